@@ -1,0 +1,28 @@
+#pragma once
+// The per-thread call stack that error texts and problem reports print.
+// Each library and client procedure opens with RT_PROC("Name").
+
+#include <string>
+
+namespace rt {
+
+class ProcFrame {
+ public:
+  ProcFrame(const char* name, int line);
+  ~ProcFrame();
+  ProcFrame(const ProcFrame&) = delete;
+  ProcFrame& operator=(const ProcFrame&) = delete;
+  // Records the line the procedure has reached, for ProcLine().
+  void setLine(int line);
+};
+
+// Name of the procedure `level` calls up: 0 the running one, 1 its caller.
+// An empty text past the outermost frame.
+std::string ProcName(int level = 0);
+// The line recorded for that level; 0 past the outermost frame.
+int ProcLine(int level = 0);
+
+}  // namespace rt
+
+#define RT_PROC(name) ::rt::ProcFrame rt_proc_frame_(name, __LINE__)
+#define RT_LINE() rt_proc_frame_.setLine(__LINE__)

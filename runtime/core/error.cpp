@@ -1,0 +1,66 @@
+#include "runtime/core/error.h"
+
+#include "runtime/core/codeblock.h"
+#include "runtime/core/thread.h"
+
+namespace rt {
+namespace {
+
+thread_local Value tErrorBlock;
+
+}  // namespace
+
+ErrorPtr MakeError(int genCode, std::string description, std::string operation,
+                   std::string subSystem) {
+  auto e = std::make_shared<Error>();
+  e->genCode = genCode;
+  e->description = std::move(description);
+  e->operation = std::move(operation);
+  e->subSystem = std::move(subSystem);
+  e->thread = ThreadId();
+  return e;
+}
+
+Value ErrorBlock() { return tErrorBlock; }
+
+Value ErrorBlock(const Value& block) {
+  Value previous = tErrorBlock;
+  tErrorBlock = block;
+  return previous;
+}
+
+Value RaiseError(const ErrorPtr& error) {
+  if (!tErrorBlock.isBlock()) return Value(false);
+  return Eval(tErrorBlock, error);
+}
+
+ErrorAction ReadAnswer(const Error& error, const Value& answer) {
+  if (answer.isLogical()) {
+    if (answer.logical() && error.canRetry) return ErrorAction::Retry;
+    if (!answer.logical() && error.canDefault) return ErrorAction::Default;
+  } else if (!answer.isNil() && error.canSubstitute) {
+    return ErrorAction::Substitute;
+  }
+  if (error.canDefault) return ErrorAction::Default;
+  throw UnhandledError{std::static_pointer_cast<Error>(
+      std::const_pointer_cast<Object>(error.shared_from_this()))};
+}
+
+void Break(const Value& value) { throw BreakSignal{value}; }
+
+void Sequence(const std::function<void()>& body, const std::function<void(const Value&)>& recover) {
+  struct RestoreBlock {
+    Value saved = tErrorBlock;
+    ~RestoreBlock() { tErrorBlock = saved; }
+  } restore;
+  try {
+    body();
+  } catch (const BreakSignal& signal) {
+    tErrorBlock = restore.saved;
+    recover(signal.value);
+  }
+}
+
+void InheritErrorBlock(const Value& block) { tErrorBlock = block; }
+
+}  // namespace rt
