@@ -21,6 +21,7 @@ namespace rt {
 namespace gen {
 constexpr int kArgument = 1;
 constexpr int kBound = 2;
+constexpr int kSyntax = 7;       // expression text that does not compile
 constexpr int kArithmetic = 11;  // a numeric operation failed
 constexpr int kZeroDivide = 12;  // "/" or "%" by zero
 constexpr int kNoFunction = 13;  // a name that is no procedure or function

@@ -48,7 +48,7 @@ class Expression {
 };
 
 // Compiles `text`; a syntax error or an unknown function gives an Error with a
-// clear description (gen::kSyntax family), never a crash.
+// clear description (gen::kSyntax), never a crash.
 std::variant<Expression, ErrorPtr> Compile(std::string_view text);
 
 }  // namespace rt::expr
