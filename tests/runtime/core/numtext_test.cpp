@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "runtime/core/numtext.h"
+
+namespace rt {
+namespace {
+
+Number N(double value, int decimals) { return Number{value, decimals}; }
+
+TEST(NumText, RoundsDecimallyHalfAwayFromZero) {
+  struct Case {
+    double value;
+    int places;
+    std::string text;
+  } cases[] = {
+      {1.005, 2, "1.01"},   {2.675, 2, "2.68"},    {-1.005, 2, "-1.01"}, {0.5, 0, "1"},
+      {-0.5, 0, "-1"},      {1.5, 0, "2"},         {2.5, 0, "3"},        {0.045, 2, "0.05"},
+      {9.995, 2, "10.00"},  {-0.001, 2, "0.00"},   {1234, -2, "1200"},   {1250, -2, "1300"},
+      {9950, -2, "10000"},  {60, -2, "100"},       {40, -2, "0"},        {12.5, 3, "12.500"},
+      {123456789012.345, 2, "123456789012.35"},    {1e20, 0, "100000000000000000000"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatDecimal(c.value, c.places), c.text) << c.value << " to " << c.places;
+    Number rounded = Round(N(c.value, 5), c.places);
+    EXPECT_EQ(rounded.decimals, std::max(c.places, 0));
+    EXPECT_EQ(NumText(rounded), c.text);
+  }
+}
+
+TEST(NumText, StrForms) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      {Str(N(4, 0)), "         4"},
+      {Str(N(-12.5, 2)), "       -12.50"},
+      {Str(N(12.5, 1)), "        12.5"},
+      {Str(N(12345678901.0, 0)), "12345678901"},  // the default form widens
+      {Str(N(17, 0), 7), "     17"},
+      {Str(N(17.6, 1), 7), "     18"},            // no decimals asked: rounded
+      {Str(N(12.5, 6), 18, 6), "         12.500000"},
+      {Str(N(123456, 0), 3), "***"},
+      {Str(N(-1.25, 2), 5, 1), " -1.3"},
+      {Str(N(3, 0), 0), "         3"},          // width 0: the default form
+      {StrZero(N(7, 0), 4), "0007"},
+      {StrZero(N(-7, 0), 4), "-007"},
+      {StrZero(N(3.14159, 5), 6, 2), "003.14"},
+      {StrZero(N(12345, 0), 3), "***"},
+      {NumText(N(1600, 0)), "1600"},
+      {NumText(N(12.5, 2)), "12.50"},
+      {NumText(N(-0.25, 2)), "-0.25"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.text, c.expected);
+}
+
+TEST(NumText, ValReadsTheLeadingNumber) {
+  struct Case {
+    std::string text;
+    double value;
+    int decimals;
+  } cases[] = {
+      {"12.50", 12.5, 2}, {"  -3", -3, 0},  {"+4.5x", 4.5, 1}, {"7abc", 7, 0},
+      {"abc", 0, 0},      {"", 0, 0},       {"-", 0, 0},       {".", 0, 0},
+      {".5", 0.5, 1},     {"5.", 5, 0},     {"\"12", 0, 0},    {"1 2", 1, 0},
+      {"00012", 12, 0},
+  };
+  for (const Case& c : cases) {
+    Number n = Val(c.text);
+    EXPECT_EQ(n.value, c.value) << c.text;
+    EXPECT_EQ(n.decimals, c.decimals) << c.text;
+  }
+}
+
+TEST(NumText, IntTruncatesTowardZero) {
+  EXPECT_EQ(Int(N(-2.7, 1)).value, -2);
+  EXPECT_EQ(Int(N(2.7, 1)).value, 2);
+  EXPECT_EQ(Int(N(2.7, 1)).decimals, 0);
+  EXPECT_EQ(NumText(Int(N(-0.5, 1))), "0");
+}
+
+}  // namespace
+}  // namespace rt
