@@ -1,0 +1,51 @@
+// A surface a presentation space draws on: a window, a bitmap, a printer or a
+// PDF file. Windows implement it in runtime/gui; the others live here and in
+// runtime/print.
+#pragma once
+
+#include <memory>
+
+namespace rt::gfx {
+
+class DisplayList;
+
+// A rectangle in device pixels, origin at the device's lower-left corner,
+// y up. The page of a presentation space is scaled onto it.
+struct ViewPort {
+  double x1 = 0;
+  double y1 = 0;
+  double x2 = 0;
+  double y2 = 0;
+
+  double width() const { return x2 - x1; }
+  double height() const { return y2 - y1; }
+  bool operator==(const ViewPort&) const = default;
+};
+
+enum class DeviceKind { Window, Bitmap, Printer, Pdf };
+
+class Device {
+ public:
+  virtual ~Device() = default;
+
+  virtual DeviceKind kind() const = 0;
+
+  // Drawable size in device pixels.
+  virtual int widthPixels() const = 0;
+  virtual int heightPixels() const = 0;
+
+  // Device pixels per inch.
+  virtual double dpiX() const = 0;
+  virtual double dpiY() const = 0;
+
+  // Makes `list` what the device shows, drawn with Render() under `viewPort`.
+  // May be called from any runtime thread. The device keeps the list until the
+  // next call and repaints from it on its own thread; it never calls back into
+  // program code. `list` is never changed after it is handed over.
+  // Devices that draw at once (bitmap, printer) are handed their drawing
+  // through their presentation space instead and ignore this call.
+  virtual void present(std::shared_ptr<const DisplayList> list,
+                       const ViewPort& viewPort) = 0;
+};
+
+}  // namespace rt::gfx

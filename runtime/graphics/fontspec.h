@@ -1,0 +1,21 @@
+// What a text needs of its font: the family as the program names it, the
+// nominal size and the style. Resolved to an installed face only when text
+// is measured or drawn.
+#pragma once
+
+#include <QString>
+
+namespace rt::gfx {
+
+struct FontSpec {
+  QString family = QStringLiteral("Courier New");
+  double pointSize = 12;
+  bool bold = false;
+  bool italic = false;
+  bool underscore = false;
+  int weight = 400;  // Weight class: 400 normal, 700 bold.
+
+  bool operator==(const FontSpec&) const = default;
+};
+
+}  // namespace rt::gfx

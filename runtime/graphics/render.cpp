@@ -1,0 +1,173 @@
+// Replays a display list on a QPainter. Page units map onto the view port
+// through one transform; text is drawn unflipped at the reference font size,
+// scaled, so every device places it as it was measured.
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTransform>
+#include <algorithm>
+#include <cmath>
+
+#include "runtime/graphics/displaylist.h"
+#include "runtime/graphics/textmetrics.h"
+
+namespace rt::gfx {
+
+namespace {
+
+// A line width number of 1 is one pixel of a 96 dpi screen.
+constexpr double kUnitsPerLineWidth = kPageUnitsPerInch / 96;
+
+Qt::PenStyle PenStyleFor(int type) {
+  switch (type) {
+    case 1: return Qt::DashLine;
+    case 2: return Qt::DotLine;
+    case 3: return Qt::DashDotLine;
+    case 4: return Qt::DashDotDotLine;
+    default: return Qt::SolidLine;
+  }
+}
+
+Qt::BrushStyle BrushStyleFor(int pattern) {
+  constexpr int kHollow = 65536;
+  constexpr int kHatch = 131072;
+  if (pattern == kHollow) return Qt::NoBrush;
+  if (pattern >= kHatch && pattern <= kHatch + 5) {
+    constexpr Qt::BrushStyle hatches[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
+                                          Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+    return hatches[pattern - kHatch];
+  }
+  if (pattern >= 1000 && pattern <= 1007) {
+    // Eight densities onto Qt's seven, densest first.
+    return static_cast<Qt::BrushStyle>(Qt::Dense1Pattern + std::min(pattern - 1000, 6));
+  }
+  switch (pattern) {
+    case 1008: return Qt::FDiagPattern;
+    case 1009: return Qt::BDiagPattern;
+    case 1010: return Qt::Dense4Pattern;
+    default: return Qt::SolidPattern;
+  }
+}
+
+class Renderer {
+ public:
+  Renderer(QPainter& painter, const DisplayList& list, const ViewPort& viewPort)
+      : painter_(painter),
+        scaleX_(viewPort.width() / list.pageWidth()),
+        scaleY_(viewPort.height() / list.pageHeight()),
+        page_(scaleX_, 0, 0, -scaleY_, viewPort.x1, painter.device()->height() - viewPort.y1),
+        rasterOps_(painter.paintEngine() && painter.paintEngine()->hasFeature(QPaintEngine::RasterOpModes)),
+        patternScale_(painter.device()->logicalDpiX() / 96.0) {}
+
+  void draw(const DisplayList& list) {
+    for (const Op& op : list.ops()) std::visit([this](const auto& o) { drawOp(o); }, op);
+  }
+
+ private:
+  void setMix(int mix) {
+    painter_.setCompositionMode(mix == kMixXor && rasterOps_ ? QPainter::RasterOp_SourceXorDestination
+                                                             : QPainter::CompositionMode_SourceOver);
+  }
+
+  QPen penFor(const Pen& pen) const {
+    // Never thinner than one device pixel, or small view ports lose lines.
+    const double minimum = 1 / std::max(1e-9, std::min(std::abs(scaleX_), std::abs(scaleY_)));
+    QPen qpen(QColor::fromRgba(pen.color), std::max(pen.width * kUnitsPerLineWidth, minimum),
+              PenStyleFor(pen.type), Qt::FlatCap, Qt::MiterJoin);
+    return qpen;
+  }
+
+  QBrush brushFor(const Fill& fill) const {
+    QBrush brush(QColor::fromRgba(fill.color), BrushStyleFor(fill.pattern));
+    // Patterns are in device pixels: keep their cells the size they have on a screen.
+    brush.setTransform(QTransform::fromScale(patternScale_, patternScale_));
+    return brush;
+  }
+
+  void drawOp(const TextOp& op) {
+    if (op.text.isEmpty()) return;
+    painter_.setTransform(page_);
+    const QPointF at = page_.map(QPointF(op.x, op.y));
+    QTransform text;
+    text.translate(at.x(), at.y());
+    // The baseline direction is in page units, y up; devices have y down.
+    text.rotateRadians(std::atan2(-op.dirY * scaleY_, op.dirX * scaleX_));
+    text.scale(scaleX_ * kUnitsPerReferencePixel, scaleY_ * kUnitsPerReferencePixel);
+    painter_.setTransform(text);
+    setMix(op.mix);
+    painter_.setFont(ReferenceFont(op.font));
+    painter_.setPen(QColor::fromRgba(op.color));
+    painter_.drawText(QPointF(0, 0), op.text);
+  }
+
+  void drawOp(const LineOp& op) {
+    painter_.setTransform(page_);
+    setMix(op.pen.mix);
+    painter_.setPen(penFor(op.pen));
+    painter_.drawLine(QPointF(op.x1, op.y1), QPointF(op.x2, op.y2));
+  }
+
+  void drawOp(const BoxOp& op) {
+    painter_.setTransform(page_);
+    const QRectF rect = QRectF(QPointF(op.rect.x1, op.rect.y1), QPointF(op.rect.x2, op.rect.y2)).normalized();
+    const bool fill = op.mode == 1 || op.mode == 3;
+    const bool outline = op.mode != 1;
+    QPainterPath path;
+    if (op.radiusX > 0 || op.radiusY > 0) {
+      path.addRoundedRect(rect, op.radiusX, op.radiusY > 0 ? op.radiusY : op.radiusX);
+    } else {
+      path.addRect(rect);
+    }
+    if (fill) {
+      setMix(op.fill.mix);
+      painter_.fillPath(path, brushFor(op.fill));
+    }
+    if (outline) {
+      setMix(op.pen.mix);
+      painter_.strokePath(path, penFor(op.pen));
+    }
+  }
+
+  void drawOp(const ImageOp& op) {
+    if (op.image.isNull()) return;
+    setMix(kMixOverpaint);
+    // Images are stored top row first: draw them unflipped into the target.
+    const QPointF topLeft = page_.map(QPointF(std::min(op.target.x1, op.target.x2), std::max(op.target.y1, op.target.y2)));
+    const QPointF bottomRight = page_.map(QPointF(std::max(op.target.x1, op.target.x2), std::min(op.target.y1, op.target.y2)));
+    painter_.resetTransform();
+    QRectF source(0, 0, op.image.width(), op.image.height());
+    if (op.source.x2 > op.source.x1 && op.source.y2 > op.source.y1) {
+      source = QRectF(op.source.x1, op.image.height() - op.source.y2, op.source.x2 - op.source.x1,
+                      op.source.y2 - op.source.y1);
+    }
+    painter_.drawImage(QRectF(topLeft, bottomRight), op.image, source);
+  }
+
+  void drawOp(const SegmentOp& op) {
+    if (op.segment) draw(*op.segment);
+  }
+
+  QPainter& painter_;
+  double scaleX_;
+  double scaleY_;
+  QTransform page_;  // page units -> device pixels
+  bool rasterOps_;   // XOR is honoured only where the engine has raster ops
+  double patternScale_;
+};
+
+}  // namespace
+
+void Render(QPainter& painter, const DisplayList& list, const ViewPort& viewPort) {
+  if (list.pageWidth() <= 0 || list.pageHeight() <= 0 || viewPort.width() == 0 || viewPort.height() == 0 ||
+      !painter.isActive()) {
+    return;
+  }
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  Renderer(painter, list, viewPort).draw(list);
+  painter.restore();
+}
+
+}  // namespace rt::gfx
