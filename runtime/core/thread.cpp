@@ -1,8 +1,33 @@
 #include "runtime/core/thread.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <system_error>
 #include <vector>
 
+#include "runtime/core/array.h"
+#include "runtime/core/error.h"
+#include "runtime/core/procedures.h"
+
 namespace rt {
+
+using Clock = std::chrono::steady_clock;
+using Hundredths = std::chrono::duration<int64_t, std::centi>;
+
+struct Thread::State {
+  std::mutex mutex;
+  std::condition_variable changed;  // interval cleared or changed, thread ended
+  std::function<void()> body;
+  std::optional<int> interval;
+  bool active = false;  // a run is due or in progress
+  int alive = 0;        // OS threads of this object that have not finished
+  int threadId = 0;
+};
+
 namespace {
 
 std::atomic<int> gNextThreadId{1};
@@ -12,6 +37,98 @@ std::mutex gHooksMutex;
 std::vector<std::function<void()>>& exitHooks() {
   static std::vector<std::function<void()>> hooks;
   return hooks;
+}
+
+std::atomic<bool> gQuitRequested{false};
+std::atomic<int> gQuitExitCode{0};
+
+void reportUncaught(const std::string& what) {
+  std::fprintf(stderr, "runtime thread %d ended by an unhandled error: %s\n", ThreadId(),
+               what.c_str());
+}
+
+// Runs the body once. Returns false when the thread must not repeat it:
+// program code that quits or fails without a handler ends the repetition.
+bool runOnce(const std::function<void()>& body) {
+  try {
+    body();
+    return true;
+  } catch (const BreakSignal&) {
+    return true;  // a Break outside any Sequence just ends this run
+  } catch (const QuitSignal&) {
+  } catch (const UnhandledError& e) {
+    reportUncaught(e.error ? e.error->description : std::string("unknown error"));
+  } catch (const std::exception& e) {
+    reportUncaught(e.what());
+  } catch (...) {
+    reportUncaught("unknown exception");
+  }
+  return false;
+}
+
+// Waits until the next run is due. False when the interval was cleared.
+bool waitForNextRun(Thread::State& s, Clock::time_point lastStart) {
+  std::unique_lock lock(s.mutex);
+  while (s.interval) {
+    Clock::time_point due = lastStart + Hundredths(*s.interval);
+    if (Clock::now() >= due) return true;
+    s.changed.wait_until(lock, due);
+  }
+  s.active = false;
+  return false;
+}
+
+void runThread(std::shared_ptr<Thread::State> s, int id, Value errorBlock) {
+  tThreadId = id;
+  InheritErrorBlock(errorBlock);
+  for (;;) {
+    Clock::time_point started = Clock::now();
+    if (!runOnce(s->body)) {
+      std::lock_guard lock(s->mutex);
+      s->interval.reset();
+      s->active = false;
+      break;
+    }
+    if (!waitForNextRun(*s, started)) break;
+  }
+  RunThreadExitHooks();
+  std::lock_guard lock(s->mutex);
+  --s->alive;
+  s->changed.notify_all();
+}
+
+void raiseNoProcedure(std::string_view name) {
+  ErrorPtr e = MakeError(gen::kNoFunction, "Undefined function", std::string(name));
+  e->args = Value(NewArray({Value(name)}));
+  e->canDefault = true;
+  RaiseError(e);
+}
+
+// A body that calls the procedure registered as `name`; empty when there is none.
+std::function<void()> procedureBody(std::string_view name, ValueList args) {
+  const Procedure* found = FindProcedure(name);
+  if (!found) return {};
+  return [procedure = *found, args = std::move(args)] {
+    ValueList copy = args;
+    procedure(copy);
+  };
+}
+
+// Marks `s` active with `body` and returns the new thread's id.
+int prepareRun(Thread::State& s, std::function<void()> body) {
+  std::lock_guard lock(s.mutex);
+  s.body = std::move(body);
+  s.active = true;
+  ++s.alive;
+  s.threadId = gNextThreadId.fetch_add(1);
+  return s.threadId;
+}
+
+// Undoes prepareRun when no thread could be made.
+void abandonRun(Thread::State& s) {
+  std::lock_guard lock(s.mutex);
+  s.active = false;
+  --s.alive;
 }
 
 }  // namespace
@@ -33,6 +150,123 @@ void RunThreadExitHooks() {
     hooks = exitHooks();
   }
   for (auto& hook : hooks) hook();
+}
+
+void Sleep(int hundredths) {
+  if (hundredths > 0) std::this_thread::sleep_for(Hundredths(hundredths));
+}
+
+void RequestQuit(int exitCode) {
+  bool expected = false;
+  if (gQuitRequested.compare_exchange_strong(expected, true)) gQuitExitCode = exitCode;
+}
+
+bool QuitRequested() { return gQuitRequested; }
+
+int QuitExitCode() { return gQuitExitCode; }
+
+void Quit(int exitCode) {
+  RequestQuit(exitCode);
+  throw QuitSignal{exitCode};
+}
+
+int LaunchProcedure(std::string_view name, ValueList args) {
+  std::function<void()> body = procedureBody(name, std::move(args));
+  if (!body) {
+    raiseNoProcedure(name);
+    return 0;
+  }
+  auto state = std::make_shared<Thread::State>();
+  int id = prepareRun(*state, std::move(body));
+  try {
+    std::thread(runThread, state, id, ErrorBlock()).detach();
+  } catch (const std::system_error&) {
+    return 0;  // the system refused a new thread
+  }
+  return id;
+}
+
+Thread::Thread() : state_(std::make_shared<State>()) {}
+
+Thread::~Thread() {
+  setInterval(std::nullopt);
+  if (!worker_.joinable()) return;
+  if (worker_.get_id() == std::this_thread::get_id()) {
+    worker_.detach();  // the body destroys its own thread object; the state outlives it
+  } else {
+    worker_.join();
+  }
+}
+
+void Thread::joinFinished() {
+  if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
+}
+
+bool Thread::start(std::function<void()> body) {
+  if (active()) return false;
+  joinFinished();  // a thread that decided to end may still be running its exit hooks
+  int id = prepareRun(*state_, std::move(body));
+  try {
+    worker_ = std::thread(runThread, state_, id, ErrorBlock());
+  } catch (const std::system_error&) {
+    abandonRun(*state_);
+    return false;
+  }
+  return true;
+}
+
+bool Thread::start(std::string_view name, ValueList args) {
+  std::function<void()> body = procedureBody(name, std::move(args));
+  if (!body) {
+    raiseNoProcedure(name);
+    return false;
+  }
+  return start(std::move(body));
+}
+
+void Thread::setInterval(std::optional<int> hundredths) {
+  std::lock_guard lock(state_->mutex);
+  if (hundredths && *hundredths > 0) {
+    state_->interval = hundredths;
+  } else {
+    state_->interval.reset();
+  }
+  state_->changed.notify_all();
+}
+
+std::optional<int> Thread::interval() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->interval;
+}
+
+bool Thread::active() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->active;
+}
+
+int Thread::threadId() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->threadId;
+}
+
+bool Thread::wait(int hundredths) {
+  if (worker_.get_id() == std::this_thread::get_id()) return false;  // the body cannot outwait itself
+  {
+    std::unique_lock lock(state_->mutex);
+    auto ended = [&] { return state_->alive == 0; };
+    if (hundredths < 0) {
+      state_->changed.wait(lock, ended);
+    } else if (!state_->changed.wait_for(lock, Hundredths(hundredths), ended)) {
+      return false;
+    }
+  }
+  joinFinished();
+  return true;
+}
+
+void Thread::stop() {
+  setInterval(std::nullopt);
+  wait();
 }
 
 }  // namespace rt

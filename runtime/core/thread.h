@@ -1,14 +1,12 @@
 #pragma once
 // Runtime threads. Every runtime thread has its own work areas, event queue,
 // error block and call stack; a thread started here inherits its creator's
-// error block.
+// error block and runs the thread-exit hooks when it ends.
 
-#include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <string>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 #include "runtime/core/value.h"
@@ -27,5 +25,77 @@ void AtThreadExit(std::function<void()> hook);
 // Runs the thread-exit hooks for the running thread. Thread does this itself;
 // the first runtime thread calls it once when the program ends.
 void RunThreadExitHooks();
+
+// Pauses the running thread for `hundredths` of a second; nothing when <= 0.
+void Sleep(int hundredths);
+
+// Program end. Any thread may ask for it; app/ reads the flag and the exit
+// code and ends the process. The first request's exit code is kept.
+void RequestQuit(int exitCode = 0);
+bool QuitRequested();
+int QuitExitCode();
+// Thrown by Quit() to leave the running program code at once. Thread stops
+// the thread's repetition when it catches it; app/ catches it in the first thread.
+struct QuitSignal {
+  int exitCode = 0;
+};
+// RequestQuit(exitCode), then throws QuitSignal.
+[[noreturn]] void Quit(int exitCode = 0);
+
+// Starts the procedure registered as `name` (any case) with `args` in a new
+// runtime thread that nobody joins; the thread ends when the procedure returns.
+// Returns the new thread's id. An unknown name raises error 13 (gen::kNoFunction)
+// through the caller's error block and returns 0.
+int LaunchProcedure(std::string_view name, ValueList args = {});
+
+// A runtime thread that runs a body once at start and then once every
+// interval while an interval is set. The interval is in hundredths of a second
+// and is measured from the start of one run to the start of the next.
+//
+// The owner may call setInterval/interval/active/wait/stop from any thread
+// while the body runs. Destroying the object ends the repetition and waits
+// for the run in progress, so the body never outlives the object; when the
+// body itself destroys the object, the thread ends after that run instead.
+class Thread {
+ public:
+  Thread();
+  ~Thread();
+  Thread(const Thread&) = delete;
+  Thread& operator=(const Thread&) = delete;
+
+  // start, wait, stop and destruction belong to the owner (or the body itself).
+  // Starts `body` in a new runtime thread. False when this thread is still
+  // active or the system refuses a new thread.
+  bool start(std::function<void()> body);
+  // Starts the procedure registered as `name` (any case); every run calls it
+  // with a fresh copy of `args`. An unknown name raises error 13 through the
+  // caller's error block and returns false.
+  bool start(std::string_view name, ValueList args = {});
+
+  // Sets the interval (hundredths > 0) or clears it (nullopt or <= 0). With no
+  // interval the thread ends after the run in progress. A change applies to
+  // the wait in progress.
+  void setInterval(std::optional<int> hundredths);
+  // The interval in force; nullopt when none is set.
+  std::optional<int> interval() const;
+  // True from start() until the thread has decided to end (after its last run).
+  bool active() const;
+  // Id of the runtime thread of the latest start; 0 before the first start.
+  int threadId() const;
+
+  // Waits up to `hundredths` (< 0: without limit) for the thread to end.
+  // True when it has ended or never started; false at once when called by the body.
+  bool wait(int hundredths = -1);
+  // Clears the interval and waits for the thread to end (from the body: only clears).
+  void stop();
+
+  struct State;  // shared with the running thread
+
+ private:
+  void joinFinished();
+
+  std::shared_ptr<State> state_;
+  std::thread worker_;
+};
 
 }  // namespace rt
