@@ -1,0 +1,268 @@
+#include "runtime/core/thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+
+#include "runtime/core/codeblock.h"
+#include "runtime/core/error.h"
+#include "runtime/core/procedures.h"
+
+namespace rt {
+namespace {
+
+// Counts runs and lets the test wait for a number of them without timing.
+class RunCounter {
+ public:
+  void hit() {
+    std::lock_guard lock(mutex_);
+    ++runs_;
+    changed_.notify_all();
+  }
+  void waitFor(int runs) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return runs_ >= runs; });
+  }
+  int runs() {
+    std::lock_guard lock(mutex_);
+    return runs_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int runs_ = 0;
+};
+
+// A gate the body waits at until the test opens it.
+class Gate {
+ public:
+  void open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  void pass() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return open_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = false;
+};
+
+struct ProcedureCall {
+  int threadId = 0;
+  Value errorBlock;
+  ValueList args;
+};
+
+TEST(Thread, StartsProcedureByNameInANewRuntimeThread) {
+  std::promise<ProcedureCall> seen;
+  RegisterProcedure("ReportFromThread", [&](ValueList& args) {
+    seen.set_value({ThreadId(), ErrorBlock(), args});
+    return Value();
+  });
+  // Hooks stay registered for the whole process, so they keep to statics.
+  static std::mutex hookMutex;
+  static std::set<int> exitedThreads;
+  AtThreadExit([] {
+    std::lock_guard lock(hookMutex);
+    exitedThreads.insert(ThreadId());
+  });
+  Value block = Value(NewBlock([](ValueList&) { return Value(false); }));
+  ErrorBlock(block);
+
+  Thread thread;
+  ASSERT_TRUE(thread.start("REPORTfromTHREAD", {Value(7), Value("x")}));
+  ProcedureCall call = seen.get_future().get();
+  ASSERT_TRUE(thread.wait());
+
+  EXPECT_NE(call.threadId, ThreadId());
+  EXPECT_EQ(call.threadId, thread.threadId());
+  EXPECT_EQ(call.errorBlock.block(), block.block());
+  ASSERT_EQ(call.args.size(), 2u);
+  EXPECT_EQ(call.args[0].num(), 7);
+  EXPECT_EQ(call.args[1].text(), "x");
+  EXPECT_FALSE(thread.active());
+  std::lock_guard lock(hookMutex);
+  EXPECT_EQ(exitedThreads.count(call.threadId), 1u);
+}
+
+TEST(Thread, EveryStartGetsANewId) {
+  Thread thread;
+  std::set<int> ids;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(thread.start([&] { ids.insert(ThreadId()); }));
+    ASSERT_TRUE(thread.wait());
+  }
+  EXPECT_EQ(ids.size(), 3u);
+  EXPECT_EQ(ids.count(ThreadId()), 0u);
+}
+
+TEST(Thread, UnknownProcedureNameRaisesErrorThirteen) {
+  std::vector<ErrorPtr> raised;
+  ErrorBlock(Value(NewBlock([&](ValueList& args) {
+    raised.push_back(args[0].as<Error>());
+    return Value(false);
+  })));
+
+  Thread thread;
+  EXPECT_FALSE(thread.start("NoSuchProcedure"));
+  EXPECT_FALSE(thread.active());
+  EXPECT_EQ(LaunchProcedure("NoSuchProcedure"), 0);
+
+  ASSERT_EQ(raised.size(), 2u);
+  for (const ErrorPtr& e : raised) {
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->genCode, gen::kNoFunction);
+    EXPECT_EQ(e->operation, "NoSuchProcedure");
+  }
+}
+
+TEST(Thread, LaunchedProcedureRunsWithoutOwner) {
+  std::promise<int> ran;
+  RegisterProcedure("Launched", [&](ValueList& args) {
+    ran.set_value(ThreadId() * 1000 + args[0].intOr(0));
+    return Value();
+  });
+  int id = LaunchProcedure("launched", {Value(5)});
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(ran.get_future().get(), id * 1000 + 5);
+}
+
+TEST(Thread, RunsAtOnceAndThenEveryIntervalUntilCleared) {
+  RunCounter counter;
+  Thread thread;
+  thread.setInterval(1000000);  // far off: the second run comes only from the change below
+  ASSERT_TRUE(thread.start([&] { counter.hit(); }));
+  counter.waitFor(1);
+  EXPECT_TRUE(thread.active());
+  EXPECT_EQ(thread.interval(), 1000000);
+
+  thread.setInterval(1);  // applies to the wait in progress
+  counter.waitFor(4);
+  thread.setInterval(std::nullopt);
+  ASSERT_TRUE(thread.wait());
+  EXPECT_FALSE(thread.active());
+  EXPECT_EQ(thread.interval(), std::nullopt);
+}
+
+TEST(Thread, WithoutIntervalRunsOnce) {
+  RunCounter counter;
+  Thread thread;
+  ASSERT_TRUE(thread.start([&] { counter.hit(); }));
+  ASSERT_TRUE(thread.wait());
+  EXPECT_EQ(counter.runs(), 1);
+}
+
+TEST(Thread, BodyThatClearsItsIntervalEndsAfterThatRun) {
+  int runs = 0;
+  Thread thread;
+  thread.setInterval(1);
+  ASSERT_TRUE(thread.start([&] {
+    if (++runs == 3) thread.setInterval(std::nullopt);
+  }));
+  ASSERT_TRUE(thread.wait());
+  EXPECT_EQ(runs, 3);
+}
+
+TEST(Thread, WaitTimesOutWhileTheBodyRunsAndStartIsRefused) {
+  Gate gate;
+  Thread thread;
+  ASSERT_TRUE(thread.start([&] { gate.pass(); }));
+  EXPECT_FALSE(thread.wait(1));
+  EXPECT_TRUE(thread.active());
+  EXPECT_FALSE(thread.start([] {}));
+  gate.open();
+  EXPECT_TRUE(thread.wait());
+}
+
+TEST(Thread, FailingBodyEndsTheRepetition) {
+  struct Case {
+    const char* name;
+    std::function<void()> body;
+  };
+  const Case cases[] = {
+      {"exception", [] { throw std::runtime_error("broken"); }},
+      {"unhandled error", [] { throw UnhandledError{MakeError(gen::kArgument, "bad")}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Thread thread;
+    thread.setInterval(1);
+    ASSERT_TRUE(thread.start(c.body));
+    ASSERT_TRUE(thread.wait());
+    EXPECT_EQ(thread.interval(), std::nullopt);
+    EXPECT_FALSE(thread.active());
+  }
+}
+
+TEST(Thread, BreakEndsOnlyTheRun) {
+  RunCounter counter;
+  Thread thread;
+  thread.setInterval(1);
+  ASSERT_TRUE(thread.start([&] {
+    counter.hit();
+    Break(Value(1));
+  }));
+  counter.waitFor(3);
+  thread.stop();
+  EXPECT_FALSE(thread.active());
+}
+
+// The quit request is process-wide and cannot be taken back: one test only.
+TEST(Thread, QuitInAThreadEndsItAndTheFirstRequestKeepsItsExitCode) {
+  EXPECT_FALSE(QuitRequested());
+  Thread thread;
+  thread.setInterval(1);
+  ASSERT_TRUE(thread.start([] { Quit(3); }));
+  ASSERT_TRUE(thread.wait());
+  EXPECT_EQ(thread.interval(), std::nullopt);
+  RequestQuit(2);
+  EXPECT_TRUE(QuitRequested());
+  EXPECT_EQ(QuitExitCode(), 3);
+}
+
+// The body writes into memory that goes away right after the thread object;
+// a thread outliving its object shows up under the sanitizers.
+TEST(Thread, DestroyingARunningIntervalThreadStopsItFirst) {
+  for (int hundredths : {1, 1000000}) {
+    auto runs = std::make_unique<std::atomic<int>>(0);
+    RunCounter counter;
+    auto thread = std::make_unique<Thread>();
+    thread->setInterval(hundredths);
+    ASSERT_TRUE(thread->start([&counter, probe = runs.get()] {
+      ++*probe;
+      counter.hit();
+    }));
+    counter.waitFor(1);
+    thread.reset();
+    int seen = *runs;
+    runs.reset();
+    EXPECT_GE(seen, 1);
+  }
+}
+
+TEST(Thread, BodyMayDestroyItsOwnThreadObject) {
+  std::promise<void> done;
+  auto thread = std::make_unique<Thread>();
+  Thread* raw = thread.get();
+  ASSERT_TRUE(raw->start([&] {
+    thread.reset();
+    done.set_value();
+  }));
+  done.get_future().wait();
+  EXPECT_EQ(thread, nullptr);
+}
+
+}  // namespace
+}  // namespace rt
