@@ -1,5 +1,6 @@
 #include "runtime/core/error.h"
 
+#include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/core/thread.h"
 
@@ -44,6 +45,19 @@ ErrorAction ReadAnswer(const Error& error, const Value& answer) {
   if (error.canDefault) return ErrorAction::Default;
   throw UnhandledError{std::static_pointer_cast<Error>(
       std::const_pointer_cast<Object>(error.shared_from_this()))};
+}
+
+Value RaiseForResult(const ErrorPtr& error, const Value& fallback) {
+  Value answer = RaiseError(error);
+  return ReadAnswer(*error, answer) == ErrorAction::Substitute ? answer : fallback;
+}
+
+ErrorPtr ArgumentError(std::string operation, ValueList args) {
+  ErrorPtr error = MakeError(gen::kArgument, "Argument error", std::move(operation));
+  error->subCode = gen::kArgument;
+  error->args = NewArray(std::move(args));
+  error->canSubstitute = true;
+  return error;
 }
 
 void Break(const Value& value) { throw BreakSignal{value}; }

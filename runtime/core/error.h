@@ -80,6 +80,15 @@ enum class ErrorAction { Retry, Default, Substitute };
 // allowed becomes Default when a default is allowed, else an UnhandledError is thrown.
 ErrorAction ReadAnswer(const Error& error, const Value& answer);
 
+// Raises `error` and returns the operation's result: the block's substitute,
+// or `fallback` when it takes the default. An answer the error does not allow
+// throws UnhandledError. REQUIRES: !error->canRetry (retrying needs the caller's loop).
+Value RaiseForResult(const ErrorPtr& error, const Value& fallback = {});
+
+// The error of an operation given arguments it cannot take: generic code 1,
+// the operation's name and its arguments, a substitute result accepted.
+ErrorPtr ArgumentError(std::string operation, ValueList args);
+
 // Thrown when an error nobody handled must end the operation.
 struct UnhandledError {
   ErrorPtr error;
