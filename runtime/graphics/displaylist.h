@@ -20,7 +20,8 @@ namespace rt::gfx {
 
 using Rgb = std::uint32_t;  // 0xAARRGGBB, as QRgb.
 
-enum MixMode { kMixXor = 7, kMixOverpaint = 13 };
+inline constexpr int kMixXor = 7;
+inline constexpr int kMixOverpaint = 13;
 
 struct Rect {
   double x1 = 0;  // left
