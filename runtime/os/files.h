@@ -1,0 +1,172 @@
+#pragma once
+// Files and folders as the program sees them.
+//
+// Names are program texts (Windows-1252 bytes); "\" and "/" both separate
+// folders and there are no drive letters. Every operation resolves its names
+// without regard to case (ResolvePath). Failing operations set the running
+// thread's last error to a Windows-style code (FError); succeeding ones set 0.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/core/date.h"
+#include "runtime/core/value.h"
+
+namespace rt {
+namespace os {
+
+// Windows-style error codes that FError reports.
+namespace winerr {
+constexpr int kNone = 0;
+constexpr int kFileNotFound = 2;
+constexpr int kPathNotFound = 3;
+constexpr int kTooManyOpenFiles = 4;
+constexpr int kAccessDenied = 5;
+constexpr int kInvalidHandle = 6;
+constexpr int kNotEnoughMemory = 8;
+constexpr int kNotSameDevice = 17;
+constexpr int kWriteFault = 29;
+constexpr int kReadFault = 30;
+constexpr int kGeneralFailure = 31;
+constexpr int kSharingViolation = 32;
+constexpr int kFileExists = 80;
+constexpr int kInvalidParameter = 87;
+constexpr int kDiskFull = 112;
+constexpr int kDirectoryNotEmpty = 145;
+constexpr int kFilenameTooLong = 206;
+}  // namespace winerr
+
+// FOpen modes: one access value plus one sharing value (65 = write, deny none;
+// 32 = read, deny write). Compatibility sharing (0) is treated as deny none.
+constexpr int kOpenRead = 0;
+constexpr int kOpenWrite = 1;
+constexpr int kOpenReadWrite = 2;
+constexpr int kShareCompat = 0;
+constexpr int kShareExclusive = 16;
+constexpr int kShareDenyWrite = 32;
+constexpr int kShareDenyRead = 48;
+constexpr int kShareDenyNone = 64;
+
+// FCreate attributes; only read-only has a meaning here.
+constexpr int kAttrNormal = 0;
+constexpr int kAttrReadOnly = 1;
+
+// FSeek origins.
+constexpr int kSeekStart = 0;
+constexpr int kSeekCurrent = 1;
+constexpr int kSeekEnd = 2;
+
+// The native path (UTF-8, "/") for a program name: the exact name when it
+// exists, else the single entry of that folder that matches without regard to
+// case (folders along the path are resolved the same way), else the name as
+// given, for a file about to be made. An empty name gives "".
+std::string ResolvePath(std::string_view name);
+
+// True when `name` matches `pattern` ("*" any run, "?" one character, "*.*"
+// everything), compared without regard to case.
+bool MatchesWildcard(std::string_view pattern, std::string_view name);
+
+// The running thread's last error code, and setting it.
+int LastError();
+void SetLastError(int code);
+// The Windows-style code for an errno value.
+int ErrorFromErrno(int errnoValue);
+
+// One row of a directory listing.
+struct DirEntry {
+  std::string name;        // program text, without folder
+  int64_t size = 0;        // bytes; 0 for folders
+  Date date;               // last write, local time
+  std::string time;        // last write "hh:mm:ss"
+  std::string attributes;  // "R" read-only, "H" hidden, "D" folder, "A" ordinary file
+};
+
+// The entries matching `pattern` (a name or wildcard pattern, possibly with a
+// folder; a folder ending in a separator lists all of it), sorted by name.
+// Without "D" in `attributes` folders are left out; without "H" hidden
+// entries (names starting with ".") are left out. A missing folder lists nothing.
+std::vector<DirEntry> ListDirectory(std::string_view pattern, std::string_view attributes = {});
+
+// Makes the folder; its parent must exist. False (and the last error) when it fails.
+bool MakeFolder(std::string_view name);
+// Removes the empty folder.
+bool RemoveFolder(std::string_view name);
+
+// Replaces the whole file `name` with `bytes` without ever leaving a partial
+// file: writes a temporary file in the same folder, flushes it to disk and
+// renames it into place. On failure the old file is unchanged and the last
+// error is set. Refused with 32 while a handle denies others writing.
+bool WriteFileAtomic(std::string_view name, std::string_view bytes);
+
+// The same for writers that produce their bytes in steps:
+//   AtomicWriter w("x.dat"); w.write(a); w.write(b); if (!w.commit()) ...
+// Dropping the writer without commit() leaves the old file as it was.
+class AtomicWriter {
+ public:
+  explicit AtomicWriter(std::string_view name);
+  ~AtomicWriter();
+  AtomicWriter(const AtomicWriter&) = delete;
+  AtomicWriter& operator=(const AtomicWriter&) = delete;
+
+  // False once any step has failed; error() tells why.
+  bool ok() const { return fd_ >= 0; }
+  int error() const { return error_; }
+  bool write(std::string_view bytes);
+  // Flushes, renames into place and syncs the folder. REQUIRES: called once.
+  bool commit();
+
+ private:
+  void fail(int errnoValue);
+  void setError(int code);
+
+  std::string target_;     // native path of the file to replace
+  std::string temporary_;  // native path of the temporary file
+  int fd_ = -1;            // the temporary file while writing
+  int error_ = 0;          // code of the first failure
+  int mode_ = 0644;        // permissions of the old file, kept by the new one
+};
+
+// The system file descriptor behind an FOpen/FCreate handle; -1 when none.
+int NativeHandle(int handle);
+
+}  // namespace os
+
+// True when a file (not a folder, not hidden, unless named exactly) matches
+// `pattern`, which may hold "*" and "?".
+bool File(std::string_view pattern);
+// The listing as an array of {name, size, date, time, attributes} rows.
+ArrayPtr Directory(std::string_view pattern, std::string_view attributes = {});
+
+// 0 when the file was erased, else -1 and the last error
+// (32 while any handle has the file open).
+int FErase(std::string_view name);
+// 0 when renamed, else -1; an existing target is not replaced (80).
+int FRename(std::string_view oldName, std::string_view newName);
+// Copies the file, replacing the target as WriteFileAtomic does.
+bool CopyFile(std::string_view source, std::string_view target);
+// The current folder, absolute, without a final separator ("/" at the root).
+std::string CurDir();
+
+// Low-level handles. A handle is a positive number; -1 means failure (see FError).
+int FOpen(std::string_view name, int mode = os::kOpenRead | os::kShareCompat);
+// Creates the file or empties an existing one; opened read-write, deny none.
+int FCreate(std::string_view name, int attribute = os::kAttrNormal);
+// Reads up to `count` bytes; `buffer` receives the bytes read. Fewer than
+// `count` means the end of the file. Returns the number read, 0 on failure.
+int64_t FRead(int handle, std::string& buffer, int64_t count);
+// Writes `bytes`; returns the number written (less on failure).
+int64_t FWrite(int handle, std::string_view bytes);
+// Moves to `offset` from `origin` (kSeekStart...); returns the new position, -1 on failure.
+int64_t FSeek(int handle, int64_t offset, int origin = os::kSeekStart);
+bool FClose(int handle);
+// The last error of the running thread's file operations, 0 after success.
+int FError();
+
+// The whole file as bytes; "" when it cannot be read (see FError).
+std::string MemoRead(std::string_view name);
+// Replaces the whole file with `bytes` (atomically); false on failure.
+bool MemoWrit(std::string_view name, std::string_view bytes);
+
+}  // namespace rt

@@ -1,0 +1,36 @@
+#pragma once
+// Helpers shared by the file modules of rt_os; not for other layers.
+
+#include <string>
+#include <string_view>
+
+namespace rt::os {
+
+// Sets the last error for a failed system call on `nativePath`: a missing
+// entry is 3 (path not found) when its folder is missing too, else 2.
+void FailWithErrno(int errnoValue, const std::string& nativePath);
+
+// A program name as a native path, unresolved: UTF-8, "\" turned into "/".
+std::string NativeForm(std::string_view name);
+std::string JoinPath(const std::string& folder, const std::string& component);
+
+// The folder part of a native path ("." for a bare name) and its last component.
+std::string FolderOf(const std::string& nativePath);
+std::string LastComponent(const std::string& nativePath);
+
+// True when a name holds "*" or "?".
+bool HasWildcard(std::string_view name);
+
+// Sharing between handles, in this and other processes: every handle holds
+// shared locks on bytes far past any data, one byte for each access it has and
+// each access it denies (open-file-description locks, so two handles of one
+// process conflict as two processes do).
+//
+// Takes the locks for an open with `mode` (access | sharing) on `fd`.
+// False when an existing handle conflicts. REQUIRES: fd is open for reading.
+bool TakeShareLocks(int fd, int mode);
+// True when some handle has the file open (any access), or denies writing to it.
+bool FileIsOpen(const std::string& nativePath);
+bool FileDeniesWriting(const std::string& nativePath);
+
+}  // namespace rt::os
