@@ -14,6 +14,9 @@
 
 namespace rt::expr {
 
+// Error code of a name that is neither a field of the scope nor a memory variable.
+constexpr int kNoVariable = 14;
+
 // What an expression reads besides its literals. The table engine implements it
 // for a work area; a test can implement it over a map.
 class Scope {
@@ -35,10 +38,15 @@ class Expression {
   // The expression's source text, as given.
   const std::string& text() const;
   // Evaluates against `scope`. Runtime faults (a type mismatch, an unknown
-  // field) go to the thread's error block as Error objects.
+  // field) go to the thread's error block as Error objects; the handler's
+  // substitute becomes the faulty operation's value. Field names are looked up
+  // in `scope` on every call.
   Value eval(Scope& scope) const;
   // A block that evaluates the expression against `scope` each time it is called.
-  // REQUIRES: scope outlives the block.
+  // Field names are looked up on the first call only: the fastest form for a loop
+  // over many records.
+  // REQUIRES: scope outlives the block, and the fields of the areas it names keep
+  // their positions while the block is used.
   Value block(Scope& scope) const;
 
  private:
@@ -47,8 +55,10 @@ class Expression {
   std::shared_ptr<const Compiled> compiled_;
 };
 
-// Compiles `text`; a syntax error or an unknown function gives an Error with a
-// clear description (gen::kSyntax), never a crash.
+// Compiles `text`; a syntax error gives an Error (gen::kSyntax) whose description
+// holds the text and the 1-based position of the fault, an unknown function one
+// with gen::kNoFunction; never a crash. Functions are the runtime's built-ins
+// and the procedures registered by name when the text is compiled.
 std::variant<Expression, ErrorPtr> Compile(std::string_view text);
 
 }  // namespace rt::expr

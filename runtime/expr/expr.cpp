@@ -1,0 +1,82 @@
+#include "runtime/expr/expr.h"
+
+#include <array>
+
+#include "runtime/core/codeblock.h"
+#include "runtime/expr/lexer.h"
+#include "runtime/expr/node.h"
+#include "runtime/expr/parser.h"
+
+namespace rt::expr {
+namespace {
+
+// Longer expressions are refused, so that evaluating the tree cannot exhaust the stack.
+constexpr size_t kMaxTokens = 4096;
+
+ErrorPtr CompileError(int code, std::string_view text, int pos, const std::string& message) {
+  std::string description = "Syntax error at position " + std::to_string(pos) + " of \"" +
+                            std::string(text) + "\": " + message;
+  auto error = MakeError(code, std::move(description), "Compile");
+  error->args = Value(std::string(text));
+  return error;
+}
+
+// Names resolved for one evaluation; small expressions keep them on the stack.
+class Positions {
+ public:
+  Positions(const Compiled& compiled, Scope& scope) {
+    const size_t count = compiled.names.size();
+    if (count <= small_.size()) {
+      for (size_t i = 0; i < count; ++i) small_[i] = compiled.resolveOne(scope, i);
+      data_ = small_.data();
+    } else {
+      large_ = compiled.resolve(scope);
+      data_ = large_.data();
+    }
+  }
+  const int* data() const { return data_; }
+
+ private:
+  std::array<int, 8> small_{};
+  std::vector<int> large_;
+  const int* data_ = nullptr;
+};
+
+}  // namespace
+
+const std::string& Expression::text() const { return compiled_->text; }
+
+Value Expression::eval(Scope& scope) const {
+  Positions positions(*compiled_, scope);
+  EvalContext context{scope, compiled_->names, positions.data()};
+  return compiled_->root->eval(context);
+}
+
+Value Expression::block(Scope& scope) const {
+  auto compiled = compiled_;
+  Scope* target = &scope;
+  // Resolved on the first call and kept for the life of the block.
+  std::vector<int> positions;
+  bool resolved = false;
+  return NewBlock([compiled, target, positions, resolved](ValueList&) mutable {
+    if (!resolved) {
+      positions = compiled->resolve(*target);
+      resolved = true;
+    }
+    EvalContext context{*target, compiled->names, positions.data()};
+    return compiled->root->eval(context);
+  });
+}
+
+std::variant<Expression, ErrorPtr> Compile(std::string_view text) {
+  LexResult lexed = Lex(text);
+  if (!lexed.ok) return CompileError(gen::kSyntax, text, lexed.error.pos, lexed.error.message);
+  if (lexed.tokens.size() > kMaxTokens)
+    return CompileError(gen::kSyntax, text, lexed.tokens[kMaxTokens].pos, "expression too long");
+  ParseResult parsed = Parse(lexed.tokens);
+  if (!parsed.root) return CompileError(parsed.errorCode, text, parsed.errorPos, parsed.errorMessage);
+  return Expression(std::make_shared<const Compiled>(std::string(text), std::move(parsed.root),
+                                                     std::move(parsed.names)));
+}
+
+}  // namespace rt::expr

@@ -1,0 +1,222 @@
+#include "runtime/expr/node.h"
+
+#include "runtime/core/array.h"
+#include "runtime/core/error.h"
+#include "runtime/expr/operators.h"
+#include "runtime/expr/variables.h"
+
+namespace rt::expr {
+namespace {
+
+// Asks the error block about `error`; its substitute is the value, the default is NIL.
+Value AskErrorBlock(const ErrorPtr& error) {
+  while (true) {
+    Value answer = RaiseError(error);
+    switch (ReadAnswer(*error, answer)) {
+      case ErrorAction::Substitute: return answer;
+      case ErrorAction::Default: return {};
+      case ErrorAction::Retry: ++error->tries; break;
+    }
+  }
+}
+
+ArrayPtr ArgumentArray(const Value* args, int count) {
+  return NewArray(std::vector<Value>(args, args + count));
+}
+
+class Literal final : public Node {
+ public:
+  explicit Literal(Value value) : value_(std::move(value)) {}
+  Value eval(EvalContext&) const override { return value_; }
+
+ private:
+  Value value_;
+};
+
+class Name final : public Node {
+ public:
+  explicit Name(int slot) : slot_(slot) {}
+  Value eval(EvalContext& context) const override {
+    int pos = context.positions[slot_];
+    const NameRef& ref = context.names[slot_];
+    if (pos > 0) return context.scope.fieldGet(ref.alias, pos);
+    if (ref.kind != NameRef::Kind::Field) {
+      if (auto value = FindVariable(ref.name)) return *value;
+    }
+    return unknown(ref);
+  }
+
+ private:
+  static Value unknown(const NameRef& ref) {
+    std::string shown = ref.alias.empty() ? ref.name : ref.alias + "->" + ref.name;
+    auto error = MakeError(kNoVariable, "Unknown field or variable: " + shown, shown);
+    error->canSubstitute = true;
+    return AskErrorBlock(error);
+  }
+  int slot_;
+};
+
+class Negate final : public Node {
+ public:
+  explicit Negate(NodePtr operand) : operand_(std::move(operand)) {}
+  Value eval(EvalContext& context) const override { return Negative(operand_->eval(context)); }
+
+ private:
+  NodePtr operand_;
+};
+
+class Not final : public Node {
+ public:
+  explicit Not(NodePtr operand) : operand_(std::move(operand)) {}
+  Value eval(EvalContext& context) const override {
+    Value operand = operand_->eval(context);
+    if (!operand.isLogical()) return RaiseArgumentError(".NOT.", &operand, 1);
+    return !operand.logical();
+  }
+
+ private:
+  NodePtr operand_;
+};
+
+class Binary final : public Node {
+ public:
+  Binary(BinaryOp op, NodePtr left, NodePtr right)
+      : op_(op), left_(std::move(left)), right_(std::move(right)) {}
+  Value eval(EvalContext& context) const override {
+    Value left = left_->eval(context);
+    return Apply(op_, left, right_->eval(context));
+  }
+
+ private:
+  BinaryOp op_;
+  NodePtr left_, right_;
+};
+
+// .AND. and .OR. stop as soon as the left operand decides. An operand that is
+// no logical is an argument error whose substitute is the result.
+class Logical final : public Node {
+ public:
+  Logical(bool isAnd, NodePtr left, NodePtr right)
+      : isAnd_(isAnd), left_(std::move(left)), right_(std::move(right)) {}
+  Value eval(EvalContext& context) const override {
+    std::string_view op = isAnd_ ? ".AND." : ".OR.";
+    Value operands[2] = {left_->eval(context), {}};
+    if (!operands[0].isLogical()) return RaiseArgumentError(op, operands, 1);
+    if (operands[0].logical() != isAnd_) return operands[0];
+    operands[1] = right_->eval(context);
+    if (!operands[1].isLogical()) return RaiseArgumentError(op, operands, 2);
+    return operands[1];
+  }
+
+ private:
+  bool isAnd_;
+  NodePtr left_, right_;
+};
+
+class IIf final : public Node {
+ public:
+  IIf(NodePtr condition, NodePtr whenTrue, NodePtr whenFalse)
+      : condition_(std::move(condition)), whenTrue_(std::move(whenTrue)),
+        whenFalse_(std::move(whenFalse)) {}
+  Value eval(EvalContext& context) const override {
+    Value condition = condition_->eval(context);
+    if (!condition.isLogical()) return RaiseArgumentError("IIF", &condition, 1);
+    return (condition.logical() ? whenTrue_ : whenFalse_)->eval(context);
+  }
+
+ private:
+  NodePtr condition_, whenTrue_, whenFalse_;
+};
+
+class List final : public Node {
+ public:
+  explicit List(NodeList items) : items_(std::move(items)) {}
+  Value eval(EvalContext& context) const override {
+    Value last;
+    for (const NodePtr& item : items_) last = item->eval(context);
+    return last;
+  }
+
+ private:
+  NodeList items_;
+};
+
+// Built-ins take at most this many arguments, so they live on the stack.
+constexpr int kMaxBuiltinArgs = 4;
+
+class BuiltinCall final : public Node {
+ public:
+  BuiltinCall(const Builtin& builtin, NodeList args) : builtin_(builtin), args_(std::move(args)) {}
+  Value eval(EvalContext& context) const override {
+    Value values[kMaxBuiltinArgs];
+    int count = static_cast<int>(args_.size());
+    for (int i = 0; i < count; ++i) values[i] = args_[i]->eval(context);
+    return builtin_.fn(context, values, count, builtin_.name);
+  }
+
+ private:
+  const Builtin& builtin_;
+  NodeList args_;
+};
+
+class ProcedureCall final : public Node {
+ public:
+  ProcedureCall(const Procedure* procedure, NodeList args)
+      : procedure_(procedure), args_(std::move(args)) {}
+  Value eval(EvalContext& context) const override {
+    ValueList values;
+    values.reserve(args_.size());
+    for (const NodePtr& arg : args_) values.push_back(arg->eval(context));
+    return (*procedure_)(values);
+  }
+
+ private:
+  const Procedure* procedure_;  // registry entries never move
+  NodeList args_;
+};
+
+}  // namespace
+
+int Compiled::resolveOne(Scope& scope, size_t slot) const {
+  const NameRef& ref = names[slot];
+  return ref.kind == NameRef::Kind::Variable ? 0 : scope.fieldPos(ref.alias, ref.name);
+}
+
+std::vector<int> Compiled::resolve(Scope& scope) const {
+  std::vector<int> positions(names.size());
+  for (size_t i = 0; i < names.size(); ++i) positions[i] = resolveOne(scope, i);
+  return positions;
+}
+
+Value RaiseArgumentError(std::string_view operation, const Value* args, int count) {
+  auto error = MakeError(gen::kArgument, "Argument error", std::string(operation));
+  error->args = ArgumentArray(args, count);
+  error->canSubstitute = true;
+  return AskErrorBlock(error);
+}
+
+NodePtr MakeLiteral(Value value) { return std::make_unique<Literal>(std::move(value)); }
+NodePtr MakeName(int slot) { return std::make_unique<Name>(slot); }
+NodePtr MakeNegate(NodePtr operand) { return std::make_unique<Negate>(std::move(operand)); }
+NodePtr MakeNot(NodePtr operand) { return std::make_unique<Not>(std::move(operand)); }
+NodePtr MakeBinary(BinaryOp op, NodePtr left, NodePtr right) {
+  return std::make_unique<Binary>(op, std::move(left), std::move(right));
+}
+NodePtr MakeAnd(NodePtr left, NodePtr right) {
+  return std::make_unique<Logical>(true, std::move(left), std::move(right));
+}
+NodePtr MakeOr(NodePtr left, NodePtr right) {
+  return std::make_unique<Logical>(false, std::move(left), std::move(right));
+}
+NodePtr MakeIIf(NodePtr condition, NodePtr whenTrue, NodePtr whenFalse) {
+  return std::make_unique<IIf>(std::move(condition), std::move(whenTrue), std::move(whenFalse));
+}
+NodePtr MakeList(NodeList items) { return std::make_unique<List>(std::move(items)); }
+NodePtr MakeBuiltinCall(const Builtin& builtin, NodeList args) {
+  return std::make_unique<BuiltinCall>(builtin, std::move(args));
+}
+NodePtr MakeProcedureCall(const Procedure* procedure, NodeList args) {
+  return std::make_unique<ProcedureCall>(procedure, std::move(args));
+}
+
+}  // namespace rt::expr

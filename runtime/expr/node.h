@@ -1,0 +1,83 @@
+#pragma once
+// The compiled form of an expression: a small tree of nodes, each evaluating
+// its children. Field names are numbered slots resolved against a Scope before
+// evaluation, so a hot loop asks the scope for a name only once.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/core/procedures.h"
+#include "runtime/core/value.h"
+#include "runtime/expr/expr.h"
+
+namespace rt::expr {
+
+// A name the expression reads: a field of an area, else a memory variable.
+struct NameRef {
+  enum class Kind { FieldOrVariable, Field, Variable };
+  std::string alias;  // as written; empty for the current area
+  std::string name;
+  Kind kind = Kind::FieldOrVariable;
+};
+
+struct EvalContext {
+  Scope& scope;
+  const std::vector<NameRef>& names;
+  const int* positions;  // per name slot: field position, 0 when no field
+};
+
+class Node {
+ public:
+  virtual ~Node() = default;
+  virtual Value eval(EvalContext& context) const = 0;
+};
+using NodePtr = std::unique_ptr<Node>;
+using NodeList = std::vector<NodePtr>;
+
+class Compiled {
+ public:
+  Compiled(std::string text, NodePtr root, std::vector<NameRef> names)
+      : text(std::move(text)), root(std::move(root)), names(std::move(names)) {}
+  // Field position in `scope` of name slot `slot` (0: no field).
+  int resolveOne(Scope& scope, size_t slot) const;
+  // Field positions of every name slot in `scope`.
+  std::vector<int> resolve(Scope& scope) const;
+
+  const std::string text;
+  const NodePtr root;
+  const std::vector<NameRef> names;
+};
+
+// A built-in function: checks its arguments and computes its value.
+// Argument faults go to the error block (RaiseArgumentError).
+struct Builtin {
+  std::string_view name;  // upper case
+  int minArgs;
+  int maxArgs;
+  Value (*fn)(EvalContext& context, const Value* args, int count, std::string_view name);
+};
+
+// Raises an argument error for `operation` through the thread's error block and
+// returns the handler's substitute value (NIL when it takes the default).
+Value RaiseArgumentError(std::string_view operation, const Value* args, int count);
+
+// Node builders used by the parser.
+enum class BinaryOp {
+  Add, Subtract, Multiply, Divide, Modulo, Power,
+  Equal, ExactEqual, NotEqual, Less, LessEqual, Greater, GreaterEqual, Contains,
+};
+NodePtr MakeLiteral(Value value);
+NodePtr MakeName(int slot);
+NodePtr MakeNegate(NodePtr operand);
+NodePtr MakeNot(NodePtr operand);
+NodePtr MakeBinary(BinaryOp op, NodePtr left, NodePtr right);
+NodePtr MakeAnd(NodePtr left, NodePtr right);
+NodePtr MakeOr(NodePtr left, NodePtr right);
+NodePtr MakeIIf(NodePtr condition, NodePtr whenTrue, NodePtr whenFalse);
+NodePtr MakeList(NodeList items);  // evaluates all, gives the last
+NodePtr MakeBuiltinCall(const Builtin& builtin, NodeList args);
+NodePtr MakeProcedureCall(const Procedure* procedure, NodeList args);
+
+}  // namespace rt::expr

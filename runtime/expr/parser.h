@@ -1,0 +1,26 @@
+#pragma once
+// Builds the node tree of an expression from its tokens.
+//
+// Precedence, lowest first; operators of one level apply left to right:
+//   .OR.   .AND.   .NOT. !   = == != <> # < <= > >= $   + -   * / %   ** ^   unary + -
+
+#include <string>
+#include <vector>
+
+#include "runtime/expr/lexer.h"
+#include "runtime/expr/node.h"
+
+namespace rt::expr {
+
+struct ParseResult {
+  NodePtr root;                // null on failure
+  std::vector<NameRef> names;  // the name slots the tree refers to
+  int errorPos = 0;            // 1-based column of the fault
+  std::string errorMessage;
+  int errorCode = 0;           // gen:: code of the fault
+};
+
+// REQUIRES: tokens end with Tok::End.
+ParseResult Parse(const std::vector<Token>& tokens);
+
+}  // namespace rt::expr

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "runtime/core/codeblock.h"
+#include "runtime/core/procedures.h"
+#include "runtime/core/sets.h"
+#include "runtime/expr/descend.h"
+#include "runtime/expr/expr.h"
+#include "tests/runtime/expr/mapscope.h"
+
+namespace rt::expr {
+namespace {
+
+using test::MapScope;
+
+Expression MustCompile(const std::string& text) {
+  auto compiled = Compile(text);
+  if (auto* error = std::get_if<ErrorPtr>(&compiled)) {
+    ADD_FAILURE() << (*error)->description;
+    return std::get<Expression>(Compile("NIL"));
+  }
+  return std::get<Expression>(compiled);
+}
+
+class ExprTest : public ::testing::Test {
+ protected:
+  ExprTest() {
+    scope.setArea("", {{"STOCK", Value("ABC")},
+                       {"Name", Value("Smith     ")},
+                       {"QTY", Value::number(12.5, 2)},
+                       {"EFFECTIVED", Date::fromYmd(2024, 3, 15)},
+                       {"ACTIVE", Value(true)}});
+    scope.setArea("Supplier", {{"CODE", Value("S1")}, {"QTY", Value(7)}});
+    scope.record = 7;
+    // Every runtime fault is recorded and substituted by a marker text.
+    savedBlock = ErrorBlock(Value(NewBlock([this](ValueList& args) {
+      errors.push_back(args.at(0).as<Error>());
+      return Value("<error>");
+    })));
+    savedExact = Set(set::kExact, false);
+  }
+  ~ExprTest() override {
+    ErrorBlock(savedBlock);
+    Set(set::kExact, savedExact);
+  }
+
+  Value Run(const std::string& text) { return MustCompile(text).eval(scope); }
+
+  MapScope scope;
+  std::vector<ErrorPtr> errors;
+  Value savedBlock, savedExact;
+};
+
+struct Case {
+  const char* text;
+  Value expected;
+};
+
+void ExpectSame(const Value& got, const Value& expected, const char* text) {
+  ASSERT_EQ(got.typeLetter(), expected.typeLetter()) << text;
+  if (expected.isNumber()) {
+    EXPECT_DOUBLE_EQ(got.num(), expected.num()) << text;
+    EXPECT_EQ(got.decimals(), expected.decimals()) << text;
+  } else {
+    EXPECT_TRUE(got == expected) << text;
+  }
+}
+
+TEST_F(ExprTest, OperatorsFollowTheLanguagePrecedence) {
+  const Case cases[] = {
+      {"1 + 2 * 3", Value(7)},
+      {"(1 + 2) * 3", Value(9)},
+      {"2 ** 3 ** 2", Value(64)},  // left to right
+      {"-2 ^ 2", Value(4)},        // the sign binds tighter than the power
+      {"2 * 3 ^ 2", Value(18)},
+      {"10 - 4 - 3", Value(3)},
+      {"10 % 4 * 2", Value(4)},
+      {"7 / 2", Value(3.5)},
+      {"1.50 + 2", Value::number(3.5, 2)},  // a literal keeps its written decimals
+      {"QTY * 2", Value::number(25, 2)},
+      {".T. .OR. .F. .AND. .F.", Value(true)},
+      {".NOT. .T. .OR. .T.", Value(true)},
+      {"! 1 = 2", Value(true)},  // the comparison first, then the negation
+      {"!.f. .and. .y.", Value(true)},
+      {"1 + 2 = 3 .AND. 'a' $ 'cat'", Value(true)},
+      {"'ab' $ 'cab' .and. !('x' $ 'cab')", Value(true)},
+      {"'ab  ' - 'cd'", Value("abcd  ")},
+      {"[x] + \"y\" + 'z'", Value("xyz")},
+      {"EffectiveD + 1 - EffectiveD", Value(1)},
+      {"(1, 2, 'last')", Value("last")},
+      {"NIL == NIL", Value(true)},
+  };
+  for (const Case& c : cases) ExpectSame(Run(c.text), c.expected, c.text);
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ExprTest, FunctionsAndFields) {
+  const Case cases[] = {
+      {"STOCK", Value("ABC")},
+      {"stock", Value("ABC")},
+      {"UPPER(Name)", Value("SMITH     ")},
+      {"lower('\xC0" "B')", Value("\xE0" "b")},  // Windows-1252 letters too
+      {"Trim(Name) + '|'", Value("Smith|")},
+      {"RTrim('a ') + LTrim('  b') + AllTrim('  c  ')", Value("abc")},
+      {"SubStr('abcdef', 2, 3)", Value("bcd")},
+      {"SubStr('abcdef', -2)", Value("ef")},
+      {"SubStr('abc', 9)", Value("")},
+      {"Left('abc', 5) + Right('abc', 2)", Value("abcbc")},
+      {"PadR('ab', 4) + PadL('ab', 4, '0')", Value("ab  00ab")},
+      {"Len('abc') + Len('')", Value(3)},
+      {"Empty('   ') .and. Empty(0) .and. !Empty(QTY)", Value(true)},
+      {"Year(EffectiveD) * 10000 + Month(EffectiveD) * 100 + Day(EffectiveD)", Value(20240315)},
+      {"DTOS(EffectiveD)", Value("20240315")},
+      {"STOD('20240315') == EffectiveD", Value(true)},
+      {"DTOC(EffectiveD)", Value("15/03/24")},
+      {"Empty(CTOD(''))", Value(true)},
+      {"Str(5, 3) + StrZero(42, 5)", Value("  500042")},
+      {"Str(3.14159, 6, 2)", Value("  3.14")},
+      {"Str(QTY)", Value("        12.50")},
+      {"Val('12.50') + 1", Value::number(13.5, 2)},
+      {"IIF(QTY > 10, 'big', 'small')", Value("big")},
+      {"IIf(.T., 1, NoSuchField)", Value(1)},  // only the chosen branch runs
+      {".F. .AND. NoSuchField", Value(false)},
+      {"RecNo()", Value(7)},
+      {"Deleted()", Value(false)},
+      {"Supplier->Code + supplier -> code", Value("S1S1")},
+      {"Supplier->QTY + QTY", Value::number(19.5, 2)},
+      {"FIELD->Stock", Value("ABC")},
+      {"Date() == Date()", Value(true)},
+  };
+  for (const Case& c : cases) ExpectSame(Run(c.text), c.expected, c.text);
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ExprTest, TextComparisonFollowsSetExact) {
+  struct Row {
+    const char* text;
+    bool exactOff, exactOn;
+  };
+  const Row rows[] = {
+      {"'abc' = 'ab'", true, false},   {"'ab' = 'abc'", false, false},
+      {"'abc' = ''", true, false},     {"'abc ' = 'abc'", true, true},
+      {"'abc' == 'ab'", false, false}, {"'abc ' == 'abc'", false, false},
+      {"'abc' != 'ab'", false, true},  {"'abc' <> 'abd'", true, true},
+      {"'abc' # 'ab'", false, true},   {"'abc' >= 'ab'", true, true},
+      {"'abc' > 'ab'", false, true},   {"'ab' < 'abc'", true, true},
+      {"'b' > 'abc'", true, true},     {"Name = 'Smith'", true, true},
+  };
+  for (bool exact : {false, true}) {
+    Set(set::kExact, exact);
+    for (const Row& r : rows) EXPECT_EQ(Run(r.text).logical(), exact ? r.exactOn : r.exactOff) << r.text << " exact " << exact;
+  }
+}
+
+TEST_F(ExprTest, DescendReversesTheOrderOfKeys) {
+  // Same-width keys, as an index stores them, with bytes at the edges of the range.
+  std::vector<std::string> keys = {"A\x01", "A\x7f", "A\x80", "A\xff", "B ", "AA", "\xff\xff", "  "};
+  std::sort(keys.begin(), keys.end());
+  for (size_t i = 0; i + 1 < keys.size(); ++i)
+    EXPECT_GT(Descend(keys[i]).text(), Descend(keys[i + 1]).text()) << i;
+
+  EXPECT_LT(Descend(Value(3)).num(), Descend(Value(2)).num());
+  Date early = Date::fromYmd(2020, 1, 1), late = Date::fromYmd(2024, 1, 1);
+  EXPECT_GT(Descend(early).num(), Descend(late).num());
+  EXPECT_EQ(Descend(Value(std::string("\x01\x00", 2))).text(), std::string("\xff\x00", 2));
+
+  // "StockCode + Descend(DTOS(EffectiveD))": one stock, newest date first.
+  Expression key = MustCompile("StockCode + Descend( DTOS( EffectiveD))");
+  std::vector<std::pair<std::string, int>> keyed;  // key, day
+  for (int day : {3, 28, 11}) {
+    MapScope record;
+    record.setArea("", {{"STOCKCODE", Value("SNA ")}, {"EFFECTIVED", Date::fromYmd(2024, 2, day)}});
+    keyed.emplace_back(key.eval(record).text(), day);
+  }
+  std::sort(keyed.begin(), keyed.end());
+  EXPECT_EQ(keyed[0].second, 28);
+  EXPECT_EQ(keyed[2].second, 3);
+}
+
+TEST_F(ExprTest, BlockResolvesFieldNamesOnce) {
+  Expression e = MustCompile("UPPER(Name) + STOCK + Supplier->Code + STOCK");
+  Value block = e.block(scope);
+  int before = scope.lookups;
+  for (int i = 0; i < 100; ++i) {
+    scope.setField("", "STOCK", Value(std::to_string(i)));
+    EXPECT_EQ(Eval(block).text(), "SMITH     " + std::to_string(i) + "S1" + std::to_string(i));
+  }
+  EXPECT_EQ(scope.lookups - before, 3);  // one per distinct name
+  EXPECT_EQ(e.text(), "UPPER(Name) + STOCK + Supplier->Code + STOCK");
+}
+
+TEST_F(ExprTest, CallsProceduresRegisteredByName) {
+  RegisterProcedure("ExprTestTwice", [](ValueList& args) {
+    return Value(args.size() == 1 && args[0].isNumber() ? args[0].num() * 2 : -1.0);
+  });
+  RegisterProcedure("ExprTestArgCount", [](ValueList& args) { return Value(args.size()); });
+  ExpectSame(Run("exprtesttwice(QTY) + EXPRTESTARGCOUNT()"), Value(25.0), "procedures");
+  ExpectSame(Run("ExprTestArgCount(1, 'a', NIL)"), Value(3), "arguments");
+}
+
+TEST_F(ExprTest, RuntimeFaultsGoToTheErrorBlock) {
+  struct Row {
+    const char* text;
+    int genCode;
+    const char* operation;
+  };
+  const Row rows[] = {
+      {"1 + 'a'", gen::kArgument, "+"},
+      {"UPPER(5)", gen::kArgument, "UPPER"},
+      {"SubStr(5, 1)", gen::kArgument, "SUBSTR"},
+      {"Year('x')", gen::kArgument, "YEAR"},
+      {"'a' < 1", gen::kArgument, "<"},
+      {".T. .AND. 1", gen::kArgument, ".AND."},
+      {"IIF('x', 1, 2)", gen::kArgument, "IIF"},
+      {"!1", gen::kArgument, ".NOT."},
+      {"-'a'", gen::kArgument, "-"},
+      {"1 / 0", gen::kZeroDivide, "/"},
+      {"NoSuchField", kNoVariable, "NoSuchField"},
+      {"Supplier->Name", kNoVariable, "Supplier->Name"},
+      {"Nowhere->STOCK", kNoVariable, "Nowhere->STOCK"},
+  };
+  for (const Row& r : rows) {
+    errors.clear();
+    EXPECT_EQ(Run(r.text), Value("<error>")) << r.text;
+    ASSERT_EQ(errors.size(), 1u) << r.text;
+    EXPECT_EQ(errors[0]->genCode, r.genCode) << r.text;
+    EXPECT_EQ(errors[0]->operation, r.operation) << r.text;
+    EXPECT_TRUE(errors[0]->canSubstitute) << r.text;
+  }
+  // The substitute carries on: the marker text joins the rest.
+  errors.clear();
+  EXPECT_EQ(Run("'<' + UPPER(QTY) + '>'"), Value("<<error>>"));
+}
+
+TEST_F(ExprTest, UnhandledRuntimeFaultThrows) {
+  ErrorBlock(Value());
+  EXPECT_THROW(Run("1 + 'a'"), UnhandledError);
+}
+
+}  // namespace
+}  // namespace rt::expr
