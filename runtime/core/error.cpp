@@ -47,9 +47,17 @@ ErrorAction ReadAnswer(const Error& error, const Value& answer) {
       std::const_pointer_cast<Object>(error.shared_from_this()))};
 }
 
+ErrorAction RaiseAndRead(const ErrorPtr& error, Value* answer) {
+  ++error->tries;
+  Value given = RaiseError(error);
+  ErrorAction action = ReadAnswer(*error, given);
+  if (answer) *answer = std::move(given);
+  return action;
+}
+
 Value RaiseForResult(const ErrorPtr& error, const Value& fallback) {
-  Value answer = RaiseError(error);
-  return ReadAnswer(*error, answer) == ErrorAction::Substitute ? answer : fallback;
+  Value answer;
+  return RaiseAndRead(error, &answer) == ErrorAction::Substitute ? answer : fallback;
 }
 
 ErrorPtr ArgumentError(std::string operation, ValueList args) {
@@ -63,16 +71,21 @@ ErrorPtr ArgumentError(std::string operation, ValueList args) {
 void Break(const Value& value) { throw BreakSignal{value}; }
 
 void Sequence(const std::function<void()>& body, const std::function<void(const Value&)>& recover) {
-  struct RestoreBlock {
-    Value saved = tErrorBlock;
-    ~RestoreBlock() { tErrorBlock = saved; }
-  } restore;
-  try {
-    body();
-  } catch (const BreakSignal& signal) {
-    tErrorBlock = restore.saved;
-    recover(signal.value);
+  Value broke;
+  bool didBreak = false;
+  {
+    struct RestoreBlock {
+      Value saved = tErrorBlock;
+      ~RestoreBlock() { tErrorBlock = saved; }
+    } restore;
+    try {
+      body();
+    } catch (BreakSignal& signal) {
+      broke = std::move(signal.value);
+      didBreak = true;
+    }
   }
+  if (didBreak) recover(broke);
 }
 
 void InheritErrorBlock(const Value& block) { tErrorBlock = block; }

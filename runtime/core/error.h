@@ -80,6 +80,11 @@ enum class ErrorAction { Retry, Default, Substitute };
 // allowed becomes Default when a default is allowed, else an UnhandledError is thrown.
 ErrorAction ReadAnswer(const Error& error, const Value& answer);
 
+// Raises `error` for an operation that has just failed once more: counts the
+// try in error->tries, evaluates the error block and reads its answer as
+// ReadAnswer does. The answer itself goes to *answer when given (the substitute).
+ErrorAction RaiseAndRead(const ErrorPtr& error, Value* answer = nullptr);
+
 // Raises `error` and returns the operation's result: the block's substitute,
 // or `fallback` when it takes the default. An answer the error does not allow
 // throws UnhandledError. REQUIRES: !error->canRetry (retrying needs the caller's loop).
@@ -101,7 +106,10 @@ struct BreakSignal {
 [[noreturn]] void Break(const Value& value = {});
 
 // Runs `body`; when it breaks, runs `recover` with the break value. The error
-// block in force before the sequence is restored on every way out.
+// block in force before the sequence is put back when `body` ends, however it
+// ends (normally, by Break or by a C++ exception); `recover` runs with that
+// block in force and may set another one. A Break inside `recover` goes to an
+// enclosing sequence.
 void Sequence(const std::function<void()>& body, const std::function<void(const Value&)>& recover);
 
 }  // namespace rt
