@@ -1,0 +1,236 @@
+#include "plugins/aunzip32/unpacker.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cctype>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <random>
+#include <vector>
+
+namespace unzip {
+
+namespace {
+
+constexpr int32_t kStarting = 12;
+constexpr int32_t kDone = 14;
+constexpr int32_t kLeftOut = 21;
+constexpr int32_t kArchiveError = 22;
+
+struct Entry {
+  zip_uint64_t index;
+  std::string name;  // as stored, "\" read as "/"
+  zip_uint64_t size;
+  zip_uint64_t packedSize;
+};
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+std::vector<std::string> Parts(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t slash = std::min(path.find('/', start), path.size());
+    parts.push_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return parts;
+}
+
+std::string FileName(const std::string& path) { return Parts(path).back(); }
+
+// Why an entry must not be written; nothing when it is safe.
+std::optional<std::string> RefusalReason(zip_t* archive, const Entry& e) {
+  if (e.name.empty() || e.name.front() == '/') return "absolute path";
+  if (e.name.size() >= 2 && std::isalpha(static_cast<unsigned char>(e.name[0])) && e.name[1] == ':') {
+    return "path with a drive";
+  }
+  for (const std::string& part : Parts(e.name)) {
+    if (part == "..") return "path leaving the target folder";
+  }
+  if (const std::string last = FileName(e.name); last.empty() || last == ".") return "no file name";
+  zip_uint8_t system = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(archive, e.index, 0, &system, &attributes) == 0 &&
+      system == ZIP_OPSYS_UNIX) {
+    const mode_t type = (attributes >> 16) & S_IFMT;
+    if (type == S_IFLNK) return "link";
+    if (type != 0 && type != S_IFREG) return "not a plain file";
+  }
+  return std::nullopt;
+}
+
+std::string ProgressText(const UnpackSettings& s, const Entry& e, const std::string& target, size_t count,
+                         size_t number, zip_uint64_t total, zip_uint64_t done) {
+  std::string text;
+  for (const std::string& field :
+       {s.archive, e.name, std::to_string(e.size), std::to_string(e.packedSize), target, std::to_string(count),
+        std::to_string(number), std::to_string(total), std::to_string(done)}) {
+    text += field + "|";
+  }
+  return text;
+}
+
+// Opens (creating when missing) each folder of `parts` below `folder`, never
+// following a link. Invalid when a part cannot be entered.
+FileDescriptor EnterFolders(int folder, const std::vector<std::string>& parts) {
+  FileDescriptor current(dup(folder));
+  for (const std::string& part : parts) {
+    if (part.empty() || part == ".") continue;
+    mkdirat(current.get(), part.c_str(), 0777);
+    FileDescriptor next(openat(current.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next.valid()) return FileDescriptor();
+    current = std::move(next);
+  }
+  return current;
+}
+
+std::string TemporaryName(const std::string& name) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::random_device random;
+  std::string out = "." + name + ".";
+  for (int i = 0; i < 12; ++i) out += kHex[random() & 15];
+  return out + ".part";
+}
+
+// Copies the entry's bytes to a temporary file in `folder` and renames it to
+// `name`. Returns an error text, or nothing on success.
+std::optional<std::string> WriteEntry(zip_t* archive, const Entry& e, int folder, const std::string& name) {
+  std::unique_ptr<zip_file_t, decltype(&zip_fclose)> in(zip_fopen_index(archive, e.index, 0), zip_fclose);
+  if (!in) return "cannot read " + e.name + ": " + zip_strerror(archive);
+  const std::string temporary = TemporaryName(name);
+  FileDescriptor out(openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!out.valid()) return "cannot create " + name;
+  char buffer[65536];
+  zip_uint64_t written = 0;
+  bool ok = true;
+  for (zip_int64_t got; ok && (got = zip_fread(in.get(), buffer, sizeof buffer)) != 0;) {
+    ok = got > 0 && write(out.get(), buffer, static_cast<size_t>(got)) == got;
+    written += ok ? static_cast<zip_uint64_t>(got) : 0;
+  }
+  ok = ok && written == e.size && fsync(out.get()) == 0;
+  out = FileDescriptor();
+  if (ok && renameat(folder, temporary.c_str(), folder, name.c_str()) == 0) return std::nullopt;
+  unlinkat(folder, temporary.c_str(), 0);
+  return "cannot write " + name;
+}
+
+std::vector<Entry> SelectEntries(zip_t* archive, const UnpackSettings& s, const MessageSink& report) {
+  std::vector<Entry> selected;
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS, &st) != 0) continue;
+    Entry e{static_cast<zip_uint64_t>(i), st.name ? st.name : "", st.size, st.comp_size};
+    for (char& c : e.name) c = c == '\\' ? '/' : c;
+    if (!e.name.empty() && e.name.back() == '/') continue;  // folders come with their files
+    const std::string fileName = FileName(e.name);
+    if (!MatchesMask(fileName, s.include)) continue;
+    if (!s.exclude.empty() && MatchesMask(fileName, s.exclude)) continue;
+    if (auto reason = RefusalReason(archive, e)) {
+      report(kLeftOut, "Refused " + e.name + ": " + *reason);
+      continue;
+    }
+    selected.push_back(e);
+  }
+  return selected;
+}
+
+bool Exists(int folder, const std::string& name) {
+  struct stat st {};
+  return fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+}  // namespace
+
+bool MatchesMask(const std::string& name, const std::string& mask) {
+  if (mask == "*.*" || mask == "*") return true;
+  // Iterative glob with the last star as the back-tracking point.
+  size_t n = 0, m = 0, star = std::string::npos, resume = 0;
+  auto same = [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  };
+  while (n < name.size()) {
+    if (m < mask.size() && (mask[m] == '?' || same(mask[m], name[n]))) {
+      ++n, ++m;
+    } else if (m < mask.size() && mask[m] == '*') {
+      star = m++;
+      resume = n;
+    } else if (star != std::string::npos) {
+      m = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
+}
+
+int32_t Unpack(const UnpackSettings& s, const MessageSink& report) {
+  int error = 0;
+  std::unique_ptr<zip_t, decltype(&zip_discard)> archive(zip_open(s.archive.c_str(), ZIP_RDONLY, &error),
+                                                         zip_discard);
+  if (!archive) {
+    report(kArchiveError, "Cannot open archive " + s.archive);
+    return 0;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(s.target, ec);
+  FileDescriptor target(open(s.target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!target.valid()) {
+    report(kArchiveError, "Cannot open folder " + s.target);
+    return 0;
+  }
+  const std::vector<Entry> entries = SelectEntries(archive.get(), s, report);
+  zip_uint64_t total = 0;
+  for (const Entry& e : entries) total += e.size;
+  zip_uint64_t done = 0;
+  int32_t unpacked = 0;
+  for (size_t k = 0; k < entries.size(); ++k) {
+    const Entry& e = entries[k];
+    std::vector<std::string> folders = Parts(e.name);
+    const std::string name = folders.back();
+    folders.pop_back();
+    if (!s.restoreStructure) folders.clear();
+    std::string shown = s.target;
+    for (const std::string& f : folders) shown += "/" + f;
+    shown += "/" + name;
+    report(kStarting, ProgressText(s, e, shown, entries.size(), k + 1, total, done));
+    FileDescriptor folder = EnterFolders(target.get(), folders);
+    std::optional<std::string> failure;
+    if (!folder.valid()) failure = "cannot enter the folder of " + e.name;
+    else if (s.overwrite == Overwrite::Never && Exists(folder.get(), name)) failure = "not overwritten: " + shown;
+    else failure = WriteEntry(archive.get(), e, folder.get(), name);
+    done += e.size;
+    if (failure) {
+      report(kLeftOut, *failure);
+      continue;
+    }
+    ++unpacked;
+    report(kDone, ProgressText(s, e, shown, entries.size(), k + 1, total, done));
+  }
+  return unpacked;
+}
+
+}  // namespace unzip

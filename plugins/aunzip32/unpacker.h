@@ -1,0 +1,41 @@
+#pragma once
+// Unpacks a zip archive into a folder, reporting progress and errors as
+// messages of fields ended by "|".
+//
+// Progress, before (12) and after (14) each file:
+//   archive|entry|entry size|packed size|target|file count|file number|total bytes|bytes done|
+// Errors: 21 for an entry left out (refused, not overwritten, failed to
+// write), 22 when the archive cannot be read at all; the text says why.
+//
+// An entry is refused, and nothing of it is written, when its name is
+// absolute, has a drive, or has a ".." part, or when it is a link or any
+// other kind of file than a plain one. Files are written under a temporary
+// name in their folder and renamed into place; folders are entered without
+// following links, so nothing lands outside the target folder.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace unzip {
+
+enum class Overwrite { Always = 11, Never = 12 };
+
+struct UnpackSettings {
+  std::string archive;             // Linux path
+  std::string include = "*.*";     // mask of the file names to unpack
+  std::string exclude;             // mask of the file names to leave out; "" for none
+  bool restoreStructure = false;   // false: every file goes straight into the target
+  Overwrite overwrite = Overwrite::Always;
+  std::string target = ".";        // Linux path, created when missing
+};
+
+using MessageSink = std::function<void(int32_t message, const std::string& text)>;
+
+// Unpacks and returns the number of files written.
+int32_t Unpack(const UnpackSettings& settings, const MessageSink& report);
+
+// True when `name` matches the file mask (DOS style, any case; "*.*" matches every name).
+bool MatchesMask(const std::string& name, const std::string& mask);
+
+}  // namespace unzip

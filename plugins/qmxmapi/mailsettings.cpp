@@ -1,0 +1,105 @@
+#include "plugins/qmxmapi/mailsettings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+
+namespace qmx {
+
+namespace {
+
+std::string Getenv(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::string SettingsPath() {
+  if (std::string path = Getenv("VARNHOLT_MAIL_CONFIG"); !path.empty()) return path;
+  std::string config = Getenv("XDG_CONFIG_HOME");
+  if (config.empty()) config = Getenv("HOME") + "/.config";
+  return config + "/varnholt/mail.conf";
+}
+
+std::string Folder(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+std::string Trim(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::map<std::string, std::string> ReadPairs(const std::string& path) {
+  std::map<std::string, std::string> pairs;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    line = Trim(line);
+    const auto equals = line.find('=');
+    if (line.empty() || line[0] == '#' || equals == std::string::npos) continue;
+    pairs[Trim(line.substr(0, equals))] = Trim(line.substr(equals + 1));
+  }
+  return pairs;
+}
+
+void WipeBytes(char* bytes, size_t size) {
+  volatile char* target = bytes;
+  for (size_t i = 0; i < size; ++i) target[i] = 0;
+}
+
+}  // namespace
+
+std::optional<MailSettings> LoadMailSettings() {
+  const std::string path = SettingsPath();
+  auto pairs = ReadPairs(path);
+  MailSettings s;
+  s.server = pairs["server"];
+  s.from = pairs["from"];
+  s.user = pairs["user"];
+  s.port = std::atoi(pairs["port"].c_str());
+  const std::string tls = pairs["tls"];
+  if (tls == "tls") s.tls = TlsMode::Implicit;
+  else if (tls == "none") s.tls = TlsMode::None;
+  else if (tls.empty() || tls == "starttls") s.tls = TlsMode::StartTls;
+  else return std::nullopt;
+  s.passwordFile = pairs["password_file"];
+  if (s.passwordFile.empty()) s.passwordFile = Folder(path) + "/mail.password";
+  if (s.server.empty() || s.from.empty() || s.port < 0 || s.port > 65535) return std::nullopt;
+  return s;
+}
+
+std::optional<std::string> LoadMailPassword(const MailSettings& settings) {
+  if (settings.user.empty()) return std::string();
+  if (const char* fromEnvironment = std::getenv("VARNHOLT_MAIL_PASSWORD")) return std::string(fromEnvironment);
+  const int fd = open(settings.passwordFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  const bool private_ = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+                        (st.st_mode & 077) == 0;
+  std::string password;
+  char chunk[256];
+  ssize_t got = 0;
+  while (private_ && (got = read(fd, chunk, sizeof chunk)) > 0) password.append(chunk, static_cast<size_t>(got));
+  WipeBytes(chunk, sizeof chunk);  // nothing of the file stays on the stack
+  close(fd);
+  if (!private_) return std::nullopt;
+  const auto end = password.find_first_of("\r\n");
+  if (end != std::string::npos) {
+    WipeBytes(password.data() + end, password.size() - end);
+    password.resize(end);
+  }
+  return password;
+}
+
+void Wipe(std::string& secret) {
+  WipeBytes(secret.data(), secret.size());
+  secret.clear();
+}
+
+}  // namespace qmx

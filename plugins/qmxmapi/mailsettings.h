@@ -1,0 +1,42 @@
+#pragma once
+// The mail settings: which server to submit to and as whom.
+//
+// File: $VARNHOLT_MAIL_CONFIG, else $XDG_CONFIG_HOME/varnholt/mail.conf,
+// else ~/.config/varnholt/mail.conf. Lines "key = value"; "#" starts a
+// comment line. Keys: server, port, tls (starttls, tls or none; default
+// starttls), user, from, password_file.
+//
+// The password comes from $VARNHOLT_MAIL_PASSWORD, else from the first line
+// of password_file (default: mail.password beside the settings file), which
+// must belong to the user and be closed to group and others. It is kept
+// only for one submission and never written anywhere.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace qmx {
+
+enum class TlsMode { StartTls, Implicit, None };
+
+struct MailSettings {
+  std::string server;
+  int port = 0;  // 0: the usual port of the TLS mode
+  TlsMode tls = TlsMode::StartTls;
+  std::string user;  // empty: the server takes mail without a login
+  std::string from;
+  std::string passwordFile;
+};
+
+// Reads the settings file. Empty when it is missing, unreadable, or lacks
+// the server or the sender address.
+std::optional<MailSettings> LoadMailSettings();
+
+// The password for `settings`; empty when no user is set. Nothing when a user
+// is set but no password can be had, or the password file is open to others.
+std::optional<std::string> LoadMailPassword(const MailSettings& settings);
+
+// Overwrites a secret before its memory goes.
+void Wipe(std::string& secret);
+
+}  // namespace qmx

@@ -1,0 +1,30 @@
+#pragma once
+// A mail message in MIME form: the text and every attachment in base64, so
+// attachments arrive byte for byte. Texts are Windows-1252 bytes.
+
+#include <string>
+#include <vector>
+
+namespace qmx {
+
+struct Attachment {
+  std::string name;   // file name shown to the receiver, without folder
+  std::string bytes;  // the file's contents
+};
+
+struct MailMessage {
+  std::string from;
+  std::vector<std::string> to;
+  std::vector<std::string> cc;
+  std::string subject;
+  std::string text;
+  std::vector<Attachment> attachments;
+};
+
+// The whole message with CR LF line ends, ready for SMTP DATA.
+std::string BuildMime(const MailMessage& message);
+
+// Base64 of `bytes` in lines of at most 76 characters, each ended by CR LF.
+std::string Base64Lines(const std::string& bytes);
+
+}  // namespace qmx

@@ -1,0 +1,174 @@
+// The mail library's entry points (Simple MAPI style). The program
+// initialises, logs on and sends; a send takes the recipients
+// ("box;CC:copy"), the subject, the text, the attachment paths joined by ";"
+// and flags, and submits the message over SMTP to the server of the mail
+// settings. Entry points the program never calls answer "not supported".
+
+#include <curl/curl.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "plugins/qmxmapi/mailsettings.h"
+#include "plugins/qmxmapi/mapicodes.h"
+#include "plugins/qmxmapi/mimemessage.h"
+#include "plugins/qmxmapi/smtpsender.h"
+#include "runtime/os/winapi/pluginabi.h"
+
+namespace qmx {
+
+namespace {
+
+std::atomic<bool> gInitialised{false};
+std::atomic<bool> gLoggedOn{false};
+std::once_flag gCurlOnce;
+
+std::vector<std::string> Split(std::string_view text, char separator) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in{std::string(text)};
+  while (std::getline(in, part, separator)) {
+    const auto first = part.find_first_not_of(" \t");
+    if (first == std::string::npos) continue;
+    parts.push_back(part.substr(first, part.find_last_not_of(" \t") - first + 1));
+  }
+  return parts;
+}
+
+bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  }
+  return true;
+}
+
+// A mailbox the server can be given as it stands: printable ASCII with an
+// "@", nothing that could end a command or a header.
+bool IsPlainAddress(const std::string& address) {
+  if (address.find('@') == std::string::npos) return false;
+  for (unsigned char c : address) {
+    if (c <= 0x20 || c >= 0x7F || c == '<' || c == '>' || c == ',' || c == '"' || c == ';') return false;
+  }
+  return true;
+}
+
+// Fills to and cc from "box;CC:copy". False when an address is not usable.
+bool ReadRecipients(std::string_view text, MailMessage& message) {
+  for (std::string r : Split(text, ';')) {
+    const bool copy = StartsWithNoCase(r, "CC:");
+    if (copy) r = r.substr(3);
+    const auto first = r.find_first_not_of(' ');
+    r = first == std::string::npos ? "" : r.substr(first);
+    if (!IsPlainAddress(r)) return false;
+    (copy ? message.cc : message.to).push_back(r);
+  }
+  return !message.to.empty() || !message.cc.empty();
+}
+
+std::string BaseName(const std::string& path) {
+  const auto slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Reads every attachment whole. Answers kSuccess or the code for the first
+// file that is missing or cannot be read.
+int32_t ReadAttachments(std::string_view text, MailMessage& message) {
+  for (const std::string& path : Split(text, ';')) {
+    std::string linuxPath = path;
+    for (char& c : linuxPath) c = c == '\\' ? '/' : c;
+    struct stat st {};
+    if (stat(linuxPath.c_str(), &st) != 0) return kAttachmentNotFound;
+    std::ifstream in(linuxPath, std::ios::binary);
+    if (!in || !S_ISREG(st.st_mode)) return kAttachmentOpenFailure;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) return kAttachmentOpenFailure;
+    message.attachments.push_back({BaseName(linuxPath), bytes.str()});
+  }
+  return kSuccess;
+}
+
+int32_t Initialise() {
+  std::call_once(gCurlOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  gInitialised = true;
+  return kSuccess;
+}
+
+// A session needs usable settings and, when a user is set, a password.
+int32_t Logon() {
+  if (!gInitialised) Initialise();
+  auto settings = LoadMailSettings();
+  if (!settings) return kLoginFailure;
+  auto password = LoadMailPassword(*settings);
+  if (!password) return kLoginFailure;
+  Wipe(*password);
+  gLoggedOn = true;
+  return kSuccess;
+}
+
+int32_t SendMail(std::string_view recipients, std::string_view subject, std::string_view text,
+                 std::string_view attachments) {
+  if (!gLoggedOn) {
+    if (const int32_t code = Logon(); code != kSuccess) return code;
+  }
+  MailMessage message;
+  if (!ReadRecipients(recipients, message)) return kUnknownRecipient;
+  if (const int32_t code = ReadAttachments(attachments, message); code != kSuccess) return code;
+  auto settings = LoadMailSettings();
+  if (!settings) return kLoginFailure;
+  auto password = LoadMailPassword(*settings);
+  if (!password) return kLoginFailure;
+  message.from = settings->from;
+  message.subject = subject;
+  message.text = text;
+  std::vector<std::string> all = message.to;
+  all.insert(all.end(), message.cc.begin(), message.cc.end());
+  const int32_t code = SubmitMail(*settings, *password, all, BuildMime(message));
+  Wipe(*password);
+  return code;
+}
+
+}  // namespace
+
+}  // namespace qmx
+
+extern "C" {
+
+VH_EXPORT extern const int32_t vh_plugin_abi;
+const int32_t vh_plugin_abi = VH_PLUGIN_ABI_VERSION;
+
+VH_EXPORT int32_t vh_entry_QmxMapiIsInit(vh_arg*, int32_t) { return qmx::gInitialised ? 1 : 0; }
+VH_EXPORT int32_t vh_entry_QmxMapiInit(vh_arg*, int32_t) { return qmx::Initialise(); }
+VH_EXPORT int32_t vh_entry_QmxMapiIsLoggedOn(vh_arg*, int32_t) { return qmx::gLoggedOn ? 1 : 0; }
+VH_EXPORT int32_t vh_entry_QmxMapiLogon(vh_arg*, int32_t) { return qmx::Logon(); }
+
+// (recipients, subject, text, attachments, flags)
+VH_EXPORT int32_t vh_entry_QmxMapiSendMail(vh_arg* args, int32_t n) {
+  return qmx::SendMail(vh::Text(args, n, 0), vh::Text(args, n, 1), vh::Text(args, n, 2), vh::Text(args, n, 3));
+}
+
+#define VH_NOT_SUPPORTED(name) \
+  VH_EXPORT int32_t vh_entry_##name(vh_arg*, int32_t) { return qmx::kNotSupported; }
+VH_NOT_SUPPORTED(QmxMapiDeInit)
+VH_NOT_SUPPORTED(QmxMapiLogoff)
+VH_NOT_SUPPORTED(QmxMapiPostMail)
+VH_NOT_SUPPORTED(InboxOpen)
+VH_NOT_SUPPORTED(InboxClose)
+VH_NOT_SUPPORTED(InboxGoTop)
+VH_NOT_SUPPORTED(InboxSkip)
+VH_NOT_SUPPORTED(AskFlag)
+VH_NOT_SUPPORTED(AskBufferSize)
+VH_NOT_SUPPORTED(StuffBuffer)
+VH_NOT_SUPPORTED(CountRecipients)
+VH_NOT_SUPPORTED(CountAttachments)
+VH_NOT_SUPPORTED(SaveAttachments)
+VH_NOT_SUPPORTED(MarkAsRead)
+#undef VH_NOT_SUPPORTED
+
+}  // extern "C"
