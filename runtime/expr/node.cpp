@@ -1,28 +1,11 @@
 #include "runtime/expr/node.h"
 
-#include "runtime/core/array.h"
 #include "runtime/core/error.h"
 #include "runtime/expr/operators.h"
 #include "runtime/expr/variables.h"
 
 namespace rt::expr {
 namespace {
-
-// Asks the error block about `error`; its substitute is the value, the default is NIL.
-Value AskErrorBlock(const ErrorPtr& error) {
-  while (true) {
-    Value answer = RaiseError(error);
-    switch (ReadAnswer(*error, answer)) {
-      case ErrorAction::Substitute: return answer;
-      case ErrorAction::Default: return {};
-      case ErrorAction::Retry: ++error->tries; break;
-    }
-  }
-}
-
-ArrayPtr ArgumentArray(const Value* args, int count) {
-  return NewArray(std::vector<Value>(args, args + count));
-}
 
 class Literal final : public Node {
  public:
@@ -51,7 +34,7 @@ class Name final : public Node {
     std::string shown = ref.alias.empty() ? ref.name : ref.alias + "->" + ref.name;
     auto error = MakeError(kNoVariable, "Unknown field or variable: " + shown, shown);
     error->canSubstitute = true;
-    return AskErrorBlock(error);
+    return RaiseForResult(error);
   }
   int slot_;
 };
@@ -189,10 +172,7 @@ std::vector<int> Compiled::resolve(Scope& scope) const {
 }
 
 Value RaiseArgumentError(std::string_view operation, const Value* args, int count) {
-  auto error = MakeError(gen::kArgument, "Argument error", std::string(operation));
-  error->args = ArgumentArray(args, count);
-  error->canSubstitute = true;
-  return AskErrorBlock(error);
+  return RaiseForResult(ArgumentError(std::string(operation), ValueList(args, args + count)));
 }
 
 NodePtr MakeLiteral(Value value) { return std::make_unique<Literal>(std::move(value)); }

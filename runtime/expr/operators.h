@@ -1,6 +1,7 @@
 #pragma once
-// The operators of expressions on values: arithmetic, comparison and "$".
-// A type mismatch goes to the thread's error block.
+// The binary operators of expressions on values: the runtime's arithmetic and
+// comparisons, and "$" (the left text occurs in the right one). A type
+// mismatch goes to the thread's error block.
 
 #include "runtime/core/value.h"
 #include "runtime/expr/node.h"

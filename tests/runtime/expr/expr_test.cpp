@@ -78,7 +78,7 @@ TEST_F(ExprTest, OperatorsFollowTheLanguagePrecedence) {
       {"2 * 3 ^ 2", Value(18)},
       {"10 - 4 - 3", Value(3)},
       {"10 % 4 * 2", Value(4)},
-      {"7 / 2", Value(3.5)},
+      {"7 / 2", Value::number(3.5, 2)},  // SET DECIMALS
       {"1.50 + 2", Value::number(3.5, 2)},  // a literal keeps its written decimals
       {"QTY * 2", Value::number(25, 2)},
       {".T. .OR. .F. .AND. .F.", Value(true)},
@@ -206,25 +206,28 @@ TEST_F(ExprTest, RuntimeFaultsGoToTheErrorBlock) {
     const char* text;
     int genCode;
     const char* operation;
+    Value result;  // the handler's substitute, as the operation gives it
   };
+  const Value substitute("<error>");
   const Row rows[] = {
-      {"1 + 'a'", gen::kArgument, "+"},
-      {"UPPER(5)", gen::kArgument, "UPPER"},
-      {"SubStr(5, 1)", gen::kArgument, "SUBSTR"},
-      {"Year('x')", gen::kArgument, "YEAR"},
-      {"'a' < 1", gen::kArgument, "<"},
-      {".T. .AND. 1", gen::kArgument, ".AND."},
-      {"IIF('x', 1, 2)", gen::kArgument, "IIF"},
-      {"!1", gen::kArgument, ".NOT."},
-      {"-'a'", gen::kArgument, "-"},
-      {"1 / 0", gen::kZeroDivide, "/"},
-      {"NoSuchField", kNoVariable, "NoSuchField"},
-      {"Supplier->Name", kNoVariable, "Supplier->Name"},
-      {"Nowhere->STOCK", kNoVariable, "Nowhere->STOCK"},
+      {"1 + 'a'", gen::kArgument, "+", substitute},
+      {"UPPER(5)", gen::kArgument, "UPPER", substitute},
+      {"SubStr(5, 1)", gen::kArgument, "SUBSTR", substitute},
+      {"Year('x')", gen::kArgument, "YEAR", substitute},
+      {"'a' < 1", gen::kArgument, "<", Value(true)},  // a comparison reads the substitute as true
+      {"'a' $ 1", gen::kArgument, "$", substitute},
+      {".T. .AND. 1", gen::kArgument, ".AND.", substitute},
+      {"IIF('x', 1, 2)", gen::kArgument, "IIF", substitute},
+      {"!1", gen::kArgument, ".NOT.", substitute},
+      {"-'a'", gen::kArgument, "-", substitute},
+      {"1 / 0", gen::kZeroDivide, "/", substitute},
+      {"NoSuchField", kNoVariable, "NoSuchField", substitute},
+      {"Supplier->Name", kNoVariable, "Supplier->Name", substitute},
+      {"Nowhere->STOCK", kNoVariable, "Nowhere->STOCK", substitute},
   };
   for (const Row& r : rows) {
     errors.clear();
-    EXPECT_EQ(Run(r.text), Value("<error>")) << r.text;
+    EXPECT_EQ(Run(r.text), r.result) << r.text;
     ASSERT_EQ(errors.size(), 1u) << r.text;
     EXPECT_EQ(errors[0]->genCode, r.genCode) << r.text;
     EXPECT_EQ(errors[0]->operation, r.operation) << r.text;
