@@ -56,12 +56,10 @@ bool validMode(int mode) {
 
 // Opens `native` for the access of `mode`. A write-only open is made read-write
 // when allowed, so that the handle can carry its sharing locks.
-int openForAccess(const std::string& native, int access, int extraFlags) {
-  if (access == kOpenRead) return open(native.c_str(), O_RDONLY | O_CLOEXEC | extraFlags, 0666);
-  int fd = open(native.c_str(), O_RDWR | O_CLOEXEC | extraFlags, 0666);
-  if (fd < 0 && errno == EACCES && access == kOpenWrite) {
-    fd = open(native.c_str(), O_WRONLY | O_CLOEXEC | extraFlags, 0666);
-  }
+int openForAccess(const std::string& native, int access) {
+  if (access == kOpenRead) return open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(native.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES && access == kOpenWrite) fd = open(native.c_str(), O_WRONLY | O_CLOEXEC);
   return fd;
 }
 
@@ -105,7 +103,12 @@ int FOpen(std::string_view name, int mode) {
     SetLastError(winerr::kFileNotFound);
     return -1;
   }
-  int fd = openForAccess(native, mode & 0x03, 0);
+  struct stat st;
+  if ((mode & 0x03) != kOpenRead && stat(native.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) {
+    SetLastError(winerr::kAccessDenied);  // the read-only attribute holds for everyone
+    return -1;
+  }
+  int fd = openForAccess(native, mode & 0x03);
   if (fd < 0) {
     FailWithErrno(errno, native);
     return -1;

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include "runtime/core/array.h"
+#include "runtime/os/files.h"
+#include "tempfolder.h"
+
+namespace rt {
+namespace {
+
+using FilesTest = rt::testing::TempFolder;
+using namespace os;
+
+TEST_F(FilesTest, FileTestsOrdinaryFilesWithWildcards) {
+  makeFile("ACECC.DBF");
+  makeFile(".hidden.dbf");
+  makeFolder("Folder.dbf");
+  struct Case {
+    const char* pattern;
+    bool exists;
+  };
+  const Case cases[] = {
+      {"ACECC.DBF", true},   {"acecc.dbf", true},  {"*.dbf", true},   {"A?ECC.*", true},
+      {"B*.dbf", false},     {"missing", false},   {"Folder.dbf", false},  // folders are no files
+      {"F*.DBF", false},     {".hidden.dbf", true},  // named exactly
+      {".h*", false},        {"nofolder/*.dbf", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(File(path(c.pattern)), c.exists);
+  }
+  EXPECT_FALSE(File(""));
+}
+
+TEST_F(FilesTest, DirectoryRowsHoldNameSizeDateTimeAndAttributes) {
+  makeFile("b.txt", "abc");
+  makeFile("A.DBF", "0123456789");
+  makeFile("Sub/inner.txt");
+  makeFile(".hidden");
+  makeFile("ro.txt", "r");
+  chmod(path("ro.txt").c_str(), 0444);
+  setLocalTime("b.txt", 2024, 3, 5, 13, 7, 9);
+
+  ArrayPtr rows = Directory(path("*"));
+  ASSERT_EQ(rows->size(), 3u);  // A.DBF, b.txt, ro.txt: sorted, no folder, nothing hidden
+  const Array& a = *rows->at(1).array();
+  const Array& b = *rows->at(2).array();
+  EXPECT_EQ(a.at(1).text(), "A.DBF");
+  EXPECT_EQ(a.at(2).num(), 10);
+  EXPECT_EQ(b.at(1).text(), "b.txt");
+  EXPECT_EQ(b.at(2).num(), 3);
+  EXPECT_EQ(b.at(3).date(), Date::fromYmd(2024, 3, 5));
+  EXPECT_EQ(b.at(4).text(), "13:07:09");
+  EXPECT_EQ(b.at(5).text(), "A");
+  EXPECT_EQ(rows->at(3).array()->at(5).text(), "RA");
+
+  struct Case {
+    const char* pattern;
+    const char* attributes;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"*", "D", {"A.DBF", "b.txt", "ro.txt", "Sub"}},
+      {"*", "DH", {".hidden", "A.DBF", "b.txt", "ro.txt", "Sub"}},
+      {"SUB\\", "", {"inner.txt"}},  // a folder ending in a separator lists all of it
+      {"sub", "", {}},
+      {"sub", "D", {"Sub"}},  // a folder named by itself, when folders are asked for
+      {"*.TXT", "", {"b.txt", "ro.txt"}},
+      {"b.TXT", "", {"b.txt"}},
+      {"missing/*", "D", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " / " + c.attributes);
+    std::vector<std::string> names;
+    for (const DirEntry& e : ListDirectory(path(c.pattern), c.attributes)) names.push_back(e.name);
+    EXPECT_EQ(names, c.names);
+  }
+  std::vector<DirEntry> folder = ListDirectory(path("sub"), "D");
+  ASSERT_EQ(folder.size(), 1u);
+  EXPECT_EQ(folder[0].attributes, "D");
+  EXPECT_EQ(folder[0].size, 0);
+}
+
+TEST_F(FilesTest, EraseReportsWhyItFailed) {
+  makeFile("keep/open.txt", "x");
+  makeFile("Gone.TXT", "x");
+  int handle = FOpen(path("keep/open.txt"), kOpenRead | kShareDenyNone);
+  ASSERT_GT(handle, 0);
+  struct Case {
+    const char* name;
+    int result;
+    int error;
+  };
+  const Case cases[] = {
+      {"gone.txt", 0, winerr::kNone},
+      {"gone.txt", -1, winerr::kFileNotFound},
+      {"nofolder/x.txt", -1, winerr::kPathNotFound},
+      {"keep", -1, winerr::kAccessDenied},
+      {"KEEP/OPEN.TXT", -1, winerr::kSharingViolation},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FErase(path(c.name)), c.result);
+    EXPECT_EQ(FError(), c.error);
+  }
+  EXPECT_FALSE(exists("Gone.TXT"));
+  ASSERT_TRUE(FClose(handle));
+  EXPECT_EQ(FErase(path("keep/open.txt")), 0);
+}
+
+TEST_F(FilesTest, RenameNeverReplacesAndReportsWhy) {
+  makeFile("old.txt", "old");
+  makeFile("other.txt", "other");
+  makeFile("busy.txt", "busy");
+  int handle = FOpen(path("busy.txt"), kOpenWrite | kShareDenyNone);
+  ASSERT_GT(handle, 0);
+  struct Case {
+    const char* from;
+    const char* to;
+    int error;
+  };
+  const Case cases[] = {
+      {"missing.txt", "x.txt", winerr::kFileNotFound},
+      {"OLD.TXT", "Other.TXT", winerr::kFileExists},
+      {"old.txt", "nofolder/x.txt", winerr::kPathNotFound},
+      {"busy.txt", "x.txt", winerr::kSharingViolation},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    EXPECT_EQ(FRename(path(c.from), path(c.to)), -1);
+    EXPECT_EQ(FError(), c.error);
+  }
+  EXPECT_EQ(contents("other.txt"), "other");
+  FClose(handle);
+
+  EXPECT_EQ(FRename(path("OLD.txt"), path("Old.TXT")), 0);  // a change of case only
+  EXPECT_EQ(contents("Old.TXT"), "old");
+  EXPECT_EQ(FRename(path("old.txt"), path("new.txt")), 0);
+  EXPECT_EQ(FError(), 0);
+  EXPECT_EQ(contents("new.txt"), "old");
+  EXPECT_EQ(entryCount(), 3);
+}
+
+TEST_F(FilesTest, CopyReplacesTheTargetAndReportsAMissingSource) {
+  std::string bytes("A\0B\r\n\xFF", 6);
+  makeFile("Source.DBF", bytes);
+  makeFile("target.dbf", "older and longer");
+  EXPECT_TRUE(CopyFile(path("source.dbf"), path("TARGET.DBF")));
+  EXPECT_EQ(contents("target.dbf"), bytes);
+  EXPECT_TRUE(CopyFile(path("source.dbf"), path("new.dbf")));
+  EXPECT_EQ(contents("new.dbf"), bytes);
+
+  EXPECT_FALSE(CopyFile(path("missing.dbf"), path("never.dbf")));
+  EXPECT_EQ(FError(), winerr::kFileNotFound);
+  EXPECT_FALSE(exists("never.dbf"));
+  EXPECT_FALSE(CopyFile(path("source.dbf"), path("nofolder/x.dbf")));
+  EXPECT_EQ(FError(), winerr::kPathNotFound);
+  EXPECT_EQ(entryCount(), 3);
+}
+
+TEST_F(FilesTest, WholeFilesKeepTheirBytes) {
+  std::string bytes("line\r\n\0\x80\xFF", 9);
+  EXPECT_TRUE(MemoWrit(path("Notes.TXT"), bytes));
+  EXPECT_EQ(MemoRead(path("notes.txt")), bytes);
+  EXPECT_EQ(FError(), 0);
+  EXPECT_TRUE(MemoWrit(path("NOTES.txt"), "short"));
+  EXPECT_EQ(contents("Notes.TXT"), "short");
+  EXPECT_EQ(entryCount(), 1);
+  EXPECT_TRUE(MemoWrit(path("empty.txt"), ""));
+  EXPECT_EQ(MemoRead(path("empty.txt")), "");
+  EXPECT_EQ(FError(), 0);
+
+  EXPECT_EQ(MemoRead(path("missing.txt")), "");
+  EXPECT_EQ(FError(), winerr::kFileNotFound);
+  EXPECT_FALSE(MemoWrit(path("nofolder/x.txt"), "x"));
+  EXPECT_EQ(FError(), winerr::kPathNotFound);
+}
+
+TEST_F(FilesTest, FoldersAreMadeAndRemoved) {
+  EXPECT_TRUE(MakeFolder(path("Archive")));
+  EXPECT_FALSE(MakeFolder(path("archive")));
+  EXPECT_EQ(FError(), winerr::kFileExists);
+  EXPECT_FALSE(MakeFolder(path("no/such")));
+  EXPECT_EQ(FError(), winerr::kPathNotFound);
+  makeFile("Archive/x.txt");
+  EXPECT_FALSE(RemoveFolder(path("ARCHIVE")));
+  EXPECT_EQ(FError(), winerr::kDirectoryNotEmpty);
+  EXPECT_EQ(FErase(path("archive/X.TXT")), 0);
+  EXPECT_TRUE(RemoveFolder(path("ARCHIVE")));
+  EXPECT_EQ(entryCount(), 0);
+}
+
+// A write that fails half-way (the file-size limit stands in for a full disk)
+// must leave the old file whole and no temporary file behind.
+TEST_F(FilesTest, FailedReplaceLeavesTheOldFileIntact) {
+  makeFile("data.qvf", "old contents");
+  chmod(path("data.qvf").c_str(), 0640);
+  std::string big(64 * 1024, 'n');
+
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool written = WriteFileAtomic(path("DATA.QVF"), big);
+  int error = FError();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_FALSE(written);
+  EXPECT_EQ(error, winerr::kDiskFull);
+  EXPECT_EQ(contents("data.qvf"), "old contents");
+  EXPECT_EQ(entryCount(), 1);
+
+  {
+    AtomicWriter abandoned(path("data.qvf"));
+    ASSERT_TRUE(abandoned.write("never committed"));
+  }
+  EXPECT_EQ(contents("data.qvf"), "old contents");
+  EXPECT_EQ(entryCount(), 1);
+
+  int denying = FOpen(path("data.qvf"), kOpenRead | kShareDenyWrite);
+  ASSERT_GT(denying, 0);
+  EXPECT_FALSE(WriteFileAtomic(path("data.qvf"), "new"));
+  EXPECT_EQ(FError(), winerr::kSharingViolation);
+  FClose(denying);
+
+  AtomicWriter writer(path("data.qvf"));
+  ASSERT_TRUE(writer.write("new "));
+  ASSERT_TRUE(writer.write("contents"));
+  ASSERT_TRUE(writer.commit());
+  EXPECT_EQ(contents("data.qvf"), "new contents");
+  struct stat st;
+  ASSERT_EQ(stat(path("data.qvf").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(entryCount(), 1);
+}
+
+}  // namespace
+}  // namespace rt

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "runtime/os/files.h"
+#include "tempfolder.h"
+
+namespace rt {
+namespace {
+
+using HandlesTest = rt::testing::TempFolder;
+using namespace os;
+
+TEST_F(HandlesTest, ReadWriteSeekAndShortReadAtTheEnd) {
+  int h = FCreate(path("Log.TXT"));
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(FWrite(h, "hello world"), 11);
+  EXPECT_EQ(FSeek(h, 6), 6);
+  std::string buffer;
+  EXPECT_EQ(FRead(h, buffer, 100), 5);  // fewer than asked: the end of the file
+  EXPECT_EQ(buffer, "world");
+  EXPECT_EQ(FRead(h, buffer, 10), 0);
+  EXPECT_EQ(FError(), 0);
+  EXPECT_TRUE(FClose(h));
+
+  h = FOpen(path("log.txt"), kOpenWrite | kShareDenyNone);  // the appending writers' mode 65
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(FSeek(h, 0, kSeekEnd), 11);
+  EXPECT_EQ(FWrite(h, "\r\n"), 2);
+  EXPECT_EQ(FSeek(h, -3, kSeekCurrent), 10);
+  FClose(h);
+  EXPECT_EQ(contents("Log.TXT"), "hello world\r\n");
+
+  h = FCreate(path("LOG.txt"));  // creating again empties it
+  ASSERT_GT(h, 0);
+  FClose(h);
+  EXPECT_EQ(contents("Log.TXT"), "");
+  EXPECT_EQ(entryCount(), 1);
+}
+
+TEST_F(HandlesTest, FailuresSetWindowsStyleCodes) {
+  makeFile("Folder/file.txt", "x");
+  makeFile("ro.txt", "x");
+  chmod(path("ro.txt").c_str(), 0444);
+  struct Case {
+    const char* name;
+    int mode;
+    int error;
+  };
+  const Case cases[] = {
+      {"missing.txt", kOpenRead, winerr::kFileNotFound},
+      {"nofolder/x.txt", kOpenRead, winerr::kPathNotFound},
+      {"folder", kOpenRead, winerr::kAccessDenied},
+      {"ro.txt", kOpenWrite | kShareDenyNone, winerr::kAccessDenied},
+      {"folder/file.txt", 3, winerr::kInvalidParameter},
+      {"folder/file.txt", kOpenRead | 80, winerr::kInvalidParameter},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FOpen(path(c.name), c.mode), -1);
+    EXPECT_EQ(FError(), c.error);
+  }
+  EXPECT_EQ(FCreate(path("ro.txt")), -1);
+  EXPECT_EQ(FError(), winerr::kAccessDenied);
+  EXPECT_EQ(FCreate(path("nofolder/x.txt")), -1);
+  EXPECT_EQ(FError(), winerr::kPathNotFound);
+
+  int readOnly = FOpen(path("FOLDER/FILE.TXT"), kOpenRead);
+  int writeOnly = FOpen(path("folder/file.txt"), kOpenWrite | kShareDenyNone);
+  ASSERT_GT(readOnly, 0);
+  ASSERT_GT(writeOnly, 0);
+  std::string buffer;
+  EXPECT_EQ(FWrite(readOnly, "y"), 0);
+  EXPECT_EQ(FError(), winerr::kAccessDenied);
+  EXPECT_EQ(FRead(writeOnly, buffer, 1), 0);
+  EXPECT_EQ(FError(), winerr::kAccessDenied);
+  EXPECT_TRUE(FClose(readOnly));
+  EXPECT_TRUE(FClose(writeOnly));
+
+  for (int closed : {readOnly, 0, 1, -1}) {
+    SCOPED_TRACE(closed);
+    EXPECT_FALSE(FClose(closed));
+    EXPECT_EQ(FError(), winerr::kInvalidHandle);
+    EXPECT_EQ(FRead(closed, buffer, 1), 0);
+    EXPECT_EQ(FError(), winerr::kInvalidHandle);
+  }
+}
+
+TEST_F(HandlesTest, ReadOnlyAttributeHoldsForLaterOpensOnly) {
+  int h = FCreate(path("locked.txt"), kAttrReadOnly);
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(FWrite(h, "written once"), 12);  // the creating handle may still write
+  FClose(h);
+  EXPECT_EQ(contents("locked.txt"), "written once");
+  EXPECT_EQ(ListDirectory(path("locked.txt"))[0].attributes, "RA");
+  EXPECT_EQ(FOpen(path("locked.txt"), kOpenReadWrite), -1);
+  EXPECT_EQ(FError(), winerr::kAccessDenied);
+}
+
+TEST_F(HandlesTest, SharingModesDecideWhetherASecondOpenIsAllowed) {
+  makeFile("shared.dat", "data");
+  constexpr int kRead = kOpenRead, kWrite = kOpenWrite, kBoth = kOpenReadWrite;
+  struct Case {
+    int first;
+    int second;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {kRead | kShareDenyWrite, kRead | kShareDenyNone, true},    // mode 32 then a reader
+      {kRead | kShareDenyWrite, kWrite | kShareDenyNone, false},  // mode 32 then mode 65
+      {kWrite | kShareDenyNone, kRead | kShareDenyWrite, false},  // a writer is in already
+      {kWrite | kShareDenyNone, kWrite | kShareDenyNone, true},   // 65 and 65: appenders
+      {kBoth | kShareExclusive, kRead | kShareDenyNone, false},
+      {kRead | kShareDenyNone, kBoth | kShareExclusive, false},
+      {kRead | kShareDenyRead, kRead | kShareDenyNone, false},
+      {kRead | kShareDenyRead, kWrite | kShareDenyNone, true},
+      {kRead | kShareCompat, kRead | kShareCompat, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + " then " + std::to_string(c.second));
+    int first = FOpen(path("shared.dat"), c.first);
+    ASSERT_GT(first, 0);
+    int second = FOpen(path("SHARED.DAT"), c.second);
+    EXPECT_EQ(second > 0, c.allowed);
+    EXPECT_EQ(FError(), c.allowed ? winerr::kNone : winerr::kSharingViolation);
+    if (second > 0) FClose(second);
+    FClose(first);
+  }
+  int again = FOpen(path("shared.dat"), kBoth | kShareExclusive);  // all closed: nothing held
+  EXPECT_GT(again, 0);
+  FClose(again);
+}
+
+// Another process that holds the file denying writes refuses our write open.
+TEST_F(HandlesTest, SharingHoldsAcrossProcesses) {
+  makeFile("other.dat", "data");
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int h = FOpen(path("other.dat"), kOpenRead | kShareDenyWrite);
+    char byte = h > 0 ? 'y' : 'n';
+    (void)!write(ready[1], &byte, 1);
+    (void)!read(release[0], &byte, 1);
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 'y');
+  EXPECT_EQ(FOpen(path("other.dat"), kOpenWrite | kShareDenyNone), -1);
+  EXPECT_EQ(FError(), winerr::kSharingViolation);
+  EXPECT_EQ(FErase(path("other.dat")), -1);
+  EXPECT_EQ(FError(), winerr::kSharingViolation);
+  int reader = FOpen(path("other.dat"), kOpenRead | kShareDenyNone);
+  EXPECT_GT(reader, 0);
+  FClose(reader);
+
+  ASSERT_EQ(write(release[1], "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  int writer = FOpen(path("other.dat"), kOpenWrite | kShareDenyNone);  // the holder has ended
+  EXPECT_GT(writer, 0);
+  FClose(writer);
+  for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+}
+
+TEST_F(HandlesTest, NativeHandleOnlyForOpenHandles) {
+  int h = FCreate(path("x.dat"));
+  ASSERT_GT(h, 0);
+  EXPECT_GE(NativeHandle(h), 0);
+  FClose(h);
+  EXPECT_EQ(NativeHandle(h), -1);
+}
+
+}  // namespace
+}  // namespace rt
