@@ -1,0 +1,372 @@
+#include "runtime/table/dbffile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+#include "runtime/core/datetext.h"
+#include "runtime/core/numtext.h"
+#include "runtime/core/text.h"
+#include "runtime/table/dbtfile.h"
+#include "runtime/table/filenames.h"
+#include "runtime/table/lockrange.h"
+#include "runtime/table/tablefault.h"
+
+namespace rt::table {
+namespace {
+
+constexpr int kHeaderSize = 32;
+constexpr int kDescriptorSize = 32;
+constexpr int kAppendLockWaitMs = 1000;
+
+uint32_t U32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+uint16_t U16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
+void PutU32(unsigned char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+void PutU16(unsigned char* p, uint16_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+void PutToday(unsigned char* p) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  p[0] = static_cast<unsigned char>(local.tm_year);
+  p[1] = static_cast<unsigned char>(local.tm_mon + 1);
+  p[2] = static_cast<unsigned char>(local.tm_mday);
+}
+
+std::string MemoPath(const std::string& dbfPath) {
+  std::filesystem::path p(dbfPath);
+  return ResolveCase(p.replace_extension(".dbt").string());
+}
+
+bool ValidName(const std::string& name) {
+  if (name.empty() || name.size() > 10 || !std::isalpha(static_cast<unsigned char>(name[0]))) return false;
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  return true;
+}
+
+// Checks one field of a new table and gives memo, date and logical fields their fixed widths.
+void CheckNewField(FieldDef& f, const std::string& path) {
+  f.name = Upper(AllTrim(f.name));
+  f.type = static_cast<char>(std::toupper(static_cast<unsigned char>(f.type)));
+  auto bad = [&](const char* why) { Fail(gen::kCreate, "Field " + f.name + ": " + why, path); };
+  if (!ValidName(f.name)) bad("invalid name");
+  switch (f.type) {
+    case 'C':
+      if (f.width < 1 || f.width > 65535) bad("width must be 1 to 65535");
+      f.decimals = 0;
+      break;
+    case 'N':
+      if (f.width < 1 || f.width > 20) bad("width must be 1 to 20");
+      if (f.decimals < 0 || (f.decimals > 0 && f.decimals > f.width - 2)) bad("too many decimals");
+      break;
+    case 'D': f.width = 8, f.decimals = 0; break;
+    case 'L': f.width = 1, f.decimals = 0; break;
+    case 'M': f.width = 10, f.decimals = 0; break;
+    default: bad("type must be C, N, D, L or M");
+  }
+}
+
+void WriteWhole(const std::string& path, const std::string& bytes) {
+  std::string temp = path + ".tmp";
+  int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) Fail(gen::kCreate, "Table cannot be created", path, errno);
+  bool ok = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+  ::close(fd);
+  std::error_code ec;
+  if (ok) std::filesystem::rename(temp, path, ec);
+  if (!ok || ec) {
+    std::filesystem::remove(temp, ec);
+    Fail(gen::kCreate, "Table cannot be written", path);
+  }
+}
+
+std::string HeaderBytes(const std::vector<FieldDef>& fields, unsigned char version, unsigned char language,
+                        uint32_t count) {
+  int recordLength = 1;
+  for (const auto& f : fields) recordLength += f.width;
+  std::string h(kHeaderSize + kDescriptorSize * fields.size() + 1, '\0');
+  auto* p = reinterpret_cast<unsigned char*>(h.data());
+  p[0] = version;
+  PutToday(p + 1);
+  PutU32(p + 4, count);
+  PutU16(p + 8, static_cast<uint16_t>(h.size()));
+  PutU16(p + 10, static_cast<uint16_t>(recordLength));
+  p[29] = language;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    unsigned char* d = p + kHeaderSize + kDescriptorSize * i;
+    std::memcpy(d, fields[i].name.data(), fields[i].name.size());
+    d[11] = static_cast<unsigned char>(fields[i].type);
+    d[16] = static_cast<unsigned char>(fields[i].width & 0xFF);
+    d[17] = static_cast<unsigned char>(fields[i].type == 'C' ? fields[i].width >> 8 : fields[i].decimals);
+  }
+  p[h.size() - 1] = 0x0D;
+  return h;
+}
+
+}  // namespace
+
+std::unique_ptr<DbfFile> DbfFile::Open(const std::string& path, bool shared, bool readOnly) {
+  std::unique_ptr<DbfFile> f(new DbfFile());
+  f->path_ = path;
+  f->shared_ = shared;
+  f->readOnly_ = readOnly;
+  f->fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (f->fd_ < 0 && (errno == EACCES || errno == EROFS) && readOnly) f->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (f->fd_ < 0) Fail(gen::kOpen, "Table cannot be opened: " + std::string(std::strerror(errno)), path, errno);
+  if (!TryLockRange(f->fd_, kShareRegion, 1, shared ? LockKind::Read : LockKind::Write)) {
+    Fail(gen::kSharedOpen, "Table is in use by another", path, 32);
+  }
+  f->readHeader();
+  for (const auto& field : f->fields_) {
+    if (field.type == 'M') {
+      f->memo_ = DbtFile::Open(MemoPath(path), !readOnly);
+      break;
+    }
+  }
+  return f;
+}
+
+void DbfFile::Create(const std::string& path, std::vector<FieldDef> fields) {
+  if (fields.empty()) Fail(gen::kCreate, "A table needs at least one field", path);
+  bool hasMemo = false;
+  int recordLength = 1;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    CheckNewField(fields[i], path);
+    for (size_t j = 0; j < i; ++j)
+      if (fields[j].name == fields[i].name) Fail(gen::kCreate, "Field " + fields[i].name + " appears twice", path);
+    hasMemo |= fields[i].type == 'M';
+    recordLength += fields[i].width;
+  }
+  if (recordLength > 65535) Fail(gen::kCreate, "Record longer than 65,535 bytes", path);
+  if (hasMemo) {
+    std::filesystem::path p(path);
+    DbtFile::Create(p.replace_extension(".dbt").string());
+  }
+  WriteWhole(path, HeaderBytes(fields, hasMemo ? 0x83 : 0x03, 0x03, 0) + '\x1A');
+}
+
+DbfFile::~DbfFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void DbfFile::readHeader() {
+  auto corrupt = [&](const std::string& why) { Fail(gen::kCorruption, "Corrupt table header: " + why, path_); };
+  struct stat st {};
+  fstat(fd_, &st);
+  unsigned char h[kHeaderSize];
+  if (st.st_size < kHeaderSize + kDescriptorSize + 1 || pread(fd_, h, kHeaderSize, 0) != kHeaderSize) {
+    corrupt("file too short");
+  }
+  version_ = h[0];
+  if ((version_ & 0x07) != 0x03) corrupt("unknown version byte");
+  language_ = h[29];
+  headerLength_ = U16(h + 8);
+  recordLength_ = U16(h + 10);
+  if (headerLength_ < kHeaderSize + kDescriptorSize + 1 || headerLength_ > st.st_size) corrupt("bad header length");
+  std::string desc(headerLength_ - kHeaderSize, '\0');
+  if (pread(fd_, desc.data(), desc.size(), kHeaderSize) != ssize_t(desc.size())) corrupt("file too short");
+  auto* d = reinterpret_cast<const unsigned char*>(desc.data());
+  int offset = 1;
+  for (size_t at = 0; at < desc.size() && d[at] != 0x0D; at += kDescriptorSize) {
+    if (at + kDescriptorSize > desc.size()) corrupt("field list not terminated");
+    FieldDef f;
+    f.name = Upper(std::string(reinterpret_cast<const char*>(d + at), strnlen(reinterpret_cast<const char*>(d + at), 11)));
+    f.type = static_cast<char>(std::toupper(d[at + 11]));
+    f.width = d[at + 16];
+    f.decimals = d[at + 17];
+    if (f.type == 'C') f.width += f.decimals << 8, f.decimals = 0;
+    if (f.type == 'F') f.type = 'N';
+    if (std::string_view("CNDLM").find(f.type) == std::string_view::npos) {
+      corrupt("field " + f.name + " has unknown type");
+    }
+    if (f.width == 0 || f.name.empty()) corrupt("field without name or width");
+    f.offset = offset;
+    offset += f.width;
+    fields_.push_back(f);
+  }
+  if (fields_.empty()) corrupt("no fields");
+  if (offset != recordLength_) corrupt("record length does not match the fields");
+  recordCount();
+}
+
+int DbfFile::fieldPos(std::string_view name) const {
+  std::string wanted = Upper(AllTrim(name));
+  for (size_t i = 0; i < fields_.size(); ++i)
+    if (fields_[i].name == wanted) return int(i) + 1;
+  return 0;
+}
+
+uint32_t DbfFile::recordCount() {
+  if (!shared_ && knownCount_ > 0) return knownCount_;
+  unsigned char c[4];
+  struct stat st {};
+  if (pread(fd_, c, 4, 4) != 4 || fstat(fd_, &st) != 0) Fail(gen::kRead, "Table header cannot be read", path_);
+  uint64_t byLength = st.st_size > headerLength_ ? uint64_t(st.st_size - headerLength_) / recordLength_ : 0;
+  knownCount_ = uint32_t(std::min<uint64_t>(U32(c), byLength));
+  return knownCount_;
+}
+
+std::string DbfFile::blankRecord() const { return std::string(recordLength_, ' '); }
+
+void DbfFile::readRecord(uint32_t n, std::string& record) const {
+  record.resize(recordLength_);
+  off_t at = headerLength_ + off_t(n - 1) * recordLength_;
+  if (pread(fd_, record.data(), recordLength_, at) != recordLength_) {
+    Fail(gen::kRead, "Record " + std::to_string(n) + " cannot be read", path_);
+  }
+}
+
+void DbfFile::writeRecord(uint32_t n, const std::string& record) {
+  if (readOnly_) Fail(gen::kWrite, "Table is open read-only", path_);
+  off_t at = headerLength_ + off_t(n - 1) * recordLength_;
+  if (pwrite(fd_, record.data(), recordLength_, at) != recordLength_) {
+    Fail(gen::kWrite, "Record " + std::to_string(n) + " cannot be written", path_);
+  }
+}
+
+void DbfFile::writeCount(uint32_t count) {
+  unsigned char h[7];
+  PutToday(h);
+  PutU32(h + 3, count);
+  if (pwrite(fd_, h, sizeof h, 1) != sizeof h) Fail(gen::kWrite, "Table header cannot be written", path_);
+  knownCount_ = count;
+}
+
+uint32_t DbfFile::append(const std::string& record, bool haveFileLock) {
+  if (readOnly_) Fail(gen::kWrite, "Table is open read-only", path_);
+  bool takeLock = shared_ && !haveFileLock;
+  if (takeLock && !LockRangeWithin(fd_, kHeaderLock, 1, LockKind::Write, kAppendLockWaitMs)) return 0;
+  struct Release {
+    int fd;
+    bool held;
+    ~Release() {
+      if (held) UnlockRange(fd, kHeaderLock, 1);
+    }
+  } release{fd_, takeLock};
+  uint32_t n = recordCount() + 1;
+  std::string bytes = record + '\x1A';
+  off_t at = headerLength_ + off_t(n - 1) * recordLength_;
+  // Record and end mark first, count last: a crash in between leaves the old count valid.
+  if (pwrite(fd_, bytes.data(), bytes.size(), at) != ssize_t(bytes.size())) {
+    Fail(gen::kWrite, "Record cannot be appended", path_);
+  }
+  writeCount(n);
+  if (takeLock) lockRecord(n);  // before the header lock goes, so no other writer gets it first
+  return n;
+}
+
+Value DbfFile::decode(const std::string& record, int pos) const {
+  const FieldDef& f = fields_[pos - 1];
+  std::string_view raw(record.data() + f.offset, f.width);
+  switch (f.type) {
+    case 'C': return Value(std::string(raw));
+    case 'N': {
+      std::string text = AllTrim(raw);
+      double v = text.empty() ? 0.0 : std::strtod(text.c_str(), nullptr);
+      return Value::number(v, f.decimals);
+    }
+    case 'D': return Value(SToD(raw));
+    case 'L': return Value(raw[0] == 'T' || raw[0] == 't' || raw[0] == 'Y' || raw[0] == 'y');
+    case 'M': {
+      std::string text = AllTrim(raw);
+      uint32_t block = text.empty() ? 0 : uint32_t(std::strtoul(text.c_str(), nullptr, 10));
+      return Value(memo_ ? memo_->read(block) : std::string());
+    }
+  }
+  return Value();
+}
+
+void DbfFile::encode(std::string& record, int pos, const Value& value) {
+  const FieldDef& f = fields_[pos - 1];
+  auto mismatch = [&] { Fail(gen::kDataType, "Data type mismatch storing into field " + f.name, path_); };
+  std::string text;
+  switch (f.type) {
+    case 'C':
+      if (!value.isText()) mismatch();
+      text = PadR(value.text(), f.width);
+      break;
+    case 'N':
+      if (!value.isNumber()) mismatch();
+      text = Str(value.numberParts(), f.width, f.decimals);
+      break;
+    case 'D':
+      if (!value.isDate()) mismatch();
+      text = DToS(value.date());
+      break;
+    case 'L':
+      if (!value.isLogical()) mismatch();
+      text = value.logical() ? "T" : "F";
+      break;
+    case 'M': {
+      if (!value.isText()) mismatch();
+      if (readOnly_) Fail(gen::kWrite, "Table is open read-only", path_);
+      std::string old = AllTrim(std::string_view(record.data() + f.offset, f.width));
+      uint32_t block = memo_->write(old.empty() ? 0 : uint32_t(std::strtoul(old.c_str(), nullptr, 10)), value.text());
+      text = block == 0 ? std::string(10, ' ') : PadL(std::to_string(block), 10);
+      break;
+    }
+  }
+  record.replace(f.offset, f.width, text);
+}
+
+bool DbfFile::lockRecord(uint32_t n) { return TryLockRange(fd_, kLockBase + n, 1, LockKind::Write); }
+void DbfFile::unlockRecord(uint32_t n) { UnlockRange(fd_, kLockBase + n, 1); }
+bool DbfFile::lockFile() { return TryLockRange(fd_, kLockBase, kFileLockLength, LockKind::Write); }
+void DbfFile::unlockAll() { UnlockRange(fd_, kLockBase, kFileLockLength + 1); }
+
+void DbfFile::zap() { rewrite(false); }
+void DbfFile::pack() { rewrite(true); }
+
+void DbfFile::rewrite(bool keepLive) {
+  if (shared_ || readOnly_) Fail(gen::kLock, "Table must be open exclusive and writable", path_);
+  std::string bytes = HeaderBytes(fields_, version_, language_, 0);
+  uint32_t kept = 0;
+  if (keepLive) {
+    std::string record;
+    for (uint32_t n = 1, count = recordCount(); n <= count; ++n) {
+      readRecord(n, record);
+      if (record[0] == '*') continue;
+      bytes += record;
+      ++kept;
+    }
+  }
+  bytes += '\x1A';
+  PutU32(reinterpret_cast<unsigned char*>(bytes.data()) + 4, kept);
+  WriteWhole(path_, bytes);
+  if (!keepLive && memo_) {
+    memo_.reset();
+    std::filesystem::path p(path_);
+    DbtFile::Create(MemoPath(path_));
+    memo_ = DbtFile::Open(MemoPath(path_), true);
+  }
+  reopenAfterRewrite();
+}
+
+void DbfFile::reopenAfterRewrite() {
+  ::close(fd_);
+  fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd_ < 0) Fail(gen::kOpen, "Table cannot be reopened", path_, errno);
+  TryLockRange(fd_, kShareRegion, 1, LockKind::Write);
+  fields_.clear();
+  knownCount_ = 0;
+  readHeader();
+}
+
+void DbfFile::commit() {
+  if (!readOnly_) fdatasync(fd_);
+}
+
+}  // namespace rt::table

@@ -1,0 +1,109 @@
+#pragma once
+// A dBase III table file (.dbf) with its memo file (.dbt): header, field
+// descriptors, fixed-length records, the share-mode lock of the open and the
+// record and file locks, all on this object's own file description.
+//
+// Layout: header of 32 bytes, 32 bytes per field, 0x0D, records of
+// `recordLength` bytes (a flag byte, ' ' live or '*' deleted, then the
+// fields), 0x1A. A C field wider than 255 keeps the width's high byte in the
+// decimals byte. Appends write the record and the end mark before the header
+// count, so a writer killed half-way leaves the committed records and a count
+// that matches them (readers take the smaller of the count and the length).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/core/value.h"
+
+namespace rt::table {
+
+class DbtFile;
+
+struct FieldDef {
+  std::string name;  // upper case, at most 10 characters
+  char type = 'C';   // C N D L M
+  int width = 0;
+  int decimals = 0;
+  int offset = 0;  // within the record, after the flag byte; set by DbfFile
+};
+
+class DbfFile {
+ public:
+  // Opens `path` (and its .dbt when it has memo fields). A shared open takes a
+  // read lock on the share region, an exclusive one a write lock; a refusal
+  // throws TableFault 71 with osCode 32. A bad header throws TableFault 32.
+  static std::unique_ptr<DbfFile> Open(const std::string& path, bool shared, bool readOnly);
+  // Writes an empty table (and an empty .dbt when a field is M) at `path`,
+  // replacing a file of that name. Throws TableFault on a bad field list.
+  static void Create(const std::string& path, std::vector<FieldDef> fields);
+
+  ~DbfFile();
+  DbfFile(const DbfFile&) = delete;
+  DbfFile& operator=(const DbfFile&) = delete;
+
+  const std::string& path() const { return path_; }
+  const std::vector<FieldDef>& fields() const { return fields_; }
+  // 1-based position of the field named `name` (case and blanks ignored), 0 when none.
+  int fieldPos(std::string_view name) const;
+  int recordLength() const { return recordLength_; }
+  bool shared() const { return shared_; }
+  bool readOnly() const { return readOnly_; }
+  int fd() const { return fd_; }
+
+  // Number of records, read afresh from the header when other writers may exist.
+  uint32_t recordCount();
+  // A live record with every field blank.
+  std::string blankRecord() const;
+  // REQUIRES: 1 <= n <= recordCount(). Throws TableFault on a failed read.
+  void readRecord(uint32_t n, std::string& record) const;
+  // REQUIRES: 1 <= n <= recordCount() and record.size() == recordLength().
+  void writeRecord(uint32_t n, const std::string& record);
+  // Adds `record` after the last record and returns its number; 0 when the
+  // header lock stayed taken by another writer. In a shared open the new
+  // record is locked when the caller holds no file lock. `haveFileLock`: the caller
+  // holds the file lock through this description, which covers the header lock.
+  uint32_t append(const std::string& record, bool haveFileLock);
+
+  // The value of field `pos` (1-based) in `record`; memo fields are read from the .dbt.
+  Value decode(const std::string& record, int pos) const;
+  // Stores `value` into field `pos` of `record`; a memo text goes to the .dbt at once.
+  // Throws TableFault 33 when the value's type does not suit the field.
+  void encode(std::string& record, int pos, const Value& value);
+
+  bool lockRecord(uint32_t n);
+  void unlockRecord(uint32_t n);
+  bool lockFile();
+  // Releases every record lock and the file lock of this description.
+  void unlockAll();
+
+  // Removes every record (zap) or every deleted record (pack), through a
+  // temporary file renamed into place. REQUIRES: opened exclusive.
+  void zap();
+  void pack();
+  // Flushes the file to the disk.
+  void commit();
+
+ private:
+  DbfFile() = default;
+  void readHeader();
+  void writeCount(uint32_t count);
+  void rewrite(bool keepLive);
+  void reopenAfterRewrite();
+
+  std::string path_;
+  int fd_ = -1;
+  bool shared_ = true;
+  bool readOnly_ = false;
+  unsigned char version_ = 0x03;
+  unsigned char language_ = 0x03;
+  int headerLength_ = 0;
+  int recordLength_ = 0;
+  uint32_t knownCount_ = 0;  // last count read; authoritative while opened exclusive
+  std::vector<FieldDef> fields_;
+  std::unique_ptr<DbtFile> memo_;
+};
+
+}  // namespace rt::table

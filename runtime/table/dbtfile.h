@@ -1,0 +1,41 @@
+#pragma once
+// A dBase III memo file (.dbt): 512-byte blocks; block 0 holds the number of
+// the next free block; a memo starts at a block and ends with 0x1A 0x1A.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace rt::table {
+
+class DbtFile {
+ public:
+  static constexpr int kBlockSize = 512;
+
+  // Opens an existing memo file. Throws TableFault when it is missing or its header is bad.
+  static std::unique_ptr<DbtFile> Open(const std::string& path, bool writable);
+  // Writes an empty memo file at `path` (through a temporary file).
+  static void Create(const std::string& path);
+
+  ~DbtFile();
+  DbtFile(const DbtFile&) = delete;
+  DbtFile& operator=(const DbtFile&) = delete;
+
+  // The memo starting at `block`; empty for block 0. Throws TableFault when
+  // the block lies beyond the end of the file.
+  std::string read(uint32_t block) const;
+  // Stores `text` in place of the memo at `oldBlock` (0: none) and returns
+  // the block it now starts at (0 for an empty text). Reuses the old blocks
+  // when the text fits them, else takes new blocks at the end.
+  uint32_t write(uint32_t oldBlock, std::string_view text);
+
+ private:
+  DbtFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  uint32_t blocksOf(size_t textLength) const { return (textLength + 2 + kBlockSize - 1) / kBlockSize; }
+
+  int fd_;
+  std::string path_;
+};
+
+}  // namespace rt::table

@@ -1,0 +1,586 @@
+#include "runtime/table/ntxindex.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "runtime/table/lockrange.h"
+#include "runtime/table/tablefault.h"
+
+namespace rt::table {
+namespace {
+
+constexpr uint16_t kSignature = 0x0006;
+constexpr int kMaxDepth = 64;  // deeper than any real tree: a cycle in a corrupt file
+constexpr int kKeyTextOffset = 22, kUniqueOffset = 278, kDescendOffset = 280, kForOffset = 282, kTagOffset = 538;
+
+uint32_t U32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+uint16_t U16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
+void PutU32(unsigned char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+void PutU16(unsigned char* p, uint16_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+int MaxKeysFor(int keySize) {
+  int n = (NtxIndex::kPageSize - 2) / (keySize + 10) - 1;
+  return n & ~1;
+}
+
+void HeaderBytes(const NtxMeta& meta, uint16_t counter, uint32_t root, uint32_t freeList, unsigned char* h) {
+  std::memset(h, 0, NtxIndex::kPageSize);
+  int maxKeys = MaxKeysFor(meta.keySize);
+  PutU16(h, kSignature);
+  PutU16(h + 2, counter);
+  PutU32(h + 4, root);
+  PutU32(h + 8, freeList);
+  PutU16(h + 12, uint16_t(meta.keySize + 8));
+  PutU16(h + 14, uint16_t(meta.keySize));
+  PutU16(h + 16, uint16_t(meta.keyDecimals));
+  PutU16(h + 18, uint16_t(maxKeys));
+  PutU16(h + 20, uint16_t(maxKeys / 2));
+  std::memcpy(h + kKeyTextOffset, meta.keyText.data(), std::min<size_t>(meta.keyText.size(), 255));
+  h[kUniqueOffset] = meta.unique ? 1 : 0;
+  h[kDescendOffset] = meta.descending ? 1 : 0;
+  std::memcpy(h + kForOffset, meta.forText.data(), std::min<size_t>(meta.forText.size(), 255));
+  std::memcpy(h + kTagOffset, meta.tag.data(), std::min<size_t>(meta.tag.size(), 11));
+}
+
+}  // namespace
+
+// Holds the index lock of a shared open for one operation and brings the cache up to date.
+class NtxIndex::ReadGuard {
+ public:
+  explicit ReadGuard(NtxIndex& ix) : ix_(ix) {
+    if (ix_.exclusive_) return;
+    LockRangeWait(ix_.fd_, kIndexLock, 1, LockKind::Read);
+    try {
+      ix_.sync();
+    } catch (...) {
+      UnlockRange(ix_.fd_, kIndexLock, 1);
+      throw;
+    }
+  }
+  ~ReadGuard() {
+    if (!ix_.exclusive_) UnlockRange(ix_.fd_, kIndexLock, 1);
+  }
+
+ private:
+  NtxIndex& ix_;
+};
+
+// Like ReadGuard with the write lock; writes the changed pages before letting go.
+class NtxIndex::WriteGuard {
+ public:
+  explicit WriteGuard(NtxIndex& ix) : ix_(ix) {
+    if (ix_.exclusive_) return;
+    LockRangeWait(ix_.fd_, kIndexLock, 1, LockKind::Write);
+    try {
+      ix_.sync();
+    } catch (...) {
+      UnlockRange(ix_.fd_, kIndexLock, 1);
+      throw;
+    }
+  }
+  void commit() {
+    if (!ix_.exclusive_) ix_.writeBack();
+  }
+  ~WriteGuard() {
+    if (ix_.exclusive_) return;
+    if (!ix_.dirty_.empty()) ix_.cache_.clear(), ix_.dirty_.clear(), ix_.counter_ = uint16_t(ix_.counter_ - 1);
+    UnlockRange(ix_.fd_, kIndexLock, 1);
+  }
+
+ private:
+  NtxIndex& ix_;
+};
+
+void NtxIndex::Build(const std::string& path, const NtxMeta& meta, KeyBuffer& keys) {
+  const size_t ks = meta.keySize, stride = ks + 4;
+  const char* flat = keys.flat.data();
+  std::vector<uint32_t> order(keys.count);
+  for (uint32_t i = 0; i < keys.count; ++i) order[i] = i;
+  auto recnoOf = [&](uint32_t i) { return U32(reinterpret_cast<const unsigned char*>(flat + i * stride + ks)); };
+  const int dir = meta.descending ? -1 : 1;
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    int c = std::memcmp(flat + a * stride, flat + b * stride, ks) * dir;
+    return c != 0 ? c < 0 : recnoOf(a) < recnoOf(b);
+  });
+  if (meta.unique) {
+    auto last = std::unique(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      return std::memcmp(flat + a * stride, flat + b * stride, ks) == 0;
+    });
+    order.erase(last, order.end());
+  }
+
+  std::string temp = path + ".tmp";
+  int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) Fail(gen::kCreate, "Index cannot be created", path, errno);
+  const int maxKeys = MaxKeysFor(meta.keySize);
+  const size_t group = maxKeys - 1;  // items per page; the last page of a level may take one more
+  std::string out(kPageSize, '\0');  // header page, filled in at the end
+  auto writeNode = [&](auto&& itemAt, size_t from, size_t to, uint32_t right) {
+    Page p;
+    p.right = right;
+    for (size_t i = from; i < to; ++i) p.items.push_back(itemAt(i));
+    uint32_t offset = uint32_t(out.size());
+    out.resize(out.size() + kPageSize);
+    serializePage(p, meta, maxKeys, reinterpret_cast<unsigned char*>(out.data()) + offset);
+    return offset;
+  };
+  // One level: nodes of `group` items with one separator item between them going up.
+  auto buildLevel = [&](auto&& itemAt, size_t count, uint32_t right, std::vector<Item>& up) {
+    size_t pos = 0;
+    while (count - pos > group + 1) {
+      Item sep = itemAt(pos + group);
+      sep.child = writeNode(itemAt, pos, pos + group, sep.child);
+      up.push_back(std::move(sep));
+      pos += group + 1;
+    }
+    return writeNode(itemAt, pos, count, right);
+  };
+  auto leafAt = [&](size_t i) {
+    const char* e = flat + size_t(order[i]) * stride;
+    return Item{0, recnoOf(order[i]), std::string(e, ks)};
+  };
+  std::vector<Item> level;
+  uint32_t right = 0;
+  if (order.size() > size_t(maxKeys)) {
+    right = buildLevel(leafAt, order.size(), 0, level);
+    while (level.size() > size_t(maxKeys)) {
+      std::vector<Item> up;
+      right = buildLevel([&](size_t i) { return level[i]; }, level.size(), right, up);
+      level.swap(up);
+    }
+  }
+  uint32_t root = order.size() > size_t(maxKeys) ? writeNode([&](size_t i) { return level[i]; }, 0, level.size(), right)
+                                                 : writeNode(leafAt, 0, order.size(), 0);
+  HeaderBytes(meta, 1, root, 0, reinterpret_cast<unsigned char*>(out.data()));
+  bool ok = ::write(fd, out.data(), out.size()) == ssize_t(out.size());
+  ::close(fd);
+  std::error_code ec;
+  if (ok) std::filesystem::rename(temp, path, ec);
+  if (!ok || ec) {
+    std::filesystem::remove(temp, ec);
+    Fail(gen::kWrite, "Index cannot be written", path);
+  }
+}
+
+std::unique_ptr<NtxIndex> NtxIndex::Open(const std::string& path, bool exclusive) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Fail(gen::kOpen, "Index cannot be opened: " + std::string(std::strerror(errno)), path, errno);
+  std::unique_ptr<NtxIndex> ix(new NtxIndex(fd, path, exclusive));
+  ReadGuard guard(*ix);
+  if (exclusive) ix->readHeader();
+  return ix;
+}
+
+NtxIndex::~NtxIndex() {
+  try {
+    flush();
+  } catch (const TableFault&) {
+    // Closing cannot report; the pages written so far stay consistent per page.
+  }
+  ::close(fd_);
+}
+
+void NtxIndex::readHeader() {
+  unsigned char h[kPageSize];
+  struct stat st {};
+  fstat(fd_, &st);
+  auto corrupt = [&](const std::string& why) { Fail(gen::kCorruption, "Corrupt index header: " + why, path_); };
+  if (st.st_size < 2 * kPageSize || pread(fd_, h, kPageSize, 0) != kPageSize) corrupt("file too short");
+  if (U16(h) != kSignature) corrupt("bad signature");
+  NtxMeta m;
+  m.keySize = U16(h + 14);
+  m.keyDecimals = U16(h + 16);
+  if (m.keySize < 1 || m.keySize > 250 || U16(h + 12) != m.keySize + 8) corrupt("bad key size");
+  int maxKeys = U16(h + 18);
+  if (maxKeys < 2 || (maxKeys + 1) * (m.keySize + 10) > kPageSize - 2) corrupt("bad keys per page");
+  m.keyText.assign(reinterpret_cast<const char*>(h + kKeyTextOffset), strnlen(reinterpret_cast<const char*>(h + kKeyTextOffset), 256));
+  m.forText.assign(reinterpret_cast<const char*>(h + kForOffset), strnlen(reinterpret_cast<const char*>(h + kForOffset), 256));
+  m.tag.assign(reinterpret_cast<const char*>(h + kTagOffset), strnlen(reinterpret_cast<const char*>(h + kTagOffset), 12));
+  m.unique = h[kUniqueOffset] != 0;
+  m.descending = h[kDescendOffset] != 0;
+  uint32_t root = U32(h + 4), freeList = U32(h + 8);
+  auto badOffset = [&](uint32_t o) { return o % kPageSize != 0 || o >= uint64_t(st.st_size); };
+  if (root == 0 || badOffset(root)) corrupt("bad root page");
+  if (freeList != 0 && badOffset(freeList)) corrupt("bad free page");
+  meta_ = m;
+  maxKeys_ = maxKeys;
+  counter_ = U16(h + 2);
+  root_ = root;
+  freeList_ = freeList;
+  fileEnd_ = uint32_t(st.st_size / kPageSize * kPageSize);
+  cache_.clear();
+}
+
+void NtxIndex::sync() {
+  unsigned char h[12];
+  if (pread(fd_, h, sizeof h, 0) != sizeof h) Fail(gen::kRead, "Index header cannot be read", path_);
+  if (maxKeys_ != 0 && U16(h + 2) == counter_ && U32(h + 4) == root_) {
+    struct stat st {};
+    fstat(fd_, &st);
+    fileEnd_ = uint32_t(st.st_size / kPageSize * kPageSize);
+    freeList_ = U32(h + 8);
+    return;
+  }
+  readHeader();
+}
+
+void NtxIndex::writeBack() {
+  if (dirty_.empty() && !headerDirty_) return;
+  unsigned char buf[kPageSize];
+  for (uint32_t offset : dirty_) {
+    serializePage(cache_.at(offset), meta_, maxKeys_, buf);
+    if (pwrite(fd_, buf, kPageSize, offset) != kPageSize) Fail(gen::kWrite, "Index page cannot be written", path_);
+  }
+  dirty_.clear();
+  counter_ = uint16_t(counter_ + 1);
+  unsigned char h[12];
+  PutU16(h, kSignature);
+  PutU16(h + 2, counter_);
+  PutU32(h + 4, root_);
+  PutU32(h + 8, freeList_);
+  if (pwrite(fd_, h, sizeof h, 0) != sizeof h) Fail(gen::kWrite, "Index header cannot be written", path_);
+  headerDirty_ = false;
+}
+
+void NtxIndex::flush() {
+  if (exclusive_) writeBack();
+}
+
+NtxIndex::Page& NtxIndex::page(uint32_t offset) {
+  auto it = cache_.find(offset);
+  if (it != cache_.end()) return it->second;
+  if (offset == 0 || offset % kPageSize != 0 || offset >= fileEnd_) {
+    Fail(gen::kCorruption, "Corrupt index: page offset out of range", path_);
+  }
+  unsigned char buf[kPageSize];
+  if (pread(fd_, buf, kPageSize, offset) != kPageSize) Fail(gen::kRead, "Index page cannot be read", path_);
+  Page p;
+  parsePage(buf, p);
+  return cache_.emplace(offset, std::move(p)).first->second;
+}
+
+void NtxIndex::parsePage(const unsigned char* b, Page& out) const {
+  const int n = U16(b);
+  const int itemSize = meta_.keySize + 8;
+  auto corrupt = [&](const char* why) { Fail(gen::kCorruption, std::string("Corrupt index page: ") + why, path_); };
+  if (n > maxKeys_) corrupt("too many keys");
+  out.items.resize(n);
+  for (int j = 0; j <= n; ++j) {
+    int at = U16(b + 2 + 2 * j);
+    if (at < 2 || at + (j < n ? itemSize : 4) > kPageSize) corrupt("item offset out of range");
+    uint32_t child = U32(b + at);
+    if (child % kPageSize != 0) corrupt("child offset not on a page");
+    if (j == n) {
+      out.right = child;
+      break;
+    }
+    out.items[j].child = child;
+    out.items[j].recno = U32(b + at + 4);
+    out.items[j].key.assign(reinterpret_cast<const char*>(b + at + 8), meta_.keySize);
+  }
+}
+
+void NtxIndex::serializePage(const Page& p, const NtxMeta& meta, int maxKeys, unsigned char* out) {
+  std::memset(out, 0, kPageSize);
+  const int itemSize = meta.keySize + 8;
+  const int firstItem = 2 + 2 * (maxKeys + 1);
+  PutU16(out, uint16_t(p.items.size()));
+  for (int j = 0; j <= maxKeys; ++j) PutU16(out + 2 + 2 * j, uint16_t(firstItem + j * itemSize));
+  for (size_t j = 0; j < p.items.size(); ++j) {
+    unsigned char* item = out + firstItem + j * itemSize;
+    PutU32(item, p.items[j].child);
+    PutU32(item + 4, p.items[j].recno);
+    std::memcpy(item + 8, p.items[j].key.data(), meta.keySize);
+  }
+  PutU32(out + firstItem + p.items.size() * itemSize, p.right);
+}
+
+uint32_t NtxIndex::allocate() {
+  uint32_t offset;
+  if (freeList_ != 0) {
+    offset = freeList_;
+    Page& p = page(offset);
+    freeList_ = p.right;
+    p = Page();
+  } else {
+    offset = fileEnd_;
+    fileEnd_ += kPageSize;
+    cache_[offset] = Page();
+  }
+  dirty_.insert(offset);
+  headerDirty_ = true;
+  return offset;
+}
+
+// A free page is an empty page whose right pointer links the next free page.
+void NtxIndex::release(uint32_t offset) {
+  Page& p = page(offset);
+  p.items.clear();
+  p.right = freeList_;
+  freeList_ = offset;
+  dirty_.insert(offset);
+  headerDirty_ = true;
+}
+
+void NtxIndex::releaseEmptySubtree(uint32_t offset) {
+  for (int depth = 0; offset != 0 && depth < kMaxDepth; ++depth) {
+    uint32_t next = page(offset).right;
+    release(offset);
+    offset = next;
+  }
+}
+
+int NtxIndex::compare(const Item& a, const NtxEntry& b) const {
+  int c = std::memcmp(a.key.data(), b.key.data(), meta_.keySize);
+  if (meta_.descending) c = -c;
+  if (c != 0) return c;
+  return a.recno < b.recno ? -1 : a.recno > b.recno ? 1 : 0;
+}
+
+std::optional<NtxEntry> NtxIndex::firstWhere(uint32_t offset, const Pred& pred, int depth) {
+  if (depth > kMaxDepth) Fail(gen::kCorruption, "Corrupt index: tree too deep", path_);
+  const Page& p = page(offset);
+  size_t i = std::partition_point(p.items.begin(), p.items.end(), [&](const Item& it) { return !pred(it); }) -
+             p.items.begin();
+  if (!p.leaf() && p.child(i) != 0) {
+    Item candidate = i < p.items.size() ? p.items[i] : Item{};
+    bool hasCandidate = i < p.items.size();
+    auto below = firstWhere(p.child(i), pred, depth + 1);
+    if (below) return below;
+    if (hasCandidate) return NtxEntry{candidate.key, candidate.recno};
+    return std::nullopt;
+  }
+  if (i < p.items.size()) return NtxEntry{p.items[i].key, p.items[i].recno};
+  return std::nullopt;
+}
+
+std::optional<NtxEntry> NtxIndex::lastWhere(uint32_t offset, const Pred& pred, int depth) {
+  if (depth > kMaxDepth) Fail(gen::kCorruption, "Corrupt index: tree too deep", path_);
+  const Page& p = page(offset);
+  size_t i = std::partition_point(p.items.begin(), p.items.end(), pred) - p.items.begin();
+  if (!p.leaf() && p.child(i) != 0) {
+    Item candidate = i > 0 ? p.items[i - 1] : Item{};
+    auto below = lastWhere(p.child(i), pred, depth + 1);
+    if (below) return below;
+    if (i > 0) return NtxEntry{candidate.key, candidate.recno};
+    return std::nullopt;
+  }
+  if (i > 0) return NtxEntry{p.items[i - 1].key, p.items[i - 1].recno};
+  return std::nullopt;
+}
+
+std::optional<NtxEntry> NtxIndex::first() {
+  ReadGuard g(*this);
+  return firstWhere(root_, [](const Item&) { return true; }, 0);
+}
+
+std::optional<NtxEntry> NtxIndex::last() {
+  ReadGuard g(*this);
+  return lastWhere(root_, [](const Item&) { return true; }, 0);
+}
+
+std::optional<NtxEntry> NtxIndex::next(const NtxEntry& from) {
+  ReadGuard g(*this);
+  return firstWhere(root_, [&](const Item& it) { return compare(it, from) > 0; }, 0);
+}
+
+std::optional<NtxEntry> NtxIndex::prev(const NtxEntry& from) {
+  ReadGuard g(*this);
+  return lastWhere(root_, [&](const Item& it) { return compare(it, from) < 0; }, 0);
+}
+
+std::optional<NtxEntry> NtxIndex::seek(std::string_view prefix) {
+  ReadGuard g(*this);
+  size_t len = std::min<size_t>(prefix.size(), meta_.keySize);
+  return firstWhere(root_, [&](const Item& it) {
+    int c = std::memcmp(it.key.data(), prefix.data(), len);
+    return (meta_.descending ? -c : c) >= 0;
+  }, 0);
+}
+
+void NtxIndex::insert(const NtxEntry& entry) {
+  WriteGuard g(*this);
+  if (meta_.unique) {
+    auto same = firstWhere(root_, [&](const Item& it) {
+      int c = std::memcmp(it.key.data(), entry.key.data(), meta_.keySize);
+      return (meta_.descending ? -c : c) >= 0;
+    }, 0);
+    if (same && same->key == entry.key) return;
+  }
+  if (auto split = insertInto(root_, entry, 0)) {
+    uint32_t newRoot = allocate();
+    Page& r = page(newRoot);
+    r.items.push_back(split->up);
+    r.right = split->newRight;
+    root_ = newRoot;
+  }
+  headerDirty_ = true;
+  g.commit();
+}
+
+std::optional<NtxIndex::Split> NtxIndex::insertInto(uint32_t offset, const NtxEntry& entry, int depth) {
+  if (depth > kMaxDepth) Fail(gen::kCorruption, "Corrupt index: tree too deep", path_);
+  size_t i;
+  {
+    const Page& p = page(offset);
+    i = std::partition_point(p.items.begin(), p.items.end(), [&](const Item& it) { return compare(it, entry) < 0; }) -
+        p.items.begin();
+    if (p.leaf()) {
+      Page& w = page(offset);
+      w.items.insert(w.items.begin() + i, Item{0, entry.recno, entry.key});
+    } else {
+      uint32_t child = p.child(i);
+      auto below = insertInto(child, entry, depth + 1);
+      if (!below) return std::nullopt;
+      Page& w = page(offset);  // the recursion may have rehashed the cache
+      below->up.child = child;
+      w.items.insert(w.items.begin() + i, below->up);
+      if (i + 1 < w.items.size()) w.items[i + 1].child = below->newRight;
+      else w.right = below->newRight;
+    }
+  }
+  dirty_.insert(offset);
+  if (page(offset).items.size() <= size_t(maxKeys_)) return std::nullopt;
+  uint32_t newOffset = allocate();
+  Page& p = page(offset);
+  Page& fresh = page(newOffset);
+  size_t mid = p.items.size() / 2;
+  Split split{p.items[mid], newOffset};
+  fresh.items.assign(p.items.begin() + mid + 1, p.items.end());
+  fresh.right = p.right;
+  p.right = split.up.child;
+  p.items.resize(mid);
+  return split;
+}
+
+bool NtxIndex::remove(const NtxEntry& entry) {
+  WriteGuard g(*this);
+  bool found = removeFrom(root_, entry, 0);
+  for (int depth = 0; depth < kMaxDepth; ++depth) {
+    Page& r = page(root_);
+    if (!r.items.empty() || r.right == 0) break;
+    uint32_t old = root_;
+    root_ = r.right;
+    release(old);
+  }
+  if (found) headerDirty_ = true;
+  g.commit();
+  return found;
+}
+
+bool NtxIndex::removeFrom(uint32_t offset, const NtxEntry& entry, int depth) {
+  if (depth > kMaxDepth) Fail(gen::kCorruption, "Corrupt index: tree too deep", path_);
+  const Page& p = page(offset);
+  size_t i = std::partition_point(p.items.begin(), p.items.end(), [&](const Item& it) { return compare(it, entry) < 0; }) -
+             p.items.begin();
+  bool here = i < p.items.size() && compare(p.items[i], entry) == 0;
+  if (!here) return !p.leaf() && p.child(i) != 0 && removeFrom(p.child(i), entry, depth + 1);
+  if (p.leaf()) {
+    page(offset).items.erase(page(offset).items.begin() + i);
+  } else {
+    uint32_t left = p.items[i].child;
+    auto replacement = left != 0 ? removeMax(left, depth + 1) : std::nullopt;
+    Page& w = page(offset);
+    if (replacement) {
+      w.items[i].recno = replacement->recno;
+      w.items[i].key = replacement->key;
+    } else {
+      releaseEmptySubtree(left);
+      Page& again = page(offset);
+      again.items.erase(again.items.begin() + i);
+    }
+  }
+  dirty_.insert(offset);
+  return true;
+}
+
+// Takes the largest entry out of a subtree; an empty right subtree gives way to its left neighbour.
+std::optional<NtxIndex::Item> NtxIndex::removeMax(uint32_t offset, int depth) {
+  if (depth > kMaxDepth) Fail(gen::kCorruption, "Corrupt index: tree too deep", path_);
+  const Page& p = page(offset);
+  if (p.leaf()) {
+    if (p.items.empty()) return std::nullopt;
+    Page& w = page(offset);
+    Item last = w.items.back();
+    w.items.pop_back();
+    dirty_.insert(offset);
+    return last;
+  }
+  uint32_t right = p.right;
+  if (auto below = removeMax(right, depth + 1)) return below;
+  Page& w = page(offset);
+  if (w.items.empty()) return std::nullopt;
+  Item last = w.items.back();
+  w.items.pop_back();
+  w.right = last.child;
+  dirty_.insert(offset);
+  releaseEmptySubtree(right);
+  last.child = 0;
+  return last;
+}
+
+double NtxIndex::position(const NtxEntry& entry) {
+  ReadGuard g(*this);
+  double low = 0, width = 1;
+  uint32_t offset = root_;
+  for (int depth = 0; offset != 0 && depth < kMaxDepth; ++depth) {
+    const Page& p = page(offset);
+    size_t i = std::partition_point(p.items.begin(), p.items.end(), [&](const Item& it) { return compare(it, entry) < 0; }) -
+               p.items.begin();
+    double slots = double(p.items.size() + (p.leaf() ? 0 : 1));
+    if (slots == 0) break;
+    if (p.leaf() || (i < p.items.size() && compare(p.items[i], entry) == 0)) {
+      return std::min(1.0, low + width * (double(i) + (p.leaf() ? 0.0 : 1.0)) / slots);
+    }
+    low += width * double(i) / slots;
+    width /= slots;
+    offset = p.child(i);
+  }
+  return low;
+}
+
+std::optional<NtxEntry> NtxIndex::atPosition(double fraction) {
+  ReadGuard g(*this);
+  fraction = std::clamp(fraction, 0.0, 1.0);
+  uint32_t offset = root_;
+  for (int depth = 0; offset != 0 && depth < kMaxDepth; ++depth) {
+    const Page& p = page(offset);
+    if (p.leaf()) {
+      if (p.items.empty()) break;
+      size_t i = std::min(size_t(fraction * double(p.items.size())), p.items.size() - 1);
+      return NtxEntry{p.items[i].key, p.items[i].recno};
+    }
+    double scaled = fraction * double(p.items.size() + 1);
+    size_t i = std::min(size_t(scaled), p.items.size());
+    fraction = scaled - double(i);
+    offset = p.child(i);
+  }
+  return std::nullopt;
+}
+
+void NtxIndex::verify() {
+  ReadGuard g(*this);
+  verifyPage(root_, 0);
+}
+
+void NtxIndex::verifyPage(uint32_t offset, int depth) {
+  if (depth > kMaxDepth) Fail(gen::kCorruption, "Corrupt index: tree too deep", path_);
+  const Page p = page(offset);
+  if (p.leaf()) return;
+  for (size_t i = 0; i <= p.items.size(); ++i)
+    if (p.child(i) != 0) verifyPage(p.child(i), depth + 1);
+}
+
+}  // namespace rt::table

@@ -1,0 +1,571 @@
+#include "runtime/table/workarea.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "runtime/core/codeblock.h"
+#include "runtime/core/datetext.h"
+#include "runtime/core/numtext.h"
+#include "runtime/core/sets.h"
+#include "runtime/core/text.h"
+#include "runtime/table/tablefault.h"
+#include "runtime/table/workareas.h"
+
+namespace rt::table {
+
+std::string NumberKey(double value, int size, int decimals) {
+  std::string text = Str(Number{std::fabs(value), decimals}, size, decimals);
+  for (char& c : text)
+    if (c == ' ') c = '0';
+  if (value < 0 && text.find_first_not_of("0.") != std::string::npos) {
+    for (char& c : text)
+      if (c >= '0' && c <= '9') c = char('0' + '9' - c);
+    text[0] = ',';  // sorts below every digit
+  }
+  return text;
+}
+
+WorkArea::WorkArea(int number, std::string alias, std::unique_ptr<DbfFile> file)
+    : number_(number), alias_(Upper(AllTrim(alias))), file_(std::move(file)) {
+  record_ = file_->blankRecord();
+}
+
+WorkArea::~WorkArea() {
+  try {
+    flush();
+  } catch (const TableFault&) {
+    // Closing cannot report a failed write; the file keeps its last good state.
+  }
+}
+
+// ---- records ----
+
+void WorkArea::load(uint32_t n) {
+  file_->readRecord(n, record_);
+  recno_ = n;
+  eof_ = false;
+  dirty_ = false;
+  appended_ = false;
+}
+
+void WorkArea::toPhantom() {
+  recno_ = file_->recordCount() + 1;
+  record_ = file_->blankRecord();
+  eof_ = true;
+  dirty_ = false;
+  appended_ = false;
+}
+
+Value WorkArea::evalInArea(const Value& block) {
+  AreaScope scope(number_);
+  return Eval(block);
+}
+
+bool WorkArea::visible() {
+  if (Set(set::kDeleted).logicalOr(false) && record_[0] == '*') return false;
+  if (filter_.isBlock()) return evalInArea(filter_).logicalOr(true);
+  return true;
+}
+
+void WorkArea::beforeChange() {
+  if (file_->readOnly()) Fail(gen::kWrite, "Table is open read-only", file_->path());
+  if (file_->shared() && !fileLocked_ && !locks_.count(recno_)) {
+    Fail(gen::kLock, "Record " + std::to_string(recno_) + " is not locked", file_->path());
+  }
+  if (dirty_) return;
+  keysBefore_.clear();
+  if (!appended_)
+    for (auto& o : orders_) keysBefore_.push_back(keyBytes(o));
+  dirty_ = true;
+}
+
+Value WorkArea::fieldGet(int pos) {
+  if (pos < 1 || pos > fieldCount()) return Value();
+  return file_->decode(record_, pos);
+}
+
+void WorkArea::fieldPut(int pos, const Value& value) {
+  if (pos < 1 || pos > fieldCount()) Fail(gen::kBound, "No field number " + std::to_string(pos), file_->path());
+  if (eof_) return;
+  beforeChange();
+  file_->encode(record_, pos, value);
+}
+
+int WorkArea::fieldPos(std::string_view alias, std::string_view name) {
+  if (alias.empty() || Upper(AllTrim(alias)) == alias_) return fieldPos(name);
+  WorkArea* other = AreaByAlias(alias);
+  return other ? other->fieldPos(name) : 0;
+}
+
+Value WorkArea::fieldGet(std::string_view alias, int pos) {
+  if (alias.empty() || Upper(AllTrim(alias)) == alias_) return fieldGet(pos);
+  WorkArea* other = AreaByAlias(alias);
+  return other ? other->fieldGet(pos) : Value();
+}
+
+bool WorkArea::deleted() { return record_[0] == '*'; }
+
+void WorkArea::deleteRecord() {
+  if (eof_) return;
+  beforeChange();
+  record_[0] = '*';
+}
+
+void WorkArea::recall() {
+  if (eof_) return;
+  beforeChange();
+  record_[0] = ' ';
+}
+
+void WorkArea::flush() {
+  if (dirty_) {
+    file_->writeRecord(recno_, record_);
+    for (size_t i = 0; i < orders_.size(); ++i) {
+      std::string key = keyBytes(orders_[i]);
+      if (appended_) {
+        orders_[i].index->insert({key, recno_});
+      } else if (key != keysBefore_[i]) {
+        orders_[i].index->remove({keysBefore_[i], recno_});
+        orders_[i].index->insert({key, recno_});
+      }
+    }
+    dirty_ = false;
+    appended_ = false;
+  }
+}
+
+bool WorkArea::append() {
+  flush();
+  if (file_->readOnly()) Fail(gen::kWrite, "Table is open read-only", file_->path());
+  if (!fileLocked_) {
+    for (uint32_t n : locks_) file_->unlockRecord(n);
+    locks_.clear();
+  }
+  std::string blank = file_->blankRecord();
+  uint32_t n = file_->append(blank, fileLocked_);
+  if (n == 0) return false;
+  if (!fileLocked_) locks_.insert(n);
+  record_ = blank;
+  recno_ = n;
+  eof_ = bof_ = found_ = false;
+  appended_ = dirty_ = true;
+  keysBefore_.clear();
+  return true;
+}
+
+void WorkArea::zap() {
+  flush();
+  file_->zap();
+  reindex();
+  goTop();
+}
+
+void WorkArea::pack() {
+  flush();
+  file_->pack();
+  reindex();
+  goTop();
+}
+
+void WorkArea::commit() {
+  flush();
+  for (auto& o : orders_) o.index->flush();
+  file_->commit();
+}
+
+// ---- locks ----
+
+bool WorkArea::lockRecord(long n) {
+  if (fileLocked_ || locks_.count(uint32_t(n))) return true;
+  if (n < 1) return false;
+  if (file_->shared() && !file_->lockRecord(uint32_t(n))) return false;
+  locks_.insert(uint32_t(n));
+  if (uint32_t(n) == recno_ && !eof_ && !dirty_) load(recno_);  // see what the last holder wrote
+  return true;
+}
+
+bool WorkArea::rlock() {
+  if (fileLocked_) return true;
+  flush();
+  for (auto it = locks_.begin(); it != locks_.end();) {
+    if (*it == recno_) {
+      ++it;
+      continue;
+    }
+    if (file_->shared()) file_->unlockRecord(*it);
+    it = locks_.erase(it);
+  }
+  return lockRecord(long(recno_));
+}
+
+bool WorkArea::flock() {
+  if (fileLocked_) return true;
+  if (file_->shared() && !file_->lockFile()) return false;
+  fileLocked_ = true;
+  locks_.clear();
+  return true;
+}
+
+void WorkArea::unlock() {
+  flush();
+  if (file_->shared()) file_->unlockAll();
+  locks_.clear();
+  fileLocked_ = false;
+}
+
+void WorkArea::unlock(long n) {
+  flush();
+  if (fileLocked_ || !locks_.count(uint32_t(n))) return;
+  if (file_->shared()) file_->unlockRecord(uint32_t(n));
+  locks_.erase(uint32_t(n));
+}
+
+// ---- navigation ----
+
+std::optional<uint32_t> WorkArea::firstVisible(bool fromTop) {
+  if (controlling_ > 0) {
+    NtxIndex& ix = *orders_[controlling_ - 1].index;
+    for (auto e = fromTop ? ix.first() : ix.last(); e; e = fromTop ? ix.next(*e) : ix.prev(*e)) {
+      if (e->recno == 0 || e->recno > file_->recordCount()) continue;
+      load(e->recno);
+      if (visible()) return e->recno;
+    }
+    return std::nullopt;
+  }
+  uint32_t count = file_->recordCount();
+  for (uint32_t i = 1; i <= count; ++i) {
+    load(fromTop ? i : count + 1 - i);
+    if (visible()) return recno_;
+  }
+  return std::nullopt;
+}
+
+void WorkArea::goTop() {
+  flush();
+  found_ = false;
+  bof_ = false;
+  if (!firstVisible(true)) {
+    toPhantom();
+    bof_ = true;
+  }
+}
+
+void WorkArea::goBottom() {
+  flush();
+  found_ = false;
+  bof_ = false;
+  if (!firstVisible(false)) {
+    toPhantom();
+    bof_ = true;
+  }
+}
+
+void WorkArea::goTo(long n) {
+  flush();
+  found_ = false;
+  bof_ = false;
+  if (n >= 1 && n <= lastRec()) {
+    load(uint32_t(n));
+  } else {
+    toPhantom();
+    bof_ = lastRec() == 0;
+  }
+}
+
+NtxEntry WorkArea::currentEntry(Order& o) { return {keyBytes(o), recno_}; }
+
+bool WorkArea::stepForward() {
+  if (controlling_ > 0) {
+    Order& o = orders_[controlling_ - 1];
+    for (auto e = o.index->next(currentEntry(o)); e; e = o.index->next(*e)) {
+      if (e->recno == 0 || e->recno > file_->recordCount()) continue;
+      load(e->recno);
+      if (visible()) return true;
+    }
+    return false;
+  }
+  for (uint32_t n = recno_ + 1, count = file_->recordCount(); n <= count; ++n) {
+    load(n);
+    if (visible()) return true;
+  }
+  return false;
+}
+
+bool WorkArea::stepBack() {
+  if (controlling_ > 0) {
+    Order& o = orders_[controlling_ - 1];
+    for (auto e = o.index->prev(currentEntry(o)); e; e = o.index->prev(*e)) {
+      if (e->recno == 0 || e->recno > file_->recordCount()) continue;
+      load(e->recno);
+      if (visible()) return true;
+    }
+    return false;
+  }
+  for (uint32_t n = recno_; n > 1; --n) {
+    load(n - 1);
+    if (visible()) return true;
+  }
+  return false;
+}
+
+long WorkArea::skip(long n) {
+  flush();
+  found_ = false;
+  if (n == 0) {
+    if (!eof_) load(recno_);
+    return 0;
+  }
+  long moved = 0;
+  if (n > 0) {
+    bof_ = false;
+    while (moved < n && !eof_) {
+      if (!stepForward()) {
+        toPhantom();
+        break;
+      }
+      ++moved;
+    }
+    return moved;
+  }
+  eof_ = eof_ && lastRec() > 0;
+  if (eof_) {
+    // From the end-of-table record one step back reaches the last visible record.
+    if (!firstVisible(false)) {
+      toPhantom();
+      bof_ = true;
+      return 0;
+    }
+    eof_ = false;
+    ++moved;
+  }
+  bof_ = false;
+  while (moved < -n) {
+    uint32_t from = recno_;
+    if (!stepBack()) {
+      load(from);
+      bof_ = true;
+      break;
+    }
+    ++moved;
+  }
+  return -moved;
+}
+
+double WorkArea::position() {
+  flush();
+  long count = lastRec();
+  if (count == 0) return 0;
+  if (eof_) return 100;
+  if (controlling_ > 0) {
+    Order& o = orders_[controlling_ - 1];
+    return o.index->position(currentEntry(o)) * 100.0;
+  }
+  return count == 1 ? 0 : double(recno_ - 1) * 100.0 / double(count - 1);
+}
+
+void WorkArea::goPosition(double percent) {
+  flush();
+  found_ = false;
+  bof_ = false;
+  long count = lastRec();
+  percent = std::clamp(percent, 0.0, 100.0);
+  if (count == 0) return goTop();
+  if (controlling_ > 0) {
+    auto e = orders_[controlling_ - 1].index->atPosition(percent / 100.0);
+    if (!e || e->recno > uint32_t(count)) return percent >= 100 ? goBottom() : goTop();
+    load(e->recno);
+  } else {
+    load(uint32_t(std::lround(percent / 100.0 * double(count - 1))) + 1);
+  }
+  if (visible()) return;
+  if (skip(1) == 0 || eof_) goBottom();
+}
+
+// ---- orders ----
+
+void WorkArea::bindKey(Order& o, const std::string& keyText, const Value& keyBlock) {
+  if (keyBlock.isBlock()) {
+    o.keyBlock = keyBlock;
+    return;
+  }
+  auto compiled = expr::Compile(keyText);
+  if (auto* error = std::get_if<ErrorPtr>(&compiled)) throw TableFault{*error};
+  o.expression = std::get<expr::Expression>(compiled);
+}
+
+Value WorkArea::keyValue(Order& o) {
+  if (o.expression) {
+    AreaScope scope(number_);
+    return o.expression->eval(*this);
+  }
+  return evalInArea(o.keyBlock);
+}
+
+namespace {
+
+// Key bytes of `v` for an order of `type`, `size` and `decimals`; empty when the type differs.
+std::string KeyFromValue(const Value& v, char type, int size, int decimals) {
+  if (type != v.typeLetter()) return {};
+  switch (type) {
+    case 'C': return PadR(v.text(), size_t(size));
+    case 'N': return NumberKey(v.num(), size, decimals);
+    case 'D': return DToS(v.date());
+    case 'L': return v.logical() ? "T" : "F";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string WorkArea::keyBytes(Order& o) {
+  const NtxMeta& m = o.index->meta();
+  std::string key = KeyFromValue(keyValue(o), o.keyType, m.keySize, m.keyDecimals);
+  if (key.empty()) Fail(gen::kDataType, "Index key " + m.keyText + " changed its type", o.index->path());
+  return key;
+}
+
+std::string WorkArea::seekBytes(const Order& o, const Value& key) const {
+  const NtxMeta& m = o.index->meta();
+  if (key.isText() && o.keyType == 'C') return key.text().substr(0, size_t(m.keySize));
+  std::string bytes = KeyFromValue(key, o.keyType, m.keySize, m.keyDecimals);
+  if (bytes.empty()) Fail(gen::kDataType, "Seek value does not suit the key " + m.keyText, o.index->path());
+  return bytes;
+}
+
+NtxMeta WorkArea::probeKey(Order& o, NtxMeta meta) {
+  // The key of the blank end-of-table record tells the key's type and size.
+  toPhantom();
+  Value blank = keyValue(o);
+  o.keyType = blank.typeLetter();
+  switch (o.keyType) {
+    case 'C': meta.keySize = int(blank.text().size()), meta.keyDecimals = 0; break;
+    case 'N':
+      meta.keyDecimals = blank.decimals();
+      meta.keySize = kDefaultWholeWidth + (meta.keyDecimals > 0 ? meta.keyDecimals + 1 : 0);
+      break;
+    case 'D': meta.keySize = 8, meta.keyDecimals = 0; break;
+    case 'L': meta.keySize = 1, meta.keyDecimals = 0; break;
+    default: Fail(gen::kDataType, "Index key " + meta.keyText + " gives no text, number, date or logical");
+  }
+  if (meta.keySize < 1 || meta.keySize > 250) Fail(gen::kDataWidth, "Index key must be 1 to 250 bytes long");
+  return meta;
+}
+
+void WorkArea::buildOrder(Order& o, const std::string& path, NtxMeta meta) {
+  meta = probeKey(o, meta);
+  NtxIndex::KeyBuffer keys;
+  const uint32_t count = file_->recordCount();
+  keys.flat.reserve(size_t(count) * size_t(meta.keySize + 4));
+  for (uint32_t n = 1; n <= count; ++n) {
+    load(n);
+    std::string key = KeyFromValue(keyValue(o), o.keyType, meta.keySize, meta.keyDecimals);
+    if (key.empty()) Fail(gen::kDataType, "Index key " + meta.keyText + " changed its type at record " + std::to_string(n), path);
+    keys.flat.insert(keys.flat.end(), key.begin(), key.end());
+    for (int i = 0; i < 4; ++i) keys.flat.push_back(char(n >> (8 * i)));
+    ++keys.count;
+  }
+  o.index.reset();
+  NtxIndex::Build(path, meta, keys);
+  o.index = NtxIndex::Open(path, !file_->shared());
+}
+
+void WorkArea::createOrder(const std::string& path, const std::string& keyText, const Value& keyBlock, bool unique,
+                           bool descending) {
+  flush();
+  Order o;
+  bindKey(o, keyText, keyBlock);
+  NtxMeta meta;
+  meta.keyText = keyText.substr(0, 255);
+  meta.unique = unique;
+  meta.descending = descending;
+  meta.tag = Upper(std::filesystem::path(path).stem().string()).substr(0, 11);
+  buildOrder(o, path, meta);
+  // A new index replaces the order list and becomes the controlling order.
+  clearOrders();
+  orders_.push_back(std::move(o));
+  controlling_ = 1;
+  goTop();
+}
+
+void WorkArea::addOrder(const std::string& path) {
+  flush();
+  Order o;
+  o.index = NtxIndex::Open(path, !file_->shared());
+  bindKey(o, o.index->meta().keyText, Value());
+  uint32_t at = recno_;
+  bool wasEof = eof_;
+  probeKey(o, o.index->meta());
+  orders_.push_back(std::move(o));
+  if (controlling_ == 0) controlling_ = 1;
+  if (wasEof) toPhantom();
+  else load(at);
+}
+
+void WorkArea::clearOrders() {
+  flush();
+  for (auto& o : orders_) o.index->flush();
+  orders_.clear();
+  controlling_ = 0;
+}
+
+void WorkArea::setOrder(int n) {
+  flush();
+  if (n < 0 || n > int(orders_.size())) Fail(gen::kNoOrder, "No order number " + std::to_string(n), file_->path());
+  controlling_ = n;
+}
+
+std::string WorkArea::orderKey(int n) const {
+  if (n == 0) n = controlling_;
+  if (n < 1 || n > int(orders_.size())) return {};
+  return orders_[n - 1].index->meta().keyText;
+}
+
+bool WorkArea::descending() const {
+  return controlling_ > 0 && orders_[controlling_ - 1].index->meta().descending;
+}
+
+void WorkArea::reindex() {
+  flush();
+  for (auto& o : orders_) {
+    std::string path = o.index->path();
+    buildOrder(o, path, o.index->meta());
+  }
+  goTop();
+}
+
+bool WorkArea::seek(const Value& key, bool soft) {
+  flush();
+  if (controlling_ == 0) Fail(gen::kNoOrder, "Seek needs a controlling order", file_->path());
+  Order& o = orders_[controlling_ - 1];
+  std::string prefix = seekBytes(o, key);
+  bof_ = false;
+  found_ = false;
+  auto e = o.index->seek(prefix);
+  for (; e; e = o.index->next(*e)) {
+    if (e->recno == 0 || e->recno > file_->recordCount()) continue;
+    load(e->recno);
+    if (visible()) break;
+  }
+  if (!e) {
+    toPhantom();
+    return false;
+  }
+  found_ = e->key.compare(0, prefix.size(), prefix) == 0;
+  if (!found_ && !soft) toPhantom();
+  return found_;
+}
+
+void WorkArea::setFilter(const Value& block, const std::string& text) {
+  flush();
+  filterText_ = text;
+  filter_ = Value();
+  if (block.isBlock()) {
+    filter_ = block;
+  } else if (!text.empty()) {
+    auto compiled = expr::Compile(text);
+    if (auto* error = std::get_if<ErrorPtr>(&compiled)) throw TableFault{*error};
+    filter_ = std::get<expr::Expression>(compiled).block(*this);
+  }
+}
+
+}  // namespace rt::table

@@ -1,0 +1,163 @@
+#pragma once
+// A work area: one open table with its orders, record buffer, locks, filter
+// and record pointer, with the xBase navigation rules:
+// - past the last record the pointer stands on the end-of-table record
+//   (number LastRec + 1, every field blank) and Eof is true;
+// - skipping back past the first record leaves the pointer on the first record
+//   with Bof true;
+// - deleted records are skipped while SET DELETED is on, as are records the
+//   filter rejects;
+// - with a controlling order, records follow its keys, equal keys in record order.
+// Field changes stay in the record buffer until the pointer moves, the area is
+// committed or unlocked; then the record and every open order are updated.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/core/value.h"
+#include "runtime/expr/expr.h"
+#include "runtime/table/dbffile.h"
+#include "runtime/table/ntxindex.h"
+
+namespace rt::table {
+
+class WorkArea : public expr::Scope {
+ public:
+  // Takes over `file`; `number` is the area's number in its thread.
+  WorkArea(int number, std::string alias, std::unique_ptr<DbfFile> file);
+  ~WorkArea() override;
+  WorkArea(const WorkArea&) = delete;
+  WorkArea& operator=(const WorkArea&) = delete;
+
+  int number() const { return number_; }
+  const std::string& alias() const { return alias_; }
+  DbfFile& file() { return *file_; }
+
+  // Navigation. Each writes back a changed record first.
+  void goTop();
+  void goBottom();
+  void goTo(long n);
+  // Moves n visible records (n < 0: back) and returns how many it moved.
+  // skip(0) reads the current record again.
+  long skip(long n);
+  bool eof() const { return eof_; }
+  bool bof() const { return bof_; }
+  bool found() const { return found_; }
+  long recNo() override { return long(recno_); }
+  long lastRec() { return long(file_->recordCount()); }
+  // Relative position of the record in percent (0..100), and the move to one.
+  double position();
+  void goPosition(double percent);
+
+  // Fields, 1-based. Reading a position out of range gives NIL.
+  int fieldCount() const { return int(file_->fields().size()); }
+  int fieldPos(std::string_view name) const { return file_->fieldPos(name); }
+  Value fieldGet(int pos);
+  // Stores into the record buffer. Throws TableFault when the table is
+  // read-only, the record is not locked in a shared open, or the type is wrong.
+  // At the end-of-table record nothing is stored.
+  void fieldPut(int pos, const Value& value);
+
+  // expr::Scope over this area and, for an alias, over the thread's other areas.
+  int fieldPos(std::string_view alias, std::string_view name) override;
+  Value fieldGet(std::string_view alias, int pos) override;
+  bool deleted() override;
+
+  // Adds a blank record, makes it current and locks it (releasing the other
+  // record locks). False when the header lock stayed taken elsewhere.
+  bool append();
+  void deleteRecord();
+  void recall();
+  // REQUIRES: opened exclusive. Orders are rebuilt afterwards.
+  void zap();
+  void pack();
+  // Writes back the record buffer and flushes table and orders to the disk.
+  void commit();
+  // Writes back a changed record buffer and the pages of the orders.
+  void flush();
+
+  // Record and file locks of this area. rlock() locks the current record and
+  // releases the area's other record locks; lockRecord(n) adds a lock.
+  bool rlock();
+  bool lockRecord(long n);
+  bool flock();
+  // Writes back the record buffer, then releases every lock (or record n's).
+  void unlock();
+  void unlock(long n);
+  bool hasFileLock() const { return fileLocked_; }
+
+  // Orders. A key comes from `keyBlock` when it is a block, else from `keyText` compiled.
+  // `progress`: the key block runs once per record with RecNo() readable.
+  void createOrder(const std::string& path, const std::string& keyText, const Value& keyBlock, bool unique,
+                   bool descending);
+  void addOrder(const std::string& path);
+  void clearOrders();
+  // 0: natural record order. Throws TableFault kNoOrder for a number beyond the list.
+  void setOrder(int n);
+  int order() const { return controlling_; }
+  int orderCount() const { return int(orders_.size()); }
+  // Key text of order n (0: the controlling one); empty when there is none.
+  std::string orderKey(int n) const;
+  bool descending() const;
+  void reindex();
+  // Seeks `key` in the controlling order. Found() tells whether the record's
+  // key begins with it; without a match the pointer goes to the next key when
+  // `soft`, else to the end-of-table record.
+  bool seek(const Value& key, bool soft);
+
+  // Filter: a block, with its text for DbFilter(); a text alone is compiled.
+  void setFilter(const Value& block, const std::string& text);
+  const std::string& filterText() const { return filterText_; }
+
+ private:
+  struct Order {
+    std::unique_ptr<NtxIndex> index;
+    Value keyBlock;
+    std::optional<expr::Expression> expression;
+    char keyType = 'C';
+  };
+
+  void load(uint32_t n);
+  void toPhantom();
+  void beforeChange();
+  bool visible();
+  Value evalInArea(const Value& block);
+  Value keyValue(Order& o);
+  std::string keyBytes(Order& o);
+  std::string seekBytes(const Order& o, const Value& key) const;
+  NtxEntry currentEntry(Order& o);
+  void bindKey(Order& o, const std::string& keyText, const Value& keyBlock);
+  NtxMeta probeKey(Order& o, NtxMeta meta);
+  void buildOrder(Order& o, const std::string& path, NtxMeta meta);
+  bool stepForward();
+  bool stepBack();
+  std::optional<uint32_t> firstVisible(bool fromTop);
+
+  int number_;
+  std::string alias_;
+  std::unique_ptr<DbfFile> file_;
+  std::string record_;            // buffer of the current record
+  uint32_t recno_ = 1;
+  bool eof_ = true, bof_ = true, found_ = false;
+  bool dirty_ = false;            // buffer differs from the file
+  bool appended_ = false;         // buffer is a new record not yet in the orders
+  std::vector<std::string> keysBefore_;  // keys of the record as the orders hold them
+  std::vector<Order> orders_;
+  int controlling_ = 0;
+  Value filter_;
+  std::string filterText_;
+  std::set<uint32_t> locks_;
+  bool fileLocked_ = false;
+};
+
+// Key bytes of a number: zero-padded digits, negative numbers with ',' in front
+// and complemented digits, so that byte order is numeric order.
+std::string NumberKey(double value, int size, int decimals);
+
+}  // namespace rt::table

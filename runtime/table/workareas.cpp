@@ -1,0 +1,132 @@
+#include "runtime/table/workareas.h"
+
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "runtime/core/text.h"
+#include "runtime/core/thread.h"
+#include "runtime/table/workarea.h"
+
+namespace rt::table {
+namespace {
+
+struct ThreadAreas;
+
+std::mutex gRegistryMutex;
+std::set<ThreadAreas*>& Registry() {
+  static std::set<ThreadAreas*> all;
+  return all;
+}
+
+// Closing runs with the owning thread's lock held so that CloseEveryArea and
+// the thread itself never close an area twice.
+struct ThreadAreas {
+  std::mutex mutex;
+  std::map<int, std::unique_ptr<WorkArea>> areas;
+  int current = 1;
+
+  ThreadAreas() {
+    std::lock_guard lock(gRegistryMutex);
+    Registry().insert(this);
+  }
+  ~ThreadAreas() {
+    {
+      std::lock_guard lock(gRegistryMutex);
+      Registry().erase(this);
+    }
+    closeAll();
+  }
+  void closeAll() {
+    std::map<int, std::unique_ptr<WorkArea>> closing;
+    {
+      std::lock_guard lock(mutex);
+      closing.swap(areas);
+      current = 1;
+    }
+    closing.clear();
+  }
+};
+
+ThreadAreas& Mine() {
+  static std::once_flag hookOnce;
+  std::call_once(hookOnce, [] { AtThreadExit(CloseThreadAreas); });
+  thread_local ThreadAreas areas;
+  return areas;
+}
+
+}  // namespace
+
+WorkArea* CurrentArea() { return AreaByNumber(Mine().current); }
+int CurrentAreaNumber() { return Mine().current; }
+void SelectAreaNumber(int n) { Mine().current = n; }
+
+int FreeAreaNumber() {
+  ThreadAreas& t = Mine();
+  std::lock_guard lock(t.mutex);
+  int n = 1;
+  for (const auto& [number, area] : t.areas) {
+    if (number != n) break;
+    ++n;
+  }
+  return n;
+}
+
+WorkArea* AreaByNumber(int n) {
+  ThreadAreas& t = Mine();
+  std::lock_guard lock(t.mutex);
+  auto it = t.areas.find(n);
+  return it == t.areas.end() ? nullptr : it->second.get();
+}
+
+WorkArea* AreaByAlias(std::string_view alias) {
+  std::string wanted = Upper(AllTrim(alias));
+  ThreadAreas& t = Mine();
+  std::lock_guard lock(t.mutex);
+  for (const auto& [number, area] : t.areas)
+    if (area->alias() == wanted) return area.get();
+  return nullptr;
+}
+
+std::vector<WorkArea*> OpenAreas() {
+  ThreadAreas& t = Mine();
+  std::lock_guard lock(t.mutex);
+  std::vector<WorkArea*> open;
+  for (const auto& [number, area] : t.areas) open.push_back(area.get());
+  return open;
+}
+
+void InstallArea(std::unique_ptr<WorkArea> area) {
+  ThreadAreas& t = Mine();
+  std::unique_ptr<WorkArea> old;
+  {
+    std::lock_guard lock(t.mutex);
+    old = std::move(t.areas[area->number()]);
+    t.areas[area->number()] = std::move(area);
+  }
+}
+
+void CloseArea(int n) {
+  ThreadAreas& t = Mine();
+  std::unique_ptr<WorkArea> closing;
+  {
+    std::lock_guard lock(t.mutex);
+    auto it = t.areas.find(n);
+    if (it == t.areas.end()) return;
+    closing = std::move(it->second);
+    t.areas.erase(it);
+  }
+}
+
+void CloseThreadAreas() { Mine().closeAll(); }
+
+void CloseEveryArea() {
+  // Held throughout, so that no thread can end and free its set meanwhile.
+  std::lock_guard lock(gRegistryMutex);
+  for (ThreadAreas* t : Registry()) t->closeAll();
+}
+
+AreaScope::AreaScope(int n) : previous_(CurrentAreaNumber()) { SelectAreaNumber(n); }
+AreaScope::~AreaScope() { SelectAreaNumber(previous_); }
+
+}  // namespace rt::table
