@@ -21,17 +21,22 @@ ErrorPtr CompileError(int code, std::string_view text, int pos, const std::strin
   return error;
 }
 
-// Names resolved for one evaluation; small expressions keep them on the stack.
+// Field positions for one evaluation; small expressions keep them on the stack.
 class Positions {
  public:
   Positions(const Compiled& compiled, Scope& scope) {
     const size_t count = compiled.names.size();
-    if (count <= small_.size()) {
-      for (size_t i = 0; i < count; ++i) small_[i] = compiled.resolveOne(scope, i);
-      data_ = small_.data();
+    int* out = small_.data();
+    if (count > small_.size()) {
+      large_.resize(count);
+      out = large_.data();
+    }
+    data_ = out;
+    if (count == 0) return;
+    if (uint64_t version = scope.fieldsVersion()) {
+      compiled.cachedPositions(scope, version, out);
     } else {
-      large_ = compiled.resolve(scope);
-      data_ = large_.data();
+      compiled.resolve(scope, out);
     }
   }
   const int* data() const { return data_; }
@@ -55,13 +60,16 @@ Value Expression::eval(Scope& scope) const {
 Value Expression::block(Scope& scope) const {
   auto compiled = compiled_;
   Scope* target = &scope;
-  // Resolved on the first call and kept for the life of the block.
-  std::vector<int> positions;
+  // Resolved on the first call and again when the scope's stamp moves.
+  std::vector<int> positions(compiled->names.size());
   bool resolved = false;
-  return NewBlock([compiled, target, positions, resolved](ValueList&) mutable {
-    if (!resolved) {
-      positions = compiled->resolve(*target);
+  uint64_t version = 0;
+  return NewBlock([compiled, target, positions, resolved, version](ValueList&) mutable {
+    uint64_t now = target->fieldsVersion();
+    if (!resolved || now != version) {
+      compiled->resolve(*target, positions.data());
       resolved = true;
+      version = now;
     }
     EvalContext context{*target, compiled->names, positions.data()};
     return compiled->root->eval(context);

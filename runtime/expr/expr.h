@@ -3,6 +3,7 @@
 // FOR conditions, filters and field blocks. An expression evaluates; it never
 // runs a shell or touches files.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,12 @@ class Scope {
   virtual Value fieldGet(std::string_view alias, int pos) = 0;
   virtual long recNo() = 0;
   virtual bool deleted() = 0;
+  // A stamp that changes whenever fieldPos may answer differently (a table
+  // opened or closed under an alias the scope sees), unique among all scopes of
+  // the process (a process-wide counter serves). While it stays the same,
+  // expressions keep the field positions they found in this scope. 0, the
+  // default, means "no stamp": eval() then looks names up on every call.
+  virtual uint64_t fieldsVersion() { return 0; }
 };
 
 class Compiled;  // the compiled form, private to runtime/expr
@@ -39,14 +46,15 @@ class Expression {
   const std::string& text() const;
   // Evaluates against `scope`. Runtime faults (a type mismatch, an unknown
   // field) go to the thread's error block as Error objects; the handler's
-  // substitute becomes the faulty operation's value. Field names are looked up
-  // in `scope` on every call.
+  // substitute becomes the faulty operation's value. Field positions are
+  // looked up once per scope and fieldsVersion(); a scope without a stamp is
+  // asked on every call. Safe to call from several threads.
   Value eval(Scope& scope) const;
   // A block that evaluates the expression against `scope` each time it is called.
-  // Field names are looked up on the first call only: the fastest form for a loop
-  // over many records.
-  // REQUIRES: scope outlives the block, and the fields of the areas it names keep
-  // their positions while the block is used.
+  // Field positions are looked up on the first call and again when the scope's
+  // fieldsVersion() changes.
+  // REQUIRES: scope outlives the block; with no stamp, the fields of the areas
+  // the expression names keep their positions while the block is used.
   Value block(Scope& scope) const;
 
  private:

@@ -1,5 +1,7 @@
 #include "runtime/expr/node.h"
 
+#include <algorithm>
+
 #include "runtime/core/error.h"
 #include "runtime/expr/operators.h"
 #include "runtime/expr/variables.h"
@@ -160,15 +162,22 @@ class ProcedureCall final : public Node {
 
 }  // namespace
 
-int Compiled::resolveOne(Scope& scope, size_t slot) const {
-  const NameRef& ref = names[slot];
-  return ref.kind == NameRef::Kind::Variable ? 0 : scope.fieldPos(ref.alias, ref.name);
+void Compiled::resolve(Scope& scope, int* out) const {
+  for (const NameRef& ref : names)
+    *out++ = ref.kind == NameRef::Kind::Variable ? 0 : scope.fieldPos(ref.alias, ref.name);
 }
 
-std::vector<int> Compiled::resolve(Scope& scope) const {
-  std::vector<int> positions(names.size());
-  for (size_t i = 0; i < names.size(); ++i) positions[i] = resolveOne(scope, i);
-  return positions;
+void Compiled::cachedPositions(Scope& scope, uint64_t version, int* out) const {
+  // Another thread filling the cache is not waited for: it resolves on its own.
+  std::unique_lock lock(cache_.mutex, std::try_to_lock);
+  if (!lock) return resolve(scope, out);
+  if (cache_.scope != &scope || cache_.version != version) {
+    cache_.positions.resize(names.size());
+    resolve(scope, cache_.positions.data());
+    cache_.scope = &scope;
+    cache_.version = version;
+  }
+  std::copy(cache_.positions.begin(), cache_.positions.end(), out);
 }
 
 Value RaiseArgumentError(std::string_view operation, const Value* args, int count) {

@@ -3,7 +3,9 @@
 // its children. Field names are numbered slots resolved against a Scope before
 // evaluation, so a hot loop asks the scope for a name only once.
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,14 +42,27 @@ class Compiled {
  public:
   Compiled(std::string text, NodePtr root, std::vector<NameRef> names)
       : text(std::move(text)), root(std::move(root)), names(std::move(names)) {}
-  // Field position in `scope` of name slot `slot` (0: no field).
-  int resolveOne(Scope& scope, size_t slot) const;
-  // Field positions of every name slot in `scope`.
-  std::vector<int> resolve(Scope& scope) const;
+  // Writes the field position in `scope` of every name slot to `out`
+  // (names.size() ints; 0: no field).
+  void resolve(Scope& scope, int* out) const;
+  // Copies the positions of the name slots in `scope` to `out` (names.size() ints),
+  // from the cache when it holds them for this scope and `version`.
+  // REQUIRES: version != 0.
+  void cachedPositions(Scope& scope, uint64_t version, int* out) const;
 
   const std::string text;
   const NodePtr root;
   const std::vector<NameRef> names;
+
+ private:
+  // The positions last resolved, for one scope and stamp.
+  struct Cache {
+    std::mutex mutex;
+    const Scope* scope = nullptr;
+    uint64_t version = 0;
+    std::vector<int> positions;
+  };
+  mutable Cache cache_;
 };
 
 // A built-in function: checks its arguments and computes its value.

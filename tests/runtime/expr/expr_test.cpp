@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -180,15 +181,37 @@ TEST_F(ExprTest, DescendReversesTheOrderOfKeys) {
   EXPECT_EQ(keyed[2].second, 3);
 }
 
-TEST_F(ExprTest, BlockResolvesFieldNamesOnce) {
+// Field positions are found once per scope and stamp, by eval() and by blocks
+// alike, and found again when the stamp moves because the fields moved.
+TEST_F(ExprTest, FieldPositionsAreCachedPerScopeStamp) {
   Expression e = MustCompile("UPPER(Name) + STOCK + Supplier->Code + STOCK");
   Value block = e.block(scope);
-  int before = scope.lookups;
-  for (int i = 0; i < 100; ++i) {
-    scope.setField("", "STOCK", Value(std::to_string(i)));
-    EXPECT_EQ(Eval(block).text(), "SMITH     " + std::to_string(i) + "S1" + std::to_string(i));
+  using Evaluate = std::function<Value()>;
+  const std::pair<const char*, Evaluate> ways[] = {
+      {"eval", [&] { return e.eval(scope); }},
+      {"block", [&] { return Eval(block); }},
+  };
+  for (const auto& [way, evaluate] : ways) {
+    scope.version = 41;
+    int before = scope.lookups;
+    for (int i = 0; i < 50; ++i) {
+      scope.setField("", "STOCK", Value(std::to_string(i)));
+      EXPECT_EQ(evaluate().text(), "SMITH     " + std::to_string(i) + "S1" + std::to_string(i)) << way;
+    }
+    EXPECT_EQ(scope.lookups - before, 3) << way;  // one per distinct name
+
+    // Another table under the alias, with its fields in another order.
+    scope.setArea("Supplier", {{"QTY", Value(1)}, {"CODE", Value("S2")}});
+    scope.version = 42;
+    EXPECT_EQ(evaluate().text(), "SMITH     49S249") << way;
+    scope.setArea("Supplier", {{"CODE", Value("S1")}, {"QTY", Value(7)}});
   }
-  EXPECT_EQ(scope.lookups - before, 3);  // one per distinct name
+  // Without a stamp, eval() asks the scope every time.
+  scope.version = 0;
+  int before = scope.lookups;
+  e.eval(scope);
+  e.eval(scope);
+  EXPECT_EQ(scope.lookups - before, 6);
   EXPECT_EQ(e.text(), "UPPER(Name) + STOCK + Supplier->Code + STOCK");
 }
 

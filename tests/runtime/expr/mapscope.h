@@ -35,10 +35,12 @@ class MapScope : public Scope {
   }
   long recNo() override { return record; }
   bool deleted() override { return isDeleted; }
+  uint64_t fieldsVersion() override { return version; }
 
   long record = 1;
   bool isDeleted = false;
-  int lookups = 0;  // fieldPos calls so far
+  int lookups = 0;       // fieldPos calls so far
+  uint64_t version = 0;  // the stamp fieldsVersion() answers
 
  private:
   std::map<std::string, Fields> areas_;
