@@ -1,0 +1,87 @@
+// The device of a printer: a CUPS queue through Qt Print Support, or the PDF
+// printer that writes each job to a file. Between startJob() and endJob()
+// drawing handed over by presentation spaces goes onto the current page.
+#pragma once
+
+#include <QPageLayout>
+#include <QPainter>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "runtime/graphics/paintdevice.h"
+
+class QPagedPaintDevice;
+class QSaveFile;
+
+namespace rt::print {
+
+// What a job is printed with; set before the job starts.
+struct JobSettings {
+  int copies = 1;
+  bool collate = false;
+  bool color = true;
+  int duplex = 1;       // 1 one-sided, 2 long edge, 3 short edge
+  int paperBin = 0;     // 0: the printer's choice
+  QString printFile;    // not empty: the job goes to this PDF file
+};
+
+class PrinterDevice : public gfx::PaintDevice {
+ public:
+  // A CUPS queue by its name.
+  static std::unique_ptr<PrinterDevice> ForQueue(const QString& queue);
+  // The PDF printer; jobs are written to `folder`.
+  static std::unique_ptr<PrinterDevice> ForPdf(const QString& folder);
+  ~PrinterDevice() override;
+  PrinterDevice(const PrinterDevice&) = delete;
+  PrinterDevice& operator=(const PrinterDevice&) = delete;
+
+  gfx::DeviceKind kind() const override { return pdf_ ? gfx::DeviceKind::Pdf : gfx::DeviceKind::Printer; }
+  // The printable area of a page at the resolution in force.
+  int widthPixels() const override;
+  int heightPixels() const override;
+  double dpiX() const override { return resolution_; }
+  double dpiY() const override { return resolution_; }
+
+  bool isPdf() const { return pdf_; }
+  const QString& queue() const { return queue_; }
+  const QPageLayout& layout() const { return layout_; }
+  // Takes effect at the next page when a job is in progress.
+  void setLayout(const QPageLayout& layout);
+  int resolution() const { return resolution_; }
+  void setResolution(int dpi);
+  JobSettings& settings() { return settings_; }
+
+  // Starts a job named `name`. False when the queue or file cannot be opened.
+  bool startJob(const QString& name);
+  // Finishes the page in progress and starts the next. False outside a job.
+  bool newPage();
+  // Finishes the job; the PDF file is put in place only now. False when no
+  // job was in progress or it failed.
+  bool endJob();
+  bool inJob() const { return painter_.has_value(); }
+  // The file the last PDF job went to.
+  const QString& lastFile() const { return lastFile_; }
+
+ protected:
+  QPainter* activePainter() override { return painter_ ? &*painter_ : nullptr; }
+
+ private:
+  PrinterDevice(bool pdf, QString queue, QString folder);
+  QString pdfFileFor(const QString& jobName) const;
+  bool startPdf(const QString& name);
+  bool startQueue(const QString& name);
+
+  bool pdf_;
+  QString queue_;   // CUPS queue name, empty for the PDF printer
+  QString folder_;  // PDF printer: where jobs are written
+  QPageLayout layout_;
+  int resolution_;
+  JobSettings settings_;
+  std::unique_ptr<QSaveFile> file_;             // PDF job in progress
+  std::unique_ptr<QPagedPaintDevice> target_;   // job in progress
+  std::optional<QPainter> painter_;             // job in progress
+  QString lastFile_;
+};
+
+}  // namespace rt::print

@@ -1,0 +1,134 @@
+// A page drawn in page units comes out of the PDF printer where it was put.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "runtime/core/array.h"
+#include "runtime/graphics/guifont.h"
+#include "runtime/graphics/guipresspace.h"
+#include "runtime/graphics/textmetrics.h"
+#include "runtime/print/guiprinter.h"
+#include "runtime/print/printers.h"
+#include "tests/runtime/graphics/guiapp.h"
+#include "tests/runtime/print/pdfprobe.h"
+
+namespace rt {
+namespace {
+
+constexpr double kTolerance = 5;  // 0.5 mm
+constexpr double kPageHeight = 2970;
+
+struct Placed {
+  const char* font;
+  double x;
+  double y;
+  const char* text;
+};
+
+const Placed kTexts[] = {
+    {"12.Courier New", 200, 2700, "Alpha"},
+    {"10.Arial Bold", 200, 2500, "Bravo"},
+    {"15.Times New Roman Italic", 1000, 2300, "Charlie"},
+    {"8.5.Arial", 300, 2000, "Delta"},
+    {"24.Arial", 1200, 1800, "Echo"},
+};
+
+// Bounds of the pixels near `color` inside `area` (0.1 mm from the top-left).
+QRect Bounds(const QImage& image, const QRect& area, auto matches) {
+  QRect found;
+  const QRect clipped = area & image.rect();
+  for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+    for (int x = clipped.left(); x <= clipped.right(); ++x) {
+      if (matches(image.pixelColor(x, y))) found |= QRect(x, y, 1, 1);
+    }
+  }
+  return found;
+}
+
+class PdfPageTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    test::EnsureGuiApp();
+    QTemporaryDir* dir = new QTemporaryDir;
+    print::SetPdfFolder(dir->path().toStdString());
+    GuiPrinter printer;
+    ASSERT_TRUE(printer.create(print::kPdfPrinterName));
+    GuiPresSpace ps;
+    ps.create(printer.device(), 2100, kPageHeight);
+    ASSERT_TRUE(printer.startDoc("page"));
+    for (const Placed& t : kTexts) {
+      auto font = std::make_shared<GuiFont>();
+      ASSERT_TRUE(font->create(t.font));
+      ps.setFont(font);
+      ps.stringAt(t.x, t.y, t.text);
+    }
+    ps.setAttrLine(Value(NewArray({Value(16777216), Value(), Value(2), Value(0)})));
+    ps.line(200, 1500, 1800, 1500);
+    ps.box(1000, 1000, 1500, 1300, 1);  // filled
+    ps.box(200, 1000, 700, 1300, 2);    // outline
+    QImage red(20, 10, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ps.drawImage(red, {200, 200, 600, 400});
+    ASSERT_TRUE(printer.endDoc());
+    file_ = QString::fromStdString(printer.lastPdfFile());
+    dir_ = dir;
+    print::SetPdfFolder("");
+  }
+  static void TearDownTestSuite() { delete dir_; }
+
+  static inline QTemporaryDir* dir_ = nullptr;
+  static inline QString file_;
+};
+
+TEST_F(PdfPageTest, TextsStartAtTheirPointsAndSpanTheirMeasuredWidth) {
+  const auto words = test::PdfWords(file_);
+  ASSERT_EQ(words.size(), std::size(kTexts));
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const Placed& t = kTexts[i];
+    SCOPED_TRACE(t.text);
+    EXPECT_EQ(words[i].text, t.text);
+    const gfx::FontSpec spec = *gfx::ParseCompoundName(t.font);
+    const gfx::TextExtent extent = gfx::MeasureText(spec, t.text);
+    EXPECT_NEAR(words[i].left, t.x, kTolerance);
+    EXPECT_NEAR(words[i].right, t.x + extent.width, kTolerance);
+    // The baseline lies inside the word's box, below its middle.
+    const double baseline = kPageHeight - t.y;
+    EXPECT_GT(baseline, (words[i].top + words[i].bottom) / 2);
+    EXPECT_LT(baseline, words[i].bottom);
+    EXPECT_NEAR(words[i].bottom - baseline, extent.descent, kTolerance);
+  }
+}
+
+TEST_F(PdfPageTest, LinesBoxesAndImagesLandWhereTheyWereDrawn) {
+  const QImage page = test::PdfPageImage(file_);
+  ASSERT_NEAR(page.width(), 2100, 1);
+  ASSERT_NEAR(page.height(), 2970, 1);
+  auto dark = [](const QColor& c) { return c.lightness() < 100; };
+  auto red = [](const QColor& c) { return c.red() > 200 && c.green() < 80 && c.blue() < 80; };
+  auto near = [](const QRect& found, const QRect& expected) {
+    return std::abs(found.left() - expected.left()) <= kTolerance &&
+           std::abs(found.right() - expected.right()) <= kTolerance &&
+           std::abs(found.top() - expected.top()) <= kTolerance &&
+           std::abs(found.bottom() - expected.bottom()) <= kTolerance;
+  };
+  // Page units to image rows: y up becomes rows down.
+  auto rect = [](double x1, double y1, double x2, double y2) {
+    return QRect(QPoint(x1, kPageHeight - y2), QPoint(x2 - 1, kPageHeight - y1 - 1));
+  };
+  const QRect line = Bounds(page, rect(100, 1450, 1900, 1550), dark);
+  EXPECT_TRUE(near(line, rect(200, 1497, 1800, 1503))) << line.x() << "," << line.y() << " " << line.width() << "x" << line.height();
+  const QRect filled = Bounds(page, rect(900, 900, 1600, 1400), dark);
+  EXPECT_TRUE(near(filled, rect(1000, 1000, 1500, 1300)));
+  EXPECT_TRUE(dark(page.pixelColor(1250, kPageHeight - 1150)));
+  const QRect outline = Bounds(page, rect(100, 900, 800, 1400), dark);
+  EXPECT_TRUE(near(outline, rect(200, 1000, 700, 1300)));
+  EXPECT_FALSE(dark(page.pixelColor(450, kPageHeight - 1150))) << "an outline is hollow";
+  const QRect image = Bounds(page, rect(100, 100, 700, 500), red);
+  EXPECT_TRUE(near(image, rect(200, 200, 600, 400)));
+}
+
+}  // namespace
+}  // namespace rt

@@ -1,0 +1,149 @@
+#include "runtime/print/guiprinter.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "runtime/core/array.h"
+#include "runtime/graphics/guipresspace.h"
+#include "runtime/print/printers.h"
+#include "tests/runtime/graphics/guiapp.h"
+#include "tests/runtime/print/pdfprobe.h"
+
+namespace rt {
+namespace {
+
+std::vector<double> Numbers(const Value& array) {
+  std::vector<double> out;
+  for (const Value& v : array.array()->items) out.push_back(v.num());
+  return out;
+}
+
+class PrinterTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { test::EnsureGuiApp(); }
+  void SetUp() override {
+    ASSERT_TRUE(folder_.isValid());
+    print::SetPdfFolder(folder_.path().toStdString());
+    ASSERT_TRUE(printer_.create(print::kPdfPrinterName));
+  }
+  void TearDown() override { print::SetPdfFolder(""); }
+
+  QTemporaryDir folder_;
+  GuiPrinter printer_;
+};
+
+TEST_F(PrinterTest, UnknownPrinterLeavesNoDeviceAndEveryCallFailsQuietly) {
+  GuiPrinter printer;
+  EXPECT_FALSE(printer.create("No Such Printer 7"));
+  EXPECT_TRUE(printer.devName().isNil());
+  EXPECT_TRUE(printer.paperSize().isNil());
+  EXPECT_TRUE(printer.setNumCopies(Value(2)).isNil());
+  EXPECT_EQ(printer.device(), nullptr);
+  EXPECT_FALSE(printer.startDoc("x"));
+  EXPECT_FALSE(printer.newPage());
+  EXPECT_FALSE(printer.endDoc());
+}
+
+TEST_F(PrinterTest, ThePdfPrinterIsListedLastAndOpensByName) {
+  const auto names = printer_.list();
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names.back(), print::kPdfPrinterName);
+  EXPECT_EQ(printer_.devName().text(), print::kPdfPrinterName);
+  GuiPrinter byDefault;
+  EXPECT_TRUE(byDefault.create());
+  EXPECT_FALSE(byDefault.devName().isNil());
+}
+
+TEST_F(PrinterTest, PaperSizeFollowsFormAndOrientation) {
+  const struct {
+    int form;
+    int orientation;
+    std::vector<double> size;
+  } cases[] = {
+      {9, 1, {2100, 2970, 0, 0, 2100, 2970}},
+      {9, 2, {2970, 2100, 0, 0, 2970, 2100}},
+      {1, 1, {2159, 2794, 0, 0, 2159, 2794}},
+      {11, 2, {2100, 1480, 0, 0, 2100, 1480}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.form * 10 + c.orientation);
+    printer_.setFormSize(Value(c.form));
+    printer_.setOrientation(Value(c.orientation));
+    EXPECT_EQ(Numbers(printer_.paperSize()), c.size);
+    EXPECT_EQ(printer_.setFormSize().num(), c.form);
+    EXPECT_EQ(printer_.setOrientation().num(), c.orientation);
+  }
+}
+
+TEST_F(PrinterTest, EverySettingReadsSetsAndRefusesWhatItCannotTake) {
+  using Setter = Value (GuiPrinter::*)(const Value&);
+  const struct {
+    const char* name;
+    Setter set;
+    Value initial;
+    Value next;
+    Value refused;
+  } cases[] = {
+      {"copies", &GuiPrinter::setNumCopies, Value(1), Value(3), Value(0)},
+      {"orientation", &GuiPrinter::setOrientation, Value(1), Value(2), Value(3)},
+      {"bin", &GuiPrinter::setPaperBin, Value(0), Value(2), Value(-1)},
+      {"resolution", &GuiPrinter::setResolution, Value(1200), Value(600), Value(0)},
+      {"collation", &GuiPrinter::setCollationMode, Value(0), Value(1), Value(5)},
+      {"colour", &GuiPrinter::setColorMode, Value(2), Value(1), Value(7)},
+      {"duplex", &GuiPrinter::setDuplexMode, Value(1), Value(3), Value(4)},
+      {"font mode", &GuiPrinter::setFontMode, Value(1), Value(2), Value()},
+      {"form", &GuiPrinter::setFormSize, Value(9), Value(1), Value(999)},
+      {"print file", &GuiPrinter::setPrintFile, Value(""), Value("out.pdf"), Value(5)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ((printer_.*c.set)(Value()), c.initial);
+    EXPECT_EQ((printer_.*c.set)(c.next), c.initial);
+    EXPECT_EQ((printer_.*c.set)(c.refused), c.next);
+    EXPECT_EQ((printer_.*c.set)(Value()), c.next);
+  }
+  EXPECT_EQ(printer_.numCopies(), 3);
+}
+
+TEST_F(PrinterTest, PdfJobsLandInTheFolderUnderASafeNameWithTheirPages) {
+  GuiPresSpace ps;
+  ps.create(printer_.device(), 2100, 2970);
+  EXPECT_FALSE(printer_.newPage());
+  ASSERT_TRUE(printer_.startDoc("../Stock report 3/2"));
+  EXPECT_FALSE(printer_.startDoc("again"));
+  ps.stringAt(100, 2800, "one");
+  ASSERT_TRUE(printer_.newPage());
+  ps.stringAt(100, 2800, "two");
+  ASSERT_TRUE(printer_.endDoc());
+  EXPECT_FALSE(printer_.endDoc());
+  const QString file = QDir(folder_.path()).filePath("___Stock report 3_2.pdf");
+  EXPECT_EQ(QString::fromStdString(printer_.lastPdfFile()), file);
+  EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files), QStringList{"___Stock report 3_2.pdf"});
+  EXPECT_EQ(test::PdfPageCount(file), 2);
+  const auto words = test::PdfWords(file);
+  ASSERT_EQ(words.size(), 2u);
+  EXPECT_EQ(words[0].text, "one");
+  EXPECT_EQ(words[1].text, "two");
+}
+
+TEST_F(PrinterTest, APrintFileTakesTheJobInsteadOfTheFolder) {
+  const QString target = QDir(folder_.path()).filePath("sub.pdf");
+  printer_.setPrintFile(Value(target.toStdString()));
+  GuiPresSpace ps;
+  ps.create(printer_.device(), 2100, 2970);
+  ASSERT_TRUE(printer_.startDoc("job"));
+  ps.box(0, 0, 100, 100, 1);
+  ASSERT_TRUE(printer_.endDoc());
+  EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files), QStringList{"sub.pdf"});
+}
+
+TEST_F(PrinterTest, AJobThatCannotBeWrittenFails) {
+  printer_.setPrintFile(Value(folder_.filePath("missing/folder/x.pdf").toStdString()));
+  EXPECT_FALSE(printer_.startDoc("job"));
+  EXPECT_FALSE(printer_.endDoc());
+}
+
+}  // namespace
+}  // namespace rt
