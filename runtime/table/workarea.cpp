@@ -315,6 +315,11 @@ long WorkArea::skip(long n) {
     if (!eof_) load(recno_);
     return 0;
   }
+  if (lastRec() == 0) {
+    toPhantom();
+    bof_ = true;
+    return 0;
+  }
   long moved = 0;
   if (n > 0) {
     bof_ = false;
@@ -327,7 +332,6 @@ long WorkArea::skip(long n) {
     }
     return moved;
   }
-  eof_ = eof_ && lastRec() > 0;
   if (eof_) {
     // From the end-of-table record one step back reaches the last visible record.
     if (!firstVisible(false)) {

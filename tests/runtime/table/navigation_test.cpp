@@ -1,0 +1,204 @@
+#include <thread>
+
+#include "runtime/core/thread.h"
+#include "tabletest.h"
+
+namespace rt::table::test {
+namespace {
+
+class NavigationTest : public TableTest {
+ protected:
+  // Table NAV with records 1..n: NAME "rN", QTY N; `deleted` lists records marked deleted.
+  void makeTable(int n, std::vector<int> deleted = {}) {
+    create("nav", {Field("NAME", "C", 5), Field("QTY", "N", 5), Field("DAY", "D", 8), Field("OK", "L", 1)});
+    ASSERT_TRUE(DbUseArea(true, {}, path("nav"), {}, false, false));
+    for (int i = 1; i <= n; ++i) {
+      DbAppend();
+      FieldPut(1, Value("r" + std::to_string(i)));
+      FieldPut(2, Value(i));
+    }
+    for (int r : deleted) {
+      DbGoto(r);
+      DbDelete();
+    }
+    DbGoTop();
+  }
+};
+
+TEST_F(NavigationTest, EmptyTableStandsOnTheEndRecord) {
+  makeTable(0);
+  for (auto move : {+[] { DbGoTop(); }, +[] { DbGoBottom(); }, +[] { DbSkip(1); }, +[] { DbSkip(-1); }}) {
+    move();
+    EXPECT_TRUE(Eof());
+    EXPECT_TRUE(Bof());
+    EXPECT_EQ(1, RecNo());
+    EXPECT_EQ(0, LastRec());
+  }
+}
+
+TEST_F(NavigationTest, SkipFollowsTheEdgeRules) {
+  makeTable(5, {1, 4});
+  Set(set::kDeleted, Value(true));
+  struct Step {
+    std::function<long()> move;
+    long skipped, recno;
+    bool eof, bof;
+  };
+  auto skipper = [](long n) { return [n] { return DbSkipper(n); }; };
+  auto go = [](std::function<void()> f) { return [f] { f(); return 0L; }; };
+  const std::vector<Step> steps = {
+      {go(DbGoTop), 0, 2, false, false},         // record 1 is deleted
+      {skipper(1), 1, 3, false, false},
+      {skipper(1), 1, 5, false, false},          // 4 is deleted
+      {skipper(1), 0, 6, true, false},           // past the end: the end record
+      {skipper(1), 0, 6, true, false},
+      {skipper(-1), -1, 5, false, false},        // back from the end record
+      {skipper(-5), -2, 2, false, true},         // back past the first: stays on it, Bof
+      {skipper(2), 2, 5, false, false},
+      {go([] { DbGoto(4); }), 0, 4, false, false},  // goto reaches even a hidden record
+      {go([] { DbGoto(99); }), 0, 6, true, false},
+      {go(DbGoBottom), 0, 5, false, false},
+      {skipper(0), 0, 5, false, false},
+  };
+  for (size_t i = 0; i < steps.size(); ++i) {
+    EXPECT_EQ(steps[i].skipped, steps[i].move()) << "step " << i;
+    EXPECT_EQ(steps[i].recno, RecNo()) << "step " << i;
+    EXPECT_EQ(steps[i].eof, Eof()) << "step " << i;
+    EXPECT_EQ(steps[i].bof, Bof()) << "step " << i;
+  }
+  Set(set::kDeleted, Value(false));
+  DbGoTop();
+  EXPECT_EQ(1, RecNo());
+}
+
+TEST_F(NavigationTest, EndRecordHasBlankFields) {
+  makeTable(2);
+  DbGoBottom();
+  DbSkip(1);
+  ASSERT_TRUE(Eof());
+  EXPECT_EQ(Value("     "), FieldGet(1));
+  EXPECT_EQ(0, FieldGet(2).num());
+  EXPECT_TRUE(FieldGet(3).date().isEmpty());
+  EXPECT_EQ(Value(false), FieldGet(4));
+  FieldPut(1, Value("lost"));  // nothing is stored at the end record
+  EXPECT_EQ(2, LastRec());
+}
+
+TEST_F(NavigationTest, FilterFromTextHidesRecords) {
+  makeTable(6);
+  DbSetFilter(Value(), "QTY % 2 == 0 .AND. QTY > 2");
+  EXPECT_EQ("QTY % 2 == 0 .AND. QTY > 2", DbFilter());
+  DbGoTop();
+  std::vector<long> seen;
+  for (; !Eof(); DbSkip(1)) seen.push_back(RecNo());
+  EXPECT_EQ((std::vector<long>{4, 6}), seen);
+  DbClearFilter();
+  DbGoTop();
+  EXPECT_EQ(1, RecNo());
+  EXPECT_EQ("", DbFilter());
+
+  errors.clear();
+  DbSetFilter(Value(), "QTY >");
+  ASSERT_EQ(1u, errors.size());
+  EXPECT_EQ(gen::kSyntax, errors[0]->genCode);
+}
+
+TEST_F(NavigationTest, PositionAndGoPositionAgree) {
+  makeTable(11);
+  DbGoTop();
+  EXPECT_EQ(0, DbPosition());
+  DbGoBottom();
+  EXPECT_EQ(100, DbPosition());
+  DbGoPosition(50);
+  EXPECT_EQ(6, RecNo());
+  EXPECT_EQ(50, DbPosition());
+  DbSkip(1);
+  EXPECT_GT(DbPosition(), 50);
+  DbGoPosition(100);
+  EXPECT_EQ(11, RecNo());
+  EXPECT_FALSE(Eof());
+}
+
+TEST_F(NavigationTest, AreasAreSelectedByNumberOrAlias) {
+  create("Stocks", {Field("STOCK", "C", 5)});
+  create("other", {Field("X", "C", 5)});
+  ASSERT_TRUE(DbUseArea(true, {}, path("stocks"), {}, true, false));
+  EXPECT_EQ(1, Select());
+  EXPECT_EQ("STOCKS", Alias());
+  ASSERT_TRUE(DbUseArea(Value("new"), {}, path("other"), Value("oth"), true, false));
+  EXPECT_EQ(2, Select());
+  EXPECT_EQ("OTH", Alias());
+  EXPECT_EQ(1, Select(Value("Stocks")));
+  EXPECT_EQ(0, Select(Value("nothere")));
+
+  EXPECT_TRUE(DbSelectArea(Value("stocks")));
+  EXPECT_EQ(1, Select());
+  EXPECT_TRUE(DbSelectArea(Value("0")));
+  EXPECT_EQ(3, Select());
+  EXPECT_FALSE(Used());
+  EXPECT_FALSE(DbSelectArea(Value("nothere")));
+  EXPECT_EQ(3, Select());
+  EXPECT_EQ(gen::kNoTable, errors.back()->genCode);
+
+  // The same alias twice is refused.
+  errors.clear();
+  EXPECT_FALSE(DbUseArea(true, {}, path("other"), Value("STOCKS"), true, false));
+  EXPECT_TRUE(NetErr());
+  ASSERT_EQ(1u, errors.size());
+
+  DbSelectArea(Value(1));
+  DbCloseArea();
+  EXPECT_EQ(0, Select(Value("stocks")));
+  EXPECT_TRUE(DbUseArea(Value("NEW"), {}, path("stocks"), {}, true, false));
+  EXPECT_EQ(1, Select());  // the lowest free area
+  DbCloseAll();
+  EXPECT_EQ(1, Select());
+  EXPECT_EQ(0, Select(Value("OTH")));
+}
+
+TEST_F(NavigationTest, EachThreadHasItsOwnAreasAndClosesThemAtExit) {
+  create("t", {Field("X", "C", 5)});
+  ASSERT_TRUE(DbUseArea(true, {}, path("t"), {}, false, false));  // exclusive in this thread
+  bool sawArea = true, refused = false;
+  std::thread other([&] {
+    sawArea = Used() || Select(Value("T")) != 0;
+    refused = !DbUseArea(true, {}, path("t"), {}, true, false);
+  });
+  other.join();
+  EXPECT_FALSE(sawArea);
+  EXPECT_TRUE(refused);
+
+  DbCloseAll();
+  std::thread opener([&] {
+    ASSERT_TRUE(DbUseArea(true, {}, path("t"), {}, false, false));
+    RunThreadExitHooks();  // what a runtime thread does as it ends
+    EXPECT_FALSE(Used());
+  });
+  opener.join();
+  EXPECT_TRUE(DbUseArea(true, {}, path("t"), {}, false, false)) << "the thread's exclusive open was released";
+}
+
+TEST_F(NavigationTest, FieldBlocksReadAndWriteTheirArea) {
+  makeTable(2);
+  create("b", {Field("NAME", "C", 5)});
+  ASSERT_TRUE(DbUseArea(true, {}, path("b"), Value("B"), false, false));
+  DbAppend();
+  FieldPut(1, Value("bee"));
+  Value inB = FieldBlock("NAME");
+  Value inNav = FieldWBlock("NAME", Value("nav"));
+  EXPECT_TRUE(FieldBlock("MISSING").isNil());
+  EXPECT_TRUE(FieldWBlock("QTY", Value(Select())).isNil());
+  EXPECT_EQ(Value("bee  "), Eval(inB));
+  DbSelectArea(Value("nav"));
+  DbGoto(2);
+  EXPECT_EQ(Value("r2   "), Eval(inB));  // unbound: the current area
+  DbSelectArea(Value("b"));
+  EXPECT_EQ(Value("r2   "), Eval(inNav));
+  EXPECT_EQ(Value("zed"), Eval(inNav, Value("zed")));
+  EXPECT_EQ("B", Alias());
+  DbSelectArea(Value("nav"));
+  EXPECT_EQ(Value("zed  "), FieldGet(1));
+}
+
+}  // namespace
+}  // namespace rt::table::test
