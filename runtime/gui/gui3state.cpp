@@ -1,0 +1,26 @@
+#include "runtime/gui/gui3state.h"
+
+#include <QCheckBox>
+
+namespace rt {
+
+// The program counts 0 not marked, 1 marked, 2 undetermined; Qt counts
+// unchecked 0, partly 1, checked 2.
+namespace {
+constexpr int kProgramOf[] = {0, 2, 1};
+}  // namespace
+
+QAbstractButton* Gui3State::makeButton(QWidget* parentWidget) {
+  auto* box = new QCheckBox(parentWidget);
+  box->setTristate(true);
+  return box;
+}
+
+Value Gui3State::stateValue(int checkState) const { return Value(kProgramOf[checkState % 3]); }
+
+int Gui3State::checkStateOf(const Value& value) const {
+  int state = value.intOr(0);
+  return state >= 0 && state <= 2 ? kProgramOf[state] : 0;
+}
+
+}  // namespace rt

@@ -1,0 +1,65 @@
+#pragma once
+// Bitmaps: loaded from the resource table by number, from a file or from
+// bytes in memory. A bitmap is image data only (no widget), usable from any
+// thread; statics and buttons show it.
+
+#include <QIcon>
+#include <QImage>
+#include <mutex>
+#include <string>
+
+#include "runtime/core/object.h"
+
+namespace rt::gui {
+
+// The resource table: resource numbers of the program's icons and bitmaps
+// and the image files that hold them.
+void RegisterResource(int id, const std::string& file);
+// The file registered for `id`, empty when none.
+std::string ResourceFile(int id);
+// The icon of resource `id`; a null icon when the resource is missing. Qt thread.
+QIcon ResourceIcon(int id);
+
+}  // namespace rt::gui
+
+namespace rt {
+
+class GuiBitmap : public Object {
+ public:
+  std::string className() const override { return "GuiBitmap"; }
+
+  // Kept for the program's create/destroy pairs; a bitmap needs no native object.
+  bool create() { return true; }
+  void destroy();
+
+  // Loads resource `id` of the resource table (`module` is not used: every
+  // resource is the program's own). False when it is missing or unreadable.
+  bool load(const Value& module, int id);
+  // Loads an image file (BMP, PNG, JPEG, GIF, ICO). False when it cannot be read.
+  bool loadFile(const std::string& fileName);
+  // Takes an image from bytes in memory (any format Qt reads). False when unreadable.
+  bool setBuffer(const std::string& bytes);
+  // Writes the image; `format` 512 BMP, 4096 GIF (written as PNG: no GIF
+  // writer exists here), 8192 JPEG, 16384 PNG. Written under a temporary name
+  // and renamed into place.
+  bool saveFile(const std::string& fileName, int format = 512) const;
+
+  int xSize() const;
+  int ySize() const;
+  int bits() const;  // bits per pixel, 0 when empty
+  // The colour shown as transparent (RGB number), or NIL for none; set with a number.
+  Value transparentClr;
+  // The background colour the image sits on: its top-left pixel's colour.
+  long long getDefaultBGColor() const;
+
+  // The image with the transparent colour cleared to transparency.
+  QImage image() const;
+
+ private:
+  mutable std::mutex mutex_;
+  QImage image_;
+};
+
+using GuiBitmapPtr = std::shared_ptr<GuiBitmap>;
+
+}  // namespace rt

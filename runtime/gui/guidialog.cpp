@@ -1,0 +1,96 @@
+#include "runtime/gui/guidialog.h"
+
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "runtime/gui/application.h"
+#include "runtime/gui/events.h"
+#include "runtime/gui/guibitmap.h"
+#include "runtime/gui/qtext.h"
+#include "runtime/gui/router.h"
+
+namespace rt {
+namespace {
+
+constexpr int kBorderWidth = 4;
+
+bool fixedFrame(int border) { return border == GuiDialog::kBorderDialog || border == 7; }
+
+}  // namespace
+
+GuiDialog::GuiDialog(const Value& parent, const Value& owner, gui::Point pos, gui::Size size,
+                     const Value& presParams, bool visible)
+    : Window(parent, owner, pos, size, presParams, visible) {}
+
+gui::Window::Frame GuiDialog::frame() const {
+  int caption = titleBar ? gui::CaptionHeight() : 0;
+  return {kBorderWidth, kBorderWidth, kBorderWidth + 1 + caption, kBorderWidth};
+}
+
+int GuiDialog::titleBarHeight() const { return gui::CaptionHeight(); }
+
+QWidget* GuiDialog::makeWidget(QWidget* parentWidget) {
+  auto* w = new QWidget(parentWidget, Qt::Window);
+  Qt::WindowFlags flags = fixedFrame(border) ? Qt::Dialog : Qt::Window;
+  flags |= Qt::CustomizeWindowHint;
+  if (titleBar) flags |= Qt::WindowTitleHint;
+  if (sysMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (sysMenu && minButton) flags |= Qt::WindowMinimizeButtonHint;
+  if (sysMenu && maxButton && !fixedFrame(border)) flags |= Qt::WindowMaximizeButtonHint;
+  if (alwaysOnTop) flags |= Qt::WindowStaysOnTopHint;
+  if (!taskList) flags |= Qt::Tool;
+  w->setWindowFlags(flags);
+  w->setWindowTitle(gui::ToQString(title));
+  if (icon != 0) w->setWindowIcon(gui::ResourceIcon(icon));
+  Frame f = frame();
+  auto clientOf = [&f](const Value& outer) {
+    gui::Size s = gui::ToSize(outer);
+    return QSize(s.w - f.left - f.right, s.h - f.top - f.bottom);
+  };
+  if (maxSize.isArray()) w->setMaximumSize(clientOf(maxSize));
+  if (minSize.isArray()) w->setMinimumSize(clientOf(minSize));
+  if (fixedFrame(border)) {
+    gui::Size s = currentSize();
+    w->setFixedSize(s.w - f.left - f.right, s.h - f.top - f.bottom);
+  }
+  auto* layout = new QVBoxLayout(w);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  return w;
+}
+
+bool GuiDialog::create() {
+  if (!Window::create()) return false;
+  Frame f = frame();
+  gui::Size outer = currentSize();
+  drawingArea = std::make_shared<gui::DrawingArea>(
+      self(), gui::Size{outer.w - f.left - f.right, outer.h - f.top - f.bottom});
+  return drawingArea->create();
+}
+
+void GuiDialog::setTitle(const std::string& text) {
+  title = text;
+  widgetOp([caption = gui::ToQString(text)](QWidget* w) { w->setWindowTitle(caption); });
+}
+
+void GuiDialog::setIcon(int resource) {
+  icon = resource;
+  widgetOp([resource](QWidget* w) { w->setWindowIcon(gui::ResourceIcon(resource)); });
+}
+
+int GuiDialog::setModalState(int state) {
+  int previous = modalState_.exchange(state);
+  widgetOp([state](QWidget* w) { gui::Router::instance().setModal(w, state == 2); });
+  return previous;
+}
+
+void GuiDialog::handleEvent(int event, const Value& mp1, const Value& mp2) {
+  if (event == gui::event::kClose)
+    close();
+  else
+    Window::handleEvent(event, mp1, mp2);
+}
+
+void GuiDialog::close() { runSlot(onClose); }
+
+}  // namespace rt

@@ -1,0 +1,66 @@
+#pragma once
+// A top-level window with a caption, a border and a drawing area that holds
+// its controls. Its size is the outer size, caption and border included.
+
+#include <memory>
+#include <string>
+
+#include "runtime/gui/drawingarea.h"
+#include "runtime/gui/window.h"
+
+namespace rt {
+
+class GuiDialog : public gui::Window {
+ public:
+  GuiDialog(const Value& parent = Value(), const Value& owner = Value(), gui::Point pos = {},
+            gui::Size size = {}, const Value& presParams = Value(), bool visible = true);
+  std::string className() const override { return "GuiDialog"; }
+
+  // Border codes: 4 and 7 give a fixed dialog frame, the others a sizeable one.
+  static constexpr int kBorderDialog = 4;
+  static constexpr int kBorderSizeable = 5;
+
+  // Set before create().
+  std::string title;
+  int icon = 0;  // resource number, 0 for none
+  int border = kBorderSizeable;
+  bool titleBar = true;
+  bool taskList = true;
+  bool sysMenu = true;
+  bool minButton = true;
+  bool maxButton = true;
+  bool alwaysOnTop = false;
+  Value maxSize;  // {w, h} or NIL
+  Value minSize;
+
+  // Callback slot run when the user asks to close the window (NIL, NIL, self).
+  Value onClose;
+
+  // The client area: parent of the dialog's controls. Made by create().
+  std::shared_ptr<gui::DrawingArea> drawingArea;
+
+  // Makes the window and its drawing area.
+  bool create();
+  void setTitle(const std::string& text);
+  void setIcon(int resource);
+  // 2 application-modal: no other window of the process takes input, in any
+  // thread; 1 modeless. Returns the previous state.
+  int setModalState(int state);
+  int modalState() const { return modalState_; }
+  // Height of the caption in pixels.
+  int titleBarHeight() const;
+
+  void handleEvent(int event, const Value& mp1, const Value& mp2) override;
+  virtual void close();
+
+ protected:
+  QWidget* makeWidget(QWidget* parentWidget) override;
+  Frame frame() const override;
+
+ private:
+  std::atomic<int> modalState_{1};
+};
+
+using GuiDialogPtr = std::shared_ptr<GuiDialog>;
+
+}  // namespace rt

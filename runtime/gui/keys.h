@@ -1,0 +1,56 @@
+#pragma once
+// The runtime's key codes and the one table that maps Qt keys to them.
+// Characters keep their Windows-1252 codes (32-255), control characters their
+// ASCII codes; other keys are 65536 + their virtual-key number; Shift, Alt and
+// Ctrl add 131072, 262144 and 524288.
+
+#include <QtCore/qnamespace.h>
+
+class QString;
+
+namespace rt::gui::key {
+
+constexpr int kShift = 131072;
+constexpr int kAlt = 262144;
+constexpr int kCtrl = 524288;
+constexpr int kVirtual = 65536;  // base of keys that are no characters
+
+constexpr int kBackspace = 8;
+constexpr int kTab = 9;
+constexpr int kEnter = 13;
+constexpr int kEsc = 27;
+constexpr int kSpace = 32;
+constexpr int kPgUp = 65569;
+constexpr int kPgDn = 65570;
+constexpr int kEnd = 65571;
+constexpr int kHome = 65572;
+constexpr int kLeft = 65573;
+constexpr int kUp = 65574;
+constexpr int kRight = 65575;
+constexpr int kDown = 65576;
+constexpr int kIns = 65581;
+constexpr int kDel = 65582;
+constexpr int kF1 = 65648;  // F2..F12 follow
+constexpr int kShiftTab = kShift + kTab;
+constexpr int kCtrlBackspace = kCtrl + 127;
+constexpr int kAltLetter = kAlt + kVirtual;  // + the upper-case letter or digit
+
+// Pseudo-keys: numbers posted as keyboard events that no key press produces.
+namespace pseudo {
+constexpr int kTimeOut = 10009;  // a data-entry window's inactivity time-out
+}  // namespace pseudo
+
+}  // namespace rt::gui::key
+
+namespace rt::gui {
+
+// The runtime key code of a Qt key press, or 0 when it has none (a modifier
+// pressed alone, a character outside Windows-1252). `text` is the text the
+// press produced.
+int KeyCode(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
+
+// True for codes that stand for a typed character (32-255), which edit
+// controls insert themselves.
+inline bool IsCharacterKey(int code) { return code >= 32 && code <= 255; }
+
+}  // namespace rt::gui

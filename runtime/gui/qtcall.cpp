@@ -1,0 +1,21 @@
+#include "runtime/gui/qtcall.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace rt::gui {
+
+bool OnQtThread() {
+  QCoreApplication* app = QCoreApplication::instance();
+  return app != nullptr && QThread::currentThread() == app->thread();
+}
+
+bool QtRunning() { return QCoreApplication::instance() != nullptr; }
+
+void PostToQt(std::function<void()> fn) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) return;  // dropping the function breaks any promise it holds
+  QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+}  // namespace rt::gui

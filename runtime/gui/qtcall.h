@@ -1,0 +1,48 @@
+#pragma once
+// Calls from runtime threads into the Qt thread. The Qt thread owns every
+// widget; runtime threads hand it work here. The Qt thread itself never waits
+// for a runtime thread.
+
+#include <functional>
+#include <future>
+#include <memory>
+#include <type_traits>
+
+namespace rt::gui {
+
+// True in the thread that runs the Qt event loop (the thread that made the
+// QApplication), false everywhere else and before Qt exists.
+bool OnQtThread();
+
+// True while a QApplication exists and its loop can take queued calls.
+bool QtRunning();
+
+// Runs `fn` in the Qt thread after the calls queued before it (FIFO). Returns
+// at once. From the Qt thread itself the call is queued too, never run nested.
+// A call queued while Qt is not running is dropped.
+void PostToQt(std::function<void()> fn);
+
+// Runs `fn` in the Qt thread and returns its result; the calling runtime
+// thread waits. From the Qt thread it runs at once. When Qt is gone (or goes
+// before the call ran) the result is a value-initialised R.
+template <class F, class R = std::invoke_result_t<F>>
+R CallOnQt(F fn) {
+  if (OnQtThread()) return fn();
+  auto promise = std::make_shared<std::promise<R>>();
+  std::future<R> future = promise->get_future();
+  PostToQt([promise, fn = std::move(fn)]() mutable {
+    if constexpr (std::is_void_v<R>) {
+      fn();
+      promise->set_value();
+    } else {
+      promise->set_value(fn());
+    }
+  });
+  try {
+    return future.get();
+  } catch (const std::future_error&) {  // the call was dropped with the Qt loop
+    if constexpr (!std::is_void_v<R>) return R{};
+  }
+}
+
+}  // namespace rt::gui

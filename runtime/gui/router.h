@@ -1,0 +1,58 @@
+#pragma once
+// The Qt thread's side of the window objects: finds the runtime object of a
+// native widget and turns native input into runtime events posted to the
+// object's thread. Also holds the application-modal windows, whose presence
+// blocks input to every other window. Qt thread only; it never waits for a
+// runtime thread.
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+#include "runtime/gui/window.h"
+
+class QKeyEvent;
+class QMouseEvent;
+class QWheelEvent;
+class QWidget;
+
+namespace rt::gui {
+
+class Router : public QObject {
+ public:
+  // The router, made (and installed on the application) on first use.
+  static Router& instance();
+
+  // Routes the events of `widget` and its inner widgets to `window`.
+  void add(QWidget* widget, std::weak_ptr<Window> window);
+  // The runtime object of `object` or of its nearest routed ancestor.
+  std::shared_ptr<Window> windowOf(QObject* object) const;
+
+  // Application-modal windows: while one is up, only it (and popups) take input.
+  void setModal(QWidget* topLevel, bool modal);
+  // True when input to `widget` is blocked by a modal window.
+  bool blocked(QWidget* widget) const;
+
+  // Moves the focus to the next (or previous) tab stop inside `topLevel`.
+  static void moveFocus(QWidget* topLevel, bool forward);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  Router();
+  bool routeKey(QWidget* receiver, QKeyEvent* event);
+  void routeMouse(QWidget* receiver, int eventNumber, const QPoint& pos);
+  void routeWheel(QWidget* receiver, QWheelEvent* event);
+  void noteGeometry(QWidget* widget, bool resized);
+
+  QHash<QObject*, std::weak_ptr<Window>> windows_;
+  std::vector<QPointer<QWidget>> modal_;  // innermost last
+};
+
+// Whether a native control of the kind `use` keeps `code` for itself.
+bool NativeKeepsKey(Window::KeyUse use, int code);
+
+}  // namespace rt::gui

@@ -1,0 +1,345 @@
+#include "runtime/gui/window.h"
+
+#include <QApplication>
+#include <QScreen>
+
+#include "runtime/core/codeblock.h"
+#include "runtime/gui/application.h"
+#include "runtime/gui/colors.h"
+#include "runtime/gui/events.h"
+#include "runtime/gui/fonts.h"
+#include "runtime/gui/keys.h"
+#include "runtime/gui/router.h"
+
+namespace rt::gui {
+namespace {
+
+int screenHeight() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->geometry().height() : 0;
+}
+
+// Height of the area the widget's position is measured in.
+int parentHeightOf(QWidget* w) {
+  return w->parentWidget() ? w->parentWidget()->height() : screenHeight();
+}
+
+}  // namespace
+
+Window::Window(const Value& parentWindow, const Value& ownerWindow, Point pos, Size size,
+               const Value& presParamList, bool isVisible)
+    : parent(parentWindow), owner(ownerWindow), visible(isVisible), queue_(ThisThreadQueue()),
+      pos_(pos), size_(size) {
+  if (presParamList.isArray())
+    for (const Value& pair : presParamList.array()->items)
+      if (pair.isArray() && pair.array()->get(1).isNumber())
+        presParams_.emplace_back(pair.array()->get(1).intOr(0), pair.array()->get(2));
+}
+
+Window::~Window() {
+  PostToQt([native = native_] { delete native->data(); });
+}
+
+std::shared_ptr<Window> Window::parentWindow() const { return AsWindow(parent); }
+
+Value Window::children() const {
+  std::lock_guard lock(mutex_);
+  ArrayPtr list = NewArray();
+  for (const auto& child : children_) list->items.push_back(Value(child));
+  return list;
+}
+
+bool Window::create() {
+  WindowPtr parentObj = parentWindow();
+  bool onDesktop = !parentObj || std::dynamic_pointer_cast<Desktop>(parentObj);
+  if (!onDesktop && parentObj->status() != kCreated) {
+    status_ = kFailed;
+    return false;
+  }
+  bool ok = CallOnQt([&] {
+    bool built = false;
+    buildNative(parentObj ? parentObj->childHost() : nullptr, built);
+    return built;
+  });
+  status_ = ok ? kCreated : kFailed;
+  if (ok && parentObj) {
+    std::lock_guard lock(parentObj->mutex_);
+    parentObj->children_.push_back(std::static_pointer_cast<Window>(shared_from_this()));
+  }
+  return ok;
+}
+
+void Window::buildNative(QWidget* parentWidget, bool& ok) {
+  WindowPtr parentObj = parentWindow();
+  bool wantsParent = parentObj && !std::dynamic_pointer_cast<Desktop>(parentObj);
+  if (wantsParent && parentWidget == nullptr) return;
+  QWidget* w = makeWidget(parentWidget);
+  if (w == nullptr) return;
+  *native_ = w;
+  Router::instance().add(w, std::static_pointer_cast<Window>(shared_from_this()));
+  applyPresParams(w);
+  placeNative();
+  std::lock_guard lock(mutex_);
+  w->setEnabled(enabled_);
+  shown_ = visible;
+  w->setVisible(visible);
+  ok = true;
+}
+
+void Window::placeNative() {
+  QWidget* w = widget();
+  Frame f = frame();
+  Point pos;
+  Size size;
+  {
+    std::lock_guard lock(mutex_);
+    pos = pos_;
+    size = size_;
+  }
+  int top = FlipY(pos.y, size.h, parentHeightOf(w)) + f.top;
+  w->setGeometry(pos.x + f.left, top, std::max(0, size.w - f.left - f.right),
+                 std::max(0, size.h - f.top - f.bottom));
+}
+
+void Window::markDestroyed() {
+  status_ = kNotCreated;
+  std::vector<std::shared_ptr<Window>> children;
+  {
+    std::lock_guard lock(mutex_);
+    children.swap(children_);
+  }
+  for (auto& child : children) child->markDestroyed();
+}
+
+void Window::destroy() {
+  if (status_ != kCreated) return;
+  ObjectPtr keepAlive = shared_from_this();  // the parent may hold the last reference
+  if (WindowPtr parentObj = parentWindow()) {
+    std::lock_guard lock(parentObj->mutex_);
+    std::erase_if(parentObj->children_, [this](const WindowPtr& child) { return child.get() == this; });
+  }
+  markDestroyed();
+  CallOnQt([native = native_] { delete native->data(); });
+}
+
+void Window::show() {
+  {
+    std::lock_guard lock(mutex_);
+    shown_ = true;
+  }
+  widgetOp([](QWidget* w) {
+    w->show();
+    if (w->isWindow()) w->raise();
+  });
+}
+
+void Window::hide() {
+  {
+    std::lock_guard lock(mutex_);
+    shown_ = false;
+  }
+  widgetOp([](QWidget* w) { w->hide(); });
+}
+
+bool Window::isVisible() const {
+  std::lock_guard lock(mutex_);
+  return shown_;
+}
+
+void Window::enable() {
+  {
+    std::lock_guard lock(mutex_);
+    enabled_ = true;
+  }
+  widgetOp([](QWidget* w) { w->setEnabled(true); });
+}
+
+void Window::disable() {
+  {
+    std::lock_guard lock(mutex_);
+    enabled_ = false;
+  }
+  widgetOp([](QWidget* w) { w->setEnabled(false); });
+}
+
+bool Window::isEnabled() const {
+  std::lock_guard lock(mutex_);
+  return enabled_;
+}
+
+void Window::toFront() {
+  widgetOp([](QWidget* w) { w->raise(); });
+}
+
+void Window::setPosAndSize(Point pos, Size size) {
+  {
+    std::lock_guard lock(mutex_);
+    pos_ = pos;
+    size_ = size;
+  }
+  PostToQt([weak = weak_from_this()] {
+    auto self = std::static_pointer_cast<Window>(weak.lock());
+    if (self && self->widget()) self->placeNative();
+  });
+}
+
+void Window::setPos(Point pos) { setPosAndSize(pos, currentSize()); }
+void Window::setSize(Size size) { setPosAndSize(currentPos(), size); }
+
+Point Window::currentPos() const {
+  std::lock_guard lock(mutex_);
+  return pos_;
+}
+
+Size Window::currentSize() const {
+  std::lock_guard lock(mutex_);
+  return size_;
+}
+
+void Window::cacheGeometry(Point pos, Size size) {
+  std::lock_guard lock(mutex_);
+  pos_ = pos;
+  size_ = size;
+}
+
+Value Window::setPresParam(int id, const Value& value) {
+  Value old;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = std::find_if(presParams_.begin(), presParams_.end(),
+                              [id](const auto& p) { return p.first == id; });
+    if (found == presParams_.end()) {
+      presParams_.emplace_back(id, value);
+    } else {
+      old = found->second;
+      found->second = value;
+    }
+  }
+  PostToQt([weak = weak_from_this()] {
+    auto self = std::static_pointer_cast<Window>(weak.lock());
+    if (self && self->widget()) self->applyPresParams(self->widget());
+  });
+  return old;
+}
+
+Value Window::presParam(int id) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& [key, value] : presParams_)
+    if (key == id) return value;
+  return Value();
+}
+
+Value Window::presParams() const {
+  std::lock_guard lock(mutex_);
+  ArrayPtr list = NewArray();
+  for (const auto& [key, value] : presParams_) list->items.push_back(NewArray({key, value}));
+  return list;
+}
+
+bool Window::usesSymbolFace() const {
+  Value font = presParam(pp::kFont);
+  return font.isText() && IsSymbolFace(ParseCompoundName(font.text()).face);
+}
+
+void Window::applyPresParams(QWidget* w) {
+  std::vector<std::pair<int, Value>> params;
+  {
+    std::lock_guard lock(mutex_);
+    params = presParams_;
+  }
+  QPalette palette = w->palette();
+  for (const auto& [id, value] : params) {
+    if (id == pp::kFont && value.isText()) {
+      w->setFont(FontFromCompoundName(value.text()));
+      continue;
+    }
+    if (!value.isNumber()) continue;
+    QColor colour = ToQColor(static_cast<long long>(value.num()), QApplication::palette(w));
+    switch (id) {
+      case pp::kForeground:
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+          palette.setColor(QPalette::Active, role, colour), palette.setColor(QPalette::Inactive, role, colour);
+        break;
+      case pp::kBackground:
+        for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+          palette.setColor(QPalette::Active, role, colour), palette.setColor(QPalette::Inactive, role, colour);
+        w->setAutoFillBackground(true);
+        break;
+      case pp::kDisabledBackground:
+        palette.setColor(QPalette::Disabled, QPalette::Base, colour);
+        palette.setColor(QPalette::Disabled, QPalette::Window, colour);
+        break;
+      default:
+        break;
+    }
+  }
+  w->setPalette(palette);
+}
+
+void Window::captureMouse(bool capture) {
+  widgetOp([capture](QWidget* w) {
+    if (capture)
+      w->grabMouse();
+    else
+      w->releaseMouse();
+  });
+}
+
+bool Window::hasInputFocus() const {
+  Value holder = GetAppFocus();
+  return holder.isObject() && holder.object().get() == this;
+}
+
+void Window::post(int event, const Value& mp1, const Value& mp2) {
+  if (QueuePtr queue = queue_.lock()) queue->post({event, mp1, mp2, Value(shared_from_this())});
+}
+
+Value Window::runSlot(const Value& slot, const Value& mp1, const Value& mp2) {
+  if (!slot.isBlock()) return Value();
+  return Eval(slot, mp1, mp2, self());
+}
+
+void Window::handleEvent(int event, const Value& mp1, const Value& mp2) {
+  switch (event) {
+    case event::kKeyboard: keyboard(mp1.intOr(0)); break;
+    case event::kSetInputFocus: setInputFocus(); break;
+    case event::kKillInputFocus: killInputFocus(); break;
+    case event::kResize: resize(ToSize(mp1), ToSize(mp2)); break;
+    case event::kLbDown: lbDown(ToPoint(mp1)); break;
+    case event::kLbUp: lbUp(ToPoint(mp1)); break;
+    case event::kLbDblClick: lbDblClick(ToPoint(mp1)); break;
+    case event::kRbDown: rbDown(ToPoint(mp1)); break;
+    case event::kRbUp: rbUp(ToPoint(mp1)); break;
+    case event::kMotion: motion(ToPoint(mp1)); break;
+    case event::kWheel: wheel(ToPoint(mp1), mp2.isArray() ? mp2.array()->get(2).intOr(0) : 0); break;
+    default: break;
+  }
+}
+
+void Window::keyboard(int key) {
+  if (onKeyboard.isBlock()) {
+    runSlot(onKeyboard, key);
+    return;
+  }
+  if (WindowPtr up = parentWindow(); up && !std::dynamic_pointer_cast<Desktop>(up)) {
+    up->keyboard(key);
+    return;
+  }
+  if (key == key::kTab || key == key::kShiftTab) {
+    bool forward = key == key::kTab;
+    widgetOp([forward](QWidget* w) { Router::moveFocus(w, forward); });
+  }
+}
+
+void Window::setInputFocus() { runSlot(onSetInputFocus); }
+void Window::killInputFocus() { runSlot(onKillInputFocus); }
+void Window::resize(Size oldSize, Size newSize) { runSlot(onResize, ToValue(oldSize), ToValue(newSize)); }
+void Window::lbDown(Point pos) { runSlot(onLbDown, ToValue(pos)); }
+void Window::lbUp(Point pos) { runSlot(onLbUp, ToValue(pos)); }
+void Window::lbDblClick(Point pos) { runSlot(onLbDblClick, ToValue(pos)); }
+void Window::rbDown(Point pos) { runSlot(onRbDown, ToValue(pos)); }
+void Window::rbUp(Point pos) { runSlot(onRbUp, ToValue(pos)); }
+void Window::motion(Point pos) { runSlot(onMotion, ToValue(pos)); }
+void Window::wheel(Point pos, int amount) { runSlot(onWheel, ToValue(pos), NewArray({0, amount})); }
+
+}  // namespace rt::gui

@@ -1,0 +1,222 @@
+#pragma once
+// What every window object shares: parent and owner, position and size,
+// presentation parameters, show/hide/enable/destroy, the callback slots and
+// the event dispatch.
+//
+// Threads: a Window belongs to the runtime thread that made it; events for it
+// go to that thread's queue. Its native widget lives in the Qt thread and is
+// reached only through queued operations. What the object can know itself
+// (position, size, visibility) is cached here, so reading it never waits.
+
+#include <QPointer>
+#include <QWidget>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "runtime/core/array.h"
+#include "runtime/core/object.h"
+#include "runtime/core/value.h"
+#include "runtime/gui/eventqueue.h"
+#include "runtime/gui/geometry.h"
+#include "runtime/gui/qtcall.h"
+
+namespace rt::gui {
+
+class Router;
+
+// Presentation parameter numbers.
+namespace pp {
+constexpr int kForeground = 2;
+constexpr int kBackground = 4;
+constexpr int kDisabledBackground = 12;
+constexpr int kFont = 15;
+}  // namespace pp
+
+// Creation status.
+enum Status { kNotCreated = 0, kCreated = 1, kFailed = 2 };
+
+class Window : public Object, public EventOwner {
+ public:
+  // `parent`: the window this one lies in (NIL: the desktop). `pos` is the
+  // lower-left corner in the parent's pixels, y up. `presParams` is NIL or an
+  // array of {id, value} pairs. Nothing native exists before create().
+  Window(const Value& parent, const Value& owner, Point pos, Size size, const Value& presParams,
+         bool visible);
+  ~Window() override;
+
+  // Set before create().
+  Value parent;
+  Value owner;
+  bool visible = true;
+  bool tabStop = false;
+  int group = 0;  // 1 first of a group, 2 inside, 3 last
+  bool clipSiblings = false;
+  bool clipChildren = false;
+
+  // Callback slots: blocks evaluated with (mp1, mp2, self); NIL for none.
+  Value onKeyboard;  // (key, NIL, self)
+  Value onSetInputFocus;
+  Value onKillInputFocus;
+  Value onResize;  // (old size, new size, self)
+  Value onLbDown;  // ({x, y}, NIL, self)
+  Value onLbUp;
+  Value onLbDblClick;
+  Value onRbDown;
+  Value onRbUp;
+  Value onMotion;
+  Value onWheel;  // ({x, y}, {0, amount}, self); amount > 0 away from the user
+
+  // Makes the native window and returns true (status 1); false and status 2
+  // when the parent has no native window. REQUIRES: held by a shared_ptr.
+  bool create();
+  // Removes the native window with those of the children; status back to 0.
+  void destroy();
+  int status() const { return status_; }
+
+  void show();
+  void hide();
+  bool isVisible() const;
+  void enable();
+  void disable();
+  bool isEnabled() const;
+  void toFront();
+  void setPos(Point pos);
+  void setSize(Size size);
+  void setPosAndSize(Point pos, Size size);
+  Point currentPos() const;
+  Size currentSize() const;
+
+  // Presentation parameters: sets `id` and returns its previous value (NIL when unset).
+  Value setPresParam(int id, const Value& value);
+  Value presParam(int id) const;
+  // The whole list as {{id, value}, ...}.
+  Value presParams() const;
+  void setColorFG(long long colour) { setPresParam(pp::kForeground, Value(colour)); }
+  void setColorBG(long long colour) { setPresParam(pp::kBackground, Value(colour)); }
+  void setFontCompoundName(const std::string& name) { setPresParam(pp::kFont, Value(name)); }
+
+  // Routes every mouse event to this window until released.
+  void captureMouse(bool capture);
+  // True when this window holds the input focus.
+  bool hasInputFocus() const;
+
+  // Hands an event fetched with AppEvent to the handler it is for.
+  virtual void handleEvent(int event, const Value& mp1, const Value& mp2);
+
+  // Handlers. Each runs its slot; keyboard() with no slot passes the key to
+  // the parent window, so keys a control does not take reach its window.
+  virtual void keyboard(int key);
+  virtual void setInputFocus();
+  virtual void killInputFocus();
+  virtual void resize(Size oldSize, Size newSize);
+  virtual void lbDown(Point pos);
+  virtual void lbUp(Point pos);
+  virtual void lbDblClick(Point pos);
+  virtual void rbDown(Point pos);
+  virtual void rbUp(Point pos);
+  virtual void motion(Point pos);
+  virtual void wheel(Point pos, int amount);
+
+  QueuePtr ownerQueue() const override { return queue_.lock(); }
+  // The live children made with this window as parent, in creation order.
+  Value children() const;
+  // The parent as a window; null for the desktop.
+  std::shared_ptr<Window> parentWindow() const;
+  // This object as a program value.
+  Value self() { return Value(shared_from_this()); }
+  // Posts an event for this object to its thread's queue. Any thread.
+  void post(int event, const Value& mp1 = Value(), const Value& mp2 = Value());
+
+  // How the native control uses keys itself when the program does not take
+  // them all: which keys it keeps and which go to the program as events.
+  enum class KeyUse { None, Buttons, Lists, Typing, MultiLine };
+
+  // Qt thread only: the native widget, null before create and after destroy.
+  QWidget* widget() const { return native_->data(); }
+
+ protected:
+  // Builds the native widget. Runs in the Qt thread with the parent's widget
+  // (null for a top-level window); must not run program code. Events are
+  // routed once it returns.
+  virtual QWidget* makeWidget(QWidget* parentWidget) = 0;
+  // Width of the frame around the widget: a top-level window's outer size
+  // includes its caption and border; controls have none.
+  struct Frame {
+    int left = 0, right = 0, top = 0, bottom = 0;
+  };
+  virtual Frame frame() const { return {}; }
+  // The widget that holds this window's children (the drawing area of a
+  // dialog holds them itself). Qt thread only.
+  virtual QWidget* childHost() const { return widget(); }
+
+  // Runs `op` on the widget in the Qt thread after the operations queued
+  // before it; nothing when there is no widget by then. Returns at once.
+  template <class W = QWidget, class F>
+  void widgetOp(F op) {
+    PostToQt([weak = weak_from_this(), op = std::move(op)] {
+      auto self = std::static_pointer_cast<Window>(weak.lock());
+      if (!self) return;
+      if (W* w = qobject_cast<W*>(self->widget())) op(w);
+    });
+  }
+  // Runs `query` on the widget in the Qt thread and returns its answer; the
+  // default R when there is no widget. The calling thread waits.
+  template <class R, class W = QWidget, class F>
+  R widgetQuery(F query) const {
+    if (status_ != kCreated) return R{};
+    return CallOnQt([this, &query]() -> R {
+      W* w = qobject_cast<W*>(widget());
+      return w ? query(w) : R{};
+    });
+  }
+
+  // Sets how the native control uses keys (see KeyUse).
+  void setKeyUse(KeyUse use) { keyUse_ = use; }
+  // With true, every key goes to the program and the native control sees
+  // none; it shows what the program pushes to it.
+  void setProgramTakesKeys(bool take) { programTakesKeys_ = take; }
+  // Evaluates a slot with (mp1, mp2, self); NIL when the slot holds no block.
+  Value runSlot(const Value& slot, const Value& mp1 = Value(), const Value& mp2 = Value());
+  // True when the font parameter names the symbol face (its letters are glyphs).
+  bool usesSymbolFace() const;
+  // Applies the presentation parameters to the widget. Qt thread only.
+  virtual void applyPresParams(QWidget* w);
+  // Takes a new cached size (the Qt thread reports one). Subclasses that
+  // cache more may extend it.
+  void cacheGeometry(Point pos, Size size);
+
+ private:
+  friend class Router;
+  void buildNative(QWidget* parentWidget, bool& ok);
+  void placeNative();
+  void markDestroyed();
+
+  std::weak_ptr<EventQueue> queue_;  // of the thread that made the object
+  std::atomic<int> status_{kNotCreated};
+  std::atomic<KeyUse> keyUse_{KeyUse::None};
+  std::atomic<bool> programTakesKeys_{false};
+  // The native widget, read and written only in the Qt thread; shared so
+  // that the object's end can hand it to the Qt thread for deletion.
+  std::shared_ptr<QPointer<QWidget>> native_ = std::make_shared<QPointer<QWidget>>();
+
+  mutable std::mutex mutex_;  // guards the cached state below
+  Point pos_;
+  Size size_;
+  bool shown_ = true;
+  bool enabled_ = true;
+  std::vector<std::pair<int, Value>> presParams_;
+  // Children stay alive while this window exists natively, as the program
+  // may keep no reference to a control it made; destroy() lets them go.
+  std::vector<std::shared_ptr<Window>> children_;
+};
+
+using WindowPtr = std::shared_ptr<Window>;
+
+// The runtime object of `value`, or null when it is no window.
+inline WindowPtr AsWindow(const Value& value) { return value.as<Window>(); }
+
+}  // namespace rt::gui
