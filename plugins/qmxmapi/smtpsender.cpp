@@ -24,10 +24,11 @@ size_t ReadUpload(char* buffer, size_t size, size_t count, void* user) {
   return n;
 }
 
-// Remembers the verb of the last SMTP command sent, and nothing else of the
-// conversation (the login lines carry the password).
+// Remembers the verb of the last SMTP command sent before the closing QUIT,
+// and nothing else of the conversation (the login lines carry the password).
 int WatchCommands(CURL*, curl_infotype type, char* data, size_t size, void* user) {
-  if (type == CURLINFO_HEADER_OUT && size >= 4) static_cast<std::string*>(user)->assign(data, 4);
+  if (type != CURLINFO_HEADER_OUT || size < 4 || std::memcmp(data, "QUIT", 4) == 0) return 0;
+  static_cast<std::string*>(user)->assign(data, 4);
   return 0;
 }
 
