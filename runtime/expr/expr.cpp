@@ -53,7 +53,7 @@ const std::string& Expression::text() const { return compiled_->text; }
 
 Value Expression::eval(Scope& scope) const {
   Positions positions(*compiled_, scope);
-  EvalContext context{scope, compiled_->names, positions.data()};
+  EvalContext context{scope, *compiled_, positions.data(), nullptr};
   return compiled_->root->eval(context);
 }
 
@@ -71,7 +71,7 @@ Value Expression::block(Scope& scope) const {
       resolved = true;
       version = now;
     }
-    EvalContext context{*target, compiled->names, positions.data()};
+    EvalContext context{*target, *compiled, positions.data(), nullptr};
     return compiled->root->eval(context);
   });
 }
@@ -83,8 +83,8 @@ std::variant<Expression, ErrorPtr> Compile(std::string_view text) {
     return CompileError(gen::kSyntax, text, lexed.tokens[kMaxTokens].pos, "expression too long");
   ParseResult parsed = Parse(lexed.tokens);
   if (!parsed.root) return CompileError(parsed.errorCode, text, parsed.errorPos, parsed.errorMessage);
-  return Expression(std::make_shared<const Compiled>(std::string(text), std::move(parsed.root),
-                                                     std::move(parsed.names)));
+  return Expression(std::make_shared<Compiled>(std::string(text), std::move(parsed.root),
+                                               std::move(parsed.names)));
 }
 
 }  // namespace rt::expr

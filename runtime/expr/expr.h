@@ -49,6 +49,8 @@ class Expression {
   // substitute becomes the faulty operation's value. Field positions are
   // looked up once per scope and fieldsVersion(); a scope without a stamp is
   // asked on every call. Safe to call from several threads.
+  // A block literal ({|a| ...}) evaluates to a block that reads `scope` when it
+  // runs. REQUIRES: scope outlives such blocks.
   Value eval(Scope& scope) const;
   // A block that evaluates the expression against `scope` each time it is called.
   // Field positions are looked up on the first call and again when the scope's

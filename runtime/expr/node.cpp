@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "runtime/core/array.h"
+#include "runtime/core/codeblock.h"
 #include "runtime/core/error.h"
 #include "runtime/expr/operators.h"
 #include "runtime/expr/variables.h"
@@ -23,7 +25,7 @@ class Name final : public Node {
   explicit Name(int slot) : slot_(slot) {}
   Value eval(EvalContext& context) const override {
     int pos = context.positions[slot_];
-    const NameRef& ref = context.names[slot_];
+    const NameRef& ref = context.compiled.names[slot_];
     if (pos > 0) return context.scope.fieldGet(ref.alias, pos);
     if (ref.kind != NameRef::Kind::Field) {
       if (auto value = FindVariable(ref.name)) return *value;
@@ -39,6 +41,57 @@ class Name final : public Node {
     return RaiseForResult(error);
   }
   int slot_;
+};
+
+class Param final : public Node {
+ public:
+  Param(int up, int index) : up_(up), index_(index) {}
+  Value eval(EvalContext& context) const override {
+    const Frame* frame = context.frame.get();
+    for (int i = 0; i < up_; ++i) frame = frame->outer.get();
+    return frame->args[index_];
+  }
+
+ private:
+  int up_, index_;
+};
+
+class ArrayLiteral final : public Node {
+ public:
+  explicit ArrayLiteral(NodeList items) : items_(std::move(items)) {}
+  Value eval(EvalContext& context) const override {
+    std::vector<Value> values;
+    values.reserve(items_.size());
+    for (const NodePtr& item : items_) values.push_back(item->eval(context));
+    return NewArray(std::move(values));
+  }
+
+ private:
+  NodeList items_;
+};
+
+// A block literal evaluates to a block that runs its body in the scope, with
+// the field positions and the outer block arguments of the evaluation that made it.
+class BlockLiteral final : public Node {
+ public:
+  BlockLiteral(int paramCount, NodePtr body) : paramCount_(paramCount), body_(std::move(body)) {}
+  Value eval(EvalContext& context) const override {
+    auto owner = context.compiled.shared_from_this();  // keeps body_ alive
+    std::vector<int> positions(context.positions, context.positions + owner->names.size());
+    return NewBlock([owner, scope = &context.scope, positions = std::move(positions),
+                     outer = context.frame, body = body_.get(), count = paramCount_](ValueList& args) {
+      auto frame = std::make_shared<Frame>();
+      frame->args.assign(args.begin(), args.begin() + std::min<size_t>(count, args.size()));
+      frame->args.resize(count);
+      frame->outer = outer;
+      EvalContext inner{*scope, *owner, positions.data(), std::move(frame)};
+      return body->eval(inner);
+    });
+  }
+
+ private:
+  int paramCount_;
+  NodePtr body_;
 };
 
 class Negate final : public Node {
@@ -186,6 +239,11 @@ Value RaiseArgumentError(std::string_view operation, const Value* args, int coun
 
 NodePtr MakeLiteral(Value value) { return std::make_unique<Literal>(std::move(value)); }
 NodePtr MakeName(int slot) { return std::make_unique<Name>(slot); }
+NodePtr MakeParam(int up, int index) { return std::make_unique<Param>(up, index); }
+NodePtr MakeArray(NodeList items) { return std::make_unique<ArrayLiteral>(std::move(items)); }
+NodePtr MakeBlock(int paramCount, NodePtr body) {
+  return std::make_unique<BlockLiteral>(paramCount, std::move(body));
+}
 NodePtr MakeNegate(NodePtr operand) { return std::make_unique<Negate>(std::move(operand)); }
 NodePtr MakeNot(NodePtr operand) { return std::make_unique<Not>(std::move(operand)); }
 NodePtr MakeBinary(BinaryOp op, NodePtr left, NodePtr right) {

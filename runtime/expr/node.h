@@ -24,10 +24,19 @@ struct NameRef {
   Kind kind = Kind::FieldOrVariable;
 };
 
+class Compiled;
+
+// The arguments of a running block literal, and of the block literals around it.
+struct Frame {
+  ValueList args;  // as many as the block names
+  std::shared_ptr<const Frame> outer;
+};
+
 struct EvalContext {
   Scope& scope;
-  const std::vector<NameRef>& names;
-  const int* positions;  // per name slot: field position, 0 when no field
+  const Compiled& compiled;
+  const int* positions;                // per name slot: field position, 0 when no field
+  std::shared_ptr<const Frame> frame;  // null outside block literals
 };
 
 class Node {
@@ -38,7 +47,7 @@ class Node {
 using NodePtr = std::unique_ptr<Node>;
 using NodeList = std::vector<NodePtr>;
 
-class Compiled {
+class Compiled : public std::enable_shared_from_this<Compiled> {
  public:
   Compiled(std::string text, NodePtr root, std::vector<NameRef> names)
       : text(std::move(text)), root(std::move(root)), names(std::move(names)) {}
@@ -85,6 +94,11 @@ enum class BinaryOp {
 };
 NodePtr MakeLiteral(Value value);
 NodePtr MakeName(int slot);
+// Argument `index` of the block literal `up` levels out from the innermost one.
+NodePtr MakeParam(int up, int index);
+NodePtr MakeArray(NodeList items);
+// A block literal taking `paramCount` arguments.
+NodePtr MakeBlock(int paramCount, NodePtr body);
 NodePtr MakeNegate(NodePtr operand);
 NodePtr MakeNot(NodePtr operand);
 NodePtr MakeBinary(BinaryOp op, NodePtr left, NodePtr right);

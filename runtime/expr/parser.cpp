@@ -165,6 +165,7 @@ class Parser {
         return inner;
       }
       case Tok::Name: return name();
+      case Tok::LBrace: take(); return at(Tok::Bar) ? block() : array();
       default: unexpected("an operand");
     }
   }
@@ -178,6 +179,47 @@ class Parser {
     return Value::number(value, decimals);
   }
 
+  // "{" already taken: { expression, ... } or {}.
+  NodePtr array() {
+    NodeList items;
+    if (!accept(Tok::RBrace)) {
+      items.push_back(expression());
+      while (accept(Tok::Comma)) items.push_back(expression());
+      expect(Tok::RBrace, "\"}\"");
+    }
+    return MakeArray(std::move(items));
+  }
+
+  // "{" already taken: {|names| expression, ...}.
+  NodePtr block() {
+    expect(Tok::Bar, "\"|\"");
+    std::vector<std::string> names;
+    if (!at(Tok::Bar)) {
+      do {
+        const Token& param = peek();
+        expect(Tok::Name, "an argument name");
+        names.push_back(Upper(param.text));
+      } while (accept(Tok::Comma));
+    }
+    expect(Tok::Bar, "\"|\"");
+    int count = static_cast<int>(names.size());
+    params_.push_back(std::move(names));
+    NodePtr body = list(Tok::RBrace);
+    params_.pop_back();
+    expect(Tok::RBrace, "\"}\"");
+    return MakeBlock(count, std::move(body));
+  }
+
+  // The argument of an enclosing block literal called `upper`, innermost first.
+  NodePtr param(const std::string& upper) {
+    for (size_t up = 0; up < params_.size(); ++up) {
+      const auto& names = params_[params_.size() - 1 - up];
+      for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == upper) return MakeParam(static_cast<int>(up), static_cast<int>(i));
+    }
+    return nullptr;
+  }
+
   NodePtr name() {
     const Token& first = take();
     std::string upper = Upper(first.text);
@@ -188,6 +230,7 @@ class Parser {
       return aliased(upper, first.text, field.text);
     }
     if (upper == "NIL") return MakeLiteral(Value());
+    if (NodePtr arg = param(upper)) return arg;
     return MakeName(slot({"", first.text, NameRef::Kind::FieldOrVariable}));
   }
 
@@ -242,6 +285,7 @@ class Parser {
   size_t i_ = 0;
   int depth_ = 0;
   std::vector<NameRef> names_;
+  std::vector<std::vector<std::string>> params_;  // argument names of the open block literals
 };
 
 }  // namespace

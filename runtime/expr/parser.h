@@ -3,6 +3,9 @@
 //
 // Precedence, lowest first; operators of one level apply left to right:
 //   .OR.   .AND.   .NOT. !   = == != <> # < <= > >= $   + -   * / %   ** ^   unary + -
+// Operands: literals ('..' ".." [..] 12.50 .T. .F. .Y. .N. NIL), names
+// (field, alias->field, FIELD->name, M->variable), calls, ( list ),
+// arrays {a, b} and blocks {|args| list}. A list "a, b" gives its last value.
 
 #include <string>
 #include <vector>

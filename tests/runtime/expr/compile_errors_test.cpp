@@ -35,6 +35,10 @@ TEST(CompileErrors, GiveTheTextAndPosition) {
       {"UPPER()", 1, gen::kSyntax},
       {"IIF(.T., 1)", 1, gen::kSyntax},
       {"Left('a', 1, 2)", 1, gen::kSyntax},
+      {"{|a| }", 6, gen::kSyntax},
+      {"{|a b| a}", 5, gen::kSyntax},
+      {"{1, 2", 6, gen::kSyntax},
+      {"{|1| 2}", 3, gen::kSyntax},
       {"x + NoSuchFunction(1)", 5, gen::kNoFunction},
   };
   for (const Row& r : rows) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/core/procedures.h"
 #include "runtime/core/sets.h"
@@ -222,6 +223,48 @@ TEST_F(ExprTest, CallsProceduresRegisteredByName) {
   RegisterProcedure("ExprTestArgCount", [](ValueList& args) { return Value(args.size()); });
   ExpectSame(Run("exprtesttwice(QTY) + EXPRTESTARGCOUNT()"), Value(25.0), "procedures");
   ExpectSame(Run("ExprTestArgCount(1, 'a', NIL)"), Value(3), "arguments");
+}
+
+TEST_F(ExprTest, ArrayAndBlockLiterals) {
+  Value array = Run("{1, 'a', {}}");
+  ASSERT_TRUE(array.isArray());
+  ASSERT_EQ(array.array()->size(), 3u);
+  EXPECT_EQ(array.array()->at(2), Value("a"));
+  EXPECT_TRUE(array.array()->at(3).isArray());
+  EXPECT_NE(Run("{}").array(), Run("{}").array());  // a new array each time
+
+  Value fieldBlock = Run("{|| STOCK}");
+  scope.setField("", "STOCK", Value("XYZ"));
+  EXPECT_EQ(Eval(fieldBlock), Value("XYZ"));  // the field is read when the block runs
+
+  struct Row {
+    const char* text;
+    ValueList args;
+    Value expected;
+  };
+  RegisterProcedure("ExprTestTwice", [](ValueList& args) { return Value(args[0].num() * 2); });
+  const Row rows[] = {
+      {"{|a, b| a + b}", {Value(2), Value(3)}, Value(5)},
+      {"{|a, b| b}", {Value(2)}, Value()},            // missing arguments are NIL
+      {"{|Stock| Stock + 1}", {Value(1)}, Value(2)},  // an argument hides a field
+      {"{||ExprTestTwice(QTY), 'last'}", {}, Value("last")},
+  };
+  for (const Row& r : rows) {
+    Value block = Run(r.text);
+    ASSERT_TRUE(block.isBlock()) << r.text;
+    ValueList args = r.args;
+    EXPECT_EQ(EvalList(block, args), r.expected) << r.text;
+  }
+
+  // An inner block keeps the outer block's argument, and both outlive the
+  // expression that made them.
+  Value inner;
+  {
+    Expression e = MustCompile("{|x| {|y| x * 10 + y + Supplier->QTY}}");
+    inner = Eval(e.eval(scope), 4);
+  }
+  EXPECT_EQ(Eval(inner, 2), Value(49));
+  EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(ExprTest, RuntimeFaultsGoToTheErrorBlock) {
