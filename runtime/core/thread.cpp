@@ -24,6 +24,7 @@ struct Thread::State {
   std::function<void()> body;
   std::optional<int> interval;
   bool active = false;  // a run is due or in progress
+  bool launched = false;  // the starter has stored the OS thread; the body may run
   int alive = 0;        // OS threads of this object that have not finished
   int threadId = 0;
 };
@@ -33,10 +34,14 @@ namespace {
 std::atomic<int> gNextThreadId{1};
 thread_local int tThreadId = 0;
 
-std::mutex gHooksMutex;
-std::vector<std::function<void()>>& exitHooks() {
-  static std::vector<std::function<void()>> hooks;
-  return hooks;
+// Never destroyed: threads nobody joins may still end while the program exits.
+struct ExitHooks {
+  std::mutex mutex;
+  std::vector<std::function<void()>> hooks;
+};
+ExitHooks& exitHooks() {
+  static ExitHooks* hooks = new ExitHooks;
+  return *hooks;
 }
 
 std::atomic<bool> gQuitRequested{false};
@@ -81,6 +86,11 @@ bool waitForNextRun(Thread::State& s, Clock::time_point lastStart) {
 void runThread(std::shared_ptr<Thread::State> s, int id, Value errorBlock) {
   tThreadId = id;
   InheritErrorBlock(errorBlock);
+  {
+    // The body may destroy or restart its Thread object; not before start() is done with it.
+    std::unique_lock lock(s->mutex);
+    s->changed.wait(lock, [&] { return s->launched; });
+  }
   for (;;) {
     Clock::time_point started = Clock::now();
     if (!runOnce(s->body)) {
@@ -119,9 +129,17 @@ int prepareRun(Thread::State& s, std::function<void()> body) {
   std::lock_guard lock(s.mutex);
   s.body = std::move(body);
   s.active = true;
+  s.launched = false;
   ++s.alive;
   s.threadId = gNextThreadId.fetch_add(1);
   return s.threadId;
+}
+
+// Lets the new thread run its body.
+void markLaunched(Thread::State& s) {
+  std::lock_guard lock(s.mutex);
+  s.launched = true;
+  s.changed.notify_all();
 }
 
 // Undoes prepareRun when no thread could be made.
@@ -139,15 +157,17 @@ int ThreadId() {
 }
 
 void AtThreadExit(std::function<void()> hook) {
-  std::lock_guard lock(gHooksMutex);
-  exitHooks().push_back(std::move(hook));
+  ExitHooks& registry = exitHooks();
+  std::lock_guard lock(registry.mutex);
+  registry.hooks.push_back(std::move(hook));
 }
 
 void RunThreadExitHooks() {
+  ExitHooks& registry = exitHooks();
   std::vector<std::function<void()>> hooks;
   {
-    std::lock_guard lock(gHooksMutex);
-    hooks = exitHooks();
+    std::lock_guard lock(registry.mutex);
+    hooks = registry.hooks;
   }
   for (auto& hook : hooks) hook();
 }
@@ -183,6 +203,7 @@ int LaunchProcedure(std::string_view name, ValueList args) {
   } catch (const std::system_error&) {
     return 0;  // the system refused a new thread
   }
+  markLaunched(*state);
   return id;
 }
 
@@ -212,6 +233,7 @@ bool Thread::start(std::function<void()> body) {
     abandonRun(*state_);
     return false;
   }
+  markLaunched(*state_);
   return true;
 }
 

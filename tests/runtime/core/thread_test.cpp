@@ -71,12 +71,13 @@ TEST(Thread, StartsProcedureByNameInANewRuntimeThread) {
     seen.set_value({ThreadId(), ErrorBlock(), args});
     return Value();
   });
-  // Hooks stay registered for the whole process, so they keep to statics.
-  static std::mutex hookMutex;
-  static std::set<int> exitedThreads;
+  // Hooks stay registered for the whole process and may run while it exits,
+  // so they keep to objects that are never destroyed.
+  static auto* hookMutex = new std::mutex;
+  static auto* exitedThreads = new std::set<int>;
   AtThreadExit([] {
-    std::lock_guard lock(hookMutex);
-    exitedThreads.insert(ThreadId());
+    std::lock_guard lock(*hookMutex);
+    exitedThreads->insert(ThreadId());
   });
   Value block = Value(NewBlock([](ValueList&) { return Value(false); }));
   ErrorBlock(block);
@@ -93,8 +94,8 @@ TEST(Thread, StartsProcedureByNameInANewRuntimeThread) {
   EXPECT_EQ(call.args[0].num(), 7);
   EXPECT_EQ(call.args[1].text(), "x");
   EXPECT_FALSE(thread.active());
-  std::lock_guard lock(hookMutex);
-  EXPECT_EQ(exitedThreads.count(call.threadId), 1u);
+  std::lock_guard lock(*hookMutex);
+  EXPECT_EQ(exitedThreads->count(call.threadId), 1u);
 }
 
 TEST(Thread, EveryStartGetsANewId) {
