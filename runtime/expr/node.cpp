@@ -5,8 +5,8 @@
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/core/error.h"
+#include "runtime/core/memvar.h"
 #include "runtime/expr/operators.h"
-#include "runtime/expr/variables.h"
 
 namespace rt::expr {
 namespace {
@@ -27,9 +27,7 @@ class Name final : public Node {
     int pos = context.positions[slot_];
     const NameRef& ref = context.compiled.names[slot_];
     if (pos > 0) return context.scope.fieldGet(ref.alias, pos);
-    if (ref.kind != NameRef::Kind::Field) {
-      if (auto value = FindVariable(ref.name)) return *value;
-    }
+    if (ref.kind != NameRef::Kind::Field && IsMemvar(ref.name)) return MemvarGet(ref.name);
     return unknown(ref);
   }
 

@@ -7,6 +7,7 @@
 
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
+#include "runtime/core/memvar.h"
 #include "runtime/core/procedures.h"
 #include "runtime/core/sets.h"
 #include "runtime/expr/descend.h"
@@ -265,6 +266,36 @@ TEST_F(ExprTest, ArrayAndBlockLiterals) {
   }
   EXPECT_EQ(Eval(inner, 2), Value(49));
   EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ExprTest, NamesThatAreNoFieldsAreMemoryVariables) {
+  DeclarePublic("ExprTestPublic");
+  MemvarPut("ExprTestPublic", Value(5));
+  DeclarePublic("Stock");
+  MemvarPut("Stock", Value("variable"));
+  RegisterProcedure("ExprTestPair", [](ValueList& args) { return Value(NewArray({args[0], args[1]})); });
+  {
+    PrivateScope privates;
+    DeclarePrivate("oModal");
+    MemvarPut("oModal", Value("box"));
+    const Case cases[] = {
+        {"exprtestpublic * 2", Value(10)},
+        {"M->ExprTestPublic + MEMVAR->ExprTestPublic", Value(10)},
+        {"Stock + '/' + M->Stock", Value("ABC/variable")},  // a field hides a variable
+        {"oModal", Value("box")},
+    };
+    for (const Case& c : cases) ExpectSame(Run(c.text), c.expected, c.text);
+    // A button action built as text and compiled at run time.
+    Value action = Run("{||ExprTestPair(3,oModal)}");
+    Value pair = Eval(action);
+    EXPECT_EQ(pair.array()->at(1), Value(3));
+    EXPECT_EQ(pair.array()->at(2), Value("box"));
+  }
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(Run("oModal"), Value("<error>"));  // its private scope has ended
+  EXPECT_EQ(Run("FIELD->ExprTestPublic"), Value("<error>"));
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[1]->genCode, kNoVariable);
 }
 
 TEST_F(ExprTest, RuntimeFaultsGoToTheErrorBlock) {
