@@ -422,6 +422,7 @@ void NtxIndex::insert(const NtxEntry& entry) {
   if (auto split = insertInto(root_, entry, 0)) {
     uint32_t newRoot = allocate();
     Page& r = page(newRoot);
+    split->up.child = root_;  // the old root keeps the lower half
     r.items.push_back(split->up);
     r.right = split->newRight;
     root_ = newRoot;

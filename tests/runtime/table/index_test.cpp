@@ -1,0 +1,254 @@
+#include <fstream>
+#include <random>
+#include <set>
+
+#include "runtime/core/date.h"
+#include "runtime/core/text.h"
+#include "tabletest.h"
+
+namespace rt::table::test {
+namespace {
+
+class IndexTest : public TableTest {
+ protected:
+  // Record numbers in the controlling order, from the top.
+  static std::vector<long> Walk() {
+    std::vector<long> order;
+    for (DbGoTop(); !Eof(); DbSkip(1)) order.push_back(RecNo());
+    return order;
+  }
+  static std::vector<long> WalkBack() {
+    std::vector<long> order;
+    for (DbGoBottom(); !Bof(); DbSkip(-1)) order.insert(order.begin(), RecNo());
+    return order;
+  }
+  void fill(const std::vector<std::string>& names) {
+    for (const auto& n : names) {
+      ASSERT_TRUE(DbAppend());
+      FieldPut(1, Value(n));
+    }
+    DbCommit();
+  }
+};
+
+// Random appends and key changes against a model of (key, record) pairs; a
+// long key gives pages of 8 keys, so the tree splits and shrinks often.
+TEST_F(IndexTest, StaysInOrderUnderRandomChanges) {
+  for (int width : {6, 100}) {
+    for (bool shared : {false, true}) {
+      create("r", {Field("K", "C", width)});
+      ASSERT_TRUE(DbUseArea(true, {}, path("r"), {}, shared, false));
+      ASSERT_TRUE(DbCreateIndex(path("r"), "K", Value(NewBlock([](ValueList&) { return FieldGet(1); }))));
+      std::mt19937 rng(width);
+      std::set<std::pair<std::string, long>> model;
+      auto randomKey = [&] { return PadR(std::to_string(rng() % 500), size_t(width)); };
+      for (int op = 0; op < 3000; ++op) {
+        if (model.empty() || rng() % 3 == 0) {
+          std::string k = randomKey();
+          ASSERT_TRUE(DbAppend());
+          FieldPut(1, Value(k));
+          model.insert({k, RecNo()});
+        } else {
+          long r = long(rng() % LastRec()) + 1;
+          DbGoto(r);
+          ASSERT_TRUE(RLock()) << lastError() << " shared " << shared << " op " << op;
+          std::string old = FieldGet(1).text(), k = randomKey();
+          FieldPut(1, Value(k));
+          DbUnlock();
+          model.erase({old, r});
+          model.insert({k, r});
+        }
+      }
+      std::vector<long> expected;
+      for (const auto& [k, r] : model) expected.push_back(r);
+      EXPECT_EQ(expected, Walk()) << width;
+      EXPECT_EQ(expected, WalkBack()) << width;
+      DbCloseArea();
+      // The same order read from the file by a new open.
+      ASSERT_TRUE(DbUseArea(true, {}, path("r"), {}, true, false));
+      ASSERT_TRUE(OrdListAdd(path("r")));
+      EXPECT_EQ(expected, Walk()) << width;
+      DbCloseArea();
+      EXPECT_TRUE(errors.empty()) << lastError();
+    }
+  }
+}
+
+TEST_F(IndexTest, KeyBlockRunsOncePerRecordWithRecNoReadable) {
+  create("p", {Field("NAME", "C", 10)});
+  ASSERT_TRUE(DbUseArea(true, {}, path("p"), {}, false, false));
+  fill({"c", "a", "b"});
+  std::vector<std::pair<long, long>> progress;
+  Value key = Value(NewBlock([&](ValueList&) -> Value {
+    progress.push_back({RecNo(), LastRec()});
+    return Value(Upper(FieldGet(1).text()));
+  }));
+  ASSERT_TRUE(DbCreateIndex(path("p"), "UPPER(NAME)", key));
+  // One run on the blank record for the key's size, then one per record.
+  EXPECT_EQ((std::vector<std::pair<long, long>>{{4, 3}, {1, 3}, {2, 3}, {3, 3}}), progress);
+  EXPECT_EQ("UPPER(NAME)", IndexKey());
+  EXPECT_EQ(1, IndexOrd());
+  EXPECT_EQ((std::vector<long>{2, 3, 1}), Walk());
+}
+
+TEST_F(IndexTest, SeekFindsPrefixesAndSoftSeekStopsAtTheNextKey) {
+  create("s", {Field("NAME", "C", 8)});
+  ASSERT_TRUE(DbUseArea(true, {}, path("s"), {}, true, false));
+  fill({"delta", "alpha", "charlie", "alpha", "echo"});
+  ASSERT_TRUE(DbCreateIndex(path("s"), "NAME"));
+  struct Case {
+    const char* key;
+    bool soft;
+    bool found;
+    long recno;
+    bool eof;
+  };
+  const std::vector<Case> cases = {
+      {"alpha", false, true, 2, false},    // equal keys: the lowest record first
+      {"char", false, true, 3, false},     // a prefix matches
+      {"bravo", false, false, 6, true},    // missing: the end record
+      {"bravo", true, false, 3, false},    // soft: the next key
+      {"zulu", true, false, 6, true},      // soft past the last key
+      {"", false, true, 2, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.found, DbSeek(Value(c.key), Value(c.soft))) << c.key;
+    EXPECT_EQ(c.found, Found()) << c.key;
+    EXPECT_EQ(c.recno, RecNo()) << c.key;
+    EXPECT_EQ(c.eof, Eof()) << c.key;
+  }
+  Set(set::kSoftSeek, Value(true));
+  EXPECT_FALSE(DbSeek(Value("bravo")));
+  EXPECT_EQ(3, RecNo());
+  // Deleted records are passed over while SET DELETED is on.
+  DbGoto(2);
+  ASSERT_TRUE(RLock());
+  DbDelete();
+  DbUnlock();
+  Set(set::kDeleted, Value(true));
+  EXPECT_TRUE(DbSeek(Value("alpha")));
+  EXPECT_EQ(4, RecNo());
+}
+
+TEST_F(IndexTest, NumberDateAndDescendingKeysOrderAsValues) {
+  create("n", {Field("AMOUNT", "N", 8, 2), Field("DAY", "D", 8)});
+  ASSERT_TRUE(DbUseArea(true, {}, path("n"), {}, false, false));
+  const std::vector<double> amounts = {5, -10.5, 0, 1200.25, -0.75, 3};
+  for (size_t i = 0; i < amounts.size(); ++i) {
+    DbAppend();
+    FieldPut(1, Value::number(amounts[i], 2));
+    FieldPut(2, Value(Date::fromYmd(2020 + int(i % 3), 12 - int(i), 1)));
+  }
+  ASSERT_TRUE(DbCreateIndex(path("amount"), "AMOUNT", Value(NewBlock([](ValueList&) { return FieldGet(1); }))));
+  EXPECT_EQ((std::vector<long>{2, 5, 3, 6, 1, 4}), Walk());
+  EXPECT_TRUE(DbSeek(Value::number(-0.75, 2)));
+  EXPECT_EQ(5, RecNo());
+  EXPECT_FALSE(DbSeek(Value(1), Value(true)));
+  EXPECT_EQ(6, RecNo());
+
+  ASSERT_TRUE(DbCreateIndex(path("day"), "DAY", Value(NewBlock([](ValueList&) { return FieldGet(2); }))));
+  EXPECT_EQ((std::vector<long>{4, 1, 5, 2, 6, 3}), Walk());
+  EXPECT_TRUE(DbSeek(Value(Date::fromYmd(2021, 11, 1))));
+  EXPECT_EQ(2, RecNo());
+
+  ASSERT_TRUE(DbCreateIndex(path("down"), "AMOUNT", Value(NewBlock([](ValueList&) { return FieldGet(1); })), {},
+                            Value(true)));
+  EXPECT_TRUE(DbDescend());
+  EXPECT_EQ((std::vector<long>{4, 1, 6, 3, 5, 2}), Walk());
+  EXPECT_FALSE(DbSeek(Value(4), Value(true)));  // soft seek goes on downwards
+  EXPECT_EQ(6, RecNo());
+  DbAppend();
+  FieldPut(1, Value(7));
+  DbCommit();
+  EXPECT_EQ((std::vector<long>{4, 7, 1, 6, 3, 5, 2}), Walk());
+}
+
+TEST_F(IndexTest, UniqueIndexKeepsTheFirstRecordOfAKey) {
+  create("u", {Field("NAME", "C", 5)});
+  ASSERT_TRUE(DbUseArea(true, {}, path("u"), {}, false, false));
+  fill({"b", "a", "b", "a", "c"});
+  ASSERT_TRUE(DbCreateIndex(path("u"), "NAME", {}, Value(true)));
+  EXPECT_EQ((std::vector<long>{2, 1, 5}), Walk());
+  fill({"c", "d"});
+  EXPECT_EQ((std::vector<long>{2, 1, 5, 7}), Walk());
+}
+
+TEST_F(IndexTest, TextKeysCompileAndACopiedIndexRebuilds) {
+  create("mv", {Field("MV_ORDER", "C", 3), Field("MV_FILENAM", "C", 8)});
+  ASSERT_TRUE(DbUseArea(true, {}, path("mv"), {}, true, false));
+  const std::vector<std::pair<std::string, std::string>> rows = {{"002", "b"}, {"001", "z"}, {"002", "a"}};
+  for (const auto& [o, f] : rows) {
+    DbAppend();
+    FieldPut(1, Value(o));
+    FieldPut(2, Value(f));
+  }
+  ASSERT_TRUE(DbCreateIndex(path("mv"), "mv_order+mv_filenam")) << lastError();
+  EXPECT_EQ((std::vector<long>{2, 3, 1}), Walk());
+  DbCloseArea();
+
+  std::filesystem::copy_file(path("mv.ntx"), path("copy.ntx"));
+  ASSERT_TRUE(DbUseArea(true, {}, path("mv"), {}, false, false));
+  ASSERT_TRUE(OrdListAdd(path("COPY")));
+  EXPECT_EQ("mv_order+mv_filenam", IndexKey(1));
+  DbGoto(1);
+  FieldPut(1, Value("000"));
+  ASSERT_TRUE(DbReindex());
+  EXPECT_EQ((std::vector<long>{1, 2, 3}), Walk());
+  EXPECT_TRUE(DbSeek(Value("002a")));
+  EXPECT_EQ(3, RecNo());
+  EXPECT_TRUE(errors.empty()) << lastError();
+}
+
+TEST_F(IndexTest, ChangesInOneAreaShowInAnotherAreasIndex) {
+  create("sh", {Field("NAME", "C", 10)});
+  ASSERT_TRUE(DbUseArea(true, {}, path("sh"), Value("A"), true, false));
+  fill({"m"});
+  ASSERT_TRUE(DbCreateIndex(path("sh"), "NAME"));
+  ASSERT_TRUE(DbUseArea(true, {}, path("sh"), Value("B"), true, false));
+  ASSERT_TRUE(OrdListAdd(path("sh")));
+  EXPECT_FALSE(DbSeek(Value("k")));  // B caches the pages now
+
+  DbSelectArea(Value("A"));
+  fill({"k", "z"});
+  DbGoto(1);
+  ASSERT_TRUE(RLock());
+  FieldPut(1, Value("a"));
+  DbUnlock();
+
+  DbSelectArea(Value("B"));
+  EXPECT_TRUE(DbSeek(Value("k")));
+  EXPECT_EQ(2, RecNo());
+  EXPECT_FALSE(DbSeek(Value("m")));
+  EXPECT_EQ((std::vector<long>{1, 2, 3}), Walk());
+}
+
+TEST_F(IndexTest, CorruptIndexFilesGiveAnError) {
+  create("c", {Field("NAME", "C", 10)});
+  ASSERT_TRUE(DbUseArea(true, {}, path("c"), {}, false, false));
+  fill({"a", "b"});
+  ASSERT_TRUE(DbCreateIndex(path("c"), "NAME"));
+  DbCloseArea();
+  std::ifstream in(path("c.ntx"), std::ios::binary);
+  std::string good((std::istreambuf_iterator<char>(in)), {});
+  auto patched = [&](size_t at, std::string bytes) { return good.substr(0, at) + bytes + good.substr(at + bytes.size()); };
+  const std::vector<std::string> bad = {
+      good.substr(0, 600),            // truncated
+      patched(0, std::string("\x07\x00", 2)),  // signature
+      patched(4, std::string("\x00\x09\x00\x00", 4)),  // root beyond the end
+      patched(14, std::string("\x00\x01", 2)),  // key size
+      patched(1024, std::string("\x63\x00", 2)),  // key count above the page's room
+  };
+  for (const auto& bytes : bad) {
+    std::ofstream(path("c.ntx"), std::ios::binary | std::ios::trunc) << bytes;
+    ASSERT_TRUE(DbUseArea(true, {}, path("c"), {}, true, false));
+    errors.clear();
+    bool added = OrdListAdd(path("c"));
+    if (added) DbGoTop();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(gen::kCorruption, errors[0]->genCode) << errors[0]->description;
+    DbCloseArea();
+  }
+}
+
+}  // namespace
+}  // namespace rt::table::test
