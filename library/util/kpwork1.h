@@ -98,3 +98,22 @@ int kpWeekDays(rt::Date dFirst, rt::Date dLast);
 // dDate in words: cFormat ("A") starting with E or e "5 October 2008", with S or s
 // "5 Oct 08", otherwise "October 5, 2008". The empty date gives " ".
 std::string kpD2Txt(rt::Date dDate, const rt::Value& cFormat = {});
+
+// ---- Array files ----
+// The file holds the array block described in library/util/arrayfile.h with
+// counts and lengths of 2 bytes (short variant, read unsigned, at most 32767
+// stored) or, with lLong true, 4 bytes (signed). Numbers are stored as their
+// default text, dates as YYYYMMDD (eight blanks for the empty date). Nothing in
+// the file tells the variant: the reader must be given the writer's.
+
+// Writes aArray, nested arrays included, replacing the file atomically. False
+// when the file cannot be written or the array holds what the variant cannot
+// store (an object, a text or array longer than the limit, nesting deeper than
+// 100 levels); the file is then left as it was. *error receives the reason.
+bool kpWriteArray(const rt::ArrayPtr& aArray, std::string_view cFilename,
+                  const rt::Value& lLong = {}, std::string* error = nullptr);
+// The array stored in the file: empty when it cannot be opened; as many
+// elements as are whole when it is damaged. Code blocks come back as NIL.
+// *error receives "" or why reading stopped.
+rt::ArrayPtr kpReadArray(std::string_view cFilename, const rt::Value& lLong = {},
+                         std::string* error = nullptr);

@@ -1,0 +1,33 @@
+// KPWORK1: array files.
+
+#include <cstdint>
+#include <limits>
+
+#include "library/util/argument.h"
+#include "library/util/arrayfile.h"
+#include "library/util/kpwork1.h"
+#include "runtime/core/datetext.h"
+#include "runtime/core/numtext.h"
+
+namespace {
+
+std::optional<std::string> yyyymmdd(rt::Date date) { return rt::DToS(date); }
+
+const util::ArrayFileFormat& format(const rt::Value& lLong, std::string_view operation) {
+  static const util::ArrayFileFormat kShort{2, false, std::numeric_limits<int16_t>::max(),
+                                            rt::NumText, yyyymmdd, rt::SToD};
+  static const util::ArrayFileFormat kLong{4, true, std::numeric_limits<int32_t>::max(),
+                                           rt::NumText, yyyymmdd, rt::SToD};
+  return util::LogicalArg(lLong, false, operation) ? kLong : kShort;
+}
+
+}  // namespace
+
+bool kpWriteArray(const rt::ArrayPtr& aArray, std::string_view cFilename, const rt::Value& lLong,
+                  std::string* error) {
+  return util::WriteArrayFile(cFilename, *aArray, format(lLong, "kpWriteArray"), false, error);
+}
+
+rt::ArrayPtr kpReadArray(std::string_view cFilename, const rt::Value& lLong, std::string* error) {
+  return util::ReadArrayFile(cFilename, format(lLong, "kpReadArray"), error);
+}
