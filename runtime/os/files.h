@@ -128,6 +128,19 @@ class AtomicWriter {
   int mode_ = 0644;        // permissions of the old file, kept by the new one
 };
 
+// Sharing between handles, in this and other processes: every handle holds
+// shared locks on a few bytes far past any data, one for each access it has
+// and each access it denies (open-file-description locks, so two handles of
+// one process conflict as two processes do). Layers that open files
+// themselves call TakeShareLocks so that erase, rename and replace see them.
+//
+// Takes the locks for an open with `mode` (access | sharing) on `fd`.
+// False when an existing handle conflicts. REQUIRES: fd is open for reading.
+bool TakeShareLocks(int fd, int mode);
+// True when some handle has the file open (any access), or denies writing to it.
+bool FileIsOpen(const std::string& nativePath);
+bool FileDeniesWriting(const std::string& nativePath);
+
 // The system file descriptor behind an FOpen/FCreate handle; -1 when none.
 int NativeHandle(int handle);
 

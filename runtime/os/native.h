@@ -21,16 +21,4 @@ std::string LastComponent(const std::string& nativePath);
 // True when a name holds "*" or "?".
 bool HasWildcard(std::string_view name);
 
-// Sharing between handles, in this and other processes: every handle holds
-// shared locks on bytes far past any data, one byte for each access it has and
-// each access it denies (open-file-description locks, so two handles of one
-// process conflict as two processes do).
-//
-// Takes the locks for an open with `mode` (access | sharing) on `fd`.
-// False when an existing handle conflicts. REQUIRES: fd is open for reading.
-bool TakeShareLocks(int fd, int mode);
-// True when some handle has the file open (any access), or denies writing to it.
-bool FileIsOpen(const std::string& nativePath);
-bool FileDeniesWriting(const std::string& nativePath);
-
 }  // namespace rt::os
