@@ -31,8 +31,7 @@ bool hasFunction(const Picture& p, char letter) { return p.functions.find(letter
 
 bool isTextPlace(char c) {
   switch (c) {
-    case '9': case '#': case 'A': case 'N': case 'X': case 'L': case '!':
-    case 'a': case 'n': case 'x': case 'l': return true;
+    case '9': case '#': case 'A': case 'N': case 'X': case 'L': case '!': return true;
     default: return false;
   }
 }
@@ -59,9 +58,7 @@ std::string formatText(const std::string& text, const Picture& p) {
 }
 
 std::string formatNumber(const Number& n, const Picture& p) {
-  if (p.mask.empty() || std::count_if(p.mask.begin(), p.mask.end(), isDigitPlace) == 0) {
-    return p.mask.empty() ? Str(n) : p.mask;
-  }
+  if (std::none_of(p.mask.begin(), p.mask.end(), isDigitPlace)) return Str(n);
   const std::string& mask = p.mask;
   size_t point = mask.find('.');
   size_t wholeEnd = point == std::string::npos ? mask.size() : point;

@@ -12,7 +12,7 @@
 //   "!"     a character of a text in capitals
 //   "."     the decimal point of a number
 //   ","     a thousands mark of a number, shown only between digits
-//   other   a literal, shown as it stands
+//   other   a literal, shown as it stands (template letters are capitals only)
 // Results:
 //   text     one character per template place, cut or padded with blanks;
 //            without "@R" a literal replaces the text character at its place.
@@ -20,7 +20,8 @@
 //   number   digits right-aligned in the places before the point, rounded
 //            (decimally, half away from zero) to the places after it; a minus
 //            sign just left of the first digit; a number that does not fit
-//            gives asterisks over the whole template. Without a template, Str(n).
+//            gives asterisks over the whole template. A template without digit
+//            places counts as none: Str(n).
 //   date     DToC (the date format decides; a template does not change it).
 //   logical  "T" or "F" ("Y" or "N" with a "Y" template).
 //   NIL and others: "".

@@ -22,6 +22,7 @@ TEST(Transform, Texts) {
       {"hello", "@K", "hello"},
       {"mixed", "@R! AA", "MI"},
       {"", "@R 99/99", "  /  "},
+      {"1234", "@R 99 days", "12 days"},
   };
   for (const Case& c : cases) EXPECT_EQ(Transform(c.text, c.picture), c.expected) << c.picture;
 }
@@ -47,6 +48,7 @@ TEST(Transform, Numbers) {
       {12, "9999", "  12"},
       {Value::number(12.5, 2), "", "        12.50"},
       {7, "$ 999", "$   7"},
+      {7, "XXXX", "         7"},
   };
   for (const Case& c : cases) EXPECT_EQ(Transform(c.number, c.picture), c.expected) << c.picture;
 }
