@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <mutex>
@@ -65,6 +66,17 @@ int openForAccess(const std::string& native, int access) {
 
 // Finishes an open: refuses folders and conflicting sharing, then registers.
 int finishOpen(int fd, int mode) {
+  if (fd < 3) {
+    // With a standard stream closed the system hands out 0, 1 or 2; the
+    // program takes a handle of 0 as a failure, so move it out of that range.
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    close(fd);
+    if (moved < 0) {
+      SetLastError(ErrorFromErrno(errno));
+      return -1;
+    }
+    fd = moved;
+  }
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     close(fd);
@@ -136,7 +148,7 @@ int FCreate(std::string_view name, int attribute) {
   // Emptied only once the sharing check has let the handle in.
   int handle = finishOpen(fd, kOpenReadWrite | kShareDenyNone);
   if (handle < 0) return -1;
-  if (ftruncate(fd, 0) != 0 || ((attribute & kAttrReadOnly) && fchmod(fd, 0444) != 0)) {
+  if (ftruncate(handle, 0) != 0 || ((attribute & kAttrReadOnly) && fchmod(handle, 0444) != 0)) {
     int error = errno;
     FClose(handle);
     FailWithErrno(error, native);
@@ -153,9 +165,12 @@ int64_t FRead(int handle, std::string& buffer, int64_t count) {
     SetLastError(winerr::kAccessDenied);
     return 0;
   }
-  buffer.resize(count > 0 ? static_cast<size_t>(count) : 0);
+  // The buffer grows with what arrives, so a large count costs nothing past the end.
+  constexpr size_t kStep = size_t{1} << 20;
+  size_t wanted = count > 0 ? static_cast<size_t>(count) : 0;
   size_t done = 0;
-  while (done < buffer.size()) {
+  while (done < wanted) {
+    buffer.resize(done + std::min(wanted - done, kStep));
     ssize_t n = read(file->fd, buffer.data() + done, buffer.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {

@@ -22,6 +22,9 @@ TEST_F(HandlesTest, ReadWriteSeekAndShortReadAtTheEnd) {
   EXPECT_EQ(buffer, "world");
   EXPECT_EQ(FRead(h, buffer, 10), 0);
   EXPECT_EQ(FError(), 0);
+  EXPECT_EQ(FSeek(h, 0), 0);
+  EXPECT_EQ(FRead(h, buffer, int64_t{1} << 40), 11);  // a huge count is no huge buffer
+  EXPECT_EQ(buffer, "hello world");
   EXPECT_TRUE(FClose(h));
 
   h = FOpen(path("log.txt"), kOpenWrite | kShareDenyNone);  // the appending writers' mode 65
@@ -165,6 +168,25 @@ TEST_F(HandlesTest, SharingHoldsAcrossProcesses) {
   EXPECT_GT(writer, 0);
   FClose(writer);
   for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+}
+
+// With standard input closed the system offers descriptor 0, which the
+// program would take for a failed open.
+TEST_F(HandlesTest, HandlesAreNeverStandardStreams) {
+  makeFile("x.dat", "x");
+  int savedInput = dup(0);
+  ASSERT_GE(savedInput, 0);
+  close(0);
+  int created = FCreate(path("new.dat"));
+  int opened = FOpen(path("x.dat"));
+  dup2(savedInput, 0);
+  close(savedInput);
+  EXPECT_GT(created, 2);
+  EXPECT_GT(opened, 2);
+  EXPECT_EQ(FWrite(created, "ok"), 2);
+  FClose(created);
+  FClose(opened);
+  EXPECT_EQ(contents("new.dat"), "ok");
 }
 
 TEST_F(HandlesTest, NativeHandleOnlyForOpenHandles) {
