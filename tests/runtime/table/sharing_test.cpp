@@ -1,0 +1,264 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "runtime/core/text.h"
+#include "tabletest.h"
+
+namespace rt::table::test {
+namespace {
+
+class SharingTest : public TableTest {
+ protected:
+  void SetUp() override {
+    TableTest::SetUp();
+    create("s", {Field("NAME", "C", 10), Field("QTY", "N", 6)});
+  }
+  bool open(const char* alias, bool shared) { return DbUseArea(true, {}, path("s"), Value(alias), shared, false); }
+
+  // Runs `body` in a child process; true when it exited with 0.
+  static pid_t Spawn(const std::function<int()>& body) {
+    pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    return pid;
+  }
+  static bool Succeeded(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+};
+
+TEST_F(SharingTest, RefusedOpenRaises71WithOsCode32AndSetsNetErr) {
+  ASSERT_TRUE(open("A", true));
+  struct Case {
+    bool shared;
+    bool opens;
+  };
+  for (Case c : {Case{false, false}, Case{true, true}}) {
+    errors.clear();
+    EXPECT_EQ(c.opens, open("B", c.shared));
+    EXPECT_EQ(!c.opens, NetErr());
+    if (!c.opens) {
+      ASSERT_EQ(1u, errors.size());
+      EXPECT_EQ(gen::kSharedOpen, errors[0]->genCode);
+      EXPECT_EQ(32, errors[0]->osCode);
+      EXPECT_TRUE(errors[0]->canDefault);
+      EXPECT_FALSE(Used());
+    }
+    DbCloseArea();
+  }
+  DbCloseAll();
+  ASSERT_TRUE(open("A", false));
+  EXPECT_FALSE(open("B", true)) << "an exclusive open keeps shared ones out";
+}
+
+TEST_F(SharingTest, HandlerMayRetryARefusedOpen) {
+  ASSERT_TRUE(open("A", false));
+  int calls = 0;
+  ErrorBlock(Value(NewBlock([&](ValueList& args) -> Value {
+    ++calls;
+    EXPECT_TRUE(args[0].as<Error>()->canRetry);
+    if (calls == 2) {
+      DbSelectArea(Value("A"));
+      DbCloseArea();
+      DbSelectArea(Value(2));
+    }
+    return Value(true);
+  })));
+  EXPECT_TRUE(open("B", true));
+  EXPECT_EQ(2, calls);
+  EXPECT_FALSE(NetErr());
+}
+
+TEST_F(SharingTest, LocksExcludeOtherAreasUntilUnlockOrClose) {
+  ASSERT_TRUE(open("A", true));
+  ASSERT_TRUE(DbAppend());  // the new record is locked
+  FieldPut(1, Value("first"));
+  ASSERT_TRUE(DbAppend());  // releases record 1
+  ASSERT_TRUE(open("B", true));
+  DbGoto(2);
+  EXPECT_FALSE(RLock());
+  DbGoto(1);
+  EXPECT_TRUE(RLock());
+  EXPECT_EQ(Value("first     "), FieldGet(1)) << "B sees what A committed";
+  EXPECT_FALSE(FLock());
+
+  DbSelectArea(Value("A"));
+  DbUnlock();
+  DbGoto(1);
+  EXPECT_FALSE(RLock()) << "B holds record 1";
+  DbSelectArea(Value("B"));
+  DbGoto(2);
+  EXPECT_TRUE(RLock()) << "A's unlock released record 2";
+  DbCloseArea();
+
+  DbSelectArea(Value("A"));
+  EXPECT_TRUE(DbRLock(Value(1))) << "closing B released its locks";
+  EXPECT_TRUE(DbRLock(Value(2)));
+  DbUnlock(Value(1));
+  ASSERT_TRUE(open("C", true));
+  DbGoto(1);
+  EXPECT_TRUE(RLock());
+  DbGoto(2);
+  EXPECT_FALSE(DbRLock(Value(2)));
+}
+
+TEST_F(SharingTest, FileLockRefusesAppendsWith78) {
+  ASSERT_TRUE(open("A", true));
+  ASSERT_TRUE(FLock());
+  ASSERT_TRUE(DbAppend()) << "the holder of the file lock may append";
+  FieldPut(1, Value("x"));
+  ASSERT_TRUE(open("B", true));
+  errors.clear();
+  EXPECT_FALSE(DbAppend());
+  EXPECT_TRUE(NetErr());
+  ASSERT_EQ(1u, errors.size());
+  EXPECT_EQ(gen::kAppendLock, errors[0]->genCode);
+  EXPECT_EQ(1, LastRec());
+  EXPECT_FALSE(RLock());
+
+  DbSelectArea(Value("A"));
+  DbUnlock();
+  DbSelectArea(Value("B"));
+  EXPECT_TRUE(DbAppend());
+  EXPECT_FALSE(NetErr());
+  EXPECT_EQ(2, RecNo());
+}
+
+TEST_F(SharingTest, UnlockedRecordsCannotBeChangedInASharedOpen) {
+  ASSERT_TRUE(open("A", true));
+  ASSERT_TRUE(DbAppend());
+  DbUnlock();
+  errors.clear();
+  FieldPut(1, Value("nolock"));
+  ASSERT_EQ(1u, errors.size());
+  EXPECT_EQ(gen::kLock, errors[0]->genCode);
+  EXPECT_EQ(Value(std::string(10, ' ')), FieldGet(1));
+}
+
+TEST_F(SharingTest, ProcessesExcludeEachOther) {
+  ASSERT_TRUE(open("A", true));
+  ASSERT_TRUE(DbAppend());
+  ASSERT_TRUE(DbAppend());  // record 2 locked here
+  DbCommit();
+  int toChild[2], toParent[2];
+  ASSERT_EQ(0, pipe(toChild));
+  ASSERT_EQ(0, pipe(toParent));
+  auto say = [](int fd, char c) { return write(fd, &c, 1) == 1; };
+  auto hear = [](int fd) {
+    char c = 0;
+    return read(fd, &c, 1) == 1 ? c : '?';
+  };
+  pid_t child = Spawn([&] {
+    DbCloseAll();  // let go of the copies of the parent's descriptors
+    int bad = 0;
+    if (DbUseArea(true, {}, path("s"), {}, false, false)) bad |= 1;  // exclusive refused
+    if (!DbUseArea(true, {}, path("s"), {}, true, false)) bad |= 2;
+    DbGoto(2);
+    if (RLock()) bad |= 4;  // held by the parent
+    say(toParent[1], 'a');
+    hear(toChild[0]);  // parent unlocked
+    if (!RLock()) bad |= 8;
+    DbUnlock();
+    say(toParent[1], 'b');
+    hear(toChild[0]);  // parent locked again and closed
+    if (!RLock()) bad |= 16;
+    return bad;
+  });
+  EXPECT_EQ('a', hear(toParent[0]));
+  DbUnlock();
+  say(toChild[1], 'u');
+  EXPECT_EQ('b', hear(toParent[0]));
+  DbGoto(2);
+  EXPECT_TRUE(RLock());
+  DbCloseArea();
+  say(toChild[1], 'c');
+  EXPECT_TRUE(Succeeded(child));
+}
+
+// Four processes append and change records through one index at once.
+TEST_F(SharingTest, ConcurrentAppendsThroughOneIndexLoseNothing) {
+  constexpr int kProcesses = 4, kEach = 5000;
+  ASSERT_TRUE(open("A", false));
+  ASSERT_TRUE(DbCreateIndex(path("s"), "NAME"));
+  DbCloseArea();
+  auto keyOf = [](int p, int j, char prefix) { return std::string(1, prefix) + std::to_string(p) + "-" + std::to_string(j); };
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    children.push_back(Spawn([&, p] {
+      if (!DbUseArea(true, {}, path("s"), {}, true, false) || !OrdListAdd(path("s"))) return 1;
+      std::vector<long> mine;
+      for (int j = 0; j < kEach; ++j) {
+        while (!DbAppend()) {
+        }
+        FieldPut(1, Value(keyOf(p, j, 'k')));
+        FieldPut(2, Value(p));
+        mine.push_back(RecNo());
+        if (j % 5 == 4) {  // change an earlier record of this process
+          DbGoto(mine[size_t(j / 2)]);
+          while (!RLock()) {
+          }
+          FieldPut(1, Value(keyOf(p, j / 2, 'x')));
+        }
+        DbUnlock();
+      }
+      DbCloseAll();
+      return 0;
+    }));
+  }
+  for (pid_t c : children) EXPECT_TRUE(Succeeded(c));
+
+  ASSERT_TRUE(open("A", true));
+  ASSERT_TRUE(OrdListAdd(path("s")));
+  EXPECT_EQ(kProcesses * kEach, LastRec());
+  std::vector<std::string> walked;
+  for (DbGoTop(); !Eof(); DbSkip(1)) walked.push_back(FieldGet(1).text());
+  ASSERT_EQ(size_t(kProcesses * kEach), walked.size());
+  EXPECT_TRUE(std::is_sorted(walked.begin(), walked.end()));
+  for (const auto& name : walked) {
+    ASSERT_TRUE(DbSeek(Value(name))) << name;
+    ASSERT_EQ(Value(name), FieldGet(1));
+  }
+}
+
+// A writer killed while appending leaves the table readable with a count that
+// matches its records.
+TEST_F(SharingTest, KilledWriterLeavesAConsistentTable) {
+  for (int delayUs : {2000, 7000, 15000}) {
+    pid_t child = Spawn([&] {
+      if (!DbUseArea(true, {}, path("s"), {}, true, false)) return 1;
+      for (int j = 0;; ++j) {
+        if (!DbAppend()) continue;
+        FieldPut(1, Value("rec" + std::to_string(LastRec())));
+        FieldPut(2, Value(j));
+        DbUnlock();
+      }
+    });
+    usleep(delayUs);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ASSERT_TRUE(open("A", true));
+    long count = LastRec();
+    for (DbGoTop(); !Eof(); DbSkip(1)) {
+      std::string name = Trim(FieldGet(1).text());
+      // The last record may have been killed between its append and its fields.
+      if (RecNo() < count || !name.empty()) {
+        ASSERT_EQ("rec" + std::to_string(RecNo()), name);
+      }
+    }
+    ASSERT_TRUE(DbAppend()) << "the table still takes appends";
+    EXPECT_EQ(count + 1, RecNo());
+    FieldPut(1, Value("rec" + std::to_string(RecNo())));
+    DbCloseArea();
+    std::ifstream in(path("s.dbf"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(size_t(32 + 2 * 32 + 1 + 17 * (count + 1) + 1), bytes.size());
+  }
+}
+
+}  // namespace
+}  // namespace rt::table::test
