@@ -10,6 +10,68 @@
 #include "runtime/core/date.h"
 #include "runtime/core/value.h"
 
+// ---- Value to text ----
+
+// The one value-to-text conversion of logs, reports and the data file's key
+// record, whose CRC depends on it byte for byte:
+//   text       unchanged
+//   number     its default text, with the decimals it carries ("12.50")
+//   date       the date format with a four-digit year ("01/10/2008"), whatever
+//              the century switch
+//   logical    "T" or "F"
+//   array      each element's text followed by a separator: ", " at level 0,
+//              CR LF n times at level n; nLevel NIL means level 0, a number n
+//              means level n + 1 (also for nested arrays); "" when empty
+//   other      "<" type letter ">": "<U>" NIL, "<B>" code block, "<O>" object
+std::string ToText(const rt::Value& xValue, const rt::Value& nLevel = {});
+
+namespace util {
+// ToText of each value, joined by single blanks.
+std::string JoinToText(const rt::ValueList& values);
+}  // namespace util
+
+// ToText(x1) + " " + ToText(x2) + ...; "" without arguments.
+template <class... Args>
+std::string QQ2Str(const Args&... args) {
+  return util::JoinToText({rt::Value(args)...});
+}
+// CR LF followed by QQ2Str of the same arguments: the line break comes first.
+template <class... Args>
+std::string Q2Str(const Args&... args) {
+  return "\r\n" + QQ2Str(args...);
+}
+
+// ---- Text splitting ----
+
+// cString cut at every cDelim ("," when not text or empty) into an array of
+// texts, after trailing blanks are removed and a final delimiter is added when
+// missing. With csv a text starting with "csv", a field whose first character
+// is a double quote loses all its double quotes; delimiters inside quotes
+// still split. A cString that is not text or is "" gives an empty array.
+rt::ArrayPtr Str2Array(const rt::Value& cString, const rt::Value& cDelim = {},
+                       const rt::Value& csv = {});
+// cString cut into rows at cRowDelim (CR LF when not text or blank), each row
+// cut into columns at cColDelim ("," when not text or blank; a single tab is
+// kept) with Str2Array and the CSV option. An empty row gives an empty array.
+rt::ArrayPtr Str2Matrix2(const rt::Value& cString, const rt::Value& cRowDelim = {},
+                         const rt::Value& cColDelim = {}, const rt::Value& CSV = {});
+// Line ends LF and CR LF as CR LF: every LF becomes CR LF, then every pair
+// CR CR (from the left, without overlap) one CR. A lone CR stays.
+std::string DOSCRs(std::string_view cText);
+
+// ---- Small formatters ----
+
+// Every byte as two upper-case hexadecimal digits and a blank: "61 62 63 ".
+std::string str2hex(std::string_view cStr);
+// Whole seconds as h:mm:ss, hours not limited to 24: 3725 gives "1:02:05".
+// REQUIRES: Secs >= 0; a fraction is cut off.
+std::string Secs2Time(double Secs);
+// The last digit of the year, month and day: "81001" for 1 October 2008; five
+// blanks for the empty date.
+std::string y1md(rt::Date ddate);
+// cVal trimmed at both ends and right-aligned in its own length.
+std::string Rset(std::string_view cVal);
+
 // ---- Binary array files ----
 // The file holds the array block described in library/util/arrayfile.h with
 // signed 2-byte counts and lengths (at most 32767). Numbers are stored in the
