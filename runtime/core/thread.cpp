@@ -101,6 +101,14 @@ void runThread(std::shared_ptr<Thread::State> s, int id, Value errorBlock) {
     }
     if (!waitForNextRun(*s, started)) break;
   }
+  // Drop what the body holds now: a body that refers to its own owner would
+  // otherwise keep both alive after the last run.
+  std::function<void()> finished;
+  {
+    std::lock_guard lock(s->mutex);
+    finished.swap(s->body);
+  }
+  finished = nullptr;
   RunThreadExitHooks();
   std::lock_guard lock(s->mutex);
   --s->alive;

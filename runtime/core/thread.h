@@ -44,8 +44,9 @@ struct QuitSignal {
 
 // Starts the procedure registered as `name` (any case) with `args` in a new
 // runtime thread that nobody joins; the thread ends when the procedure returns.
-// Returns the new thread's id. An unknown name raises error 13 (gen::kNoFunction)
-// through the caller's error block and returns 0.
+// Returns the new thread's id; 0 when the system refuses a new thread. An
+// unknown name raises error 13 (gen::kNoFunction) through the caller's error
+// block and returns 0.
 int LaunchProcedure(std::string_view name, ValueList args = {});
 
 // A runtime thread that runs a body once at start and then once every
@@ -56,6 +57,7 @@ int LaunchProcedure(std::string_view name, ValueList args = {});
 // while the body runs. Destroying the object ends the repetition and waits
 // for the run in progress, so the body never outlives the object; when the
 // body itself destroys the object, the thread ends after that run instead.
+// The body is released when the thread ends.
 class Thread {
  public:
   Thread();

@@ -157,12 +157,16 @@ TEST(Thread, RunsAtOnceAndThenEveryIntervalUntilCleared) {
   EXPECT_EQ(thread.interval(), std::nullopt);
 }
 
-TEST(Thread, WithoutIntervalRunsOnce) {
+TEST(Thread, WithoutIntervalRunsOnceAndLetsGoOfTheBody) {
   RunCounter counter;
+  auto captured = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = captured;
   Thread thread;
-  ASSERT_TRUE(thread.start([&] { counter.hit(); }));
+  ASSERT_TRUE(thread.start([&counter, captured] { counter.hit(); }));
+  captured.reset();
   ASSERT_TRUE(thread.wait());
   EXPECT_EQ(counter.runs(), 1);
+  EXPECT_TRUE(watch.expired());  // a body holding its owner must not keep it alive
 }
 
 TEST(Thread, BodyThatClearsItsIntervalEndsAfterThatRun) {
