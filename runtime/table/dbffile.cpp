@@ -15,6 +15,7 @@
 #include "runtime/core/numtext.h"
 #include "runtime/core/text.h"
 #include "runtime/table/dbtfile.h"
+#include "runtime/os/files.h"
 #include "runtime/table/filenames.h"
 #include "runtime/table/lockrange.h"
 #include "runtime/table/tablefault.h"
@@ -47,7 +48,7 @@ void PutToday(unsigned char* p) {
 
 std::string MemoPath(const std::string& dbfPath) {
   std::filesystem::path p(dbfPath);
-  return ResolveCase(p.replace_extension(".dbt").string());
+  return os::ResolvePath(p.replace_extension(".dbt").string());
 }
 
 bool ValidName(const std::string& name) {

@@ -7,6 +7,7 @@
 #include "runtime/core/sets.h"
 #include "runtime/core/text.h"
 #include "runtime/table/dbffile.h"
+#include "runtime/os/files.h"
 #include "runtime/table/filenames.h"
 #include "runtime/table/tablefault.h"
 #include "runtime/table/workarea.h"
@@ -123,7 +124,7 @@ bool DbUseArea(const Value& lNew, const Value& cDriver, const std::string& file,
       if (!gBuilt.count(driver)) Fail(gen::kOpen, "Table driver " + driver + " is not available", file);
     }
     table::CloseArea(table::CurrentAreaNumber());
-    std::string path = table::ResolveCase(table::WithDefaultExtension(file, ".dbf"));
+    std::string path = os::ResolvePath(table::WithDefaultExtension(file, ".dbf"));
     std::string alias = cAlias.isText() && !AllTrim(cAlias.text()).empty() ? cAlias.text() : table::BaseAlias(path);
     if (table::AreaByAlias(alias)) Fail(gen::kOpen, "Alias " + Upper(AllTrim(alias)) + " is already in use", path);
     bool shared = lShared.isLogical() ? lShared.logical() : !Set(set::kExclusive).logicalOr(false);
@@ -154,7 +155,7 @@ bool DbCreate(const std::string& file, const Value& aStruct, const Value&) {
       f.decimals = r.get(4).intOr(0);
       fields.push_back(f);
     }
-    table::DbfFile::Create(table::ResolveCase(path), fields);
+    table::DbfFile::Create(os::ResolvePath(path), fields);
     return true;
   });
   tNetErr = !ok;
@@ -253,7 +254,7 @@ void DbCommitAll() {
 bool AppendFrom(const std::string& file, const Value& condition) {
   return Guarded("AppendFrom", false, [&] {
     WorkArea& target = Area();
-    std::string path = table::ResolveCase(table::WithDefaultExtension(file, ".dbf"));
+    std::string path = os::ResolvePath(table::WithDefaultExtension(file, ".dbf"));
     int sourceNumber = table::FreeAreaNumber();
     auto source = std::make_unique<WorkArea>(sourceNumber, "__APPENDSRC", table::DbfFile::Open(path, true, true));
     WorkArea* src = source.get();
@@ -396,7 +397,7 @@ Value FieldWBlock(const std::string& name, const Value& area) {
 bool DbCreateIndex(const std::string& file, const std::string& keyText, const Value& keyBlock, const Value& unique,
                    const Value& descending) {
   return Guarded("DbCreateIndex", false, [&] {
-    std::string path = table::ResolveCase(table::WithDefaultExtension(file, OrdBagExt()));
+    std::string path = os::ResolvePath(table::WithDefaultExtension(file, OrdBagExt()));
     bool isUnique = unique.isLogical() ? unique.logical() : Set(set::kUnique).logicalOr(false);
     Area().createOrder(path, keyText, keyBlock, isUnique, descending.logicalOr(false));
     return true;
@@ -405,7 +406,7 @@ bool DbCreateIndex(const std::string& file, const std::string& keyText, const Va
 
 bool OrdListAdd(const std::string& file) {
   return Guarded("OrdListAdd", false, [&] {
-    Area().addOrder(table::ResolveCase(table::WithDefaultExtension(file, OrdBagExt())));
+    Area().addOrder(os::ResolvePath(table::WithDefaultExtension(file, OrdBagExt())));
     return true;
   });
 }
