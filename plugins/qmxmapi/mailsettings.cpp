@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+
+#include "plugins/qmxmapi/mimemessage.h"
 
 namespace qmx {
 
@@ -48,6 +51,15 @@ std::map<std::string, std::string> ReadPairs(const std::string& path) {
   return pairs;
 }
 
+// A name or address that goes into the server URL as it stands.
+bool IsHostName(const std::string& server) {
+  if (server.empty()) return false;
+  for (unsigned char c : server) {
+    if (!std::isalnum(c) && c != '.' && c != '-' && c != ':' && c != '[' && c != ']') return false;
+  }
+  return true;
+}
+
 void WipeBytes(char* bytes, size_t size) {
   volatile char* target = bytes;
   for (size_t i = 0; i < size; ++i) target[i] = 0;
@@ -70,7 +82,7 @@ std::optional<MailSettings> LoadMailSettings() {
   else return std::nullopt;
   s.passwordFile = pairs["password_file"];
   if (s.passwordFile.empty()) s.passwordFile = Folder(path) + "/mail.password";
-  if (s.server.empty() || s.from.empty() || s.port < 0 || s.port > 65535) return std::nullopt;
+  if (!IsHostName(s.server) || !IsPlainAddress(s.from) || s.port < 0 || s.port > 65535) return std::nullopt;
   return s;
 }
 

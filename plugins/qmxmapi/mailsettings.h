@@ -28,8 +28,8 @@ struct MailSettings {
   std::string passwordFile;
 };
 
-// Reads the settings file. Empty when it is missing, unreadable, or lacks
-// the server or the sender address.
+// Reads the settings file. Empty when it is missing or unreadable, or when
+// the server name or the sender address is missing or not plain.
 std::optional<MailSettings> LoadMailSettings();
 
 // The password for `settings`; empty when no user is set. Nothing when a user

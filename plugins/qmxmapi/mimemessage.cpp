@@ -100,6 +100,14 @@ std::string Domain(const std::string& address) {
 
 }  // namespace
 
+bool IsPlainAddress(const std::string& address) {
+  if (address.find('@') == std::string::npos) return false;
+  for (unsigned char c : address) {
+    if (c <= 0x20 || c >= 0x7F || c == '<' || c == '>' || c == ',' || c == '"' || c == ';') return false;
+  }
+  return true;
+}
+
 std::string Base64Lines(const std::string& bytes) {
   const std::string encoded = Base64(bytes);
   std::string out;

@@ -21,7 +21,12 @@ struct MailMessage {
   std::vector<Attachment> attachments;
 };
 
+// True for a mailbox that SMTP commands and headers can carry as it stands:
+// printable ASCII with an "@", nothing that could end a command or a header.
+bool IsPlainAddress(const std::string& address);
+
 // The whole message with CR LF line ends, ready for SMTP DATA.
+// REQUIRES: every address in `message` is plain.
 std::string BuildMime(const MailMessage& message);
 
 // Base64 of `bytes` in lines of at most 76 characters, each ended by CR LF.

@@ -48,16 +48,6 @@ bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
   return true;
 }
 
-// A mailbox the server can be given as it stands: printable ASCII with an
-// "@", nothing that could end a command or a header.
-bool IsPlainAddress(const std::string& address) {
-  if (address.find('@') == std::string::npos) return false;
-  for (unsigned char c : address) {
-    if (c <= 0x20 || c >= 0x7F || c == '<' || c == '>' || c == ',' || c == '"' || c == ';') return false;
-  }
-  return true;
-}
-
 // Fills to and cc from "box;CC:copy". False when an address is not usable.
 bool ReadRecipients(std::string_view text, MailMessage& message) {
   for (std::string r : Split(text, ';')) {

@@ -29,7 +29,8 @@ class WindowHost {
   virtual int32_t findTopWindow(std::string_view title) = 0;
   // Makes the window the active one. Returns whether it did.
   virtual bool setForeground(int32_t window) = 0;
-  // Shows the window: 1 normal, 2 minimised, 3 maximised, 9 restored, 0 hidden.
+  // Shows the window: 1 normal (a minimised window is restored), 2 minimised,
+  // 3 maximised, 9 restored, 0 hidden.
   virtual bool show(int32_t window, int32_t mode) = 0;
   virtual bool bringToTop(int32_t window) = 0;
   // The desktop area not taken by panels. Returns false when unknown.

@@ -1,6 +1,7 @@
-// ShellExecuteA: documents go to the desktop opener and programs get their
-// parameters as an argument list; no shell ever sees a byte of either.
-// The opener and the program are recording scripts the test puts on PATH.
+// Starting other programs. ShellExecuteA: documents go to the desktop opener
+// and programs get their parameters as an argument list; no shell ever sees a
+// byte of either. PlaySoundA: the sound player gets the file. The opener, the
+// player and the program are recording scripts the test puts on PATH.
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ void WriteRecorder(const fs::path& path) {
   fs::permissions(path, fs::perms(0755));
 }
 
-class ShellExecuteTest : public ::testing::Test {
+class LaunchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = testing_support::MakeTempFolder();
@@ -39,6 +40,7 @@ class ShellExecuteTest : public ::testing::Test {
     fs::create_directories(root_ / "records");
     WriteRecorder(root_ / "bin" / "xdg-open");
     WriteRecorder(root_ / "bin" / "recorder");
+    WriteRecorder(root_ / "bin" / "pw-play");
     setenv("PATH", (root_.string() + "/bin:/usr/bin:/bin").c_str(), 1);
     setenv("RECORD_DIR", (root_ / "records").c_str(), 1);
     fs::current_path(root_);  // where a shell would have left its files
@@ -65,7 +67,7 @@ class ShellExecuteTest : public ::testing::Test {
   fs::path root_;
 };
 
-TEST_F(ShellExecuteTest, DocumentNameFullOfShellSyntaxIsOpenedAsItStands) {
+TEST_F(LaunchTest, DocumentNameFullOfShellSyntaxIsOpenedAsItStands) {
   const std::string name = "x; touch pwned1 && $(touch pwned2) `touch pwned3` | tee pwned4 > pwned5 'q\" *.csv";
   const fs::path document = root_ / name;
   std::ofstream(document) << "FIN,Name\r\n";
@@ -76,12 +78,12 @@ TEST_F(ShellExecuteTest, DocumentNameFullOfShellSyntaxIsOpenedAsItStands) {
   }
 }
 
-TEST_F(ShellExecuteTest, ProgramGetsItsParametersAsAnArgumentList) {
+TEST_F(LaunchTest, ProgramGetsItsParametersAsAnArgumentList) {
   EXPECT_GT(Shell(Value(), "recorder", "a \"b c\" ;rm -rf x $(id) `id` \\\"q", root_.string()), 32);
   EXPECT_EQ(Recorded("recorder"), (std::vector<std::string>{"a", "b c", ";rm", "-rf", "x", "$(id)", "`id`", "\"q"}));
 }
 
-TEST_F(ShellExecuteTest, FailuresGiveTheOriginalCodes) {
+TEST_F(LaunchTest, FailuresGiveTheOriginalCodes) {
   std::ofstream(root_ / "list.csv") << "x";
   struct Case {
     const char* what;
@@ -98,6 +100,15 @@ TEST_F(ShellExecuteTest, FailuresGiveTheOriginalCodes) {
       {"action with no association", "print", (root_ / "list.csv").string(), Value(), 31},
   };
   for (const Case& c : cases) EXPECT_EQ(Shell(c.operation, c.file, Value(), c.folder), c.code) << c.what;
+}
+
+TEST_F(LaunchTest, PlaySoundHandsTheFileToThePlayerWithoutWaiting) {
+  const fs::path sound = root_ / "ding $(touch pwned).wav";
+  std::ofstream(sound) << "RIFF";
+  EXPECT_EQ(CallDll("WINMM.DLL", "PlaySoundA", {sound.string(), 0, 131073}), 1);
+  EXPECT_EQ(Recorded("pw-play"), std::vector<std::string>{sound.string()});
+  EXPECT_FALSE(fs::exists(root_ / "pwned"));
+  EXPECT_EQ(CallDll("WINMM.DLL", "PlaySoundA", {(root_ / "none.wav").string(), 0, 131073}), 0);
 }
 
 }  // namespace
