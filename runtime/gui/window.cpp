@@ -79,9 +79,13 @@ void Window::buildNative(QWidget* parentWidget, bool& ok) {
   Router::instance().add(w, std::static_pointer_cast<Window>(shared_from_this()));
   applyPresParams(w);
   placeNative();
-  std::lock_guard lock(mutex_);
-  w->setEnabled(enabled_);
-  shown_ = visible;
+  bool enabled;
+  {
+    std::lock_guard lock(mutex_);  // never held across a Qt call: Qt calls back into the router
+    enabled = enabled_;
+    shown_ = visible;
+  }
+  w->setEnabled(enabled);
   w->setVisible(visible);
   ok = true;
 }

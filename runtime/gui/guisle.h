@@ -1,0 +1,74 @@
+#pragma once
+// A single-line edit. With autoKeyboard on (the default) the native edit
+// takes typing and editing keys and reports the text back; other keys go to
+// the program. With autoKeyboard off every key goes to the program, which
+// keeps the buffer itself and pushes text and cursor to the edit.
+
+#include <mutex>
+#include <string>
+
+#include "runtime/gui/window.h"
+
+class QLineEdit;
+
+namespace rt {
+
+class GuiSle : public gui::Window {
+ public:
+  GuiSle(const Value& parent = Value(), const Value& owner = Value(), gui::Point pos = {},
+         gui::Size size = {}, const Value& presParams = Value(), bool visible = true);
+  std::string className() const override { return "GuiSle"; }
+
+  static constexpr int kLeft = 0;
+  static constexpr int kCenter = 1;
+  static constexpr int kRight = 2;
+
+  // Set before create() (or followed by configure()).
+  Value dataLink;  // reads (no argument) and writes (one argument) the linked value
+  bool editable = true;
+  bool autoTab = false;
+  bool autoKeyboard = true;
+  bool unreadable = false;  // shows a mask character for each character
+  int bufferLength = 32;    // longest text the edit takes
+  int align = kLeft;
+
+  // Applies editable, autoKeyboard, unreadable, bufferLength and align.
+  void configure();
+
+  // Shows `text` (when NIL: the data link's value) and clears `changed`. Returns the text shown.
+  Value setData(const Value& text = Value());
+  // The shown text, written through the data link when there is one.
+  Value getData();
+  // The shown text.
+  std::string editBuffer() const;
+  // True once the user changed the text since the last setData.
+  bool changed() const;
+  void setChanged(bool value);
+
+  // {start, end}: 1-based first marked position and the position after the
+  // last marked one; both the cursor position when nothing is marked.
+  Value queryMarked() const;
+  // Marks {start, end} (start > end marks backwards; start = end only moves the cursor).
+  void setMarked(const Value& range);
+  // Puts the marked text on the clipboard; false when nothing is marked.
+  bool copyMarked();
+  // Scrolls so that the 1-based character `n` is the first one visible.
+  void setFirstChar(int n);
+
+ protected:
+  QWidget* makeWidget(QWidget* parentWidget) override;
+
+ private:
+  struct Settings;
+  Settings settings() const;
+  static void apply(QLineEdit* edit, const Settings& s);
+  void showText(const std::string& text);
+
+  mutable std::mutex textMutex_;
+  std::string text_;      // kept in step with the native edit
+  bool changed_ = false;  // guarded by textMutex_
+};
+
+using GuiSlePtr = std::shared_ptr<GuiSle>;
+
+}  // namespace rt

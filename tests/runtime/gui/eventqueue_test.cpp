@@ -1,0 +1,130 @@
+#include "runtime/gui/eventqueue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/core/codeblock.h"
+#include "runtime/gui/window.h"
+
+namespace rt::gui {
+namespace {
+
+// A window object that records what it handles; it never needs a widget.
+class Probe : public Window {
+ public:
+  Probe() : Window(Value(), Value(), {}, {}, Value(), false) {}
+  std::string className() const override { return "Probe"; }
+  void handleEvent(int event, const Value& mp1, const Value& mp2) override {
+    log.push_back(std::to_string(event) + ":" + mp1.textOr("-"));
+    if (onEvent) onEvent(event, mp1, mp2);
+    log.push_back("end " + mp1.textOr("-"));
+  }
+  std::function<void(int, const Value&, const Value&)> onEvent;
+  std::vector<std::string> log;
+
+ protected:
+  QWidget* makeWidget(QWidget*) override { return nullptr; }
+};
+
+// Fetches and dispatches until the queue stays empty.
+void drain() {
+  Value mp1, mp2, target;
+  while (int number = AppEvent(mp1, mp2, target, Value(0)))
+    if (auto w = AsWindow(target)) w->handleEvent(number, mp1, mp2);
+}
+
+constexpr int kUser = event::kUser;
+
+TEST(EventQueue, PostedEventsAreHandledInOrderAfterTheCurrentHandler) {
+  auto probe = std::make_shared<Probe>();
+  probe->onEvent = [&](int, const Value& mp1, const Value&) {
+    if (mp1.textOr("") == "a") {  // posts while handling: these wait their turn
+      PostAppEvent(kUser, Value("b"), Value(), Value(probe));
+      PostAppEvent(kUser, Value("c"), Value(), Value(probe));
+    }
+  };
+  PostAppEvent(kUser, Value("a"), Value(), Value(probe));
+  PostAppEvent(kUser, Value("x"), Value(), Value(probe));
+  drain();
+  std::string u = std::to_string(kUser);
+  EXPECT_EQ(probe->log, (std::vector<std::string>{u + ":a", "end a", u + ":x", "end x", u + ":b", "end b",
+                                                  u + ":c", "end c"}));
+}
+
+TEST(EventQueue, FetchReturnsTheEventTripleAndTarget) {
+  auto probe = std::make_shared<Probe>();
+  PostAppEvent(event::kKeyboard, Value(27), Value(), Value(probe));
+  EXPECT_EQ(NextAppEvent(), event::kKeyboard) << "peeking leaves the event in place";
+  EXPECT_EQ(NextAppEvent(), event::kKeyboard);
+  Value mp1, mp2, target;
+  EXPECT_EQ(AppEvent(mp1, mp2, target, Value(0)), event::kKeyboard);
+  EXPECT_EQ(mp1.intOr(0), 27);
+  EXPECT_TRUE(mp2.isNil());
+  EXPECT_EQ(target.object(), probe);
+  EXPECT_EQ(NextAppEvent(), 0);
+}
+
+TEST(EventQueue, FetchWithTimeOutGivesNothingWhenNothingCame) {
+  Value mp1("stale"), mp2("stale"), target("stale");
+  EXPECT_EQ(AppEvent(mp1, mp2, target, Value(0)), 0);
+  EXPECT_EQ(AppEvent(mp1, mp2, target, Value(1)), 0);
+  EXPECT_TRUE(mp1.isNil() && mp2.isNil() && target.isNil());
+}
+
+TEST(EventQueue, EventsGoToTheQueueOfTheThreadThatOwnsTheTarget) {
+  std::shared_ptr<Probe> foreign;
+  Value got;
+  std::thread owner([&] {
+    foreign = std::make_shared<Probe>();
+    Value mp1, mp2, target;
+    // Waits without limit: the event posted from the other thread wakes it.
+    EXPECT_EQ(AppEvent(mp1, mp2, target), kUser + 1);
+    got = mp1;
+  });
+  while (!foreign) std::this_thread::yield();
+  ASSERT_TRUE(PostAppEvent(kUser + 1, Value("cross"), Value(), Value(foreign)));
+  owner.join();
+  EXPECT_EQ(got.textOr(""), "cross");
+  EXPECT_EQ(NextAppEvent(), 0) << "nothing landed in the poster's queue";
+  // The owner thread has ended with its queue: the post fails, it is not misrouted.
+  EXPECT_FALSE(PostAppEvent(kUser + 1, Value(), Value(), Value(foreign)));
+  EXPECT_EQ(NextAppEvent(), 0);
+}
+
+TEST(EventQueue, PostsFromManyThreadsKeepEachPostersOrder) {
+  auto probe = std::make_shared<Probe>();
+  constexpr int kPosters = 4;
+  constexpr int kEach = 200;
+  std::vector<std::thread> posters;
+  for (int p = 0; p < kPosters; ++p)
+    posters.emplace_back([&, p] {
+      for (int i = 0; i < kEach; ++i)
+        PostAppEvent(kUser, Value(std::to_string(p)), Value(i), Value(probe));
+    });
+  for (auto& t : posters) t.join();
+  std::vector<int> next(kPosters, 0);
+  Value mp1, mp2, target;
+  int count = 0;
+  while (AppEvent(mp1, mp2, target, Value(0)) != 0) {
+    int poster = std::stoi(mp1.text());
+    EXPECT_EQ(mp2.intOr(-1), next[poster]++);
+    ++count;
+  }
+  EXPECT_EQ(count, kPosters * kEach);
+}
+
+TEST(EventQueue, SetAppEventRegistersBlocksPerThread) {
+  Value block = NewBlock([](ValueList&) { return Value(); });
+  EXPECT_TRUE(SetAppEvent(kUser + 7).isNil());
+  EXPECT_TRUE(SetAppEvent(kUser + 7, block).isNil());
+  EXPECT_EQ(SetAppEvent(kUser + 7), block);
+  std::thread([] { EXPECT_TRUE(SetAppEvent(kUser + 7).isNil()) << "another thread has its own table"; }).join();
+  EXPECT_EQ(SetAppEvent(kUser + 7, Value()), block);
+  EXPECT_TRUE(SetAppEvent(kUser + 7).isNil());
+}
+
+}  // namespace
+}  // namespace rt::gui

@@ -1,0 +1,75 @@
+#include "tests/runtime/gui/harness.h"
+
+#include <QApplication>
+
+#include "runtime/gui/eventqueue.h"
+#include "runtime/gui/program.h"
+
+namespace rt::gui::testing {
+namespace {
+
+void ensureApplication() {
+  static int argc = 1;
+  static char name[] = "test_gui";
+  static char* argv[] = {name, nullptr};
+  if (QApplication::instance() == nullptr) {
+    new QApplication(argc, argv);  // lives for the whole test program
+    QApplication::setQuitOnLastWindowClosed(false);
+  }
+}
+
+// Qt's side of every event this thread posted is handled once a call queued
+// after them has run.
+void syncWithQt() { CallOnQt([] {}); }
+
+void dispatch(int number, const Value& mp1, const Value& mp2, const Value& target) {
+  if (auto window = AsWindow(target)) window->handleEvent(number, mp1, mp2);
+}
+
+}  // namespace
+
+void RunScenario(std::function<void()> scenario) {
+  ensureApplication();
+  RunProgram(std::move(scenario));
+}
+
+void Type(const std::shared_ptr<Window>& window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+  CallOnQt([&] {
+    QWidget* w = window->widget();
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && w != nullptr && w->isAncestorOf(focus)) w = focus;
+    if (w != nullptr) QTest::keyClick(w, key, modifiers);
+  });
+}
+
+void TypeText(const std::shared_ptr<Window>& window, const QString& text) {
+  CallOnQt([&] {
+    QWidget* w = window->widget();
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && w != nullptr && w->isAncestorOf(focus)) w = focus;
+    if (w != nullptr) QTest::keyClicks(w, text);
+  });
+}
+
+bool PumpUntil(const std::function<bool()>& done) {
+  constexpr int kQuietHundredths = 300;  // give up after 3 s without events
+  while (!done()) {
+    Value mp1, mp2, target;
+    int number = AppEvent(mp1, mp2, target, Value(kQuietHundredths));
+    if (number == 0) return done();
+    dispatch(number, mp1, mp2, target);
+  }
+  return true;
+}
+
+void PumpPending() {
+  syncWithQt();
+  while (NextAppEvent() != 0) {
+    Value mp1, mp2, target;
+    int number = AppEvent(mp1, mp2, target, Value(0));
+    dispatch(number, mp1, mp2, target);
+    syncWithQt();
+  }
+}
+
+}  // namespace rt::gui::testing

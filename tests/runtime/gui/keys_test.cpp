@@ -1,0 +1,83 @@
+#include "runtime/gui/keys.h"
+
+#include <QString>
+#include <gtest/gtest.h>
+
+namespace rt::gui {
+namespace {
+
+struct KeyCase {
+  const char* name;
+  int qtKey;
+  Qt::KeyboardModifiers modifiers;
+  QString text;
+  int code;
+};
+
+TEST(KeyTable, MapsQtKeysToRuntimeCodes) {
+  const Qt::KeyboardModifiers none = Qt::NoModifier;
+  const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+  const Qt::KeyboardModifiers alt = Qt::AltModifier;
+  const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+  const KeyCase cases[] = {
+      {"Esc", Qt::Key_Escape, none, "\x1b", 27},
+      {"Enter", Qt::Key_Return, none, "\r", 13},
+      {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, "\r", 13},
+      {"Tab", Qt::Key_Tab, none, "\t", 9},
+      {"Shift+Tab", Qt::Key_Backtab, shift, "", 131081},
+      {"Backspace", Qt::Key_Backspace, none, "\b", 8},
+      {"Ctrl+Backspace", Qt::Key_Backspace, ctrl, "", 524415},
+      {"Space", Qt::Key_Space, none, " ", 32},
+      {"a", Qt::Key_A, none, "a", 97},
+      {"A", Qt::Key_A, shift, "A", 65},
+      {"+", Qt::Key_Plus, shift, "+", 43},
+      {"e acute (Windows-1252 233)", Qt::Key_Eacute, none, QString::fromUtf8("\u00e9"), 233},
+      {"euro sign (Windows-1252 128)", Qt::Key_unknown, none, QString::fromUtf8("\u20ac"), 128},
+      {"no Windows-1252 byte", Qt::Key_unknown, none, QString::fromUtf8("\u4e2d"), 0},
+      {"PgUp", Qt::Key_PageUp, none, "", 65569},
+      {"PgDn", Qt::Key_PageDown, none, "", 65570},
+      {"End", Qt::Key_End, none, "", 65571},
+      {"Home", Qt::Key_Home, none, "", 65572},
+      {"Left", Qt::Key_Left, none, "", 65573},
+      {"Up", Qt::Key_Up, none, "", 65574},
+      {"Right", Qt::Key_Right, none, "", 65575},
+      {"Down", Qt::Key_Down, none, "", 65576},
+      {"Ins", Qt::Key_Insert, none, "", 65581},
+      {"Del", Qt::Key_Delete, none, "", 65582},
+      {"F1", Qt::Key_F1, none, "", 65648},
+      {"F8", Qt::Key_F8, none, "", 65655},
+      {"F10", Qt::Key_F10, none, "", 65657},
+      {"Shift+End", Qt::Key_End, shift, "", 196643},
+      {"Shift+Home", Qt::Key_Home, shift, "", 196644},
+      {"Shift+Left", Qt::Key_Left, shift, "", 196645},
+      {"Shift+Right", Qt::Key_Right, shift, "", 196647},
+      {"Ctrl+Left", Qt::Key_Left, ctrl, "", 589861},
+      {"Ctrl+Right", Qt::Key_Right, ctrl, "", 589863},
+      {"Ctrl+PgUp", Qt::Key_PageUp, ctrl, "", 589857},
+      {"Ctrl+PgDn", Qt::Key_PageDown, ctrl, "", 589858},
+      {"Ctrl+F6", Qt::Key_F6, ctrl, "", 589941},
+      {"Alt+Down", Qt::Key_Down, alt, "", 327720},
+      {"Alt+F1", Qt::Key_F1, alt, "", 327792},
+      {"Alt+F12", Qt::Key_F12, alt, "", 327803},
+      {"Alt+C", Qt::Key_C, alt, "c", 327747},
+      {"Alt+Shift+Q", Qt::Key_Q, alt | shift, "Q", 327761},
+      {"Ctrl+A", Qt::Key_A, ctrl, "\x01", 1},
+      {"Ctrl+C", Qt::Key_C, ctrl, "\x03", 3},
+      {"Ctrl+U", Qt::Key_U, ctrl, "\x15", 21},
+      {"Ctrl+Y", Qt::Key_Y, ctrl, "\x19", 25},
+      {"Shift alone", Qt::Key_Shift, shift, "", 0},
+      {"Ctrl alone", Qt::Key_Control, ctrl, "", 0},
+  };
+  for (const KeyCase& c : cases) EXPECT_EQ(KeyCode(c.qtKey, c.modifiers, c.text), c.code) << c.name;
+}
+
+TEST(KeyTable, PseudoKeysAreNoKeyAnyPressGives) {
+  // Every press of a key with or without modifiers, none may give the time-out code.
+  for (int qtKey : {int(Qt::Key_Escape), int(Qt::Key_F1), int(Qt::Key_A), int(Qt::Key_PageDown)})
+    for (auto m : {Qt::NoModifier, Qt::ShiftModifier, Qt::AltModifier, Qt::ControlModifier})
+      EXPECT_NE(KeyCode(qtKey, m, ""), key::pseudo::kTimeOut);
+  EXPECT_FALSE(IsCharacterKey(key::pseudo::kTimeOut));
+}
+
+}  // namespace
+}  // namespace rt::gui

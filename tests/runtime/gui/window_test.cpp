@@ -1,0 +1,254 @@
+// Windows in runtime threads over the Qt thread: keys, focus, modal state,
+// threads with their own loops, positions.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <atomic>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "runtime/core/codeblock.h"
+#include "runtime/gui/application.h"
+#include "runtime/gui/events.h"
+#include "runtime/gui/guidialog.h"
+#include "runtime/gui/guipushbutton.h"
+#include "runtime/gui/guisle.h"
+#include "runtime/gui/guistatic.h"
+#include "runtime/gui/keys.h"
+#include "tests/runtime/gui/harness.h"
+
+namespace rt::gui {
+namespace {
+
+using testing::PumpPending;
+using testing::PumpUntil;
+using testing::RunScenario;
+using testing::Type;
+using testing::TypeText;
+
+GuiDialogPtr MakeDialog(Size size = {320, 200}, Point pos = {100, 100}) {
+  auto dialog = std::make_shared<GuiDialog>(AppDesktop(), Value(), pos, size);
+  dialog->title = "Test";
+  EXPECT_TRUE(dialog->create());
+  return dialog;
+}
+
+template <class T>
+std::shared_ptr<T> MakeControl(const GuiDialogPtr& dialog, Point pos, Size size) {
+  auto control = std::make_shared<T>(Value(dialog->drawingArea), Value(), pos, size);
+  EXPECT_TRUE(control->create());
+  return control;
+}
+
+// A slot that appends its first argument (a key, a state) to `log`.
+Value Recorder(std::vector<int>& log) {
+  return NewBlock([&log](ValueList& args) {
+    log.push_back(args.empty() ? 0 : args[0].intOr(0));
+    return Value();
+  });
+}
+
+TEST(Window, KeysGoToTheControlFirstAndReachTheWindowWhenNotTaken) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog();
+    std::vector<int> windowKeys;
+    dialog->onKeyboard = Recorder(windowKeys);
+    auto sle = MakeControl<GuiSle>(dialog, {10, 150}, {200, 24});
+    SetAppFocus(Value(sle));
+    PumpPending();
+
+    TypeText(sle, "ab");  // typing stays in the native edit
+    Type(sle, Qt::Key_Escape);  // not an editing key: the window gets it
+    PumpPending();
+    EXPECT_EQ(sle->editBuffer(), "ab");
+    EXPECT_TRUE(sle->changed());
+    EXPECT_EQ(windowKeys, std::vector<int>{key::kEsc});
+
+    std::vector<int> controlKeys;
+    sle->onKeyboard = Recorder(controlKeys);
+    Type(sle, Qt::Key_PageDown);
+    PumpPending();
+    EXPECT_EQ(controlKeys, std::vector<int>{key::kPgDn}) << "the control's own handler runs first";
+    EXPECT_EQ(windowKeys.size(), 1u) << "and does not pass the key on";
+
+    // The library takes over the keys: the native edit sees none of them.
+    sle->autoKeyboard = false;
+    sle->configure();
+    TypeText(sle, "c");
+    Type(sle, Qt::Key_Left);
+    PumpPending();
+    EXPECT_EQ(controlKeys, (std::vector<int>{key::kPgDn, 'c', key::kLeft}));
+    EXPECT_EQ(sle->editBuffer(), "ab");
+    sle->setData(Value("pushed"));
+    sle->setMarked(Value(NewArray({3, 5})));
+    EXPECT_EQ(CallOnQt([&] { return static_cast<QLineEdit*>(sle->widget())->text(); }), "pushed");
+    Value marked = sle->queryMarked();
+    EXPECT_EQ(marked.array()->get(1).intOr(0), 3);
+    EXPECT_EQ(marked.array()->get(2).intOr(0), 5);
+    EXPECT_FALSE(sle->changed()) << "setData starts a new edit";
+    dialog->destroy();
+  });
+}
+
+TEST(Window, SetAppFocusMovesTheFocusAndReturnsThePreviousHolder) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog();
+    auto first = MakeControl<GuiSle>(dialog, {10, 150}, {200, 24});
+    auto second = MakeControl<GuiSle>(dialog, {10, 110}, {200, 24});
+    std::vector<int> firstLost, secondGot;
+    first->onKillInputFocus = Recorder(firstLost);
+    second->onSetInputFocus = Recorder(secondGot);
+
+    SetAppFocus(Value(first));
+    PumpPending();
+    Value previous = SetAppFocus(Value(second));
+    EXPECT_EQ(previous.object(), first);
+    EXPECT_TRUE(PumpUntil([&] { return !firstLost.empty() && !secondGot.empty(); }));
+    EXPECT_TRUE(second->hasInputFocus());
+    EXPECT_TRUE(CallOnQt([&] { return QApplication::focusWidget() == second->widget(); }));
+    EXPECT_EQ(SetAppFocus(Value(first)).object(), second);
+
+    // Tab with no handler anywhere moves to the next tab stop natively.
+    PumpPending();
+    Type(first, Qt::Key_Tab);
+    PumpPending();
+    EXPECT_TRUE(CallOnQt([&] { return QApplication::focusWidget() == second->widget(); }));
+    dialog->destroy();
+  });
+}
+
+TEST(Window, PushButtonActivatesOnClickOnEnterAndOnItsHotKey) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog();
+    auto button = std::make_shared<GuiPushButton>(Value(dialog->drawingArea), Value(), Point{10, 10},
+                                                  Size{100, 26});
+    button->caption = "~Go";
+    ASSERT_TRUE(button->create());
+    std::vector<int> presses;
+    button->onActivate = Recorder(presses);
+    CallOnQt([&] { QTest::mouseClick(button->widget(), Qt::LeftButton); });
+    SetAppFocus(Value(button));
+    PumpPending();
+    Type(button, Qt::Key_Return);
+    PumpPending();
+    EXPECT_EQ(presses.size(), 2u);
+    EXPECT_EQ(CallOnQt([&] { return static_cast<QAbstractButton*>(button->widget())->text(); }), "&Go");
+    dialog->destroy();
+  });
+}
+
+TEST(Window, PositionsAreMeasuredFromTheParentsLowerLeftCorner) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog({320, 200});
+    Size area = dialog->drawingArea->currentSize();
+    EXPECT_EQ(area.h, 200 - 4 - 4 - 1 - CaptionHeight()) << "outer size less caption and border";
+    auto text = MakeControl<GuiStatic>(dialog, {10, 20}, {100, 30});
+    QRect g = CallOnQt([&] { return text->widget()->geometry(); });
+    EXPECT_EQ(g, QRect(10, area.h - 20 - 30, 100, 30));
+
+    // The parent grows by 40: the control keeps its distance from the top,
+    // so its distance from the bottom grows by 40.
+    dialog->setSize({320, 240});
+    PumpPending();
+    EXPECT_TRUE(PumpUntil([&] { return dialog->drawingArea->currentSize().h == area.h + 40; }));
+    EXPECT_EQ(text->currentPos(), (Point{10, 60}));
+    EXPECT_EQ(dialog->currentSize(), (Size{320, 240}));
+    dialog->destroy();
+  });
+}
+
+TEST(Window, ResizeReportsOldAndNewSize) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog({320, 200});
+    Value sizes;
+    dialog->onResize = NewBlock([&sizes](ValueList& args) {
+      sizes = NewArray({args[0], args[1]});
+      return Value();
+    });
+    CallOnQt([&] { dialog->widget()->resize(dialog->widget()->width() + 10, dialog->widget()->height()); });
+    EXPECT_TRUE(PumpUntil([&] { return sizes.isArray(); }));
+    EXPECT_EQ(ToSize(sizes.array()->get(1)), (Size{320, 200}));
+    EXPECT_EQ(ToSize(sizes.array()->get(2)), (Size{330, 200}));
+    dialog->destroy();
+  });
+}
+
+// A window in its own runtime thread with its own loop, which ends when the
+// window is closed.
+struct ThreadWindow {
+  std::promise<GuiDialogPtr> made;
+  std::vector<int> keys;
+  std::thread thread;
+
+  void start() {
+    thread = std::thread([this] {
+      GuiDialogPtr dialog = MakeDialog();
+      bool closed = false;
+      dialog->onKeyboard = Recorder(keys);
+      dialog->onClose = NewBlock([&](ValueList&) {
+        closed = true;
+        return Value();
+      });
+      made.set_value(dialog);
+      while (!closed) {
+        Value mp1, mp2, target;
+        int event = AppEvent(mp1, mp2, target);
+        if (auto w = AsWindow(target)) w->handleEvent(event, mp1, mp2);
+      }
+      dialog->destroy();
+    });
+  }
+  // Asks the window to close as the user would and waits for its thread.
+  void closeAndJoin(const GuiDialogPtr& dialog) {
+    CallOnQt([&] { dialog->widget()->close(); });
+    thread.join();
+  }
+};
+
+TEST(Window, TwoThreadsRunTheirOwnWindowsAndOneClosesWhileTheOtherGoesOn) {
+  RunScenario([] {
+    ThreadWindow a, b;
+    a.start();
+    b.start();
+    GuiDialogPtr dialogA = a.made.get_future().get();
+    GuiDialogPtr dialogB = b.made.get_future().get();
+    Type(dialogA, Qt::Key_F1);
+    a.closeAndJoin(dialogA);  // returns only once A's loop has ended
+    EXPECT_EQ(a.keys, std::vector<int>{key::kF1});
+    EXPECT_EQ(dialogA->status(), kNotCreated);
+
+    Type(dialogB, Qt::Key_F2);
+    Type(dialogB, Qt::Key_Escape);
+    b.closeAndJoin(dialogB);
+    EXPECT_EQ(b.keys, (std::vector<int>{key::kF1 + 1, key::kEsc}));
+  });
+}
+
+TEST(Window, ApplicationModalStateBlocksInputToOtherThreadsWindows) {
+  RunScenario([] {
+    ThreadWindow other;
+    other.start();
+    GuiDialogPtr otherDialog = other.made.get_future().get();
+
+    GuiDialogPtr modal = MakeDialog();
+    std::vector<int> modalKeys;
+    modal->onKeyboard = Recorder(modalKeys);
+    modal->setModalState(2);
+    Type(otherDialog, Qt::Key_Escape);  // blocked
+    Type(modal, Qt::Key_Escape);        // the modal window still takes keys
+    PumpPending();
+    EXPECT_EQ(modalKeys, std::vector<int>{key::kEsc});
+    EXPECT_EQ(modal->setModalState(1), 2);
+    Type(otherDialog, Qt::Key_F3);
+    other.closeAndJoin(otherDialog);
+    EXPECT_EQ(other.keys, std::vector<int>{key::kF1 + 2}) << "only the key typed after the modal state ended";
+    modal->destroy();
+  });
+}
+
+}  // namespace
+}  // namespace rt::gui
