@@ -162,6 +162,11 @@ int FErase(std::string_view name) {
     return -1;
   }
   if (!freeToRemove(native)) return -1;
+  struct stat st;
+  if (lstat(native.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR)) {
+    SetLastError(winerr::kAccessDenied);  // the read-only attribute protects from erasing
+    return -1;
+  }
   if (unlink(native.c_str()) != 0) {
     FailWithErrno(errno, native);
     return -1;

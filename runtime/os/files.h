@@ -152,8 +152,8 @@ bool File(std::string_view pattern);
 // The listing as an array of {name, size, date, time, attributes} rows.
 ArrayPtr Directory(std::string_view pattern, std::string_view attributes = {});
 
-// 0 when the file was erased, else -1 and the last error
-// (32 while any handle has the file open).
+// 0 when the file was erased, else -1 and the last error (32 while any
+// handle has the file open, 5 for a folder or a read-only file).
 int FErase(std::string_view name);
 // 0 when renamed, else -1; an existing target is not replaced (80).
 int FRename(std::string_view oldName, std::string_view newName);

@@ -87,6 +87,8 @@ TEST_F(FilesTest, DirectoryRowsHoldNameSizeDateTimeAndAttributes) {
 TEST_F(FilesTest, EraseReportsWhyItFailed) {
   makeFile("keep/open.txt", "x");
   makeFile("Gone.TXT", "x");
+  makeFile("ro.txt", "x");
+  chmod(path("ro.txt").c_str(), 0444);
   int handle = FOpen(path("keep/open.txt"), kOpenRead | kShareDenyNone);
   ASSERT_GT(handle, 0);
   struct Case {
@@ -100,6 +102,7 @@ TEST_F(FilesTest, EraseReportsWhyItFailed) {
       {"nofolder/x.txt", -1, winerr::kPathNotFound},
       {"keep", -1, winerr::kAccessDenied},
       {"KEEP/OPEN.TXT", -1, winerr::kSharingViolation},
+      {"RO.TXT", -1, winerr::kAccessDenied},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
