@@ -181,10 +181,10 @@ void GuiPresSpace::stringAt(double x, double y, std::string_view text) {
   std::tie(op.dirX, op.dirY) = baselineDirection();
   op.color = ColorOf(stringAttrs_[0], kBlack);
   op.mix = stringAttrs_[2].intOr(gfx::kMixOverpaint);
-  const double width = gfx::MeasureText(op.font, op.text).width;
-  const double length = std::hypot(op.dirX, op.dirY);
-  currentX_ = x + width * op.dirX / length;
-  currentY_ = y + width * op.dirY / length;
+  // The position after the text is measured only when a line needs it.
+  currentX_ = x;
+  currentY_ = y;
+  textAtCurrent_ = op;
   record(std::move(op));
 }
 
@@ -202,12 +202,22 @@ Value GuiPresSpace::queryTextBox(std::string_view text) const {
 }
 
 void GuiPresSpace::line(double x1, double y1, double x2, double y2) {
+  textAtCurrent_.reset();
   currentX_ = x2;
   currentY_ = y2;
   record(gfx::LineOp{x1, y1, x2, y2, currentPen()});
 }
 
-void GuiPresSpace::lineTo(double x, double y) { line(currentX_, currentY_, x, y); }
+void GuiPresSpace::lineTo(double x, double y) {
+  if (textAtCurrent_) {
+    const gfx::TextOp& text = *textAtCurrent_;
+    const double width = gfx::MeasureText(text.font, text.text).width;
+    const double length = std::hypot(text.dirX, text.dirY);
+    currentX_ += width * text.dirX / length;
+    currentY_ += width * text.dirY / length;
+  }
+  line(currentX_, currentY_, x, y);
+}
 
 void GuiPresSpace::box(double x1, double y1, double x2, double y2, int mode, double radiusX, double radiusY) {
   if (mode < 1 || mode > 3) mode = 2;

@@ -21,6 +21,7 @@
 #include <QImage>
 #include <array>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -137,6 +138,8 @@ class GuiPresSpace : public Object {
   std::shared_ptr<GuiFont> font_;
   double currentX_ = 0;
   double currentY_ = 0;
+  // Set when a text starts at the current position, which is then its end.
+  std::optional<gfx::TextOp> textAtCurrent_;
   std::map<int, std::shared_ptr<gfx::DisplayList>> segments_;
   int openSegment_ = 0;  // 0: none
   int lastSegment_ = 0;

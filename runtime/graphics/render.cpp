@@ -8,6 +8,7 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "runtime/graphics/displaylist.h"
 #include "runtime/graphics/textmetrics.h"
@@ -58,7 +59,8 @@ class Renderer {
         scaleY_(viewPort.height() / list.pageHeight()),
         page_(scaleX_, 0, 0, -scaleY_, viewPort.x1, painter.device()->height() - viewPort.y1),
         rasterOps_(painter.paintEngine() && painter.paintEngine()->hasFeature(QPaintEngine::RasterOpModes)),
-        patternScale_(painter.device()->logicalDpiX() / 96.0) {}
+        patternScale_(painter.device()->logicalDpiX() / 96.0),
+        textScale_(QTransform::fromScale(scaleX_ * kUnitsPerReferencePixel, scaleY_ * kUnitsPerReferencePixel)) {}
 
   void draw(const DisplayList& list) {
     for (const Op& op : list.ops()) std::visit([this](const auto& o) { drawOp(o); }, op);
@@ -66,8 +68,9 @@ class Renderer {
 
  private:
   void setMix(int mix) {
-    painter_.setCompositionMode(mix == kMixXor && rasterOps_ ? QPainter::RasterOp_SourceXorDestination
-                                                             : QPainter::CompositionMode_SourceOver);
+    const auto mode = mix == kMixXor && rasterOps_ ? QPainter::RasterOp_SourceXorDestination
+                                                   : QPainter::CompositionMode_SourceOver;
+    if (painter_.compositionMode() != mode) painter_.setCompositionMode(mode);
   }
 
   QPen penFor(const Pen& pen) const {
@@ -87,18 +90,26 @@ class Renderer {
 
   void drawOp(const TextOp& op) {
     if (op.text.isEmpty()) return;
-    painter_.setTransform(page_);
     const QPointF at = page_.map(QPointF(op.x, op.y));
+    // The reference font drawn scaled down, unflipped. Horizontal texts
+    // share one transform, so a page of lines changes none.
     QTransform text;
-    text.translate(at.x(), at.y());
-    // The baseline direction is in page units, y up; devices have y down.
-    text.rotateRadians(std::atan2(-op.dirY * scaleY_, op.dirX * scaleX_));
-    text.scale(scaleX_ * kUnitsPerReferencePixel, scaleY_ * kUnitsPerReferencePixel);
-    painter_.setTransform(text);
+    if (op.dirY == 0 && op.dirX > 0) {
+      text = textScale_;
+    } else {
+      text.translate(at.x(), at.y());
+      // The baseline direction is in page units, y up; devices have y down.
+      text.rotateRadians(std::atan2(-op.dirY * scaleY_, op.dirX * scaleX_));
+      text.scale(scaleX_ * kUnitsPerReferencePixel, scaleY_ * kUnitsPerReferencePixel);
+    }
+    if (painter_.worldTransform() != text) painter_.setWorldTransform(text);
     setMix(op.mix);
-    painter_.setFont(ReferenceFont(op.font));
+    if (!(font_ && *font_ == op.font)) {
+      font_ = op.font;
+      painter_.setFont(ReferenceFont(op.font));
+    }
     painter_.setPen(QColor::fromRgba(op.color));
-    painter_.drawText(QPointF(0, 0), op.text);
+    painter_.drawText(text == textScale_ ? textScale_.inverted().map(at) : QPointF(0, 0), op.text);
   }
 
   void drawOp(const LineOp& op) {
@@ -154,6 +165,8 @@ class Renderer {
   QTransform page_;  // page units -> device pixels
   bool rasterOps_;   // XOR is honoured only where the engine has raster ops
   double patternScale_;
+  QTransform textScale_;          // reference font pixels -> device pixels
+  std::optional<FontSpec> font_;  // the font set on the painter
 };
 
 }  // namespace

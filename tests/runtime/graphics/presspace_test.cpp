@@ -223,6 +223,34 @@ TEST_F(PresSpaceTest, ViewPortDefaultsToThePageAtNaturalSizeAndModeFollowsTheDev
   EXPECT_NEAR(ps.viewPort().x2, 2100 * 96 / 254.0, 1e-9);
 }
 
+TEST_F(PresSpaceTest, LineToStartsWhereTheLastLineOrTextEnded) {
+  auto window = std::make_shared<FakeWindow>();
+  GuiPresSpace ps;
+  ps.create(window, 2100, 2970);
+  auto font = std::make_shared<GuiFont>();
+  font->create("10.Courier New");
+  ps.setFont(font);
+  ps.line(10, 20, 30, 40);
+  ps.lineTo(50, 60);
+  ps.stringAt(100, 200, "ABC");  // three fixed-pitch characters
+  ps.lineTo(0, 0);
+  ps.setAttrString(Arr({Value(), Value(), Value(), Value(), Arr({Value(0), Value(1)})}));
+  ps.stringAt(100, 200, "ABC");
+  ps.lineTo(0, 0);
+  const auto& ops = window->shown->ops();
+  ASSERT_EQ(ops.size(), 6u);
+  const double width = 3 * 0.6 * 10 * 254 / 72;
+  const auto& afterLine = std::get<gfx::LineOp>(ops[1]);
+  EXPECT_EQ(afterLine.x1, 30);
+  EXPECT_EQ(afterLine.y1, 40);
+  const auto& afterText = std::get<gfx::LineOp>(ops[3]);
+  EXPECT_NEAR(afterText.x1, 100 + width, 0.5);
+  EXPECT_EQ(afterText.y1, 200);
+  const auto& afterUpText = std::get<gfx::LineOp>(ops[5]);
+  EXPECT_NEAR(afterUpText.x1, 100, 1e-9);
+  EXPECT_NEAR(afterUpText.y1, 200 + width, 0.5);
+}
+
 TEST(ColorNumber, RgbPaletteAndSystemColours) {
   const struct {
     long long number;
