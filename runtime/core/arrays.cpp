@@ -116,8 +116,10 @@ void ASort(Array& array, size_t start, size_t count, const Value& block) {
 void ACopy(const Array& source, Array& target, size_t start, size_t count, size_t targetPosition) {
   Range r = rangeOf(source, start, count);
   if (targetPosition < 1) return;
-  for (size_t i = r.begin, t = targetPosition - 1; i < r.end && t < target.size(); ++i, ++t) {
-    target.items[t] = source.items[i];
+  // Taken first, so that copying within one array reads the elements as they were.
+  std::vector<Value> taken(source.items.begin() + r.begin, source.items.begin() + r.end);
+  for (size_t i = 0, t = targetPosition - 1; i < taken.size() && t < target.size(); ++i, ++t) {
+    target.items[t] = std::move(taken[i]);
   }
 }
 

@@ -94,6 +94,9 @@ TEST(Arrays, CopyIsShallowCloneIsDeep) {
   EXPECT_EQ(target->at(1).array(), inner);
   EXPECT_EQ(target->at(2), Value("t"));
   EXPECT_EQ(target->size(), 2u);  // the target does not grow
+  ArrayPtr shift = NewArray({1, 2, 3, 4});
+  ACopy(*shift, *shift, 1, 3, 2);  // within one array
+  EXPECT_EQ(show(*shift), "1,1,2,3");
 
   source->items.push_back(source);  // a cycle
   ArrayPtr clone = AClone(*source);
