@@ -6,6 +6,7 @@
 #include <string>
 
 #include "plugins/aunzip32/unpacker.h"
+#include "runtime/core/text.h"
 #include "runtime/os/winapi/pluginabi.h"
 
 namespace unzip {
@@ -15,8 +16,9 @@ std::mutex gMutex;  // the settings are one per process, like the original's
 UnpackSettings gSettings;
 vh_callback gCallback{nullptr, nullptr};
 
+// The program's Windows-1252 path as a Linux (UTF-8) one, "\\" read as "/".
 std::string LinuxPath(std::string_view path) {
-  std::string out(path);
+  std::string out = rt::ToUtf8(path);
   for (char& c : out) c = c == '\\' ? '/' : c;
   return out;
 }
@@ -56,12 +58,12 @@ VH_EXPORT int32_t vh_entry_addUNZIP_ArchiveName(vh_arg* args, int32_t n) {
 }
 
 VH_EXPORT int32_t vh_entry_addUNZIP_Include(vh_arg* args, int32_t n) {
-  const std::string mask(vh::Text(args, n, 0));
+  const std::string mask = rt::ToUtf8(vh::Text(args, n, 0));
   return Set([mask] { unzip::gSettings.include = mask.empty() ? "*.*" : mask; });
 }
 
 VH_EXPORT int32_t vh_entry_addUNZIP_Exclude(vh_arg* args, int32_t n) {
-  const std::string mask(vh::Text(args, n, 0));
+  const std::string mask = rt::ToUtf8(vh::Text(args, n, 0));
   return Set([mask] { unzip::gSettings.exclude = mask; });
 }
 
@@ -91,7 +93,7 @@ VH_EXPORT int32_t vh_entry_addUNZIP(vh_arg*, int32_t) {
     callback = unzip::gCallback;
   }
   return unzip::Unpack(settings, [callback](int32_t message, const std::string& text) {
-    if (callback.fn) callback.fn(callback.context, 0, message, text.c_str());
+    if (callback.fn) callback.fn(callback.context, 0, message, rt::FromUtf8(text).c_str());
   });
 }
 

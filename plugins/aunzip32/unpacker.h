@@ -1,6 +1,6 @@
 #pragma once
 // Unpacks a zip archive into a folder, reporting progress and errors as
-// messages of fields ended by "|".
+// messages of fields ended by "|". Paths and messages are UTF-8.
 //
 // Progress, before (12) and after (14) each file:
 //   archive|entry|entry size|packed size|target|file count|file number|total bytes|bytes done|

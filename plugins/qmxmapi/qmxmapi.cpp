@@ -18,6 +18,7 @@
 #include "plugins/qmxmapi/mapicodes.h"
 #include "plugins/qmxmapi/mimemessage.h"
 #include "plugins/qmxmapi/smtpsender.h"
+#include "runtime/core/text.h"
 #include "runtime/os/winapi/pluginabi.h"
 
 namespace qmx {
@@ -70,7 +71,8 @@ std::string BaseName(const std::string& path) {
 // file that is missing or cannot be read.
 int32_t ReadAttachments(std::string_view text, MailMessage& message) {
   for (const std::string& path : Split(text, ';')) {
-    std::string linuxPath = path;
+    // Paths are the program's Windows-1252 text; file names here are UTF-8.
+    std::string linuxPath = rt::ToUtf8(path);
     for (char& c : linuxPath) c = c == '\\' ? '/' : c;
     struct stat st {};
     if (stat(linuxPath.c_str(), &st) != 0) return kAttachmentNotFound;
@@ -79,7 +81,7 @@ int32_t ReadAttachments(std::string_view text, MailMessage& message) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     if (in.bad()) return kAttachmentOpenFailure;
-    message.attachments.push_back({BaseName(linuxPath), bytes.str()});
+    message.attachments.push_back({BaseName(path), bytes.str()});
   }
   return kSuccess;
 }

@@ -117,7 +117,9 @@ TEST_F(MailTest, MessageArrivesWithCopyRecipientAndByteExactAttachments) {
   for (int i = 0; i < 5000; ++i) binary += static_cast<char>((i * 13) & 0xFF);
   WriteFile(root_ / "A1234567.ADT", binary);
   WriteFile(root_ / "F1234567.ERG", "DHDR\r\nDFTR\r\n");
-  const std::string attachments = (root_ / "A1234567.ADT").string() + ";" + (root_ / "F1234567.ERG").string();
+  WriteFile(root_ / "Caf\xC3\xA9.txt", "");  // named in UTF-8 on disk, in Windows-1252 by the program
+  const std::string attachments = (root_ / "A1234567.ADT").string() + ";" + (root_ / "F1234567.ERG").string() +
+                                  ";" + root_.string() + "/Caf\xE9.txt";
   const std::string subject = "ACE Files \xE9t\xE9";  // Windows-1252 bytes
   const std::string text = "ACE files as attachments for 1234567: Caf\xE9 Ltd\r\nline two";
 
@@ -143,11 +145,25 @@ TEST_F(MailTest, MessageArrivesWithCopyRecipientAndByteExactAttachments) {
   EXPECT_EQ(FromHex(m["subject_hex"]), subject);
   EXPECT_EQ(FromHex(m["text_hex"]), text);
   const QJsonArray files = m["attachments"].toArray();
-  ASSERT_EQ(files.size(), 2);
+  ASSERT_EQ(files.size(), 3);
   EXPECT_EQ(files[0].toObject()["name"].toString(), "A1234567.ADT");
   EXPECT_EQ(FromHex(files[0].toObject()["data_hex"]), binary);
   EXPECT_EQ(files[1].toObject()["name"].toString(), "F1234567.ERG");
   EXPECT_EQ(FromHex(files[1].toObject()["data_hex"]), "DHDR\r\nDFTR\r\n");
+  EXPECT_EQ(files[2].toObject()["name"].toString(), QString::fromUtf8("Caf\xC3\xA9.txt"));
+  EXPECT_EQ(FromHex(files[2].toObject()["data_hex"]), "");
+}
+
+TEST_F(MailTest, SubjectAndTextCannotAddHeadersOrRecipients) {
+  StartServer();
+  const std::string subject = "ACE Files\r\nBcc: evil@elsewhere.test\r\nX-Long: " + std::string(120, 'x');
+  const std::string text = "line\r\n.\r\nRCPT TO:<evil@elsewhere.test>\r\n";
+  EXPECT_EQ(Send("box@trelvik.test", "", subject, text), 0);
+  const auto received = Received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0]["rcpt_tos"].toArray(), QJsonArray{"box@trelvik.test"});
+  EXPECT_EQ(FromHex(received[0]["subject_hex"]), subject);
+  EXPECT_EQ(FromHex(received[0]["text_hex"]), text);
 }
 
 TEST_F(MailTest, RefusalsGiveTheirSimpleMapiCodes) {

@@ -191,6 +191,14 @@ TEST_F(UnzipTest, AFolderLinkInsideTheTargetIsNotFollowed) {
   EXPECT_EQ(MessagesNumbered(21).size(), 1u);
 }
 
+TEST_F(UnzipTest, NamesAreWindows1252ForTheProgramAndUtf8OnDisk) {
+  MakeZip(archive_, {{"Caf\xC3\xA9.txt", "x"}, {"other.txt", "y"}});
+  EXPECT_EQ(Unpack("caf\xE9.*", false, 11), 1);
+  EXPECT_EQ(FilesBelow(target_), (std::set<std::string>{"Caf\xC3\xA9.txt"}));
+  ASSERT_EQ(MessagesNumbered(14).size(), 1u);
+  EXPECT_EQ(Fields(MessagesNumbered(14)[0].text)[1], "Caf\xE9.txt");
+}
+
 TEST_F(UnzipTest, MissingArchiveUnpacksNothingAndSaysSo) {
   EXPECT_EQ(Unpack("*.*", false, 11), 0);
   EXPECT_EQ(MessagesNumbered(22).size(), 1u);
