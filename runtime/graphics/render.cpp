@@ -132,6 +132,11 @@ class Renderer {
     }
     if (fill) {
       setMix(op.fill.mix);
+      // A pattern is drawn over the background colour.
+      const Qt::BrushStyle style = BrushStyleFor(op.fill.pattern);
+      if (style != Qt::SolidPattern && style != Qt::NoBrush) {
+        painter_.fillPath(path, QColor::fromRgba(op.fill.background));
+      }
       painter_.fillPath(path, brushFor(op.fill));
     }
     if (outline) {

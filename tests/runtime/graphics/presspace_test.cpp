@@ -190,6 +190,32 @@ TEST_F(PresSpaceTest, XorLinesDrawnTwiceLeaveTheBitmapAsItWas) {
   EXPECT_EQ(device->image(), before);
 }
 
+TEST_F(PresSpaceTest, PatternsAreDrawnInTheFillColourOverTheBackgroundColour) {
+  auto device = std::make_shared<gfx::BitmapDevice>(100, 100);
+  GuiPresSpace ps;
+  ps.create(device, 1000, 1000);
+  ps.setViewPort({0, 0, 100, 100});
+  const Value red(16777216 + 255);
+  const Value blue(16777216 + 255 * 65536);
+  ps.setAttrArea(Arr({blue, red, Value(), Value(), Value(131072 + 4)}));  // cross hatch
+  ps.box(0, 0, 1000, 1000, 1);
+  ps.setAttrArea(Arr({Value(), Value(), Value(), Value(), Value(65536)}));  // hollow
+  ps.box(0, 0, 1000, 1000, 1);
+  int reds = 0;
+  int blues = 0;
+  const QImage image = device->image();
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 100; ++x) {
+      const QColor c = image.pixelColor(x, y);
+      reds += c == QColor(255, 0, 0);
+      blues += c == QColor(0, 0, 255);
+    }
+  }
+  EXPECT_GT(reds, 2000);
+  EXPECT_GT(blues, 500);
+  EXPECT_EQ(reds + blues, 100 * 100);
+}
+
 TEST_F(PresSpaceTest, WindowsAreShownEveryChangeAndNeverSeeAListChangeAfterwards) {
   auto window = std::make_shared<FakeWindow>();
   GuiPresSpace ps;
