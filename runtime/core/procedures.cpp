@@ -1,8 +1,10 @@
 #include "runtime/core/procedures.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "runtime/core/text.h"
 
@@ -11,7 +13,9 @@ namespace {
 
 struct Registry {
   std::mutex mutex;
-  std::map<std::string, Procedure> byName;  // upper-cased name
+  std::map<std::string, std::unique_ptr<Procedure>> byName;  // upper-cased name
+  // Replaced procedures stay alive: another thread may be running one it found.
+  std::vector<std::unique_ptr<Procedure>> replaced;
 };
 
 Registry& registry() {
@@ -24,15 +28,16 @@ Registry& registry() {
 void RegisterProcedure(std::string_view name, Procedure procedure) {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
-  r.byName[Upper(name)] = std::move(procedure);
+  auto& slot = r.byName[Upper(name)];
+  if (slot) r.replaced.push_back(std::move(slot));
+  slot = std::make_unique<Procedure>(std::move(procedure));
 }
 
 const Procedure* FindProcedure(std::string_view name) {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
   auto it = r.byName.find(Upper(name));
-  // std::map never moves its nodes, so the pointer stays valid.
-  return it == r.byName.end() ? nullptr : &it->second;
+  return it == r.byName.end() ? nullptr : it->second.get();
 }
 
 bool IsProcedure(std::string_view name) { return FindProcedure(name) != nullptr; }
