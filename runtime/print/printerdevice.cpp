@@ -79,6 +79,7 @@ QString PrinterDevice::pdfFileFor(const QString& jobName) const {
 
 bool PrinterDevice::startJob(const QString& name) {
   if (inJob()) return false;
+  flushSpaces();  // drawing from before the job belongs to no page: dropped
   const bool started = pdf_ || !settings_.printFile.isEmpty() ? startPdf(name) : startQueue(name);
   if (!started) {
     painter_.reset();

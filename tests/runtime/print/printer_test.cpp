@@ -111,6 +111,7 @@ TEST_F(PrinterTest, PdfJobsLandInTheFolderUnderASafeNameWithTheirPages) {
   GuiPresSpace ps;
   ps.create(printer_.device(), 2100, 2970);
   EXPECT_FALSE(printer_.newPage());
+  ps.stringAt(100, 2800, "before");  // belongs to no page
   ASSERT_TRUE(printer_.startDoc("../Stock report 3/2"));
   EXPECT_FALSE(printer_.startDoc("again"));
   ps.stringAt(100, 2800, "one");
@@ -118,6 +119,8 @@ TEST_F(PrinterTest, PdfJobsLandInTheFolderUnderASafeNameWithTheirPages) {
   ps.stringAt(100, 2800, "two");
   ASSERT_TRUE(printer_.endDoc());
   EXPECT_FALSE(printer_.endDoc());
+  ps.stringAt(100, 2800, "after");
+  ps.destroy();
   const QString file = QDir(folder_.path()).filePath("___Stock report 3_2.pdf");
   EXPECT_EQ(QString::fromStdString(printer_.lastPdfFile()), file);
   EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files), QStringList{"___Stock report 3_2.pdf"});
