@@ -76,15 +76,34 @@ Value Expression::block(Scope& scope) const {
   });
 }
 
-std::variant<Expression, ErrorPtr> Compile(std::string_view text) {
+std::variant<Expression, ErrorPtr> Compile(std::string_view text, Calls calls) {
   LexResult lexed = Lex(text);
   if (!lexed.ok) return CompileError(gen::kSyntax, text, lexed.error.pos, lexed.error.message);
   if (lexed.tokens.size() > kMaxTokens)
     return CompileError(gen::kSyntax, text, lexed.tokens[kMaxTokens].pos, "expression too long");
-  ParseResult parsed = Parse(lexed.tokens);
+  ParseResult parsed = Parse(lexed.tokens, calls == Calls::All);
   if (!parsed.root) return CompileError(parsed.errorCode, text, parsed.errorPos, parsed.errorMessage);
   return Expression(std::make_shared<Compiled>(std::string(text), std::move(parsed.root),
-                                               std::move(parsed.names)));
+                                               std::move(parsed.names), parsed.callsProcedures));
+}
+
+std::string Type(std::string_view text, Scope& scope) {
+  auto compiled = Compile(text);
+  auto* expression = std::get_if<Expression>(&compiled);
+  if (!expression) return "UE";
+  if (expression->compiled_->callsProcedures) return "UI";
+  // The first fault ends the evaluation here, unseen by the thread's handler.
+  std::string type;
+  Sequence(
+      [&] {
+        ErrorBlock(Value(NewBlock([](ValueList& args) -> Value { Break(args.empty() ? Value() : args[0]); })));
+        type = std::string(1, expression->eval(scope).typeLetter());
+      },
+      [&](const Value& fault) {
+        auto error = fault.as<Error>();
+        type = error && error->genCode == kNoVariable ? "U" : "UE";
+      });
+  return type;
 }
 
 }  // namespace rt::expr

@@ -40,6 +40,12 @@ class Scope {
 
 class Compiled;  // the compiled form, private to runtime/expr
 
+// Which functions a compiled expression may call.
+enum class Calls {
+  All,           // the built-ins and the procedures registered by name
+  BuiltinsOnly,  // the built-ins only: for text read from data files, which must not start program code
+};
+
 class Expression {
  public:
   // The expression's source text, as given.
@@ -60,15 +66,23 @@ class Expression {
   Value block(Scope& scope) const;
 
  private:
-  friend std::variant<Expression, ErrorPtr> Compile(std::string_view text);
+  friend std::variant<Expression, ErrorPtr> Compile(std::string_view text, Calls calls);
+  friend std::string Type(std::string_view text, Scope& scope);
   explicit Expression(std::shared_ptr<const Compiled> compiled) : compiled_(std::move(compiled)) {}
   std::shared_ptr<const Compiled> compiled_;
 };
 
 // Compiles `text`; a syntax error gives an Error (gen::kSyntax) whose description
-// holds the text and the 1-based position of the fault, an unknown function one
-// with gen::kNoFunction; never a crash. Functions are the runtime's built-ins
-// and the procedures registered by name when the text is compiled.
-std::variant<Expression, ErrorPtr> Compile(std::string_view text);
+// holds the text and the 1-based position of the fault, an unknown function (or
+// a procedure that `calls` does not allow) one with gen::kNoFunction; never a
+// crash. Procedures are those registered by name when the text is compiled.
+std::variant<Expression, ErrorPtr> Compile(std::string_view text, Calls calls = Calls::All);
+
+// The runtime's Type(): the type letter of the value of `text` in `scope`
+// ("C", "N", "D", "L", "A", "B", "O"); "U" when the value is NIL or the text
+// names no field or variable; "UE" when the text does not compile or another
+// fault stops its evaluation; "UI" when it calls a registered procedure, which
+// is then not run. The thread's error block is not consulted.
+std::string Type(std::string_view text, Scope& scope);
 
 }  // namespace rt::expr

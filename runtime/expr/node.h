@@ -49,8 +49,9 @@ using NodeList = std::vector<NodePtr>;
 
 class Compiled : public std::enable_shared_from_this<Compiled> {
  public:
-  Compiled(std::string text, NodePtr root, std::vector<NameRef> names)
-      : text(std::move(text)), root(std::move(root)), names(std::move(names)) {}
+  Compiled(std::string text, NodePtr root, std::vector<NameRef> names, bool callsProcedures)
+      : text(std::move(text)), root(std::move(root)), names(std::move(names)),
+        callsProcedures(callsProcedures) {}
   // Writes the field position in `scope` of every name slot to `out`
   // (names.size() ints; 0: no field).
   void resolve(Scope& scope, int* out) const;
@@ -62,6 +63,7 @@ class Compiled : public std::enable_shared_from_this<Compiled> {
   const std::string text;
   const NodePtr root;
   const std::vector<NameRef> names;
+  const bool callsProcedures;
 
  private:
   // The positions last resolved, for one scope and stamp.

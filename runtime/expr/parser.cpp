@@ -21,7 +21,8 @@ struct ParseFault {
 
 class Parser {
  public:
-  explicit Parser(const std::vector<Token>& tokens) : tokens_(tokens) {}
+  Parser(const std::vector<Token>& tokens, bool allowProcedures)
+      : tokens_(tokens), allowProcedures_(allowProcedures) {}
 
   ParseResult run() {
     ParseResult result;
@@ -30,6 +31,7 @@ class Parser {
       expect(Tok::End, "end of expression");
       result.root = std::move(root);
       result.names = std::move(names_);
+      result.callsProcedures = callsProcedures_;
     } catch (const ParseFault& fault) {
       result.errorPos = fault.pos;
       result.errorMessage = fault.message;
@@ -269,9 +271,12 @@ class Parser {
       checkCount(nameToken, static_cast<int>(args.size()), builtin->minArgs, builtin->maxArgs);
       return MakeBuiltinCall(*builtin, std::move(args));
     }
-    if (const Procedure* procedure = FindProcedure(nameToken.text))
-      return MakeProcedureCall(procedure, std::move(args));
-    fail(nameToken, "unknown function " + nameToken.text + "()", gen::kNoFunction);
+    const Procedure* procedure = FindProcedure(nameToken.text);
+    if (procedure && !allowProcedures_)
+      fail(nameToken, nameToken.text + "() may not be called here", gen::kNoFunction);
+    if (!procedure) fail(nameToken, "unknown function " + nameToken.text + "()", gen::kNoFunction);
+    callsProcedures_ = true;
+    return MakeProcedureCall(procedure, std::move(args));
   }
 
   void checkCount(const Token& nameToken, int count, int min, int max) {
@@ -282,6 +287,8 @@ class Parser {
   }
 
   const std::vector<Token>& tokens_;
+  const bool allowProcedures_;
+  bool callsProcedures_ = false;
   size_t i_ = 0;
   int depth_ = 0;
   std::vector<NameRef> names_;
@@ -290,6 +297,8 @@ class Parser {
 
 }  // namespace
 
-ParseResult Parse(const std::vector<Token>& tokens) { return Parser(tokens).run(); }
+ParseResult Parse(const std::vector<Token>& tokens, bool allowProcedures) {
+  return Parser(tokens, allowProcedures).run();
+}
 
 }  // namespace rt::expr

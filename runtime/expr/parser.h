@@ -21,9 +21,11 @@ struct ParseResult {
   int errorPos = 0;            // 1-based column of the fault
   std::string errorMessage;
   int errorCode = 0;           // gen:: code of the fault
+  bool callsProcedures = false;
 };
 
-// REQUIRES: tokens end with Tok::End.
-ParseResult Parse(const std::vector<Token>& tokens);
+// REQUIRES: tokens end with Tok::End. Registered procedures are callable only
+// with `allowProcedures`.
+ParseResult Parse(const std::vector<Token>& tokens, bool allowProcedures);
 
 }  // namespace rt::expr

@@ -298,6 +298,36 @@ TEST_F(ExprTest, NamesThatAreNoFieldsAreMemoryVariables) {
   EXPECT_EQ(errors[1]->genCode, kNoVariable);
 }
 
+TEST_F(ExprTest, TypeOfText) {
+  RegisterProcedure("ExprTestTwice", [](ValueList& args) { return Value(args[0].num() * 2); });
+  struct Row {
+    const char* text;
+    const char* type;
+  };
+  const Row rows[] = {
+      {"Name", "C"},           {"QTY", "N"},          {"EffectiveD", "D"},
+      {"active", "L"},         {"{1}", "A"},          {"{|| 1}", "B"},
+      {"NIL", "U"},            {"NoSuchName", "U"},   {"Supplier->Nothing", "U"},
+      {"1 +", "UE"},           {"1 + 'a'", "UE"},     {"NoSuchFunction()", "UE"},
+      {"ExprTestTwice(1)", "UI"},  // not run
+  };
+  for (const Row& r : rows) EXPECT_EQ(Type(r.text, scope), r.type) << r.text;
+  EXPECT_TRUE(errors.empty());  // the handler saw none of it
+  EXPECT_EQ(Run("1 + 'a'"), Value("<error>"));  // and is in force again
+}
+
+TEST_F(ExprTest, TextFromDataFilesCallsBuiltinsOnly) {
+  RegisterProcedure("ExprTestTwice", [](ValueList& args) { return Value(args[0].num() * 2); });
+  auto refused = Compile("CTOD('') + ExprTestTwice(1)", Calls::BuiltinsOnly);
+  ASSERT_TRUE(std::holds_alternative<ErrorPtr>(refused));
+  EXPECT_EQ(std::get<ErrorPtr>(refused)->genCode, gen::kNoFunction);
+  EXPECT_NE(std::get<ErrorPtr>(refused)->description.find("position 12 "), std::string::npos);
+
+  auto allowed = Compile("{|| Upper('a') + DTOS(CTOD(''))}", Calls::BuiltinsOnly);
+  ASSERT_TRUE(std::holds_alternative<Expression>(allowed));
+  EXPECT_EQ(Eval(std::get<Expression>(allowed).eval(scope)), Value("A        "));
+}
+
 TEST_F(ExprTest, RuntimeFaultsGoToTheErrorBlock) {
   struct Row {
     const char* text;
