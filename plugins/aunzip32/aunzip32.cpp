@@ -7,6 +7,7 @@
 
 #include "plugins/aunzip32/unpacker.h"
 #include "runtime/core/text.h"
+#include "runtime/os/files.h"
 #include "runtime/os/winapi/pluginabi.h"
 
 namespace unzip {
@@ -15,13 +16,6 @@ namespace {
 std::mutex gMutex;  // the settings are one per process, like the original's
 UnpackSettings gSettings;
 vh_callback gCallback{nullptr, nullptr};
-
-// The program's Windows-1252 path as a Linux (UTF-8) one, "\\" read as "/".
-std::string LinuxPath(std::string_view path) {
-  std::string out = rt::ToUtf8(path);
-  for (char& c : out) c = c == '\\' ? '/' : c;
-  return out;
-}
 
 int32_t Set(const std::function<void()>& change) {
   std::lock_guard lock(gMutex);
@@ -53,17 +47,17 @@ VH_EXPORT int32_t vh_entry_addUNZIP_InstallCallback(vh_arg* args, int32_t n) {
 }
 
 VH_EXPORT int32_t vh_entry_addUNZIP_ArchiveName(vh_arg* args, int32_t n) {
-  const std::string name = unzip::LinuxPath(vh::Text(args, n, 0));
+  const std::string name = rt::os::ResolvePath(vh::Text(args, n, 0));
   return Set([name] { unzip::gSettings.archive = name; });
 }
 
 VH_EXPORT int32_t vh_entry_addUNZIP_Include(vh_arg* args, int32_t n) {
-  const std::string mask = rt::ToUtf8(vh::Text(args, n, 0));
+  const std::string mask(vh::Text(args, n, 0));
   return Set([mask] { unzip::gSettings.include = mask.empty() ? "*.*" : mask; });
 }
 
 VH_EXPORT int32_t vh_entry_addUNZIP_Exclude(vh_arg* args, int32_t n) {
-  const std::string mask = rt::ToUtf8(vh::Text(args, n, 0));
+  const std::string mask(vh::Text(args, n, 0));
   return Set([mask] { unzip::gSettings.exclude = mask; });
 }
 
@@ -80,7 +74,7 @@ VH_EXPORT int32_t vh_entry_addUNZIP_Overwrite(vh_arg* args, int32_t n) {
 
 VH_EXPORT int32_t vh_entry_addUNZIP_ExtractTo(vh_arg* args, int32_t n) {
   const std::string_view given = vh::Text(args, n, 0);
-  const std::string folder = given.empty() ? std::string(".") : unzip::LinuxPath(given);
+  const std::string folder = given.empty() ? std::string(".") : rt::os::ResolvePath(given);
   return Set([folder] { unzip::gSettings.target = folder; });
 }
 

@@ -12,6 +12,9 @@
 #include <random>
 #include <vector>
 
+#include "runtime/core/text.h"
+#include "runtime/os/files.h"
+
 namespace unzip {
 
 namespace {
@@ -144,9 +147,9 @@ std::vector<Entry> SelectEntries(zip_t* archive, const UnpackSettings& s, const 
     Entry e{static_cast<zip_uint64_t>(i), st.name ? st.name : "", st.size, st.comp_size};
     for (char& c : e.name) c = c == '\\' ? '/' : c;
     if (!e.name.empty() && e.name.back() == '/') continue;  // folders come with their files
-    const std::string fileName = FileName(e.name);
-    if (!MatchesMask(fileName, s.include)) continue;
-    if (!s.exclude.empty() && MatchesMask(fileName, s.exclude)) continue;
+    const std::string fileName = rt::FromUtf8(FileName(e.name));
+    if (!rt::os::MatchesWildcard(s.include, fileName)) continue;
+    if (!s.exclude.empty() && rt::os::MatchesWildcard(s.exclude, fileName)) continue;
     if (auto reason = RefusalReason(archive, e)) {
       report(kLeftOut, "Refused " + e.name + ": " + *reason);
       continue;
@@ -162,30 +165,6 @@ bool Exists(int folder, const std::string& name) {
 }
 
 }  // namespace
-
-bool MatchesMask(const std::string& name, const std::string& mask) {
-  if (mask == "*.*" || mask == "*") return true;
-  // Iterative glob with the last star as the back-tracking point.
-  size_t n = 0, m = 0, star = std::string::npos, resume = 0;
-  auto same = [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-  };
-  while (n < name.size()) {
-    if (m < mask.size() && (mask[m] == '?' || same(mask[m], name[n]))) {
-      ++n, ++m;
-    } else if (m < mask.size() && mask[m] == '*') {
-      star = m++;
-      resume = n;
-    } else if (star != std::string::npos) {
-      m = star + 1;
-      n = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (m < mask.size() && mask[m] == '*') ++m;
-  return m == mask.size();
-}
 
 int32_t Unpack(const UnpackSettings& s, const MessageSink& report) {
   int error = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // Unpacks a zip archive into a folder, reporting progress and errors as
-// messages of fields ended by "|". Paths and messages are UTF-8.
+// messages of fields ended by "|". Paths and messages are UTF-8; the masks
+// are the program's (Windows-1252) and match names without regard to case.
 //
 // Progress, before (12) and after (14) each file:
 //   archive|entry|entry size|packed size|target|file count|file number|total bytes|bytes done|
@@ -23,7 +24,7 @@ enum class Overwrite { Always = 11, Never = 12 };
 
 struct UnpackSettings {
   std::string archive;             // Linux path
-  std::string include = "*.*";     // mask of the file names to unpack
+  std::string include = "*.*";     // wildcard mask of the file names to unpack
   std::string exclude;             // mask of the file names to leave out; "" for none
   bool restoreStructure = false;   // false: every file goes straight into the target
   Overwrite overwrite = Overwrite::Always;
@@ -34,8 +35,5 @@ using MessageSink = std::function<void(int32_t message, const std::string& text)
 
 // Unpacks and returns the number of files written.
 int32_t Unpack(const UnpackSettings& settings, const MessageSink& report);
-
-// True when `name` matches the file mask (DOS style, any case; "*.*" matches every name).
-bool MatchesMask(const std::string& name, const std::string& mask);
 
 }  // namespace unzip

@@ -18,7 +18,7 @@
 #include "plugins/qmxmapi/mapicodes.h"
 #include "plugins/qmxmapi/mimemessage.h"
 #include "plugins/qmxmapi/smtpsender.h"
-#include "runtime/core/text.h"
+#include "runtime/os/files.h"
 #include "runtime/os/winapi/pluginabi.h"
 
 namespace qmx {
@@ -71,9 +71,7 @@ std::string BaseName(const std::string& path) {
 // file that is missing or cannot be read.
 int32_t ReadAttachments(std::string_view text, MailMessage& message) {
   for (const std::string& path : Split(text, ';')) {
-    // Paths are the program's Windows-1252 text; file names here are UTF-8.
-    std::string linuxPath = rt::ToUtf8(path);
-    for (char& c : linuxPath) c = c == '\\' ? '/' : c;
+    const std::string linuxPath = rt::os::ResolvePath(path);
     struct stat st {};
     if (stat(linuxPath.c_str(), &st) != 0) return kAttachmentNotFound;
     std::ifstream in(linuxPath, std::ios::binary);

@@ -2,6 +2,7 @@
 // computer name under HKEY_LOCAL_MACHINE, which answers the host name. The
 // user name is the account's login name.
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 #include <string>
@@ -32,7 +33,8 @@ std::set<int32_t> gOpenKeys;
 int32_t gNextKey = 0x100;
 
 bool IsComputerNameKey(int32_t root, std::string_view subKey) {
-  std::string path = Upper(LinuxPath(subKey));
+  std::string path = Upper(subKey);
+  std::replace(path.begin(), path.end(), '\\', '/');
   while (!path.empty() && path.front() == '/') path.erase(0, 1);
   while (!path.empty() && path.back() == '/') path.pop_back();
   return root == kLocalMachine && path == kComputerNameKey;

@@ -25,10 +25,4 @@ bool WriteZeroTerminated(vh_arg* buffer, uint32_t capacity, std::string_view tex
   return true;
 }
 
-std::string LinuxPath(std::string_view path) {
-  std::string out = ToUtf8(path);
-  std::replace(out.begin(), out.end(), '\\', '/');
-  return out;
-}
-
 }  // namespace rt::os

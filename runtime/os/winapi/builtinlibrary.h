@@ -36,8 +36,4 @@ const BuiltinLibrary* FindBuiltinLibrary(std::string_view baseName);
 // `capacity` bytes (and in the slot). Returns whether it wrote.
 bool WriteZeroTerminated(vh_arg* buffer, uint32_t capacity, std::string_view text);
 
-// A Windows path (Windows-1252 bytes) as a Linux file name (UTF-8), every
-// "\" read as "/".
-std::string LinuxPath(std::string_view path);
-
 }  // namespace rt::os

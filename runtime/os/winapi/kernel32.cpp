@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/os/files.h"
 #include "runtime/os/winapi/builtinlibrary.h"
 #include "runtime/os/winapi/machine.h"
 
@@ -48,15 +49,9 @@ int32_t GetComputerNameA(vh_arg* args, int32_t n) {
   return 1;
 }
 
-int32_t CreateDirectoryA(vh_arg* args, int32_t n) {
-  const std::string path = LinuxPath(Text(args, n, 0));
-  return !path.empty() && mkdir(path.c_str(), 0777) == 0 ? 1 : 0;
-}
+int32_t CreateDirectoryA(vh_arg* args, int32_t n) { return MakeFolder(Text(args, n, 0)) ? 1 : 0; }
 
-int32_t RemoveDirectoryA(vh_arg* args, int32_t n) {
-  const std::string path = LinuxPath(Text(args, n, 0));
-  return !path.empty() && rmdir(path.c_str()) == 0 ? 1 : 0;
-}
+int32_t RemoveDirectoryA(vh_arg* args, int32_t n) { return RemoveFolder(Text(args, n, 0)) ? 1 : 0; }
 
 // The mount points of device file systems, "/" first, as zero-terminated
 // strings followed by one more zero byte.
@@ -89,7 +84,7 @@ int32_t GetLogicalDriveStringsA(vh_arg* args, int32_t n) {
 // Linux has no short names: the short form of an existing path is the path.
 int32_t GetShortPathNameA(vh_arg* args, int32_t n) {
   const std::string_view given = Text(args, n, 0);
-  const std::string path = LinuxPath(given);
+  const std::string path = ResolvePath(given);
   struct stat st {};
   if (path.empty() || stat(path.c_str(), &st) != 0) return 0;
   if (!WriteZeroTerminated(Buffer(args, n, 1), static_cast<uint32_t>(Number(args, n, 2)), given)) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/core/text.h"
+#include "runtime/os/files.h"
 #include "runtime/os/winapi/builtinlibrary.h"
 #include "runtime/os/winapi/launch.h"
 
@@ -97,9 +98,9 @@ int32_t Execute(const Request& r) {
 int32_t ShellExecuteA(vh_arg* args, int32_t n) {
   Request r;
   r.operation = Upper(AllTrim(Text(args, n, 1)));
-  r.file = LinuxPath(Text(args, n, 2));
+  r.file = ResolvePath(Text(args, n, 2));
   r.parameters = ToUtf8(Text(args, n, 3));
-  r.folder = IsText(args, n, 4) ? LinuxPath(AllTrim(Text(args, n, 4))) : std::string();
+  r.folder = IsText(args, n, 4) ? ResolvePath(AllTrim(Text(args, n, 4))) : std::string();
   return Execute(r);
 }
 
