@@ -14,7 +14,8 @@ namespace {
 constexpr size_t kMaxTokens = 4096;
 
 ErrorPtr CompileError(int code, std::string_view text, int pos, const std::string& message) {
-  std::string description = "Syntax error at position " + std::to_string(pos) + " of \"" +
+  std::string description = (code == gen::kSyntax ? "Syntax error" : "Function not available") +
+                            std::string(" at position ") + std::to_string(pos) + " of \"" +
                             std::string(text) + "\": " + message;
   auto error = MakeError(code, std::move(description), "Compile");
   error->args = Value(std::string(text));

@@ -27,7 +27,7 @@ class Parser {
   ParseResult run() {
     ParseResult result;
     try {
-      NodePtr root = list(Tok::End);
+      NodePtr root = list();
       expect(Tok::End, "end of expression");
       result.root = std::move(root);
       result.names = std::move(names_);
@@ -70,11 +70,11 @@ class Parser {
     Parser& p;
   };
 
-  // expression { "," expression } up to `close`: one node, or a list giving the last.
-  NodePtr list(Tok close) {
+  // expression { "," expression }: one node, or a list giving the last value.
+  NodePtr list() {
     NodeList items;
     items.push_back(expression());
-    while (!at(close) && accept(Tok::Comma)) items.push_back(expression());
+    while (accept(Tok::Comma)) items.push_back(expression());
     if (items.size() == 1) return std::move(items.front());
     return MakeList(std::move(items));
   }
@@ -162,7 +162,7 @@ class Parser {
       case Tok::False: take(); return MakeLiteral(false);
       case Tok::LParen: {
         take();
-        NodePtr inner = list(Tok::RParen);
+        NodePtr inner = list();
         expect(Tok::RParen, "\")\"");
         return inner;
       }
@@ -206,7 +206,7 @@ class Parser {
     expect(Tok::Bar, "\"|\"");
     int count = static_cast<int>(names.size());
     params_.push_back(std::move(names));
-    NodePtr body = list(Tok::RBrace);
+    NodePtr body = list();
     params_.pop_back();
     expect(Tok::RBrace, "\"}\"");
     return MakeBlock(count, std::move(body));
