@@ -3,12 +3,9 @@
 // Windows functions the program calls.
 
 #include <sys/stat.h>
-#include <sys/sysinfo.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
