@@ -83,6 +83,7 @@ TEST_F(ExprTest, OperatorsFollowTheLanguagePrecedence) {
       {"10 % 4 * 2", Value(4)},
       {"7 / 2", Value::number(3.5, 2)},  // SET DECIMALS
       {"1.50 + 2", Value::number(3.5, 2)},  // a literal keeps its written decimals
+      {".5 + 1", Value::number(1.5, 1)},
       {"QTY * 2", Value::number(25, 2)},
       {".T. .OR. .F. .AND. .F.", Value(true)},
       {".NOT. .T. .OR. .T.", Value(true)},
