@@ -158,7 +158,7 @@ using namespace os;
 int FErase(std::string_view name) {
   std::string native = ResolvePath(name);
   if (native.empty()) {
-    SetLastError(winerr::kFileNotFound);
+    SetLastError(winerr::kPathNotFound);
     return -1;
   }
   if (!freeToRemove(native)) return -1;
@@ -179,7 +179,7 @@ int FRename(std::string_view oldName, std::string_view newName) {
   std::string from = ResolvePath(oldName);
   std::string to = ResolvePath(newName);
   if (from.empty() || to.empty()) {
-    SetLastError(winerr::kFileNotFound);
+    SetLastError(winerr::kPathNotFound);
     return -1;
   }
   if (to == from) {

@@ -24,21 +24,25 @@ struct OpenFile {
 };
 
 // Handles are the descriptors themselves; only those opened here are accepted.
-std::mutex gHandlesMutex;
+// Never destroyed: threads nobody joins may still close files while the program exits.
+std::mutex& handlesMutex() {
+  static auto* mutex = new std::mutex;
+  return *mutex;
+}
 std::map<int, OpenFile>& handles() {
-  static std::map<int, OpenFile> table;
-  return table;
+  static auto* table = new std::map<int, OpenFile>;
+  return *table;
 }
 
 int registerHandle(OpenFile file) {
-  std::lock_guard lock(gHandlesMutex);
+  std::lock_guard lock(handlesMutex());
   handles()[file.fd] = file;
   SetLastError(winerr::kNone);
   return file.fd;
 }
 
 std::optional<OpenFile> findHandle(int handle) {
-  std::lock_guard lock(gHandlesMutex);
+  std::lock_guard lock(handlesMutex());
   auto it = handles().find(handle);
   if (it == handles().end()) {
     SetLastError(winerr::kInvalidHandle);
@@ -112,7 +116,7 @@ int FOpen(std::string_view name, int mode) {
   }
   std::string native = ResolvePath(name);
   if (native.empty()) {
-    SetLastError(winerr::kFileNotFound);
+    SetLastError(winerr::kPathNotFound);
     return -1;
   }
   struct stat st;
@@ -227,7 +231,7 @@ int64_t FSeek(int handle, int64_t offset, int origin) {
 
 bool FClose(int handle) {
   {
-    std::lock_guard lock(gHandlesMutex);
+    std::lock_guard lock(handlesMutex());
     if (handles().erase(handle) == 0) {
       SetLastError(winerr::kInvalidHandle);
       return false;

@@ -68,6 +68,10 @@ TEST_F(HandlesTest, FailuresSetWindowsStyleCodes) {
   EXPECT_EQ(FError(), winerr::kAccessDenied);
   EXPECT_EQ(FCreate(path("nofolder/x.txt")), -1);
   EXPECT_EQ(FError(), winerr::kPathNotFound);
+  EXPECT_EQ(FOpen(""), -1);
+  EXPECT_EQ(FError(), winerr::kPathNotFound);
+  EXPECT_EQ(FErase(""), -1);
+  EXPECT_EQ(FError(), winerr::kPathNotFound);
 
   int readOnly = FOpen(path("FOLDER/FILE.TXT"), kOpenRead);
   int writeOnly = FOpen(path("folder/file.txt"), kOpenWrite | kShareDenyNone);
