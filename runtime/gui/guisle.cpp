@@ -58,12 +58,13 @@ void GuiSle::configure() {
 }
 
 void GuiSle::showText(const std::string& text) {
+  std::string kept = text.substr(0, static_cast<std::size_t>(std::max(1, bufferLength)));
   {
     std::lock_guard lock(textMutex_);
-    text_ = text.substr(0, static_cast<std::size_t>(std::max(1, bufferLength)));
+    text_ = kept;
     changed_ = false;
   }
-  widgetOp<QLineEdit>([shown = gui::ToQString(text)](QLineEdit* edit) { edit->setText(shown); });
+  widgetOp<QLineEdit>([shown = gui::ToQString(kept)](QLineEdit* edit) { edit->setText(shown); });
 }
 
 Value GuiSle::setData(const Value& text) {

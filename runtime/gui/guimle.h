@@ -1,0 +1,72 @@
+#pragma once
+// A multi-line edit. The program's text has CR LF line ends, and every
+// position the program sees is 1-based and counts a CR LF as two characters.
+// Lines are the lines as shown: with word wrap a long line takes several.
+
+#include <mutex>
+#include <string>
+
+#include "runtime/gui/window.h"
+
+class QPlainTextEdit;
+
+namespace rt {
+
+class GuiMle : public gui::Window {
+ public:
+  GuiMle(const Value& parent = Value(), const Value& owner = Value(), gui::Point pos = {},
+         gui::Size size = {}, const Value& presParams = Value(), bool visible = true);
+  std::string className() const override { return "GuiMle"; }
+
+  // Set before create().
+  Value dataLink;  // reads (no argument) and writes (one argument) the linked text
+  bool editable = true;
+  bool wordWrap = true;
+  bool horizScroll = true;
+  bool vertScroll = true;
+  bool border = true;
+  bool ignoreTab = false;  // Tab goes to the program instead of into the text
+  int bufferLength = 32000;
+
+  // Shows `text` (when NIL: the data link's value) and clears `changed`. Returns the text shown.
+  Value setData(const Value& text = Value());
+  // The shown text, written through the data link when there is one.
+  Value getData();
+  std::string editBuffer() const;
+  bool changed() const;
+  void setChanged(bool value);
+
+  // Cursor position.
+  int pos() const;
+  // {start, end} of the marked text; both the cursor position when nothing is marked.
+  Value queryMarked() const;
+  void setMarked(const Value& range);
+  // Inserts `text` before position `at`; deletes `count` characters from `at`.
+  void insert(int at, const std::string& text);
+  void deleteText(int at, int count);
+  // Position where shown line `line` starts; 0 past the last line.
+  int charFromLine(int line) const;
+  // Shown line that holds position `at`; 0 when out of range.
+  int lineFromChar(int at) const;
+  // Scrolls so that the line holding position `at` is the first one shown.
+  void setFirstChar(int at);
+  // Undoes the last change.
+  void undo();
+
+ protected:
+  QWidget* makeWidget(QWidget* parentWidget) override;
+
+ private:
+  void showText(const std::string& text);
+  static int toProgramPos(const QString& text, int qtPos);
+  static int toQtPos(const QString& text, int programPos);
+  static std::vector<int> lineStarts(QPlainTextEdit* edit);
+
+  mutable std::mutex textMutex_;
+  std::string text_;      // CR LF line ends, kept in step with the native edit
+  bool changed_ = false;  // guarded by textMutex_
+};
+
+using GuiMlePtr = std::shared_ptr<GuiMle>;
+
+}  // namespace rt

@@ -1,0 +1,41 @@
+#pragma once
+// A numeric spin button: an entry part with up and down arrows, limited to a range.
+
+#include <atomic>
+#include <string>
+
+#include "runtime/gui/window.h"
+
+namespace rt {
+
+class GuiSpinButton : public gui::Window {
+ public:
+  GuiSpinButton(const Value& parent = Value(), const Value& owner = Value(), gui::Point pos = {},
+                gui::Size size = {}, const Value& presParams = Value(), bool visible = true);
+  std::string className() const override { return "GuiSpinButton"; }
+
+  // Set before create().
+  bool padWithZeros = false;
+  bool fastSpin = false;
+
+  // Sets the limits and returns the previous ones as {min, max}.
+  Value setNumLimits(int min, int max);
+  // Shows `value` (kept inside the limits) and returns it.
+  int setData(int value);
+  int getData() const { return value_; }
+
+  // Slot run when the user changes the value: (value, NIL, self).
+  Value onChanged;
+
+  void handleEvent(int event, const Value& mp1, const Value& mp2) override;
+
+ protected:
+  QWidget* makeWidget(QWidget* parentWidget) override;
+
+ private:
+  std::atomic<int> min_{0};
+  std::atomic<int> max_{100};
+  std::atomic<int> value_{0};  // kept in step with the native spin box
+};
+
+}  // namespace rt
