@@ -229,6 +229,7 @@ TEST_F(SharingTest, ConcurrentAppendsThroughOneIndexLoseNothing) {
 // matches its records.
 TEST_F(SharingTest, KilledWriterLeavesAConsistentTable) {
   for (int delayUs : {2000, 7000, 15000}) {
+    create("s", {Field("NAME", "C", 10), Field("QTY", "N", 6)});
     pid_t child = Spawn([&] {
       if (!DbUseArea(true, {}, path("s"), {}, true, false)) return 1;
       for (int j = 0;; ++j) {
