@@ -3,6 +3,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "runtime/os/files.h"
 #include "tempfolder.h"
 
@@ -137,6 +141,31 @@ TEST_F(HandlesTest, SharingModesDecideWhetherASecondOpenIsAllowed) {
   int again = FOpen(path("shared.dat"), kBoth | kShareExclusive);  // all closed: nothing held
   EXPECT_GT(again, 0);
   FClose(again);
+}
+
+// Threads racing for an exclusive open: exactly one gets the file.
+TEST_F(HandlesTest, OneOfManyConcurrentExclusiveOpensWins) {
+  makeFile("race.dat", "x");
+  constexpr int kThreads = 8;
+  std::atomic<int> waiting{kThreads};
+  std::vector<int> handles(kThreads, -1);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      --waiting;
+      while (waiting > 0) std::this_thread::yield();
+      handles[i] = FOpen(path("race.dat"), kOpenReadWrite | kShareExclusive);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  int winners = 0;
+  for (int h : handles) {
+    if (h > 0) {
+      ++winners;
+      FClose(h);
+    }
+  }
+  EXPECT_EQ(winners, 1);
 }
 
 // Another process that holds the file denying writes refuses our write open.
