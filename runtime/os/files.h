@@ -110,7 +110,7 @@ class AtomicWriter {
   AtomicWriter(const AtomicWriter&) = delete;
   AtomicWriter& operator=(const AtomicWriter&) = delete;
 
-  // False once any step has failed; error() tells why.
+  // False once any step has failed (error() tells why) and after commit().
   bool ok() const { return fd_ >= 0; }
   int error() const { return error_; }
   bool write(std::string_view bytes);
