@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/core/array.h"
@@ -216,6 +217,32 @@ TEST_F(ExprTest, FieldPositionsAreCachedPerScopeStamp) {
   e.eval(scope);
   EXPECT_EQ(scope.lookups - before, 6);
   EXPECT_EQ(e.text(), "UPPER(Name) + STOCK + Supplier->Code + STOCK");
+}
+
+// One expression shared by threads whose scopes order their fields differently:
+// each thread must read its own fields, whoever filled the position cache last.
+TEST(ExprThreads, SharedExpressionReadsEachThreadsScope) {
+  Expression e = MustCompile("Name + '/' + Code");
+  constexpr int kThreads = 4;
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&e, &wrong, t] {
+      ErrorBlock(Value(NewBlock([](ValueList&) { return Value("<error>"); })));
+      MapScope scope;
+      test::MapScope::Fields fields = {{"NAME", Value("n" + std::to_string(t))},
+                                       {"CODE", Value("c" + std::to_string(t))},
+                                       {"PAD", Value()}};
+      std::rotate(fields.begin(), fields.begin() + t % 3, fields.end());
+      scope.setArea("", fields);
+      scope.version = 100 + t;
+      const Value expected("n" + std::to_string(t) + "/c" + std::to_string(t));
+      for (int i = 0; i < 2000; ++i)
+        if (!(e.eval(scope) == expected)) ++wrong[t];
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
 
 TEST_F(ExprTest, CallsProceduresRegisteredByName) {
