@@ -18,9 +18,12 @@ std::vector<std::string> InstalledPrinters();
 // The CUPS default queue, or the PDF printer when there is none.
 std::string DefaultPrinter();
 
-// Where the PDF printer writes its jobs; the data folder (the current
-// folder) unless set. Safe from any thread.
+// Where the PDF printer writes its jobs: the folder set with SetPdfFolder(),
+// else the line "pdf_folder = PATH" of print.conf in the settings folder
+// ($XDG_CONFIG_HOME/varnholt, or ~/.config/varnholt), else the data folder
+// (the current folder). Safe from any thread.
 std::string PdfFolder();
+// An empty folder returns to the settings file.
 void SetPdfFolder(std::string_view folder);
 
 }  // namespace rt::print

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "runtime/core/array.h"
@@ -140,6 +141,28 @@ TEST_F(PrinterTest, APrintFileTakesTheJobInsteadOfTheFolder) {
   ps.box(0, 0, 100, 100, 1);
   ASSERT_TRUE(printer_.endDoc());
   EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files), QStringList{"sub.pdf"});
+}
+
+TEST(PdfFolder, SetFolderThenSettingsFileThenCurrentFolder) {
+  QTemporaryDir config;
+  const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  print::SetPdfFolder("");
+  EXPECT_EQ(print::PdfFolder(), QDir::currentPath().toStdString());
+  QDir(config.path()).mkpath("varnholt");
+  QFile file(config.filePath("varnholt/print.conf"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("# where PDF jobs go\npdf_folder = /srv/pdf jobs   # shared\n");
+  file.close();
+  EXPECT_EQ(print::PdfFolder(), "/srv/pdf jobs");
+  print::SetPdfFolder("/tmp/elsewhere");
+  EXPECT_EQ(print::PdfFolder(), "/tmp/elsewhere");
+  print::SetPdfFolder("");
+  if (saved.isNull()) {
+    qunsetenv("XDG_CONFIG_HOME");
+  } else {
+    qputenv("XDG_CONFIG_HOME", saved);
+  }
 }
 
 TEST_F(PrinterTest, AJobThatCannotBeWrittenFails) {
