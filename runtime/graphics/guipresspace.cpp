@@ -114,8 +114,8 @@ gfx::ViewPort GuiPresSpace::naturalViewPort() const {
 void GuiPresSpace::setPageSize(double width, double height) {
   if (dynamic_cast<gfx::PaintDevice*>(device_.get())) flushToPaintDevice();
   if (page_.use_count() > 1) page_ = std::make_shared<gfx::DisplayList>(*page_);
+  // Segments replay under the page of the list they are drawn into.
   page_->setPageSize(width, height);
-  for (auto& [id, segment] : segments_) segment->setPageSize(width, height);
 }
 
 gfx::ViewPort GuiPresSpace::setViewPort(const gfx::ViewPort& viewPort) {

@@ -96,7 +96,8 @@ class GuiPresSpace : public Object {
   void lineTo(double x, double y);
   // A rectangle from its lower-left to its upper-right corner: mode 1 fill
   // (area attributes), 2 outline (line attributes), 3 both; corners rounded
-  // with the radii when they are greater than 0.
+  // with the radii when they are greater than 0. On a window, an opaque
+  // filled box over the whole page ends the retained drawing it covers.
   void box(double x1, double y1, double x2, double y2, int mode = 2, double radiusX = 0, double radiusY = 0);
   // `image` scaled into `target`; a non-empty `source` (image pixels from
   // its lower-left corner) picks part of it.
