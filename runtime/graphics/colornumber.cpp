@@ -1,6 +1,7 @@
 #include "runtime/graphics/colornumber.h"
 
 #include <array>
+#include <atomic>
 
 namespace rt::gfx {
 
@@ -28,10 +29,11 @@ constexpr std::array<Rgb, 16> kPalette{
     0xffc0c0c0,  // 15 pale grey
 };
 
-// The system colours drawing needs. The window runtime owns the full table
-// of system colours; this covers black, white and the two backgrounds used
-// on drawn pages until that table can be shared.
-Rgb SystemColor(long long number) {
+std::atomic<SystemColorTable> installedTable{nullptr};
+
+// Black and white, and the two backgrounds used on drawn pages, for when
+// no table is installed.
+Rgb FallbackSystemColor(long long number) {
   switch (number) {
     case -2: return 0xffffffff;   // white
     case -47: return 0xffffffff;  // editable background
@@ -51,7 +53,10 @@ Rgb RgbFromColorNumber(long long number) {
     return 0xff000000 | (red << 16) | (green << 8) | blue;
   }
   if (number >= 0 && number < static_cast<long long>(kPalette.size())) return kPalette[number];
-  return SystemColor(number);
+  const SystemColorTable table = installedTable.load();
+  return table ? table(number) : FallbackSystemColor(number);
 }
+
+void SetSystemColorTable(SystemColorTable table) { installedTable.store(table); }
 
 }  // namespace rt::gfx

@@ -10,4 +10,10 @@ namespace rt::gfx {
 // The colour `number` stands for; an unknown number gives black.
 Rgb RgbFromColorNumber(long long number);
 
+// The window runtime keeps the table of system colours (negative numbers)
+// and installs it here, so drawn pages use the same colours as windows.
+// Until then, and after installing null, black and white are known.
+using SystemColorTable = Rgb (*)(long long number);
+void SetSystemColorTable(SystemColorTable table);
+
 }  // namespace rt::gfx

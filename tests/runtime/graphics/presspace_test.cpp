@@ -288,5 +288,13 @@ TEST(ColorNumber, RgbPaletteAndSystemColours) {
   for (const auto& c : cases) EXPECT_EQ(gfx::RgbFromColorNumber(c.number), c.rgb) << c.number;
 }
 
+TEST(ColorNumber, SystemColoursComeFromTheInstalledTable) {
+  gfx::SetSystemColorTable([](long long number) -> gfx::Rgb { return number == -47 ? 0xff123456 : 0xff000000; });
+  EXPECT_EQ(gfx::RgbFromColorNumber(-47), 0xff123456u);
+  EXPECT_EQ(gfx::RgbFromColorNumber(16777216 + 255), 0xffff0000u);  // RGB never asks the table
+  gfx::SetSystemColorTable(nullptr);
+  EXPECT_EQ(gfx::RgbFromColorNumber(-47), 0xffffffffu);
+}
+
 }  // namespace
 }  // namespace rt
