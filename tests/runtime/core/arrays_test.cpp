@@ -105,7 +105,8 @@ TEST(Arrays, CopyIsShallowCloneIsDeep) {
   EXPECT_EQ(clone->at(4).array(), clone);
   clone->at(1).array()->at(1) = 9;
   EXPECT_EQ(inner->at(1), Value(1));
-  source->items.pop_back();
+  source->items.pop_back();  // break the cycles so that both arrays are freed
+  clone->items.pop_back();
 }
 
 TEST(Arrays, EvalVisitsTheRangeWithPositions) {
