@@ -73,6 +73,7 @@ int mouseEventNumber(QEvent::Type type, Qt::MouseButton button) {
 bool NativeKeepsKey(Window::KeyUse use, int code) {
   switch (use) {
     case Window::KeyUse::None: return false;
+    case Window::KeyUse::All: return true;
     case Window::KeyUse::Buttons: return code == key::kSpace;
     case Window::KeyUse::Lists: return isListKey(code);
     case Window::KeyUse::Typing: return isEditingKey(code);

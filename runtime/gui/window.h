@@ -133,7 +133,7 @@ class Window : public Object, public EventOwner {
 
   // How the native control uses keys itself when the program does not take
   // them all: which keys it keeps and which go to the program as events.
-  enum class KeyUse { None, Buttons, Lists, Typing, MultiLine };
+  enum class KeyUse { None, Buttons, Lists, Typing, MultiLine, All };
 
   // Qt thread only: the native widget, null before create and after destroy.
   QWidget* widget() const { return native_->data(); }

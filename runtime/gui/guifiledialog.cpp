@@ -1,0 +1,74 @@
+#include "runtime/gui/guifiledialog.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <future>
+
+#include "runtime/core/array.h"
+#include "runtime/gui/qtcall.h"
+#include "runtime/gui/qtext.h"
+#include "runtime/gui/window.h"
+
+namespace rt {
+namespace {
+
+QStringList nameFilters(const Value& filters) {
+  QStringList list;
+  if (filters.isArray())
+    for (const Value& pair : filters.array()->items)
+      if (pair.isArray())
+        list << gui::ToQString(pair.array()->get(1).textOr("")) + " (" +
+                    gui::ToQString(pair.array()->get(2).textOr("*")) + ")";
+  if (list.isEmpty()) list << "All files (*)";
+  return list;
+}
+
+}  // namespace
+
+Value GuiFileDialog::open(const std::string& defaultName, bool multiple) {
+  auto chosen = std::make_shared<std::promise<QStringList>>();
+  std::future<QStringList> answer = chosen->get_future();
+  gui::WindowPtr parentWindow = gui::AsWindow(parent_);
+  QStringList filters = nameFilters(fileFilters);
+  QString caption = gui::ToQString(title);
+  QString suffix = gui::ToQString(defExtension);
+  gui::PostToQt([=, parent = std::weak_ptr<gui::Window>(parentWindow)] {
+    auto window = parent.lock();
+    auto* dialog = new QFileDialog(window ? window->widget() : nullptr, caption);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog->setNameFilters(filters);
+    dialog->setDefaultSuffix(suffix);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    QString name = gui::ToQString(defaultName).replace('\\', '/');
+    QFileInfo info(name);
+    if (name.contains('/')) dialog->setDirectory(info.absolutePath());
+    if (info.fileName().contains('*') || info.fileName().contains('?'))
+      dialog->setNameFilters(QStringList{info.fileName()} + filters);
+    else if (!info.fileName().isEmpty())
+      dialog->selectFile(info.fileName());
+    // Answered exactly once, whichever way the dialog goes.
+    auto answered = std::make_shared<bool>(false);
+    auto reply = [chosen, answered](const QStringList& files) {
+      if (*answered) return;
+      *answered = true;
+      chosen->set_value(files);
+    };
+    QObject::connect(dialog, &QFileDialog::filesSelected, reply);
+    QObject::connect(dialog, &QDialog::rejected, [reply] { reply({}); });
+    QObject::connect(dialog, &QObject::destroyed, [reply] { reply({}); });
+    dialog->open();
+  });
+  QStringList files;
+  try {
+    files = answer.get();
+  } catch (const std::future_error&) {  // Qt went away with the dialog open
+  }
+  if (files.isEmpty()) return Value();
+  if (!multiple) return Value(gui::FromQString(QFileInfo(files.front()).absoluteFilePath()));
+  ArrayPtr paths = NewArray();
+  for (const QString& file : files) paths->items.push_back(Value(gui::FromQString(QFileInfo(file).absoluteFilePath())));
+  return paths;
+}
+
+}  // namespace rt
