@@ -1,5 +1,6 @@
 // A 100-page report of 60 lines a page drawn through a presentation space on
-// the PDF printer (recorded, then written page by page), beside plain
+// the PDF printer (recorded, then written page by page; or recorded as
+// segments first and replayed, as the preview prints), beside plain
 // QPainter on a QPdfWriter drawing the same content. Prints the ratio of the
 // two times.
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/graphics/guifont.h"
 #include "runtime/graphics/guipresspace.h"
@@ -59,6 +61,34 @@ void BM_PresSpaceReport(benchmark::State& state) {
   }
 }
 
+// The preview's way: every page recorded as a segment first, then the
+// segments replayed onto the printer.
+void BM_SegmentsReport(benchmark::State& state) {
+  rt::print::SetPdfFolder(Folder().path().toStdString());
+  for (auto _ : state) {
+    rt::GuiPresSpace ps;
+    ps.create(nullptr, kPageWidth, kPageHeight);
+    auto font = std::make_shared<rt::GuiFont>();
+    font->create("10.Courier New");
+    ps.setFont(font);
+    std::vector<int> segments;
+    for (int page = 0; page < kPages; ++page) {
+      segments.push_back(ps.segOpen());
+      for (int line = 0; line < kLines; ++line) ps.stringAt(kLeft, kTop - line * kRowHeight, Line(page, line));
+    }
+    ps.segClose();
+    rt::GuiPrinter printer;
+    printer.create(rt::print::kPdfPrinterName);
+    ps.configure(printer.device());
+    printer.startDoc("report");
+    for (int id : segments) {
+      if (id != segments.front()) printer.newPage();
+      ps.segDraw(id);
+    }
+    if (!printer.endDoc()) state.SkipWithError("the PDF job failed");
+  }
+}
+
 void BM_PlainQPainterReport(benchmark::State& state) {
   for (auto _ : state) {
     QPdfWriter writer(Folder().filePath("plain.pdf"));
@@ -80,6 +110,7 @@ void BM_PlainQPainterReport(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PresSpaceReport)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_SegmentsReport)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_PlainQPainterReport)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // Keeps the time per iteration of each benchmark for the ratio.
@@ -99,10 +130,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ours = reporter.times["BM_PresSpaceReport"];
   const double plain = reporter.times["BM_PlainQPainterReport"];
-  if (ours > 0 && plain > 0) {
-    std::printf("presentation space / plain QPainter: %.2f (goal < 1.5)\n", ours / plain);
+  for (const char* name : {"BM_PresSpaceReport", "BM_SegmentsReport"}) {
+    const double ours = reporter.times[name];
+    if (ours > 0 && plain > 0) std::printf("%s / plain QPainter: %.2f (goal < 1.5)\n", name, ours / plain);
   }
   benchmark::Shutdown();
   return 0;

@@ -108,7 +108,7 @@ class Renderer {
       font_ = op.font;
       painter_.setFont(ReferenceFont(op.font));
     }
-    painter_.setPen(QColor::fromRgba(op.color));
+    if (painter_.pen() != QPen(QColor::fromRgba(op.color))) painter_.setPen(QColor::fromRgba(op.color));
     painter_.drawText(text == textScale_ ? textScale_.inverted().map(at) : QPointF(0, 0), op.text);
   }
 
