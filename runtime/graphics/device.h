@@ -38,12 +38,12 @@ class Device {
   virtual double dpiX() const = 0;
   virtual double dpiY() const = 0;
 
-  // Makes `list` what the device shows, drawn with Render() under `viewPort`.
-  // May be called from any runtime thread. The device keeps the list until the
-  // next call and repaints from it on its own thread; it never calls back into
-  // program code. `list` is never changed after it is handed over.
-  // Devices that draw at once (bitmap, printer) are handed their drawing
-  // through their presentation space instead and ignore this call.
+  // Hands over the drawing of a presentation space, to be drawn with
+  // Render() under `viewPort`. `list` is never changed after it is handed
+  // over. A window makes it what it shows: it keeps the list until the next
+  // call and repaints from it on its own thread, never calling back into
+  // program code; the call may come from any runtime thread. Paint devices
+  // (bitmap, printer, PDF) draw it at once onto the page in progress.
   virtual void present(std::shared_ptr<const DisplayList> list,
                        const ViewPort& viewPort) = 0;
 };
