@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kHeaderSize = 32;
 constexpr int kDescriptorSize = 32;
-constexpr int kAppendLockWaitMs = 1000;
+constexpr int kAppendLockWaitMs = 300;  // others hold it for microseconds
 
 uint32_t U32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 uint16_t U16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }

@@ -55,6 +55,8 @@ class DbfFile {
 
   // Number of records, read afresh from the header when other writers may exist.
   uint32_t recordCount();
+  // The count as last read, without reading the header.
+  uint32_t knownCount() const { return knownCount_; }
   // A live record with every field blank.
   std::string blankRecord() const;
   // REQUIRES: 1 <= n <= recordCount(). Throws TableFault on a failed read.

@@ -84,6 +84,9 @@ class NtxIndex::WriteGuard {
     LockRangeWait(ix_.fd_, kIndexLock, 1, LockKind::Write);
     try {
       ix_.sync();
+      struct stat st {};
+      fstat(ix_.fd_, &st);
+      ix_.fileEnd_ = uint32_t(st.st_size / kPageSize * kPageSize);
     } catch (...) {
       UnlockRange(ix_.fd_, kIndexLock, 1);
       throw;
@@ -94,7 +97,10 @@ class NtxIndex::WriteGuard {
   }
   ~WriteGuard() {
     if (ix_.exclusive_) return;
-    if (!ix_.dirty_.empty()) ix_.cache_.clear(), ix_.dirty_.clear(), ix_.counter_ = uint16_t(ix_.counter_ - 1);
+    if (!ix_.dirty_.empty()) {  // an operation failed half-way: forget its pages
+      ix_.dirty_.clear();
+      ix_.maxKeys_ = 0;
+    }
     UnlockRange(ix_.fd_, kIndexLock, 1);
   }
 
@@ -227,9 +233,6 @@ void NtxIndex::sync() {
   unsigned char h[12];
   if (pread(fd_, h, sizeof h, 0) != sizeof h) Fail(gen::kRead, "Index header cannot be read", path_);
   if (maxKeys_ != 0 && U16(h + 2) == counter_ && U32(h + 4) == root_) {
-    struct stat st {};
-    fstat(fd_, &st);
-    fileEnd_ = uint32_t(st.st_size / kPageSize * kPageSize);
     freeList_ = U32(h + 8);
     return;
   }
@@ -261,6 +264,11 @@ void NtxIndex::flush() {
 NtxIndex::Page& NtxIndex::page(uint32_t offset) {
   auto it = cache_.find(offset);
   if (it != cache_.end()) return it->second;
+  if (offset >= fileEnd_) {  // another writer may have added pages since
+    struct stat st {};
+    fstat(fd_, &st);
+    fileEnd_ = uint32_t(st.st_size / kPageSize * kPageSize);
+  }
   if (offset == 0 || offset % kPageSize != 0 || offset >= fileEnd_) {
     Fail(gen::kCorruption, "Corrupt index: page offset out of range", path_);
   }

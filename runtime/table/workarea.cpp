@@ -48,6 +48,10 @@ void WorkArea::load(uint32_t n) {
   appended_ = false;
 }
 
+bool WorkArea::exists(uint32_t n) {
+  return n >= 1 && (n <= file_->knownCount() || n <= file_->recordCount());
+}
+
 void WorkArea::toPhantom() {
   recno_ = file_->recordCount() + 1;
   record_ = file_->blankRecord();
@@ -226,7 +230,7 @@ std::optional<uint32_t> WorkArea::firstVisible(bool fromTop) {
   if (controlling_ > 0) {
     NtxIndex& ix = *orders_[controlling_ - 1].index;
     for (auto e = fromTop ? ix.first() : ix.last(); e; e = fromTop ? ix.next(*e) : ix.prev(*e)) {
-      if (e->recno == 0 || e->recno > file_->recordCount()) continue;
+      if (!exists(e->recno)) continue;
       load(e->recno);
       if (visible()) return e->recno;
     }
@@ -278,7 +282,7 @@ bool WorkArea::stepForward() {
   if (controlling_ > 0) {
     Order& o = orders_[controlling_ - 1];
     for (auto e = o.index->next(currentEntry(o)); e; e = o.index->next(*e)) {
-      if (e->recno == 0 || e->recno > file_->recordCount()) continue;
+      if (!exists(e->recno)) continue;
       load(e->recno);
       if (visible()) return true;
     }
@@ -295,7 +299,7 @@ bool WorkArea::stepBack() {
   if (controlling_ > 0) {
     Order& o = orders_[controlling_ - 1];
     for (auto e = o.index->prev(currentEntry(o)); e; e = o.index->prev(*e)) {
-      if (e->recno == 0 || e->recno > file_->recordCount()) continue;
+      if (!exists(e->recno)) continue;
       load(e->recno);
       if (visible()) return true;
     }
@@ -546,7 +550,7 @@ bool WorkArea::seek(const Value& key, bool soft) {
   found_ = false;
   auto e = o.index->seek(prefix);
   for (; e; e = o.index->next(*e)) {
-    if (e->recno == 0 || e->recno > file_->recordCount()) continue;
+    if (!exists(e->recno)) continue;
     load(e->recno);
     if (visible()) break;
   }

@@ -123,6 +123,8 @@ class WorkArea : public expr::Scope {
     char keyType = 'C';
   };
 
+  // Whether record n exists; reads the header only for a record beyond the last count seen.
+  bool exists(uint32_t n);
   void load(uint32_t n);
   void toPhantom();
   void beforeChange();
