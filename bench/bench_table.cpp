@@ -1,0 +1,176 @@
+// The table engine beside SQLite doing the same work on the same machine:
+// append N records with one index kept current, seek N random keys, scan all
+// records, rebuild the index. Prints times, ratios and the rebuild's peak
+// memory. N comes from BENCH_TABLE_N (default 1,000,000).
+
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "runtime/core/array.h"
+#include "runtime/core/codeblock.h"
+#include "runtime/table/tablefunctions.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(const std::function<void()>& work) {
+  auto start = Clock::now();
+  work();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string KeyOf(uint32_t i) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "K%09u", (i * 2654435761u) % 1000000007u);
+  return buf;
+}
+
+void Check(int rc, sqlite3* db) {
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+    std::exit(1);
+  }
+}
+
+struct Times {
+  double append = 0, seek = 0, scan = 0, rebuild = 0;
+};
+
+Times RunTable(const std::string& dir, uint32_t n, const std::vector<uint32_t>& probes, long& peakKb) {
+  using namespace rt;
+  Times t;
+  std::string file = dir + "/bench";
+  DbCreate(file, Value(NewArray({Value(NewArray({Value("KEY"), Value("C"), Value(10), Value(0)})),
+                                 Value(NewArray({Value("N"), Value("N"), Value(10), Value(0)}))})));
+  DbUseArea(true, {}, file, {}, false, false);
+  DbCreateIndex(file, "KEY", Value(NewBlock([](ValueList&) { return FieldGet(1); })));
+  t.append = Seconds([&] {
+    for (uint32_t i = 0; i < n; ++i) {
+      DbAppend();
+      FieldPut(1, Value(KeyOf(i)));
+      FieldPut(2, Value(int(i)));
+    }
+    DbCommit();
+  });
+  uint32_t found = 0;
+  t.seek = Seconds([&] {
+    for (uint32_t p : probes) found += DbSeek(Value(KeyOf(p))) ? 1 : 0;
+  });
+  if (found != probes.size()) std::fprintf(stderr, "table: %u of %zu keys found\n", found, probes.size());
+  DbSetOrder(0);
+  double sum = 0;
+  t.scan = Seconds([&] {
+    for (DbGoTop(); !Eof(); DbSkip(1)) sum += FieldGet(2).num();
+  });
+  DbCloseAll();
+  // The rebuild runs in a child so that its peak memory is its own.
+  auto start = Clock::now();
+  pid_t child = fork();
+  if (child == 0) {
+    DbUseArea(true, {}, file, {}, false, false);
+    OrdListAdd(file);
+    DbReindex();
+    DbCloseAll();
+    _exit(0);
+  }
+  int status = 0;
+  struct rusage usage {};
+  wait4(child, &status, 0, &usage);
+  t.rebuild = std::chrono::duration<double>(Clock::now() - start).count();
+  peakKb = usage.ru_maxrss;
+  return t;
+}
+
+Times RunSqlite(const std::string& dir, uint32_t n, const std::vector<uint32_t>& probes) {
+  Times t;
+  sqlite3* db = nullptr;
+  sqlite3_open((dir + "/bench.sqlite").c_str(), &db);
+  Check(sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; CREATE TABLE t(key TEXT, n INTEGER); CREATE INDEX tk ON t(key);",
+                     nullptr, nullptr, nullptr), db);
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?, ?)", -1, &insert, nullptr);
+  t.append = Seconds([&] {
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (uint32_t i = 0; i < n; ++i) {
+      std::string key = KeyOf(i);
+      sqlite3_bind_text(insert, 1, key.c_str(), int(key.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_int(insert, 2, int(i));
+      Check(sqlite3_step(insert), db);
+      sqlite3_reset(insert);
+    }
+    Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+  });
+  sqlite3_finalize(insert);
+  sqlite3_stmt* seek = nullptr;
+  sqlite3_prepare_v2(db, "SELECT rowid, n FROM t WHERE key = ?", -1, &seek, nullptr);
+  uint32_t found = 0;
+  t.seek = Seconds([&] {
+    for (uint32_t p : probes) {
+      std::string key = KeyOf(p);
+      sqlite3_bind_text(seek, 1, key.c_str(), int(key.size()), SQLITE_TRANSIENT);
+      if (sqlite3_step(seek) == SQLITE_ROW) ++found;
+      sqlite3_reset(seek);
+    }
+  });
+  sqlite3_finalize(seek);
+  sqlite3_stmt* scan = nullptr;
+  sqlite3_prepare_v2(db, "SELECT key, n FROM t", -1, &scan, nullptr);
+  double sum = 0;
+  t.scan = Seconds([&] {
+    while (sqlite3_step(scan) == SQLITE_ROW) sum += sqlite3_column_int(scan, 1);
+  });
+  sqlite3_finalize(scan);
+  t.rebuild = Seconds([&] { Check(sqlite3_exec(db, "REINDEX tk", nullptr, nullptr, nullptr), db); });
+  sqlite3_close(db);
+  return t;
+}
+
+double SortKeys(uint32_t n) {
+  std::vector<std::string> keys;
+  keys.reserve(n);
+  for (uint32_t i = 0; i < n; ++i) keys.push_back(KeyOf(i));
+  return Seconds([&] { std::sort(keys.begin(), keys.end()); });
+}
+
+}  // namespace
+
+int main() {
+  const char* env = std::getenv("BENCH_TABLE_N");
+  const uint32_t n = env ? uint32_t(std::strtoul(env, nullptr, 10)) : 1000000;
+  std::string dir = (std::filesystem::temp_directory_path() / ("bench_table-" + std::to_string(getpid()))).string();
+  std::filesystem::create_directories(dir);
+  std::mt19937 rng(7);
+  std::vector<uint32_t> probes(n);
+  for (auto& p : probes) p = rng() % n;
+
+  long peakKb = 0;
+  Times ours = RunTable(dir, n, probes, peakKb);
+  Times lite = RunSqlite(dir, n, probes);
+  double sort = SortKeys(n);
+  std::filesystem::remove_all(dir);
+
+  std::printf("bench_table: %u records (ratio = table time / SQLite time; goal <= 1)\n", n);
+  auto row = [](const char* what, double a, double b) {
+    std::printf("  %-32s table %8.3f s   sqlite %8.3f s   ratio %5.2f\n", what, a, b, a / b);
+  };
+  row("append with one index", ours.append, lite.append);
+  row("seek random keys", ours.seek, lite.seek);
+  row("scan all records", ours.scan, lite.scan);
+  row("rebuild the index", ours.rebuild, lite.rebuild);
+  std::printf("  rebuild / in-memory sort of the keys: %.2f (goal <= 3)\n", ours.rebuild / sort);
+  std::printf("  rebuild peak memory: %.1f MB (goal < 200 MB)\n", double(peakKb) / 1024.0);
+  return 0;
+}
