@@ -79,8 +79,11 @@ TEST_F(LaunchTest, DocumentNameFullOfShellSyntaxIsOpenedAsItStands) {
 }
 
 TEST_F(LaunchTest, ProgramGetsItsParametersAsAnArgumentList) {
-  EXPECT_GT(Shell(Value(), "recorder", "a \"b c\" ;rm -rf x $(id) `id` \\\"q", root_.string()), 32);
-  EXPECT_EQ(Recorded("recorder"), (std::vector<std::string>{"a", "b c", ";rm", "-rf", "x", "$(id)", "`id`", "\"q"}));
+  // Windows quoting: backslashes are literal except before a double quote.
+  EXPECT_GT(Shell(Value(), "recorder", "a \"b c\" ;rm -rf x $(id) `id` \\\"q C:\\dir\\f \"y\\\\\" z", root_.string()),
+            32);
+  EXPECT_EQ(Recorded("recorder"), (std::vector<std::string>{"a", "b c", ";rm", "-rf", "x", "$(id)", "`id`", "\"q",
+                                                             "C:\\dir\\f", "y\\", "z"}));
 }
 
 TEST_F(LaunchTest, FailuresGiveTheOriginalCodes) {
