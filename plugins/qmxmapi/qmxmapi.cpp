@@ -18,6 +18,7 @@
 #include "plugins/qmxmapi/mapicodes.h"
 #include "plugins/qmxmapi/mimemessage.h"
 #include "plugins/qmxmapi/smtpsender.h"
+#include "runtime/core/text.h"
 #include "runtime/os/files.h"
 #include "runtime/os/winapi/pluginabi.h"
 
@@ -41,18 +42,10 @@ std::vector<std::string> Split(std::string_view text, char separator) {
   return parts;
 }
 
-bool StartsWithNoCase(const std::string& text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  }
-  return true;
-}
-
 // Fills to and cc from "box;CC:copy". False when an address is not usable.
 bool ReadRecipients(std::string_view text, MailMessage& message) {
   for (std::string r : Split(text, ';')) {
-    const bool copy = StartsWithNoCase(r, "CC:");
+    const bool copy = rt::Upper(r.substr(0, 3)) == "CC:";
     if (copy) r = r.substr(3);
     const auto first = r.find_first_not_of(' ');
     r = first == std::string::npos ? "" : r.substr(first);
