@@ -235,6 +235,22 @@ TEST_F(BinaryArrayFiles, ReadOnlyFilesAreNotReplaced) {
   EXPECT_FALSE(kpWriteArray(NewArray({"second"}), path));
 }
 
+TEST_F(BinaryArrayFiles, TruncatedFilesAtEveryOffsetAndObjects) {
+  auto array = NewArray({"ab", NewArray({1, rt::Date::fromYmd(2008, 10, 1)}), true, Value()});
+  std::string path = folder_.file("t.arr");
+  ASSERT_TRUE(gsavearray(array, path));
+  std::string whole = TempFolder::read(path);
+  for (size_t length = 0; length < whole.size(); ++length) {
+    TempFolder::write(path, whole.substr(0, length));
+    std::string error;
+    rt::ArrayPtr back = GLoadArray(path, &error);
+    EXPECT_NE(error, "") << length;
+    EXPECT_LE(back->size(), 4u);
+  }
+  EXPECT_FALSE(gsavearray(NewArray({std::make_shared<Thing>()}), path));
+  EXPECT_EQ(TempFolder::read(path), whole.substr(0, whole.size() - 1)) << "left as it was";
+}
+
 TEST_F(BinaryArrayFiles, ReaderSkipsUnknownLettersAndNegativeCounts) {
   std::string path = folder_.file("r.arr");
   struct Case {
