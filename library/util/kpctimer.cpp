@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "runtime/core/codeblock.h"
 
@@ -23,7 +24,10 @@ rt::Value armedAction(rt::Value action) {
   });
 }
 
-int hundredths(double seconds) { return std::max(1, static_cast<int>(std::lround(seconds * 100))); }
+int hundredths(double seconds) {
+  double clamped = std::clamp(seconds * 100, 1.0, static_cast<double>(std::numeric_limits<int>::max()));
+  return static_cast<int>(std::lround(clamped));
+}
 
 }  // namespace
 
