@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "runtime/core/array.h"
+#include "runtime/graphics/bitmapdevice.h"
 #include "runtime/graphics/guifont.h"
 #include "runtime/graphics/guipresspace.h"
 #include "runtime/graphics/textmetrics.h"
@@ -128,6 +129,51 @@ TEST_F(PdfPageTest, LinesBoxesAndImagesLandWhereTheyWereDrawn) {
   EXPECT_FALSE(dark(page.pixelColor(450, kPageHeight - 1150))) << "an outline is hollow";
   const QRect image = Bounds(page, rect(100, 100, 700, 500), red);
   EXPECT_TRUE(near(image, rect(200, 200, 600, 400)));
+}
+
+// One recorded page replayed on a bitmap and printed to PDF: the ink of
+// every text lands at the same place on both, so preview and print agree.
+TEST(SameOnEveryDevice, TextInkOfABitmapAndOfThePrintedPdfAgree) {
+  test::EnsureGuiApp();
+  QTemporaryDir dir;
+  print::SetPdfFolder(dir.path().toStdString());
+  GuiPresSpace ps;
+  ps.create(nullptr, 2100, kPageHeight);
+  const int page = ps.segOpen();
+  for (const Placed& t : kTexts) {
+    auto font = std::make_shared<GuiFont>();
+    font->create(t.font);
+    ps.setFont(font);
+    ps.stringAt(t.x, t.y, t.text);
+  }
+  ps.segClose();
+
+  auto bitmap = std::make_shared<gfx::BitmapDevice>(2100, 2970, 254);  // a pixel each 0.1 mm
+  ps.configure(bitmap);
+  ASSERT_TRUE(ps.segDraw(page));
+  const QImage onBitmap = bitmap->image();
+
+  GuiPrinter printer;
+  ASSERT_TRUE(printer.create(print::kPdfPrinterName));
+  ps.configure(printer.device());
+  ASSERT_TRUE(printer.startDoc("same"));
+  ASSERT_TRUE(ps.segDraw(page));
+  ASSERT_TRUE(printer.endDoc());
+  print::SetPdfFolder("");
+  const QImage printed = test::PdfPageImage(QString::fromStdString(printer.lastPdfFile()));
+
+  auto ink = [](const QColor& c) { return c.lightness() < 128; };
+  for (const Placed& t : kTexts) {
+    SCOPED_TRACE(t.text);
+    const QRect area(QPoint(t.x - 50, kPageHeight - t.y - 150), QPoint(2099, kPageHeight - t.y + 50));
+    const QRect a = Bounds(onBitmap, area, ink);
+    const QRect b = Bounds(printed, area, ink);
+    ASSERT_FALSE(a.isEmpty());
+    EXPECT_NEAR(a.left(), b.left(), 3);
+    EXPECT_NEAR(a.right(), b.right(), 3);
+    EXPECT_NEAR(a.top(), b.top(), 3);
+    EXPECT_NEAR(a.bottom(), b.bottom(), 3);
+  }
 }
 
 }  // namespace
