@@ -20,7 +20,7 @@ Decimal toDecimal(double value) {
                                  std::chars_format::fixed);
   std::string_view text(buffer, ec == std::errc() ? end - buffer : 0);
   Decimal d;
-  d.negative = std::signbit(value);
+  d.negative = value < 0;  // a negative zero shows no sign
   size_t point = text.find('.');
   d.whole = std::string(text.substr(0, point));
   if (point != std::string_view::npos) d.fraction = std::string(text.substr(point + 1));

@@ -49,6 +49,9 @@ TEST(NumText, StrForms) {
       {NumText(N(1600, 0)), "1600"},
       {NumText(N(12.5, 2)), "12.50"},
       {NumText(N(-0.25, 2)), "-0.25"},
+      {Str(N(-0.0, 0)), "         0"},           // a negative zero shows no sign
+      {NumText(N(-0.0, 2)), "0.00"},
+      {Str(N(-0.0, 2), 6, 2), "  0.00"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.text, c.expected);
 }
