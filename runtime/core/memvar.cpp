@@ -16,6 +16,7 @@
 
 #include "runtime/core/array.h"
 #include "runtime/core/error.h"
+#include "runtime/core/numtext.h"
 #include "runtime/core/text.h"
 
 namespace rt {
@@ -111,7 +112,8 @@ bool putValue(std::string& out, const Value& value, std::vector<const Array*>& p
       double number = value.num();
       std::memcpy(&bits, &number, sizeof bits);
       putInt(out, bits, 8);
-      putInt(out, static_cast<uint8_t>(value.decimals()), 1);
+      // No text form shows more than kMaxDecimals, and the reader takes no more.
+      putInt(out, static_cast<uint8_t>(std::clamp(value.decimals(), 0, kMaxDecimals)), 1);
       return true;
     }
     case Value::Type::Date:
@@ -172,7 +174,7 @@ class Reader {
       case 'N': {
         auto bits = getInt(8);
         auto decimals = getInt(1);
-        if (!bits || !decimals || *decimals > 9) return std::nullopt;
+        if (!bits || !decimals || *decimals > kMaxDecimals) return std::nullopt;
         double number;
         std::memcpy(&number, &*bits, sizeof number);
         return Value::number(number, static_cast<int>(*decimals));

@@ -16,7 +16,7 @@
 // A value is a type letter byte and its data:
 //   'U' NIL         nothing
 //   'C' text        u32 length, the bytes as they are
-//   'N' number      8-byte IEEE double, u8 decimals
+//   'N' number      8-byte IEEE double, u8 decimals (0 to 9; more are saved as 9)
 //   'D' date        i32 Julian day number, 0 for the empty date
 //   'L' logical     u8 0 or 1
 //   'A' array       u32 element count, the elements' values (nested to any depth)

@@ -10,6 +10,7 @@
 #include "runtime/core/codeblock.h"
 #include "runtime/core/error.h"
 #include "runtime/core/memvar.h"
+#include "runtime/core/numtext.h"
 
 namespace rt {
 namespace {
@@ -87,6 +88,21 @@ TEST_F(Memvar, EveryTypeRoundTripsByteExact) {
   // Saving what was restored gives the same file.
   ASSERT_TRUE(SaveMemvars(file("VHC.QVF"), "aSetup*"));
   EXPECT_EQ(read(file("VHC.QVF")), first);
+  EXPECT_TRUE(errors.empty());
+}
+
+// Numbers may carry more decimals than any text shows (a literal written
+// with twelve); the file must still read back, with the text unchanged.
+TEST_F(Memvar, NumbersWithDecimalsPastTheTextFormsRestore) {
+  DeclarePublic("nManyPlaces");
+  MemvarPut("nManyPlaces", Value::number(1.25, 12));
+  ASSERT_TRUE(SaveMemvars(file("n.qvf"), "nManyPlaces"));
+  MemvarPut("nManyPlaces", 0);
+  ASSERT_TRUE(RestoreMemvars(file("n.qvf")));
+  Value back = MemvarGet("nManyPlaces");
+  ASSERT_TRUE(back.isNumber());
+  EXPECT_EQ(back.num(), 1.25);
+  EXPECT_EQ(Str(back.numberParts()), Str(Number{1.25, 12}));
   EXPECT_TRUE(errors.empty());
 }
 
