@@ -34,7 +34,16 @@ Value numberResult(double value, int decimals, const char* op, const Value& a, c
 
 bool bothNumbers(const Value& a, const Value& b) { return a.isNumber() && b.isNumber(); }
 
-Date addDays(Date date, double days) { return date.plusDays(static_cast<int64_t>(std::trunc(days))); }
+// `date` moved by the whole part of `days`, or the arithmetic error when that
+// leaves the calendar (or `days` is no finite number). The empty date stays empty.
+Value dateResult(Date date, double days, const char* op, const Value& a, const Value& b) {
+  static const int32_t kFirst = Date::fromYmd(1, 1, 1).dayNumber();
+  static const int32_t kLast = Date::fromYmd(9999, 12, 31).dayNumber();
+  if (date.isEmpty()) return Value(date);
+  double day = date.dayNumber() + std::trunc(days);
+  if (!(day >= kFirst && day <= kLast)) return raise(gen::kArithmetic, "Numeric error", op, {a, b});
+  return Value(Date::fromDayNumber(static_cast<int32_t>(day)));
+}
 
 }  // namespace
 
@@ -43,8 +52,8 @@ Value Plus(const Value& a, const Value& b) {
     return numberResult(a.num() + b.num(), std::max(a.decimals(), b.decimals()), "+", a, b);
   }
   if (a.isText() && b.isText()) return Value(a.text() + b.text());
-  if (a.isDate() && b.isNumber()) return Value(addDays(a.date(), b.num()));
-  if (a.isNumber() && b.isDate()) return Value(addDays(b.date(), a.num()));
+  if (a.isDate() && b.isNumber()) return dateResult(a.date(), b.num(), "+", a, b);
+  if (a.isNumber() && b.isDate()) return dateResult(b.date(), a.num(), "+", a, b);
   return argumentError("+", a, b);
 }
 
@@ -57,7 +66,7 @@ Value Minus(const Value& a, const Value& b) {
     size_t blanks = a.text().size() - left.size();
     return Value(left + b.text() + std::string(blanks, ' '));
   }
-  if (a.isDate() && b.isNumber()) return Value(addDays(a.date(), -b.num()));
+  if (a.isDate() && b.isNumber()) return dateResult(a.date(), -b.num(), "-", a, b);
   if (a.isDate() && b.isDate()) return Value(a.date().dayNumber() - b.date().dayNumber());
   return argumentError("-", a, b);
 }

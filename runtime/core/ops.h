@@ -17,6 +17,7 @@
 //   operands the operator cannot take   generic code 1 (argument error)
 //   "/" or "%" by zero                  generic code 12
 //   a result that is no finite number   generic code 11 (overflow, 0 ** -1...)
+//   a date outside the years 1 to 9999  generic code 11
 // The operator's result is then the block's substitute; an answer the error
 // does not allow throws UnhandledError.
 

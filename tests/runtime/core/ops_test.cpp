@@ -73,6 +73,10 @@ TEST(Ops, FailuresRaiseErrorsTheHandlerCanRead) {
       {Plus(Value("a"), Value(1)), gen::kArgument, "+"},
       {Minus(Value(1), Value(Date())), gen::kArgument, "-"},
       {Times(Value(), Value(2)), gen::kArgument, "*"},
+      // Days that leave the calendar are no date.
+      {Plus(Value(Date::fromYmd(2009, 1, 1)), Value(1e300)), gen::kArithmetic, "+"},
+      {Plus(Value(-1e7), Value(Date::fromYmd(2009, 1, 1))), gen::kArithmetic, "+"},
+      {Minus(Value(Date::fromYmd(2009, 1, 1)), Value(std::nan(""))), gen::kArithmetic, "-"},
   };
   ASSERT_EQ(block.errors.size(), std::size(cases));
   for (size_t i = 0; i < std::size(cases); ++i) {
