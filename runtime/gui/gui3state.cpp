@@ -10,8 +10,24 @@ namespace {
 constexpr int kProgramOf[] = {0, 2, 1};
 }  // namespace
 
+namespace {
+
+// A click goes from not marked to marked to undetermined and round again.
+class ThreeStateBox : public QCheckBox {
+ public:
+  using QCheckBox::QCheckBox;
+
+ protected:
+  void nextCheckState() override {
+    static constexpr Qt::CheckState kNext[] = {Qt::Checked, Qt::Unchecked, Qt::PartiallyChecked};
+    setCheckState(kNext[checkState()]);  // indexed by unchecked 0, partly 1, checked 2
+  }
+};
+
+}  // namespace
+
 QAbstractButton* Gui3State::makeButton(QWidget* parentWidget) {
-  auto* box = new QCheckBox(parentWidget);
+  auto* box = new ThreeStateBox(parentWidget);
   box->setTristate(true);
   return box;
 }

@@ -56,6 +56,8 @@ class GuiDialog : public gui::Window {
  protected:
   QWidget* makeWidget(QWidget* parentWidget) override;
   Frame frame() const override;
+  // The drawing area refers back to the dialog as its parent.
+  void released() override { drawingArea.reset(); }
 
  private:
   std::atomic<int> modalState_{1};

@@ -54,8 +54,9 @@ Value GuiFileDialog::open(const std::string& defaultName, bool multiple) {
       *answered = true;
       chosen->set_value(files);
     };
-    QObject::connect(dialog, &QFileDialog::filesSelected, reply);
-    QObject::connect(dialog, &QDialog::rejected, [reply] { reply({}); });
+    QObject::connect(dialog, &QDialog::finished, [reply, dialog](int result) {
+      reply(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
+    });
     QObject::connect(dialog, &QObject::destroyed, [reply] { reply({}); });
     dialog->open();
   });

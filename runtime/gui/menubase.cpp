@@ -125,6 +125,12 @@ void MenuBase::pushItems() {
   });
 }
 
+void MenuBase::released() {
+  std::vector<Item> items;
+  std::lock_guard lock(itemsMutex_);
+  items.swap(items_);  // freed once the lock is released
+}
+
 void MenuBase::handleEvent(int event, const Value& mp1, const Value& mp2) {
   if (event == event::kItemSelected)
     itemSelected(mp1.intOr(0));

@@ -61,6 +61,8 @@ class MenuBase : public Window {
   void fillNative(QWidget* w);
   // Rebuilds the native actions after a change.
   void pushItems();
+  // Submenus among the items refer back to this menu as their parent.
+  void released() override;
 
  private:
   static Item itemOf(const Value& value);

@@ -113,6 +113,7 @@ void Window::markDestroyed() {
     children.swap(children_);
   }
   for (auto& child : children) child->markDestroyed();
+  released();
 }
 
 void Window::destroy() {

@@ -149,6 +149,9 @@ class Window : public Object, public EventOwner {
     int left = 0, right = 0, top = 0, bottom = 0;
   };
   virtual Frame frame() const { return {}; }
+  // Runs when the native window is gone (destroy(), or the parent's): drops
+  // references that would keep objects alive in a cycle.
+  virtual void released() {}
   // The widget that holds this window's children (the drawing area of a
   // dialog holds them itself). Qt thread only.
   virtual QWidget* childHost() const { return widget(); }

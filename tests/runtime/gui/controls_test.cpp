@@ -1,0 +1,512 @@
+// Every window class on one dialog, and the behaviour of each control that
+// the program relies on.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <fstream>
+#include <thread>
+
+#include "runtime/core/codeblock.h"
+#include "runtime/gui/application.h"
+#include "runtime/gui/colors.h"
+#include "runtime/gui/fonts.h"
+#include "runtime/gui/gui3state.h"
+#include "runtime/gui/guibitmap.h"
+#include "runtime/gui/guicheckbox.h"
+#include "runtime/gui/guiclipboard.h"
+#include "runtime/gui/guicombobox.h"
+#include "runtime/gui/guidialog.h"
+#include "runtime/gui/guifiledialog.h"
+#include "runtime/gui/guihelp.h"
+#include "runtime/gui/guilistbox.h"
+#include "runtime/gui/guimenu.h"
+#include "runtime/gui/guimenubar.h"
+#include "runtime/gui/guimle.h"
+#include "runtime/gui/guipushbutton.h"
+#include "runtime/gui/guiradiobutton.h"
+#include "runtime/gui/guiscrollbar.h"
+#include "runtime/gui/guisle.h"
+#include "runtime/gui/guispinbutton.h"
+#include "runtime/gui/guistatic.h"
+#include "runtime/gui/guitabpage.h"
+#include "runtime/gui/keys.h"
+#include "tests/runtime/gui/harness.h"
+
+namespace rt::gui {
+namespace {
+
+using testing::PumpPending;
+using testing::PumpUntil;
+using testing::RunScenario;
+using testing::Type;
+
+GuiDialogPtr MakeDialog(Size size, const std::string& title = "Test") {
+  auto dialog = std::make_shared<GuiDialog>(AppDesktop(), Value(), Point{60, 60}, size);
+  dialog->title = title;
+  dialog->border = GuiDialog::kBorderDialog;
+  EXPECT_TRUE(dialog->create());
+  return dialog;
+}
+
+// Makes a control of class T on `parent` at a place given in the program's
+// 20-pixel rows and 10-pixel columns (row 1 at the top of a parent `rows` high).
+template <class T>
+std::shared_ptr<T> Place(const Value& parent, int parentRows, double row, double col, double rows,
+                         double cols, const std::function<void(T&)>& setup = {}) {
+  Point pos{static_cast<int>(col * 10), static_cast<int>((parentRows - row - rows + 1) * 20)};
+  auto control = std::make_shared<T>(parent, Value(), pos, Size{static_cast<int>(cols * 10), static_cast<int>(rows * 20)});
+  if (setup) setup(*control);
+  EXPECT_TRUE(control->create()) << control->className();
+  return control;
+}
+
+int LiveWidgets() { return CallOnQt([] { return static_cast<int>(QApplication::allWidgets().size()); }); }
+
+QByteArray PngBytes(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+TEST(Controls, OneOfEveryClassIsCreatedChangedShownAndDestroyedWithoutLeaks) {
+  RunScenario([] {
+    int widgetsBefore = LiveWidgets();
+    std::vector<std::weak_ptr<Object>> made;
+    {
+      constexpr int kRows = 17;
+      GuiDialogPtr dialog = MakeDialog({8 + 54 * 10, 28 + kRows * 20 + 22}, "Client Details");
+      auto bar = std::make_shared<GuiMenuBar>(Value(dialog));
+      ASSERT_TRUE(bar->create());
+      auto fileMenu = std::make_shared<GuiMenu>(Value(bar));
+      fileMenu->title = "~File";
+      ASSERT_TRUE(fileMenu->create());
+      fileMenu->addItem(Value(NewArray({"~Open...\tCtrl+O", Value()})));
+      fileMenu->addItem(Value(NewArray({Value(), Value(), GuiMenu::kStyleSeparator})));
+      fileMenu->addItem(Value(NewArray({"E~xit", Value()})));
+      bar->addItem(Value(NewArray({Value(fileMenu), Value()})));
+      bar->addItem(Value(NewArray({"~Help", Value()})));
+      PumpPending();
+      int rows = dialog->drawingArea->currentSize().h / 20;
+      Value area(dialog->drawingArea);
+
+      auto label = Place<GuiStatic>(area, rows, 1, 1, 1, 10, [](GuiStatic& s) { s.caption = "FIN:"; });
+      auto sle = Place<GuiSle>(area, rows, 1, 12, 1, 12, [](GuiSle& s) { s.bufferLength = 7; });
+      auto name = Place<GuiStatic>(area, rows, 2, 1, 1, 10, [](GuiStatic& s) { s.caption = "Legal name:"; });
+      auto combo = Place<GuiComboBox>(area, rows, 2, 12, 1, 20);
+      auto group = Place<GuiStatic>(area, rows, 3, 1, 5, 25, [](GuiStatic& s) {
+        s.type = GuiStatic::kGroupBox;
+        s.caption = "Options";
+      });
+      Value inGroup(group);
+      auto check = Place<GuiCheckBox>(inGroup, 5, 2, 1, 1, 22, [](GuiCheckBox& c) { c.caption = "~Can carry"; });
+      auto radio = Place<GuiRadioButton>(inGroup, 5, 3, 1, 1, 11, [](GuiRadioButton& r) { r.caption = "~Shared"; });
+      auto three = Place<Gui3State>(inGroup, 5, 4, 1, 1, 22, [](Gui3State& t) { t.caption = "~Updated"; });
+      auto list = Place<GuiListBox>(area, rows, 3, 28, 5, 14);
+      auto spin = Place<GuiSpinButton>(area, rows, 3, 44, 1, 8);
+      auto scroll = Place<GuiScrollBar>(area, rows, 4, 44, 4, 2);
+      auto tabA = Place<GuiTabPage>(area, rows, 9, 1, 5, 52, [](GuiTabPage& t) {
+        t.caption = "~Notes";
+        t.preOffset = 0;
+        t.postOffset = 80;
+        t.minimized = false;
+      });
+      auto tabB = Place<GuiTabPage>(area, rows, 9, 1, 5, 52, [](GuiTabPage& t) {
+        t.caption = "~History";
+        t.preOffset = 20;
+        t.postOffset = 60;
+      });
+      auto mle = Place<GuiMle>(Value(tabA), 4, 1, 1, 4, 51, [](GuiMle& m) { m.wordWrap = true; });
+      auto raised = Place<GuiStatic>(area, rows, 14, 1, 1, 52, [](GuiStatic& s) { s.type = GuiStatic::kRecessedLine; });
+      auto icon = Place<GuiStatic>(area, rows, 15, 1, 2, 4, [](GuiStatic& s) {
+        s.type = GuiStatic::kSysIcon;
+        s.caption = 12;
+      });
+      auto bitmap = std::make_shared<GuiBitmap>();
+      QImage swatch(28, 28, QImage::Format_RGB32);
+      swatch.fill(QColor(40, 90, 160));
+      ASSERT_TRUE(bitmap->setBuffer(PngBytes(swatch).toStdString()));
+      auto picture = Place<GuiStatic>(area, rows, 15, 6, 2, 4, [&](GuiStatic& s) {
+        s.type = GuiStatic::kBitmap;
+        s.caption = Value(bitmap);
+      });
+      auto ok = Place<GuiPushButton>(area, rows, 16, 32, 1.5, 10, [](GuiPushButton& b) { b.caption = "~OK"; });
+      auto cancel = Place<GuiPushButton>(area, rows, 16, 43, 1.5, 10, [](GuiPushButton& b) { b.caption = "~Cancel"; });
+      auto popup = std::make_shared<GuiMenu>(AppDesktop());
+      ASSERT_TRUE(popup->create());
+      popup->addItem(Value(NewArray({"Cu~t", Value()})));
+
+      // Change each one as the program does.
+      sle->setData(Value("8812345 and more"));
+      EXPECT_EQ(sle->editBuffer(), "8812345") << "cut to the buffer length";
+      for (const char* item : {"Halden Fisheries", "Trelvik Quota Ltd", "Vorn Marine"}) combo->addItem(item);
+      combo->setData("Trelvik Quota Ltd");
+      EXPECT_EQ(combo->selectedItem(), 2);
+      check->setData(Value(true));
+      three->setData(Value(2));
+      EXPECT_EQ(three->editBuffer().intOr(-1), 2);
+      for (const char* stock : {"CRA1", "PAU5A", "SNA8", "TAR1"}) list->addItem(stock);
+      list->setData(Value(2));
+      EXPECT_EQ(list->getData().array()->get(1).intOr(0), 2);
+      EXPECT_EQ(spin->setNumLimits(0, 99).array()->get(2).intOr(0), 100);
+      EXPECT_EQ(spin->setData(120), 99);
+      scroll->setRange(Value(NewArray({1, 50})));
+      scroll->setScrollBoxSize(10);
+      scroll->setData(20);
+      mle->setData(Value("Stock reviewed in March.\r\nCarry rule applies."));
+      label->setCaption(Value("FIN:"));
+      dialog->show();
+      SetAppFocus(Value(sle));
+      PumpPending();
+
+      QString png = QDir::current().absoluteFilePath("gui_all_controls.png");
+      EXPECT_TRUE(CallOnQt([&] { return dialog->widget()->grab().save(png); }));
+      for (auto object : std::initializer_list<ObjectPtr>{dialog, bar, fileMenu, label, sle, name, combo, group, check,
+                                                          radio, three, list, spin, scroll, tabA, tabB, mle, raised, icon,
+                                                          picture, ok, cancel, popup, bitmap})
+        made.push_back(object);
+      popup->destroy();
+      dialog->destroy();
+      EXPECT_EQ(sle->status(), kNotCreated) << "destroying the window destroys its controls";
+    }
+    PumpPending();  // events still queued hold their targets until fetched
+    CallOnQt([] {});
+    for (const auto& weak : made) EXPECT_TRUE(weak.expired()) << "an object outlived the window";
+    CallOnQt([] { QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); });
+    EXPECT_EQ(LiveWidgets(), widgetsBefore) << "a native widget outlived its object";
+  });
+}
+
+TEST(Controls, ListBoxReportsMarkedAndSelectedItems) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog({300, 200});
+    auto list = std::make_shared<GuiListBox>(Value(dialog->drawingArea), Value(), Point{10, 10}, Size{200, 120});
+    ASSERT_TRUE(list->create());
+    for (const char* item : {"one", "two", "three"}) list->addItem(item);
+    std::vector<int> marked, selected;
+    list->onItemMarked = NewBlock([&](ValueList& a) { marked.push_back(a[0].intOr(0)); return Value(); });
+    list->onItemSelected = NewBlock([&](ValueList& a) { selected.push_back(a[0].intOr(0)); return Value(); });
+    list->setData(Value(1));
+    SetAppFocus(Value(list));
+    PumpPending();
+    Type(list, Qt::Key_Down);  // native: moves the mark
+    Type(list, Qt::Key_Return);  // the program's: selects
+    PumpPending();
+    ASSERT_FALSE(marked.empty());
+    EXPECT_EQ(marked.back(), 2);
+    EXPECT_EQ(selected, std::vector<int>{2});
+    list->delItem(1);
+    EXPECT_EQ(list->numItems(), 2);
+    EXPECT_EQ(list->getItem(1), "two");
+    EXPECT_EQ(list->getItem(3), "");
+    dialog->destroy();
+  });
+}
+
+TEST(Controls, MultiLineEditCountsLineEndsAsTwoCharacters) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog({400, 300});
+    auto mle = std::make_shared<GuiMle>(Value(dialog->drawingArea), Value(), Point{10, 10}, Size{360, 200});
+    mle->wordWrap = false;
+    ASSERT_TRUE(mle->create());
+    mle->setData(Value("ab\r\ncd\r\n\r\nef"));
+    struct LineCase {
+      int line, start;
+    };
+    for (LineCase c : {LineCase{1, 1}, {2, 5}, {3, 9}, {4, 11}, {5, 0}, {0, 0}})
+      EXPECT_EQ(mle->charFromLine(c.line), c.start) << "line " << c.line;
+    for (auto [at, line] : {std::pair{1, 1}, {3, 1}, {5, 2}, {9, 3}, {12, 4}, {14, 0}})
+      EXPECT_EQ(mle->lineFromChar(at), line) << "position " << at;
+    mle->insert(5, "X\r\n");
+    EXPECT_EQ(mle->editBuffer(), "ab\r\nX\r\ncd\r\n\r\nef");
+    EXPECT_TRUE(mle->changed());
+    mle->deleteText(5, 3);
+    EXPECT_EQ(mle->editBuffer(), "ab\r\ncd\r\n\r\nef");
+    mle->setMarked(Value(NewArray({5, 7})));
+    Value marked = mle->queryMarked();
+    EXPECT_EQ(marked.array()->get(1).intOr(0), 5);
+    EXPECT_EQ(marked.array()->get(2).intOr(0), 7);
+    EXPECT_EQ(mle->pos(), 7);
+
+    // Typing natively keeps the program's copy with CR LF line ends.
+    SetAppFocus(Value(mle));
+    PumpPending();
+    Type(mle, Qt::Key_End);
+    Type(mle, Qt::Key_Return);
+    testing::TypeText(mle, "g");
+    PumpPending();
+    EXPECT_EQ(mle->editBuffer(), "ab\r\ncd\r\ng\r\n\r\nef");
+    dialog->destroy();
+  });
+}
+
+TEST(Controls, CheckBoxesToggleNativelyAndWriteThroughTheDataLink) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog({300, 200});
+    Value linked(false);
+    auto check = std::make_shared<GuiCheckBox>(Value(dialog->drawingArea), Value(), Point{10, 100}, Size{200, 20});
+    check->caption = "Carry";
+    check->dataLink = NewBlock([&](ValueList& a) {
+      if (!a.empty()) linked = a[0];
+      return linked;
+    });
+    ASSERT_TRUE(check->create());
+    auto three = std::make_shared<Gui3State>(Value(dialog->drawingArea), Value(), Point{10, 60}, Size{200, 20});
+    ASSERT_TRUE(three->create());
+    std::vector<Value> states;
+    check->onSelected = NewBlock([&](ValueList& a) { states.push_back(a[0]); return Value(); });
+    check->setData();  // from the link
+    SetAppFocus(Value(check));
+    PumpPending();
+    Type(check, Qt::Key_Space);
+    PumpPending();
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(states[0], Value(true));
+    EXPECT_EQ(check->getData(), Value(true));
+    EXPECT_EQ(linked, Value(true)) << "getData stores through the link";
+
+    std::vector<int> seen;
+    for (int i = 0; i < 3; ++i) {
+      CallOnQt([&] { QTest::mouseClick(three->widget(), Qt::LeftButton, {}, QPoint(8, 10)); });
+      PumpPending();
+      seen.push_back(three->editBuffer().intOr(-1));
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 0})) << "marked, undetermined, not marked";
+    dialog->destroy();
+  });
+}
+
+TEST(Controls, ScrollBarReportsPositionAndCommand) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog({300, 200});
+    auto bar = std::make_shared<GuiScrollBar>(Value(dialog->drawingArea), Value(), Point{260, 10}, Size{20, 140});
+    ASSERT_TRUE(bar->create());
+    bar->setRange(Value(NewArray({1, 100})));
+    bar->setScrollBoxSize(10);
+    EXPECT_EQ(bar->setData(5), 0);
+    std::vector<std::pair<int, int>> reports;
+    bar->onScroll = NewBlock([&](ValueList& a) {
+      reports.emplace_back(a[0].array()->get(1).intOr(0), a[0].array()->get(2).intOr(0));
+      return Value();
+    });
+    CallOnQt([&] { static_cast<QScrollBar*>(bar->widget())->triggerAction(QAbstractSlider::SliderPageStepAdd); });
+    EXPECT_TRUE(PumpUntil([&] { return reports.size() == 2; }));
+    EXPECT_EQ(reports, (std::vector<std::pair<int, int>>{{15, GuiScrollBar::kNextPage}, {15, GuiScrollBar::kEndScroll}}));
+    EXPECT_EQ(bar->getData(), 15);
+    dialog->destroy();
+  });
+}
+
+TEST(Controls, MenuItemsRunTheirBlocksOrTheSelectedSlot) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog({300, 200});
+    auto menu = std::make_shared<GuiMenu>(AppDesktop());
+    ASSERT_TRUE(menu->create());
+    std::vector<int> ran, selected;
+    Value block = NewBlock([&](ValueList& a) { ran.push_back(a[0].intOr(0)); return Value(); });
+    menu->addItem(Value(NewArray({"~Undo", block})));
+    menu->addItem(Value(NewArray({Value(), Value(), GuiMenu::kStyleSeparator})));
+    EXPECT_EQ(menu->addItem(Value(NewArray({"Cu~t", Value()}))), 3);
+    menu->onItemSelected = NewBlock([&](ValueList& a) { selected.push_back(a[0].intOr(0)); return Value(); });
+    menu->disableItem(1);
+    EXPECT_FALSE(menu->isItemEnabled(1));
+    menu->enableItem(1);
+    menu->checkItem(3);
+    EXPECT_TRUE(menu->isItemChecked(3));
+    menu->popup(Value(dialog->drawingArea), Value(NewArray({20, 30})));
+    CallOnQt([&] {
+      auto actions = static_cast<QMenu*>(menu->widget())->actions();
+      EXPECT_EQ(actions.size(), 3);
+      EXPECT_TRUE(actions[1]->isSeparator());
+      EXPECT_EQ(actions[2]->text(), "Cu&t");
+      actions[0]->trigger();
+      actions[2]->trigger();
+    });
+    PumpPending();
+    EXPECT_EQ(ran, std::vector<int>{1});
+    EXPECT_EQ(selected, std::vector<int>{3});
+    menu->destroy();
+    dialog->destroy();
+  });
+}
+
+TEST(Controls, FileDialogReturnsFullPathsOrNilOnCancel) {
+  QTemporaryDir folder;
+  for (const char* name : {"a.csv", "b.csv"}) std::ofstream((folder.path() + "/" + name).toStdString()) << "x";
+  // Plays the user: waits for the dialog, then answers it.
+  auto answer = [](bool accept) {
+    return std::thread([accept] {
+      for (;;) {
+        bool done = CallOnQt([accept] {
+          for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
+              if (!accept) {
+                dialog->reject();
+                return true;
+              }
+              dialog->findChild<QLineEdit*>("fileNameEdit")->setText("\"a.csv\" \"b.csv\"");
+              static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+              return true;
+            }
+          return false;
+        });
+        if (done) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+  };
+  RunScenario([&] {
+    GuiFileDialog chooser;
+    std::thread user = answer(true);
+    Value files = chooser.open(folder.path().toStdString() + "/*.csv", true);
+    user.join();
+    ASSERT_TRUE(files.isArray());
+    ASSERT_EQ(files.array()->size(), 2u);
+    EXPECT_EQ(files.array()->get(1).text(), (folder.path() + "/a.csv").toStdString());
+    user = answer(false);
+    EXPECT_TRUE(chooser.open("*.csv", true).isNil());
+    user.join();
+  });
+}
+
+TEST(Controls, HelpShowsTheHtmlFileBesideTheNamedOne) {
+  QTemporaryDir folder;
+  std::ofstream(folder.filePath("Varnholt.html").toStdString()) << "<h1>Contents</h1>";
+  RunScenario([&] {
+    GuiHelp help(Value(), folder.filePath("Varnholt.hlp").toStdString(), "Help");
+    EXPECT_EQ(help.resolvedFile(), folder.filePath("Varnholt.html").toStdString());
+    ASSERT_TRUE(help.create());
+    EXPECT_TRUE(help.showHelpContents());
+    auto shown = [] {
+      return CallOnQt([] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* browser = qobject_cast<QTextBrowser*>(w); browser && browser->isVisible())
+            return browser->toPlainText();
+        return QString();
+      });
+    };
+    EXPECT_EQ(shown(), "Contents");
+    help.hide();
+    EXPECT_EQ(shown(), "");
+    GuiHelp missing(Value(), folder.filePath("None.hlp").toStdString(), "Help");
+    EXPECT_FALSE(missing.showHelpContents());
+  });
+}
+
+TEST(Controls, ClipboardCarriesWindows1252Text) {
+  RunScenario([] {
+    GuiClipboard clipboard;
+    clipboard.clear();
+    EXPECT_TRUE(clipboard.getBuffer().isNil());
+    EXPECT_TRUE(clipboard.setBuffer("Caf\xe9 \x80"));
+    EXPECT_EQ(clipboard.getBuffer().textOr(""), "Caf\xe9 \x80");
+    EXPECT_TRUE(clipboard.getBuffer(2).isNil()) << "only text is read";
+  });
+}
+
+TEST(Controls, BitmapsLoadFromResourcesFilesAndMemory) {
+  QTemporaryDir folder;
+  QImage image(4, 3, QImage::Format_RGB32);
+  image.fill(QColor(255, 0, 255));
+  image.setPixel(1, 1, qRgb(0, 0, 0));
+  QString file = folder.filePath("check.png");
+  ASSERT_TRUE(image.save(file));
+  RegisterResource(16101, file.toStdString());
+  GuiBitmap bitmap;
+  EXPECT_FALSE(bitmap.load(Value(), 16102)) << "no such resource";
+  ASSERT_TRUE(bitmap.load(Value(), 16101));
+  EXPECT_EQ(bitmap.xSize(), 4);
+  EXPECT_EQ(bitmap.ySize(), 3);
+  EXPECT_EQ(bitmap.getDefaultBGColor(), color::kRgbBit + 255 + 255 * 65536);
+  bitmap.transparentClr = Value(color::kRgbBit + 255 + 255 * 65536);
+  QImage shown = bitmap.image();
+  EXPECT_EQ(qAlpha(shown.pixel(0, 0)), 0) << "the transparent colour is cleared";
+  EXPECT_EQ(qAlpha(shown.pixel(1, 1)), 255);
+  std::string copy = folder.filePath("copy.bmp").toStdString();
+  ASSERT_TRUE(bitmap.saveFile(copy, 512));
+  GuiBitmap reread;
+  ASSERT_TRUE(reread.loadFile(copy));
+  EXPECT_EQ(reread.xSize(), 4);
+  EXPECT_FALSE(reread.setBuffer("not an image"));
+  EXPECT_EQ(reread.xSize(), 4) << "a failed load keeps the old image";
+}
+
+TEST(Looks, ColourNumbersAndSystemColours) {
+  QPalette palette;
+  palette.setColor(QPalette::Base, QColor(1, 2, 3));
+  struct Case {
+    long long number;
+    QColor colour;
+  };
+  const Case cases[] = {
+      {color::kBlack, QColor(0, 0, 0)},
+      {color::kWhite, QColor(255, 255, 255)},
+      {color::kRgbBit + 10 + 20 * 256 + 30 * 65536, QColor(10, 20, 30)},
+      {33554431 - 0xFFFFFF + 0x0000FF, QColor(255, 0, 0)},
+      {color::kEntryBackground, QColor(1, 2, 3)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ToQColor(c.number, palette), c.colour) << c.number;
+  EXPECT_EQ(FromQColor(QColor(10, 20, 30)), color::kRgbBit + 10 + 20 * 256 + 30 * 65536);
+  EXPECT_EQ(SystemColorRole(color::kReadOnlyBackground), QPalette::Window);
+  EXPECT_FALSE(SystemColorRole(color::kBlack).has_value());
+}
+
+TEST(Looks, CompoundFontNames) {
+  struct Case {
+    const char* name;
+    double points;
+    const char* face;
+    bool bold, italic, underscore;
+  };
+  const Case cases[] = {
+      {"10.Arial Bold", 10, "Arial", true, false, false},
+      {"8.5.Arial", 8.5, "Arial", false, false, false},
+      {"15.Times New Roman Italic", 15, "Times New Roman", false, true, false},
+      {"10.Arial ", 10, "Arial", false, false, false},
+      {"12.Courier New Bold Underscore", 12, "Courier New", true, false, true},
+      {"10.Arial bold", 10, "Arial bold", false, false, false},  // style words are case-sensitive
+      {"Marlett", 0, "Marlett", false, false, false},
+  };
+  for (const Case& c : cases) {
+    CompoundName parsed = ParseCompoundName(c.name);
+    EXPECT_EQ(parsed.points, c.points) << c.name;
+    EXPECT_EQ(parsed.face, c.face) << c.name;
+    EXPECT_EQ(parsed.bold, c.bold) << c.name;
+    EXPECT_EQ(parsed.italic, c.italic) << c.name;
+    EXPECT_EQ(parsed.underscore, c.underscore) << c.name;
+  }
+  EXPECT_EQ(SymbolText("6"), QString(QChar(0x25BC)));
+}
+
+TEST(Looks, TextFitsTheTenByTwentyPixelCells) {
+  RunScenario([] {
+    CallOnQt([] {
+      for (const char* name : {"", "10.Tessel Crt", "9.Arial", "8.MS Sans Serif", "10.Arial Bold", "10.Courier New"}) {
+        QFont font = FontFromCompoundName(name);
+        QFontMetrics metrics(font);
+        EXPECT_LE(metrics.height(), 20) << "one row holds a line: " << name;
+        // Ten average characters fit ten columns.
+        EXPECT_LE(metrics.horizontalAdvance("Reasonable") / 10.0, 10.0) << name;
+      }
+      EXPECT_EQ(QFontInfo(FontFromCompoundName("10.Arial")).family(), "Liberation Sans");
+    });
+  });
+}
+
+}  // namespace
+}  // namespace rt::gui
