@@ -40,7 +40,8 @@ std::string slot(std::string_view table, size_t width, int64_t index) {
   return rt::Trim(table.substr(static_cast<size_t>(index) * width, width));
 }
 
-// The words of a whole number below one million million; each group ends with a blank.
+// The words of a whole number from 0 to below one million million; each group
+// ends with a blank.
 std::string words(int64_t n) {
   struct Scale {
     int64_t unit;
@@ -50,14 +51,12 @@ std::string words(int64_t n) {
       {1'000'000'000, "Billion"}, {1'000'000, "Million"}, {1'000, "Thousand"}};
   static constexpr const char* kTens[] = {"Twenty", "Thirty",  "Forty",  "Fifty",
                                           "Sixty",  "Seventy", "Eighty", "Ninety"};
-  if (n < 0) return "- " + words(-n);
   if (n < 11) return slot("Zero One  Two  ThreeFour Five Six  SevenEightNine Ten  ", 5, n) + " ";
   if (n < 20)
     return slot("Eleven   Twelve   Thirteen Fourteen Fifteen  Sixteen  SeventeenEighteen Nineteen ",
                 9, n - 11) + " ";
   if (n < 100) return std::string(kTens[n / 10 - 2]) + (n % 10 ? "-" + words(n % 10) : " ");
   if (n < 1000) return words(n / 100) + "Hundred" + (n % 100 ? " " + words(n % 100) : " ");
-  if (n >= 1'000'000'000'000) return "***";
   for (const Scale& scale : kScales) {
     if (n >= scale.unit) {
       int64_t rest = n % scale.unit;
@@ -67,9 +66,19 @@ std::string words(int64_t n) {
   return {};  // not reached: n >= 1000 meets a scale
 }
 
-std::string ordinalSuffix(int64_t whole) {
-  int64_t lastTwo = whole % 100;
-  int64_t last = whole % 10;
+// The words of any whole number: "- " before a negative one, "***" from one
+// million million on (and for what is no number). Tested as a double, as it
+// may exceed a 64-bit integer.
+std::string wholeWords(double whole) {
+  if (whole < 0) return "- " + wholeWords(-whole);
+  if (!(whole < 1e12)) return "***";
+  return words(static_cast<int64_t>(whole));
+}
+
+// The suffix of a whole number >= 1, taken from its last two digits.
+std::string ordinalSuffix(double whole) {
+  auto lastTwo = static_cast<int>(std::fmod(whole, 100));
+  int last = lastTwo % 10;
   if ((lastTwo >= 11 && lastTwo <= 13) || last == 0 || last >= 4) return "th";
   return std::string("stndrd").substr(static_cast<size_t>(last - 1) * 2, 2);
 }
@@ -109,7 +118,7 @@ std::string kpFixup(const rt::Value& nNum, const rt::Value& nSize, const rt::Val
 std::string kpNum2Txt(const rt::Value& nNum) {
   const rt::Number& number = numberArg(nNum, "kpNum2Txt");
   std::string text = rt::NumText(number);
-  std::string result = words(static_cast<int64_t>(std::trunc(number.value)));
+  std::string result = wholeWords(std::trunc(number.value));
   size_t point = text.find('.');
   if (point != std::string::npos && result != "***") {
     std::string fraction = text.substr(point + 1);
@@ -119,9 +128,8 @@ std::string kpNum2Txt(const rt::Value& nNum) {
 }
 
 rt::Value kpNumPos(const rt::Value& nInt) {
-  if (!nInt.isNumber() || nInt.num() <= 0) return {};
-  return rt::NumText(nInt.numberParts()) +
-         ordinalSuffix(static_cast<int64_t>(std::trunc(nInt.num())));
+  if (!nInt.isNumber() || !(nInt.num() > 0)) return {};
+  return rt::NumText(nInt.numberParts()) + ordinalSuffix(std::trunc(nInt.num()));
 }
 
 bool kpIsEven(const rt::Value& n) {

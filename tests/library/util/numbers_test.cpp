@@ -79,6 +79,8 @@ TEST(NumberText, Num2TxtWritesWordsAndVulgarFractions) {
       {-3, "- Three "},
       {1e12, "***"},
       {num(1e12, 1), "***"},
+      {1e20, "***"},      // beyond the range of a 64-bit whole number
+      {-1e20, "- ***"},
   };
   for (const Case& c : cases) EXPECT_EQ(kpNum2Txt(c.n), c.expected) << c.expected;
 }
@@ -92,6 +94,7 @@ TEST(NumberText, NumPosAddsOrdinalSuffixes) {
       {1, "1st"},     {2, "2nd"},   {3, "3rd"},     {4, "4th"},     {11, "11th"},
       {12, "12th"},   {13, "13th"}, {21, "21st"},   {100, "100th"}, {101, "101st"},
       {111, "111th"}, {0, {}},      {-5, {}},       {"7", {}},      {1012, "1012th"},
+      {1e20, "100000000000000000000th"},  // beyond the range of a 64-bit whole number
   };
   for (const Case& c : cases) EXPECT_EQ(kpNumPos(c.n), c.expected) << kpStrnum(c.n.isNumber() ? c.n : 0);
 }
