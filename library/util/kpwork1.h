@@ -43,9 +43,10 @@ std::string kpAmp(std::string_view cTxt);
 std::string kpProper(std::string_view cStr, const rt::Value& cCompare = {});
 // cTxt without its carriage returns and line feeds.
 std::string kpNoCRLF(std::string_view cTxt);
-// True when A1 and A2 have the same length and equal elements in order: nested
-// arrays compared by kpCompArray, other values by the exact "==" (texts exactly,
-// numbers by value whatever their decimals).
+// True when A1 and A2 have the same length and equal elements in order: of one
+// type, nested arrays compared by kpCompArray, other values by the runtime's
+// "==" (rt::ExactEqual: texts byte for byte whatever SET EXACT says, numbers by
+// value whatever their decimals).
 bool kpCompArray(const rt::ArrayPtr& A1, const rt::ArrayPtr& A2);
 
 // ---- Number text ----

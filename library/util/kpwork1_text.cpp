@@ -5,6 +5,7 @@
 
 #include "library/util/argument.h"
 #include "library/util/kpwork1.h"
+#include "runtime/core/compare.h"
 #include "runtime/core/numtext.h"
 #include "runtime/core/text.h"
 
@@ -94,7 +95,8 @@ bool kpCompArray(const rt::ArrayPtr& A1, const rt::ArrayPtr& A2) {
   if (A1->size() != A2->size()) return false;
   return std::equal(A1->items.begin(), A1->items.end(), A2->items.begin(),
                     [](const rt::Value& a, const rt::Value& b) {
-                      if (a.isArray() && b.isArray()) return kpCompArray(a.array(), b.array());
-                      return a == b;
+                      if (a.type() != b.type()) return false;
+                      if (a.isArray()) return kpCompArray(a.array(), b.array());
+                      return rt::ExactEqual(a, b);
                     });
 }

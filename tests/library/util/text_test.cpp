@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "library/util/kpwork1.h"
+#include "runtime/core/compare.h"
+#include "runtime/core/ops.h"
 
 namespace {
 
@@ -98,6 +100,10 @@ TEST(TextHelpers, CompArrayComparesNestedArrays) {
   };
   for (const Case& c : cases) EXPECT_EQ(kpCompArray(a, c.other), c.expected);
   EXPECT_TRUE(kpCompArray(NewArray(), NewArray()));
+  // Numbers are equal as the runtime's "==" finds them: a computed 0.1 + 0.2 equals 0.3.
+  Value sum = rt::Plus(Value(0.1), Value(0.2));
+  ASSERT_TRUE(rt::ExactEqual(sum, Value(0.3)));
+  EXPECT_TRUE(kpCompArray(NewArray({sum}), NewArray({0.3})));
 }
 
 }  // namespace
