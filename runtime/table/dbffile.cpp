@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +26,7 @@ namespace {
 
 constexpr int kHeaderSize = 32;
 constexpr int kDescriptorSize = 32;
+constexpr size_t kReadAheadBytes = 64 * 1024;
 constexpr int kAppendLockWaitMs = 300;  // others hold it for microseconds
 
 uint32_t U32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
@@ -160,6 +162,11 @@ void DbfFile::Create(const std::string& path, std::vector<FieldDef> fields) {
 }
 
 DbfFile::~DbfFile() {
+  try {
+    if (!readOnly_) flushCount();
+  } catch (const TableFault&) {
+    // Closing cannot report; readers take the smaller of count and length.
+  }
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -225,6 +232,21 @@ std::string DbfFile::blankRecord() const { return std::string(recordLength_, ' '
 void DbfFile::readRecord(uint32_t n, std::string& record) const {
   record.resize(recordLength_);
   off_t at = headerLength_ + off_t(n - 1) * recordLength_;
+  if (!shared_ && n == lastRead_ + 1) {
+    // Reading on in an exclusive open: serve from a block of records read at once.
+    if (at < readAheadStart_ || at + recordLength_ > readAheadStart_ + off_t(readAhead_.size())) {
+      readAhead_.resize(std::max<size_t>(kReadAheadBytes, size_t(recordLength_)));
+      ssize_t got = pread(fd_, readAhead_.data(), readAhead_.size(), at);
+      readAhead_.resize(got > 0 ? size_t(got) : 0);
+      readAheadStart_ = at;
+    }
+    if (at + recordLength_ <= readAheadStart_ + off_t(readAhead_.size())) {
+      record.assign(readAhead_, size_t(at - readAheadStart_), size_t(recordLength_));
+      lastRead_ = n;
+      return;
+    }
+  }
+  lastRead_ = n;
   if (pread(fd_, record.data(), recordLength_, at) != recordLength_) {
     Fail(gen::kRead, "Record " + std::to_string(n) + " cannot be read", path_);
   }
@@ -233,9 +255,20 @@ void DbfFile::readRecord(uint32_t n, std::string& record) const {
 void DbfFile::writeRecord(uint32_t n, const std::string& record) {
   if (readOnly_) Fail(gen::kWrite, "Table is open read-only", path_);
   off_t at = headerLength_ + off_t(n - 1) * recordLength_;
-  if (pwrite(fd_, record.data(), recordLength_, at) != recordLength_) {
+  dropReadAhead();
+  // The last record of an exclusive open may be new: its end mark goes with it.
+  bool last = !shared_ && n == knownCount_;
+  std::string_view bytes = record;
+  std::string withMark;
+  if (last) bytes = withMark = record + '\x1A';
+  if (pwrite(fd_, bytes.data(), bytes.size(), at) != ssize_t(bytes.size())) {
     Fail(gen::kWrite, "Record " + std::to_string(n) + " cannot be written", path_);
   }
+}
+
+void DbfFile::flushCount() {
+  if (countDirty_) writeCount(knownCount_);
+  countDirty_ = false;
 }
 
 void DbfFile::writeCount(uint32_t count) {
@@ -248,7 +281,13 @@ void DbfFile::writeCount(uint32_t count) {
 
 uint32_t DbfFile::append(const std::string& record, bool haveFileLock) {
   if (readOnly_) Fail(gen::kWrite, "Table is open read-only", path_);
-  bool takeLock = shared_ && !haveFileLock;
+  if (!shared_) {
+    // Alone on the file: the caller's next writeRecord puts the record and the
+    // end mark in place, and the count reaches the header on commit or close.
+    countDirty_ = true;
+    return ++knownCount_;
+  }
+  bool takeLock = !haveFileLock;
   if (takeLock && !LockRangeWithin(fd_, kHeaderLock, 1, LockKind::Write, kAppendLockWaitMs)) return 0;
   struct Release {
     int fd;
@@ -333,6 +372,8 @@ void DbfFile::pack() { rewrite(true); }
 
 void DbfFile::rewrite(bool keepLive) {
   if (shared_ || readOnly_) Fail(gen::kLock, "Table must be open exclusive and writable", path_);
+  flushCount();
+  dropReadAhead();
   std::string bytes = HeaderBytes(fields_, version_, language_, 0);
   uint32_t kept = 0;
   if (keepLive) {
@@ -357,6 +398,7 @@ void DbfFile::rewrite(bool keepLive) {
 }
 
 void DbfFile::reopenAfterRewrite() {
+  dropReadAhead();
   ::close(fd_);
   fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
   if (fd_ < 0) Fail(gen::kOpen, "Table cannot be reopened", path_, errno);
@@ -367,7 +409,14 @@ void DbfFile::reopenAfterRewrite() {
 }
 
 void DbfFile::commit() {
-  if (!readOnly_) fdatasync(fd_);
+  if (readOnly_) return;
+  flushCount();
+  fdatasync(fd_);
+}
+
+void DbfFile::dropReadAhead() {
+  readAhead_.clear();
+  lastRead_ = 0;
 }
 
 }  // namespace rt::table

@@ -65,7 +65,9 @@ class DbfFile {
   void writeRecord(uint32_t n, const std::string& record);
   // Adds `record` after the last record and returns its number; 0 when the
   // header lock stayed taken by another writer. In a shared open the new
-  // record is locked when the caller holds no file lock. `haveFileLock`: the caller
+  // record is locked when the caller holds no file lock. In an exclusive open
+  // the record reaches the file with the caller's writeRecord and the count
+  // on commit or close. `haveFileLock`: the caller
   // holds the file lock through this description, which covers the header lock.
   uint32_t append(const std::string& record, bool haveFileLock);
 
@@ -85,13 +87,15 @@ class DbfFile {
   // temporary file renamed into place. REQUIRES: opened exclusive.
   void zap();
   void pack();
-  // Flushes the file to the disk.
+  // Writes the count of an exclusive open's appends to the header and flushes the file to the disk.
   void commit();
 
  private:
   DbfFile() = default;
   void readHeader();
   void writeCount(uint32_t count);
+  void flushCount();
+  void dropReadAhead();
   void rewrite(bool keepLive);
   void reopenAfterRewrite();
 
@@ -104,6 +108,10 @@ class DbfFile {
   int headerLength_ = 0;
   int recordLength_ = 0;
   uint32_t knownCount_ = 0;  // last count read; authoritative while opened exclusive
+  bool countDirty_ = false;  // exclusive appends not yet counted in the header
+  mutable std::string readAhead_;  // records read ahead in an exclusive open
+  mutable off_t readAheadStart_ = 0;
+  mutable uint32_t lastRead_ = 0;
   std::vector<FieldDef> fields_;
   std::unique_ptr<DbtFile> memo_;
 };

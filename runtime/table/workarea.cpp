@@ -41,6 +41,7 @@ WorkArea::~WorkArea() {
 // ---- records ----
 
 void WorkArea::load(uint32_t n) {
+  cursor_.reset();
   file_->readRecord(n, record_);
   recno_ = n;
   eof_ = false;
@@ -53,6 +54,7 @@ bool WorkArea::exists(uint32_t n) {
 }
 
 void WorkArea::toPhantom() {
+  cursor_.reset();
   recno_ = file_->recordCount() + 1;
   record_ = file_->blankRecord();
   eof_ = true;
@@ -129,6 +131,7 @@ void WorkArea::flush() {
       if (appended_) {
         orders_[i].index->insert({key, recno_});
       } else if (key != keysBefore_[i]) {
+        cursor_.reset();
         orders_[i].index->remove({keysBefore_[i], recno_});
         orders_[i].index->insert({key, recno_});
       }
@@ -142,7 +145,8 @@ bool WorkArea::append() {
   flush();
   if (file_->readOnly()) Fail(gen::kWrite, "Table is open read-only", file_->path());
   if (!fileLocked_) {
-    for (uint32_t n : locks_) file_->unlockRecord(n);
+    if (file_->shared())
+      for (uint32_t n : locks_) file_->unlockRecord(n);
     locks_.clear();
   }
   std::string blank = file_->blankRecord();
@@ -232,6 +236,7 @@ std::optional<uint32_t> WorkArea::firstVisible(bool fromTop) {
     for (auto e = fromTop ? ix.first() : ix.last(); e; e = fromTop ? ix.next(*e) : ix.prev(*e)) {
       if (!exists(e->recno)) continue;
       load(e->recno);
+      cursor_ = e;
       if (visible()) return e->recno;
     }
     return std::nullopt;
@@ -276,7 +281,12 @@ void WorkArea::goTo(long n) {
   }
 }
 
-NtxEntry WorkArea::currentEntry(Order& o) { return {keyBytes(o), recno_}; }
+NtxEntry WorkArea::currentEntry(Order& o) {
+  // The entry the pointer came from keeps a walk moving even when the record no
+  // longer matches its key (another writer changed it, or the index is stale).
+  if (cursor_ && cursor_->recno == recno_ && !eof_) return *cursor_;
+  return {keyBytes(o), recno_};
+}
 
 bool WorkArea::stepForward() {
   if (controlling_ > 0) {
@@ -284,6 +294,7 @@ bool WorkArea::stepForward() {
     for (auto e = o.index->next(currentEntry(o)); e; e = o.index->next(*e)) {
       if (!exists(e->recno)) continue;
       load(e->recno);
+      cursor_ = e;
       if (visible()) return true;
     }
     return false;
@@ -301,6 +312,7 @@ bool WorkArea::stepBack() {
     for (auto e = o.index->prev(currentEntry(o)); e; e = o.index->prev(*e)) {
       if (!exists(e->recno)) continue;
       load(e->recno);
+      cursor_ = e;
       if (visible()) return true;
     }
     return false;
@@ -514,12 +526,14 @@ void WorkArea::clearOrders() {
   for (auto& o : orders_) o.index->flush();
   orders_.clear();
   controlling_ = 0;
+  cursor_.reset();
 }
 
 void WorkArea::setOrder(int n) {
   flush();
   if (n < 0 || n > int(orders_.size())) Fail(gen::kNoOrder, "No order number " + std::to_string(n), file_->path());
   controlling_ = n;
+  cursor_.reset();
 }
 
 std::string WorkArea::orderKey(int n) const {
@@ -552,6 +566,7 @@ bool WorkArea::seek(const Value& key, bool soft) {
   for (; e; e = o.index->next(*e)) {
     if (!exists(e->recno)) continue;
     load(e->recno);
+    cursor_ = e;
     if (visible()) break;
   }
   if (!e) {

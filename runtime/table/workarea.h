@@ -150,6 +150,7 @@ class WorkArea : public expr::Scope {
   bool dirty_ = false;            // buffer differs from the file
   bool appended_ = false;         // buffer is a new record not yet in the orders
   std::vector<std::string> keysBefore_;  // keys of the record as the orders hold them
+  std::optional<NtxEntry> cursor_;  // entry of the controlling order the pointer stands on
   std::vector<Order> orders_;
   int controlling_ = 0;
   Value filter_;

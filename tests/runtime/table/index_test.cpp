@@ -252,3 +252,26 @@ TEST_F(IndexTest, CorruptIndexFilesGiveAnError) {
 
 }  // namespace
 }  // namespace rt::table::test
+
+namespace rt::table::test {
+namespace {
+
+TEST_F(IndexTest, WalkEndsWhenRecordsNoLongerMatchTheirKeys) {
+  create("st", {Field("NAME", "C", 5)});
+  ASSERT_TRUE(DbUseArea(true, {}, path("st"), {}, false, false));
+  fill({"a", "b", "c", "d"});
+  ASSERT_TRUE(DbCreateIndex(path("st"), "NAME"));
+  OrdListClear();  // changes made now leave the index behind
+  DbGoto(1);
+  FieldPut(1, Value("z"));
+  DbGoto(4);
+  FieldPut(1, Value("0"));
+  ASSERT_TRUE(OrdListAdd(path("st")));
+  EXPECT_EQ((std::vector<long>{1, 2, 3, 4}), Walk());
+  EXPECT_EQ((std::vector<long>{1, 2, 3, 4}), WalkBack());
+  ASSERT_TRUE(DbReindex());
+  EXPECT_EQ((std::vector<long>{4, 2, 3, 1}), Walk());
+}
+
+}  // namespace
+}  // namespace rt::table::test
