@@ -358,24 +358,7 @@ std::vector<std::string> MemvarNames() {
 }
 
 bool MemvarNameMatches(std::string_view name, std::string_view pattern) {
-  std::string n = Upper(name), p = Upper(pattern);
-  // Iterative wildcard match: remember the last "*" and retry from it.
-  size_t ni = 0, pi = 0, star = std::string::npos, resume = 0;
-  while (ni < n.size()) {
-    if (pi < p.size() && (p[pi] == '?' || p[pi] == n[ni])) {
-      ++ni, ++pi;
-    } else if (pi < p.size() && p[pi] == '*') {
-      star = pi++;
-      resume = ni;
-    } else if (star != std::string::npos) {
-      pi = star + 1;
-      ni = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (pi < p.size() && p[pi] == '*') ++pi;
-  return pi == p.size();
+  return WildcardMatch(pattern, name);
 }
 
 bool SaveMemvars(const std::string& path, std::string_view pattern) {

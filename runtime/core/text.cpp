@@ -107,6 +107,28 @@ std::string PadC(std::string_view text, size_t width, char fill) {
   return std::string(left, fill) + std::string(text) + std::string(width - text.size() - left, fill);
 }
 
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+  std::string p = Upper(pattern), n = Upper(name);
+  // Iterative: on a mismatch, the last "*" takes one more byte and matching resumes after it.
+  size_t pi = 0, ni = 0, star = std::string::npos, resume = 0;
+  while (ni < n.size()) {
+    if (pi < p.size() && (p[pi] == '?' || p[pi] == n[ni])) {
+      ++pi;
+      ++ni;
+    } else if (pi < p.size() && p[pi] == '*') {
+      star = pi++;
+      resume = ni;
+    } else if (star != std::string::npos) {
+      pi = star + 1;
+      ni = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (pi < p.size() && p[pi] == '*') ++pi;
+  return pi == p.size();
+}
+
 std::string ToUtf8(std::string_view cp1252) {
   std::string out;
   out.reserve(cp1252.size());

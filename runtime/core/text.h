@@ -17,6 +17,10 @@ std::string PadR(std::string_view text, size_t width, char fill = ' ');
 std::string PadL(std::string_view text, size_t width, char fill = ' ');
 std::string PadC(std::string_view text, size_t width, char fill = ' ');
 
+// True when `name` matches `pattern` ("*" any run of bytes, "?" one byte),
+// compared without regard to case.
+bool WildcardMatch(std::string_view pattern, std::string_view name);
+
 // Windows-1252 bytes to UTF-8, and back; a character with no Windows-1252 byte becomes "?".
 std::string ToUtf8(std::string_view cp1252);
 std::string FromUtf8(std::string_view utf8);

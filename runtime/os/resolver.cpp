@@ -50,27 +50,6 @@ std::string singleMatch(const std::string& folder, const std::string& component)
   return matches == 1 ? match : std::string();
 }
 
-// Wildcard match over upper-cased texts; "*" backtracks to its last position.
-bool matchUpper(std::string_view pattern, std::string_view name) {
-  size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      starP = p++;
-      starN = n;
-    } else if (starP != std::string_view::npos) {
-      p = starP + 1;
-      n = ++starN;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
-
 }  // namespace
 
 std::string ResolvePath(std::string_view name) {
@@ -98,7 +77,7 @@ std::string ResolvePath(std::string_view name) {
 
 bool MatchesWildcard(std::string_view pattern, std::string_view name) {
   if (pattern == "*.*") return true;
-  return matchUpper(Upper(pattern), Upper(name));
+  return WildcardMatch(pattern, name);
 }
 
 std::string NativeForm(std::string_view name) {
