@@ -116,6 +116,7 @@ class Decoder {
   }
 
   const std::string& error() const { return error_; }
+  size_t unread() const { return in_.size(); }
 
  private:
   bool element(rt::Array& array, int depth) {
@@ -168,8 +169,22 @@ void setError(std::string* error, std::string text) {
   if (error) *error = std::move(text);
 }
 
+// `what` with the last error code of the running thread's file operations.
+std::string withFileError(std::string what) {
+  return what + " (error " + std::to_string(rt::FError()) + ")";
+}
+
 std::string osFailure(std::string_view what, std::string_view name) {
-  return std::string(what) + " " + std::string(name) + " (error " + std::to_string(rt::FError()) + ")";
+  return withFileError(std::string(what) + " " + std::string(name));
+}
+
+// The bytes of `array`; false with the reason in *error when it cannot be stored.
+bool encode(const rt::Array& array, const ArrayFileFormat& format, std::string& bytes,
+            std::string* error) {
+  std::string why;
+  if (EncodeArrayFile(array, format, bytes, why)) return true;
+  setError(error, "Cannot store the array: " + why);
+  return false;
 }
 
 bool isReadOnlyFile(const std::filesystem::path& path) {
@@ -187,19 +202,43 @@ bool EncodeArrayFile(const rt::Array& array, const ArrayFileFormat& format, std:
   return Encoder(format, bytes, error).block(array, 1);
 }
 
-std::string DecodeArrayFile(std::string_view bytes, const ArrayFileFormat& format, rt::Array& array) {
+std::string DecodeArrayFile(std::string_view bytes, const ArrayFileFormat& format, rt::Array& array,
+                            size_t* consumed) {
   Decoder decoder(format, bytes);
   decoder.block(array, 1);
+  if (consumed) *consumed = bytes.size() - decoder.unread();
   return decoder.error();
+}
+
+bool WriteArrayBlock(int handle, const rt::Array& array, const ArrayFileFormat& format,
+                     std::string* error) {
+  std::string bytes;
+  if (!encode(array, format, bytes, error)) return false;
+  if (rt::FWrite(handle, bytes) != static_cast<int64_t>(bytes.size())) {
+    setError(error, withFileError("Cannot write the array"));
+    return false;
+  }
+  setError(error, {});
+  return true;
+}
+
+std::string ReadArrayBlock(int handle, const ArrayFileFormat& format, rt::Array& array) {
+  int64_t start = rt::FSeek(handle, 0, rt::os::kSeekCurrent);
+  int64_t end = rt::FSeek(handle, 0, rt::os::kSeekEnd);
+  if (start < 0 || end < start || rt::FSeek(handle, start) != start)
+    return withFileError("Cannot read the array");
+  std::string bytes;
+  rt::FRead(handle, bytes, end - start);
+  size_t consumed = 0;
+  std::string why = DecodeArrayFile(bytes, format, array, &consumed);
+  rt::FSeek(handle, start + static_cast<int64_t>(consumed));
+  return why;
 }
 
 bool WriteArrayFile(std::string_view name, const rt::Array& array, const ArrayFileFormat& format,
                     bool readOnly, std::string* error) {
-  std::string bytes, why;
-  if (!EncodeArrayFile(array, format, bytes, why)) {
-    setError(error, "Cannot store the array: " + why);
-    return false;
-  }
+  std::string bytes;
+  if (!encode(array, format, bytes, error)) return false;
   std::filesystem::path native = rt::os::ResolvePath(name);
   if (isReadOnlyFile(native)) {
     rt::os::SetLastError(rt::os::winerr::kAccessDenied);

@@ -53,8 +53,20 @@ bool EncodeArrayFile(const rt::Array& array, const ArrayFileFormat& format, std:
 
 // Appends to `array` the elements of the block at the start of `bytes`.
 // Returns "" when the block was complete, else why reading stopped; the
-// elements read until then stay in `array`.
-std::string DecodeArrayFile(std::string_view bytes, const ArrayFileFormat& format, rt::Array& array);
+// elements read until then stay in `array`. *consumed (when not null)
+// receives the number of bytes read, all of them when the block is cut short.
+std::string DecodeArrayFile(std::string_view bytes, const ArrayFileFormat& format, rt::Array& array,
+                            size_t* consumed = nullptr);
+
+// Writes the block of `array` at the position of the open file handle (rt::FCreate,
+// rt::FOpen). False when the array cannot be stored (nothing is written then)
+// or the write comes up short; the reason in *error when error is not null.
+bool WriteArrayBlock(int handle, const rt::Array& array, const ArrayFileFormat& format,
+                     std::string* error);
+// Appends to `array` the elements of the block at the position of the open
+// file handle and leaves the handle just after the block (at the end of the
+// file when it is cut short). Returns "" or why reading stopped.
+std::string ReadArrayBlock(int handle, const ArrayFileFormat& format, rt::Array& array);
 
 // Writes `array` to the file `name`, replacing it atomically. A read-only
 // existing file is not replaced. With readOnly the new file is made read-only.

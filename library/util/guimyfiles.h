@@ -91,3 +91,11 @@ bool gsavearray(const rt::ArrayPtr& a_, std::string_view fileName, const rt::Val
 // complete count; as many elements as are whole when it is damaged. Code
 // blocks come back as NIL. *error receives "" or why reading stopped.
 rt::ArrayPtr GLoadArray(std::string_view fileName, std::string* error = nullptr);
+// The workers of the two above on an open file handle (rt::FCreate, rt::FOpen),
+// one array level each, nested arrays included. ElementOut writes a_'s block at
+// the handle's position: false, writing nothing, when a_ holds what the format
+// cannot store, false also when the write comes up short. ElementIn appends the
+// elements of the block at the handle's position to a_ and leaves the handle
+// just after it (at the end of a file that is cut short).
+bool ElementOut(int handle, const rt::ArrayPtr& a_);
+void ElementIn(int handle, const rt::ArrayPtr& a_);

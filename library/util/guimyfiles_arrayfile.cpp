@@ -34,3 +34,9 @@ bool gsavearray(const rt::ArrayPtr& a_, std::string_view fileName, const rt::Val
 rt::ArrayPtr GLoadArray(std::string_view fileName, std::string* error) {
   return util::ReadArrayFile(fileName, kFormat, error);
 }
+
+bool ElementOut(int handle, const rt::ArrayPtr& a_) {
+  return util::WriteArrayBlock(handle, *a_, kFormat, nullptr);
+}
+
+void ElementIn(int handle, const rt::ArrayPtr& a_) { util::ReadArrayBlock(handle, kFormat, *a_); }

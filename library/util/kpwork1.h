@@ -118,3 +118,11 @@ bool kpWriteArray(const rt::ArrayPtr& aArray, std::string_view cFilename,
 // *error receives "" or why reading stopped.
 rt::ArrayPtr kpReadArray(std::string_view cFilename, const rt::Value& lLong = {},
                          std::string* error = nullptr);
+// The workers of the two above on an open file handle (rt::FCreate, rt::FOpen),
+// one array level each, nested arrays included. WriteEl writes aArray's block
+// at the handle's position: false, writing nothing, when the array holds what
+// the variant cannot store, false also when the write comes up short. ReadEl
+// appends the elements of the block at the handle's position to aArray and
+// leaves the handle just after it (at the end of a file that is cut short).
+bool WriteEl(int nHandle, const rt::ArrayPtr& aArray, const rt::Value& lLong = {});
+void ReadEl(int nHandle, const rt::ArrayPtr& aArray, const rt::Value& lLong = {});

@@ -31,3 +31,11 @@ bool kpWriteArray(const rt::ArrayPtr& aArray, std::string_view cFilename, const 
 rt::ArrayPtr kpReadArray(std::string_view cFilename, const rt::Value& lLong, std::string* error) {
   return util::ReadArrayFile(cFilename, format(lLong, "kpReadArray"), error);
 }
+
+bool WriteEl(int nHandle, const rt::ArrayPtr& aArray, const rt::Value& lLong) {
+  return util::WriteArrayBlock(nHandle, *aArray, format(lLong, "WriteEl"), nullptr);
+}
+
+void ReadEl(int nHandle, const rt::ArrayPtr& aArray, const rt::Value& lLong) {
+  util::ReadArrayBlock(nHandle, format(lLong, "ReadEl"), *aArray);
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "library/util/guimyfiles.h"
@@ -8,6 +9,7 @@
 #include "runtime/core/codeblock.h"
 #include "runtime/core/object.h"
 #include "runtime/core/sets.h"
+#include "runtime/os/files.h"
 #include "tempfolder.h"
 
 namespace {
@@ -170,6 +172,63 @@ TEST(ArrayFiles, HostileFilesFailClearly) {
     if (*c.reason == 0) {
       EXPECT_EQ(error, "");
     }
+  }
+}
+
+// The workers write and read one block at the handle's position, so blocks can
+// follow each other and other data in one file.
+TEST(ArrayFiles, WorkersUseOneBlockAtTheHandlesPosition) {
+  TempFolder folder;
+  using Writer = std::function<bool(int, const rt::ArrayPtr&)>;
+  using Reader = std::function<void(int, const rt::ArrayPtr&)>;
+  struct Case {
+    Writer write;
+    Reader read;
+    rt::ArrayPtr first;
+    std::string firstBytes;
+    std::string secondBytes;  // the block of {"z"}
+  };
+  const Case cases[] = {
+      {[](int h, const rt::ArrayPtr& a) { return WriteEl(h, a); },
+       [](int h, const rt::ArrayPtr& a) { ReadEl(h, a); }, sampleArray(), kSampleShort,
+       bytes({1, 0}) + "C" + bytes({1, 0}) + "z"},
+      {[](int h, const rt::ArrayPtr& a) { return WriteEl(h, a, true); },
+       [](int h, const rt::ArrayPtr& a) { ReadEl(h, a, true); }, sampleArray(), kSampleLong,
+       bytes({1, 0, 0, 0}) + "C" + bytes({1, 0, 0, 0}) + "z"},
+      {ElementOut, ElementIn, NewArray({"ab", NewArray({true})}),
+       bytes({2, 0}) + "C" + bytes({2, 0}) + "ab" + "A" + bytes({1, 0}) + "L" + bytes({1, 0}) + "T",
+       bytes({1, 0}) + "C" + bytes({1, 0}) + "z"},
+  };
+  std::string path = folder.file("h.arr");
+  for (const Case& c : cases) {
+    int out = rt::FCreate(path);
+    ASSERT_GT(out, 0);
+    rt::FWrite(out, "hd");
+    EXPECT_TRUE(c.write(out, c.first));
+    EXPECT_FALSE(c.write(out, NewArray({std::make_shared<Thing>()}))) << "refused, nothing written";
+    EXPECT_TRUE(c.write(out, NewArray({"z"})));
+    rt::FClose(out);
+    std::string whole = "hd" + c.firstBytes + c.secondBytes;
+    ASSERT_EQ(TempFolder::read(path), whole);
+
+    int in = rt::FOpen(path);
+    rt::FSeek(in, 2);
+    auto first = NewArray(), second = NewArray();
+    c.read(in, first);
+    c.read(in, second);
+    EXPECT_TRUE(kpCompArray(first, c.first));
+    EXPECT_TRUE(kpCompArray(second, NewArray({"z"})));
+    EXPECT_EQ(rt::FSeek(in, 0, rt::os::kSeekCurrent), static_cast<int64_t>(whole.size()));
+    rt::FClose(in);
+
+    TempFolder::write(path, whole.substr(0, whole.size() - 1));  // the second block cut short
+    in = rt::FOpen(path);
+    rt::FSeek(in, 2 + static_cast<int64_t>(c.firstBytes.size()));
+    auto cut = NewArray();
+    c.read(in, cut);
+    EXPECT_TRUE(cut->empty());
+    EXPECT_EQ(rt::FSeek(in, 0, rt::os::kSeekCurrent), static_cast<int64_t>(whole.size() - 1));
+    rt::FClose(in);
   }
 }
 
