@@ -1,7 +1,9 @@
 #include "runtime/core/value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
@@ -38,7 +40,9 @@ std::string Value::textOr(std::string_view fallback) const {
 }
 double Value::numOr(double fallback) const { return isNumber() ? num() : fallback; }
 int Value::intOr(int fallback) const {
-  return isNumber() ? static_cast<int>(std::trunc(num())) : fallback;
+  if (!isNumber()) return fallback;
+  constexpr double kLow = std::numeric_limits<int>::min(), kHigh = std::numeric_limits<int>::max();
+  return std::isnan(num()) ? 0 : static_cast<int>(std::clamp(std::trunc(num()), kLow, kHigh));
 }
 bool Value::logicalOr(bool fallback) const { return isLogical() ? logical() : fallback; }
 Date Value::dateOr(Date fallback) const { return isDate() ? date() : fallback; }

@@ -87,7 +87,7 @@ class Value {
   // "NIL or a wrong type means the default", the library's parameter rule.
   std::string textOr(std::string_view fallback) const;
   double numOr(double fallback) const;
-  int intOr(int fallback) const;
+  int intOr(int fallback) const;  // cut toward zero, held within the range of int
   bool logicalOr(bool fallback) const;
   Date dateOr(Date fallback) const;
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "runtime/core/array.h"
 #include "runtime/core/callstack.h"
 #include "runtime/core/codeblock.h"
@@ -34,6 +36,18 @@ TEST(Value, DoublesKeepTheirWrittenDecimals) {
   EXPECT_EQ(Value(0.1).decimals(), 1);
   EXPECT_EQ(Value::number(12.5, 2).decimals(), 2);
   EXPECT_EQ(Value(7).decimals(), 0);
+}
+
+TEST(Value, WrongTypesTakeTheDefault) {
+  EXPECT_EQ(Value().intOr(7), 7);
+  EXPECT_EQ(Value("3").intOr(7), 7);
+  EXPECT_EQ(Value(-2.9).intOr(7), -2);
+  // Numbers past the range of int stop at its ends instead of wrapping.
+  EXPECT_EQ(Value(1e20).intOr(7), std::numeric_limits<int>::max());
+  EXPECT_EQ(Value(-1e20).intOr(7), std::numeric_limits<int>::min());
+  EXPECT_EQ(Value(5).textOr("x"), "x");
+  EXPECT_EQ(Value("a").numOr(1.5), 1.5);
+  EXPECT_TRUE(Value(0).logicalOr(true));
 }
 
 TEST(Value, ArraysAreShared) {
