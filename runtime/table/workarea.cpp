@@ -404,16 +404,17 @@ void WorkArea::goPosition(double percent) {
 // ---- orders ----
 
 void WorkArea::bindKey(Order& o, const std::string& keyText, const Value& keyBlock) {
-  if (keyBlock.isBlock()) {
-    o.keyBlock = keyBlock;
-    return;
-  }
+  if (keyBlock.isBlock()) o.keyBlock = keyBlock;
   auto compiled = expr::Compile(keyText);
-  if (auto* error = std::get_if<ErrorPtr>(&compiled)) throw TableFault{*error};
+  if (auto* error = std::get_if<ErrorPtr>(&compiled)) {
+    if (!keyBlock.isBlock()) throw TableFault{*error};
+    return;  // the block alone keeps the order
+  }
   o.expression = std::get<expr::Expression>(compiled);
 }
 
-Value WorkArea::keyValue(Order& o) {
+Value WorkArea::keyValue(Order& o, bool building) {
+  if (building && o.keyBlock.isBlock()) return evalInArea(o.keyBlock);
   if (o.expression) {
     AreaScope scope(number_);
     return o.expression->eval(*this);
@@ -455,7 +456,7 @@ std::string WorkArea::seekBytes(const Order& o, const Value& key) const {
 NtxMeta WorkArea::probeKey(Order& o, NtxMeta meta) {
   // The key of the blank end-of-table record tells the key's type and size.
   toPhantom();
-  Value blank = keyValue(o);
+  Value blank = keyValue(o, true);
   o.keyType = blank.typeLetter();
   switch (o.keyType) {
     case 'C': meta.keySize = int(blank.text().size()), meta.keyDecimals = 0; break;
@@ -478,7 +479,7 @@ void WorkArea::buildOrder(Order& o, const std::string& path, NtxMeta meta) {
   keys.flat.reserve(size_t(count) * size_t(meta.keySize + 4));
   for (uint32_t n = 1; n <= count; ++n) {
     load(n);
-    std::string key = KeyFromValue(keyValue(o), o.keyType, meta.keySize, meta.keyDecimals);
+    std::string key = KeyFromValue(keyValue(o, true), o.keyType, meta.keySize, meta.keyDecimals);
     if (key.empty()) Fail(gen::kDataType, "Index key " + meta.keyText + " changed its type at record " + std::to_string(n), path);
     keys.flat.insert(keys.flat.end(), key.begin(), key.end());
     for (int i = 0; i < 4; ++i) keys.flat.push_back(char(n >> (8 * i)));

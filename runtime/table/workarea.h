@@ -92,8 +92,9 @@ class WorkArea : public expr::Scope {
   void unlock(long n);
   bool hasFileLock() const { return fileLocked_; }
 
-  // Orders. A key comes from `keyBlock` when it is a block, else from `keyText` compiled.
-  // `progress`: the key block runs once per record with RecNo() readable.
+  // Orders. The build takes keys from `keyBlock` when it is a block, running it
+  // once per record with RecNo() readable; later key updates use `keyText`
+  // compiled, or the block when the text does not compile.
   void createOrder(const std::string& path, const std::string& keyText, const Value& keyBlock, bool unique,
                    bool descending);
   void addOrder(const std::string& path);
@@ -130,7 +131,10 @@ class WorkArea : public expr::Scope {
   void beforeChange();
   bool visible();
   Value evalInArea(const Value& block);
-  Value keyValue(Order& o);
+  // The key of the current record. While building, a key block the caller gave
+  // runs (it may show progress); afterwards the compiled key text is preferred,
+  // since it reads this area whichever area or thread is current.
+  Value keyValue(Order& o, bool building = false);
   std::string keyBytes(Order& o);
   std::string seekBytes(const Order& o, const Value& key) const;
   NtxEntry currentEntry(Order& o);

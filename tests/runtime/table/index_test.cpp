@@ -89,6 +89,10 @@ TEST_F(IndexTest, KeyBlockRunsOncePerRecordWithRecNoReadable) {
   EXPECT_EQ("UPPER(NAME)", IndexKey());
   EXPECT_EQ(1, IndexOrd());
   EXPECT_EQ((std::vector<long>{2, 3, 1}), Walk());
+  // Later changes keep the order through the key text, without the block.
+  fill({"B"});
+  EXPECT_EQ(4u, progress.size());
+  EXPECT_EQ((std::vector<long>{2, 3, 4, 1}), Walk());
 }
 
 TEST_F(IndexTest, SeekFindsPrefixesAndSoftSeekStopsAtTheNextKey) {
