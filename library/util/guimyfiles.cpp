@@ -2,6 +2,7 @@
 
 #include "library/util/guimyfiles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -13,13 +14,28 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 
+// Where the year stands in DToC's text for `format`: DToC writes a day or
+// month field in two places whatever the run's length, and an empty date's
+// fields as blanks of the run's length.
+size_t yearPosition(std::string_view format, bool emptyDate) {
+  size_t at = 0;
+  for (size_t i = 0; i < format.size();) {
+    char c = format[i];
+    size_t run = std::min(format.find_first_not_of(c, i), format.size()) - i;
+    if (c == 'y') return at;
+    at += (c == 'd' || c == 'm') && !emptyDate ? 2 : run;
+    i += run;
+  }
+  return std::string::npos;
+}
+
 // The date as DToC writes it, with the year field widened to four digits. The
 // century switch is process-wide, so it is not turned on and off around DToC.
 std::string dateWithCentury(rt::Date date) {
-  std::string format = rt::Lower(rt::DateFormat());
+  std::string format = rt::DateFormat();
   std::string text = rt::DToC(date);
   if (format.find("yyyy") != std::string::npos) return text;
-  size_t year = format.find("yy");
+  size_t year = yearPosition(format, date.isEmpty());
   if (year == std::string::npos || year + 2 > text.size()) return text;
   char digits[16];
   std::snprintf(digits, sizeof digits, "%04d", date.year());

@@ -6,6 +6,7 @@
 #include "library/util/guimyfiles.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/core/object.h"
+#include "runtime/core/datetext.h"
 #include "runtime/core/sets.h"
 
 namespace {
@@ -90,6 +91,19 @@ TEST_F(ToTextTest, DatesFollowTheFormatWithFourDigitYears) {
   rt::Set(rt::set::kDateFormat, "mm/dd/yyyy");
   rt::Set(rt::set::kCentury, false);
   EXPECT_EQ(ToText(kOct1), "10/01/2008");
+}
+
+TEST_F(ToTextTest, DatesAreWhatDToCGivesWithTheCenturyOn) {
+  const char* formats[] = {"dd/mm/yy", "yy.mm.dd", "mm/dd/yyyy", "d/m/yy", "m-d-y", "yyyy d m"};
+  for (const char* format : formats) {
+    rt::Set(rt::set::kDateFormat, format);
+    for (rt::Date date : {kOct1, rt::Date::fromYmd(987, 2, 3), rt::Date()}) {
+      rt::Set(rt::set::kCentury, true);
+      std::string withCentury = rt::DToC(date);
+      rt::Set(rt::set::kCentury, false);
+      EXPECT_EQ(ToText(date), withCentury) << format;
+    }
+  }
 }
 
 TEST_F(ToTextTest, JoinedLines) {
