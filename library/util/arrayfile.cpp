@@ -49,14 +49,17 @@ void putInteger(std::string& out, int64_t value, int width) {
   for (int i = 0; i < width; ++i) out += static_cast<char>((bits >> (8 * i)) & 0xFF);
 }
 
+std::string tooDeep() {
+  return "arrays nested deeper than " + std::to_string(kMaxArrayFileDepth) + " levels";
+}
+
 class Encoder {
  public:
   Encoder(const ArrayFileFormat& format, std::string& out, std::string& error)
       : format_(format), out_(out), error_(error) {}
 
   bool block(const rt::Array& array, int depth) {
-    if (depth > kMaxArrayFileDepth) return fail("arrays nested deeper than " +
-                                                std::to_string(kMaxArrayFileDepth) + " levels");
+    if (depth > kMaxArrayFileDepth) return fail(tooDeep());
     if (!fits(array.size(), "an array")) return false;
     putInteger(out_, static_cast<int64_t>(array.size()), format_.countBytes);
     for (const rt::Value& element : array.items) {
@@ -105,8 +108,7 @@ class Decoder {
 
   // Reads one array block into `array`; false once reading must stop.
   bool block(rt::Array& array, int depth) {
-    if (depth > kMaxArrayFileDepth)
-      return fail("arrays nested deeper than " + std::to_string(kMaxArrayFileDepth) + " levels");
+    if (depth > kMaxArrayFileDepth) return fail(tooDeep());
     std::optional<int64_t> count = integer();
     if (!count) return fail("the file ends inside an array's count");
     for (int64_t i = 0; i < *count; ++i) {
