@@ -108,7 +108,7 @@ class NtxIndex::WriteGuard {
   NtxIndex& ix_;
 };
 
-void NtxIndex::Build(const std::string& path, const NtxMeta& meta, KeyBuffer& keys) {
+void NtxIndex::Build(const std::string& path, const NtxMeta& meta, KeyBuffer& keys, bool inPlace) {
   const size_t ks = meta.keySize, stride = ks + 4;
   const char* flat = keys.flat.data();
   std::vector<uint32_t> order(keys.count);
@@ -126,9 +126,6 @@ void NtxIndex::Build(const std::string& path, const NtxMeta& meta, KeyBuffer& ke
     order.erase(last, order.end());
   }
 
-  std::string temp = path + ".tmp";
-  int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) Fail(gen::kCreate, "Index cannot be created", path, errno);
   const int maxKeys = MaxKeysFor(meta.keySize);
   const size_t group = maxKeys - 1;  // items per page; the last page of a level may take one more
   std::string out(kPageSize, '\0');  // header page, filled in at the end
@@ -169,6 +166,11 @@ void NtxIndex::Build(const std::string& path, const NtxMeta& meta, KeyBuffer& ke
   uint32_t root = order.size() > size_t(maxKeys) ? writeNode([&](size_t i) { return level[i]; }, 0, level.size(), right)
                                                  : writeNode(leafAt, 0, order.size(), 0);
   HeaderBytes(meta, 1, root, 0, reinterpret_cast<unsigned char*>(out.data()));
+  int existing = inPlace ? ::open(path.c_str(), O_RDWR | O_CLOEXEC) : -1;
+  if (existing >= 0) return ReplaceInPlace(existing, path, out);
+  std::string temp = path + ".tmp";
+  int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) Fail(gen::kCreate, "Index cannot be created", path, errno);
   bool ok = ::write(fd, out.data(), out.size()) == ssize_t(out.size());
   ::close(fd);
   std::error_code ec;
@@ -177,6 +179,20 @@ void NtxIndex::Build(const std::string& path, const NtxMeta& meta, KeyBuffer& ke
     std::filesystem::remove(temp, ec);
     Fail(gen::kWrite, "Index cannot be written", path);
   }
+}
+
+// Other copies keep their descriptors of a shared index, so a rename would leave
+// them on the old file: the new contents go into the same file under the write
+// lock, with an update counter they have not seen.
+void NtxIndex::ReplaceInPlace(int fd, const std::string& path, std::string& bytes) {
+  LockRangeWait(fd, kIndexLock, 1, LockKind::Write);
+  unsigned char old[2] = {0, 0};
+  bool ok = pread(fd, old, 2, 2) >= 0;
+  PutU16(reinterpret_cast<unsigned char*>(bytes.data()) + 2, uint16_t(U16(old) + 1));
+  ok = ok && pwrite(fd, bytes.data(), bytes.size(), 0) == ssize_t(bytes.size()) && ftruncate(fd, off_t(bytes.size())) == 0;
+  UnlockRange(fd, kIndexLock, 1);
+  ::close(fd);
+  if (!ok) Fail(gen::kWrite, "Index cannot be written", path);
 }
 
 std::unique_ptr<NtxIndex> NtxIndex::Open(const std::string& path, bool exclusive) {

@@ -46,8 +46,10 @@ class NtxIndex {
   };
 
   // Writes a complete index file at `path` from `keys` (any order), through a
-  // temporary file renamed into place. Throws TableFault on a write failure.
-  static void Build(const std::string& path, const NtxMeta& meta, KeyBuffer& keys);
+  // temporary file renamed into place; with `inPlace` an existing file is
+  // rewritten under the write lock instead, so that other copies that have it
+  // open see the new contents. Throws TableFault on a write failure.
+  static void Build(const std::string& path, const NtxMeta& meta, KeyBuffer& keys, bool inPlace);
   // Opens an index file. `exclusive`: no other writer exists, so pages need no
   // locks and changed pages are written on flush(). Throws TableFault 32 on a
   // bad header.
@@ -96,6 +98,7 @@ class NtxIndex {
   class ReadGuard;
   class WriteGuard;
 
+  static void ReplaceInPlace(int fd, const std::string& path, std::string& bytes);
   NtxIndex(int fd, std::string path, bool exclusive) : fd_(fd), path_(std::move(path)), exclusive_(exclusive) {}
   void readHeader();
   void sync();

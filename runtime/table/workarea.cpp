@@ -486,7 +486,7 @@ void WorkArea::buildOrder(Order& o, const std::string& path, NtxMeta meta) {
     ++keys.count;
   }
   o.index.reset();
-  NtxIndex::Build(path, meta, keys);
+  NtxIndex::Build(path, meta, keys, file_->shared());
   o.index = NtxIndex::Open(path, !file_->shared());
 }
 

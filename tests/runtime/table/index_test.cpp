@@ -224,6 +224,14 @@ TEST_F(IndexTest, ChangesInOneAreaShowInAnotherAreasIndex) {
   EXPECT_EQ(2, RecNo());
   EXPECT_FALSE(DbSeek(Value("m")));
   EXPECT_EQ((std::vector<long>{1, 2, 3}), Walk());
+
+  // A rebuild in one area goes into the file the other area has open.
+  ASSERT_TRUE(DbReindex());
+  DbSelectArea(Value("A"));
+  fill({"b"});
+  DbSelectArea(Value("B"));
+  EXPECT_TRUE(DbSeek(Value("b")));
+  EXPECT_EQ(4, RecNo());
 }
 
 TEST_F(IndexTest, CorruptIndexFilesGiveAnError) {
