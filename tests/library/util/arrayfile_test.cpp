@@ -11,15 +11,13 @@
 #include "runtime/core/sets.h"
 #include "runtime/os/files.h"
 #include "tempfolder.h"
+#include "testvalues.h"
 
 namespace {
 
 using rt::NewArray;
 using rt::Value;
-
-struct Thing : rt::Object {
-  std::string className() const override { return "Thing"; }
-};
+using utiltest::Thing;
 
 std::string bytes(std::initializer_list<int> list) {
   std::string out;

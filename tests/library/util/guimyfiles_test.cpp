@@ -5,18 +5,17 @@
 
 #include "library/util/guimyfiles.h"
 #include "runtime/core/codeblock.h"
-#include "runtime/core/object.h"
 #include "runtime/core/datetext.h"
+#include "runtime/core/object.h"
 #include "runtime/core/sets.h"
+#include "testvalues.h"
 
 namespace {
 
 using rt::NewArray;
 using rt::Value;
-
-struct Thing : rt::Object {
-  std::string className() const override { return "Thing"; }
-};
+using utiltest::texts;
+using utiltest::Thing;
 
 const rt::Date kOct1 = rt::Date::fromYmd(2008, 10, 1);
 
@@ -113,12 +112,6 @@ TEST_F(ToTextTest, JoinedLines) {
   EXPECT_EQ(Q2Str(), "\r\n");
   EXPECT_EQ(Q2Str(""), "\r\n");
   EXPECT_EQ(QQ2Str(1, Value(), Value::number(2, 1), NewArray({"z"})), "1 <U> 2.0 z, ");
-}
-
-std::vector<std::string> texts(const rt::ArrayPtr& array) {
-  std::vector<std::string> out;
-  for (const Value& v : array->items) out.push_back(v.text());
-  return out;
 }
 
 TEST(TextSplitting, Str2ArrayFields) {

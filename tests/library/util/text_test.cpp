@@ -6,17 +6,13 @@
 #include "library/util/kpwork1.h"
 #include "runtime/core/compare.h"
 #include "runtime/core/ops.h"
+#include "testvalues.h"
 
 namespace {
 
 using rt::NewArray;
 using rt::Value;
-
-std::vector<std::string> texts(const rt::ArrayPtr& array) {
-  std::vector<std::string> out;
-  for (const Value& v : array->items) out.push_back(v.text());
-  return out;
-}
+using utiltest::texts;
 
 TEST(TextHelpers, AmaxMeasuresTextsOrNumbers) {
   auto mixed = NewArray({"fig", "mango", 1234567, NewArray({"a much longer text"})});
