@@ -122,6 +122,28 @@ TEST_F(DbfFileTest, ValuesRoundTripThroughTheFile) {
   EXPECT_TRUE(errors.empty()) << lastError();
 }
 
+TEST_F(DbfFileTest, ValuesOfTheWrongTypeAreRefused) {
+  create("w", {Field("NAME", "C", 5), Field("QTY", "N", 5), Field("DAY", "D", 8), Field("OK", "L", 1),
+               Field("NOTES", "M", 10)});
+  ASSERT_TRUE(DbUseArea(true, {}, path("w"), {}, false, false));
+  DbAppend();
+  const std::vector<std::pair<int, Value>> wrong = {
+      {1, Value(5)}, {2, Value("5")}, {3, Value("20240101")}, {4, Value(1)}, {5, Value(true)}, {1, Value()}};
+  for (const auto& [field, value] : wrong) {
+    errors.clear();
+    Value before = FieldGet(field);
+    FieldPut(field, value);
+    ASSERT_EQ(1u, errors.size()) << field;
+    EXPECT_EQ(gen::kDataType, errors[0]->genCode);
+    EXPECT_TRUE(before == FieldGet(field)) << field;
+  }
+  errors.clear();
+  FieldPut(9, Value("x"));
+  ASSERT_EQ(1u, errors.size());
+  EXPECT_EQ(gen::kBound, errors[0]->genCode);
+  EXPECT_TRUE(FieldGet(9).isNil());
+}
+
 TEST_F(DbfFileTest, MemoRewritesKeepOtherRecordsMemos) {
   create("m", {Field("NOTES", "M", 10)});
   ASSERT_TRUE(DbUseArea(true, {}, path("m"), {}, false, false));
