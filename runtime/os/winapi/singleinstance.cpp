@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -100,7 +101,11 @@ bool Serve(const std::string& title, const std::string& request) {
 void ServeRequests(int listener, std::string title) {
   for (;;) {
     const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) continue;
+    if (client < 0) {
+      if (errno == EBADF || errno == EINVAL) return;  // the listener is gone
+      if (errno != EINTR && errno != ECONNABORTED) std::this_thread::sleep_for(kRetryPause);  // e.g. out of files
+      continue;
+    }
     timeval timeout{2, 0};
     setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     char line[64] = {};
