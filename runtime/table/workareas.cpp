@@ -50,7 +50,9 @@ struct ThreadAreas {
 
 ThreadAreas& Mine() {
   static std::once_flag hookOnce;
-  std::call_once(hookOnce, [] { AtThreadExit(CloseThreadAreas); });
+  // The first runtime thread runs the hooks as the program ends: then every
+  // thread's tables close, so that no changed record stays unwritten.
+  std::call_once(hookOnce, [] { AtThreadExit([] { ThreadId() == 1 ? CloseEveryArea() : CloseThreadAreas(); }); });
   thread_local ThreadAreas areas;
   return areas;
 }

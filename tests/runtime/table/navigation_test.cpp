@@ -1,3 +1,7 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <future>
 #include <thread>
 
 #include "runtime/core/thread.h"
@@ -176,6 +180,30 @@ TEST_F(NavigationTest, EachThreadHasItsOwnAreasAndClosesThemAtExit) {
   });
   opener.join();
   EXPECT_TRUE(DbUseArea(true, {}, path("t"), {}, false, false)) << "the thread's exclusive open was released";
+}
+
+TEST_F(NavigationTest, ProgramExitClosesTheAreasOfEveryThread) {
+  create("t", {Field("X", "C", 5)});
+  pid_t child = fork();
+  if (child == 0) {
+    if (ThreadId() != 1) _exit(3);  // the program's first runtime thread
+    std::promise<void> opened;
+    std::thread worker([&] {
+      DbUseArea(true, {}, path("t"), {}, false, false);
+      DbAppend();
+      FieldPut(1, Value("kept"));  // still in the record buffer
+      opened.set_value();
+      std::promise<void>().get_future().wait();  // busy elsewhere until the end
+    });
+    opened.get_future().wait();
+    RunThreadExitHooks();
+    bool ok = DbUseArea(true, {}, path("t"), {}, false, false) && LastRec() == 1 && FieldGet(1) == Value("kept ");
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
 TEST_F(NavigationTest, FieldBlocksReadAndWriteTheirArea) {
