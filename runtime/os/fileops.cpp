@@ -16,6 +16,8 @@ namespace os {
 namespace {
 
 std::atomic<unsigned> gTemporaryCounter{0};
+// Names tried before giving up on a folder full of leftovers.
+constexpr int kTemporaryAttempts = 1000;
 
 // A fresh hidden name beside `target`, so the rename stays within one file system.
 std::string temporaryBeside(const std::string& target) {
@@ -82,9 +84,14 @@ AtomicWriter::AtomicWriter(std::string_view name) : target_(ResolvePath(name)) {
     }
     mode_ = st.st_mode & 07777;
   }
-  temporary_ = temporaryBeside(target_);
   // 0666 lets the umask decide for a new file; an old file's permissions are kept.
-  fd_ = open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // A name taken already (left by a crashed writer of an earlier process with
+  // this id) moves on to the next one.
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    temporary_ = temporaryBeside(target_);
+    fd_ = open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0 || errno != EEXIST) break;
+  }
   if (fd_ < 0) {
     FailWithErrno(errno, temporary_);
     error_ = LastError();

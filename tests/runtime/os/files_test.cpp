@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -241,6 +242,18 @@ TEST_F(FilesTest, FailedReplaceLeavesTheOldFileIntact) {
   ASSERT_EQ(stat(path("data.qvf").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_EQ(entryCount(), 1);
+}
+
+// A crashed writer leaves its temporary file behind, and after a restart the
+// same process id comes again: such leftovers must not block a later replace.
+TEST_F(FilesTest, LeftoverTemporariesDoNotBlockAReplace) {
+  makeFile("sysvar.qvf", "old");
+  for (int counter = 0; counter < 64; ++counter) {
+    makeFile(".sysvar.qvf." + std::to_string(getpid()) + "." + std::to_string(counter) + ".tmp");
+  }
+  EXPECT_TRUE(WriteFileAtomic(path("sysvar.qvf"), "new"));
+  EXPECT_EQ(FError(), winerr::kNone);
+  EXPECT_EQ(contents("sysvar.qvf"), "new");
 }
 
 }  // namespace
