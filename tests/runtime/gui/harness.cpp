@@ -73,3 +73,7 @@ void PumpPending() {
 }
 
 }  // namespace rt::gui::testing
+
+// Under AddressSanitizer: fontconfig keeps caches for the life of the
+// process, which the leak checker would report at exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
