@@ -460,10 +460,15 @@ NtxMeta WorkArea::probeKey(Order& o, NtxMeta meta) {
   o.keyType = blank.typeLetter();
   switch (o.keyType) {
     case 'C': meta.keySize = int(blank.text().size()), meta.keyDecimals = 0; break;
-    case 'N':
-      meta.keyDecimals = blank.decimals();
-      meta.keySize = kDefaultWholeWidth + (meta.keyDecimals > 0 ? meta.keyDecimals + 1 : 0);
+    case 'N': {
+      // A plain numeric field keys in its own width; other numbers in the default text width.
+      int pos = fieldPos(meta.keyText);
+      bool field = pos > 0 && file_->fields()[pos - 1].type == 'N';
+      meta.keyDecimals = field ? file_->fields()[pos - 1].decimals : blank.decimals();
+      meta.keySize = field ? file_->fields()[pos - 1].width
+                           : kDefaultWholeWidth + (meta.keyDecimals > 0 ? meta.keyDecimals + 1 : 0);
       break;
+    }
     case 'D': meta.keySize = 8, meta.keyDecimals = 0; break;
     case 'L': meta.keySize = 1, meta.keyDecimals = 0; break;
     default: Fail(gen::kDataType, "Index key " + meta.keyText + " gives no text, number, date or logical");

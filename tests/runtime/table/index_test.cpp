@@ -287,3 +287,22 @@ TEST_F(IndexTest, WalkEndsWhenRecordsNoLongerMatchTheirKeys) {
 
 }  // namespace
 }  // namespace rt::table::test
+
+namespace rt::table::test {
+namespace {
+
+TEST_F(IndexTest, WideNumericFieldsKeyInTheirOwnWidth) {
+  create("w", {Field("BIG", "N", 14)});
+  ASSERT_TRUE(DbUseArea(true, {}, path("w"), {}, false, false));
+  for (double v : {123456789012.0, 5.0, -123456789012.0, 99999999999.0}) {
+    DbAppend();
+    FieldPut(1, Value(v));
+  }
+  ASSERT_TRUE(DbCreateIndex(path("w"), "BIG"));
+  EXPECT_EQ((std::vector<long>{3, 2, 4, 1}), Walk());
+  EXPECT_TRUE(DbSeek(Value(123456789012.0)));
+  EXPECT_EQ(1, RecNo());
+}
+
+}  // namespace
+}  // namespace rt::table::test
