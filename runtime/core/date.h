@@ -27,7 +27,8 @@ class Date {
   // 1 = Sunday ... 7 = Saturday; 0 for the empty date.
   int dayOfWeek() const;
 
-  // Adds days; the empty date stays empty.
+  // Adds days; the empty date stays empty. REQUIRES: the result lies in the
+  // years 1 to 9999 (ops.h checks this for the program's "+" and "-").
   Date plusDays(int64_t days) const;
 
   constexpr auto operator<=>(const Date&) const = default;

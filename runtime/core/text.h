@@ -7,12 +7,16 @@
 
 namespace rt {
 
+// The letters of Windows-1252 (a-z and the accented ones) in capitals or in
+// small letters; every other byte stays as it is.
 std::string Upper(std::string_view text);
 std::string Lower(std::string_view text);
+// Without blanks (only " ", not tabs or line ends) at both ends, at the end, at the start.
 std::string AllTrim(std::string_view text);
-std::string Trim(std::string_view text);   // trailing blanks
-std::string LTrim(std::string_view text);  // leading blanks
-// Pads or cuts to `width` bytes.
+std::string Trim(std::string_view text);
+std::string LTrim(std::string_view text);
+// Pads with `fill` on the right, the left or both sides to `width` bytes; a
+// longer text keeps its first `width` bytes.
 std::string PadR(std::string_view text, size_t width, char fill = ' ');
 std::string PadL(std::string_view text, size_t width, char fill = ' ');
 std::string PadC(std::string_view text, size_t width, char fill = ' ');
