@@ -40,7 +40,7 @@ R Guarded(const char* operation, R fallback, F&& body) {
       Error& e = *fault.error;
       e.operation = operation;
       e.canDefault = true;
-      e.canRetry = e.genCode == gen::kSharedOpen || e.genCode == gen::kAppendLock || e.genCode == gen::kLock;
+      e.canRetry = e.genCode == gen::kSharedOpen || e.genCode == gen::kAppendLock;  // another may let go
       e.tries = tries;
       if (ReadAnswer(e, RaiseError(fault.error)) != ErrorAction::Retry) return fallback;
     }
