@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 #include "runtime/os/files.h"
 #include "runtime/os/native.h"
@@ -18,8 +19,8 @@ namespace {
 constexpr off_t kLockBase = std::numeric_limits<off_t>::max() - 8;
 enum LockByte { kHasRead = 0, kHasWrite = 1, kDeniesRead = 2, kDeniesWrite = 3 };
 
-// Checks and takes are one step for the handles of this process; between
-// processes a conflicting open in the same instant may slip through.
+// Serialises opens within this process, so that two of its handles never both
+// refuse each other (see TakeShareLocks).
 std::mutex gShareMutex;
 
 struct flock lockAt(LockByte byte, short type) {
@@ -41,6 +42,11 @@ bool takeShared(int fd, LockByte byte) {
   return fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 
+void release(int fd, LockByte byte) {
+  struct flock fl = lockAt(byte, F_UNLCK);
+  fcntl(fd, F_OFD_SETLK, &fl);
+}
+
 // Runs `test` on a read-only descriptor of the file; false when it cannot be opened.
 template <class Test>
 bool probe(const std::string& nativePath, Test test) {
@@ -60,16 +66,24 @@ bool TakeShareLocks(int fd, int mode) {
   bool writes = access == kOpenWrite || access == kOpenReadWrite;
   bool deniesRead = sharing == kShareExclusive || sharing == kShareDenyRead;
   bool deniesWrite = sharing == kShareExclusive || sharing == kShareDenyWrite;
+  // The handle's own locks are taken before the check: of two processes
+  // opening at the same instant, the later checker sees the other, so two
+  // conflicting opens can both be refused but never both let in.
+  const std::pair<bool, LockByte> own[] = {
+      {reads, kHasRead}, {writes, kHasWrite}, {deniesRead, kDeniesRead}, {deniesWrite, kDeniesWrite}};
+  const std::pair<bool, LockByte> conflicting[] = {
+      {reads, kDeniesRead}, {writes, kDeniesWrite}, {deniesRead, kHasRead}, {deniesWrite, kHasWrite}};
 
   std::lock_guard lock(gShareMutex);
-  if ((reads && heldElsewhere(fd, kDeniesRead)) || (writes && heldElsewhere(fd, kDeniesWrite)) ||
-      (deniesRead && heldElsewhere(fd, kHasRead)) || (deniesWrite && heldElsewhere(fd, kHasWrite))) {
-    return false;
+  bool ok = true;
+  for (auto [wanted, byte] : own) ok = ok && (!wanted || takeShared(fd, byte));
+  for (auto [wanted, byte] : conflicting) ok = ok && !(wanted && heldElsewhere(fd, byte));
+  if (!ok) {
+    for (auto [wanted, byte] : own) {
+      if (wanted) release(fd, byte);
+    }
   }
-  // The locks go when the descriptor is closed, so a failed take needs no undo.
-  return (!reads || takeShared(fd, kHasRead)) && (!writes || takeShared(fd, kHasWrite)) &&
-         (!deniesRead || takeShared(fd, kDeniesRead)) &&
-         (!deniesWrite || takeShared(fd, kDeniesWrite));
+  return ok;
 }
 
 bool FileIsOpen(const std::string& nativePath) {

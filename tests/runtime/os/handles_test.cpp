@@ -203,6 +203,47 @@ TEST_F(HandlesTest, SharingHoldsAcrossProcesses) {
   for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
 }
 
+// Two processes asking for the file exclusively at the same instant, round
+// after round: both may be refused, but never may both get it.
+TEST_F(HandlesTest, ConcurrentExclusiveOpensOfTwoProcessesNeverBothWin) {
+  makeFile("race.dat", "x");
+  constexpr int kRounds = 300;
+  int go[2], result[2], done[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(result), 0);
+  ASSERT_EQ(pipe(done), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char byte;
+    for (int round = 0; round < kRounds; ++round) {
+      if (read(go[0], &byte, 1) != 1) _exit(1);
+      int h = FOpen(path("race.dat"), kOpenReadWrite | kShareExclusive);
+      byte = h > 0 ? 'y' : 'n';
+      (void)!write(result[1], &byte, 1);
+      if (read(done[0], &byte, 1) != 1) _exit(1);
+      if (h > 0) FClose(h);
+      (void)!write(result[1], &byte, 1);  // closed
+    }
+    _exit(0);
+  }
+  int bothWon = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    int h = FOpen(path("race.dat"), kOpenReadWrite | kShareExclusive);
+    char theirs = 0;
+    ASSERT_EQ(read(result[0], &theirs, 1), 1);
+    if (h > 0 && theirs == 'y') ++bothWon;
+    if (h > 0) FClose(h);
+    ASSERT_EQ(write(done[1], "d", 1), 1);
+    ASSERT_EQ(read(result[0], &theirs, 1), 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(bothWon, 0);
+  for (int fd : {go[0], go[1], result[0], result[1], done[0], done[1]}) close(fd);
+}
+
 // With standard input closed the system offers descriptor 0, which the
 // program would take for a failed open.
 TEST_F(HandlesTest, HandlesAreNeverStandardStreams) {
