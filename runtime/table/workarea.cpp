@@ -438,9 +438,17 @@ std::string KeyFromValue(const Value& v, char type, int size, int decimals) {
 
 }  // namespace
 
+std::string WorkArea::recordKey(Order& o, const NtxMeta& m, bool building) {
+  if (o.plainField > 0 && !(building && o.keyBlock.isBlock())) {
+    const FieldDef& f = file_->fields()[o.plainField - 1];
+    if (f.width == m.keySize) return record_.substr(size_t(f.offset), size_t(f.width));
+  }
+  return KeyFromValue(keyValue(o, building), o.keyType, m.keySize, m.keyDecimals);
+}
+
 std::string WorkArea::keyBytes(Order& o) {
   const NtxMeta& m = o.index->meta();
-  std::string key = KeyFromValue(keyValue(o), o.keyType, m.keySize, m.keyDecimals);
+  std::string key = recordKey(o, m, false);
   if (key.empty()) Fail(gen::kDataType, "Index key " + m.keyText + " changed its type", o.index->path());
   return key;
 }
@@ -474,6 +482,8 @@ NtxMeta WorkArea::probeKey(Order& o, NtxMeta meta) {
     default: Fail(gen::kDataType, "Index key " + meta.keyText + " gives no text, number, date or logical");
   }
   if (meta.keySize < 1 || meta.keySize > 250) Fail(gen::kDataWidth, "Index key must be 1 to 250 bytes long");
+  int pos = fieldPos(meta.keyText);
+  o.plainField = pos > 0 && o.expression && std::string_view("CD").find(file_->fields()[pos - 1].type) != std::string_view::npos ? pos : 0;
   return meta;
 }
 
@@ -484,7 +494,7 @@ void WorkArea::buildOrder(Order& o, const std::string& path, NtxMeta meta) {
   keys.flat.reserve(size_t(count) * size_t(meta.keySize + 4));
   for (uint32_t n = 1; n <= count; ++n) {
     load(n);
-    std::string key = KeyFromValue(keyValue(o, true), o.keyType, meta.keySize, meta.keyDecimals);
+    std::string key = recordKey(o, meta, true);
     if (key.empty()) Fail(gen::kDataType, "Index key " + meta.keyText + " changed its type at record " + std::to_string(n), path);
     keys.flat.insert(keys.flat.end(), key.begin(), key.end());
     for (int i = 0; i < 4; ++i) keys.flat.push_back(char(n >> (8 * i)));

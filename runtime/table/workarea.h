@@ -122,6 +122,7 @@ class WorkArea : public expr::Scope {
     Value keyBlock;
     std::optional<expr::Expression> expression;
     char keyType = 'C';
+    int plainField = 0;  // a key that is one C or D field reads its bytes straight from the record
   };
 
   // Whether record n exists; reads the header only for a record beyond the last count seen.
@@ -136,6 +137,8 @@ class WorkArea : public expr::Scope {
   // since it reads this area whichever area or thread is current.
   Value keyValue(Order& o, bool building = false);
   std::string keyBytes(Order& o);
+  // Key bytes of the current record; `building` as for keyValue.
+  std::string recordKey(Order& o, const NtxMeta& meta, bool building);
   std::string seekBytes(const Order& o, const Value& key) const;
   NtxEntry currentEntry(Order& o);
   void bindKey(Order& o, const std::string& keyText, const Value& keyBlock);
