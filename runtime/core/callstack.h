@@ -8,6 +8,8 @@ namespace rt {
 
 class ProcFrame {
  public:
+  // Pushes a frame for the running thread; the destructor pops it.
+  // REQUIRES: `name` lives as long as the frame (a literal).
   ProcFrame(const char* name, int line);
   ~ProcFrame();
   ProcFrame(const ProcFrame&) = delete;

@@ -135,7 +135,8 @@ class AtomicWriter {
 // themselves call TakeShareLocks so that erase, rename and replace see them.
 //
 // Takes the locks for an open with `mode` (access | sharing) on `fd`.
-// False when an existing handle conflicts. REQUIRES: fd is open for reading.
+// False, holding none, when another handle conflicts (one being opened at the
+// same instant by another process included). REQUIRES: fd is open for reading.
 bool TakeShareLocks(int fd, int mode);
 // True when some handle has the file open (any access), or denies writing to it.
 bool FileIsOpen(const std::string& nativePath);
