@@ -142,7 +142,7 @@ std::string FromUtf8(std::string_view utf8) {
   for (size_t i = 0; i < utf8.size();) {
     auto c = static_cast<unsigned char>(utf8[i]);
     int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
-    if (extra < 0 || i + extra >= utf8.size() + (extra == 0 ? 1 : 0)) {
+    if (extra < 0 || i + extra >= utf8.size()) {  // no lead byte, or cut short
       out += '?';
       ++i;
       continue;
