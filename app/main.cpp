@@ -26,6 +26,5 @@ void runStartProcedures() {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);  // windows close when the program says so
   return rt::gui::RunProgram(runStartProcedures);
 }

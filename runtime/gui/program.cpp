@@ -24,6 +24,8 @@ constexpr int kQuitPollMs = 20;
 }  // namespace
 
 int RunProgram(std::function<void()> body) {
+  // Windows go when the program destroys them; the loop ends with the program.
+  QApplication::setQuitOnLastWindowClosed(false);
   auto finished = std::make_shared<std::atomic<bool>>(false);
   std::thread first([body = std::move(body), finished] {
     ThreadId();  // the first runtime thread is number 1

@@ -12,10 +12,7 @@ void ensureApplication() {
   static int argc = 1;
   static char name[] = "test_gui";
   static char* argv[] = {name, nullptr};
-  if (QApplication::instance() == nullptr) {
-    new QApplication(argc, argv);  // lives for the whole test program
-    QApplication::setQuitOnLastWindowClosed(false);
-  }
+  if (QApplication::instance() == nullptr) new QApplication(argc, argv);  // lives for the whole test program
 }
 
 // Qt's side of every event this thread posted is handled once a call queued

@@ -1,0 +1,220 @@
+// Window runtime benchmarks, each beside plain Qt doing the same work:
+//  - a native key press through the runtime thread's handler and back to the
+//    widget, with three other runtime threads busy (goal: p99 under 2 ms);
+//  - creating and showing a dialog with 40 controls (goal: under 50 ms).
+// Qt runs in the main thread, the benchmarks in a runtime thread, as in the program.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest/QTest>
+#include <algorithm>
+#include <atomic>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "runtime/core/codeblock.h"
+#include "runtime/gui/application.h"
+#include "runtime/gui/guicheckbox.h"
+#include "runtime/gui/guidialog.h"
+#include "runtime/gui/guipushbutton.h"
+#include "runtime/gui/guisle.h"
+#include "runtime/gui/guistatic.h"
+#include "runtime/gui/program.h"
+#include "runtime/gui/qtcall.h"
+
+namespace {
+
+using rt::gui::CallOnQt;
+using rt::gui::Point;
+using rt::gui::Size;
+
+constexpr int kPresses = 2000;
+constexpr int kBusyThreads = 3;
+
+// Runtime threads that keep a core busy each until stopped.
+class BusyThreads {
+ public:
+  explicit BusyThreads(int count) {
+    for (int i = 0; i < count; ++i)
+      threads_.emplace_back([this] {
+        volatile double x = 1;
+        while (!stop_) x = x * 1.0000001 + 1e-9;
+      });
+  }
+  ~BusyThreads() {
+    stop_ = true;
+    for (auto& t : threads_) t.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+void ReportLatencies(benchmark::State& state, std::vector<double>& micros) {
+  std::sort(micros.begin(), micros.end());
+  state.counters["median_us"] = micros[micros.size() / 2];
+  state.counters["p99_us"] = micros[micros.size() * 99 / 100];
+  state.counters["max_us"] = micros.back();
+}
+
+// Key press on the Qt thread -> keyboard event -> the edit's handler in its
+// runtime thread appends the key with setData -> the widget shows it.
+void BM_KeyThroughRuntime(benchmark::State& state) {
+  std::promise<rt::GuiSlePtr> made;
+  std::atomic<bool> done{false};
+  std::thread owner([&] {  // the window's runtime thread with its event loop
+    auto dialog = std::make_shared<rt::GuiDialog>(rt::AppDesktop(), rt::Value(), Point{50, 50}, Size{300, 120});
+    dialog->create();
+    auto sle = std::make_shared<rt::GuiSle>(rt::Value(dialog->drawingArea), rt::Value(), Point{10, 10},
+                                            Size{260, 24});
+    sle->autoKeyboard = false;
+    sle->bufferLength = 100000;
+    sle->create();
+    sle->onKeyboard = rt::NewBlock([sle](rt::ValueList& args) {
+      sle->setData(rt::Value(sle->editBuffer() + static_cast<char>(args[0].intOr('?'))));
+      return rt::Value();
+    });
+    made.set_value(sle);
+    while (!done) {
+      rt::Value mp1, mp2, target;
+      int event = rt::AppEvent(mp1, mp2, target, rt::Value(1));
+      if (auto w = rt::gui::AsWindow(target)) w->handleEvent(event, mp1, mp2);
+    }
+    dialog->destroy();
+  });
+  rt::GuiSlePtr sle = made.get_future().get();
+  BusyThreads busy(kBusyThreads);
+  std::vector<double> micros;
+  for (auto _ : state) {
+    micros.clear();
+    for (int i = 0; i < kPresses; ++i) {
+      std::promise<double> shown;
+      CallOnQt([&] {
+        auto* edit = static_cast<QLineEdit*>(sle->widget());
+        auto timer = std::make_shared<QElapsedTimer>();
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(edit, &QLineEdit::textChanged, [&shown, timer, connection] {
+          QObject::disconnect(*connection);
+          shown.set_value(timer->nsecsElapsed() / 1000.0);
+        });
+        timer->start();
+        QTest::keyClick(edit, Qt::Key_A);
+      });
+      micros.push_back(shown.get_future().get());
+    }
+  }
+  ReportLatencies(state, micros);
+  done = true;
+  owner.join();
+}
+BENCHMARK(BM_KeyThroughRuntime)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same press typed straight into a native edit: the floor.
+void BM_KeyPlainQt(benchmark::State& state) {
+  BusyThreads busy(kBusyThreads);
+  std::vector<double> micros;
+  for (auto _ : state) {
+    micros = CallOnQt([] {
+      QLineEdit edit;
+      edit.show();
+      std::vector<double> list;
+      QElapsedTimer timer;
+      QObject::connect(&edit, &QLineEdit::textChanged, [&] { list.push_back(timer.nsecsElapsed() / 1000.0); });
+      for (int i = 0; i < kPresses; ++i) {
+        timer.start();
+        QTest::keyClick(&edit, Qt::Key_A);
+      }
+      return list;
+    });
+  }
+  ReportLatencies(state, micros);
+}
+BENCHMARK(BM_KeyPlainQt)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+constexpr int kControls = 40;
+
+// Creates and shows a dialog with 40 controls from a runtime thread; the
+// time ends when the Qt thread has shown it.
+void BM_Dialog40Controls(benchmark::State& state) {
+  for (auto _ : state) {
+    auto dialog = std::make_shared<rt::GuiDialog>(rt::AppDesktop(), rt::Value(), Point{50, 50}, Size{520, 460});
+    dialog->visible = false;
+    dialog->create();
+    rt::Value area(dialog->drawingArea);
+    for (int i = 0; i < kControls; ++i) {
+      Point pos{10 + (i % 4) * 125, 10 + (i / 4) * 40};
+      std::shared_ptr<rt::gui::Window> control;
+      switch (i % 4) {
+        case 0: {
+          auto label = std::make_shared<rt::GuiStatic>(area, rt::Value(), pos, Size{120, 20});
+          label->caption = "Label";
+          control = label;
+          break;
+        }
+        case 1: control = std::make_shared<rt::GuiSle>(area, rt::Value(), pos, Size{120, 24}); break;
+        case 2: {
+          auto button = std::make_shared<rt::GuiPushButton>(area, rt::Value(), pos, Size{120, 26});
+          button->caption = "~Button";
+          control = button;
+          break;
+        }
+        default: {
+          auto check = std::make_shared<rt::GuiCheckBox>(area, rt::Value(), pos, Size{120, 20});
+          check->caption = "Check";
+          control = check;
+        }
+      }
+      control->create();
+    }
+    dialog->show();
+    CallOnQt([] { QApplication::processEvents(); });  // shown and laid out
+    state.PauseTiming();
+    dialog->destroy();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Dialog40Controls)->Unit(benchmark::kMillisecond);
+
+// The same 40 widgets made and shown by plain Qt in the Qt thread.
+void BM_Dialog40PlainQt(benchmark::State& state) {
+  for (auto _ : state) {
+    QWidget* dialog = CallOnQt([] {
+      auto* top = new QWidget;
+      top->resize(520, 430);
+      for (int i = 0; i < kControls; ++i) {
+        QWidget* w;
+        switch (i % 4) {
+          case 0: w = new QLabel("Label", top); break;
+          case 1: w = new QLineEdit(top); break;
+          case 2: w = new QPushButton("&Button", top); break;
+          default: w = new QCheckBox("Check", top);
+        }
+        w->setGeometry(10 + (i % 4) * 125, 10 + (i / 4) * 40, 120, 24);
+      }
+      top->show();
+      QApplication::processEvents();
+      return top;
+    });
+    state.PauseTiming();
+    CallOnQt([dialog] { delete dialog; });
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Dialog40PlainQt)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  return rt::gui::RunProgram([] { benchmark::RunSpecifiedBenchmarks(); });
+}
