@@ -67,8 +67,13 @@ Value WorkArea::evalInArea(const Value& block) {
   return Eval(block);
 }
 
+void WorkArea::beginMove() {
+  flush();
+  hideDeleted_ = Set(set::kDeleted).logicalOr(false);  // read once per move, not per record
+}
+
 bool WorkArea::visible() {
-  if (Set(set::kDeleted).logicalOr(false) && record_[0] == '*') return false;
+  if (hideDeleted_ && record_[0] == '*') return false;
   if (filter_.isBlock()) return evalInArea(filter_).logicalOr(true);
   return true;
 }
@@ -250,7 +255,7 @@ std::optional<uint32_t> WorkArea::firstVisible(bool fromTop) {
 }
 
 void WorkArea::goTop() {
-  flush();
+  beginMove();
   found_ = false;
   bof_ = false;
   if (!firstVisible(true)) {
@@ -260,7 +265,7 @@ void WorkArea::goTop() {
 }
 
 void WorkArea::goBottom() {
-  flush();
+  beginMove();
   found_ = false;
   bof_ = false;
   if (!firstVisible(false)) {
@@ -270,7 +275,7 @@ void WorkArea::goBottom() {
 }
 
 void WorkArea::goTo(long n) {
-  flush();
+  beginMove();
   found_ = false;
   bof_ = false;
   if (n >= 1 && n <= lastRec()) {
@@ -325,7 +330,7 @@ bool WorkArea::stepBack() {
 }
 
 long WorkArea::skip(long n) {
-  flush();
+  beginMove();
   found_ = false;
   if (n == 0) {
     if (!eof_) load(recno_);
@@ -384,7 +389,7 @@ double WorkArea::position() {
 }
 
 void WorkArea::goPosition(double percent) {
-  flush();
+  beginMove();
   found_ = false;
   bof_ = false;
   long count = lastRec();
@@ -572,7 +577,7 @@ void WorkArea::reindex() {
 }
 
 bool WorkArea::seek(const Value& key, bool soft) {
-  flush();
+  beginMove();
   if (controlling_ == 0) Fail(gen::kNoOrder, "Seek needs a controlling order", file_->path());
   Order& o = orders_[controlling_ - 1];
   std::string prefix = seekBytes(o, key);

@@ -130,6 +130,8 @@ class WorkArea : public expr::Scope {
   void load(uint32_t n);
   void toPhantom();
   void beforeChange();
+  // Writes back the record and takes the switches a move depends on.
+  void beginMove();
   bool visible();
   Value evalInArea(const Value& block);
   // The key of the current record. While building, a key block the caller gave
@@ -155,6 +157,7 @@ class WorkArea : public expr::Scope {
   uint32_t recno_ = 1;
   bool eof_ = true, bof_ = true, found_ = false;
   bool dirty_ = false;            // buffer differs from the file
+  bool hideDeleted_ = false;      // SET DELETED as the current move began
   bool appended_ = false;         // buffer is a new record not yet in the orders
   std::vector<std::string> keysBefore_;  // keys of the record as the orders hold them
   std::optional<NtxEntry> cursor_;  // entry of the controlling order the pointer stands on

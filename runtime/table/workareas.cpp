@@ -1,5 +1,6 @@
 #include "runtime/table/workareas.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
@@ -25,6 +26,13 @@ struct ThreadAreas {
   std::mutex mutex;
   std::map<int, std::unique_ptr<WorkArea>> areas;
   int current = 1;
+  std::atomic<WorkArea*> currentArea{nullptr};  // areas[current], read without the lock
+
+  // REQUIRES: mutex held.
+  void refreshCurrent() {
+    auto it = areas.find(current);
+    currentArea.store(it == areas.end() ? nullptr : it->second.get());
+  }
 
   ThreadAreas() {
     std::lock_guard lock(gRegistryMutex);
@@ -43,6 +51,7 @@ struct ThreadAreas {
       std::lock_guard lock(mutex);
       closing.swap(areas);
       current = 1;
+      refreshCurrent();
     }
     closing.clear();
   }
@@ -59,9 +68,14 @@ ThreadAreas& Mine() {
 
 }  // namespace
 
-WorkArea* CurrentArea() { return AreaByNumber(Mine().current); }
+WorkArea* CurrentArea() { return Mine().currentArea.load(); }
 int CurrentAreaNumber() { return Mine().current; }
-void SelectAreaNumber(int n) { Mine().current = n; }
+void SelectAreaNumber(int n) {
+  ThreadAreas& t = Mine();
+  std::lock_guard lock(t.mutex);
+  t.current = n;
+  t.refreshCurrent();
+}
 
 int FreeAreaNumber() {
   ThreadAreas& t = Mine();
@@ -105,6 +119,7 @@ void InstallArea(std::unique_ptr<WorkArea> area) {
     std::lock_guard lock(t.mutex);
     old = std::move(t.areas[area->number()]);
     t.areas[area->number()] = std::move(area);
+    t.refreshCurrent();
   }
 }
 
@@ -117,12 +132,14 @@ void CloseArea(int n) {
     if (it == t.areas.end()) return;
     closing = std::move(it->second);
     t.areas.erase(it);
+    t.refreshCurrent();
   }
 }
 
 void CloseThreadAreas() { Mine().closeAll(); }
 
 void CloseEveryArea() {
+  Mine();  // closing selects areas of this thread: its set must exist before the lock
   // Held throughout, so that no thread can end and free its set meanwhile.
   std::lock_guard lock(gRegistryMutex);
   for (ThreadAreas* t : Registry()) t->closeAll();
