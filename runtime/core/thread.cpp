@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -44,8 +45,10 @@ ExitHooks& exitHooks() {
   return *hooks;
 }
 
-std::atomic<bool> gQuitRequested{false};
-std::atomic<int> gQuitExitCode{0};
+// The first request's exit code, or kNoQuit: one atomic, so that a thread that
+// sees the request also sees its code.
+constexpr int64_t kNoQuit = INT64_MIN;
+std::atomic<int64_t> gQuitExitCode{kNoQuit};
 
 void reportUncaught(const std::string& what) {
   std::fprintf(stderr, "runtime thread %d ended by an unhandled error: %s\n", ThreadId(),
@@ -185,13 +188,16 @@ void Sleep(int hundredths) {
 }
 
 void RequestQuit(int exitCode) {
-  bool expected = false;
-  if (gQuitRequested.compare_exchange_strong(expected, true)) gQuitExitCode = exitCode;
+  int64_t none = kNoQuit;
+  gQuitExitCode.compare_exchange_strong(none, exitCode);
 }
 
-bool QuitRequested() { return gQuitRequested; }
+bool QuitRequested() { return gQuitExitCode != kNoQuit; }
 
-int QuitExitCode() { return gQuitExitCode; }
+int QuitExitCode() {
+  int64_t code = gQuitExitCode;
+  return code == kNoQuit ? 0 : static_cast<int>(code);
+}
 
 void Quit(int exitCode) {
   RequestQuit(exitCode);
