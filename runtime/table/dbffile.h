@@ -51,7 +51,6 @@ class DbfFile {
   int recordLength() const { return recordLength_; }
   bool shared() const { return shared_; }
   bool readOnly() const { return readOnly_; }
-  int fd() const { return fd_; }
 
   // Number of records, read afresh from the header when other writers may exist.
   uint32_t recordCount();

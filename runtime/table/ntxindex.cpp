@@ -595,17 +595,4 @@ std::optional<NtxEntry> NtxIndex::atPosition(double fraction) {
   return std::nullopt;
 }
 
-void NtxIndex::verify() {
-  ReadGuard g(*this);
-  verifyPage(root_, 0);
-}
-
-void NtxIndex::verifyPage(uint32_t offset, int depth) {
-  if (depth > kMaxDepth) Fail(gen::kCorruption, "Corrupt index: tree too deep", path_);
-  const Page p = page(offset);
-  if (p.leaf()) return;
-  for (size_t i = 0; i <= p.items.size(); ++i)
-    if (p.child(i) != 0) verifyPage(p.child(i), depth + 1);
-}
-
 }  // namespace rt::table

@@ -79,9 +79,6 @@ class NtxIndex {
   // Writes the pages changed under an exclusive open.
   void flush();
 
-  // Checks every page of the tree; throws TableFault 32 on the first bad one.
-  void verify();
-
  private:
   struct Item {
     uint32_t child = 0;
@@ -119,7 +116,6 @@ class NtxIndex {
   std::optional<Split> insertInto(uint32_t offset, const NtxEntry& entry, int depth);
   bool removeFrom(uint32_t offset, const NtxEntry& entry, int depth);
   std::optional<Item> removeMax(uint32_t offset, int depth);
-  void verifyPage(uint32_t offset, int depth);
 
   int fd_;
   std::string path_;

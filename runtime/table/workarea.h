@@ -90,7 +90,6 @@ class WorkArea : public expr::Scope {
   // Writes back the record buffer, then releases every lock (or record n's).
   void unlock();
   void unlock(long n);
-  bool hasFileLock() const { return fileLocked_; }
 
   // Orders. The build takes keys from `keyBlock` when it is a block, running it
   // once per record with RecNo() readable; later key updates use `keyText`
@@ -102,7 +101,6 @@ class WorkArea : public expr::Scope {
   // 0: natural record order. Throws TableFault kNoOrder for a number beyond the list.
   void setOrder(int n);
   int order() const { return controlling_; }
-  int orderCount() const { return int(orders_.size()); }
   // Key text of order n (0: the controlling one); empty when there is none.
   std::string orderKey(int n) const;
   bool descending() const;
