@@ -11,7 +11,9 @@
 // Arrays, blocks and objects are equal only when they are the same one.
 // NIL equals only NIL. Any other pair of different types raises an argument
 // error (generic code 1, operation the operator); a substitute from the error
-// block that is not empty makes the comparison true.
+// block that is not empty makes the comparison true. A logical answer is no
+// substitute (error.h: it asks for a retry or the default, which this error
+// does not allow) and ends the operation with UnhandledError.
 
 #include "runtime/core/value.h"
 
