@@ -13,6 +13,10 @@
 
 namespace rt::table {
 
+namespace {
+
+// Key bytes of a number: zero-padded digits, negative numbers with ',' in front
+// and complemented digits, so that byte order is numeric order.
 std::string NumberKey(double value, int size, int decimals) {
   std::string text = Str(Number{std::fabs(value), decimals}, size, decimals);
   for (char& c : text)
@@ -24,6 +28,8 @@ std::string NumberKey(double value, int size, int decimals) {
   }
   return text;
 }
+
+}  // namespace
 
 WorkArea::WorkArea(int number, std::string alias, std::unique_ptr<DbfFile> file)
     : number_(number), alias_(Upper(AllTrim(alias))), file_(std::move(file)) {

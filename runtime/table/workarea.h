@@ -167,8 +167,4 @@ class WorkArea : public expr::Scope {
   bool fileLocked_ = false;
 };
 
-// Key bytes of a number: zero-padded digits, negative numbers with ',' in front
-// and complemented digits, so that byte order is numeric order.
-std::string NumberKey(double value, int size, int decimals);
-
 }  // namespace rt::table
