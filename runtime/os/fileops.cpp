@@ -74,8 +74,8 @@ AtomicWriter::AtomicWriter(std::string_view name) : target_(ResolvePath(name)) {
   struct stat st;
   bool replacing = stat(target_.c_str(), &st) == 0;
   if (replacing) {
-    if (S_ISDIR(st.st_mode)) {
-      setError(winerr::kAccessDenied);
+    if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) {
+      setError(winerr::kAccessDenied);  // a folder, or a file with the read-only attribute
       return;
     }
     if (FileDeniesWriting(target_)) {

@@ -97,7 +97,8 @@ bool RemoveFolder(std::string_view name);
 // Replaces the whole file `name` with `bytes` without ever leaving a partial
 // file: writes a temporary file in the same folder, flushes it to disk and
 // renames it into place. On failure the old file is unchanged and the last
-// error is set. Refused with 32 while a handle denies others writing.
+// error is set. Refused with 32 while a handle denies others writing, and
+// with 5 for a file with the read-only attribute.
 bool WriteFileAtomic(std::string_view name, std::string_view bytes);
 
 // The same for writers that produce their bytes in steps:

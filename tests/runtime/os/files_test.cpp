@@ -183,6 +183,23 @@ TEST_F(FilesTest, WholeFilesKeepTheirBytes) {
   EXPECT_EQ(FError(), winerr::kPathNotFound);
 }
 
+// The read-only attribute that refuses write opens and erasing refuses a
+// replace too, whichever way the bytes come.
+TEST_F(FilesTest, ReadOnlyFilesAreNotReplaced) {
+  makeFile("source.txt", "new");
+  makeFile("ro.txt", "kept");
+  chmod(path("ro.txt").c_str(), 0444);
+  EXPECT_FALSE(MemoWrit(path("RO.TXT"), "new"));
+  EXPECT_EQ(FError(), winerr::kAccessDenied);
+  EXPECT_FALSE(CopyFile(path("source.txt"), path("ro.txt")));
+  EXPECT_EQ(FError(), winerr::kAccessDenied);
+  AtomicWriter writer(path("ro.txt"));
+  EXPECT_FALSE(writer.ok());
+  EXPECT_EQ(writer.error(), winerr::kAccessDenied);
+  EXPECT_EQ(contents("ro.txt"), "kept");
+  EXPECT_EQ(entryCount(), 2);
+}
+
 TEST_F(FilesTest, FoldersAreMadeAndRemoved) {
   EXPECT_TRUE(MakeFolder(path("Archive")));
   EXPECT_FALSE(MakeFolder(path("archive")));
