@@ -276,22 +276,35 @@ bool retryAfter(int genCode, const std::string& description, const char* operati
 
 // Writes `bytes` to a temporary file beside `path` and renames it into place.
 // Returns 0, or the errno of the step that failed and sets `genCode` to it.
+// A file with the read-only attribute is refused (EACCES); another keeps its permissions.
 int replaceFile(const std::string& path, const std::string& bytes, int& genCode) {
+  mode_t permissions = 0644;
+  struct stat old;
+  if (stat(path.c_str(), &old) == 0) {
+    if (!(old.st_mode & S_IWUSR)) {
+      genCode = gen::kCreate;
+      return EACCES;
+    }
+    permissions = old.st_mode & 07777;
+  }
   std::string temp = path + ".XXXXXX";
   int fd = mkstemp(temp.data());
   if (fd < 0) {
     genCode = gen::kCreate;
     return errno;
   }
-  size_t done = 0;
-  while (done < bytes.size()) {
+  int failure = 0;
+  for (size_t done = 0; done < bytes.size() && failure == 0;) {
     ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else {
+      failure = n < 0 ? errno : ENOSPC;
+    }
   }
-  int failure = done == bytes.size() && fsync(fd) == 0 ? 0 : (errno ? errno : EIO);
-  fchmod(fd, 0644);  // mkstemp made it private to the owner
+  if (failure == 0 && fsync(fd) != 0) failure = errno;
+  fchmod(fd, permissions);  // mkstemp made it private to the owner
   if (close(fd) != 0 && failure == 0) failure = errno;
   if (failure == 0 && rename(temp.c_str(), path.c_str()) != 0) failure = errno;
   if (failure != 0) {

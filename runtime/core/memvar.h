@@ -56,8 +56,10 @@ std::vector<std::string> MemvarNames();
 bool MemvarNameMatches(std::string_view name, std::string_view pattern);
 
 // Saves the visible variables whose names match `pattern` to `path`, replacing
-// the file through a temporary file renamed into place. A failure raises a
-// create or write error (retry allowed, default = give up) and returns false.
+// the file through a temporary file renamed into place; a replaced file keeps
+// its permissions. A failure (a file with the read-only attribute included:
+// OS code 5) raises a create or write error (retry allowed, default = give up)
+// and returns false.
 bool SaveMemvars(const std::string& path, std::string_view pattern = "*");
 // Restores every variable of the file at `path`, adding to those there are: a
 // visible variable of a saved name takes the saved value, other names become

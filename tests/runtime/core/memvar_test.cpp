@@ -188,6 +188,24 @@ TEST_F(Memvar, FileErrorsAreRaisedAndCanBeRetried) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0]->genCode, gen::kCreate);
   EXPECT_FALSE(fs::exists(file("no")));
+
+  // A file with the read-only attribute is not replaced, and keeps it.
+  errors.clear();
+  write(file("ro.qvf"), "kept");
+  fs::permissions(file("ro.qvf"), fs::perms::owner_read | fs::perms::group_read);
+  EXPECT_FALSE(SaveMemvars(file("ro.qvf")));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0]->genCode, gen::kCreate);
+  EXPECT_EQ(errors[0]->osCode, 5);
+  EXPECT_EQ(read(file("ro.qvf")), "kept");
+  // Another file keeps the permissions it had.
+  write(file("group.qvf"), "old");
+  fs::permissions(file("group.qvf"), fs::perms::owner_read | fs::perms::owner_write |
+                                         fs::perms::group_read | fs::perms::group_write);
+  ASSERT_TRUE(SaveMemvars(file("group.qvf")));
+  EXPECT_EQ(fs::status(file("group.qvf")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::group_write);
 }
 
 TEST_F(Memvar, SaveReplacesTheFileWholeAndLeavesNoTemporary) {
