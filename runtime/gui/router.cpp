@@ -11,6 +11,7 @@
 #include "runtime/gui/application.h"
 #include "runtime/gui/events.h"
 #include "runtime/gui/keys.h"
+#include "runtime/gui/windowdevice.h"
 
 namespace rt::gui {
 namespace {
@@ -174,6 +175,9 @@ bool Router::eventFilter(QObject* watched, QEvent* event) {
       }
       return false;
     }
+    case QEvent::Paint:
+      paintDrawing(receiver);  // under what the widget paints itself
+      return false;
     case QEvent::Resize:
     case QEvent::Move:
       noteGeometry(receiver, event->type() == QEvent::Resize);
@@ -204,6 +208,21 @@ void Router::routeWheel(QWidget* receiver, QWheelEvent* event) {
   if (!window || !window->widget()) return;
   window->post(event::kWheel, runtimePoint(receiver, window->widget(), event->position().toPoint()),
                NewArray({0, event->angleDelta().y()}));
+}
+
+void Router::paintDrawing(QWidget* widget) {
+  auto found = windows_.find(widget);
+  if (found == windows_.end()) return;
+  std::shared_ptr<Window> window = found->lock();
+  if (!window) return;
+  std::shared_ptr<WindowDevice> device;
+  {
+    std::lock_guard lock(window->mutex_);
+    device = window->device_;
+  }
+  if (!device) return;
+  QPainter painter(widget);
+  device->paint(painter);
 }
 
 // Keeps the cached position and size of `widget`'s object (and, after a

@@ -47,6 +47,7 @@ class Router : public QObject {
   void routeMouse(QWidget* receiver, int eventNumber, const QPoint& pos);
   void routeWheel(QWidget* receiver, QWheelEvent* event);
   void noteGeometry(QWidget* widget, bool resized);
+  void paintDrawing(QWidget* widget);
 
   QHash<QObject*, std::weak_ptr<Window>> windows_;
   std::vector<QPointer<QWidget>> modal_;  // innermost last

@@ -10,6 +10,7 @@
 #include "runtime/gui/fonts.h"
 #include "runtime/gui/keys.h"
 #include "runtime/gui/router.h"
+#include "runtime/gui/windowdevice.h"
 
 namespace rt::gui {
 namespace {
@@ -239,6 +240,12 @@ Value Window::presParams() const {
   ArrayPtr list = NewArray();
   for (const auto& [key, value] : presParams_) list->items.push_back(NewArray({key, value}));
   return list;
+}
+
+std::shared_ptr<WindowDevice> Window::windowDevice() {
+  std::lock_guard lock(mutex_);
+  if (!device_) device_ = std::make_shared<WindowDevice>(std::static_pointer_cast<Window>(shared_from_this()));
+  return device_;
 }
 
 bool Window::usesSymbolFace() const {

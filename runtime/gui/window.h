@@ -27,6 +27,7 @@
 namespace rt::gui {
 
 class Router;
+class WindowDevice;
 
 // Presentation parameter numbers.
 namespace pp {
@@ -135,6 +136,10 @@ class Window : public Object, public EventOwner {
   // them all: which keys it keeps and which go to the program as events.
   enum class KeyUse { None, Buttons, Lists, Typing, MultiLine, All };
 
+  // The surface presentation spaces draw on to show drawing in this window
+  // (made on first use, one per window).
+  std::shared_ptr<WindowDevice> windowDevice();
+
   // Qt thread only: the native widget, null before create and after destroy.
   QWidget* widget() const { return native_->data(); }
 
@@ -212,6 +217,7 @@ class Window : public Object, public EventOwner {
   bool shown_ = true;
   bool enabled_ = true;
   std::vector<std::pair<int, Value>> presParams_;
+  std::shared_ptr<WindowDevice> device_;
   // Children stay alive while this window exists natively, as the program
   // may keep no reference to a control it made; destroy() lets them go.
   std::vector<std::shared_ptr<Window>> children_;

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QWheelEvent>
 #include <atomic>
 #include <future>
 #include <thread>
@@ -13,12 +14,15 @@
 
 #include "runtime/core/codeblock.h"
 #include "runtime/gui/application.h"
+#include "runtime/gui/colors.h"
 #include "runtime/gui/events.h"
 #include "runtime/gui/guidialog.h"
 #include "runtime/gui/guipushbutton.h"
 #include "runtime/gui/guisle.h"
 #include "runtime/gui/guistatic.h"
 #include "runtime/gui/keys.h"
+#include "runtime/gui/windowdevice.h"
+#include "runtime/graphics/guipresspace.h"
 #include "tests/runtime/gui/harness.h"
 
 namespace rt::gui {
@@ -173,6 +177,46 @@ TEST(Window, ResizeReportsOldAndNewSize) {
     EXPECT_TRUE(PumpUntil([&] { return sizes.isArray(); }));
     EXPECT_EQ(ToSize(sizes.array()->get(1)), (Size{320, 200}));
     EXPECT_EQ(ToSize(sizes.array()->get(2)), (Size{330, 200}));
+    dialog->destroy();
+  });
+}
+
+TEST(Window, DrawingShowsWhatThePresentationSpaceRecorded) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog({320, 200});
+    Size area = dialog->drawingArea->currentSize();
+    auto space = std::make_shared<GuiPresSpace>();
+    ASSERT_TRUE(space->create(dialog->drawingArea->windowDevice(), area.w, area.h));
+    space->setViewPort({0, 0, double(area.w), double(area.h)});
+    space->setColor(Value(color::kRgbBit + 255));  // red
+    space->box(0, 0, area.w / 2.0, area.h / 2.0, 1);  // the lower-left quarter
+    PumpPending();
+    QImage shown = CallOnQt([&] { return dialog->drawingArea->widget()->grab().toImage(); });
+    EXPECT_EQ(shown.pixelColor(5, area.h - 5), QColor(255, 0, 0)) << "y runs up from the bottom";
+    EXPECT_NE(shown.pixelColor(area.w - 5, 5), QColor(255, 0, 0));
+    space->destroy();
+    dialog->destroy();
+  });
+}
+
+TEST(Window, MousePositionsAreInTheWindowsPixelsWithYUp) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog({320, 200});
+    Size area = dialog->drawingArea->currentSize();
+    Value down, wheel;
+    dialog->drawingArea->onLbDown = NewBlock([&](ValueList& a) { down = a[0]; return Value(); });
+    dialog->drawingArea->onWheel = NewBlock([&](ValueList& a) { wheel = a[1]; return Value(); });
+    CallOnQt([&] {
+      QWidget* w = dialog->drawingArea->widget();
+      QTest::mousePress(w, Qt::LeftButton, {}, QPoint(30, 10));
+      QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(30, 10));
+      QWheelEvent away(QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, 120), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(w, &away);
+    });
+    EXPECT_TRUE(PumpUntil([&] { return down.isArray() && wheel.isArray(); }));
+    EXPECT_EQ(ToPoint(down), (Point{30, area.h - 1 - 10}));
+    EXPECT_EQ(wheel.array()->get(2).intOr(0), 120) << "positive: away from the user";
     dialog->destroy();
   });
 }

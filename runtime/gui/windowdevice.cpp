@@ -1,0 +1,48 @@
+#include "runtime/gui/windowdevice.h"
+
+#include <QWidget>
+
+#include "runtime/gui/qtcall.h"
+#include "runtime/gui/window.h"
+
+namespace rt::gui {
+
+int WindowDevice::widthPixels() const {
+  auto window = window_.lock();
+  return window ? window->currentSize().w : 0;
+}
+
+int WindowDevice::heightPixels() const {
+  auto window = window_.lock();
+  return window ? window->currentSize().h : 0;
+}
+
+void WindowDevice::present(std::shared_ptr<const gfx::DisplayList> list, const gfx::ViewPort& viewPort) {
+  {
+    std::lock_guard lock(mutex_);
+    list_ = std::move(list);
+    viewPort_ = viewPort;
+  }
+  PostToQt([weak = window_] {
+    auto window = weak.lock();
+    if (window && window->widget()) window->widget()->update();
+  });
+}
+
+void WindowDevice::paint(QPainter& painter) const {
+  std::shared_ptr<const gfx::DisplayList> list;
+  gfx::ViewPort viewPort;
+  {
+    std::lock_guard lock(mutex_);
+    list = list_;
+    viewPort = viewPort_;
+  }
+  if (list) gfx::Render(painter, *list, viewPort);
+}
+
+std::shared_ptr<const gfx::DisplayList> WindowDevice::shownList() const {
+  std::lock_guard lock(mutex_);
+  return list_;
+}
+
+}  // namespace rt::gui
