@@ -173,9 +173,10 @@ class Parser {
   }
 
   // A number literal keeps the decimals it is written with.
-  static Value number(const Token& token) {
+  Value number(const Token& token) {
     double value = 0;
-    std::from_chars(token.text.data(), token.text.data() + token.text.size(), value);
+    auto [end, ec] = std::from_chars(token.text.data(), token.text.data() + token.text.size(), value);
+    if (ec != std::errc()) fail(token, "number out of range");
     size_t dot = token.text.find('.');
     int decimals = dot == std::string::npos ? 0 : static_cast<int>(token.text.size() - dot - 1);
     return Value::number(value, decimals);

@@ -40,6 +40,7 @@ TEST(CompileErrors, GiveTheTextAndPosition) {
       {"{1, 2", 6, gen::kSyntax},
       {"{|1| 2}", 3, gen::kSyntax},
       {"x + NoSuchFunction(1)", 5, gen::kNoFunction},
+      {"1 + " + std::string(400, '9'), 5, gen::kSyntax},  // past the range of numbers
   };
   for (const Row& r : rows) {
     auto result = Compile(r.text);
