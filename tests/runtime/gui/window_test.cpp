@@ -140,6 +140,8 @@ TEST(Window, PushButtonActivatesOnClickOnEnterAndOnItsHotKey) {
     Type(button, Qt::Key_Return);
     PumpPending();
     EXPECT_EQ(presses.size(), 2u);
+    Type(dialog, Qt::Key_G, Qt::AltModifier);  // the hot key marked with "~" clicks it, animated
+    EXPECT_TRUE(PumpUntil([&] { return presses.size() == 3; }));
     EXPECT_EQ(CallOnQt([&] { return static_cast<QAbstractButton*>(button->widget())->text(); }), "&Go");
     dialog->destroy();
   });
