@@ -33,7 +33,7 @@ QWidget* GuiComboBox::makeWidget(QWidget* parentWidget) {
     if (!self) return;
     std::lock_guard lock(self->itemsMutex_);
     self->text_ = gui::FromQString(text);
-    self->current_ = box->currentIndex() + 1;
+    self->current_ = box->findText(text) + 1;  // typed text may match no item
   });
   QObject::connect(box, &QComboBox::activated, [weak](int index) {
     if (auto self = std::static_pointer_cast<GuiComboBox>(weak.lock()))

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -287,6 +288,68 @@ TEST(Controls, CheckBoxesToggleNativelyAndWriteThroughTheDataLink) {
       seen.push_back(three->editBuffer().intOr(-1));
     }
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 0})) << "marked, undetermined, not marked";
+    dialog->destroy();
+  });
+}
+
+TEST(Controls, TabPagesReportTheirTabAndShowOnlyTheFrontPage) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog({400, 300});
+    auto page = [&](const char* caption, int pre, bool minimized) {
+      auto p = std::make_shared<GuiTabPage>(Value(dialog->drawingArea), Value(), Point{10, 10}, Size{360, 200});
+      p->caption = caption;
+      p->preOffset = pre;
+      p->postOffset = 80 - pre;
+      p->minimized = minimized;
+      EXPECT_TRUE(p->create());
+      return p;
+    };
+    auto first = page("~One", 0, false);
+    auto second = page("~Two", 20, true);
+    auto onSecond = std::make_shared<GuiSle>(Value(second), Value(), Point{10, 10}, Size{100, 24});
+    ASSERT_TRUE(onSecond->create());
+    int activated = 0;
+    second->onTabActivate = NewBlock([&](ValueList&) {
+      ++activated;
+      second->maximize();
+      first->minimize();
+      return Value();
+    });
+    auto frontIsSecond = [&] {
+      return CallOnQt([&] { return onSecond->widget()->isVisibleTo(dialog->widget()); });
+    };
+    EXPECT_FALSE(frontIsSecond());
+    // A click on the second page's tab (20% of the width in, at the top).
+    CallOnQt([&] { QTest::mouseClick(second->widget()->childAt(360 * 20 / 100 + 5, 5), Qt::LeftButton); });
+    EXPECT_TRUE(PumpUntil([&] { return activated == 1; }));
+    EXPECT_TRUE(frontIsSecond());
+    EXPECT_TRUE(first->isMinimized());
+    EXPECT_FALSE(second->isMinimized());
+    dialog->destroy();
+  });
+}
+
+TEST(Controls, ComboBoxKeepsItsItemsAndTheFieldText) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog({300, 200});
+    auto combo = std::make_shared<GuiComboBox>(Value(dialog->drawingArea), Value(), Point{10, 100}, Size{200, 24});
+    ASSERT_TRUE(combo->create());
+    for (const char* item : {"CRA1", "PAU5A"}) combo->addItem(item);
+    EXPECT_EQ(combo->editBuffer(), "") << "adding items leaves the field alone";
+    std::vector<int> selected;
+    combo->onItemSelected = NewBlock([&](ValueList& a) { selected.push_back(a[0].intOr(0)); return Value(); });
+    SetAppFocus(Value(combo));
+    PumpPending();
+    testing::TypeText(combo, "SNA8");
+    PumpPending();
+    EXPECT_EQ(combo->editBuffer(), "SNA8");
+    EXPECT_EQ(combo->selectedItem(), 0);
+    combo->setData("PAU5A");
+    EXPECT_EQ(combo->selectedItem(), 2);
+    CallOnQt([&] { static_cast<QComboBox*>(combo->widget())->activated(0); });
+    PumpPending();
+    EXPECT_EQ(selected, std::vector<int>{1});
+    EXPECT_EQ(combo->getItem(2), "PAU5A");
     dialog->destroy();
   });
 }
