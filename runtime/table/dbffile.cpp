@@ -119,6 +119,14 @@ std::string HeaderBytes(const std::vector<FieldDef>& fields, unsigned char versi
   return h;
 }
 
+// Takes the share region other copies test, and the runtime's file-sharing
+// bytes, so that erase, rename and low-level opens see the table as open.
+bool LockForSharing(int fd, bool shared, bool readOnly) {
+  if (!TryLockRange(fd, kShareRegion, 1, shared ? LockKind::Read : LockKind::Write)) return false;
+  int access = readOnly ? os::kOpenRead : os::kOpenReadWrite;
+  return os::TakeShareLocks(fd, access | (shared ? os::kShareDenyNone : os::kShareExclusive));
+}
+
 }  // namespace
 
 std::unique_ptr<DbfFile> DbfFile::Open(const std::string& path, bool shared, bool readOnly) {
@@ -129,7 +137,7 @@ std::unique_ptr<DbfFile> DbfFile::Open(const std::string& path, bool shared, boo
   f->fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (f->fd_ < 0 && (errno == EACCES || errno == EROFS) && readOnly) f->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (f->fd_ < 0) Fail(gen::kOpen, "Table cannot be opened: " + std::string(std::strerror(errno)), path, errno);
-  if (!TryLockRange(f->fd_, kShareRegion, 1, shared ? LockKind::Read : LockKind::Write)) {
+  if (!LockForSharing(f->fd_, shared, readOnly)) {
     Fail(gen::kSharedOpen, "Table is in use by another", path, 32);
   }
   f->readHeader();
@@ -402,7 +410,7 @@ void DbfFile::reopenAfterRewrite() {
   ::close(fd_);
   fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
   if (fd_ < 0) Fail(gen::kOpen, "Table cannot be reopened", path_, errno);
-  TryLockRange(fd_, kShareRegion, 1, LockKind::Write);
+  LockForSharing(fd_, false, false);
   fields_.clear();
   knownCount_ = 0;
   readHeader();

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "runtime/core/text.h"
+#include "runtime/os/files.h"
 #include "tabletest.h"
 
 namespace rt::table::test {
@@ -54,6 +55,18 @@ TEST_F(SharingTest, RefusedOpenRaises71WithOsCode32AndSetsNetErr) {
   DbCloseAll();
   ASSERT_TRUE(open("A", false));
   EXPECT_FALSE(open("B", true)) << "an exclusive open keeps shared ones out";
+}
+
+TEST_F(SharingTest, AnOpenTableCannotBeErasedOrRenamed) {
+  for (bool shared : {true, false}) {
+    ASSERT_TRUE(open("A", shared));
+    EXPECT_EQ(-1, FErase(path("s.dbf")));
+    EXPECT_EQ(32, FError());
+    EXPECT_EQ(-1, FRename(path("s.dbf"), path("t.dbf")));
+    DbCloseAll();
+  }
+  EXPECT_EQ(0, FRename(path("s.dbf"), path("t.dbf")));
+  EXPECT_EQ(0, FErase(path("t.dbf")));
 }
 
 TEST_F(SharingTest, HandlerMayRetryARefusedOpen) {
