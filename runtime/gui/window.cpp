@@ -311,6 +311,8 @@ Value Window::runSlot(const Value& slot, const Value& mp1, const Value& mp2) {
   return Eval(slot, mp1, mp2, self());
 }
 
+bool Window::validateData() { return !validate.isBlock() || Eval(validate, self()).logicalOr(true); }
+
 void Window::handleEvent(int event, const Value& mp1, const Value& mp2) {
   switch (event) {
     case event::kKeyboard: keyboard(mp1.intOr(0)); break;

@@ -70,6 +70,11 @@ class Window : public Object, public EventOwner {
   Value onRbUp;
   Value onMotion;
   Value onWheel;  // ({x, y}, {0, amount}, self); amount > 0 away from the user
+  // Block that checks an edit control's value, evaluated with (self).
+  Value validate;
+
+  // Evaluates `validate` with this control: true when it accepts (or there is none).
+  bool validateData();
 
   // Makes the native window and returns true (status 1); false and status 2
   // when the parent has no native window. REQUIRES: held by a shared_ptr.
