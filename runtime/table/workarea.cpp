@@ -1,5 +1,6 @@
 #include "runtime/table/workarea.h"
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 
@@ -121,6 +122,11 @@ Value WorkArea::fieldGet(std::string_view alias, int pos) {
 }
 
 bool WorkArea::deleted() { return record_[0] == '*'; }
+
+void WorkArea::renewFieldsVersion() {
+  static std::atomic<uint64_t> last{0};
+  fieldsVersion_ = ++last;
+}
 
 void WorkArea::deleteRecord() {
   if (eof_) return;

@@ -68,6 +68,10 @@ class WorkArea : public expr::Scope {
   int fieldPos(std::string_view alias, std::string_view name) override;
   Value fieldGet(std::string_view alias, int pos) override;
   bool deleted() override;
+  // Unique in the process and renewed whenever an area of this thread opens or
+  // closes, so compiled expressions may keep the field positions they found.
+  uint64_t fieldsVersion() override { return fieldsVersion_; }
+  void renewFieldsVersion();
 
   // Adds a blank record, makes it current and locks it (releasing the other
   // record locks). False when the header lock stayed taken elsewhere.
@@ -153,6 +157,7 @@ class WorkArea : public expr::Scope {
   std::unique_ptr<DbfFile> file_;
   std::string record_;            // buffer of the current record
   uint32_t recno_ = 1;
+  uint64_t fieldsVersion_ = 0;    // 0 until the area is installed in its thread
   bool eof_ = true, bof_ = true, found_ = false;
   bool dirty_ = false;            // buffer differs from the file
   bool hideDeleted_ = false;      // SET DELETED as the current move began

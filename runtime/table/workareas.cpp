@@ -34,6 +34,12 @@ struct ThreadAreas {
     currentArea.store(it == areas.end() ? nullptr : it->second.get());
   }
 
+  // An area opened or closed can change what any alias of the thread names.
+  // REQUIRES: mutex held.
+  void renewFieldsVersions() {
+    for (auto& [number, area] : areas) area->renewFieldsVersion();
+  }
+
   ThreadAreas() {
     std::lock_guard lock(gRegistryMutex);
     Registry().insert(this);
@@ -120,6 +126,7 @@ void InstallArea(std::unique_ptr<WorkArea> area) {
     old = std::move(t.areas[area->number()]);
     t.areas[area->number()] = std::move(area);
     t.refreshCurrent();
+    t.renewFieldsVersions();
   }
 }
 
@@ -133,6 +140,7 @@ void CloseArea(int n) {
     closing = std::move(it->second);
     t.areas.erase(it);
     t.refreshCurrent();
+    t.renewFieldsVersions();
   }
 }
 

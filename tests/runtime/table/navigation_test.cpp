@@ -107,6 +107,30 @@ TEST_F(NavigationTest, FilterFromTextHidesRecords) {
   EXPECT_EQ(gen::kSyntax, errors[0]->genCode);
 }
 
+TEST_F(NavigationTest, FilterReadsAnAliasReopenedWithAnotherStructure) {
+  makeTable(6);
+  auto openLimit = [&](const char* file, std::initializer_list<Value> fields, int minimum) {
+    create(file, fields);
+    ASSERT_TRUE(DbUseArea(true, {}, path(file), Value("LIM"), false, false));
+    DbAppend();
+    FieldPut(FieldPos("MIN"), Value(minimum));
+    DbSelectArea(Value("NAV"));
+  };
+  auto visible = [] {
+    std::vector<long> seen;
+    for (DbGoTop(); !Eof(); DbSkip(1)) seen.push_back(RecNo());
+    return seen;
+  };
+  openLimit("lim1", {Field("PAD", "C", 3), Field("MIN", "N", 3)}, 4);
+  DbSetFilter(Value(), "QTY > LIM->MIN");
+  EXPECT_EQ((std::vector<long>{5, 6}), visible());
+  DbSelectArea(Value("LIM"));
+  DbCloseArea();
+  openLimit("lim2", {Field("MIN", "N", 3)}, 2);
+  EXPECT_EQ((std::vector<long>{3, 4, 5, 6}), visible());
+  EXPECT_TRUE(errors.empty()) << lastError();
+}
+
 TEST_F(NavigationTest, PositionAndGoPositionAgree) {
   makeTable(11);
   DbGoTop();
