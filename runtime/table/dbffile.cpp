@@ -127,6 +127,37 @@ bool LockForSharing(int fd, bool shared, bool readOnly) {
   return os::TakeShareLocks(fd, access | (shared ? os::kShareDenyNone : os::kShareExclusive));
 }
 
+// The value of an N field's text. Plain digits with an optional sign and
+// point are read directly: up to 15 digits the integer and the power of ten are
+// exact, so their quotient is the correctly rounded value strtod would give.
+// Anything else (asterisks, exponents, longer numbers) goes to strtod.
+double NumberOfField(std::string_view raw) {
+  constexpr int kExactDigits = 15;
+  static constexpr double kPowers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  size_t begin = raw.find_first_not_of(' ');
+  if (begin == std::string_view::npos) return 0.0;
+  std::string_view text = raw.substr(begin, raw.find_last_not_of(' ') + 1 - begin);
+  bool negative = text[0] == '-';
+  int64_t mantissa = 0;
+  int digits = 0, fraction = -1;  // fraction: digits after the point, -1 before it
+  for (size_t i = negative || text[0] == '+' ? 1 : 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '.' && fraction < 0) {
+      fraction = 0;
+    } else if (c >= '0' && c <= '9' && digits < kExactDigits) {
+      mantissa = mantissa * 10 + (c - '0');
+      ++digits;
+      if (fraction >= 0) ++fraction;
+    } else {
+      digits = 0;
+      break;
+    }
+  }
+  if (digits == 0) return std::strtod(std::string(text).c_str(), nullptr);
+  double v = double(mantissa) / kPowers[std::max(fraction, 0)];
+  return negative ? -v : v;
+}
+
 }  // namespace
 
 std::unique_ptr<DbfFile> DbfFile::Open(const std::string& path, bool shared, bool readOnly) {
@@ -321,11 +352,7 @@ Value DbfFile::decode(const std::string& record, int pos) const {
   std::string_view raw(record.data() + f.offset, f.width);
   switch (f.type) {
     case 'C': return Value(std::string(raw));
-    case 'N': {
-      std::string text = AllTrim(raw);
-      double v = text.empty() ? 0.0 : std::strtod(text.c_str(), nullptr);
-      return Value::number(v, f.decimals);
-    }
+    case 'N': return Value::number(NumberOfField(raw), f.decimals);
     case 'D': return Value(SToD(raw));
     case 'L': return Value(raw[0] == 'T' || raw[0] == 't' || raw[0] == 'Y' || raw[0] == 'y');
     case 'M': {

@@ -199,6 +199,38 @@ TEST_F(DbfFileTest, ReadsTablesOfOtherWriters) {
   }
 }
 
+TEST_F(DbfFileTest, NumberTextsOfOtherWritersReadAsTheirValues) {
+  struct Case {
+    const char* text;  // the field's 20 bytes as another program left them
+    double value;
+  };
+  const std::vector<Case> cases = {
+      {"                0.10", 0.1},
+      {"               -0.30", -0.3},
+      {"0000000000000012.500", 12.5},
+      {"+7                  ", 7},
+      {"    123456789012.345", 123456789012.345},
+      {" 1234567890123456789", 1234567890123456789.0},  // more digits than a double holds exactly
+      {"               1.5e3", 1500},
+      {"********************", 0},
+      {"                   -", 0},
+      {"                    ", 0},
+  };
+  create("n.dbf", {Field("AMOUNT", "N", 20, 3)});
+  ASSERT_TRUE(DbUseArea(true, {}, path("n"), {}, false, false));
+  for (size_t i = 0; i < cases.size(); ++i) DbAppend();
+  DbCloseArea();
+  std::string bytes = ReadBytes(path("n.dbf"));
+  const size_t headerLength = 32 + 32 + 1, recordLength = 21;
+  for (size_t i = 0; i < cases.size(); ++i) bytes.replace(headerLength + i * recordLength + 1, 20, cases[i].text);
+  WriteBytes(path("n.dbf"), bytes);
+  ASSERT_TRUE(DbUseArea(true, {}, path("n"), {}, true, false));
+  for (size_t i = 0; i < cases.size(); ++i) {
+    DbGoto(long(i) + 1);
+    EXPECT_EQ(cases[i].value, FieldGet(1).num()) << cases[i].text;
+  }
+}
+
 TEST_F(DbfFileTest, BadFilesGiveAnErrorAndStayUnchanged) {
   std::string good = ForeignTable(0x03, 1, {" alpha  1"}, true);
   std::string badLength = good;
