@@ -53,6 +53,35 @@ void HeaderBytes(const NtxMeta& meta, uint16_t counter, uint32_t root, uint32_t 
   std::memcpy(h + kTagOffset, meta.tag.data(), std::min<size_t>(meta.tag.size(), 11));
 }
 
+// Positions of the `count` keys of `keySize` bytes in `flat` (each followed
+// by its record number), sorted by key, reversed when `descending`, equal keys
+// by record number. The sort runs on the keys' first 8 bytes held beside each
+// position, so most comparisons touch neither the buffer nor memcmp.
+std::vector<uint32_t> SortedKeys(const char* flat, size_t keySize, uint32_t count, bool descending) {
+  struct Slot {
+    uint64_t prefix;  // first 8 key bytes, big-endian, complemented when descending
+    uint32_t at;
+  };
+  const size_t stride = keySize + 4, head = std::min<size_t>(keySize, 8);
+  std::vector<Slot> slots(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint64_t prefix = 0;
+    const auto* key = reinterpret_cast<const unsigned char*>(flat + i * stride);
+    for (size_t b = 0; b < 8; ++b) prefix = prefix << 8 | (b < head ? key[b] : 0);
+    slots[i] = {descending ? ~prefix : prefix, i};
+  }
+  const int dir = descending ? -1 : 1;
+  auto recnoOf = [&](uint32_t i) { return U32(reinterpret_cast<const unsigned char*>(flat + i * stride + keySize)); };
+  std::sort(slots.begin(), slots.end(), [&](const Slot& a, const Slot& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    int c = keySize > head ? std::memcmp(flat + a.at * stride + head, flat + b.at * stride + head, keySize - head) * dir : 0;
+    return c != 0 ? c < 0 : recnoOf(a.at) < recnoOf(b.at);
+  });
+  std::vector<uint32_t> order(count);
+  for (uint32_t i = 0; i < count; ++i) order[i] = slots[i].at;
+  return order;
+}
+
 }  // namespace
 
 // Holds the index lock of a shared open for one operation and brings the cache up to date.
@@ -111,14 +140,8 @@ class NtxIndex::WriteGuard {
 void NtxIndex::Build(const std::string& path, const NtxMeta& meta, KeyBuffer& keys, bool inPlace) {
   const size_t ks = meta.keySize, stride = ks + 4;
   const char* flat = keys.flat.data();
-  std::vector<uint32_t> order(keys.count);
-  for (uint32_t i = 0; i < keys.count; ++i) order[i] = i;
   auto recnoOf = [&](uint32_t i) { return U32(reinterpret_cast<const unsigned char*>(flat + i * stride + ks)); };
-  const int dir = meta.descending ? -1 : 1;
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    int c = std::memcmp(flat + a * stride, flat + b * stride, ks) * dir;
-    return c != 0 ? c < 0 : recnoOf(a) < recnoOf(b);
-  });
+  std::vector<uint32_t> order = SortedKeys(flat, ks, keys.count, meta.descending);
   if (meta.unique) {
     auto last = std::unique(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
       return std::memcmp(flat + a * stride, flat + b * stride, ks) == 0;

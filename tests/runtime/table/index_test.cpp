@@ -9,6 +9,12 @@
 namespace rt::table::test {
 namespace {
 
+// Byte-wise complement, which orders texts the other way round.
+std::string Descend(std::string text) {
+  for (char& ch : text) ch = char(~static_cast<unsigned char>(ch));
+  return text;
+}
+
 class IndexTest : public TableTest {
  protected:
   // Record numbers in the controlling order, from the top.
@@ -132,6 +138,40 @@ TEST_F(IndexTest, SeekFindsPrefixesAndSoftSeekStopsAtTheNextKey) {
   Set(set::kDeleted, Value(true));
   EXPECT_TRUE(DbSeek(Value("alpha")));
   EXPECT_EQ(4, RecNo());
+}
+
+// A build over many keys that share their first bytes and repeat: ascending,
+// descending and unique, with keys shorter and longer than 8 bytes.
+TEST_F(IndexTest, BuildOrdersKeysLikeAModel) {
+  struct Case {
+    int width;
+    bool descending, unique;
+  };
+  const std::vector<Case> cases = {{3, false, false}, {3, true, true}, {12, false, false},
+                                   {12, true, false}, {12, false, true}, {12, true, true}};
+  for (const Case& c : cases) {
+    create("b", {Field("K", "C", c.width)});
+    ASSERT_TRUE(DbUseArea(true, {}, path("b"), {}, false, false));
+    std::mt19937 rng(uint32_t(c.width));
+    std::vector<std::pair<std::string, long>> model;
+    for (long r = 1; r <= 2000; ++r) {
+      std::string k = std::string(size_t(c.width), 'A');
+      for (int i = 0; i < 3; ++i) k[size_t(c.width - 1 - i * 4 % c.width)] = char('A' + rng() % 4);
+      ASSERT_TRUE(DbAppend());
+      FieldPut(1, Value(k));
+      model.push_back({c.descending ? Descend(k) : k, r});
+    }
+    std::sort(model.begin(), model.end());
+    if (c.unique) {
+      model.erase(std::unique(model.begin(), model.end(), [](auto& a, auto& b) { return a.first == b.first; }),
+                  model.end());
+    }
+    std::vector<long> expected;
+    for (const auto& [k, r] : model) expected.push_back(r);
+    ASSERT_TRUE(DbCreateIndex(path("b"), "K", {}, Value(c.unique), Value(c.descending))) << lastError();
+    EXPECT_EQ(expected, Walk()) << c.width << c.descending << c.unique;
+    DbCloseArea();
+  }
 }
 
 TEST_F(IndexTest, NumberDateAndDescendingKeysOrderAsValues) {
