@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@
 #include "runtime/core/codeblock.h"
 #include "runtime/gui/application.h"
 #include "runtime/gui/colors.h"
+#include "runtime/gui/confirmbox.h"
 #include "runtime/gui/fonts.h"
 #include "runtime/gui/gui3state.h"
 #include "runtime/gui/guibitmap.h"
@@ -444,6 +446,52 @@ TEST(Controls, FileDialogReturnsFullPathsOrNilOnCancel) {
     user = answer(false);
     EXPECT_TRUE(chooser.open("*.csv", true).isNil());
     user.join();
+  });
+}
+
+TEST(Controls, ConfirmBoxAnswersWithThePressedButton) {
+  // Plays the user: waits for the box, checks its text, presses a button.
+  auto press = [](QMessageBox::StandardButton button, QString* text) {
+    return std::thread([button, text] {
+      for (;;) {
+        bool done = CallOnQt([&] {
+          auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          if (box == nullptr || !box->isVisible()) return false;
+          *text = box->text();
+          if (button == QMessageBox::NoButton)
+            box->close();
+          else
+            box->button(button)->click();
+          return true;
+        });
+        if (done) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+  };
+  struct Case {
+    int buttons;
+    QMessageBox::StandardButton press;
+    int answer;
+  };
+  const Case cases[] = {
+      {rt::confirm::kOk, QMessageBox::Ok, 1},
+      {rt::confirm::kOkCancel, QMessageBox::Cancel, 2},
+      {rt::confirm::kAbortRetryIgnore, QMessageBox::Retry, 4},
+      {rt::confirm::kAbortRetryIgnore, QMessageBox::Ignore, 5},
+      {rt::confirm::kRetryCancel, QMessageBox::NoButton, 2},  // closed: Cancel
+      {rt::confirm::kAbortRetryIgnore, QMessageBox::NoButton, 5},  // closed: the last button
+  };
+  RunScenario([&] {
+    for (const Case& c : cases) {
+      QString shown;
+      std::thread user = press(c.press, &shown);
+      EXPECT_EQ(ConfirmBox(Value(), "Could not lock\rthe record", "Halden Error Message", c.buttons, 16 + 131072),
+                c.answer)
+          << c.buttons << "/" << c.press;
+      user.join();
+      EXPECT_EQ(shown, "Could not lock\nthe record");
+    }
   });
 }
 
