@@ -88,12 +88,13 @@ class DbfFile {
   void pack();
   // Writes the count of an exclusive open's appends to the header and flushes the file to the disk.
   void commit();
+  // Writes the count of an exclusive open's appends to the header.
+  void flushCount();
 
  private:
   DbfFile() = default;
   void readHeader();
   void writeCount(uint32_t count);
-  void flushCount();
   void dropReadAhead();
   void rewrite(bool keepLive);
   void reopenAfterRewrite();

@@ -73,6 +73,13 @@ WorkArea* AreaOf(const Value& area) {
   return nullptr;
 }
 
+// Closes area `n` after writing back what it holds, so that a failed write
+// reaches the error block instead of vanishing with the area.
+void CloseReporting(int n) {
+  if (WorkArea* area = table::AreaByNumber(n)) GuardedVoid("DbCloseArea", [&] { area->save(); });
+  table::CloseArea(n);
+}
+
 std::string CharOf(const Value& v) { return v.isText() && !v.text().empty() ? std::string(1, char(std::toupper(v.text()[0]))) : ""; }
 
 }  // namespace
@@ -123,7 +130,7 @@ bool DbUseArea(const Value& lNew, const Value& cDriver, const std::string& file,
       std::lock_guard lock(gDbeMutex);
       if (!gBuilt.count(driver)) Fail(gen::kOpen, "Table driver " + driver + " is not available", file);
     }
-    table::CloseArea(table::CurrentAreaNumber());
+    CloseReporting(table::CurrentAreaNumber());
     std::string path = os::ResolvePath(table::WithDefaultExtension(file, ".dbf"));
     std::string alias = cAlias.isText() && !AllTrim(cAlias.text()).empty() ? cAlias.text() : table::BaseAlias(path);
     if (table::AreaByAlias(alias)) Fail(gen::kOpen, "Alias " + Upper(AllTrim(alias)) + " is already in use", path);
@@ -208,8 +215,11 @@ std::string Alias(int n) {
 }
 
 bool Used() { return table::CurrentArea() != nullptr; }
-void DbCloseArea() { table::CloseArea(table::CurrentAreaNumber()); }
+void DbCloseArea() { CloseReporting(table::CurrentAreaNumber()); }
 void DbCloseAll() {
+  std::vector<int> numbers;  // the error block may close areas itself
+  for (WorkArea* area : table::OpenAreas()) numbers.push_back(area->number());
+  for (int n : numbers) CloseReporting(n);
   table::CloseThreadAreas();
   table::SelectAreaNumber(1);
 }

@@ -141,21 +141,28 @@ void WorkArea::recall() {
 }
 
 void WorkArea::flush() {
-  if (dirty_) {
-    file_->writeRecord(recno_, record_);
-    for (size_t i = 0; i < orders_.size(); ++i) {
-      std::string key = keyBytes(orders_[i]);
-      if (appended_) {
-        orders_[i].index->insert({key, recno_});
-      } else if (key != keysBefore_[i]) {
-        cursor_.reset();
-        orders_[i].index->remove({keysBefore_[i], recno_});
-        orders_[i].index->insert({key, recno_});
-      }
+  if (!dirty_) return;
+  // Every key first: a record that cannot be keyed is not written at all.
+  std::vector<std::string> keys;
+  for (auto& o : orders_) keys.push_back(keyBytes(o));
+  file_->writeRecord(recno_, record_);
+  for (size_t i = 0; i < orders_.size(); ++i) {
+    if (appended_) {
+      orders_[i].index->insert({keys[i], recno_});
+    } else if (keys[i] != keysBefore_[i]) {
+      cursor_.reset();
+      orders_[i].index->remove({keysBefore_[i], recno_});
+      orders_[i].index->insert({keys[i], recno_});
     }
-    dirty_ = false;
-    appended_ = false;
   }
+  dirty_ = false;
+  appended_ = false;
+}
+
+void WorkArea::save() {
+  flush();
+  for (auto& o : orders_) o.index->flush();
+  file_->flushCount();
 }
 
 bool WorkArea::append() {
@@ -193,8 +200,7 @@ void WorkArea::pack() {
 }
 
 void WorkArea::commit() {
-  flush();
-  for (auto& o : orders_) o.index->flush();
+  save();
   file_->commit();
 }
 

@@ -83,8 +83,12 @@ class WorkArea : public expr::Scope {
   void pack();
   // Writes back the record buffer and flushes table and orders to the disk.
   void commit();
-  // Writes back a changed record buffer and the pages of the orders.
+  // Writes back a changed record buffer and updates the orders' keys. Throws
+  // TableFault, writing nothing, when a key cannot be made.
   void flush();
+  // flush(), then the pages an exclusive open keeps and the header count:
+  // everything closing would write, so that its failure can be reported.
+  void save();
 
   // Record and file locks of this area. rlock() locks the current record and
   // releases the area's other record locks; lockRecord(n) adds a lock.

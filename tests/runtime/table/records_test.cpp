@@ -40,6 +40,32 @@ TEST_F(RecordsTest, PackRemovesDeletedRecordsAndZapEmptiesTheTable) {
   EXPECT_TRUE(DbSeek(Value("new")));
 }
 
+// A change whose key cannot be stored is reported, even when the area is
+// closed, and leaves record and index as they were.
+TEST_F(RecordsTest, ChangeThatCannotBeKeyedIsReportedAndNotWritten) {
+  for (bool shared : {false, true}) {
+    create("k", {Field("NAME", "C", 5), Field("QTY", "N", 3)});
+    ASSERT_TRUE(DbUseArea(true, {}, path("k"), {}, shared, false));
+    ASSERT_TRUE(DbAppend());
+    FieldPut(1, Value("a"));
+    FieldPut(2, Value(1));
+    ASSERT_TRUE(DbCreateIndex(path("k"), "IIF(QTY > 5, NAME, QTY)")) << lastError();
+    DbGoto(1);
+    ASSERT_TRUE(RLock());
+    FieldPut(2, Value(6));
+    DbCloseArea();
+    ASSERT_EQ(1u, errors.size()) << shared;
+    EXPECT_NE(std::string::npos, lastError().find("changed its type")) << lastError();
+    errors.clear();
+    ASSERT_TRUE(DbUseArea(true, {}, path("k"), {}, shared, false));
+    ASSERT_TRUE(OrdListAdd(path("k")));
+    EXPECT_EQ(1, FieldGet(2).num());
+    EXPECT_TRUE(DbSeek(Value(1)));
+    DbCloseArea();
+    EXPECT_TRUE(errors.empty()) << lastError();
+  }
+}
+
 TEST_F(RecordsTest, ZapAndPackNeedAnExclusiveOpen) {
   create("p", {Field("NAME", "C", 5)});
   ASSERT_TRUE(DbUseArea(true, {}, path("p"), {}, true, false));
