@@ -19,6 +19,7 @@
 #include "runtime/os/files.h"
 #include "runtime/table/filenames.h"
 #include "runtime/table/lockrange.h"
+#include "runtime/table/replacefile.h"
 #include "runtime/table/tablefault.h"
 
 namespace rt::table {
@@ -79,20 +80,6 @@ void CheckNewField(FieldDef& f, const std::string& path) {
     case 'L': f.width = 1, f.decimals = 0; break;
     case 'M': f.width = 10, f.decimals = 0; break;
     default: bad("type must be C, N, D, L or M");
-  }
-}
-
-void WriteWhole(const std::string& path, const std::string& bytes) {
-  std::string temp = path + ".tmp";
-  int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) Fail(gen::kCreate, "Table cannot be created", path, errno);
-  bool ok = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
-  ::close(fd);
-  std::error_code ec;
-  if (ok) std::filesystem::rename(temp, path, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(temp, ec);
-    Fail(gen::kCreate, "Table cannot be written", path);
   }
 }
 
@@ -197,7 +184,7 @@ void DbfFile::Create(const std::string& path, std::vector<FieldDef> fields) {
     std::filesystem::path p(path);
     DbtFile::Create(p.replace_extension(".dbt").string());
   }
-  WriteWhole(path, HeaderBytes(fields, hasMemo ? 0x83 : 0x03, 0x03, 0) + '\x1A');
+  ReplaceFile(path, HeaderBytes(fields, hasMemo ? 0x83 : 0x03, 0x03, 0) + '\x1A', "Table", gen::kCreate);
 }
 
 DbfFile::~DbfFile() {
@@ -422,10 +409,9 @@ void DbfFile::rewrite(bool keepLive) {
   }
   bytes += '\x1A';
   PutU32(reinterpret_cast<unsigned char*>(bytes.data()) + 4, kept);
-  WriteWhole(path_, bytes);
+  ReplaceFile(path_, bytes, "Table", gen::kCreate);
   if (!keepLive && memo_) {
     memo_.reset();
-    std::filesystem::path p(path_);
     DbtFile::Create(MemoPath(path_));
     memo_ = DbtFile::Open(MemoPath(path_), true);
   }
@@ -433,11 +419,16 @@ void DbfFile::rewrite(bool keepLive) {
 }
 
 void DbfFile::reopenAfterRewrite() {
+  // The new file is locked before the old one is let go, so no other copy can open it in between.
+  int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) Fail(gen::kOpen, "Table cannot be reopened", path_, errno);
+  if (!LockForSharing(fd, false, false)) {
+    ::close(fd);
+    Fail(gen::kSharedOpen, "Table is in use by another", path_, 32);
+  }
   dropReadAhead();
   ::close(fd_);
-  fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd_ < 0) Fail(gen::kOpen, "Table cannot be reopened", path_, errno);
-  LockForSharing(fd_, false, false);
+  fd_ = fd;
   fields_.clear();
   knownCount_ = 0;
   readHeader();

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 
 #include "runtime/table/lockrange.h"
+#include "runtime/table/replacefile.h"
 #include "runtime/table/tablefault.h"
 
 namespace rt::table {
@@ -35,17 +35,7 @@ void DbtFile::Create(const std::string& path) {
   unsigned char header[kBlockSize] = {};
   PutU32(header, 1);
   header[16] = 0x03;  // dBase III memo
-  std::string temp = path + ".tmp";
-  int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) Fail(gen::kCreate, "Memo file cannot be created", path, errno);
-  bool ok = ::write(fd, header, sizeof header) == sizeof header;
-  ::close(fd);
-  std::error_code ec;
-  if (ok) std::filesystem::rename(temp, path, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(temp, ec);
-    Fail(gen::kCreate, "Memo file cannot be written", path);
-  }
+  ReplaceFile(path, std::string_view(reinterpret_cast<const char*>(header), sizeof header), "Memo file", gen::kCreate);
 }
 
 DbtFile::~DbtFile() { ::close(fd_); }

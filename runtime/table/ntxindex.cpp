@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "runtime/table/lockrange.h"
+#include "runtime/table/replacefile.h"
 #include "runtime/table/tablefault.h"
 
 namespace rt::table {
@@ -191,17 +191,7 @@ void NtxIndex::Build(const std::string& path, const NtxMeta& meta, KeyBuffer& ke
   HeaderBytes(meta, 1, root, 0, reinterpret_cast<unsigned char*>(out.data()));
   int existing = inPlace ? ::open(path.c_str(), O_RDWR | O_CLOEXEC) : -1;
   if (existing >= 0) return ReplaceInPlace(existing, path, out);
-  std::string temp = path + ".tmp";
-  int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) Fail(gen::kCreate, "Index cannot be created", path, errno);
-  bool ok = ::write(fd, out.data(), out.size()) == ssize_t(out.size());
-  ::close(fd);
-  std::error_code ec;
-  if (ok) std::filesystem::rename(temp, path, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(temp, ec);
-    Fail(gen::kWrite, "Index cannot be written", path);
-  }
+  ReplaceFile(path, out, "Index", gen::kWrite);
 }
 
 // Other copies keep their descriptors of a shared index, so a rename would leave
