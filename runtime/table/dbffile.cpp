@@ -18,6 +18,7 @@
 #include "runtime/table/dbtfile.h"
 #include "runtime/os/files.h"
 #include "runtime/table/filenames.h"
+#include "runtime/table/littleendian.h"
 #include "runtime/table/lockrange.h"
 #include "runtime/table/replacefile.h"
 #include "runtime/table/tablefault.h"
@@ -29,16 +30,6 @@ constexpr int kHeaderSize = 32;
 constexpr int kDescriptorSize = 32;
 constexpr size_t kReadAheadBytes = 64 * 1024;
 constexpr int kAppendLockWaitMs = 300;  // others hold it for microseconds
-
-uint32_t U32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t U16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
-void PutU32(unsigned char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-void PutU16(unsigned char* p, uint16_t v) {
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-}
 
 void PutToday(unsigned char* p) {
   std::time_t now = std::time(nullptr);

@@ -6,19 +6,12 @@
 
 #include <cstring>
 
+#include "runtime/table/littleendian.h"
 #include "runtime/table/lockrange.h"
 #include "runtime/table/replacefile.h"
 #include "runtime/table/tablefault.h"
 
 namespace rt::table {
-namespace {
-
-uint32_t ReadU32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-void PutU32(unsigned char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-}  // namespace
 
 std::unique_ptr<DbtFile> DbtFile::Open(const std::string& path, bool writable) {
   int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
@@ -74,7 +67,7 @@ uint32_t DbtFile::write(uint32_t oldBlock, std::string_view text) {
       UnlockRange(fd_, kLockBase, 1);
       Fail(gen::kRead, "Memo file header cannot be read", path_);
     }
-    block = ReadU32(head);
+    block = U32(head);
     struct stat st {};
     fstat(fd_, &st);
     // Never hand out a block below the end of the file: a bad header must not overwrite memos.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "runtime/table/littleendian.h"
 #include "runtime/table/lockrange.h"
 #include "runtime/table/replacefile.h"
 #include "runtime/table/tablefault.h"
@@ -18,16 +19,6 @@ namespace {
 constexpr uint16_t kSignature = 0x0006;
 constexpr int kMaxDepth = 64;  // deeper than any real tree: a cycle in a corrupt file
 constexpr int kKeyTextOffset = 22, kUniqueOffset = 278, kDescendOffset = 280, kForOffset = 282, kTagOffset = 538;
-
-uint32_t U32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t U16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
-void PutU32(unsigned char* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-void PutU16(unsigned char* p, uint16_t v) {
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-}
 
 int MaxKeysFor(int keySize) {
   int n = (NtxIndex::kPageSize - 2) / (keySize + 10) - 1;
