@@ -253,23 +253,29 @@ void WorkArea::unlock(long n) {
 
 // ---- navigation ----
 
-std::optional<uint32_t> WorkArea::firstVisible(bool fromTop) {
-  if (controlling_ > 0) {
-    NtxIndex& ix = *orders_[controlling_ - 1].index;
-    for (auto e = fromTop ? ix.first() : ix.last(); e; e = fromTop ? ix.next(*e) : ix.prev(*e)) {
-      if (!exists(e->recno)) continue;
-      load(e->recno);
-      cursor_ = e;
-      if (visible()) return e->recno;
-    }
-    return std::nullopt;
+bool WorkArea::walkOrder(std::optional<NtxEntry> e, bool forward) {
+  NtxIndex& ix = *orders_[controlling_ - 1].index;
+  for (; e; e = forward ? ix.next(*e) : ix.prev(*e)) {
+    if (!exists(e->recno)) continue;
+    load(e->recno);
+    cursor_ = e;
+    if (visible()) return true;
   }
-  uint32_t count = file_->recordCount();
-  for (uint32_t i = 1; i <= count; ++i) {
-    load(fromTop ? i : count + 1 - i);
-    if (visible()) return recno_;
+  return false;
+}
+
+bool WorkArea::walkRecords(uint32_t n, bool forward) {
+  for (uint32_t count = file_->recordCount(); n >= 1 && n <= count; forward ? ++n : --n) {
+    load(n);
+    if (visible()) return true;
   }
-  return std::nullopt;
+  return false;
+}
+
+bool WorkArea::firstVisible(bool fromTop) {
+  if (controlling_ == 0) return walkRecords(fromTop ? 1 : file_->recordCount(), fromTop);
+  NtxIndex& ix = *orders_[controlling_ - 1].index;
+  return walkOrder(fromTop ? ix.first() : ix.last(), fromTop);
 }
 
 void WorkArea::goTop() {
@@ -311,40 +317,11 @@ NtxEntry WorkArea::currentEntry(Order& o) {
   return {keyBytes(o), recno_};
 }
 
-bool WorkArea::stepForward() {
-  if (controlling_ > 0) {
-    Order& o = orders_[controlling_ - 1];
-    for (auto e = o.index->next(currentEntry(o)); e; e = o.index->next(*e)) {
-      if (!exists(e->recno)) continue;
-      load(e->recno);
-      cursor_ = e;
-      if (visible()) return true;
-    }
-    return false;
-  }
-  for (uint32_t n = recno_ + 1, count = file_->recordCount(); n <= count; ++n) {
-    load(n);
-    if (visible()) return true;
-  }
-  return false;
-}
-
-bool WorkArea::stepBack() {
-  if (controlling_ > 0) {
-    Order& o = orders_[controlling_ - 1];
-    for (auto e = o.index->prev(currentEntry(o)); e; e = o.index->prev(*e)) {
-      if (!exists(e->recno)) continue;
-      load(e->recno);
-      cursor_ = e;
-      if (visible()) return true;
-    }
-    return false;
-  }
-  for (uint32_t n = recno_; n > 1; --n) {
-    load(n - 1);
-    if (visible()) return true;
-  }
-  return false;
+bool WorkArea::step(bool forward) {
+  if (controlling_ == 0) return walkRecords(forward ? recno_ + 1 : recno_ - 1, forward);
+  Order& o = orders_[controlling_ - 1];
+  NtxEntry from = currentEntry(o);
+  return walkOrder(forward ? o.index->next(from) : o.index->prev(from), forward);
 }
 
 long WorkArea::skip(long n) {
@@ -363,7 +340,7 @@ long WorkArea::skip(long n) {
   if (n > 0) {
     bof_ = false;
     while (moved < n && !eof_) {
-      if (!stepForward()) {
+      if (!step(true)) {
         toPhantom();
         break;
       }
@@ -384,7 +361,7 @@ long WorkArea::skip(long n) {
   bof_ = false;
   while (moved < -n) {
     uint32_t from = recno_;
-    if (!stepBack()) {
+    if (!step(false)) {
       load(from);
       bof_ = true;
       break;
@@ -601,18 +578,11 @@ bool WorkArea::seek(const Value& key, bool soft) {
   std::string prefix = seekBytes(o, key);
   bof_ = false;
   found_ = false;
-  auto e = o.index->seek(prefix);
-  for (; e; e = o.index->next(*e)) {
-    if (!exists(e->recno)) continue;
-    load(e->recno);
-    cursor_ = e;
-    if (visible()) break;
-  }
-  if (!e) {
+  if (!walkOrder(o.index->seek(prefix), true)) {
     toPhantom();
     return false;
   }
-  found_ = e->key.compare(0, prefix.size(), prefix) == 0;
+  found_ = cursor_->key.compare(0, prefix.size(), prefix) == 0;
   if (!found_ && !soft) toPhantom();
   return found_;
 }

@@ -152,9 +152,13 @@ class WorkArea : public expr::Scope {
   void bindKey(Order& o, const std::string& keyText, const Value& keyBlock);
   NtxMeta probeKey(Order& o, NtxMeta meta);
   void buildOrder(Order& o, const std::string& path, NtxMeta meta);
-  bool stepForward();
-  bool stepBack();
-  std::optional<uint32_t> firstVisible(bool fromTop);
+  // Load entries of the controlling order from `e` on (records in natural
+  // order from `n` on) until a visible record; false past the end.
+  bool walkOrder(std::optional<NtxEntry> e, bool forward);
+  bool walkRecords(uint32_t n, bool forward);
+  // The first (last) visible record, or the next (previous) one from the current.
+  bool firstVisible(bool fromTop);
+  bool step(bool forward);
 
   int number_;
   std::string alias_;
