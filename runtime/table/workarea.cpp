@@ -278,21 +278,14 @@ bool WorkArea::firstVisible(bool fromTop) {
   return walkOrder(fromTop ? ix.first() : ix.last(), fromTop);
 }
 
-void WorkArea::goTop() {
-  beginMove();
-  found_ = false;
-  bof_ = false;
-  if (!firstVisible(true)) {
-    toPhantom();
-    bof_ = true;
-  }
-}
+void WorkArea::goTop() { goEdge(true); }
+void WorkArea::goBottom() { goEdge(false); }
 
-void WorkArea::goBottom() {
+void WorkArea::goEdge(bool top) {
   beginMove();
   found_ = false;
   bof_ = false;
-  if (!firstVisible(false)) {
+  if (!firstVisible(top)) {
     toPhantom();
     bof_ = true;
   }

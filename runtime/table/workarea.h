@@ -158,6 +158,7 @@ class WorkArea : public expr::Scope {
   bool walkRecords(uint32_t n, bool forward);
   // The first (last) visible record, or the next (previous) one from the current.
   bool firstVisible(bool fromTop);
+  void goEdge(bool top);
   bool step(bool forward);
 
   int number_;
