@@ -47,16 +47,6 @@ int EventQueue::peek() const {
   return events_.empty() ? 0 : events_.front().number;
 }
 
-void EventQueue::clear() {
-  std::lock_guard lock(mutex_);
-  events_.clear();
-}
-
-std::size_t EventQueue::size() const {
-  std::lock_guard lock(mutex_);
-  return events_.size();
-}
-
 QueuePtr ThisThreadQueue() {
   if (!tQueue) {
     tQueue = std::make_shared<EventQueue>();

@@ -34,9 +34,6 @@ class EventQueue {
   std::optional<Event> take(std::optional<std::chrono::milliseconds> wait);
   // The number of the oldest event without removing it, 0 when empty.
   int peek() const;
-  // Removes every pending event.
-  void clear();
-  std::size_t size() const;
 
  private:
   mutable std::mutex mutex_;

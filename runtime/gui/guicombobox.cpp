@@ -5,6 +5,7 @@
 
 #include "runtime/gui/events.h"
 #include "runtime/gui/qtext.h"
+#include "runtime/gui/router.h"
 
 namespace rt {
 
@@ -27,6 +28,9 @@ QWidget* GuiComboBox::makeWidget(QWidget* parentWidget) {
     box->setCurrentIndex(current_ - 1);
     if (box->isEditable()) box->setEditText(gui::ToQString(text_));
   }
+  if (autoTab && box->lineEdit() != nullptr)
+    QObject::connect(box->lineEdit(), &QLineEdit::textEdited,
+                     [edit = box->lineEdit()] { gui::Router::tabWhenFull(edit); });
   auto weak = weak_from_this();
   QObject::connect(box, &QComboBox::currentTextChanged, [weak, box](const QString& text) {
     auto self = std::static_pointer_cast<GuiComboBox>(weak.lock());

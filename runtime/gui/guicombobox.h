@@ -24,7 +24,7 @@ class GuiComboBox : public gui::Window {
   // Set before create().
   int type = kDropDown;
   int bufferLength = 32;
-  bool autoTab = false;
+  bool autoTab = false;  // typing the last character moves to the next field
 
   // Slots: (item number, NIL, self) when the user marks an item of the list.
   Value onItemMarked;

@@ -25,7 +25,6 @@ class GuiListBox : public gui::Window {
   int markMode = kSingle;
   bool horizScroll = false;
   bool vertScroll = true;
-  bool adjustHeight = false;
 
   // Slots: (item number, NIL, self).
   Value onItemMarked;

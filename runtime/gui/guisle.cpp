@@ -6,6 +6,7 @@
 
 #include "runtime/core/codeblock.h"
 #include "runtime/gui/qtext.h"
+#include "runtime/gui/router.h"
 
 namespace rt {
 
@@ -38,22 +39,27 @@ QWidget* GuiSle::makeWidget(QWidget* parentWidget) {
   edit->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
   apply(edit, settings());
   setProgramTakesKeys(!autoKeyboard);
+  tabWhenFull_ = autoTab;
   {
     std::lock_guard lock(textMutex_);
     edit->setText(gui::ToQString(text_));
   }
-  QObject::connect(edit, &QLineEdit::textEdited, [weak = weak_from_this()](const QString& text) {
+  QObject::connect(edit, &QLineEdit::textEdited, [weak = weak_from_this(), edit](const QString& text) {
     auto self = std::static_pointer_cast<GuiSle>(weak.lock());
     if (!self) return;
-    std::lock_guard lock(self->textMutex_);
-    self->text_ = gui::FromQString(text);
-    self->changed_ = true;
+    {
+      std::lock_guard lock(self->textMutex_);
+      self->text_ = gui::FromQString(text);
+      self->changed_ = true;
+    }
+    if (self->tabWhenFull_) gui::Router::tabWhenFull(edit);
   });
   return edit;
 }
 
 void GuiSle::configure() {
   setProgramTakesKeys(!autoKeyboard);
+  tabWhenFull_ = autoTab;
   widgetOp<QLineEdit>([s = settings()](QLineEdit* edit) { apply(edit, s); });
 }
 

@@ -26,7 +26,7 @@ class GuiSle : public gui::Window {
   // Set before create() (or followed by configure()).
   Value dataLink;  // reads (no argument) and writes (one argument) the linked value
   bool editable = true;
-  bool autoTab = false;
+  bool autoTab = false;  // typing the last character moves to the next field
   bool autoKeyboard = true;
   bool unreadable = false;  // shows a mask character for each character
   int bufferLength = 32;    // longest text the edit takes
@@ -67,6 +67,7 @@ class GuiSle : public gui::Window {
   mutable std::mutex textMutex_;
   std::string text_;      // kept in step with the native edit
   bool changed_ = false;  // guarded by textMutex_
+  std::atomic<bool> tabWhenFull_{false};  // autoTab as configured, read by the Qt thread
 };
 
 using GuiSlePtr = std::shared_ptr<GuiSle>;

@@ -15,7 +15,6 @@ class GuiSpinButton : public gui::Window {
   std::string className() const override { return "GuiSpinButton"; }
 
   // Set before create().
-  bool padWithZeros = false;
   bool fastSpin = false;
 
   // Sets the limits and returns the previous ones as {min, max}.

@@ -52,6 +52,7 @@ struct GuiStatic::Look {
   QImage image;  // of a bitmap caption
   bool symbolFace = false;
   bool across = true;  // a line runs left to right (else bottom to top)
+  bool autoSize = false;
 };
 
 GuiStatic::GuiStatic(const Value& parent, const Value& owner, gui::Point pos, gui::Size size,
@@ -60,7 +61,7 @@ GuiStatic::GuiStatic(const Value& parent, const Value& owner, gui::Point pos, gu
 
 GuiStatic::Look GuiStatic::look() const {
   gui::Size size = currentSize();
-  Look l{type, options, caption, {}, false, size.w >= size.h};
+  Look l{type, options, caption, {}, false, size.w >= size.h, autoSize};
   if (auto bitmap = caption.as<GuiBitmap>()) l.image = bitmap->image();
   l.symbolFace = usesSymbolFace();
   return l;
@@ -70,6 +71,7 @@ QWidget* GuiStatic::makeWidget(QWidget* parentWidget) {
   QWidget* w = type == kGroupBox ? static_cast<QWidget*>(new QGroupBox(parentWidget))
                                  : static_cast<QWidget*>(new QLabel(parentWidget));
   show(w, look());
+  if (autoSize) cacheGeometry(currentPos(), {w->width(), w->height()});  // as adjusted
   return w;
 }
 
@@ -127,6 +129,7 @@ void GuiStatic::show(QWidget* w, const Look& l) {
     default:
       break;
   }
+  if (l.autoSize) label->adjustSize();
 }
 
 void GuiStatic::setCaption(const Value& newCaption) {

@@ -44,7 +44,7 @@ class GuiStatic : public gui::Window {
   // Set before create() (or followed by configure()).
   int type = kText;
   int options = 0;
-  bool autoSize = false;
+  bool autoSize = false;  // the static takes the size its caption needs
   // Text, a resource number (icon, bitmap) or system icon number, or a GuiBitmap.
   Value caption;
   // Free slot the program keeps its own objects in.

@@ -19,7 +19,6 @@ class MenuBase : public Window {
   MenuBase(const Value& parent, const Value& owner);
 
   static constexpr int kStyleSeparator = 4;
-  static constexpr int kAttrOwnerDraw = 131072;
 
   // The caption this menu shows as an item of another menu ("~File").
   std::string title;

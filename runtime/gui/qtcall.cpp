@@ -10,8 +10,6 @@ bool OnQtThread() {
   return app != nullptr && QThread::currentThread() == app->thread();
 }
 
-bool QtRunning() { return QCoreApplication::instance() != nullptr; }
-
 void PostToQt(std::function<void()> fn) {
   QCoreApplication* app = QCoreApplication::instance();
   if (app == nullptr) return;  // dropping the function breaks any promise it holds

@@ -14,9 +14,6 @@ namespace rt::gui {
 // QApplication), false everywhere else and before Qt exists.
 bool OnQtThread();
 
-// True while a QApplication exists and its loop can take queued calls.
-bool QtRunning();
-
 // Runs `fn` in the Qt thread after the calls queued before it (FIFO). Returns
 // at once. From the Qt thread itself the call is queued too, never run nested.
 // A call queued while Qt is not running is dropped.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWheelEvent>
@@ -134,6 +135,10 @@ void Router::moveFocus(QWidget* topLevel, bool forward) {
       return;
     }
   } while (w != start);
+}
+
+void Router::tabWhenFull(QLineEdit* edit) {
+  if (edit->text().size() >= edit->maxLength()) moveFocus(edit->window(), true);
 }
 
 bool Router::eventFilter(QObject* watched, QEvent* event) {

@@ -14,6 +14,7 @@
 #include "runtime/gui/window.h"
 
 class QKeyEvent;
+class QLineEdit;
 class QMouseEvent;
 class QWheelEvent;
 class QWidget;
@@ -37,6 +38,8 @@ class Router : public QObject {
 
   // Moves the focus to the next (or previous) tab stop inside `topLevel`.
   static void moveFocus(QWidget* topLevel, bool forward);
+  // Moves the focus on from `edit` when its text has filled it (auto-tab).
+  static void tabWhenFull(QLineEdit* edit);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -33,6 +33,10 @@ QWidget* ToggleButton::makeWidget(QWidget* parentWidget) {
   button->setText(MnemonicCaption(caption));
   button->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
   setNativeState(button, checkState_);
+  if (autoSize) {
+    button->adjustSize();
+    cacheGeometry(currentPos(), {button->width(), button->height()});
+  }
   // Radio buttons of one parent clear each other natively: every change is
   // cached, but only a mark the user set is reported.
   auto report = [weak = weak_from_this()](int state) {

@@ -17,7 +17,7 @@ class ToggleButton : public Window {
 
   // Set before create(). "~" marks the hot-key letter.
   std::string caption;
-  bool autoSize = false;
+  bool autoSize = false;  // the box takes the size its caption needs
   // Block that reads (no argument) and writes (one argument) the linked value.
   Value dataLink;
 

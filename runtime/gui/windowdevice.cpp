@@ -40,9 +40,4 @@ void WindowDevice::paint(QPainter& painter) const {
   if (list) gfx::Render(painter, *list, viewPort);
 }
 
-std::shared_ptr<const gfx::DisplayList> WindowDevice::shownList() const {
-  std::lock_guard lock(mutex_);
-  return list_;
-}
-
 }  // namespace rt::gui

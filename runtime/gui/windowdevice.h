@@ -28,8 +28,6 @@ class WindowDevice : public gfx::Device {
 
   // Draws the list last presented. Qt thread, inside the window's paint.
   void paint(QPainter& painter) const;
-  // The list last presented, null before the first.
-  std::shared_ptr<const gfx::DisplayList> shownList() const;
 
  private:
   static constexpr double kDpi = 96;

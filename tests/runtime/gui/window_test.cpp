@@ -126,6 +126,18 @@ TEST(Window, SetAppFocusMovesTheFocusAndReturnsThePreviousHolder) {
     Type(first, Qt::Key_Tab);
     PumpPending();
     EXPECT_TRUE(CallOnQt([&] { return QApplication::focusWidget() == second->widget(); }));
+
+    // A full field with auto-tab moves on by itself.
+    auto full = MakeControl<GuiSle>(dialog, {10, 70}, {200, 24});
+    full->bufferLength = 2;
+    full->autoTab = true;
+    full->configure();
+    SetAppFocus(Value(full));
+    PumpPending();
+    testing::TypeText(full, "a");
+    EXPECT_TRUE(CallOnQt([&] { return QApplication::focusWidget() == full->widget(); }));
+    testing::TypeText(full, "b");
+    EXPECT_FALSE(CallOnQt([&] { return QApplication::focusWidget() == full->widget(); }));
     dialog->destroy();
   });
 }
