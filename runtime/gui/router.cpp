@@ -118,7 +118,10 @@ void Router::setModal(QWidget* topLevel, bool modal) {
 bool Router::blocked(QWidget* widget) const {
   if (modal_.empty() || widget == nullptr) return false;
   QWidget* top = widget->window();
-  if (top->windowType() == Qt::Popup || top->windowType() == Qt::ToolTip) return false;
+  // Only the program's own windows are blocked: menus, tooltips and the
+  // boxes the runtime opens on its own (message box, file dialog) take
+  // input while a modal window is up.
+  if (!windows_.contains(top)) return false;
   return top != modal_.back().data();
 }
 

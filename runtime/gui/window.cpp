@@ -102,8 +102,9 @@ void Window::placeNative() {
     size = size_;
   }
   int top = FlipY(pos.y, size.h, parentHeightOf(w)) + f.top;
-  w->setGeometry(pos.x + f.left, top, std::max(0, size.w - f.left - f.right),
-                 std::max(0, size.h - f.top - f.bottom));
+  QSize inner(std::max(0, size.w - f.left - f.right), std::max(0, size.h - f.top - f.bottom));
+  if (w->minimumSize() == w->maximumSize()) w->setFixedSize(inner);  // the user cannot resize it; the program can
+  w->setGeometry(pos.x + f.left, top, inner.width(), inner.height());
 }
 
 void Window::markDestroyed() {

@@ -15,6 +15,7 @@
 #include "runtime/core/codeblock.h"
 #include "runtime/gui/application.h"
 #include "runtime/gui/colors.h"
+#include "runtime/gui/confirmbox.h"
 #include "runtime/gui/events.h"
 #include "runtime/gui/guidialog.h"
 #include "runtime/gui/guipushbutton.h"
@@ -181,6 +182,15 @@ TEST(Window, PositionsAreMeasuredFromTheParentsLowerLeftCorner) {
     EXPECT_EQ(text->currentPos(), (Point{10, 60}));
     EXPECT_EQ(dialog->currentSize(), (Size{320, 240}));
     dialog->destroy();
+
+    // A dialog frame the user cannot resize still takes the program's size.
+    auto fixed = std::make_shared<GuiDialog>(AppDesktop(), Value(), Point{100, 100}, Size{320, 200});
+    fixed->border = GuiDialog::kBorderDialog;
+    ASSERT_TRUE(fixed->create());
+    fixed->setSize({400, 260});
+    EXPECT_TRUE(PumpUntil([&] { return fixed->drawingArea->currentSize().w == 400 - 8; }));
+    EXPECT_EQ(CallOnQt([&] { return fixed->widget()->size(); }), QSize(400 - 8, 260 - 9 - CaptionHeight()));
+    fixed->destroy();
   });
 }
 
@@ -305,6 +315,18 @@ TEST(Window, ApplicationModalStateBlocksInputToOtherThreadsWindows) {
     Type(modal, Qt::Key_Escape);        // the modal window still takes keys
     PumpPending();
     EXPECT_EQ(modalKeys, std::vector<int>{key::kEsc});
+    // A message box the modal window opens still takes its keys.
+    std::thread user([] {
+      while (!CallOnQt([] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box == nullptr || !box->isVisible()) return false;
+        QTest::keyClick(box, Qt::Key_Return);
+        return true;
+      }))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    EXPECT_EQ(ConfirmBox(Value(modal), "Sure?", "Question", confirm::kOkCancel), confirm::kAnswerOk);
+    user.join();
     EXPECT_EQ(modal->setModalState(1), 2);
     Type(otherDialog, Qt::Key_F3);
     other.closeAndJoin(otherDialog);
