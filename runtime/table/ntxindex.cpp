@@ -44,6 +44,31 @@ void HeaderBytes(const NtxMeta& meta, uint16_t counter, uint32_t root, uint32_t 
   std::memcpy(h + kTagOffset, meta.tag.data(), std::min<size_t>(meta.tag.size(), 11));
 }
 
+// One item as a page holds it; `key` points at keySize bytes.
+struct ItemRef {
+  uint32_t child;
+  uint32_t recno;
+  const char* key;
+};
+
+// Writes a page of `count` items, item j being itemAt(j), and the rightmost child `right`.
+template <class ItemAt>
+void PutPage(unsigned char* out, int maxKeys, int keySize, size_t count, uint32_t right, ItemAt&& itemAt) {
+  std::memset(out, 0, NtxIndex::kPageSize);
+  const int itemSize = keySize + 8;
+  const int firstItem = 2 + 2 * (maxKeys + 1);
+  PutU16(out, uint16_t(count));
+  for (int j = 0; j <= maxKeys; ++j) PutU16(out + 2 + 2 * j, uint16_t(firstItem + j * itemSize));
+  for (size_t j = 0; j < count; ++j) {
+    ItemRef it = itemAt(j);
+    unsigned char* item = out + firstItem + j * itemSize;
+    PutU32(item, it.child);
+    PutU32(item + 4, it.recno);
+    std::memcpy(item + 8, it.key, size_t(keySize));
+  }
+  PutU32(out + firstItem + count * itemSize, right);
+}
+
 // Positions of the `count` keys of `keySize` bytes in `flat` (each followed
 // by its record number), sorted by key, reversed when `descending`, equal keys
 // by record number. The sort runs on the keys' first 8 bytes held beside each
@@ -143,41 +168,38 @@ void NtxIndex::Build(const std::string& path, const NtxMeta& meta, KeyBuffer& ke
   const int maxKeys = MaxKeysFor(meta.keySize);
   const size_t group = maxKeys - 1;  // items per page; the last page of a level may take one more
   std::string out(kPageSize, '\0');  // header page, filled in at the end
+  // Pages go straight into `out`; only the separators going up are copied.
   auto writeNode = [&](auto&& itemAt, size_t from, size_t to, uint32_t right) {
-    Page p;
-    p.right = right;
-    for (size_t i = from; i < to; ++i) p.items.push_back(itemAt(i));
     uint32_t offset = uint32_t(out.size());
     out.resize(out.size() + kPageSize);
-    serializePage(p, meta, maxKeys, reinterpret_cast<unsigned char*>(out.data()) + offset);
+    PutPage(reinterpret_cast<unsigned char*>(out.data()) + offset, maxKeys, meta.keySize, to - from, right,
+            [&](size_t j) { return itemAt(from + j); });
     return offset;
   };
   // One level: nodes of `group` items with one separator item between them going up.
   auto buildLevel = [&](auto&& itemAt, size_t count, uint32_t right, std::vector<Item>& up) {
     size_t pos = 0;
     while (count - pos > group + 1) {
-      Item sep = itemAt(pos + group);
-      sep.child = writeNode(itemAt, pos, pos + group, sep.child);
-      up.push_back(std::move(sep));
+      ItemRef sep = itemAt(pos + group);
+      uint32_t child = writeNode(itemAt, pos, pos + group, sep.child);
+      up.push_back(Item{child, sep.recno, std::string(sep.key, ks)});
       pos += group + 1;
     }
     return writeNode(itemAt, pos, count, right);
   };
-  auto leafAt = [&](size_t i) {
-    const char* e = flat + size_t(order[i]) * stride;
-    return Item{0, recnoOf(order[i]), std::string(e, ks)};
-  };
+  auto leafAt = [&](size_t i) { return ItemRef{0, recnoOf(order[i]), flat + size_t(order[i]) * stride}; };
   std::vector<Item> level;
+  auto levelAt = [&](size_t i) { return ItemRef{level[i].child, level[i].recno, level[i].key.data()}; };
   uint32_t right = 0;
   if (order.size() > size_t(maxKeys)) {
     right = buildLevel(leafAt, order.size(), 0, level);
     while (level.size() > size_t(maxKeys)) {
       std::vector<Item> up;
-      right = buildLevel([&](size_t i) { return level[i]; }, level.size(), right, up);
+      right = buildLevel(levelAt, level.size(), right, up);
       level.swap(up);
     }
   }
-  uint32_t root = order.size() > size_t(maxKeys) ? writeNode([&](size_t i) { return level[i]; }, 0, level.size(), right)
+  uint32_t root = order.size() > size_t(maxKeys) ? writeNode(levelAt, 0, level.size(), right)
                                                  : writeNode(leafAt, 0, order.size(), 0);
   HeaderBytes(meta, 1, root, 0, reinterpret_cast<unsigned char*>(out.data()));
   int existing = inPlace ? ::open(path.c_str(), O_RDWR | O_CLOEXEC) : -1;
@@ -321,18 +343,10 @@ void NtxIndex::parsePage(const unsigned char* b, Page& out) const {
 }
 
 void NtxIndex::serializePage(const Page& p, const NtxMeta& meta, int maxKeys, unsigned char* out) {
-  std::memset(out, 0, kPageSize);
-  const int itemSize = meta.keySize + 8;
-  const int firstItem = 2 + 2 * (maxKeys + 1);
-  PutU16(out, uint16_t(p.items.size()));
-  for (int j = 0; j <= maxKeys; ++j) PutU16(out + 2 + 2 * j, uint16_t(firstItem + j * itemSize));
-  for (size_t j = 0; j < p.items.size(); ++j) {
-    unsigned char* item = out + firstItem + j * itemSize;
-    PutU32(item, p.items[j].child);
-    PutU32(item + 4, p.items[j].recno);
-    std::memcpy(item + 8, p.items[j].key.data(), meta.keySize);
-  }
-  PutU32(out + firstItem + p.items.size() * itemSize, p.right);
+  PutPage(out, maxKeys, meta.keySize, p.items.size(), p.right, [&](size_t j) {
+    const Item& it = p.items[j];
+    return ItemRef{it.child, it.recno, it.key.data()};
+  });
 }
 
 uint32_t NtxIndex::allocate() {
