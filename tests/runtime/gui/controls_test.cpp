@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <fstream>
+#include <tuple>
 #include <thread>
 
 #include "runtime/core/codeblock.h"
@@ -575,6 +576,30 @@ TEST(Looks, ColourNumbersAndSystemColours) {
   EXPECT_EQ(FromQColor(QColor(10, 20, 30)), color::kRgbBit + 10 + 20 * 256 + 30 * 65536);
   EXPECT_EQ(SystemColorRole(color::kReadOnlyBackground), QPalette::Window);
   EXPECT_FALSE(SystemColorRole(color::kBlack).has_value());
+}
+
+TEST(Looks, PresentationParametersReachTheWidget) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog({300, 200});
+    Value params(NewArray({Value(NewArray({pp::kFont, "10.Arial Bold"})),
+                           Value(NewArray({pp::kForeground, color::kRgbBit + 255}))}));
+    auto sle = std::make_shared<GuiSle>(Value(dialog->drawingArea), Value(), Point{10, 100}, Size{200, 24}, params);
+    ASSERT_TRUE(sle->create());
+    EXPECT_TRUE(sle->setPresParam(pp::kBackground, Value(color::kEntryBackground)).isNil()) << "was unset";
+    EXPECT_EQ(sle->setPresParam(pp::kForeground, Value(color::kRgbBit + 0xFF0000)).intOr(0), color::kRgbBit + 255);
+    sle->setPresParam(pp::kDisabledBackground, Value(color::kRgbBit + 0x00FF00));
+    auto [font, text, base, disabledBase] = CallOnQt([&] {
+      QWidget* w = sle->widget();
+      return std::tuple{w->font(), w->palette().color(QPalette::Text), w->palette().color(QPalette::Base),
+                        w->palette().color(QPalette::Disabled, QPalette::Base)};
+    });
+    EXPECT_EQ(QFontInfo(font).family(), "Liberation Sans");
+    EXPECT_TRUE(font.bold());
+    EXPECT_EQ(text, QColor(0, 0, 255)) << "the colour number is red + green * 256 + blue * 65536";
+    EXPECT_EQ(base, CallOnQt([] { return QApplication::palette().color(QPalette::Base); })) << "system colour -47";
+    EXPECT_EQ(disabledBase, QColor(0, 255, 0));
+    dialog->destroy();
+  });
 }
 
 TEST(Looks, CompoundFontNames) {
