@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "runtime/table/littleendian.h"
@@ -584,9 +585,9 @@ double NtxIndex::position(const NtxEntry& entry) {
                p.items.begin();
     double slots = double(p.items.size() + (p.leaf() ? 0 : 1));
     if (slots == 0) break;
-    if (p.leaf() || (i < p.items.size() && compare(p.items[i], entry) == 0)) {
-      return std::min(1.0, low + width * (double(i) + (p.leaf() ? 0.0 : 1.0)) / slots);
-    }
+    // A leaf's items spread over its whole share, so the first entry is at 0 and the last at 1.
+    if (p.leaf()) return std::min(1.0, low + (slots > 1 ? width * std::min(double(i), slots - 1) / (slots - 1) : 0.0));
+    if (i < p.items.size() && compare(p.items[i], entry) == 0) return std::min(1.0, low + width * double(i + 1) / slots);
     low += width * double(i) / slots;
     width /= slots;
     offset = p.child(i);
@@ -602,7 +603,7 @@ std::optional<NtxEntry> NtxIndex::atPosition(double fraction) {
     const Page& p = page(offset);
     if (p.leaf()) {
       if (p.items.empty()) break;
-      size_t i = std::min(size_t(fraction * double(p.items.size())), p.items.size() - 1);
+      size_t i = size_t(std::lround(fraction * double(p.items.size() - 1)));
       return NtxEntry{p.items[i].key, p.items[i].recno};
     }
     double scaled = fraction * double(p.items.size() + 1);

@@ -131,20 +131,36 @@ TEST_F(NavigationTest, FilterReadsAnAliasReopenedWithAnotherStructure) {
   EXPECT_TRUE(errors.empty()) << lastError();
 }
 
+// In natural order and in an order (one page, and a tree of several levels
+// where positions inside are approximate), the ends are 0 and 100 both ways.
 TEST_F(NavigationTest, PositionAndGoPositionAgree) {
-  makeTable(11);
-  DbGoTop();
-  EXPECT_EQ(0, DbPosition());
-  DbGoBottom();
-  EXPECT_EQ(100, DbPosition());
-  DbGoPosition(50);
-  EXPECT_EQ(6, RecNo());
-  EXPECT_EQ(50, DbPosition());
-  DbSkip(1);
-  EXPECT_GT(DbPosition(), 50);
-  DbGoPosition(100);
-  EXPECT_EQ(11, RecNo());
-  EXPECT_FALSE(Eof());
+  struct Case {
+    int records;
+    bool ordered;  // descending on QTY: the top is the last record
+  };
+  for (Case c : {Case{11, false}, Case{11, true}, Case{5, true}, Case{400, true}}) {
+    makeTable(c.records);
+    if (c.ordered) ASSERT_TRUE(DbCreateIndex(path("down"), "QTY", {}, {}, Value(true)));
+    auto atRank = [&](int k) { return long(c.ordered ? c.records + 1 - k : k); };
+    const bool exact = c.records <= 11;
+    DbGoTop();
+    EXPECT_EQ(0, DbPosition()) << c.records << c.ordered;
+    DbGoBottom();
+    EXPECT_EQ(100, DbPosition()) << c.records << c.ordered;
+    DbGoPosition(50);
+    if (exact) EXPECT_EQ(atRank(c.records / 2 + 1), RecNo()) << c.records << c.ordered;
+    if (exact) EXPECT_EQ(50, DbPosition()) << c.records << c.ordered;
+    EXPECT_NEAR(50, DbPosition(), 2) << c.records << c.ordered;
+    double middle = DbPosition();
+    DbSkip(1);
+    EXPECT_GT(DbPosition(), middle);
+    DbGoPosition(100);
+    EXPECT_EQ(atRank(c.records), RecNo()) << c.records << c.ordered;
+    EXPECT_FALSE(Eof());
+    DbGoPosition(0);
+    EXPECT_EQ(atRank(1), RecNo()) << c.records << c.ordered;
+    DbCloseArea();
+  }
 }
 
 TEST_F(NavigationTest, AreasAreSelectedByNumberOrAlias) {
