@@ -171,6 +171,8 @@ void DbfFile::Create(const std::string& path, std::vector<FieldDef> fields) {
     recordLength += fields[i].width;
   }
   if (recordLength > 65535) Fail(gen::kCreate, "Record longer than 65,535 bytes", path);
+  // Replacing a table another area or copy has open would leave it writing to a file nobody sees.
+  if (os::FileIsOpen(path)) Fail(gen::kCreate, "Table is in use by another", path, 32);
   if (hasMemo) {
     std::filesystem::path p(path);
     DbtFile::Create(p.replace_extension(".dbt").string());

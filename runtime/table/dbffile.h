@@ -37,7 +37,8 @@ class DbfFile {
   // throws TableFault 71 with osCode 32. A bad header throws TableFault 32.
   static std::unique_ptr<DbfFile> Open(const std::string& path, bool shared, bool readOnly);
   // Writes an empty table (and an empty .dbt when a field is M) at `path`,
-  // replacing a file of that name. Throws TableFault on a bad field list.
+  // replacing a file of that name. Throws TableFault on a bad field list, and
+  // with osCode 32 when the table at `path` is open.
   static void Create(const std::string& path, std::vector<FieldDef> fields);
 
   ~DbfFile();

@@ -57,13 +57,27 @@ TEST_F(SharingTest, RefusedOpenRaises71WithOsCode32AndSetsNetErr) {
   EXPECT_FALSE(open("B", true)) << "an exclusive open keeps shared ones out";
 }
 
-TEST_F(SharingTest, AnOpenTableCannotBeErasedOrRenamed) {
+TEST_F(SharingTest, AnOpenTableCannotBeErasedRenamedOrCreatedAgain) {
   for (bool shared : {true, false}) {
     ASSERT_TRUE(open("A", shared));
     EXPECT_EQ(-1, FErase(path("s.dbf")));
     EXPECT_EQ(32, FError());
     EXPECT_EQ(-1, FRename(path("s.dbf"), path("t.dbf")));
+    // A new table in its place would leave the open one writing to a file nobody sees.
+    ASSERT_TRUE(DbAppend());
+    DbCommit();
+    errors.clear();
+    EXPECT_FALSE(DbCreate(path("s"), Value(NewArray({Field("OTHER", "C", 3)}))));
+    ASSERT_EQ(1u, errors.size());
+    EXPECT_EQ(32, errors[0]->osCode);
+    EXPECT_EQ(1, LastRec());
+    EXPECT_EQ(2, FCount());
     DbCloseAll();
+    ASSERT_TRUE(open("A", true));
+    EXPECT_EQ(1, LastRec());
+    EXPECT_EQ(2, FCount());
+    DbCloseAll();
+    ASSERT_TRUE(DbCreate(path("s"), Value(NewArray({Field("NAME", "C", 10), Field("QTY", "N", 6)}))));
   }
   EXPECT_EQ(0, FRename(path("s.dbf"), path("t.dbf")));
   EXPECT_EQ(0, FErase(path("t.dbf")));
