@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "runtime/table/littleendian.h"
 #include "runtime/table/lockrange.h"
@@ -70,30 +72,52 @@ void PutPage(unsigned char* out, int maxKeys, int keySize, size_t count, uint32_
   PutU32(out + firstItem + count * itemSize, right);
 }
 
+struct SortSlot {
+  uint64_t prefix;  // first 8 key bytes, big-endian, complemented when descending
+  uint32_t at;
+};
+
+// Stable sort of `slots` by prefix, a byte at a time from the lowest; bytes
+// that are the same in every slot take no pass.
+void RadixSortByPrefix(std::vector<SortSlot>& slots) {
+  std::vector<std::array<size_t, 256>> counts(8);
+  for (const SortSlot& s : slots)
+    for (int b = 0; b < 8; ++b) ++counts[b][(s.prefix >> (8 * b)) & 0xFF];
+  std::vector<SortSlot> buffer(slots.size());
+  for (int b = 0; b < 8; ++b) {
+    auto& c = counts[b];
+    if (std::find(c.begin(), c.end(), slots.size()) != c.end()) continue;
+    size_t sum = 0;
+    for (size_t& n : c) sum += std::exchange(n, sum);
+    for (const SortSlot& s : slots) buffer[c[(s.prefix >> (8 * b)) & 0xFF]++] = s;
+    slots.swap(buffer);
+  }
+}
+
 // Positions of the `count` keys of `keySize` bytes in `flat` (each followed
 // by its record number), sorted by key, reversed when `descending`, equal keys
-// by record number. The sort runs on the keys' first 8 bytes held beside each
-// position, so most comparisons touch neither the buffer nor memcmp.
+// by record number. The keys' first 8 bytes, held beside each position, are
+// radix sorted; only runs that share them are compared further.
 std::vector<uint32_t> SortedKeys(const char* flat, size_t keySize, uint32_t count, bool descending) {
-  struct Slot {
-    uint64_t prefix;  // first 8 key bytes, big-endian, complemented when descending
-    uint32_t at;
-  };
   const size_t stride = keySize + 4, head = std::min<size_t>(keySize, 8);
-  std::vector<Slot> slots(count);
+  std::vector<SortSlot> slots(count);
   for (uint32_t i = 0; i < count; ++i) {
     uint64_t prefix = 0;
     const auto* key = reinterpret_cast<const unsigned char*>(flat + i * stride);
     for (size_t b = 0; b < 8; ++b) prefix = prefix << 8 | (b < head ? key[b] : 0);
     slots[i] = {descending ? ~prefix : prefix, i};
   }
+  RadixSortByPrefix(slots);
   const int dir = descending ? -1 : 1;
   auto recnoOf = [&](uint32_t i) { return U32(reinterpret_cast<const unsigned char*>(flat + i * stride + keySize)); };
-  std::sort(slots.begin(), slots.end(), [&](const Slot& a, const Slot& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+  auto rest = [&](const SortSlot& a, const SortSlot& b) {
     int c = keySize > head ? std::memcmp(flat + a.at * stride + head, flat + b.at * stride + head, keySize - head) * dir : 0;
     return c != 0 ? c < 0 : recnoOf(a.at) < recnoOf(b.at);
-  });
+  };
+  for (size_t from = 0, to; from < slots.size(); from = to) {
+    for (to = from + 1; to < slots.size() && slots[to].prefix == slots[from].prefix;) ++to;
+    if (to - from > 1) std::sort(slots.begin() + from, slots.begin() + to, rest);
+  }
   std::vector<uint32_t> order(count);
   for (uint32_t i = 0; i < count; ++i) order[i] = slots[i].at;
   return order;
