@@ -2,12 +2,73 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPainter>
+#include <QWidgetAction>
 
 #include "runtime/core/codeblock.h"
+#include "runtime/graphics/guipresspace.h"
 #include "runtime/gui/events.h"
 #include "runtime/gui/qtext.h"
 
 namespace rt::gui {
+namespace {
+
+// Keeps what a presentation space draws for an owner-drawn item.
+class RecordingDevice : public gfx::Device {
+ public:
+  explicit RecordingDevice(Size size) : size_(size) {}
+  gfx::DeviceKind kind() const override { return gfx::DeviceKind::Window; }  // retained drawing
+  int widthPixels() const override { return size_.w; }
+  int heightPixels() const override { return size_.h; }
+  double dpiX() const override { return 96; }
+  double dpiY() const override { return 96; }
+  void present(std::shared_ptr<const gfx::DisplayList> list, const gfx::ViewPort&) override { list_ = std::move(list); }
+  std::shared_ptr<const gfx::DisplayList> list() const { return list_; }
+
+ private:
+  Size size_;
+  std::shared_ptr<const gfx::DisplayList> list_;
+};
+
+// An owner-drawn item in a native menu: shows the drawing the program made,
+// the marked one under the mouse, and chooses the item on a click.
+class DrawnItemWidget : public QWidget {
+ public:
+  DrawnItemWidget(QWidgetAction* action, Size size, std::shared_ptr<const gfx::DisplayList> normal,
+                  std::shared_ptr<const gfx::DisplayList> marked)
+      : action_(action), normal_(std::move(normal)), marked_(std::move(marked)) {
+    setFixedSize(size.w, size.h);
+    setMouseTracking(true);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const auto& list = hovered_ ? marked_ : normal_;
+    if (!list) return;
+    QPainter painter(this);
+    gfx::Render(painter, *list, {0, 0, double(width()), double(height())});
+  }
+  void enterEvent(QEnterEvent*) override { setHovered(true); }
+  void leaveEvent(QEvent*) override { setHovered(false); }
+  void mouseReleaseEvent(QMouseEvent*) override {
+    if (!action_->isEnabled()) return;
+    action_->trigger();
+    if (auto* menu = qobject_cast<QMenu*>(parentWidget())) menu->close();
+  }
+
+ private:
+  void setHovered(bool on) {
+    hovered_ = on;
+    if (on) emit action_->hovered();
+    update();
+  }
+  QWidgetAction* action_;
+  std::shared_ptr<const gfx::DisplayList> normal_;
+  std::shared_ptr<const gfx::DisplayList> marked_;
+  bool hovered_ = false;
+};
+
+}  // namespace
 
 MenuBase::MenuBase(const Value& parent, const Value& owner)
     : Window(parent, owner, {}, {}, Value(), false) {
@@ -97,7 +158,14 @@ void MenuBase::fillNative(QWidget* w) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Item& item = items[i];
     int at = static_cast<int>(i) + 1;
-    auto* action = new QAction(w);
+    QAction* action;
+    if ((item.attributes & kAttrOwnerDraw) && qobject_cast<QMenu*>(w) != nullptr && item.drawn[0]) {
+      auto* drawnAction = new QWidgetAction(w);
+      drawnAction->setDefaultWidget(new DrawnItemWidget(drawnAction, item.drawnSize, item.drawn[0], item.drawn[1]));
+      action = drawnAction;
+    } else {
+      action = new QAction(w);
+    }
     if (item.style == kStyleSeparator) {
       action->setSeparator(true);
     } else if (auto sub = item.caption.as<MenuBase>()) {
@@ -119,7 +187,43 @@ void MenuBase::fillNative(QWidget* w) {
   }
 }
 
+void MenuBase::drawOwnerItem(Item& item, int at) {
+  ArrayPtr dims = NewArray({0, 0});
+  measureItem(at, Value(dims));
+  item.drawnSize = ToSize(Value(dims));
+  if (item.drawnSize.w <= 0 || item.drawnSize.h <= 0) return;
+  int base = (item.enabled ? 0 : kStateDisabled) | (item.checked ? kStateChecked : 0);
+  for (int marked : {0, 1}) {
+    auto device = std::make_shared<RecordingDevice>(item.drawnSize);
+    auto space = std::make_shared<GuiPresSpace>();
+    space->create(device, item.drawnSize.w, item.drawnSize.h);
+    space->setViewPort({0, 0, double(item.drawnSize.w), double(item.drawnSize.h)});
+    Value rect = NewArray({0, 0, item.drawnSize.w, item.drawnSize.h});
+    drawItem(Value(space), NewArray({at, 1, base | (marked ? kStateSelected : 0), rect}));
+    item.drawn[marked] = device->list();
+    space->destroy();
+  }
+}
+
 void MenuBase::pushItems() {
+  // The program draws its owner-drawn items here, in its own thread, never
+  // under the lock.
+  for (int at = 1; at <= numItems(); ++at) {
+    Item item;
+    {
+      std::lock_guard lock(itemsMutex_);
+      if (at > static_cast<int>(items_.size())) break;
+      item = items_[at - 1];
+    }
+    if (!(item.attributes & kAttrOwnerDraw)) continue;
+    drawOwnerItem(item, at);
+    std::lock_guard lock(itemsMutex_);
+    if (at <= static_cast<int>(items_.size())) {
+      items_[at - 1].drawnSize = item.drawnSize;
+      items_[at - 1].drawn[0] = item.drawn[0];
+      items_[at - 1].drawn[1] = item.drawn[1];
+    }
+  }
   widgetOp([weak = weak_from_this()](QWidget* w) {
     if (auto self = std::static_pointer_cast<MenuBase>(weak.lock())) self->fillNative(w);
   });
@@ -153,5 +257,7 @@ void MenuBase::itemSelected(int at) {
 }
 
 void MenuBase::itemMarked(int at) { runSlot(onItemMarked, at); }
+void MenuBase::measureItem(int at, const Value& dims) { runSlot(onMeasureItem, at, dims); }
+void MenuBase::drawItem(const Value& presSpace, const Value& info) { runSlot(onDrawItem, presSpace, info); }
 
 }  // namespace rt::gui

@@ -3,11 +3,16 @@
 // style, attributes}, numbered from 1, with their enabled and checked marks.
 // Choosing an item runs its block with (position, NIL, menu), or the menu's
 // item-selected slot when the item has no block.
+//
+// Owner-drawn items (attribute 131072) are measured and drawn by the
+// program in its own thread whenever the items change: once as they look
+// normally and once marked. The menu shows the drawing it got.
 
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "runtime/graphics/displaylist.h"
 #include "runtime/gui/window.h"
 
 class QAction;
@@ -19,6 +24,11 @@ class MenuBase : public Window {
   MenuBase(const Value& parent, const Value& owner);
 
   static constexpr int kStyleSeparator = 4;
+  static constexpr int kAttrOwnerDraw = 131072;
+  // Draw-item state flags.
+  static constexpr int kStateSelected = 1;
+  static constexpr int kStateDisabled = 4;
+  static constexpr int kStateChecked = 8;
 
   // The caption this menu shows as an item of another menu ("~File").
   std::string title;
@@ -26,6 +36,10 @@ class MenuBase : public Window {
   // Slots: (position, NIL, self).
   Value onItemSelected;
   Value onItemMarked;  // the item under the mouse or the arrow keys changed
+  // Owner-drawn items: (position, {w, h} to fill in pixels, self) and
+  // (presentation space, {position, action 1, state flags, {0, 0, w, h}}, self).
+  Value onMeasureItem;
+  Value onDrawItem;
 
   // Adds {caption, block, style, attributes} (a caption alone is enough; a
   // caption that is a menu makes a submenu). Returns the item's position.
@@ -46,6 +60,8 @@ class MenuBase : public Window {
   void handleEvent(int event, const Value& mp1, const Value& mp2) override;
   virtual void itemSelected(int at);
   virtual void itemMarked(int at);
+  virtual void measureItem(int at, const Value& dims);
+  virtual void drawItem(const Value& presSpace, const Value& info);
 
  protected:
   struct Item {
@@ -55,6 +71,9 @@ class MenuBase : public Window {
     int attributes = 0;
     bool enabled = true;
     bool checked = false;
+    // An owner-drawn item's size and its drawing, normal and marked.
+    Size drawnSize;
+    std::shared_ptr<const gfx::DisplayList> drawn[2];
   };
   // Makes the native actions for the items. Qt thread.
   void fillNative(QWidget* w);
@@ -65,6 +84,8 @@ class MenuBase : public Window {
 
  private:
   static Item itemOf(const Value& value);
+  // Asks the program for the size and drawing of an owner-drawn item.
+  void drawOwnerItem(Item& item, int at);
   void setItemFlag(int at, bool Item::*flag, bool on);
   bool itemFlag(int at, bool Item::*flag) const;
 

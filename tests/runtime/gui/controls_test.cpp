@@ -19,11 +19,13 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QWidgetAction>
 #include <fstream>
 #include <tuple>
 #include <thread>
 
 #include "runtime/core/codeblock.h"
+#include "runtime/graphics/guipresspace.h"
 #include "runtime/gui/application.h"
 #include "runtime/gui/colors.h"
 #include "runtime/gui/confirmbox.h"
@@ -408,6 +410,50 @@ TEST(Controls, MenuItemsRunTheirBlocksOrTheSelectedSlot) {
     EXPECT_EQ(selected, std::vector<int>{3});
     menu->destroy();
     dialog->destroy();
+  });
+}
+
+TEST(Controls, OwnerDrawnMenuItemsShowTheProgramsDrawing) {
+  RunScenario([] {
+    auto menu = std::make_shared<GuiMenu>(AppDesktop());
+    ASSERT_TRUE(menu->create());
+    std::vector<int> measured, states, chosen;
+    menu->onMeasureItem = NewBlock([&](ValueList& a) {
+      measured.push_back(a[0].intOr(0));
+      a[1].array()->at(1) = 120;
+      a[1].array()->at(2) = 22;
+      return Value();
+    });
+    menu->onDrawItem = NewBlock([&](ValueList& a) {
+      auto space = a[0].as<GuiPresSpace>();
+      int state = a[1].array()->get(3).intOr(0);
+      states.push_back(state);
+      space->setColor(Value(state & GuiMenu::kStateSelected ? color::kRgbBit + 255 : color::kRgbBit + 0xFF0000));
+      space->box(0, 0, 120, 22, 1);
+      return Value();
+    });
+    Value block = NewBlock([&](ValueList& a) { chosen.push_back(a[0].intOr(0)); return Value(); });
+    menu->addItem(Value(NewArray({"plain", Value()})));
+    menu->addItem(Value(NewArray({"drawn", block, 0, GuiMenu::kAttrOwnerDraw})));
+    menu->checkItem(2);
+    EXPECT_EQ(measured.back(), 2);
+    EXPECT_EQ(states.back(), GuiMenu::kStateChecked | GuiMenu::kStateSelected) << "drawn normal and marked";
+    menu->popup(AppDesktop(), Value(NewArray({100, 100})));
+    auto [normal, marked] = CallOnQt([&] {
+      auto* action = qobject_cast<QWidgetAction*>(static_cast<QMenu*>(menu->widget())->actions()[1]);
+      QWidget* item = action->defaultWidget();
+      QColor before = item->grab().toImage().pixelColor(5, 5);
+      QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+      QApplication::sendEvent(item, &enter);
+      QColor after = item->grab().toImage().pixelColor(5, 5);
+      QTest::mouseClick(item, Qt::LeftButton);
+      return std::pair{before, after};
+    });
+    EXPECT_EQ(normal, QColor(0, 0, 255));
+    EXPECT_EQ(marked, QColor(255, 0, 0));
+    PumpPending();
+    EXPECT_EQ(chosen, std::vector<int>{2});
+    menu->destroy();
   });
 }
 
