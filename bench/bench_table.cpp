@@ -4,7 +4,6 @@
 // memory. N comes from BENCH_TABLE_N (default 1,000,000).
 
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,21 +75,23 @@ Times RunTable(const std::string& dir, uint32_t n, const std::vector<uint32_t>& 
     for (DbGoTop(); !Eof(); DbSkip(1)) sum += FieldGet(2).num();
   });
   DbCloseAll();
-  // The rebuild runs in a child so that its peak memory is its own.
-  auto start = Clock::now();
+  // The rebuild runs in a fresh copy of this program, so that its peak memory
+  // is its own; it reports its time (open to close) and peak on a pipe.
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) std::exit(1);
   pid_t child = fork();
   if (child == 0) {
-    DbUseArea(true, {}, file, {}, false, false);
-    OrdListAdd(file);
-    DbReindex();
-    DbCloseAll();
-    _exit(0);
+    dup2(pipeFds[1], STDOUT_FILENO);
+    execl("/proc/self/exe", "bench_table", "--rebuild", file.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
   }
+  close(pipeFds[1]);
+  char report[128] = {};
+  ssize_t got = read(pipeFds[0], report, sizeof report - 1);
+  close(pipeFds[0]);
   int status = 0;
-  struct rusage usage {};
-  wait4(child, &status, 0, &usage);
-  t.rebuild = std::chrono::duration<double>(Clock::now() - start).count();
-  peakKb = usage.ru_maxrss;
+  waitpid(child, &status, 0);
+  if (got <= 0 || std::sscanf(report, "%lf %ld", &t.rebuild, &peakKb) != 2) std::fprintf(stderr, "table: rebuild failed\n");
   return t;
 }
 
@@ -145,9 +146,34 @@ double SortKeys(uint32_t n) {
   return Seconds([&] { std::sort(keys.begin(), keys.end()); });
 }
 
+// Peak resident memory of this process in kB, from the kernel's high-water mark.
+long PeakKb() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  char line[256];
+  long kb = 0;
+  while (status && std::fgets(line, sizeof line, status))
+    if (std::sscanf(line, "VmHWM: %ld", &kb) == 1) break;
+  if (status) std::fclose(status);
+  return kb;
+}
+
+// The child's part: reopen the table, rebuild its index, close; print seconds and peak kB.
+int Rebuild(const std::string& file) {
+  using namespace rt;
+  double seconds = Seconds([&] {
+    DbUseArea(true, {}, file, {}, false, false);
+    OrdListAdd(file);
+    DbReindex();
+    DbCloseAll();
+  });
+  std::printf("%.6f %ld\n", seconds, PeakKb());
+  return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--rebuild") return Rebuild(argv[2]);
   const char* env = std::getenv("BENCH_TABLE_N");
   const uint32_t n = env ? uint32_t(std::strtoul(env, nullptr, 10)) : 1000000;
   std::string dir = (std::filesystem::temp_directory_path() / ("bench_table-" + std::to_string(getpid()))).string();
@@ -164,12 +190,12 @@ int main() {
 
   std::printf("bench_table: %u records (ratio = table time / SQLite time; goal <= 1)\n", n);
   auto row = [](const char* what, double a, double b) {
-    std::printf("  %-32s table %8.3f s   sqlite %8.3f s   ratio %5.2f\n", what, a, b, a / b);
+    std::printf("  %-34s table %8.3f s   sqlite %8.3f s   ratio %5.2f\n", what, a, b, a / b);
   };
   row("append with one index", ours.append, lite.append);
   row("seek random keys", ours.seek, lite.seek);
   row("scan all records", ours.scan, lite.scan);
-  row("rebuild the index", ours.rebuild, lite.rebuild);
+  row("rebuild the index (open to close)", ours.rebuild, lite.rebuild);
   std::printf("  rebuild / in-memory sort of the keys: %.2f (goal <= 3)\n", ours.rebuild / sort);
   std::printf("  rebuild peak memory: %.1f MB (goal < 200 MB)\n", double(peakKb) / 1024.0);
   return 0;
