@@ -363,7 +363,7 @@ void DbfFile::encode(std::string& record, int pos, const Value& value) {
       break;
     case 'L':
       if (!value.isLogical()) mismatch();
-      text = value.logical() ? "T" : "F";
+      text.assign(1, value.logical() ? 'T' : 'F');
       break;
     case 'M': {
       if (!value.isText()) mismatch();
