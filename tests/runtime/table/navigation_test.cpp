@@ -140,7 +140,9 @@ TEST_F(NavigationTest, PositionAndGoPositionAgree) {
   };
   for (Case c : {Case{11, false}, Case{11, true}, Case{5, true}, Case{400, true}}) {
     makeTable(c.records);
-    if (c.ordered) ASSERT_TRUE(DbCreateIndex(path("down"), "QTY", {}, {}, Value(true)));
+    if (c.ordered) {
+      ASSERT_TRUE(DbCreateIndex(path("down"), "QTY", {}, {}, Value(true)));
+    }
     auto atRank = [&](int k) { return long(c.ordered ? c.records + 1 - k : k); };
     const bool exact = c.records <= 11;
     DbGoTop();
@@ -148,8 +150,10 @@ TEST_F(NavigationTest, PositionAndGoPositionAgree) {
     DbGoBottom();
     EXPECT_EQ(100, DbPosition()) << c.records << c.ordered;
     DbGoPosition(50);
-    if (exact) EXPECT_EQ(atRank(c.records / 2 + 1), RecNo()) << c.records << c.ordered;
-    if (exact) EXPECT_EQ(50, DbPosition()) << c.records << c.ordered;
+    if (exact) {
+      EXPECT_EQ(atRank(c.records / 2 + 1), RecNo()) << c.records << c.ordered;
+      EXPECT_EQ(50, DbPosition()) << c.records << c.ordered;
+    }
     EXPECT_NEAR(50, DbPosition(), 2) << c.records << c.ordered;
     double middle = DbPosition();
     DbSkip(1);
