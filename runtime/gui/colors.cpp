@@ -1,5 +1,7 @@
 #include "runtime/gui/colors.h"
 
+#include "runtime/graphics/colornumber.h"
+
 namespace rt::gui {
 namespace {
 
@@ -28,10 +30,9 @@ std::optional<QPalette::ColorRole> SystemColorRole(long long colour) {
 }
 
 QColor ToQColor(long long colour, const QPalette& palette) {
-  if (colour < 0) return palette.color(SystemColorRole(colour).value_or(QPalette::Window));
-  long long rgb = colour & 0xFFFFFF;
-  return QColor(static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
-                static_cast<int>((rgb >> 16) & 0xFF));
+  if (auto role = SystemColorRole(colour)) return palette.color(*role);
+  // RGB, palette and the other platform numbers read as on drawn pages.
+  return QColor::fromRgb(gfx::RgbFromColorNumber(colour));
 }
 
 long long FromQColor(const QColor& colour) {

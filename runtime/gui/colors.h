@@ -1,7 +1,8 @@
 #pragma once
 // Colours are numbers: an RGB colour is 16777216 + r + g*256 + b*65536 (bit
-// 24 set; a number below 16777216 is read as the same RGB); a negative
-// number is a system colour, taken from the Qt palette through one table.
+// 24 set); the system colours windows use are taken from the Qt palette
+// through one table; every other number (small platform numbers, -1 black)
+// reads as it does on drawn pages (runtime/graphics/colornumber.h).
 
 #include <QColor>
 #include <QPalette>

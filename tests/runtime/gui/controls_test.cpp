@@ -617,6 +617,8 @@ TEST(Looks, ColourNumbersAndSystemColours) {
       {color::kRgbBit + 10 + 20 * 256 + 30 * 65536, QColor(10, 20, 30)},
       {33554431 - 0xFFFFFF + 0x0000FF, QColor(255, 0, 0)},
       {color::kEntryBackground, QColor(1, 2, 3)},
+      {-1, QColor(0, 0, 0)},     // black, as on drawn pages
+      {9, QColor(0, 0, 128)},    // a platform number: windows and pages agree
   };
   for (const Case& c : cases) EXPECT_EQ(ToQColor(c.number, palette), c.colour) << c.number;
   EXPECT_EQ(FromQColor(QColor(10, 20, 30)), color::kRgbBit + 10 + 20 * 256 + 30 * 65536);
