@@ -279,7 +279,9 @@ bool AppendFrom(const std::string& file, const Value& condition) {
       int pos = src->fieldPos(f.name);
       from.push_back(pos > 0 && src->file().fields()[pos - 1].type == f.type ? pos : 0);
     }
-    for (src->goTo(1); !src->eof(); src->goTo(src->recNo() + 1)) {
+    // The records the source has now: appending to the table itself must not feed the loop.
+    const long count = src->lastRec();
+    for (src->goTo(1); !src->eof() && src->recNo() <= count; src->goTo(src->recNo() + 1)) {
       if (src->deleted()) continue;
       if (condition.isBlock()) {
         AreaScope scope(sourceNumber);

@@ -109,6 +109,11 @@ TEST_F(RecordsTest, AppendFromMatchesFieldsByNameAndSkipsDeleted) {
   EXPECT_EQ(0, Select(Value("src")));
   ASSERT_TRUE(AppendFrom(path("src")));
   EXPECT_EQ(5, LastRec());
+  // From the table itself, shared: the records it had, once each, not the ones it gains.
+  DbCloseArea();
+  ASSERT_TRUE(DbUseArea(true, {}, path("dst"), {}, true, false));
+  ASSERT_TRUE(AppendFrom(path("dst"))) << lastError();
+  EXPECT_EQ(10, LastRec());
 }
 
 TEST_F(RecordsTest, DriverIsBuiltFromItsEngines) {
