@@ -9,27 +9,21 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/graphics/guifont.h"
+
 namespace rt::gui {
 
-struct CompoundName {
-  double points = 0;  // 0 when the name carries no size
-  std::string face;   // as named, style words removed
-  bool bold = false;
-  bool italic = false;
-  bool underscore = false;
-};
-
-// Splits a compound name. Style words are matched case-sensitively anywhere
-// in the face part; blanks around the face are dropped.
-CompoundName ParseCompoundName(std::string_view name);
+// The font a compound name gives to a window: as gfx::ParseCompoundName reads
+// it, and a name without a size ("Marlett") as that face at 10 points.
+gfx::FontSpec FontSpecFromName(std::string_view name);
 
 // The Qt font for a compound name. An empty name gives the program's default
 // font, "10.Tessel Crt".
 QFont FontFromCompoundName(std::string_view name);
 
-// True when the face is the symbol face whose letters are drawn as glyphs
+// True when the family is the symbol face whose letters are drawn as glyphs
 // ("10.Marlett": "6" is the drop-down arrow).
-bool IsSymbolFace(std::string_view face);
+bool IsSymbolFace(const QString& family);
 // The text to show for `text` written in the symbol face.
 QString SymbolText(std::string_view text);
 

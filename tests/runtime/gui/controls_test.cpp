@@ -664,12 +664,12 @@ TEST(Looks, CompoundFontNames) {
       {"10.Arial ", 10, "Arial", false, false, false},
       {"12.Courier New Bold Underscore", 12, "Courier New", true, false, true},
       {"10.Arial bold", 10, "Arial bold", false, false, false},  // style words are case-sensitive
-      {"Marlett", 0, "Marlett", false, false, false},
+      {"Marlett", 10, "Marlett", false, false, false},  // no size: the face at 10 points
   };
   for (const Case& c : cases) {
-    CompoundName parsed = ParseCompoundName(c.name);
-    EXPECT_EQ(parsed.points, c.points) << c.name;
-    EXPECT_EQ(parsed.face, c.face) << c.name;
+    gfx::FontSpec parsed = FontSpecFromName(c.name);
+    EXPECT_EQ(parsed.pointSize, c.points) << c.name;
+    EXPECT_EQ(parsed.family, c.face) << c.name;
     EXPECT_EQ(parsed.bold, c.bold) << c.name;
     EXPECT_EQ(parsed.italic, c.italic) << c.name;
     EXPECT_EQ(parsed.underscore, c.underscore) << c.name;
