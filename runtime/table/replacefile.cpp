@@ -3,16 +3,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <string>
 
 #include "runtime/table/tablefault.h"
 
 namespace rt::table {
 
 void ReplaceFile(const std::string& path, std::string_view bytes, const std::string& what, int writeCode) {
-  std::string temp = path + ".tmp";
-  int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A name of its own, so that two writers of one file never write into the same temporary file.
+  static std::atomic<unsigned> serial{0};
+  std::string temp = path + "." + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".tmp";
+  int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) Fail(gen::kCreate, what + " cannot be created", path, errno);
   bool ok = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size()) && ::fdatasync(fd) == 0;
   ::close(fd);
