@@ -110,11 +110,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)seedsWritten;
+  static int lastTarget = 0;
   if (size == 0) return 0;
   int target = data[0] % 3;
   bool readOnly = data[0] / 3 % 2 == 0;
   std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-  for (int i = 0; i < 3; ++i) WriteBytes(fixture.file(i), i == target ? bytes : fixture.good[i]);
+  // The other files are good already, unless the last run damaged one of them.
+  WriteBytes(fixture.file(lastTarget), fixture.good[lastTarget]);
+  WriteBytes(fixture.file(target), bytes);
+  lastTarget = target;
   try {
     WalkTable(readOnly, fixture.table());
   } catch (const rt::UnhandledError&) {  // a damaged key expression failing as it runs
@@ -122,6 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const rt::table::TableFault&) {
     rt::DbCloseAll();
   }
-  if (ReadBytes(fixture.file(target)) != bytes) std::abort();  // the engine wrote to a damaged file
+  // Reading writes nothing, to the damaged file or the good ones.
+  for (int i = 0; i < 3; ++i) {
+    if (ReadBytes(fixture.file(i)) != (i == target ? bytes : fixture.good[i])) std::abort();
+  }
   return 0;
 }
