@@ -12,6 +12,7 @@
 #include "runtime/gui/eventqueue.h"
 #include "runtime/gui/events.h"
 #include "runtime/gui/qtcall.h"
+#include "runtime/gui/windowhost.h"
 
 namespace rt::gui {
 namespace {
@@ -26,6 +27,9 @@ constexpr int kQuitPollMs = 20;
 int RunProgram(std::function<void()> body) {
   // Windows go when the program destroys them; the loop ends with the program.
   QApplication::setQuitOnLastWindowClosed(false);
+  // The window functions of the Windows system library work on our windows.
+  static GuiWindowHost windowHost;
+  os::SetWindowHost(&windowHost);
   auto finished = std::make_shared<std::atomic<bool>>(false);
   std::thread first([body = std::move(body), finished] {
     ThreadId();  // the first runtime thread is number 1
@@ -56,6 +60,7 @@ int RunProgram(std::function<void()> body) {
   waited.start();
   while (!*finished && waited.elapsed() < kGraceMs)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  os::SetWindowHost(nullptr);  // nothing serves its calls any more
   int code = QuitRequested() ? QuitExitCode() : 0;
   if (!*finished) {
     // The program does not end; leave without running destructors under it.
