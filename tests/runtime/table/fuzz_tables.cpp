@@ -45,6 +45,11 @@ Value Row(const char* name, const char* type, int width, int decimals = 0) {
   return Value(rt::NewArray({Value(name), Value(type), Value(width), Value(decimals)}));
 }
 
+// Every error the engine raises says what went wrong.
+void RequireDescription(const rt::ErrorPtr& error) {
+  if (error->description.empty()) std::abort();
+}
+
 // A folder of its own with table t: C, N, D, L and M fields, an index on NAME.
 struct Fixture {
   fs::path dir = fs::temp_directory_path() / ("fuzz-tables-" + std::to_string(::getpid()));
@@ -53,7 +58,10 @@ struct Fixture {
   Fixture() {
     fs::remove_all(dir);
     fs::create_directories(dir);
-    rt::ErrorBlock(Value(rt::NewBlock([](rt::ValueList&) { return Value(false); })));
+    rt::ErrorBlock(Value(rt::NewBlock([](rt::ValueList& args) {
+      RequireDescription(args.at(0).as<rt::Error>());
+      return Value(false);
+    })));
     Value rows(rt::NewArray({Row("NAME", "C", 10), Row("QTY", "N", 7, 2), Row("DAY", "D", 8),
                              Row("OK", "L", 1), Row("NOTES", "M", 10)}));
     if (!rt::DbCreate(table(), rows) || !rt::DbUseArea(true, {}, table(), {}, false, false)) std::abort();
@@ -121,9 +129,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lastTarget = target;
   try {
     WalkTable(readOnly, fixture.table());
-  } catch (const rt::UnhandledError&) {  // a damaged key expression failing as it runs
+  } catch (const rt::UnhandledError& unhandled) {  // a damaged key expression failing as it runs
+    RequireDescription(unhandled.error);
     rt::DbCloseAll();
-  } catch (const rt::table::TableFault&) {
+  } catch (const rt::table::TableFault& fault) {
+    RequireDescription(fault.error);
     rt::DbCloseAll();
   }
   // Reading writes nothing, to the damaged file or the good ones.
