@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "runtime/graphics/device.h"
-#include "runtime/graphics/fontspec.h"
+#include "runtime/graphics/fontattributes.h"
 
 class QPainter;
 
@@ -54,7 +54,7 @@ struct TextOp {
   double x = 0;
   double y = 0;
   QString text;
-  FontSpec font;
+  FontAttributes font;
   double dirX = 1;
   double dirY = 0;
   Rgb color = 0xff000000;

@@ -30,10 +30,10 @@ std::optional<std::pair<double, std::string_view>> SplitSize(std::string_view na
 
 }  // namespace
 
-std::optional<FontSpec> ParseCompoundName(std::string_view name) {
+std::optional<FontAttributes> ParseCompoundName(std::string_view name) {
   const auto sized = SplitSize(name);
   if (!sized) return std::nullopt;
-  FontSpec spec;
+  FontAttributes spec;
   spec.pointSize = sized->first;
   QStringList familyWords;
   const QString rest = QString::fromLatin1(sized->second.data(), static_cast<qsizetype>(sized->second.size()));
@@ -54,7 +54,7 @@ std::optional<FontSpec> ParseCompoundName(std::string_view name) {
   return spec;
 }
 
-std::string CompoundName(const FontSpec& spec) {
+std::string CompoundName(const FontAttributes& spec) {
   QString name = QString::number(spec.pointSize, 'g', 6) + QLatin1Char('.') + spec.family;
   if (spec.bold) name += QLatin1String(" Bold");
   if (spec.italic) name += QLatin1String(" Italic");

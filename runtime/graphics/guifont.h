@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "runtime/core/object.h"
-#include "runtime/graphics/fontspec.h"
+#include "runtime/graphics/fontattributes.h"
 
 namespace rt {
 
@@ -21,10 +21,10 @@ namespace gfx {
 // decimal part ("8.5.Arial"); the style words are matched case-sensitively
 // as words anywhere after the size; blanks around the family are dropped.
 // Returns nothing when there is no size or no family.
-std::optional<FontSpec> ParseCompoundName(std::string_view name);
+std::optional<FontAttributes> ParseCompoundName(std::string_view name);
 
 // The compound name of `spec`, which ParseCompoundName() reads back.
-std::string CompoundName(const FontSpec& spec);
+std::string CompoundName(const FontAttributes& spec);
 
 }  // namespace gfx
 
@@ -63,7 +63,7 @@ class GuiFont : public Object {
   bool vector() const { return true; }
   bool generic() const { return true; }
 
-  const gfx::FontSpec& spec() const { return spec_; }
+  const gfx::FontAttributes& spec() const { return spec_; }
 
   // The fonts that can be drawn, one per family, at this font's nominal
   // size: the program's own family names that have a face here, then the
@@ -71,7 +71,7 @@ class GuiFont : public Object {
   std::vector<std::shared_ptr<GuiFont>> list() const;
 
  private:
-  gfx::FontSpec spec_;
+  gfx::FontAttributes spec_;
   int codePage_ = 1252;
   bool created_ = false;
 };

@@ -142,7 +142,7 @@ std::shared_ptr<GuiFont> GuiPresSpace::setFont(std::shared_ptr<GuiFont> font) {
   return font;
 }
 
-gfx::FontSpec GuiPresSpace::currentFont() const { return font_ ? font_->spec() : gfx::FontSpec(); }
+gfx::FontAttributes GuiPresSpace::currentFont() const { return font_ ? font_->spec() : gfx::FontAttributes(); }
 
 gfx::Pen GuiPresSpace::currentPen() const {
   gfx::Pen pen;

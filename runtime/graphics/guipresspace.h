@@ -123,7 +123,7 @@ class GuiPresSpace : public Object {
   gfx::ViewPort naturalViewPort() const;
   gfx::Pen currentPen() const;
   gfx::Fill currentFill() const;
-  gfx::FontSpec currentFont() const;
+  gfx::FontAttributes currentFont() const;
   std::pair<double, double> baselineDirection() const;
 
   std::shared_ptr<gfx::Device> device_;

@@ -171,7 +171,7 @@ class Renderer {
   bool rasterOps_;   // XOR is honoured only where the engine has raster ops
   double patternScale_;
   QTransform textScale_;          // reference font pixels -> device pixels
-  std::optional<FontSpec> font_;  // the font set on the painter
+  std::optional<FontAttributes> font_;  // the font set on the painter
 };
 
 }  // namespace

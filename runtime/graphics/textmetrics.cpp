@@ -9,7 +9,7 @@
 
 namespace rt::gfx {
 
-QFont ReferenceFont(const FontSpec& spec) {
+QFont ReferenceFont(const FontAttributes& spec) {
   QFont font(SubstituteFamily(spec.family));
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(spec.pointSize * kReferenceDpi / 72))));
   font.setBold(spec.bold);
@@ -23,9 +23,9 @@ QFont ReferenceFont(const FontSpec& spec) {
   return font;
 }
 
-TextExtent MeasureText(const FontSpec& spec, const QString& text) {
+TextExtent MeasureText(const FontAttributes& spec, const QString& text) {
   // Reports print many texts in one font: keep the last metrics per thread.
-  thread_local std::optional<FontSpec> lastSpec;
+  thread_local std::optional<FontAttributes> lastSpec;
   thread_local std::optional<QFontMetricsF> lastMetrics;
   if (!lastSpec || !(*lastSpec == spec)) {
     lastMetrics.emplace(ReferenceFont(spec));

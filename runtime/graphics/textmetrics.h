@@ -6,7 +6,7 @@
 #include <QFont>
 #include <QString>
 
-#include "runtime/graphics/fontspec.h"
+#include "runtime/graphics/fontattributes.h"
 
 namespace rt::gfx {
 
@@ -18,7 +18,7 @@ inline constexpr double kUnitsPerReferencePixel = kPageUnitsPerInch / kReference
 
 // The installed face for `spec` at the reference resolution: pixel size
 // pointSize * kReferenceDpi / 72, substituted family, hinting off.
-QFont ReferenceFont(const FontSpec& spec);
+QFont ReferenceFont(const FontAttributes& spec);
 
 struct TextExtent {
   double width = 0;    // advance of the whole text
@@ -27,6 +27,6 @@ struct TextExtent {
 };
 
 // The extent of `text` in `spec`, in page units. Safe from any thread.
-TextExtent MeasureText(const FontSpec& spec, const QString& text);
+TextExtent MeasureText(const FontAttributes& spec, const QString& text);
 
 }  // namespace rt::gfx

@@ -10,16 +10,16 @@ constexpr std::string_view kDefaultFont = "10.Tessel Crt";
 
 }  // namespace
 
-gfx::FontSpec FontSpecFromName(std::string_view name) {
+gfx::FontAttributes FontAttributesFromName(std::string_view name) {
   if (auto spec = gfx::ParseCompoundName(name)) return *spec;
-  gfx::FontSpec spec;
+  gfx::FontAttributes spec;
   spec.family = QString::fromStdString(ToUtf8(AllTrim(name)));
   spec.pointSize = 10;
   return spec;
 }
 
 QFont FontFromCompoundName(std::string_view name) {
-  gfx::FontSpec spec = FontSpecFromName(name.empty() ? kDefaultFont : name);
+  gfx::FontAttributes spec = FontAttributesFromName(name.empty() ? kDefaultFont : name);
   QFont font(gfx::SubstituteFamily(spec.family));
   font.setPointSizeF(spec.pointSize);
   font.setBold(spec.bold);

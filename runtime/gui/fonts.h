@@ -15,7 +15,7 @@ namespace rt::gui {
 
 // The font a compound name gives to a window: as gfx::ParseCompoundName reads
 // it, and a name without a size ("Marlett") as that face at 10 points.
-gfx::FontSpec FontSpecFromName(std::string_view name);
+gfx::FontAttributes FontAttributesFromName(std::string_view name);
 
 // The Qt font for a compound name. An empty name gives the program's default
 // font, "10.Tessel Crt".

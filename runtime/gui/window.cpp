@@ -251,7 +251,7 @@ std::shared_ptr<WindowDevice> Window::windowDevice() {
 
 bool Window::usesSymbolFace() const {
   Value font = presParam(pp::kFont);
-  return font.isText() && IsSymbolFace(FontSpecFromName(font.text()).family);
+  return font.isText() && IsSymbolFace(FontAttributesFromName(font.text()).family);
 }
 
 void Window::applyPresParams(QWidget* w) {

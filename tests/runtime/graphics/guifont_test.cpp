@@ -97,7 +97,7 @@ TEST_F(FontTest, WindowsFamiliesMapToMetricCompatibleFaces) {
 
 TEST_F(FontTest, FixedPitchAdvanceMatchesTheFaceAndScalesWithSize) {
   // Courier New's advance is 0.6 em: 12 pt = 12 * 254 / 72 units an em.
-  gfx::FontSpec courier;
+  gfx::FontAttributes courier;
   courier.family = "Courier New";
   courier.pointSize = 12;
   const double width = gfx::MeasureText(courier, "0123456789").width;

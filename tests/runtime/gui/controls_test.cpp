@@ -667,7 +667,7 @@ TEST(Looks, CompoundFontNames) {
       {"Marlett", 10, "Marlett", false, false, false},  // no size: the face at 10 points
   };
   for (const Case& c : cases) {
-    gfx::FontSpec parsed = FontSpecFromName(c.name);
+    gfx::FontAttributes parsed = FontAttributesFromName(c.name);
     EXPECT_EQ(parsed.pointSize, c.points) << c.name;
     EXPECT_EQ(parsed.family, c.face) << c.name;
     EXPECT_EQ(parsed.bold, c.bold) << c.name;

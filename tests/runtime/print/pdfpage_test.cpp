@@ -91,7 +91,7 @@ TEST_F(PdfPageTest, TextsStartAtTheirPointsAndSpanTheirMeasuredWidth) {
     const Placed& t = kTexts[i];
     SCOPED_TRACE(t.text);
     EXPECT_EQ(words[i].text, t.text);
-    const gfx::FontSpec spec = *gfx::ParseCompoundName(t.font);
+    const gfx::FontAttributes spec = *gfx::ParseCompoundName(t.font);
     const gfx::TextExtent extent = gfx::MeasureText(spec, t.text);
     EXPECT_NEAR(words[i].left, t.x, kTolerance);
     EXPECT_NEAR(words[i].right, t.x + extent.width, kTolerance);

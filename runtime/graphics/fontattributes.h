@@ -7,7 +7,7 @@
 
 namespace rt::gfx {
 
-struct FontSpec {
+struct FontAttributes {
   QString family = QStringLiteral("Courier New");
   double pointSize = 12;
   bool bold = false;
@@ -15,7 +15,7 @@ struct FontSpec {
   bool underscore = false;
   int weight = 400;  // Weight class: 400 normal, 700 bold.
 
-  bool operator==(const FontSpec&) const = default;
+  bool operator==(const FontAttributes&) const = default;
 };
 
 }  // namespace rt::gfx
