@@ -55,24 +55,6 @@ void reportUncaught(const std::string& what) {
                what.c_str());
 }
 
-// Runs the body once. Returns false when the thread must not repeat it:
-// program code that quits or fails without a handler ends the repetition.
-bool runOnce(const std::function<void()>& body) {
-  try {
-    body();
-    return true;
-  } catch (const BreakSignal&) {
-    return true;  // a Break outside any Sequence just ends this run
-  } catch (const QuitSignal&) {
-  } catch (const UnhandledError& e) {
-    reportUncaught(e.error ? e.error->description : std::string("unknown error"));
-  } catch (const std::exception& e) {
-    reportUncaught(e.what());
-  } catch (...) {
-    reportUncaught("unknown exception");
-  }
-  return false;
-}
 
 // Waits until the next run is due. False when the interval was cleared.
 bool waitForNextRun(Thread::State& s, Clock::time_point lastStart) {
@@ -96,7 +78,7 @@ void runThread(std::shared_ptr<Thread::State> s, int id, Value errorBlock) {
   }
   for (;;) {
     Clock::time_point started = Clock::now();
-    if (!runOnce(s->body)) {
+    if (!RunProgramCode(s->body)) {
       std::lock_guard lock(s->mutex);
       s->interval.reset();
       s->active = false;
@@ -161,6 +143,23 @@ void abandonRun(Thread::State& s) {
 }
 
 }  // namespace
+
+bool RunProgramCode(const std::function<void()>& body) {
+  try {
+    body();
+    return true;
+  } catch (const BreakSignal&) {
+    return true;  // a Break outside any Sequence just ends this run
+  } catch (const QuitSignal&) {
+  } catch (const UnhandledError& e) {
+    reportUncaught(e.error ? e.error->description : std::string("unknown error"));
+  } catch (const std::exception& e) {
+    reportUncaught(e.what());
+  } catch (...) {
+    reportUncaught("unknown exception");
+  }
+  return false;
+}
 
 int ThreadId() {
   if (tThreadId == 0) tThreadId = gNextThreadId.fetch_add(1);

@@ -29,6 +29,11 @@ void RunThreadExitHooks();
 // Pauses the running thread for `hundredths` of a second; nothing when <= 0.
 void Sleep(int hundredths);
 
+// Runs program code as a runtime thread's body runs: a Break outside any
+// Sequence ends it quietly (true); a quit, or an error or exception nobody
+// handled (reported on stderr), ends it and answers false.
+bool RunProgramCode(const std::function<void()>& body);
+
 // Program end. Any thread may ask for it; app/ reads the flag and the exit
 // code and ends the process. The first request's exit code is kept.
 void RequestQuit(int exitCode = 0);

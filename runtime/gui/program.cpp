@@ -33,10 +33,9 @@ int RunProgram(std::function<void()> body) {
   auto finished = std::make_shared<std::atomic<bool>>(false);
   std::thread first([body = std::move(body), finished] {
     ThreadId();  // the first runtime thread is number 1
-    try {
-      body();
-    } catch (const QuitSignal&) {
-    }
+    // Program code that fails with nobody handling it ends the program with
+    // error level 1 rather than tearing the process down.
+    if (!RunProgramCode(body) && !QuitRequested()) RequestQuit(1);
     RunThreadExitHooks();
     *finished = true;
     PostToQt([] { QCoreApplication::exit(0); });
