@@ -11,7 +11,7 @@ namespace rt {
 
 GuiComboBox::GuiComboBox(const Value& parent, const Value& owner, gui::Point pos, gui::Size size,
                          const Value& presParams, bool visible)
-    : Window(parent, owner, pos, size, presParams, visible) {
+    : ItemWindow(parent, owner, pos, size, presParams, visible) {
   tabStop = true;
   setKeyUse(KeyUse::Typing);
 }
@@ -51,12 +51,7 @@ QWidget* GuiComboBox::makeWidget(QWidget* parentWidget) {
 }
 
 int GuiComboBox::addItem(const std::string& text) {
-  int n;
-  {
-    std::lock_guard lock(itemsMutex_);
-    items_.push_back(text);
-    n = static_cast<int>(items_.size());
-  }
+  int n = appendItem(text);
   widgetOp<QComboBox>([shown = gui::ToQString(text)](QComboBox* box) {
     QSignalBlocker quiet(box);
     QString text = box->currentText();
@@ -78,16 +73,6 @@ void GuiComboBox::clear() {
     box->clear();
     if (box->isEditable()) box->setEditText(text);
   });
-}
-
-int GuiComboBox::numItems() const {
-  std::lock_guard lock(itemsMutex_);
-  return static_cast<int>(items_.size());
-}
-
-std::string GuiComboBox::getItem(int n) const {
-  std::lock_guard lock(itemsMutex_);
-  return n >= 1 && n <= static_cast<int>(items_.size()) ? items_[n - 1] : std::string();
 }
 
 void GuiComboBox::setData(const std::string& text) {
@@ -113,17 +98,5 @@ int GuiComboBox::selectedItem() const {
   std::lock_guard lock(itemsMutex_);
   return current_;
 }
-
-void GuiComboBox::handleEvent(int event, const Value& mp1, const Value& mp2) {
-  if (event == gui::event::kItemMarked)
-    itemMarked(mp1.intOr(0));
-  else if (event == gui::event::kItemSelected)
-    itemSelected(mp1.intOr(0));
-  else
-    Window::handleEvent(event, mp1, mp2);
-}
-
-void GuiComboBox::itemMarked(int item) { runSlot(onItemMarked, item); }
-void GuiComboBox::itemSelected(int item) { runSlot(onItemSelected, item); }
 
 }  // namespace rt

@@ -3,15 +3,13 @@
 // always, 2 drops it down under an editable field, 3 drops it down under a
 // field that only shows the chosen item.
 
-#include <mutex>
 #include <string>
-#include <vector>
 
-#include "runtime/gui/window.h"
+#include "runtime/gui/itemwindow.h"
 
 namespace rt {
 
-class GuiComboBox : public gui::Window {
+class GuiComboBox : public gui::ItemWindow {
  public:
   GuiComboBox(const Value& parent = Value(), const Value& owner = Value(), gui::Point pos = {},
               gui::Size size = {}, const Value& presParams = Value(), bool visible = true);
@@ -26,14 +24,8 @@ class GuiComboBox : public gui::Window {
   int bufferLength = 32;
   bool autoTab = false;  // typing the last character moves to the next field
 
-  // Slots: (item number, NIL, self) when the user marks an item of the list.
-  Value onItemMarked;
-  Value onItemSelected;
-
   int addItem(const std::string& text);
   void clear();
-  int numItems() const;
-  std::string getItem(int n) const;
 
   // Shows `text` in the entry field.
   void setData(const std::string& text);
@@ -42,16 +34,11 @@ class GuiComboBox : public gui::Window {
   // Number of the item shown, 0 when the text is no item.
   int selectedItem() const;
 
-  void handleEvent(int event, const Value& mp1, const Value& mp2) override;
-  virtual void itemMarked(int item);
-  virtual void itemSelected(int item);
 
  protected:
   QWidget* makeWidget(QWidget* parentWidget) override;
 
  private:
-  mutable std::mutex itemsMutex_;
-  std::vector<std::string> items_;
   std::string text_;  // the entry field, kept in step with the native box
   int current_ = 0;
 };

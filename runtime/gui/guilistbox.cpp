@@ -19,7 +19,7 @@ QStringList toQt(const std::vector<std::string>& items) {
 
 GuiListBox::GuiListBox(const Value& parent, const Value& owner, gui::Point pos, gui::Size size,
                        const Value& presParams, bool visible)
-    : Window(parent, owner, pos, size, presParams, visible) {
+    : ItemWindow(parent, owner, pos, size, presParams, visible) {
   tabStop = true;
   setKeyUse(KeyUse::Lists);
 }
@@ -71,12 +71,7 @@ void GuiListBox::pushItems() {
 }
 
 int GuiListBox::addItem(const std::string& text) {
-  int n;
-  {
-    std::lock_guard lock(itemsMutex_);
-    items_.push_back(text);
-    n = static_cast<int>(items_.size());
-  }
+  int n = appendItem(text);
   widgetOp<QListWidget>([shown = gui::ToQString(text)](QListWidget* list) { list->addItem(shown); });
   return n;
 }
@@ -105,16 +100,6 @@ void GuiListBox::clear() {
     items_.clear();
   }
   pushItems();
-}
-
-int GuiListBox::numItems() const {
-  std::lock_guard lock(itemsMutex_);
-  return static_cast<int>(items_.size());
-}
-
-std::string GuiListBox::getItem(int n) const {
-  std::lock_guard lock(itemsMutex_);
-  return n >= 1 && n <= static_cast<int>(items_.size()) ? items_[n - 1] : std::string();
 }
 
 void GuiListBox::setItem(int n, const std::string& text) {
@@ -160,18 +145,6 @@ Value GuiListBox::getData() const {
   for (int n : marked_) numbers->items.push_back(n);
   return numbers;
 }
-
-void GuiListBox::handleEvent(int event, const Value& mp1, const Value& mp2) {
-  if (event == gui::event::kItemMarked)
-    itemMarked(mp1.intOr(0));
-  else if (event == gui::event::kItemSelected)
-    itemSelected(mp1.intOr(0));
-  else
-    Window::handleEvent(event, mp1, mp2);
-}
-
-void GuiListBox::itemMarked(int item) { runSlot(onItemMarked, item); }
-void GuiListBox::itemSelected(int item) { runSlot(onItemSelected, item); }
 
 void GuiListBox::keyboard(int key) {
   if (onKeyboard.isBlock() || key != gui::key::kEnter) {

@@ -3,15 +3,14 @@
 // arrow keys) reports "item marked"; a double click or Enter reports "item
 // selected".
 
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "runtime/gui/window.h"
+#include "runtime/gui/itemwindow.h"
 
 namespace rt {
 
-class GuiListBox : public gui::Window {
+class GuiListBox : public gui::ItemWindow {
  public:
   GuiListBox(const Value& parent = Value(), const Value& owner = Value(), gui::Point pos = {},
              gui::Size size = {}, const Value& presParams = Value(), bool visible = true);
@@ -26,19 +25,12 @@ class GuiListBox : public gui::Window {
   bool horizScroll = false;
   bool vertScroll = true;
 
-  // Slots: (item number, NIL, self).
-  Value onItemMarked;
-  Value onItemSelected;
-
   // Adds an item at the end and returns its number.
   int addItem(const std::string& text);
   // Inserts before item `n`; deletes item `n`.
   void insItem(int n, const std::string& text);
   void delItem(int n);
   void clear();
-  int numItems() const;
-  // Text of item `n`, empty when out of range.
-  std::string getItem(int n) const;
   void setItem(int n, const std::string& text);
 
   // Marks (or unmarks) the items numbered in `items` (a number or an array).
@@ -46,9 +38,6 @@ class GuiListBox : public gui::Window {
   // Numbers of the marked items, in order.
   Value getData() const;
 
-  void handleEvent(int event, const Value& mp1, const Value& mp2) override;
-  virtual void itemMarked(int item);
-  virtual void itemSelected(int item);
   // With no keyboard slot, Enter selects the marked item.
   void keyboard(int key) override;
 
@@ -59,8 +48,6 @@ class GuiListBox : public gui::Window {
   // Pushes the item texts to the native list. Qt thread work is queued.
   void pushItems();
 
-  mutable std::mutex itemsMutex_;
-  std::vector<std::string> items_;
   std::vector<int> marked_;  // 1-based, kept in step with the native list
 };
 
