@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "runtime/core/procedures.h"
-#include "runtime/gui/program.h"
+#include "runtime/gui/bridge/program.h"
 
 namespace {
 

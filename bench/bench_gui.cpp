@@ -20,14 +20,14 @@
 #include <vector>
 
 #include "runtime/core/codeblock.h"
-#include "runtime/gui/application.h"
-#include "runtime/gui/guicheckbox.h"
+#include "runtime/gui/bridge/application.h"
+#include "runtime/gui/bridge/program.h"
+#include "runtime/gui/bridge/qtcall.h"
+#include "runtime/gui/controls/guicheckbox.h"
+#include "runtime/gui/controls/guipushbutton.h"
+#include "runtime/gui/controls/guisle.h"
+#include "runtime/gui/controls/guistatic.h"
 #include "runtime/gui/guidialog.h"
-#include "runtime/gui/guipushbutton.h"
-#include "runtime/gui/guisle.h"
-#include "runtime/gui/guistatic.h"
-#include "runtime/gui/program.h"
-#include "runtime/gui/qtcall.h"
 
 namespace {
 

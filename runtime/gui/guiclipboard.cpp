@@ -4,8 +4,8 @@
 #include <QClipboard>
 #include <QMimeData>
 
-#include "runtime/gui/qtcall.h"
-#include "runtime/gui/qtext.h"
+#include "runtime/gui/bridge/qtcall.h"
+#include "runtime/gui/bridge/qtext.h"
 
 namespace rt {
 

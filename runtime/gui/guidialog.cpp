@@ -3,11 +3,11 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "runtime/gui/application.h"
-#include "runtime/gui/events.h"
+#include "runtime/gui/bridge/application.h"
+#include "runtime/gui/bridge/events.h"
+#include "runtime/gui/bridge/qtext.h"
+#include "runtime/gui/bridge/router.h"
 #include "runtime/gui/guibitmap.h"
-#include "runtime/gui/qtext.h"
-#include "runtime/gui/router.h"
 
 namespace rt {
 namespace {

@@ -5,8 +5,8 @@
 #include <future>
 
 #include "runtime/core/array.h"
-#include "runtime/gui/qtcall.h"
-#include "runtime/gui/qtext.h"
+#include "runtime/gui/bridge/qtcall.h"
+#include "runtime/gui/bridge/qtext.h"
 #include "runtime/gui/window.h"
 
 namespace rt {

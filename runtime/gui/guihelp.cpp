@@ -5,8 +5,8 @@
 #include <QTextBrowser>
 #include <QUrl>
 
-#include "runtime/gui/qtcall.h"
-#include "runtime/gui/qtext.h"
+#include "runtime/gui/bridge/qtcall.h"
+#include "runtime/gui/bridge/qtext.h"
 
 namespace rt {
 

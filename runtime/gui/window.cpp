@@ -4,12 +4,12 @@
 #include <QScreen>
 
 #include "runtime/core/codeblock.h"
-#include "runtime/gui/application.h"
+#include "runtime/gui/bridge/application.h"
+#include "runtime/gui/bridge/events.h"
+#include "runtime/gui/bridge/keys.h"
+#include "runtime/gui/bridge/router.h"
 #include "runtime/gui/colors.h"
-#include "runtime/gui/events.h"
 #include "runtime/gui/fonts.h"
-#include "runtime/gui/keys.h"
-#include "runtime/gui/router.h"
 #include "runtime/gui/windowdevice.h"
 
 namespace rt::gui {

@@ -20,9 +20,9 @@
 #include "runtime/core/array.h"
 #include "runtime/core/object.h"
 #include "runtime/core/value.h"
-#include "runtime/gui/eventqueue.h"
+#include "runtime/gui/bridge/eventqueue.h"
+#include "runtime/gui/bridge/qtcall.h"
 #include "runtime/gui/geometry.h"
-#include "runtime/gui/qtcall.h"
 
 namespace rt::gui {
 

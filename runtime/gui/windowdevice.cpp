@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "runtime/gui/qtcall.h"
+#include "runtime/gui/bridge/qtcall.h"
 #include "runtime/gui/window.h"
 
 namespace rt::gui {

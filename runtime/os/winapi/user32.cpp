@@ -63,7 +63,7 @@ void PutLittleEndian(char* at, int32_t value) {
 int32_t SystemParametersInfoA(vh_arg* args, int32_t n) {
   vh_arg* record = Buffer(args, n, 2);
   WindowHost* host = CurrentWindowHost();
-  WorkArea area;
+  ScreenRect area;
   if (Number(args, n, 0) != kWorkArea || !record || record->length < 16 || !host || !host->workArea(area)) {
     return 0;
   }

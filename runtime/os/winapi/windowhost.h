@@ -18,7 +18,7 @@ namespace rt::os {
 
 constexpr int32_t kLastLocalWindow = 0x6FFFFFFF;
 
-struct WorkArea {
+struct ScreenRect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;  // pixels from the screen's top-left corner
 };
 
@@ -34,7 +34,7 @@ class WindowHost {
   virtual bool show(int32_t window, int32_t mode) = 0;
   virtual bool bringToTop(int32_t window) = 0;
   // The desktop area not taken by panels. Returns false when unknown.
-  virtual bool workArea(WorkArea& area) = 0;
+  virtual bool workArea(ScreenRect& area) = 0;
   // A system metric: 4 caption height, 30 caption-button width; 0 when unknown.
   virtual int32_t systemMetric(int32_t index) = 0;
   // Style (-16) and extended style (-20) bits in the original's numbering.

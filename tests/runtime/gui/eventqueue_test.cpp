@@ -1,4 +1,4 @@
-#include "runtime/gui/eventqueue.h"
+#include "runtime/gui/bridge/eventqueue.h"
 
 #include <gtest/gtest.h>
 

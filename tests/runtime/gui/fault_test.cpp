@@ -9,7 +9,7 @@
 
 #include "runtime/core/error.h"
 #include "runtime/core/thread.h"
-#include "runtime/gui/program.h"
+#include "runtime/gui/bridge/program.h"
 
 namespace rt::gui {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <QApplication>
 
-#include "runtime/gui/eventqueue.h"
-#include "runtime/gui/program.h"
+#include "runtime/gui/bridge/eventqueue.h"
+#include "runtime/gui/bridge/program.h"
 
 namespace rt::gui::testing {
 namespace {

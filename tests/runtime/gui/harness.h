@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "runtime/core/value.h"
-#include "runtime/gui/qtcall.h"
+#include "runtime/gui/bridge/qtcall.h"
 #include "runtime/gui/window.h"
 
 namespace rt::gui::testing {

@@ -1,4 +1,4 @@
-#include "runtime/gui/keys.h"
+#include "runtime/gui/bridge/keys.h"
 
 #include <QString>
 #include <gtest/gtest.h>

@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "runtime/core/thread.h"
-#include "runtime/gui/eventqueue.h"
-#include "runtime/gui/events.h"
-#include "runtime/gui/program.h"
+#include "runtime/gui/bridge/eventqueue.h"
+#include "runtime/gui/bridge/events.h"
+#include "runtime/gui/bridge/program.h"
 
 namespace rt::gui {
 namespace {

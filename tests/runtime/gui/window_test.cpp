@@ -13,17 +13,17 @@
 #include <vector>
 
 #include "runtime/core/codeblock.h"
-#include "runtime/gui/application.h"
+#include "runtime/graphics/guipresspace.h"
+#include "runtime/gui/bridge/application.h"
+#include "runtime/gui/bridge/events.h"
+#include "runtime/gui/bridge/keys.h"
 #include "runtime/gui/colors.h"
 #include "runtime/gui/confirmbox.h"
-#include "runtime/gui/events.h"
+#include "runtime/gui/controls/guipushbutton.h"
+#include "runtime/gui/controls/guisle.h"
+#include "runtime/gui/controls/guistatic.h"
 #include "runtime/gui/guidialog.h"
-#include "runtime/gui/guipushbutton.h"
-#include "runtime/gui/guisle.h"
-#include "runtime/gui/guistatic.h"
-#include "runtime/gui/keys.h"
 #include "runtime/gui/windowdevice.h"
-#include "runtime/graphics/guipresspace.h"
 #include "tests/runtime/gui/harness.h"
 
 namespace rt::gui {

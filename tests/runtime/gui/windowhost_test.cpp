@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "runtime/gui/application.h"
+#include "runtime/gui/bridge/application.h"
+#include "runtime/gui/bridge/windowhost.h"
+#include "runtime/gui/controls/guipushbutton.h"
 #include "runtime/gui/guidialog.h"
-#include "runtime/gui/guipushbutton.h"
-#include "runtime/gui/windowhost.h"
 #include "runtime/os/winapi/dllcall.h"
 #include "tests/runtime/gui/harness.h"
 #include "tests/runtime/os/winapi/childprocess.h"
@@ -148,7 +148,7 @@ TEST_F(WindowHostTest, MetricsAndWorkArea) {
   RunScenario([] {
     EXPECT_EQ(User32("GetSystemMetrics", {4}), CaptionHeight());
     EXPECT_EQ(User32("GetSystemMetrics", {30}), 18);
-    os::WorkArea area;
+    os::ScreenRect area;
     ASSERT_TRUE(os::CurrentWindowHost()->workArea(area));
     EXPECT_GT(area.right, area.left);
     EXPECT_GT(area.bottom, area.top);

@@ -20,7 +20,7 @@ class ProbeHost : public rt::os::WindowHost {
   bool setForeground(int32_t) override { return Report("foreground"); }
   bool show(int32_t, int32_t mode) override { return Report("show " + std::to_string(mode)); }
   bool bringToTop(int32_t) override { return Report("top"); }
-  bool workArea(rt::os::WorkArea&) override { return false; }
+  bool workArea(rt::os::ScreenRect&) override { return false; }
   int32_t systemMetric(int32_t) override { return 0; }
   int32_t windowLong(int32_t, int32_t) override { return 0; }
   int32_t setWindowLong(int32_t, int32_t, int32_t) override { return 0; }

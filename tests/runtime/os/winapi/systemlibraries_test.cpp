@@ -137,7 +137,7 @@ class FakeHost : public rt::os::WindowHost {
   bool setForeground(int32_t) override { return true; }
   bool show(int32_t, int32_t) override { return true; }
   bool bringToTop(int32_t) override { return true; }
-  bool workArea(rt::os::WorkArea& area) override {
+  bool workArea(rt::os::ScreenRect& area) override {
     area = {0, 24, 1920, 1080};
     return true;
   }

@@ -1,0 +1,84 @@
+#pragma once
+// One event queue per runtime thread, and the functions program code uses on
+// it. Posting is safe from any thread, the Qt thread included; fetching only
+// reads the running thread's own queue. Events are FIFO.
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "runtime/core/value.h"
+#include "runtime/gui/bridge/events.h"
+
+namespace rt::gui {
+
+struct Event {
+  int number = 0;
+  Value mp1;
+  Value mp2;
+  Value target;  // the object the event is for, or NIL
+};
+
+class EventQueue {
+ public:
+  EventQueue() = default;
+  EventQueue(const EventQueue&) = delete;
+  EventQueue& operator=(const EventQueue&) = delete;
+
+  void post(Event event);
+  // Removes and returns the oldest event, waiting at most `wait` (none: wait
+  // for ever, zero: do not wait). Empty when nothing came in time.
+  std::optional<Event> take(std::optional<std::chrono::milliseconds> wait);
+  // The number of the oldest event without removing it, 0 when empty.
+  int peek() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::deque<Event> events_;
+};
+
+using QueuePtr = std::shared_ptr<EventQueue>;
+
+// Implemented by objects that belong to a runtime thread: events posted to
+// them go to that thread's queue.
+class EventOwner {
+ public:
+  virtual ~EventOwner() = default;
+  // The owning thread's queue; null once that thread has ended.
+  virtual QueuePtr ownerQueue() const = 0;
+};
+
+// The running thread's queue, made on first use and dropped when the thread ends.
+QueuePtr ThisThreadQueue();
+
+// Posts to every runtime thread's queue (the quit event).
+void PostToAllQueues(const Event& event);
+
+}  // namespace rt
+
+namespace rt {
+
+// Fetches the next event of the running thread: returns its number and fills
+// mp1, mp2 and the target object. `timeout` in 1/100 s: NIL or absent waits
+// for ever, 0 does not wait; 0 is returned when no event came.
+int AppEvent(Value& mp1, Value& mp2, Value& target, const Value& timeout = Value());
+
+// The number of the next pending event of the running thread without removing it; 0 when none.
+int NextAppEvent();
+
+// Posts (event, mp1, mp2) for `target` to the queue of the thread that owns the
+// target (a Gui object), or to the running thread's queue when the target owns
+// none. Safe from any thread. Returns false when that thread is gone.
+bool PostAppEvent(int event, const Value& mp1 = Value(), const Value& mp2 = Value(),
+                  const Value& target = Value());
+
+// The block registered for `event` in the running thread, or NIL; with a
+// second argument it registers that block (NIL removes it) and returns the old one.
+Value SetAppEvent(int event);
+Value SetAppEvent(int event, const Value& block);
+
+}  // namespace rt

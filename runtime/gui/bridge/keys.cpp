@@ -1,0 +1,83 @@
+#include "runtime/gui/bridge/keys.h"
+
+#include <QString>
+
+#include "runtime/core/text.h"
+
+namespace rt::gui {
+namespace {
+
+// Qt keys that are no characters, with their virtual-key numbers.
+struct VirtualKey {
+  int qtKey;
+  int vk;
+};
+constexpr VirtualKey kVirtualKeys[] = {
+    {Qt::Key_PageUp, 0x21}, {Qt::Key_PageDown, 0x22}, {Qt::Key_End, 0x23},
+    {Qt::Key_Home, 0x24},   {Qt::Key_Left, 0x25},     {Qt::Key_Up, 0x26},
+    {Qt::Key_Right, 0x27},  {Qt::Key_Down, 0x28},     {Qt::Key_Insert, 0x2D},
+    {Qt::Key_Delete, 0x2E}, {Qt::Key_F1, 0x70},       {Qt::Key_F2, 0x71},
+    {Qt::Key_F3, 0x72},     {Qt::Key_F4, 0x73},       {Qt::Key_F5, 0x74},
+    {Qt::Key_F6, 0x75},     {Qt::Key_F7, 0x76},       {Qt::Key_F8, 0x77},
+    {Qt::Key_F9, 0x78},     {Qt::Key_F10, 0x79},      {Qt::Key_F11, 0x7A},
+    {Qt::Key_F12, 0x7B},
+};
+
+// Keys with an ASCII control code.
+struct ControlKey {
+  int qtKey;
+  int code;
+};
+constexpr ControlKey kControlKeys[] = {
+    {Qt::Key_Backspace, key::kBackspace}, {Qt::Key_Tab, key::kTab},
+    {Qt::Key_Backtab, key::kTab},         {Qt::Key_Return, key::kEnter},
+    {Qt::Key_Enter, key::kEnter},         {Qt::Key_Escape, key::kEsc},
+};
+
+int modifierBits(Qt::KeyboardModifiers m, bool withShift) {
+  return (withShift && (m & Qt::ShiftModifier) ? key::kShift : 0) +
+         (m & Qt::AltModifier ? key::kAlt : 0) + (m & Qt::ControlModifier ? key::kCtrl : 0);
+}
+
+int virtualCode(int qtKey) {
+  for (const VirtualKey& k : kVirtualKeys)
+    if (k.qtKey == qtKey) return key::kVirtual + k.vk;
+  return 0;
+}
+
+int controlCode(int qtKey) {
+  for (const ControlKey& k : kControlKeys)
+    if (k.qtKey == qtKey) return k.code;
+  return 0;
+}
+
+bool isLetterOrDigit(int qtKey) {
+  return (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9);
+}
+
+// The single Windows-1252 byte of `text`, or 0.
+int characterCode(const QString& text) {
+  if (text.isEmpty()) return 0;
+  std::string bytes = FromUtf8(text.toStdString());
+  if (bytes.size() != 1 || (bytes[0] == '?' && text != "?")) return 0;
+  return static_cast<unsigned char>(bytes[0]);
+}
+
+}  // namespace
+
+int KeyCode(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {
+  if (int vk = virtualCode(qtKey)) return vk + modifierBits(modifiers, true);
+  bool ctrl = modifiers & Qt::ControlModifier;
+  bool alt = modifiers & Qt::AltModifier;
+  if (int control = controlCode(qtKey)) {
+    if (qtKey == Qt::Key_Backspace && ctrl) return key::kCtrlBackspace;
+    bool shift = (modifiers & Qt::ShiftModifier) || qtKey == Qt::Key_Backtab;
+    return control + (shift ? key::kShift : 0) + modifierBits(modifiers, false);
+  }
+  if (alt && isLetterOrDigit(qtKey)) return key::kAltLetter + qtKey;  // Qt letter keys are upper case
+  if (ctrl && qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return qtKey - Qt::Key_A + 1;
+  if (!ctrl && !alt) return characterCode(text);
+  return 0;
+}
+
+}  // namespace rt::gui

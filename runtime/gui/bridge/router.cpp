@@ -1,0 +1,258 @@
+#include "runtime/gui/bridge/router.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include "runtime/gui/bridge/application.h"
+#include "runtime/gui/bridge/events.h"
+#include "runtime/gui/bridge/keys.h"
+#include "runtime/gui/windowdevice.h"
+
+namespace rt::gui {
+namespace {
+
+bool isEditingKey(int code) {
+  switch (code) {
+    case key::kLeft: case key::kRight: case key::kHome: case key::kEnd:
+    case key::kBackspace: case key::kDel: case key::kIns:
+    case key::kShift + key::kLeft: case key::kShift + key::kRight:
+    case key::kShift + key::kHome: case key::kShift + key::kEnd:
+    case key::kCtrl + key::kLeft: case key::kCtrl + key::kRight:
+    case 1: case 3: case 22: case 24: case 26:  // Ctrl+A, C, V, X, Z
+      return true;
+    default:
+      return IsCharacterKey(code);
+  }
+}
+
+bool isListKey(int code) {
+  switch (code) {
+    case key::kUp: case key::kDown: case key::kPgUp: case key::kPgDn:
+    case key::kHome: case key::kEnd: case key::kSpace:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isInputEvent(QEvent::Type type) {
+  switch (type) {
+    case QEvent::KeyPress: case QEvent::KeyRelease: case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: case QEvent::Wheel: case QEvent::Close:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Pixels inside `target` with y up, from a point of `receiver`.
+Value runtimePoint(QWidget* receiver, QWidget* target, const QPoint& pos) {
+  QPoint p = receiver == target ? pos : receiver->mapTo(target, pos);
+  return ToValue(Point{p.x(), FlipY(p.y(), 1, target->height())});
+}
+
+int mouseEventNumber(QEvent::Type type, Qt::MouseButton button) {
+  bool right = button == Qt::RightButton;
+  bool middle = button == Qt::MiddleButton;
+  switch (type) {
+    case QEvent::MouseButtonPress: return right ? event::kRbDown : middle ? event::kMbDown : event::kLbDown;
+    case QEvent::MouseButtonRelease: return right ? event::kRbUp : middle ? event::kMbUp : event::kLbUp;
+    case QEvent::MouseButtonDblClick: return right ? event::kRbDblClick : event::kLbDblClick;
+    case QEvent::MouseMove: return event::kMotion;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+bool NativeKeepsKey(Window::KeyUse use, int code) {
+  switch (use) {
+    case Window::KeyUse::None: return false;
+    case Window::KeyUse::All: return true;
+    case Window::KeyUse::Buttons: return code == key::kSpace;
+    case Window::KeyUse::Lists: return isListKey(code);
+    case Window::KeyUse::Typing: return isEditingKey(code);
+    case Window::KeyUse::MultiLine:
+      return isEditingKey(code) || isListKey(code) || code == key::kEnter ||
+             code == key::kShift + key::kUp || code == key::kShift + key::kDown;
+  }
+  return false;
+}
+
+Router::Router() { qApp->installEventFilter(this); }
+
+Router& Router::instance() {
+  static Router* router = new Router;  // lives as long as the process; Qt thread only
+  return *router;
+}
+
+void Router::add(QWidget* widget, std::weak_ptr<Window> window) {
+  windows_.insert(widget, std::move(window));
+  connect(widget, &QObject::destroyed, this, [this](QObject* gone) {
+    windows_.remove(gone);
+    std::erase_if(modal_, [](const QPointer<QWidget>& w) { return w.isNull(); });
+  });
+}
+
+std::shared_ptr<Window> Router::windowOf(QObject* object) const {
+  for (QObject* o = object; o != nullptr; o = o->parent()) {
+    auto found = windows_.find(o);
+    if (found != windows_.end()) return found->lock();
+    if (o->isWidgetType() && static_cast<QWidget*>(o)->isWindow()) break;
+  }
+  return nullptr;
+}
+
+void Router::setModal(QWidget* topLevel, bool modal) {
+  std::erase_if(modal_, [topLevel](const QPointer<QWidget>& w) { return w.isNull() || w == topLevel; });
+  if (modal) modal_.push_back(topLevel);
+}
+
+bool Router::blocked(QWidget* widget) const {
+  if (modal_.empty() || widget == nullptr) return false;
+  QWidget* top = widget->window();
+  // Only the program's own windows are blocked: menus, tooltips and the
+  // boxes the runtime opens on its own (message box, file dialog) take
+  // input while a modal window is up.
+  if (!windows_.contains(top)) return false;
+  return top != modal_.back().data();
+}
+
+void Router::moveFocus(QWidget* topLevel, bool forward) {
+  QWidget* window = topLevel->window();
+  QWidget* start = QApplication::focusWidget();
+  if (start == nullptr || start->window() != window) start = window;
+  QWidget* w = start;
+  do {
+    w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+    if (w->window() == window && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() &&
+        w->isEnabled() && w->focusProxy() == nullptr) {
+      w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return;
+    }
+  } while (w != start);
+}
+
+void Router::tabWhenFull(QLineEdit* edit) {
+  if (edit->text().size() >= edit->maxLength()) moveFocus(edit->window(), true);
+}
+
+bool Router::eventFilter(QObject* watched, QEvent* event) {
+  if (!watched->isWidgetType()) return false;
+  auto* receiver = static_cast<QWidget*>(watched);
+  if (isInputEvent(event->type()) && blocked(receiver)) return true;
+  switch (event->type()) {
+    case QEvent::KeyPress:
+      return routeKey(receiver, static_cast<QKeyEvent*>(event));
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      routeMouse(receiver, mouseEventNumber(event->type(), mouse->button()), mouse->position().toPoint());
+      return false;
+    }
+    case QEvent::Wheel:
+      routeWheel(receiver, static_cast<QWheelEvent*>(event));
+      return false;
+    case QEvent::Close: {
+      auto found = windows_.find(receiver);
+      if (found == windows_.end()) return false;
+      if (auto window = found->lock()) window->post(event::kClose);
+      event->ignore();  // the program decides whether the window goes
+      return true;
+    }
+    case QEvent::FocusIn:
+    case QEvent::FocusOut: {
+      auto found = windows_.find(receiver);
+      if (found == windows_.end()) return false;
+      if (auto window = found->lock()) {
+        bool in = event->type() == QEvent::FocusIn;
+        if (in)
+          NoteFocus(window);
+        else
+          NoteFocusLost(window.get());
+        window->post(in ? event::kSetInputFocus : event::kKillInputFocus);
+      }
+      return false;
+    }
+    case QEvent::Paint:
+      paintDrawing(receiver);  // under what the widget paints itself
+      return false;
+    case QEvent::Resize:
+    case QEvent::Move:
+      noteGeometry(receiver, event->type() == QEvent::Resize);
+      return false;
+    default:
+      return false;
+  }
+}
+
+bool Router::routeKey(QWidget* receiver, QKeyEvent* event) {
+  std::shared_ptr<Window> window = windowOf(receiver);
+  if (!window) return false;
+  int code = KeyCode(event->key(), event->modifiers(), event->text());
+  if (code == 0) return false;
+  if (!window->programTakesKeys_ && NativeKeepsKey(window->keyUse_, code)) return false;
+  window->post(event::kKeyboard, code);
+  return true;
+}
+
+void Router::routeMouse(QWidget* receiver, int eventNumber, const QPoint& pos) {
+  std::shared_ptr<Window> window = windowOf(receiver);
+  if (!window || eventNumber == 0 || !window->widget()) return;
+  window->post(eventNumber, runtimePoint(receiver, window->widget(), pos));
+}
+
+void Router::routeWheel(QWidget* receiver, QWheelEvent* event) {
+  std::shared_ptr<Window> window = windowOf(receiver);
+  if (!window || !window->widget()) return;
+  window->post(event::kWheel, runtimePoint(receiver, window->widget(), event->position().toPoint()),
+               NewArray({0, event->angleDelta().y()}));
+}
+
+void Router::paintDrawing(QWidget* widget) {
+  auto found = windows_.find(widget);
+  if (found == windows_.end()) return;
+  std::shared_ptr<Window> window = found->lock();
+  if (!window) return;
+  std::shared_ptr<WindowDevice> device;
+  {
+    std::lock_guard lock(window->mutex_);
+    device = window->device_;
+  }
+  if (!device) return;
+  QPainter painter(widget);
+  device->paint(painter);
+}
+
+// Keeps the cached position and size of `widget`'s object (and, after a
+// resize, the positions of its children, which are measured from its bottom)
+// in step with Qt.
+void Router::noteGeometry(QWidget* widget, bool resized) {
+  auto found = windows_.find(widget);
+  if (found == windows_.end()) return;
+  std::shared_ptr<Window> window = found->lock();
+  if (!window) return;
+  Window::Frame f = window->frame();
+  int parentHeight = widget->parentWidget() ? widget->parentWidget()->height()
+                                            : QGuiApplication::primaryScreen()->geometry().height();
+  QRect g = widget->geometry();
+  Size size{g.width() + f.left + f.right, g.height() + f.top + f.bottom};
+  Point pos{g.x() - f.left, FlipY(g.y() - f.top, size.h, parentHeight)};
+  Size old = window->currentSize();
+  window->cacheGeometry(pos, size);
+  if (!resized) return;
+  for (QObject* child : window->childHost()->children())
+    if (child->isWidgetType()) noteGeometry(static_cast<QWidget*>(child), false);
+  if (old != size) window->post(event::kResize, ToValue(old), ToValue(size));
+}
+
+}  // namespace rt::gui

@@ -1,0 +1,56 @@
+#pragma once
+// A list of text items. Items are numbered from 1. Marking an item (click,
+// arrow keys) reports "item marked"; a double click or Enter reports "item
+// selected".
+
+#include <string>
+#include <vector>
+
+#include "runtime/gui/controls/itemwindow.h"
+
+namespace rt {
+
+class GuiListBox : public gui::ItemWindow {
+ public:
+  GuiListBox(const Value& parent = Value(), const Value& owner = Value(), gui::Point pos = {},
+             gui::Size size = {}, const Value& presParams = Value(), bool visible = true);
+  std::string className() const override { return "GuiListBox"; }
+
+  static constexpr int kSingle = 1;
+  static constexpr int kMultiple = 2;
+  static constexpr int kExtended = 3;
+
+  // Set before create().
+  int markMode = kSingle;
+  bool horizScroll = false;
+  bool vertScroll = true;
+
+  // Adds an item at the end and returns its number.
+  int addItem(const std::string& text);
+  // Inserts before item `n`; deletes item `n`.
+  void insItem(int n, const std::string& text);
+  void delItem(int n);
+  void clear();
+  void setItem(int n, const std::string& text);
+
+  // Marks (or unmarks) the items numbered in `items` (a number or an array).
+  void setData(const Value& items, bool mark = true);
+  // Numbers of the marked items, in order.
+  Value getData() const;
+
+  // With no keyboard slot, Enter selects the marked item.
+  void keyboard(int key) override;
+
+ protected:
+  QWidget* makeWidget(QWidget* parentWidget) override;
+
+ private:
+  // Pushes the item texts to the native list. Qt thread work is queued.
+  void pushItems();
+
+  std::vector<int> marked_;  // 1-based, kept in step with the native list
+};
+
+using GuiListBoxPtr = std::shared_ptr<GuiListBox>;
+
+}  // namespace rt

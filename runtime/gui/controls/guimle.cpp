@@ -1,0 +1,210 @@
+#include "runtime/gui/controls/guimle.h"
+
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include "runtime/core/codeblock.h"
+#include "runtime/gui/bridge/qtext.h"
+
+namespace rt {
+namespace {
+
+QString toQt(const std::string& crlfText) {
+  QString text = gui::ToQString(crlfText);
+  text.replace("\r\n", "\n");
+  text.replace('\r', '\n');
+  return text;
+}
+
+std::string fromQt(const QString& text) {
+  QString crlf = text;
+  crlf.replace("\n", "\r\n");
+  return gui::FromQString(crlf);
+}
+
+}  // namespace
+
+GuiMle::GuiMle(const Value& parent, const Value& owner, gui::Point pos, gui::Size size,
+               const Value& presParams, bool visible)
+    : Window(parent, owner, pos, size, presParams, visible) {
+  tabStop = true;
+  setKeyUse(KeyUse::MultiLine);
+}
+
+int GuiMle::toProgramPos(const QString& text, int qtPos) {
+  qtPos = std::clamp(qtPos, 0, static_cast<int>(text.size()));
+  return qtPos + 1 + static_cast<int>(text.left(qtPos).count('\n'));
+}
+
+int GuiMle::toQtPos(const QString& text, int programPos) {
+  int counted = 1;  // program position of text[i]
+  for (int i = 0; i < text.size(); ++i) {
+    if (counted >= programPos) return i;
+    counted += text[i] == '\n' ? 2 : 1;
+  }
+  return static_cast<int>(text.size());
+}
+
+QWidget* GuiMle::makeWidget(QWidget* parentWidget) {
+  auto* edit = new QPlainTextEdit(parentWidget);
+  edit->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+  edit->setReadOnly(!editable);
+  edit->setLineWrapMode(wordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+  edit->setHorizontalScrollBarPolicy(horizScroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  edit->setVerticalScrollBarPolicy(vertScroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  edit->setFrameStyle(border ? QFrame::StyledPanel | QFrame::Sunken : QFrame::NoFrame);
+  edit->setTabChangesFocus(ignoreTab);
+  {
+    std::lock_guard lock(textMutex_);
+    edit->setPlainText(toQt(text_));
+  }
+  QObject::connect(edit, &QPlainTextEdit::textChanged, [weak = weak_from_this(), edit] {
+    auto self = std::static_pointer_cast<GuiMle>(weak.lock());
+    if (!self) return;
+    std::string text = fromQt(edit->toPlainText());
+    std::lock_guard lock(self->textMutex_);
+    if (text == self->text_) return;  // the program's own setData
+    self->text_ = std::move(text);
+    self->changed_ = true;
+  });
+  return edit;
+}
+
+void GuiMle::showText(const std::string& text) {
+  std::string kept = text.substr(0, static_cast<std::size_t>(std::max(0, bufferLength)));
+  {
+    std::lock_guard lock(textMutex_);
+    text_ = kept;
+    changed_ = false;
+  }
+  widgetOp<QPlainTextEdit>([shown = toQt(kept)](QPlainTextEdit* edit) { edit->setPlainText(shown); });
+}
+
+Value GuiMle::setData(const Value& text) {
+  Value shown = text.isNil() && dataLink.isBlock() ? Eval(dataLink) : text;
+  showText(shown.textOr(""));
+  return Value(editBuffer());
+}
+
+Value GuiMle::getData() {
+  Value text(editBuffer());
+  if (dataLink.isBlock()) Eval(dataLink, text);
+  return text;
+}
+
+std::string GuiMle::editBuffer() const {
+  std::lock_guard lock(textMutex_);
+  return text_;
+}
+
+bool GuiMle::changed() const {
+  std::lock_guard lock(textMutex_);
+  return changed_;
+}
+
+void GuiMle::setChanged(bool value) {
+  std::lock_guard lock(textMutex_);
+  changed_ = value;
+}
+
+int GuiMle::pos() const {
+  return widgetQuery<int, QPlainTextEdit>([](QPlainTextEdit* edit) {
+    return toProgramPos(edit->toPlainText(), edit->textCursor().position());
+  });
+}
+
+Value GuiMle::queryMarked() const {
+  auto range = widgetQuery<std::pair<int, int>, QPlainTextEdit>([](QPlainTextEdit* edit) {
+    QString text = edit->toPlainText();
+    QTextCursor c = edit->textCursor();
+    return std::pair{toProgramPos(text, c.anchor()), toProgramPos(text, c.position())};
+  });
+  if (range.first == 0) range = {1, 1};
+  return NewArray({std::min(range.first, range.second), std::max(range.first, range.second)});
+}
+
+void GuiMle::setMarked(const Value& range) {
+  gui::Point r = gui::ToPoint(range);
+  widgetOp<QPlainTextEdit>([start = r.x, end = r.y](QPlainTextEdit* edit) {
+    QString text = edit->toPlainText();
+    QTextCursor c = edit->textCursor();
+    c.setPosition(toQtPos(text, start));
+    c.setPosition(toQtPos(text, end), QTextCursor::KeepAnchor);
+    edit->setTextCursor(c);
+  });
+}
+
+void GuiMle::insert(int at, const std::string& text) {
+  widgetOp<QPlainTextEdit>([at, shown = toQt(text)](QPlainTextEdit* edit) {
+    QTextCursor c(edit->document());
+    c.setPosition(toQtPos(edit->toPlainText(), at));
+    c.insertText(shown);
+  });
+  gui::CallOnQt([] {});  // the cached text follows through textChanged
+}
+
+void GuiMle::deleteText(int at, int count) {
+  widgetOp<QPlainTextEdit>([at, count](QPlainTextEdit* edit) {
+    QString text = edit->toPlainText();
+    QTextCursor c(edit->document());
+    c.setPosition(toQtPos(text, at));
+    c.setPosition(toQtPos(text, at + count), QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+  });
+  gui::CallOnQt([] {});
+}
+
+// Qt positions where each shown line starts, laid out at the edit's width.
+std::vector<int> GuiMle::lineStarts(QPlainTextEdit* edit) {
+  std::vector<int> starts;
+  bool wrap = edit->lineWrapMode() != QPlainTextEdit::NoWrap;
+  qreal width = edit->viewport()->width() - 2 * edit->document()->documentMargin();
+  for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next()) {
+    if (!wrap || block.text().isEmpty()) {
+      starts.push_back(block.position());
+      continue;
+    }
+    QTextLayout layout(block.text(), edit->font());
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(std::max<qreal>(1, width));
+      starts.push_back(block.position() + line.textStart());
+    }
+    layout.endLayout();
+  }
+  return starts;
+}
+
+int GuiMle::charFromLine(int line) const {
+  return widgetQuery<int, QPlainTextEdit>([line](QPlainTextEdit* edit) {
+    std::vector<int> starts = lineStarts(edit);
+    if (line < 1 || line > static_cast<int>(starts.size())) return 0;
+    return toProgramPos(edit->toPlainText(), starts[line - 1]);
+  });
+}
+
+int GuiMle::lineFromChar(int at) const {
+  return widgetQuery<int, QPlainTextEdit>([at](QPlainTextEdit* edit) {
+    QString text = edit->toPlainText();
+    if (at < 1 || at > toProgramPos(text, static_cast<int>(text.size()))) return 0;
+    int qtPos = toQtPos(text, at);
+    std::vector<int> starts = lineStarts(edit);
+    auto after = std::upper_bound(starts.begin(), starts.end(), qtPos);
+    return static_cast<int>(after - starts.begin());
+  });
+}
+
+void GuiMle::setFirstChar(int at) {
+  widgetOp<QPlainTextEdit>([at](QPlainTextEdit* edit) {
+    QTextBlock block = edit->document()->findBlock(toQtPos(edit->toPlainText(), at));
+    edit->verticalScrollBar()->setValue(block.isValid() ? block.firstLineNumber() : 0);
+  });
+}
+
+void GuiMle::undo() {
+  widgetOp<QPlainTextEdit>([](QPlainTextEdit* edit) { edit->undo(); });
+}
+
+}  // namespace rt

@@ -1,0 +1,20 @@
+#pragma once
+// A radio button: selected or not (a logical). Selecting one clears the
+// other radio buttons of the same parent.
+
+#include "runtime/gui/controls/togglebutton.h"
+
+namespace rt {
+
+class GuiRadioButton : public gui::ToggleButton {
+ public:
+  GuiRadioButton(const Value& parent = Value(), const Value& owner = Value(), gui::Point pos = {},
+                 gui::Size size = {}, const Value& presParams = Value(), bool visible = true)
+      : ToggleButton(parent, owner, pos, size, presParams, visible) {}
+  std::string className() const override { return "GuiRadioButton"; }
+
+ protected:
+  QAbstractButton* makeButton(QWidget* parentWidget) override;
+};
+
+}  // namespace rt

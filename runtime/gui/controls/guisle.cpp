@@ -1,0 +1,142 @@
+#include "runtime/gui/controls/guisle.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+
+#include "runtime/core/codeblock.h"
+#include "runtime/gui/bridge/qtext.h"
+#include "runtime/gui/bridge/router.h"
+
+namespace rt {
+
+struct GuiSle::Settings {
+  bool editable, unreadable;
+  int bufferLength, align;
+};
+
+void GuiSle::apply(QLineEdit* edit, const Settings& s) {
+  edit->setReadOnly(!s.editable);
+  edit->setEchoMode(s.unreadable ? QLineEdit::Password : QLineEdit::Normal);
+  edit->setMaxLength(std::max(1, s.bufferLength));
+  edit->setAlignment((s.align == GuiSle::kRight    ? Qt::AlignRight
+                      : s.align == GuiSle::kCenter ? Qt::AlignHCenter
+                                                   : Qt::AlignLeft) |
+                     Qt::AlignVCenter);
+}
+
+GuiSle::GuiSle(const Value& parent, const Value& owner, gui::Point pos, gui::Size size,
+               const Value& presParams, bool visible)
+    : Window(parent, owner, pos, size, presParams, visible) {
+  tabStop = true;
+  setKeyUse(KeyUse::Typing);
+}
+
+GuiSle::Settings GuiSle::settings() const { return {editable, unreadable, bufferLength, align}; }
+
+QWidget* GuiSle::makeWidget(QWidget* parentWidget) {
+  auto* edit = new QLineEdit(parentWidget);
+  edit->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+  apply(edit, settings());
+  setProgramTakesKeys(!autoKeyboard);
+  tabWhenFull_ = autoTab;
+  {
+    std::lock_guard lock(textMutex_);
+    edit->setText(gui::ToQString(text_));
+  }
+  QObject::connect(edit, &QLineEdit::textEdited, [weak = weak_from_this(), edit](const QString& text) {
+    auto self = std::static_pointer_cast<GuiSle>(weak.lock());
+    if (!self) return;
+    {
+      std::lock_guard lock(self->textMutex_);
+      self->text_ = gui::FromQString(text);
+      self->changed_ = true;
+    }
+    if (self->tabWhenFull_) gui::Router::tabWhenFull(edit);
+  });
+  return edit;
+}
+
+void GuiSle::configure() {
+  setProgramTakesKeys(!autoKeyboard);
+  tabWhenFull_ = autoTab;
+  widgetOp<QLineEdit>([s = settings()](QLineEdit* edit) { apply(edit, s); });
+}
+
+void GuiSle::showText(const std::string& text) {
+  std::string kept = text.substr(0, static_cast<std::size_t>(std::max(1, bufferLength)));
+  {
+    std::lock_guard lock(textMutex_);
+    text_ = kept;
+    changed_ = false;
+  }
+  widgetOp<QLineEdit>([shown = gui::ToQString(kept)](QLineEdit* edit) { edit->setText(shown); });
+}
+
+Value GuiSle::setData(const Value& text) {
+  Value shown = text.isNil() && dataLink.isBlock() ? Eval(dataLink) : text;
+  showText(shown.textOr(""));
+  return Value(editBuffer());
+}
+
+Value GuiSle::getData() {
+  Value text(editBuffer());
+  if (dataLink.isBlock()) Eval(dataLink, text);
+  return text;
+}
+
+std::string GuiSle::editBuffer() const {
+  std::lock_guard lock(textMutex_);
+  return text_;
+}
+
+bool GuiSle::changed() const {
+  std::lock_guard lock(textMutex_);
+  return changed_;
+}
+
+void GuiSle::setChanged(bool value) {
+  std::lock_guard lock(textMutex_);
+  changed_ = value;
+}
+
+Value GuiSle::queryMarked() const {
+  auto range = widgetQuery<std::pair<int, int>, QLineEdit>([](QLineEdit* edit) {
+    if (!edit->hasSelectedText()) return std::pair{edit->cursorPosition() + 1, edit->cursorPosition() + 1};
+    int start = edit->selectionStart() + 1;
+    int end = start + edit->selectedText().size();
+    // Marked backwards: the cursor sits at the start.
+    return edit->cursorPosition() + 1 == start ? std::pair{end, start} : std::pair{start, end};
+  });
+  if (range.first == 0) range = {1, 1};
+  return NewArray({range.first, range.second});
+}
+
+void GuiSle::setMarked(const Value& range) {
+  gui::Point r = gui::ToPoint(range);  // {start, end}
+  widgetOp<QLineEdit>([start = r.x - 1, end = r.y - 1](QLineEdit* edit) {
+    if (start == end)
+      edit->setCursorPosition(start);
+    else
+      edit->setSelection(start, end - start);  // a negative length marks backwards
+  });
+}
+
+bool GuiSle::copyMarked() {
+  return widgetQuery<bool, QLineEdit>([](QLineEdit* edit) {
+    if (!edit->hasSelectedText()) return false;
+    QApplication::clipboard()->setText(edit->selectedText());
+    return true;
+  });
+}
+
+void GuiSle::setFirstChar(int n) {
+  widgetOp<QLineEdit>([n](QLineEdit* edit) {
+    // From the end, moving the cursor back scrolls the edit so that the
+    // character sits at its left edge.
+    edit->end(false);
+    edit->setCursorPosition(std::max(0, n - 1));
+  });
+}
+
+}  // namespace rt

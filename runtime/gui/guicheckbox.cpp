@@ -1,9 +1,0 @@
-#include "runtime/gui/guicheckbox.h"
-
-#include <QCheckBox>
-
-namespace rt {
-
-QAbstractButton* GuiCheckBox::makeButton(QWidget* parentWidget) { return new QCheckBox(parentWidget); }
-
-}  // namespace rt

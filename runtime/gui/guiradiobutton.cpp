@@ -1,9 +1,0 @@
-#include "runtime/gui/guiradiobutton.h"
-
-#include <QRadioButton>
-
-namespace rt {
-
-QAbstractButton* GuiRadioButton::makeButton(QWidget* parentWidget) { return new QRadioButton(parentWidget); }
-
-}  // namespace rt
