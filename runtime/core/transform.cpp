@@ -5,47 +5,20 @@
 
 #include "runtime/core/datetext.h"
 #include "runtime/core/numtext.h"
+#include "runtime/core/picture.h"
 #include "runtime/core/text.h"
 
 namespace rt {
 namespace {
 
-struct Picture {
-  std::string functions;  // letters after "@", in capitals
-  std::string mask;       // the template
-};
-
-Picture parse(std::string_view picture) {
-  Picture p;
-  if (picture.empty() || picture[0] != '@') {
-    p.mask = picture;
-    return p;
-  }
-  size_t blank = picture.find(' ');
-  p.functions = Upper(picture.substr(1, blank == std::string_view::npos ? blank : blank - 1));
-  if (blank != std::string_view::npos) p.mask = picture.substr(blank + 1);
-  return p;
-}
-
-bool hasFunction(const Picture& p, char letter) { return p.functions.find(letter) != std::string::npos; }
-
-bool isTextPlace(char c) {
-  switch (c) {
-    case '9': case '#': case 'A': case 'N': case 'X': case 'L': case '!': return true;
-    default: return false;
-  }
-}
-
-bool isDigitPlace(char c) { return c == '9' || c == '#'; }
-
-std::string formatText(const std::string& text, const Picture& p) {
-  bool capitals = hasFunction(p, '!');
+std::string formatText(const std::string& text, const PictureParts& p) {
+  bool capitals = p.hasFunction('!');
   if (p.mask.empty()) return capitals ? Upper(text) : text;
-  bool insertLiterals = hasFunction(p, 'R');
+  bool insertLiterals = p.hasFunction('R');
   std::string out;
   size_t next = 0;  // next character of `text`
   for (char place : p.mask) {
-    if (!isTextPlace(place)) {
+    if (!IsTextPlace(place)) {
       out += place;
       if (!insertLiterals) ++next;  // the literal takes the character's place
       continue;
@@ -57,13 +30,13 @@ std::string formatText(const std::string& text, const Picture& p) {
   return out;
 }
 
-std::string formatNumber(const Number& n, const Picture& p) {
-  if (std::none_of(p.mask.begin(), p.mask.end(), isDigitPlace)) return Str(n);
+std::string formatNumber(const Number& n, const PictureParts& p) {
+  if (std::none_of(p.mask.begin(), p.mask.end(), IsDigitPlace)) return Str(n);
   const std::string& mask = p.mask;
   size_t point = mask.find('.');
   size_t wholeEnd = point == std::string::npos ? mask.size() : point;
   int fractionPlaces = 0;
-  for (size_t i = wholeEnd; i < mask.size(); ++i) fractionPlaces += isDigitPlace(mask[i]);
+  for (size_t i = wholeEnd; i < mask.size(); ++i) fractionPlaces += IsDigitPlace(mask[i]);
 
   if (!std::isfinite(n.value)) return std::string(mask.size(), '*');
   std::string digits = FormatDecimal(std::fabs(n.value), fractionPlaces);
@@ -71,7 +44,7 @@ std::string formatNumber(const Number& n, const Picture& p) {
   size_t dot = digits.find('.');
   std::string whole = digits.substr(0, dot);
   std::string fraction = dot == std::string::npos ? "" : digits.substr(dot + 1);
-  bool wholePlaces = std::any_of(mask.begin(), mask.begin() + wholeEnd, isDigitPlace);
+  bool wholePlaces = std::any_of(mask.begin(), mask.begin() + wholeEnd, IsDigitPlace);
   if (whole == "0" && !wholePlaces) whole.clear();  // ".99" shows ".50"
 
   std::string out = mask;
@@ -80,7 +53,7 @@ std::string formatNumber(const Number& n, const Picture& p) {
   bool signPlaced = !negative;
   for (size_t i = wholeEnd; i-- > 0;) {
     char place = mask[i];
-    if (isDigitPlace(place) || (place == ',' && left == 0)) {
+    if (IsDigitPlace(place) || (place == ',' && left == 0)) {
       if (left > 0) {
         out[i] = whole[--left];
       } else if (!signPlaced) {
@@ -95,12 +68,12 @@ std::string formatNumber(const Number& n, const Picture& p) {
   // Fraction, left to right.
   size_t next = 0;
   for (size_t i = wholeEnd + 1; i < mask.size(); ++i) {
-    if (isDigitPlace(mask[i])) out[i] = next < fraction.size() ? fraction[next++] : '0';
+    if (IsDigitPlace(mask[i])) out[i] = next < fraction.size() ? fraction[next++] : '0';
   }
   return out;
 }
 
-std::string formatLogical(bool value, const Picture& p) {
+std::string formatLogical(bool value, const PictureParts& p) {
   bool yesNo = p.mask.find_first_of("Yy") != std::string::npos;
   if (yesNo) return value ? "Y" : "N";
   return value ? "T" : "F";
@@ -109,7 +82,7 @@ std::string formatLogical(bool value, const Picture& p) {
 }  // namespace
 
 std::string Transform(const Value& value, std::string_view picture) {
-  Picture p = parse(picture);
+  PictureParts p = ParsePicture(picture);
   switch (value.type()) {
     case Value::Type::Text: return formatText(value.text(), p);
     case Value::Type::Number: return formatNumber(value.numberParts(), p);
