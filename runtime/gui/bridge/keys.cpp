@@ -23,6 +23,12 @@ constexpr VirtualKey kVirtualKeys[] = {
     {Qt::Key_F12, 0x7B},
 };
 
+// Punctuation keys, with their virtual-key numbers: they give a character
+// alone and a key code with Ctrl or Alt (Ctrl+comma 590012).
+constexpr VirtualKey kPunctuationKeys[] = {
+    {Qt::Key_Comma, 0xBC}, {Qt::Key_Period, 0xBE},
+};
+
 // Keys with an ASCII control code.
 struct ControlKey {
   int qtKey;
@@ -39,8 +45,9 @@ int modifierBits(Qt::KeyboardModifiers m, bool withShift) {
          (m & Qt::AltModifier ? key::kAlt : 0) + (m & Qt::ControlModifier ? key::kCtrl : 0);
 }
 
-int virtualCode(int qtKey) {
-  for (const VirtualKey& k : kVirtualKeys)
+template <std::size_t N>
+int virtualCode(const VirtualKey (&table)[N], int qtKey) {
+  for (const VirtualKey& k : table)
     if (k.qtKey == qtKey) return key::kVirtual + k.vk;
   return 0;
 }
@@ -66,9 +73,11 @@ int characterCode(const QString& text) {
 }  // namespace
 
 int KeyCode(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {
-  if (int vk = virtualCode(qtKey)) return vk + modifierBits(modifiers, true);
+  if (int vk = virtualCode(kVirtualKeys, qtKey)) return vk + modifierBits(modifiers, true);
   bool ctrl = modifiers & Qt::ControlModifier;
   bool alt = modifiers & Qt::AltModifier;
+  if (ctrl || alt)
+    if (int vk = virtualCode(kPunctuationKeys, qtKey)) return vk + modifierBits(modifiers, true);
   if (int control = controlCode(qtKey)) {
     if (qtKey == Qt::Key_Backspace && ctrl) return key::kCtrlBackspace;
     bool shift = (modifiers & Qt::ShiftModifier) || qtKey == Qt::Key_Backtab;

@@ -34,6 +34,8 @@ constexpr int kF1 = 65648;  // F2..F12 follow
 constexpr int kShiftTab = kShift + kTab;
 constexpr int kCtrlBackspace = kCtrl + 127;
 constexpr int kAltLetter = kAlt + kVirtual;  // + the upper-case letter or digit
+constexpr int kCtrlComma = 590012;
+constexpr int kCtrlPeriod = 590014;
 
 // Pseudo-keys: numbers posted as keyboard events that no key press produces.
 namespace pseudo {
