@@ -307,6 +307,10 @@ void Window::post(int event, const Value& mp1, const Value& mp2) {
   if (QueuePtr queue = queue_.lock()) queue->post({event, mp1, mp2, Value(shared_from_this())});
 }
 
+void Window::postInput(int event, const Value& mp1, const Value& mp2) {
+  if (QueuePtr queue = queue_.lock()) queue->post({event, mp1, mp2, Value(shared_from_this()), true});
+}
+
 Value Window::runSlot(const Value& slot, const Value& mp1, const Value& mp2) {
   if (!slot.isBlock()) return Value();
   return Eval(slot, mp1, mp2, self());

@@ -136,6 +136,9 @@ class Window : public Object, public EventOwner {
   Value self() { return Value(shared_from_this()); }
   // Posts an event for this object to its thread's queue. Any thread.
   void post(int event, const Value& mp1 = Value(), const Value& mp2 = Value());
+  // Posts the user's keyboard or mouse input for this object, which
+  // DropPendingInput may take back. Qt thread.
+  void postInput(int event, const Value& mp1 = Value(), const Value& mp2 = Value());
 
   // How the native control uses keys itself when the program does not take
   // them all: which keys it keeps and which go to the program as events.

@@ -47,6 +47,13 @@ int EventQueue::peek() const {
   return events_.empty() ? 0 : events_.front().number;
 }
 
+void EventQueue::dropInput() {
+  std::lock_guard lock(mutex_);
+  std::erase_if(events_, [](const Event& e) { return e.input; });
+}
+
+void DropPendingInput() { ThisThreadQueue()->dropInput(); }
+
 QueuePtr ThisThreadQueue() {
   if (!tQueue) {
     tQueue = std::make_shared<EventQueue>();

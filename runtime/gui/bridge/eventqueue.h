@@ -20,6 +20,7 @@ struct Event {
   Value mp1;
   Value mp2;
   Value target;  // the object the event is for, or NIL
+  bool input = false;  // the user's own keyboard or mouse input, as the Qt thread saw it
 };
 
 class EventQueue {
@@ -34,6 +35,9 @@ class EventQueue {
   std::optional<Event> take(std::optional<std::chrono::milliseconds> wait);
   // The number of the oldest event without removing it, 0 when empty.
   int peek() const;
+  // Removes every pending input event (keys, mouse, activations by a click),
+  // keeping the other events in their order.
+  void dropInput();
 
  private:
   mutable std::mutex mutex_;
@@ -54,6 +58,11 @@ class EventOwner {
 
 // The running thread's queue, made on first use and dropped when the thread ends.
 QueuePtr ThisThreadQueue();
+
+// Drops the keyboard and mouse input waiting in the running thread's queue
+// (type-ahead, repeated clicks); events the program posted stay, keys among
+// them.
+void DropPendingInput();
 
 // Posts to every runtime thread's queue (the quit event).
 void PostToAllQueues(const Event& event);

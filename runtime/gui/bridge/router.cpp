@@ -201,20 +201,20 @@ bool Router::routeKey(QWidget* receiver, QKeyEvent* event) {
   int code = KeyCode(event->key(), event->modifiers(), event->text());
   if (code == 0) return false;
   if (!window->programTakesKeys_ && NativeKeepsKey(window->keyUse_, code)) return false;
-  window->post(event::kKeyboard, code);
+  window->postInput(event::kKeyboard, code);
   return true;
 }
 
 void Router::routeMouse(QWidget* receiver, int eventNumber, const QPoint& pos) {
   std::shared_ptr<Window> window = windowOf(receiver);
   if (!window || eventNumber == 0 || !window->widget()) return;
-  window->post(eventNumber, runtimePoint(receiver, window->widget(), pos));
+  window->postInput(eventNumber, runtimePoint(receiver, window->widget(), pos));
 }
 
 void Router::routeWheel(QWidget* receiver, QWheelEvent* event) {
   std::shared_ptr<Window> window = windowOf(receiver);
   if (!window || !window->widget()) return;
-  window->post(event::kWheel, runtimePoint(receiver, window->widget(), event->position().toPoint()),
+  window->postInput(event::kWheel, runtimePoint(receiver, window->widget(), event->position().toPoint()),
                NewArray({0, event->angleDelta().y()}));
 }
 

@@ -45,7 +45,7 @@ QWidget* GuiPushButton::makeWidget(QWidget* parentWidget) {
   auto bitmap = caption.as<GuiBitmap>();
   showCaption(button, caption, bitmap ? bitmap->image() : QImage(), symbolFace);
   QObject::connect(button, &QPushButton::clicked, [weak = weak_from_this()] {
-    if (auto self = std::static_pointer_cast<Window>(weak.lock())) self->post(gui::event::kActivate);
+    if (auto self = std::static_pointer_cast<Window>(weak.lock())) self->postInput(gui::event::kActivate);
   });
   return button;
 }
