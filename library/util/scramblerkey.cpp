@@ -1,10 +1,11 @@
 #include "library/util/scramblerkey.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+
+#include "runtime/os/settings.h"
 
 namespace util {
 namespace {
@@ -34,17 +35,7 @@ ScramblerKey refused(const fs::path& path, const char* why) {
 
 }  // namespace
 
-fs::path ScramblerKeyPath() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  fs::path base;
-  if (config && *config) {
-    base = config;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = fs::path(home ? home : "") / ".config";
-  }
-  return base / "varnholt" / "scrambler.key";
-}
+fs::path ScramblerKeyPath() { return rt::os::SettingsFile("scrambler.key"); }
 
 ScramblerKey LoadScramblerKey() {
   fs::path path = ScramblerKeyPath();

@@ -1,7 +1,7 @@
 #pragma once
 // The scrambler's default key is a setting: the text of the file
-// $XDG_CONFIG_HOME/varnholt/scrambler.key (~/.config when XDG_CONFIG_HOME is
-// unset), or a built-in default when that file does not exist. The file must
+// scrambler.key in the settings folder (rt::os::SettingsFolder), or a
+// built-in default when that file does not exist. The file must
 // be readable by its owner only, since the key protects the data file's key
 // record. The key is never logged or shown; error texts name the file only.
 

@@ -6,10 +6,9 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
-#include <map>
 
 #include "plugins/qmxmapi/mimemessage.h"
+#include "runtime/os/settings.h"
 
 namespace qmx {
 
@@ -22,33 +21,12 @@ std::string Getenv(const char* name) {
 
 std::string SettingsPath() {
   if (std::string path = Getenv("VARNHOLT_MAIL_CONFIG"); !path.empty()) return path;
-  std::string config = Getenv("XDG_CONFIG_HOME");
-  if (config.empty()) config = Getenv("HOME") + "/.config";
-  return config + "/varnholt/mail.conf";
+  return rt::os::SettingsFile("mail.conf");
 }
 
 std::string Folder(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-std::string Trim(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-std::map<std::string, std::string> ReadPairs(const std::string& path) {
-  std::map<std::string, std::string> pairs;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    line = Trim(line);
-    const auto equals = line.find('=');
-    if (line.empty() || line[0] == '#' || equals == std::string::npos) continue;
-    pairs[Trim(line.substr(0, equals))] = Trim(line.substr(equals + 1));
-  }
-  return pairs;
 }
 
 // A name or address that goes into the server URL as it stands.
@@ -69,7 +47,7 @@ void WipeBytes(char* bytes, size_t size) {
 
 std::optional<MailSettings> LoadMailSettings() {
   const std::string path = SettingsPath();
-  auto pairs = ReadPairs(path);
+  auto pairs = rt::os::ReadSettingsFile(path);
   MailSettings s;
   s.server = pairs["server"];
   s.from = pairs["from"];

@@ -1,9 +1,9 @@
 #pragma once
 // The mail settings: which server to submit to and as whom.
 //
-// File: $VARNHOLT_MAIL_CONFIG, else $XDG_CONFIG_HOME/varnholt/mail.conf,
-// else ~/.config/varnholt/mail.conf. Lines "key = value"; "#" starts a
-// comment line. Keys: server, port, tls (starttls, tls or none; default
+// File: $VARNHOLT_MAIL_CONFIG, else mail.conf in the settings folder
+// (rt::os::SettingsFolder), in the settings-file form of runtime/os/settings.h.
+// Keys: server, port, tls (starttls, tls or none; default
 // starttls), user, from, password_file.
 //
 // The password comes from $VARNHOLT_MAIL_PASSWORD, else from the first line

@@ -1,9 +1,5 @@
 #include "runtime/core/memvar.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -18,6 +14,8 @@
 #include "runtime/core/error.h"
 #include "runtime/core/numtext.h"
 #include "runtime/core/text.h"
+#include "runtime/os/errorcodes.h"
+#include "runtime/os/filereplacer.h"
 
 namespace rt {
 namespace {
@@ -252,16 +250,6 @@ std::optional<std::vector<Saved>> parse(std::string_view data, std::string& prob
 
 // ---- Files ----
 
-// The Windows-style code the program prints for an errno.
-int osCodeOf(int error) {
-  switch (error) {
-    case ENOENT: return 2;
-    case ENOTDIR: return 3;
-    case EACCES: case EPERM: case EROFS: return 5;
-    default: return error;
-  }
-}
-
 // Raises a file error; true when the block asks to try again.
 bool retryAfter(int genCode, const std::string& description, const char* operation,
                 const std::string& path, int osCode, bool canRetry) {
@@ -272,46 +260,6 @@ bool retryAfter(int genCode, const std::string& description, const char* operati
   error->canRetry = canRetry;
   error->canDefault = true;
   return RaiseAndRead(error) == ErrorAction::Retry;
-}
-
-// Writes `bytes` to a temporary file beside `path` and renames it into place.
-// Returns 0, or the errno of the step that failed and sets `genCode` to it.
-// A file with the read-only attribute is refused (EACCES); another keeps its permissions.
-int replaceFile(const std::string& path, const std::string& bytes, int& genCode) {
-  mode_t permissions = 0644;
-  struct stat old;
-  if (stat(path.c_str(), &old) == 0) {
-    if (!(old.st_mode & S_IWUSR)) {
-      genCode = gen::kCreate;
-      return EACCES;
-    }
-    permissions = old.st_mode & 07777;
-  }
-  std::string temp = path + ".XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    genCode = gen::kCreate;
-    return errno;
-  }
-  int failure = 0;
-  for (size_t done = 0; done < bytes.size() && failure == 0;) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else {
-      failure = n < 0 ? errno : ENOSPC;
-    }
-  }
-  if (failure == 0 && fsync(fd) != 0) failure = errno;
-  fchmod(fd, permissions);  // mkstemp made it private to the owner
-  if (close(fd) != 0 && failure == 0) failure = errno;
-  if (failure == 0 && rename(temp.c_str(), path.c_str()) != 0) failure = errno;
-  if (failure != 0) {
-    unlink(temp.c_str());
-    genCode = gen::kWrite;
-  }
-  return failure;
 }
 
 }  // namespace
@@ -395,11 +343,12 @@ bool SaveMemvars(const std::string& path, std::string_view pattern) {
   }
   putInt(bytes, crc32(bytes), 4);
   for (;;) {
-    int genCode = 0;
-    int failure = replaceFile(path, bytes, genCode);
-    if (failure == 0) return true;
-    std::string description = genCode == gen::kCreate ? "Create error" : "Write error";
-    if (!retryAfter(genCode, description, "SaveMemvars", path, osCodeOf(failure), true)) return false;
+    os::ReplaceFailure failure = os::ReplaceWholeFile(path, bytes);
+    if (!failure) return true;
+    bool creating = failure.step == os::ReplaceFailure::Step::kCreate;
+    int genCode = creating ? gen::kCreate : gen::kWrite;
+    std::string description = creating ? "Create error" : "Write error";
+    if (!retryAfter(genCode, description, "SaveMemvars", path, failure.code, true)) return false;
   }
 }
 
@@ -412,7 +361,7 @@ bool RestoreMemvars(const std::string& path) {
       if (!in.bad()) break;
     }
     int failure = errno ? errno : EIO;
-    if (!retryAfter(gen::kOpen, "Open error", "RestoreMemvars", path, osCodeOf(failure), true)) {
+    if (!retryAfter(gen::kOpen, "Open error", "RestoreMemvars", path, os::ErrorFromErrno(failure), true)) {
       return false;
     }
   }

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -14,25 +13,6 @@
 namespace rt {
 namespace os {
 namespace {
-
-std::atomic<unsigned> gTemporaryCounter{0};
-// Names tried before giving up on a folder full of leftovers.
-constexpr int kTemporaryAttempts = 1000;
-
-// A fresh hidden name beside `target`, so the rename stays within one file system.
-std::string temporaryBeside(const std::string& target) {
-  std::string folder = FolderOf(target);
-  std::string name = "." + LastComponent(target) + "." + std::to_string(getpid()) + "." +
-                     std::to_string(gTemporaryCounter.fetch_add(1)) + ".tmp";
-  return JoinPath(folder, name);
-}
-
-void syncFolder(const std::string& folder) {
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);  // makes the rename durable; a failure here loses nothing already written
-  close(fd);
-}
 
 // Checks that the entry at `native` is a file nobody holds open; sets the last error when not.
 bool freeToRemove(const std::string& native) {
@@ -64,93 +44,70 @@ int readAll(int handle, Sink sink) {
   }
 }
 
+// True for a file with the read-only attribute (no write permission for its owner).
+bool isReadOnly(const std::string& native) {
+  struct stat st;
+  return lstat(native.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR);
+}
+
+// Checks that the existing file at `native` may be erased or replaced; sets the last error when not.
+bool freeToErase(const std::string& native) {
+  if (!freeToRemove(native)) return false;
+  if (isReadOnly(native)) {
+    SetLastError(winerr::kAccessDenied);  // the read-only attribute protects the file
+    return false;
+  }
+  return true;
+}
+
+// FRename and FRenameReplacing: an existing target is replaced only when `replace` is set.
+bool renameFile(std::string_view oldName, std::string_view newName, bool replace) {
+  std::string from = ResolvePath(oldName);
+  std::string to = ResolvePath(newName);
+  if (from.empty() || to.empty()) {
+    SetLastError(winerr::kPathNotFound);
+    return false;
+  }
+  if (to == from) {
+    // The new name found the old file itself: at most its case changes.
+    to = JoinPath(FolderOf(from), LastComponent(NativeForm(newName)));
+  }
+  if (!freeToRemove(from)) return false;
+  if (to != from) {
+    struct stat st;
+    if (replace && lstat(to.c_str(), &st) == 0 && !freeToErase(to)) return false;
+    unsigned flags = replace ? 0 : RENAME_NOREPLACE;
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags) != 0) {
+      FailWithErrno(errno, to);
+      return false;
+    }
+  }
+  SetLastError(winerr::kNone);
+  return true;
+}
+
 }  // namespace
 
-AtomicWriter::AtomicWriter(std::string_view name) : target_(ResolvePath(name)) {
-  if (target_.empty()) {
-    setError(winerr::kPathNotFound);
-    return;
+AtomicWriter::AtomicWriter(std::string_view name) {
+  std::string target = ResolvePath(name);
+  if (!target.empty() && FileDeniesWriting(target)) {
+    refusal_ = winerr::kSharingViolation;
+  } else {
+    replacer_.emplace(std::move(target));
   }
-  struct stat st;
-  bool replacing = stat(target_.c_str(), &st) == 0;
-  if (replacing) {
-    if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) {
-      setError(winerr::kAccessDenied);  // a folder, or a file with the read-only attribute
-      return;
-    }
-    if (FileDeniesWriting(target_)) {
-      setError(winerr::kSharingViolation);
-      return;
-    }
-    mode_ = st.st_mode & 07777;
-  }
-  // 0666 lets the umask decide for a new file; an old file's permissions are kept.
-  // A name taken already (left by a crashed writer of an earlier process with
-  // this id) moves on to the next one.
-  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-    temporary_ = temporaryBeside(target_);
-    fd_ = open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0 || errno != EEXIST) break;
-  }
-  if (fd_ < 0) {
-    FailWithErrno(errno, temporary_);
-    error_ = LastError();
-    return;
-  }
-  if (replacing && fchmod(fd_, mode_) != 0) fail(errno);
-}
-
-AtomicWriter::~AtomicWriter() {
-  if (fd_ >= 0) {
-    close(fd_);
-    unlink(temporary_.c_str());
-  }
-}
-
-void AtomicWriter::setError(int code) {
-  error_ = code;
-  SetLastError(code);
-}
-
-void AtomicWriter::fail(int errnoValue) {
-  setError(ErrorFromErrno(errnoValue));
-  close(fd_);
-  fd_ = -1;
-  unlink(temporary_.c_str());
+  SetLastError(error());
 }
 
 bool AtomicWriter::write(std::string_view bytes) {
-  while (ok() && !bytes.empty()) {
-    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      fail(n < 0 ? errno : ENOSPC);
-      break;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return ok();
+  bool written = ok() && replacer_->write(bytes);
+  if (!written) SetLastError(error());
+  return written;
 }
 
 bool AtomicWriter::commit() {
-  if (!ok()) {
-    SetLastError(error_);
-    return false;
-  }
-  if (fsync(fd_) != 0) {
-    fail(errno);
-    return false;
-  }
-  int fd = fd_;
-  fd_ = -1;
-  if (close(fd) != 0 || rename(temporary_.c_str(), target_.c_str()) != 0) {
-    setError(ErrorFromErrno(errno));
-    unlink(temporary_.c_str());
-    return false;
-  }
-  syncFolder(FolderOf(target_));
-  SetLastError(winerr::kNone);
-  return true;
+  bool committed = ok() && replacer_->commit();
+  SetLastError(committed ? winerr::kNone : error());
+  return committed;
 }
 
 bool WriteFileAtomic(std::string_view name, std::string_view bytes) {
@@ -168,12 +125,7 @@ int FErase(std::string_view name) {
     SetLastError(winerr::kPathNotFound);
     return -1;
   }
-  if (!freeToRemove(native)) return -1;
-  struct stat st;
-  if (lstat(native.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR)) {
-    SetLastError(winerr::kAccessDenied);  // the read-only attribute protects from erasing
-    return -1;
-  }
+  if (!freeToErase(native)) return -1;
   if (unlink(native.c_str()) != 0) {
     FailWithErrno(errno, native);
     return -1;
@@ -183,27 +135,11 @@ int FErase(std::string_view name) {
 }
 
 int FRename(std::string_view oldName, std::string_view newName) {
-  std::string from = ResolvePath(oldName);
-  std::string to = ResolvePath(newName);
-  if (from.empty() || to.empty()) {
-    SetLastError(winerr::kPathNotFound);
-    return -1;
-  }
-  if (to == from) {
-    // The new name found the old file itself: at most its case changes.
-    to = JoinPath(FolderOf(from), LastComponent(NativeForm(newName)));
-  }
-  if (!freeToRemove(from)) return -1;
-  if (to == from) {
-    SetLastError(winerr::kNone);
-    return 0;
-  }
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-    FailWithErrno(errno, to);
-    return -1;
-  }
-  SetLastError(winerr::kNone);
-  return 0;
+  return renameFile(oldName, newName, false) ? 0 : -1;
+}
+
+bool FRenameReplacing(std::string_view oldName, std::string_view newName) {
+  return renameFile(oldName, newName, true);
 }
 
 bool CopyFile(std::string_view source, std::string_view target) {

@@ -7,36 +7,18 @@
 // thread's last error to a Windows-style code (FError); succeeding ones set 0.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "runtime/core/date.h"
 #include "runtime/core/value.h"
+#include "runtime/os/errorcodes.h"
+#include "runtime/os/filereplacer.h"
 
 namespace rt {
 namespace os {
-
-// Windows-style error codes that FError reports.
-namespace winerr {
-constexpr int kNone = 0;
-constexpr int kFileNotFound = 2;
-constexpr int kPathNotFound = 3;
-constexpr int kTooManyOpenFiles = 4;
-constexpr int kAccessDenied = 5;
-constexpr int kInvalidHandle = 6;
-constexpr int kNotEnoughMemory = 8;
-constexpr int kNotSameDevice = 17;
-constexpr int kWriteFault = 29;
-constexpr int kReadFault = 30;
-constexpr int kGeneralFailure = 31;
-constexpr int kSharingViolation = 32;
-constexpr int kFileExists = 80;
-constexpr int kInvalidParameter = 87;
-constexpr int kDiskFull = 112;
-constexpr int kDirectoryNotEmpty = 145;
-constexpr int kFilenameTooLong = 206;
-}  // namespace winerr
 
 // FOpen modes: one access value plus one sharing value (65 = write, deny none;
 // 32 = read, deny write). Compatibility sharing (0) is treated as deny none.
@@ -71,8 +53,6 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name);
 // The running thread's last error code, and setting it.
 int LastError();
 void SetLastError(int code);
-// The Windows-style code for an errno value.
-int ErrorFromErrno(int errnoValue);
 
 // One row of a directory listing.
 struct DirEntry {
@@ -107,26 +87,20 @@ bool WriteFileAtomic(std::string_view name, std::string_view bytes);
 class AtomicWriter {
  public:
   explicit AtomicWriter(std::string_view name);
-  ~AtomicWriter();
   AtomicWriter(const AtomicWriter&) = delete;
   AtomicWriter& operator=(const AtomicWriter&) = delete;
 
   // False once any step has failed (error() tells why) and after commit().
-  bool ok() const { return fd_ >= 0; }
-  int error() const { return error_; }
+  bool ok() const { return replacer_ && replacer_->ok(); }
+  int error() const { return replacer_ ? replacer_->failure().code : refusal_; }
   bool write(std::string_view bytes);
-  // Flushes, renames into place and syncs the folder. REQUIRES: called once.
+  // Flushes, renames into place and syncs the folder; sets the last error.
+  // REQUIRES: called once.
   bool commit();
 
  private:
-  void fail(int errnoValue);
-  void setError(int code);
-
-  std::string target_;     // native path of the file to replace
-  std::string temporary_;  // native path of the temporary file
-  int fd_ = -1;            // the temporary file while writing
-  int error_ = 0;          // code of the first failure
-  int mode_ = 0644;        // permissions of the old file, kept by the new one
+  std::optional<FileReplacer> replacer_;  // none when the target was refused
+  int refusal_ = 0;                       // why it was refused
 };
 
 // Sharing between handles, in this and other processes: every handle holds
@@ -159,6 +133,11 @@ ArrayPtr Directory(std::string_view pattern, std::string_view attributes = {});
 int FErase(std::string_view name);
 // 0 when renamed, else -1; an existing target is not replaced (80).
 int FRename(std::string_view oldName, std::string_view newName);
+// Renames `oldName` to `newName`, replacing a file of that name in one step
+// (both resolved without regard to case): true, or false and the last error
+// when either file is open (32), the target is a folder or read-only (5), or
+// the rename fails; nothing changes then.
+bool FRenameReplacing(std::string_view oldName, std::string_view newName);
 // Copies the file, replacing the target as WriteFileAtomic does.
 bool CopyFile(std::string_view source, std::string_view target);
 // The current folder, absolute, without a final separator ("/" at the root).

@@ -19,8 +19,8 @@ std::vector<std::string> InstalledPrinters();
 std::string DefaultPrinter();
 
 // Where the PDF printer writes its jobs: the folder set with SetPdfFolder(),
-// else the line "pdf_folder = PATH" of print.conf in the settings folder
-// ($XDG_CONFIG_HOME/varnholt, or ~/.config/varnholt), else the data folder
+// else the setting "pdf_folder = PATH" of print.conf in the settings folder
+// (os::SettingsFolder), else the data folder
 // (the current folder). Safe from any thread.
 std::string PdfFolder();
 // An empty folder returns to the settings file.

@@ -11,6 +11,7 @@
 #include "runtime/core/error.h"
 #include "runtime/core/memvar.h"
 #include "runtime/core/numtext.h"
+#include "tests/runtime/os/fulldisk.h"
 
 namespace rt {
 namespace {
@@ -219,6 +220,30 @@ TEST_F(Memvar, SaveReplacesTheFileWholeAndLeavesNoTemporary) {
   MemvarPut("aSetupReplace", 0);
   ASSERT_TRUE(RestoreMemvars(file("r.qvf")));
   EXPECT_EQ(MemvarGet("aSetupReplace"), Value("short"));
+}
+
+// A full disk gives the one code of every file replacement, 112, and the
+// old file stays whole.
+TEST_F(Memvar, SaveOnAFullDiskKeepsTheOldFile) {
+  DeclarePublic("aSetupFull");
+  std::string result = rt::testing::OnFullDisk(
+      [](const std::string& folder) {
+        MemvarPut("aSetupFull", "old");
+        SaveMemvars(folder + "/full.qvf", "aSetupFull");
+      },
+      [this](const std::string& folder) {
+        MemvarPut("aSetupFull", std::string(rt::testing::kMoreThanTheDiskHolds, 'n'));
+        bool saved = SaveMemvars(folder + "/full.qvf", "aSetupFull");
+        MemvarPut("aSetupFull", 0);
+        bool restored = RestoreMemvars(folder + "/full.qvf");
+        std::string error = errors.empty() ? "no error"
+                                           : std::to_string(errors[0]->genCode) + " " +
+                                                 std::to_string(errors[0]->osCode);
+        return std::string(saved ? "saved" : "refused") + "; " + error + "; " +
+               (restored ? MemvarGet("aSetupFull").text() : "unreadable") + "; " +
+               rt::testing::EntriesBesideFiller(folder);
+      });
+  EXPECT_EQ(result, "refused; " + std::to_string(gen::kWrite) + " 112; old; full.qvf");
 }
 
 TEST_F(Memvar, BlocksObjectsAndCyclesAreNotSaved) {

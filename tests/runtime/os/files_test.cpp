@@ -148,6 +148,50 @@ TEST_F(FilesTest, RenameNeverReplacesAndReportsWhy) {
   EXPECT_EQ(entryCount(), 3);
 }
 
+// The table swap of a structure upgrade: the file built under a temporary
+// name takes the old one's place in one step, whatever case either is given in.
+TEST_F(FilesTest, ReplacingRenameSwapsInOneStepOrNotAtAll) {
+  makeFile("ACECC.DBF", "old table");
+  makeFile("acecc.tmp", "new table");
+  makeFile("ro.dbf", "read-only");
+  chmod(path("ro.dbf").c_str(), 0444);
+  makeFile("open.dbf", "open");
+  makeFile("folder.dbf/inside.txt");
+  int handle = FOpen(path("open.dbf"), kOpenRead | kShareDenyNone);
+  ASSERT_GT(handle, 0);
+  struct Case {
+    const char* from;
+    const char* to;
+    int error;
+  };
+  const Case cases[] = {
+      {"missing.tmp", "acecc.dbf", winerr::kFileNotFound},
+      {"acecc.tmp", "ro.dbf", winerr::kAccessDenied},
+      {"acecc.tmp", "open.dbf", winerr::kSharingViolation},
+      {"open.dbf", "x.dbf", winerr::kSharingViolation},
+      {"acecc.tmp", "folder.dbf", winerr::kAccessDenied},
+      {"acecc.tmp", "nofolder/x.dbf", winerr::kPathNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    EXPECT_FALSE(FRenameReplacing(path(c.from), path(c.to)));
+    EXPECT_EQ(FError(), c.error);
+  }
+  FClose(handle);
+  EXPECT_EQ(contents("ro.dbf"), "read-only");
+  EXPECT_EQ(contents("open.dbf"), "open");
+
+  EXPECT_TRUE(FRenameReplacing(path("ACECC.TMP"), path("AceCC.dbf")));
+  EXPECT_EQ(FError(), 0);
+  EXPECT_EQ(contents("ACECC.DBF"), "new table");  // the old name's case stays
+  EXPECT_FALSE(exists("acecc.tmp"));
+  EXPECT_TRUE(FRenameReplacing(path("acecc.dbf"), path("AceCC.Dbf")));  // a change of case only
+  EXPECT_EQ(contents("AceCC.Dbf"), "new table");
+  EXPECT_TRUE(FRenameReplacing(path("acecc.dbf"), path("moved.dbf")));  // no target: a plain rename
+  EXPECT_EQ(contents("moved.dbf"), "new table");
+  EXPECT_EQ(entryCount(), 4);
+}
+
 TEST_F(FilesTest, CopyReplacesTheTargetAndReportsAMissingSource) {
   std::string bytes("A\0B\r\n\xFF", 6);
   makeFile("Source.DBF", bytes);

@@ -1,0 +1,31 @@
+#pragma once
+// Windows-style error codes: what FError, the error objects' OS code and the
+// error log report for a failed system call, whichever layer made it.
+
+namespace rt::os {
+
+namespace winerr {
+constexpr int kNone = 0;
+constexpr int kFileNotFound = 2;
+constexpr int kPathNotFound = 3;
+constexpr int kTooManyOpenFiles = 4;
+constexpr int kAccessDenied = 5;
+constexpr int kInvalidHandle = 6;
+constexpr int kNotEnoughMemory = 8;
+constexpr int kNotSameDevice = 17;
+constexpr int kWriteFault = 29;
+constexpr int kReadFault = 30;
+constexpr int kGeneralFailure = 31;
+constexpr int kSharingViolation = 32;
+constexpr int kFileExists = 80;
+constexpr int kInvalidParameter = 87;
+constexpr int kDiskFull = 112;
+constexpr int kDirectoryNotEmpty = 145;
+constexpr int kFilenameTooLong = 206;
+}  // namespace winerr
+
+// The Windows-style code for an errno value (0 for 0). A full disk, a quota
+// and a file grown past its limit all read as kDiskFull.
+int ErrorFromErrno(int errnoValue);
+
+}  // namespace rt::os

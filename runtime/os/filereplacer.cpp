@@ -1,0 +1,126 @@
+#include "runtime/os/filereplacer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+
+#include "runtime/os/errorcodes.h"
+
+namespace rt::os {
+namespace {
+
+std::atomic<unsigned> gTemporaryCounter{0};
+// Names tried before giving up on a folder full of leftovers.
+constexpr int kTemporaryAttempts = 1000;
+
+std::string folderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string temporaryBeside(const std::string& target) {
+  size_t slash = target.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  return folder + "." + name + "." + std::to_string(getpid()) + "." +
+         std::to_string(gTemporaryCounter.fetch_add(1)) + ".tmp";
+}
+
+void syncFolder(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);  // makes the rename durable; a failure here loses nothing already written
+  close(fd);
+}
+
+}  // namespace
+
+FileReplacer::FileReplacer(std::string nativePath) : target_(std::move(nativePath)) {
+  if (target_.empty()) {
+    fail(ReplaceFailure::Step::kCreate, ENOTDIR);
+    return;
+  }
+  mode_t mode = 0666;  // a new file: the umask decides
+  struct stat st;
+  bool replacing = stat(target_.c_str(), &st) == 0;
+  if (replacing) {
+    if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) {
+      fail(ReplaceFailure::Step::kCreate, EACCES);  // a folder, or the read-only attribute
+      return;
+    }
+    mode = st.st_mode & 07777;
+  }
+  // A name taken already (left by a crashed writer of an earlier process with
+  // this id) moves on to the next one.
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    temporary_ = temporaryBeside(target_);
+    fd_ = open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0 || errno != EEXIST) break;
+  }
+  if (fd_ < 0) {
+    // O_CREAT fails with ENOENT only when the folder is missing.
+    fail(ReplaceFailure::Step::kCreate, errno == ENOENT ? ENOTDIR : errno);
+    return;
+  }
+  if (replacing && fchmod(fd_, mode) != 0) fail(ReplaceFailure::Step::kCreate, errno);
+}
+
+FileReplacer::~FileReplacer() {
+  if (fd_ >= 0) {
+    close(fd_);
+    unlink(temporary_.c_str());
+  }
+}
+
+void FileReplacer::fail(ReplaceFailure::Step step, int errnoValue) {
+  failure_ = {step, ErrorFromErrno(errnoValue)};
+  if (failure_.code == 0) failure_.code = winerr::kGeneralFailure;
+  if (fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
+    unlink(temporary_.c_str());
+  }
+}
+
+bool FileReplacer::write(std::string_view bytes) {
+  while (ok() && !bytes.empty()) {
+    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      fail(ReplaceFailure::Step::kWrite, n < 0 ? errno : ENOSPC);
+      break;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return ok();
+}
+
+bool FileReplacer::commit() {
+  if (!ok()) return false;
+  if (fsync(fd_) != 0) {
+    fail(ReplaceFailure::Step::kWrite, errno);
+    return false;
+  }
+  int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0 || rename(temporary_.c_str(), target_.c_str()) != 0) {
+    failure_ = {ReplaceFailure::Step::kWrite, ErrorFromErrno(errno)};
+    unlink(temporary_.c_str());
+    return false;
+  }
+  syncFolder(folderOf(target_));
+  return true;
+}
+
+ReplaceFailure ReplaceWholeFile(const std::string& nativePath, std::string_view bytes) {
+  FileReplacer replacer(nativePath);
+  if (replacer.write(bytes)) replacer.commit();
+  return replacer.failure();
+}
+
+}  // namespace rt::os

@@ -1,0 +1,64 @@
+#pragma once
+// Whole-file replacement, the one way every layer replaces a file.
+//
+// The new bytes go to a hidden temporary file beside the target
+// (".NAME.PID.N.tmp", so the rename stays on one file system and two
+// writers never share a temporary file), are flushed to the disk and renamed
+// over the target; then the folder is flushed. A crash or a failure at any
+// step leaves the old file as it was and no temporary file behind.
+//
+// Permissions: a replaced file keeps its own; a new file gets 0666 less the
+// umask. A target with the read-only attribute (no write permission for its
+// owner) or a folder is refused with kAccessDenied.
+//
+// Paths here are native (UTF-8, "/", resolved already); the program's own
+// names go through AtomicWriter in files.h, which resolves them and honours
+// other handles' sharing.
+
+#include <string>
+#include <string_view>
+
+namespace rt::os {
+
+// Why a replacement failed: the step (making the temporary file, or writing
+// and renaming it) and the Windows-style code (errorcodes.h; kDiskFull for a
+// full disk at any step). `code` 0 means no failure.
+struct ReplaceFailure {
+  enum class Step { kNone, kCreate, kWrite };
+  Step step = Step::kNone;
+  int code = 0;
+  explicit operator bool() const { return code != 0; }
+};
+
+class FileReplacer {
+ public:
+  // Starts replacing the file at `nativePath`; failure() tells at once when
+  // the target is refused or no temporary file can be made.
+  explicit FileReplacer(std::string nativePath);
+  // Drops the temporary file unless commit() succeeded.
+  ~FileReplacer();
+  FileReplacer(const FileReplacer&) = delete;
+  FileReplacer& operator=(const FileReplacer&) = delete;
+
+  // False once a step has failed, and after commit().
+  bool ok() const { return fd_ >= 0; }
+  const ReplaceFailure& failure() const { return failure_; }
+  // Appends `bytes` to the new contents.
+  bool write(std::string_view bytes);
+  // Flushes, renames into place and flushes the folder. REQUIRES: called once.
+  bool commit();
+
+ private:
+  void fail(ReplaceFailure::Step step, int errnoValue);
+
+  std::string target_;     // the file to replace
+  std::string temporary_;  // the new contents while they are written
+  int fd_ = -1;            // the temporary file while writing
+  ReplaceFailure failure_;
+};
+
+// Replaces the file at `nativePath` with `bytes` in one call; an empty
+// failure on success.
+ReplaceFailure ReplaceWholeFile(const std::string& nativePath, std::string_view bytes);
+
+}  // namespace rt::os

@@ -1,0 +1,92 @@
+#include "runtime/os/filereplacer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "runtime/os/files.h"
+#include "tempfolder.h"
+#include "tests/runtime/os/fulldisk.h"
+
+namespace rt::os {
+namespace {
+
+using FileReplacerTest = rt::testing::TempFolder;
+using Step = ReplaceFailure::Step;
+
+std::string describe(const ReplaceFailure& failure) {
+  const char* step = failure.step == Step::kCreate ? "create" : failure.step == Step::kWrite ? "write" : "none";
+  return std::string(step) + " " + std::to_string(failure.code);
+}
+
+TEST_F(FileReplacerTest, ReplacesTheWholeFileAndLeavesNoTemporary) {
+  makeFile("table.dbf", std::string(5000, 'o'));
+  EXPECT_FALSE(ReplaceWholeFile(path("table.dbf"), "new"));
+  EXPECT_FALSE(ReplaceWholeFile(path("made.dbf"), "made"));
+  EXPECT_EQ(contents("table.dbf"), "new");
+  EXPECT_EQ(contents("made.dbf"), "made");
+  EXPECT_EQ(entryCount(), 2);
+}
+
+// One permission rule for every layer: a replaced file keeps its mode, a new
+// one follows the umask, a read-only file or a folder is refused.
+TEST_F(FileReplacerTest, PermissionsFollowOneRule) {
+  makeFile("group.dbf", "old");
+  chmod(path("group.dbf").c_str(), 0660);
+  makeFile("ro.dbf", "kept");
+  chmod(path("ro.dbf").c_str(), 0444);
+  makeFolder("folder.dbf");
+  mode_t umaskWas = umask(027);
+  ReplaceFailure made = ReplaceWholeFile(path("new.dbf"), "x");
+  umask(umaskWas);
+
+  EXPECT_FALSE(made);
+  EXPECT_FALSE(ReplaceWholeFile(path("group.dbf"), "x"));
+  struct Case {
+    const char* name;
+    mode_t mode;
+  };
+  for (const Case& c : {Case{"new.dbf", 0640}, Case{"group.dbf", 0660}, Case{"ro.dbf", 0444}}) {
+    struct stat st;
+    ASSERT_EQ(stat(path(c.name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.mode) << c.name;
+  }
+  EXPECT_EQ(describe(ReplaceWholeFile(path("ro.dbf"), "x")), "create 5");
+  EXPECT_EQ(describe(ReplaceWholeFile(path("folder.dbf"), "x")), "create 5");
+  EXPECT_EQ(describe(ReplaceWholeFile(path("no/such.dbf"), "x")), "create 3");
+  EXPECT_EQ(describe(ReplaceWholeFile("", "x")), "create 3");
+  EXPECT_EQ(contents("ro.dbf"), "kept");
+  EXPECT_EQ(entryCount(), 4);
+}
+
+TEST_F(FileReplacerTest, AnAbandonedReplacementChangesNothing) {
+  makeFile("index.ntx", "old");
+  {
+    FileReplacer replacer(path("index.ntx"));
+    ASSERT_TRUE(replacer.write("never committed"));
+    EXPECT_EQ(entryCount(), 2);  // the hidden temporary file
+  }
+  EXPECT_EQ(contents("index.ntx"), "old");
+  EXPECT_EQ(entryCount(), 1);
+}
+
+// A full disk reads as 112 whichever way the program replaces a file, and
+// the old file stays whole.
+TEST(FileReplacerFullDisk, OldFileIsKeptAndTheCodeIs112) {
+  std::string big(rt::testing::kMoreThanTheDiskHolds, 'n');
+  std::string result = rt::testing::OnFullDisk(
+      [](const std::string& folder) {
+        std::ofstream(folder + "/data.dbf") << "old contents";
+        std::ofstream(folder + "/memo.txt") << "old memo";
+      },
+      [&](const std::string& folder) {
+        std::string direct = describe(ReplaceWholeFile(folder + "/data.dbf", big));
+        bool written = WriteFileAtomic(folder + "/MEMO.TXT", big);
+        return direct + "; " + (written ? "written" : std::to_string(FError())) + "; " +
+               rt::testing::FileText(folder + "/data.dbf") + "; " + rt::testing::FileText(folder + "/memo.txt") +
+               "; " + rt::testing::EntriesBesideFiller(folder);
+      });
+  EXPECT_EQ(result, "write 112; 112; old contents; old memo; data.dbf memo.txt");
+}
+
+}  // namespace
+}  // namespace rt::os

@@ -1,0 +1,102 @@
+#pragma once
+// Runs a piece of a test on a full disk: in a child process with a mount
+// namespace of its own, a 64 KiB tmpfs is mounted on a fresh folder and
+// filled. Without the right to mount (not root), the child's file-size limit
+// stands in for the full disk instead (writes then fail with EFBIG, which
+// the program reads as a full disk too). Nothing outlives the child.
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace rt::testing {
+
+// Bytes that a replacement on the full disk must fail to write.
+constexpr size_t kMoreThanTheDiskHolds = 128 * 1024;
+
+// Fills the file system of `folder` with one file until a write fails.
+inline void FillFileSystem(const std::string& folder) {
+  FILE* filler = std::fopen((folder + "/filler").c_str(), "wb");
+  if (!filler) return;
+  std::setvbuf(filler, nullptr, _IONBF, 0);
+  char block[1024] = {};
+  while (std::fwrite(block, 1, sizeof block, filler) == sizeof block) {
+  }
+  char byte = 0;
+  while (std::fwrite(&byte, 1, 1, filler) == 1) {
+  }
+  std::fclose(filler);
+}
+
+// Runs `body` in the child on a folder whose file system is full except for
+// the files `prepare` makes there first (each small). Returns what body
+// returned, or a text saying why the child failed.
+inline std::string OnFullDisk(const std::function<void(const std::string& folder)>& prepare,
+                              const std::function<std::string(const std::string& folder)>& body) {
+  std::string folder = (std::filesystem::temp_directory_path() / "fulldisk_XXXXXX").string();
+  if (!mkdtemp(folder.data())) return "no temporary folder";
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return "no pipe";
+  pid_t child = fork();
+  if (child == 0) {
+    close(pipeFds[0]);
+    bool mounted = unshare(CLONE_NEWNS) == 0 &&
+                   mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
+    prepare(folder);
+    if (mounted) {
+      FillFileSystem(folder);
+    } else {
+      std::signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit = {4096, 4096};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    std::string result = body(folder);
+    ssize_t written = write(pipeFds[1], result.data(), result.size());
+    _exit(written == ssize_t(result.size()) ? 0 : 1);
+  }
+  close(pipeFds[1]);
+  std::string result;
+  char chunk[256];
+  for (ssize_t n; (n = read(pipeFds[0], chunk, sizeof chunk)) > 0;) result.append(chunk, size_t(n));
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed: " + result;
+  return result;
+}
+
+// The text file at `path`; "" when missing.
+inline std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The names in `folder` other than the filler, sorted and joined by blanks.
+inline std::string EntriesBesideFiller(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::string name = entry.path().filename().string();
+    if (name != "filler") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  std::string joined;
+  for (const std::string& name : names) joined += (joined.empty() ? "" : " ") + name;
+  return joined;
+}
+
+}  // namespace rt::testing
