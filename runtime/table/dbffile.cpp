@@ -40,10 +40,7 @@ void PutToday(unsigned char* p) {
   p[2] = static_cast<unsigned char>(local.tm_mday);
 }
 
-std::string MemoPath(const std::string& dbfPath) {
-  std::filesystem::path p(dbfPath);
-  return os::ResolvePath(p.replace_extension(".dbt").string());
-}
+std::string MemoPath(const std::string& dbfPath) { return SiblingPath(dbfPath, ".dbt"); }
 
 bool ValidName(const std::string& name) {
   if (name.empty() || name.size() > 10 || !std::isalpha(static_cast<unsigned char>(name[0]))) return false;
@@ -220,6 +217,9 @@ void DbfFile::readHeader() {
       corrupt("field " + f.name + " has unknown type");
     }
     if (f.width == 0 || f.name.empty()) corrupt("field without name or width");
+    // Values of these types are written in their fixed width; another would shift the record.
+    int fixedWidth = f.type == 'D' ? 8 : f.type == 'L' ? 1 : f.type == 'M' ? 10 : f.width;
+    if (f.width != fixedWidth) corrupt("field " + f.name + " of type " + f.type + " must be " + std::to_string(fixedWidth) + " wide");
     f.offset = offset;
     offset += f.width;
     fields_.push_back(f);
@@ -335,11 +335,7 @@ Value DbfFile::decode(const std::string& record, int pos) const {
     case 'N': return Value::number(NumberOfField(raw), f.decimals);
     case 'D': return Value(SToD(raw));
     case 'L': return Value(raw[0] == 'T' || raw[0] == 't' || raw[0] == 'Y' || raw[0] == 'y');
-    case 'M': {
-      std::string text = AllTrim(raw);
-      uint32_t block = text.empty() ? 0 : uint32_t(std::strtoul(text.c_str(), nullptr, 10));
-      return Value(memo_ ? memo_->read(block) : std::string());
-    }
+    case 'M': return Value(memo_ ? memo_->read(memoBlock(raw)) : std::string());
   }
   return Value();
 }
@@ -368,13 +364,19 @@ void DbfFile::encode(std::string& record, int pos, const Value& value) {
     case 'M': {
       if (!value.isText()) mismatch();
       if (readOnly_) Fail(gen::kWrite, "Table is open read-only", path_);
-      std::string old = AllTrim(std::string_view(record.data() + f.offset, f.width));
-      uint32_t block = memo_->write(old.empty() ? 0 : uint32_t(std::strtoul(old.c_str(), nullptr, 10)), value.text());
+      uint32_t block = memo_->write(memoBlock(std::string_view(record.data() + f.offset, f.width)), value.text());
       text = block == 0 ? std::string(10, ' ') : PadL(std::to_string(block), 10);
       break;
     }
   }
   record.replace(f.offset, f.width, text);
+}
+
+uint32_t DbfFile::memoBlock(std::string_view raw) const {
+  std::string text = AllTrim(raw);
+  uint64_t block = text.empty() ? 0 : std::strtoull(text.c_str(), nullptr, 10);
+  if (block > UINT32_MAX) Fail(gen::kCorruption, "Memo block number out of range", path_);
+  return uint32_t(block);
 }
 
 bool DbfFile::lockRecord(uint32_t n) { return TryLockRange(fd_, kLockBase + n, 1, LockKind::Write); }

@@ -6,7 +6,9 @@
 // Layout: header of 32 bytes, 32 bytes per field, 0x0D, records of
 // `recordLength` bytes (a flag byte, ' ' live or '*' deleted, then the
 // fields), 0x1A. A C field wider than 255 keeps the width's high byte in the
-// decimals byte. Appends write the record and the end mark before the header
+// decimals byte. D fields are 8 wide (YYYYMMDD), L fields 1 and M fields 10
+// (the memo's first block in digits); a file with other widths is refused.
+// Appends write the record and the end mark before the header
 // count, so a writer killed half-way leaves the committed records and a count
 // that matches them (readers take the smaller of the count and the length).
 
@@ -95,6 +97,8 @@ class DbfFile {
  private:
   DbfFile() = default;
   void readHeader();
+  // The memo block a memo field's text names; 0 for none. Throws TableFault past 2^32.
+  uint32_t memoBlock(std::string_view raw) const;
   void writeCount(uint32_t count);
   void dropReadAhead();
   void rewrite(bool keepLive);

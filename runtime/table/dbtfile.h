@@ -1,6 +1,11 @@
 #pragma once
 // A dBase III memo file (.dbt): 512-byte blocks; block 0 holds the number of
 // the next free block; a memo starts at a block and ends with 0x1A 0x1A.
+// Only that double mark ends a memo, so a single 0x1A is text; a text that
+// would hold the mark itself is refused. A memo keeps no length, so one
+// without its mark runs on into the blocks after it: a changed memo stays
+// in place only when it fits the first block, which surely is its own, and
+// new blocks are taken at the end of the file, whatever the header says.
 
 #include <cstdint>
 #include <memory>
@@ -13,7 +18,8 @@ class DbtFile {
  public:
   static constexpr int kBlockSize = 512;
 
-  // Opens an existing memo file. Throws TableFault when it is missing or its header is bad.
+  // Opens an existing memo file. Throws TableFault when it is missing, is no
+  // regular file (a pipe would block the open) or its header is bad.
   static std::unique_ptr<DbtFile> Open(const std::string& path, bool writable);
   // Writes an empty memo file at `path` (through a temporary file).
   static void Create(const std::string& path);
@@ -22,17 +28,19 @@ class DbtFile {
   DbtFile(const DbtFile&) = delete;
   DbtFile& operator=(const DbtFile&) = delete;
 
-  // The memo starting at `block`; empty for block 0. Throws TableFault when
-  // the block lies beyond the end of the file.
+  // The memo starting at `block`, up to its end mark or the end of the file;
+  // empty for block 0. Throws TableFault when the block lies beyond the end of the file.
   std::string read(uint32_t block) const;
   // Stores `text` in place of the memo at `oldBlock` (0: none) and returns
-  // the block it now starts at (0 for an empty text). Reuses the old blocks
-  // when the text fits them, else takes new blocks at the end.
+  // the block it now starts at (0 for an empty text). Reuses the old memo's
+  // first block when the text fits it, else takes new blocks at the end.
+  // Throws TableFault when the text holds the end mark or the file is full.
   uint32_t write(uint32_t oldBlock, std::string_view text);
 
  private:
   DbtFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  uint32_t blocksOf(size_t textLength) const { return (textLength + 2 + kBlockSize - 1) / kBlockSize; }
+  static uint64_t blocksOf(size_t textLength) { return (uint64_t(textLength) + 2 + kBlockSize - 1) / kBlockSize; }
+  uint32_t appendBlocks(const std::string& bytes);
 
   int fd_;
   std::string path_;

@@ -1,5 +1,8 @@
 #include "runtime/table/filenames.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "runtime/core/text.h"
 
 namespace rt::table {
@@ -21,6 +24,22 @@ std::string WithDefaultExtension(std::string_view name, std::string_view extensi
 std::string BaseAlias(std::string_view path) {
   std::string_view last = LastComponent(path);
   return Upper(last.substr(0, last.rfind('.')));
+}
+
+std::string SiblingPath(const std::string& path, std::string_view extension) {
+  namespace fs = std::filesystem;
+  fs::path sibling = fs::path(path).replace_extension(extension);
+  std::error_code ec;
+  if (fs::exists(sibling, ec)) return sibling.string();
+  std::string wanted = Upper(sibling.filename().string());
+  std::string match;
+  fs::path folder = sibling.has_parent_path() ? sibling.parent_path() : fs::path(".");
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (Upper(entry.path().filename().string()) != wanted) continue;
+    if (!match.empty()) return sibling.string();  // more than one: none is the one
+    match = entry.path().string();
+  }
+  return match.empty() ? sibling.string() : match;
 }
 
 }  // namespace rt::table

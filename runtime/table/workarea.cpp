@@ -69,6 +69,14 @@ void WorkArea::toPhantom() {
   appended_ = false;
 }
 
+void WorkArea::standAtEnd() {
+  cursor_.reset();
+  recno_ = file_->knownCount() + 1;
+  record_ = file_->blankRecord();
+  eof_ = true;
+  found_ = false;
+}
+
 Value WorkArea::evalInArea(const Value& block) {
   AreaScope scope(number_);
   return Eval(block);
@@ -285,22 +293,26 @@ void WorkArea::goEdge(bool top) {
   beginMove();
   found_ = false;
   bof_ = false;
-  if (!firstVisible(top)) {
-    toPhantom();
-    bof_ = true;
-  }
+  endOnFault([&] {
+    if (!firstVisible(top)) {
+      toPhantom();
+      bof_ = true;
+    }
+  });
 }
 
 void WorkArea::goTo(long n) {
   beginMove();
   found_ = false;
   bof_ = false;
-  if (n >= 1 && n <= lastRec()) {
-    load(uint32_t(n));
-  } else {
-    toPhantom();
-    bof_ = lastRec() == 0;
-  }
+  endOnFault([&] {
+    if (n >= 1 && n <= lastRec()) {
+      load(uint32_t(n));
+    } else {
+      toPhantom();
+      bof_ = lastRec() == 0;
+    }
+  });
 }
 
 NtxEntry WorkArea::currentEntry(Order& o) {
@@ -320,6 +332,10 @@ bool WorkArea::step(bool forward) {
 long WorkArea::skip(long n) {
   beginMove();
   found_ = false;
+  return endOnFault([&] { return skipVisible(n); });
+}
+
+long WorkArea::skipVisible(long n) {
   if (n == 0) {
     if (!eof_) load(recno_);
     return 0;
@@ -380,6 +396,10 @@ void WorkArea::goPosition(double percent) {
   beginMove();
   found_ = false;
   bof_ = false;
+  endOnFault([&] { positionAt(percent); });
+}
+
+void WorkArea::positionAt(double percent) {
   long count = lastRec();
   percent = std::clamp(percent, 0.0, 100.0);
   if (count == 0) return goTop();
@@ -396,9 +416,9 @@ void WorkArea::goPosition(double percent) {
 
 // ---- orders ----
 
-void WorkArea::bindKey(Order& o, const std::string& keyText, const Value& keyBlock) {
+void WorkArea::bindKey(Order& o, const std::string& keyText, const Value& keyBlock, expr::Calls calls) {
   if (keyBlock.isBlock()) o.keyBlock = keyBlock;
-  auto compiled = expr::Compile(keyText);
+  auto compiled = expr::Compile(keyText, calls);
   if (auto* error = std::get_if<ErrorPtr>(&compiled)) {
     if (!keyBlock.isBlock()) throw TableFault{*error};
     return;  // the block alone keeps the order
@@ -456,8 +476,21 @@ std::string WorkArea::seekBytes(const Order& o, const Value& key) const {
 
 NtxMeta WorkArea::probeKey(Order& o, NtxMeta meta) {
   // The key of the blank end-of-table record tells the key's type and size.
+  // A fault there (a field the table lacks) refuses the order, whatever the
+  // error block would answer.
   toPhantom();
-  Value blank = keyValue(o, true);
+  Value blank;
+  {
+    Value programBlock = ErrorBlock(Value(NewBlock([&](ValueList& args) -> Value {
+      const Error& e = *args.at(0).as<Error>();
+      Fail(e.genCode, "Index key " + meta.keyText + ": " + e.description, file_->path());
+    })));
+    struct Restore {
+      Value block;
+      ~Restore() { ErrorBlock(block); }
+    } restore{programBlock};
+    blank = keyValue(o, true);
+  }
   o.keyType = blank.typeLetter();
   switch (o.keyType) {
     case 'C': meta.keySize = int(blank.text().size()), meta.keyDecimals = 0; break;
@@ -502,7 +535,7 @@ void WorkArea::createOrder(const std::string& path, const std::string& keyText, 
                            bool descending) {
   flush();
   Order o;
-  bindKey(o, keyText, keyBlock);
+  bindKey(o, keyText, keyBlock, expr::Calls::All);
   NtxMeta meta;
   meta.keyText = keyText.substr(0, 255);
   meta.unique = unique;
@@ -520,7 +553,8 @@ void WorkArea::addOrder(const std::string& path) {
   flush();
   Order o;
   o.index = NtxIndex::Open(path, !file_->shared());
-  bindKey(o, o.index->meta().keyText, Value());
+  // A key read from a file must not start the program's own procedures.
+  bindKey(o, o.index->meta().keyText, Value(), expr::Calls::BuiltinsOnly);
   uint32_t at = recno_;
   bool wasEof = eof_;
   probeKey(o, o.index->meta());
@@ -571,13 +605,15 @@ bool WorkArea::seek(const Value& key, bool soft) {
   std::string prefix = seekBytes(o, key);
   bof_ = false;
   found_ = false;
-  if (!walkOrder(o.index->seek(prefix), true)) {
-    toPhantom();
-    return false;
-  }
-  found_ = cursor_->key.compare(0, prefix.size(), prefix) == 0;
-  if (!found_ && !soft) toPhantom();
-  return found_;
+  return endOnFault([&] {
+    if (!walkOrder(o.index->seek(prefix), true)) {
+      toPhantom();
+      return false;
+    }
+    found_ = cursor_->key.compare(0, prefix.size(), prefix) == 0;
+    if (!found_ && !soft) toPhantom();
+    return found_;
+  });
 }
 
 void WorkArea::setFilter(const Value& block, const std::string& text) {

@@ -24,6 +24,7 @@
 #include "runtime/expr/expr.h"
 #include "runtime/table/dbffile.h"
 #include "runtime/table/ntxindex.h"
+#include "runtime/table/tablefault.h"
 
 namespace rt::table {
 
@@ -135,6 +136,20 @@ class WorkArea : public expr::Scope {
   bool exists(uint32_t n);
   void load(uint32_t n);
   void toPhantom();
+  // Runs the rest of a move; when it fails, the pointer stands on the
+  // end-of-table record, so that a loop until Eof() ends even when the error
+  // block lets the failure pass.
+  template <class Move>
+  auto endOnFault(Move&& move) -> decltype(move()) {
+    try {
+      return move();
+    } catch (const TableFault&) {
+      standAtEnd();
+      throw;
+    }
+  }
+  // toPhantom() without reading the file.
+  void standAtEnd();
   void beforeChange();
   // Writes back the record and takes the switches a move depends on.
   void beginMove();
@@ -149,7 +164,7 @@ class WorkArea : public expr::Scope {
   std::string recordKey(Order& o, const NtxMeta& meta, bool building);
   std::string seekBytes(const Order& o, const Value& key) const;
   NtxEntry currentEntry(Order& o);
-  void bindKey(Order& o, const std::string& keyText, const Value& keyBlock);
+  void bindKey(Order& o, const std::string& keyText, const Value& keyBlock, expr::Calls calls);
   NtxMeta probeKey(Order& o, NtxMeta meta);
   void buildOrder(Order& o, const std::string& path, NtxMeta meta);
   // Load entries of the controlling order from `e` on (records in natural
@@ -160,6 +175,8 @@ class WorkArea : public expr::Scope {
   bool firstVisible(bool fromTop);
   void goEdge(bool top);
   bool step(bool forward);
+  long skipVisible(long n);
+  void positionAt(double percent);
 
   int number_;
   std::string alias_;
