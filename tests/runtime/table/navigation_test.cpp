@@ -107,6 +107,26 @@ TEST_F(NavigationTest, FilterFromTextHidesRecords) {
   EXPECT_EQ(gen::kSyntax, errors[0]->genCode);
 }
 
+TEST_F(NavigationTest, MovingBackHidesWhatMovingForwardHides) {
+  makeTable(8, {3, 8});
+  ASSERT_TRUE(DbCreateIndex(path("nav"), "STR(100 - QTY, 5)"));  // records in reverse
+  Set(set::kDeleted, Value(true));
+  DbSetFilter(Value(), "QTY != 5 .AND. QTY != 1");
+  for (int order : {0, 1}) {
+    DbSetOrder(order);
+    std::vector<long> forward, back;
+    for (DbGoTop(); !Eof(); DbSkip(1)) forward.push_back(RecNo());
+    for (DbGoBottom(); !Bof(); DbSkip(-1)) back.insert(back.begin(), RecNo());
+    EXPECT_EQ(order == 0 ? (std::vector<long>{2, 4, 6, 7}) : (std::vector<long>{7, 6, 4, 2}), forward);
+    EXPECT_EQ(forward, back) << order;
+    DbGoBottom();
+    DbSkip(1);
+    ASSERT_TRUE(Eof());
+    DbSkip(-2);
+    EXPECT_EQ(forward[2], RecNo()) << order;
+  }
+}
+
 TEST_F(NavigationTest, FilterReadsAnAliasReopenedWithAnotherStructure) {
   makeTable(6);
   auto openLimit = [&](const char* file, std::initializer_list<Value> fields, int minimum) {

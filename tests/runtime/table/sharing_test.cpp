@@ -134,6 +134,20 @@ TEST_F(SharingTest, LocksExcludeOtherAreasUntilUnlockOrClose) {
   EXPECT_FALSE(DbRLock(Value(2)));
 }
 
+TEST_F(SharingTest, ALockOnTheFirstRecordLeavesAppendsFree) {
+  ASSERT_TRUE(open("A", true));
+  ASSERT_TRUE(DbAppend());  // holds record 1
+  ASSERT_TRUE(open("B", true));
+  errors.clear();
+  EXPECT_TRUE(DbAppend()) << lastError();
+  EXPECT_EQ(2, RecNo());
+  DbGoto(1);
+  EXPECT_FALSE(RLock());
+  DbSelectArea(Value("A"));
+  EXPECT_TRUE(DbAppend()) << "B's record 2 lock leaves the append lock free too";
+  EXPECT_EQ(3, RecNo());
+}
+
 TEST_F(SharingTest, FileLockRefusesAppendsWith78) {
   ASSERT_TRUE(open("A", true));
   ASSERT_TRUE(FLock());
