@@ -1,7 +1,8 @@
 // A job printed through a real CUPS queue. The test starts its own scheduler
 // in a temporary folder, listening on a socket there, with one queue whose
-// backend keeps what it receives in a file; it skips when the scheduler
-// cannot run.
+// backend keeps what it receives in a file. When the scheduler cannot run it
+// skips, except in CI (CI=true), whose machines are set up to run it: there
+// the test fails.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdlib>
+#include <string_view>
 
 #include "runtime/core/array.h"
 #include "runtime/graphics/guipresspace.h"
@@ -114,7 +116,10 @@ class CupsEnvironment : public ::testing::Environment {
 class CupsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!CupsEnvironment::running_) GTEST_SKIP() << "CUPS test skipped: " << CupsEnvironment::why_;
+    if (CupsEnvironment::running_) return;
+    const char* ci = std::getenv("CI");
+    if (ci && std::string_view(ci) == "true") FAIL() << "CUPS scheduler unavailable in CI: " << CupsEnvironment::why_;
+    GTEST_SKIP() << "CUPS test skipped: " << CupsEnvironment::why_;
   }
 };
 
