@@ -44,6 +44,9 @@ class Get {
   // when called with one. The get has no buffer until setFocus.
   Get(Value block, std::string name, std::string picture);
   virtual ~Get() = default;
+  // A copy shares the block and edits its own buffer (a saved state to go back to).
+  Get(const Get&) = default;
+  Get& operator=(const Get&) = default;
 
   // The variable through the block.
   Value varGet() const;
@@ -80,6 +83,8 @@ class Get {
   bool changed() const { return buffer_ != built_; }
   int Pos() const { return pos_; }
   void setPos(int pos);  // held within 1 .. length + 1
+  // True when the position takes typed characters; false for a literal.
+  bool isPlace(int pos) const { return placeAt(pos) != 0; }
   // Position of a number's decimal point; 0 when there is none.
   int decPos() const { return decPos_; }
   // True when the last Insert or Overstrike was refused: the picture does not
@@ -116,7 +121,6 @@ class Get {
  private:
   int length() const { return static_cast<int>(buffer_.size()); }
   char placeAt(int pos) const;  // the template place at pos, or 0 for a literal
-  bool isPlace(int pos) const { return placeAt(pos) != 0; }
   int placeAtOrAfter(int pos) const;  // length + 1 when there is none
   int placeAfter(int pos) const;
   int placeBefore(int pos) const;  // 0 when there is none
