@@ -209,16 +209,20 @@ void GuiBrowse::layOut() {
   const auto order = navigationOrder();
   const int first = scrollableFirst() - 1;
   const int last = colCount() - static_cast<int>(rightFrozen_.size());
+  // A column without a width takes it from its heading and first row once
+  // the rows are read.
+  for (const auto& column : columns_)
+    if (!column->hasWidth() && window_.stable()) column->size_.w = initialWidth(*column);
+  auto widthOf = [this](const GuiColumn& column) { return column.hasWidth() ? column.currentSize().w : initialWidth(column); };
   int rightWidth = 0;
-  for (int i = last; i < colCount(); ++i) rightWidth += order[i]->currentSize().w;
+  for (int i = last; i < colCount(); ++i) rightWidth += widthOf(*order[i]);
   int x = 0;
   for (int i = 0; i < colCount(); ++i) {
     GuiColumn& column = *order[i];
-    if (!column.hasWidth()) column.size_.w = initialWidth(column);
     if (i == first) x = 0;  // scrollable columns count from the scrolling background
     if (i == last) x = size.w - vBar - rightWidth;
-    const int w = column.currentSize().w;
-    column.place({x, 0}, {w, dataHeight + headingHeight_});
+    const int w = widthOf(column);
+    column.place({x, 0}, dataHeight + headingHeight_);
     column.heading->place({0, dataHeight}, {w, headingHeight_}, lineHeight_);
     column.dataArea->place({0, 0}, {w, dataHeight}, rowHeight_);
     x += w;
@@ -565,6 +569,12 @@ GuiCellGroupPtr GuiBrowse::pointerGroup(gui::Point pos, gui::Point& inGroup) con
     return group;
   }
   return groupAt(pos, inGroup);
+}
+
+void GuiBrowse::lbDown(gui::Point pos) {
+  Window::lbDown(pos);
+  gui::Point at;
+  if (GuiCellGroupPtr group = pointerGroup(pos, at)) group->lbDown(at);
 }
 
 void GuiBrowse::cellPressed(GuiCellGroup& group, int row) {

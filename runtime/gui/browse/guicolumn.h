@@ -86,7 +86,8 @@ class GuiColumn : public Object {
   friend class GuiBrowse;
   // The browse adds the column and places it.
   void attach(const std::shared_ptr<GuiBrowse>& browse);
-  void place(gui::Point pos, gui::Size size) { pos_ = pos, size_ = size; }
+  // Its place and height; the width is the column's own.
+  void place(gui::Point pos, int height) { pos_ = pos, size_.h = height; }
 
   std::weak_ptr<GuiBrowse> browse_;
   std::vector<std::pair<int, Value>> presParams_;
