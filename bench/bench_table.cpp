@@ -196,7 +196,8 @@ int main(int argc, char** argv) {
   row("seek random keys", ours.seek, lite.seek);
   row("scan all records", ours.scan, lite.scan);
   row("rebuild the index (open to close)", ours.rebuild, lite.rebuild);
-  std::printf("  rebuild / in-memory sort of the keys: %.2f (goal <= 3)\n", ours.rebuild / sort);
+  std::printf("  rebuild / in-memory sort of the keys: %.2f (goal <= 1.1)\n", ours.rebuild / sort);
+  std::printf("  rebuild / SQLite REINDEX: %.2f (goal <= 0.6)\n", ours.rebuild / lite.rebuild);
   std::printf("  rebuild peak memory: %.1f MB (goal < 200 MB)\n", double(peakKb) / 1024.0);
   return 0;
 }
