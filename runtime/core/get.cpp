@@ -64,26 +64,27 @@ void Get::setFocus() {
   hasFocus_ = true;
   original_ = varGet();
   type_ = typeLetter(original_);
-  switch (type_) {
-    case 'C': mask_ = parts_.mask; break;
-    case 'N':
-      mask_ = std::any_of(parts_.mask.begin(), parts_.mask.end(), IsDigitPlace)
-                  ? parts_.mask
-                  : defaultNumberMask(original_);
-      break;
-    case 'D': mask_ = dateMask(); break;
-    case 'L': mask_ = parts_.mask.find_first_of("Yy") != std::string::npos ? "Y" : "L"; break;
-    default: mask_.clear();
-  }
+  mask_ = templateFor(original_);
   size_t point = mask_.find('.');
   decPos_ = type_ == 'N' && point != std::string::npos ? static_cast<int>(point) + 1 : 0;
   buffer_.clear();  // formatted() pads to the buffer's length
-  buffer_ = formatted(original_);
+  buffer_ = built_ = formatted(original_);
   if (type_ == 'C' && mask_.empty()) mask_.assign(buffer_.size(), parts_.hasFunction('!') ? '!' : 'X');
-  built_ = buffer_;
   refused_ = false;
   Home();
   clear_ = type_ == 'N' || parts_.hasFunction('K');
+}
+
+std::string Get::templateFor(const Value& value) const {
+  switch (type_) {
+    case 'C': return parts_.mask;
+    case 'N':
+      return std::any_of(parts_.mask.begin(), parts_.mask.end(), IsDigitPlace) ? parts_.mask
+                                                                                : defaultNumberMask(value);
+    case 'D': return dateMask();
+    case 'L': return parts_.mask.find_first_of("Yy") != std::string::npos ? "Y" : "L";
+    default: return "";
+  }
 }
 
 void Get::UpdateBuffer() {
@@ -97,37 +98,41 @@ void Get::assign() const { varPut(untransform()); }
 Value Get::untransform() const {
   if (!changed()) return original_;  // keeps decimals and digits the template cannot show
   switch (type_) {
-    case 'C': {
-      std::string text;
-      if (parts_.hasFunction('R')) {
-        for (int p = 1; p <= length(); ++p) {
-          if (isPlace(p)) text += buffer_[p - 1];
-        }
-      } else {
-        text = buffer_;
-      }
-      const std::string& start = original_.text();
-      if (start.size() > text.size()) text += start.substr(text.size());
-      return Value(text);
-    }
-    case 'N': {
-      std::string plain = "0";
-      bool negative = false;
-      for (int p = 1; p <= length(); ++p) {
-        char c = buffer_[p - 1];
-        if (isDigit(c)) plain += c;
-        if (p == decPos_) plain += '.';
-        if (c == '-') negative = true;
-      }
-      int decimals = 0;
-      for (int p = decPos_ + 1; decPos_ > 0 && p <= length(); ++p) decimals += isPlace(p);
-      double value = Val(plain).value;
-      return Value::number(negative ? -value : value, decimals);
-    }
+    case 'C': return Value(textValue());
+    case 'N': return Value(numberValue());
     case 'D': return Value(CToD(buffer_));
     case 'L': return Value(!buffer_.empty() && (buffer_[0] == 'T' || buffer_[0] == 'Y'));
     default: return original_;
   }
+}
+
+std::string Get::textValue() const {
+  std::string text;
+  if (parts_.hasFunction('R')) {
+    for (int p = 1; p <= length(); ++p) {
+      if (isPlace(p)) text += buffer_[p - 1];
+    }
+  } else {
+    text = buffer_;
+  }
+  const std::string& start = original_.text();
+  if (start.size() > text.size()) text += start.substr(text.size());
+  return text;
+}
+
+Number Get::numberValue() const {
+  std::string plain = "0";
+  bool negative = false;
+  for (int p = 1; p <= length(); ++p) {
+    char c = buffer_[p - 1];
+    if (isDigit(c)) plain += c;
+    if (p == decPos_) plain += '.';
+    if (c == '-') negative = true;
+  }
+  int decimals = 0;
+  for (int p = decPos_ + 1; decPos_ > 0 && p <= length(); ++p) decimals += isPlace(p);
+  double value = Val(plain).value;
+  return Number{negative ? -value : value, decimals};
 }
 
 std::string Get::formatted(const Value& value) const {

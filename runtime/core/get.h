@@ -120,6 +120,9 @@ class Get {
 
  private:
   int length() const { return static_cast<int>(buffer_.size()); }
+  std::string templateFor(const Value& value) const;  // by type_
+  std::string textValue() const;
+  Number numberValue() const;
   char placeAt(int pos) const;  // the template place at pos, or 0 for a literal
   int placeAtOrAfter(int pos) const;  // length + 1 when there is none
   int placeAfter(int pos) const;
