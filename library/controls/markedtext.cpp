@@ -84,14 +84,21 @@ void TypeOverMarked(rt::Get& get, Marking marked, bool insertMode) {
   get.setPos(marked.low());
 }
 
-std::string MarkedText(const rt::Get& get, Marking marked) {
+std::string ShownMarkedText(const rt::Get& get, Marking marked) {
   const std::string& buffer = get.buffer();
   int low = std::clamp(marked.low(), 1, static_cast<int>(buffer.size()) + 1);
   int high = std::clamp(marked.high(), low, static_cast<int>(buffer.size()) + 1);
-  if (get.type() != 'C' || get.Picture().empty()) return buffer.substr(low - 1, high - low);
-  if (low == 1 && high - 1 == static_cast<int>(buffer.size())) return get.untransform().text();
+  return buffer.substr(low - 1, high - low);
+}
+
+std::string MarkedText(const rt::Get& get, Marking marked) {
+  if (get.type() != 'C' || get.Picture().empty()) return ShownMarkedText(get, marked);
+  const std::string& buffer = get.buffer();
+  if (marked.low() == 1 && marked.high() - 1 == static_cast<int>(buffer.size())) {
+    return get.untransform().text();
+  }
   std::string text;
-  for (int p = low; p < high; ++p) {
+  for (int p = std::max(marked.low(), 1); p < marked.high() && p <= static_cast<int>(buffer.size()); ++p) {
     if (get.isPlace(p)) text += buffer[p - 1];
   }
   return text;

@@ -33,6 +33,9 @@ void DeleteMarked(rt::Get& get, Marking marked);
 // the marking's start; nothing changes when nothing is marked.
 void TypeOverMarked(rt::Get& get, Marking marked, bool insertMode);
 
+// The marked characters as the buffer shows them.
+std::string ShownMarkedText(const rt::Get& get, Marking marked);
+
 // The text that Copy puts on the clipboard (kpmCopyMarked): a text field gives
 // its marked characters without the picture's literals, or its untransformed
 // value when all is marked; other fields the marked characters as shown.

@@ -1,0 +1,240 @@
+#include "library/controls/fieldeditor.h"
+
+#include <utility>
+
+#include "runtime/core/sets.h"
+#include "runtime/core/text.h"
+
+namespace controls {
+namespace {
+
+bool insertMode() { return rt::Set(rt::set::kInsert).logicalOr(false); }
+
+bool contains(const std::string& text, char c) { return text.find(c) != std::string::npos; }
+
+// The date `days` away, or `date` itself when that leaves the years 1 to 9999.
+rt::Date daysAway(rt::Date date, int days) {
+  if (date.isEmpty()) return date;
+  int64_t target = static_cast<int64_t>(date.dayNumber()) + days;
+  if (target < rt::Date::fromYmd(1, 1, 1).dayNumber() || target > rt::Date::fromYmd(9999, 12, 31).dayNumber()) {
+    return date;
+  }
+  return date.plusDays(days);
+}
+
+}  // namespace
+
+FieldEditor::FieldEditor(rt::Get& get, Kind kind) : get_(get), kind_(kind) {}
+
+rt::Value FieldEditor::currentVal() const { return CurrentValue(get_, reading); }
+
+void FieldEditor::setData(const rt::Value& value, bool keepOriginal) {
+  if (value.isNil()) {
+    get_.UpdateBuffer();
+  } else {
+    get_.setBuffer(get_.formatted(value));
+  }
+  if (kind_ == Kind::FreeStanding && !keepOriginal) cOriginal = get_.buffer();
+  markCaret();
+}
+
+FieldEditor::Outcome FieldEditor::key(int nKey) {
+  Outcome outcome;
+  bool setCaret = true;
+  outcome.handled = (get_.type() == 'D' && dateKey(nKey)) || commandKey(nKey, outcome) ||
+                    markingKey(nKey, setCaret) || caretKey(nKey, outcome) || deletingKey(nKey) ||
+                    typingKey(nKey, outcome);
+  changed = get_.buffer() != cOriginal;
+  if (setCaret) markCaret();
+  return outcome;
+}
+
+void FieldEditor::markCaret() {
+  int pos = get_.Pos();
+  marked = insertMode() ? Marking{pos, pos} : Marking{pos, pos + 1};
+}
+
+bool FieldEditor::dateKey(int nKey) {
+  if (nKey == nDatekey) {
+    setData(rt::Date::today());
+  } else if (nKey == editkey::kPlus || nKey == editkey::kMinus) {
+    int days = nKey == editkey::kPlus ? nIncrDays : -nIncrDays;
+    setData(daysAway(currentVal().date(), days));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Undo, the insert mode and the clipboard.
+bool FieldEditor::commandKey(int nKey, Outcome& outcome) {
+  switch (nKey) {
+    case editkey::kCtrlU:
+      get_.setBuffer(get_.formatted(get_.original()));
+      caretKey(editkey::kHome, outcome);
+      return true;
+    case editkey::kIns:
+      rt::Set(rt::set::kInsert, !insertMode());
+      outcome.insertToggled = true;
+      return true;
+    case editkey::kCtrlC:
+    case editkey::kCtrlX:
+    case editkey::kCtrlV: clipboardKey(nKey, outcome); return true;
+    default: return false;
+  }
+}
+
+void FieldEditor::copyMarked() {
+  std::string text = kind_ == Kind::DataEntry ? MarkedText(get_, marked) : ShownMarkedText(get_, marked);
+  if (!text.empty() && copyToClipboard) copyToClipboard(text);
+}
+
+// A masked field copies and cuts nothing, so its text never reaches the clipboard.
+void FieldEditor::clipboardKey(int nKey, Outcome& outcome) {
+  if (nKey == editkey::kCtrlC) {
+    if (!masked) copyMarked();
+    return;
+  }
+  if (!editable) return;
+  if (nKey == editkey::kCtrlX) {
+    if (masked) return;
+    copyMarked();
+    DeleteMarked(get_, marked);
+    return;
+  }
+  std::optional<std::string> text = clipboardText ? clipboardText() : std::nullopt;
+  if (text && !PasteText(get_, *text, marked, insertMode(), reading)) outcome.refused = true;
+}
+
+bool FieldEditor::markingKey(int nKey, bool& setCaret) {
+  int pos = get_.Pos();
+  Marking& m = marked;
+  switch (nKey) {
+    case editkey::kShiftRight:
+      if (pos < bufferLength()) {
+        if (m.start > m.end) std::swap(m.start, m.end);
+        if (m.start < m.end && !(pos == m.start && m.end - m.start > 1)) ++m.end;
+        else if (m.start < m.end) ++m.start;
+        else ++m.end;
+        get_.setPos(pos + 1);
+      }
+      break;
+    case editkey::kShiftLeft:
+      if (pos > 1) {
+        if (m.start > m.end) std::swap(m.start, m.end);
+        if (m.start < m.end) {
+          if (pos == m.start) --m.start;
+          else if (pos >= m.end - 1) --m.end;
+        } else if (m.start > 1) {
+          --m.start;
+        }
+        get_.setPos(pos - 1);
+      }
+      break;
+    case editkey::kShiftEnd:
+      if (!shiftEnd()) return true;  // nothing to mark: the caret is set as usual
+      break;
+    case editkey::kShiftHome:
+      get_.setPos(1);
+      m.start = 1;
+      break;
+    case editkey::kCtrlA:
+      m = Marking{1, bufferLength() + 1};
+      get_.setPos(bufferLength());
+      break;
+    default: return false;
+  }
+  setCaret = false;
+  return true;
+}
+
+// Marks from the caret to the end of the text (kpmShiftEnd); false when the
+// caret already stands there.
+bool FieldEditor::shiftEnd() {
+  if (get_.Pos() >= static_cast<int>(rt::AllTrim(get_.buffer()).size()) + 1) return false;
+  get_.End();
+  marked.end = get_.Pos() + (get_.Pos() == bufferLength() ? 1 : 0);
+  return true;
+}
+
+bool FieldEditor::caretKey(int nKey, Outcome& outcome) {
+  switch (nKey) {
+    case editkey::kRight:
+      if (marked.start > marked.end) get_.setPos(std::max(get_.Pos(), marked.start - 1));
+      get_.Right();
+      break;
+    case editkey::kLeft: get_.Left(); break;
+    case editkey::kHome:
+      get_.Home();
+      outcome.scrollToStart = true;
+      break;
+    case editkey::kEnd:
+      if (get_.Pos() >= static_cast<int>(rt::Trim(get_.buffer()).size()) + 1) return true;
+      get_.End();
+      break;
+    case editkey::kCtrlRight: get_.WordRight(); break;
+    case editkey::kCtrlLeft: get_.WordLeft(); break;
+    default: return false;
+  }
+  lCursMoved = true;
+  return true;
+}
+
+// Deleting keys change nothing in a field that is not editable.
+bool FieldEditor::deletingKey(int nKey) {
+  switch (nKey) {
+    case editkey::kBackspace:
+    case editkey::kDel:
+    case editkey::kCtrlT:
+    case editkey::kCtrlY:
+    case editkey::kCtrlBackspace: break;
+    default: return false;
+  }
+  if (!editable) return true;
+  lCursMoved = true;
+  switch (nKey) {
+    case editkey::kBackspace: get_.BackSpace(); break;
+    case editkey::kDel: DeleteMarked(get_, marked); break;
+    case editkey::kCtrlT: get_.DelWordRight(); break;
+    case editkey::kCtrlY: get_.DelEnd(); break;
+    default: get_.DelWordLeft(); break;
+  }
+  return true;
+}
+
+bool FieldEditor::typingKey(int nKey, Outcome& outcome) {
+  if (nKey < 32 || nKey > 255) return false;
+  char c = static_cast<char>(nKey);
+  bool insert = insertMode();
+  bool clearedByK = false;
+  bool negative = false;
+  int typedAt = 0;
+  if (get_.type() == 'N') {
+    if (!lCursMoved) get_.DelEnd();  // the first key replaces the number
+    if (c == '.' || (reading.cEuro == "E" && contains(decimalKey, c))) {
+      negative = contains(get_.buffer(), '-');
+      std::string text = get_.formatted(currentVal());
+      get_.ToDecPos();
+      get_.setBuffer(text);
+      c = '.';
+    }
+  } else if (contains(cPicture, 'K') && !lCursMoved) {
+    get_.DelEnd();
+    clearedByK = true;
+  }
+  if (editable) {
+    if (get_.type() == 'C' && !clearedByK) TypeOverMarked(get_, marked, insert);
+    typedAt = get_.Pos();
+    insert ? get_.Insert(c) : get_.Overstrike(c);
+    if (negative && !contains(get_.buffer(), '-')) {
+      get_.setBuffer(rt::PadL("-" + rt::AllTrim(get_.buffer()), bufferLength()));
+    }
+  }
+  lCursMoved = true;
+  if (lAutoTab && kpLen(rt::Trim(get_.buffer())) == bufferLength() && typedAt == bufferLength()) {
+    outcome.postTab = true;
+  }
+  return true;
+}
+
+}  // namespace controls

@@ -1,0 +1,113 @@
+#pragma once
+// The editing keys of the library's single-line fields, apart from any window:
+// each key edits the field's engine, its marking and caret, and keeps the
+// field's `changed` flag in step. The field's Keyboard hands a key here after
+// its own protocol keys; the field then shows the engine's buffer and the
+// marking, and acts on the outcome (auto-tab, a tone, the insert-key block,
+// or the runtime edit's own handling of a key that no rule took).
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "library/controls/getvalue.h"
+#include "library/controls/markedtext.h"
+#include "runtime/core/get.h"
+#include "runtime/core/value.h"
+
+namespace controls {
+
+// The key codes the editing rules name.
+namespace editkey {
+constexpr int kCtrlA = 1;
+constexpr int kCtrlC = 3;
+constexpr int kBackspace = 8;
+constexpr int kCtrlT = 20;
+constexpr int kCtrlU = 21;
+constexpr int kCtrlV = 22;
+constexpr int kCtrlX = 24;
+constexpr int kCtrlY = 25;
+constexpr int kPlus = 43;
+constexpr int kMinus = 45;
+constexpr int kEnd = 65571;
+constexpr int kHome = 65572;
+constexpr int kLeft = 65573;
+constexpr int kRight = 65575;
+constexpr int kIns = 65581;
+constexpr int kDel = 65582;
+constexpr int kF8 = 65655;
+constexpr int kShiftEnd = 196643;
+constexpr int kShiftHome = 196644;
+constexpr int kShiftLeft = 196645;
+constexpr int kShiftRight = 196647;
+constexpr int kCtrlBackspace = 524415;
+constexpr int kCtrlLeft = 589861;
+constexpr int kCtrlRight = 589863;
+}  // namespace editkey
+
+class FieldEditor {
+ public:
+  // The free-standing field renews `cOriginal` on a date key and copies the
+  // marking as shown; the data-entry field keeps `cOriginal` and copies
+  // without the picture's literals.
+  enum class Kind { FreeStanding, DataEntry };
+
+  // What the field does after a key.
+  struct Outcome {
+    bool handled = true;         // false: no rule took the key
+    bool postTab = false;        // the last place was typed into a full field (auto-tab)
+    bool insertToggled = false;  // Ins switched insert mode (SET 29)
+    bool refused = false;        // a paste was refused: sound a tone
+    bool scrollToStart = false;  // Home: show the text from its first character
+  };
+
+  // REQUIRES: `get` has the focus and outlives the editor.
+  FieldEditor(rt::Get& get, Kind kind);
+
+  // Settings, copied from the field's members.
+  bool editable = true;
+  bool masked = false;             // the text is unreadable: no copy or cut
+  std::string cPicture;            // the picture given at creation
+  std::string decimalKey = ".";    // kpDecSep(): also the decimal point when cEuro is "E"
+  NumberReading reading;           // cEuro, buffer length, system separator
+  int nDatekey = editkey::kF8;     // fills a date field with today's date
+  int nIncrDays = 1;               // days added or taken by "+" and "-"
+  bool lAutoTab = false;
+  std::function<void(const std::string&)> copyToClipboard;
+  std::function<std::optional<std::string>()> clipboardText;
+
+  // State the field reads and sets (its focus step sets lCursMoved false,
+  // its edit start sets cOriginal).
+  Marking marked;           // as the edit shows it
+  bool lCursMoved = false;  // a caret, deleting or typed key since the focus came
+  std::string cOriginal;    // the text when editing began
+  bool changed = false;     // the buffer differs from cOriginal
+
+  // One editing key, then the completion: `changed` and, unless the key set
+  // it, the marking at the caret ({Pos, Pos} inserting, {Pos, Pos + 1} not).
+  Outcome key(int nKey);
+  // The field's value typed (currentVal).
+  rt::Value currentVal() const;
+  // Shows `value` formatted by the engine's picture; the free-standing field
+  // also makes it cOriginal unless keepOriginal.
+  void setData(const rt::Value& value, bool keepOriginal = false);
+
+ private:
+  int bufferLength() const { return static_cast<int>(get_.buffer().size()); }
+  // Each key rule returns whether it took the key.
+  bool dateKey(int nKey);
+  bool commandKey(int nKey, Outcome& outcome);
+  void clipboardKey(int nKey, Outcome& outcome);
+  bool markingKey(int nKey, bool& setCaret);
+  bool shiftEnd();
+  bool caretKey(int nKey, Outcome& outcome);
+  bool deletingKey(int nKey);
+  bool typingKey(int nKey, Outcome& outcome);
+  void copyMarked();
+  void markCaret();  // the marking at the caret, by insert mode
+
+  rt::Get& get_;
+  Kind kind_;
+};
+
+}  // namespace controls

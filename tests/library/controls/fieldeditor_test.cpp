@@ -1,0 +1,237 @@
+#include "library/controls/fieldeditor.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "library/controls/subget.h"
+#include "runtime/core/codeblock.h"
+#include "runtime/core/sets.h"
+
+namespace controls {
+namespace {
+
+// Sets the insert mode and the date switches for one test, and puts them back.
+class Switches {
+ public:
+  explicit Switches(bool insert)
+      : insert_(rt::Set(rt::set::kInsert, insert)),
+        format_(rt::Set(rt::set::kDateFormat, "dd/mm/yy")),
+        century_(rt::Set(rt::set::kCentury, true)) {}
+  ~Switches() {
+    rt::Set(rt::set::kInsert, insert_);
+    rt::Set(rt::set::kDateFormat, format_);
+    rt::Set(rt::set::kCentury, century_);
+  }
+
+ private:
+  rt::Value insert_, format_, century_;
+};
+
+// A field's engine and editor over its own variable and clipboard, as the
+// field has them after the focus came (Home sent, then lCursMoved false).
+struct Field {
+  rt::Value value;
+  std::string clipboard;
+  subget get;
+  FieldEditor editor;
+
+  Field(rt::Value start, const char* picture, FieldEditor::Kind kind = FieldEditor::Kind::FreeStanding)
+      : value(std::move(start)),
+        get(rt::Value(rt::NewBlock([this](rt::ValueList& args) {
+              if (!args.empty()) value = args[0];
+              return value;
+            })),
+            picture),
+        editor(get, kind) {
+    get.setFocus();
+    editor.cPicture = picture;
+    editor.reading = {" ", static_cast<int>(get.buffer().size()), "."};
+    editor.copyToClipboard = [this](const std::string& text) { clipboard = text; };
+    editor.clipboardText = [this]() -> std::optional<std::string> {
+      if (clipboard.empty()) return std::nullopt;
+      return clipboard;
+    };
+    editor.cOriginal = get.buffer();
+    editor.key(editkey::kHome);
+    editor.lCursMoved = false;
+  }
+
+  // Plays keys: characters are typed, <NAME> is a named key. Returns the last outcome.
+  FieldEditor::Outcome press(std::string_view keys) {
+    static const std::map<std::string, int, std::less<>> named = {
+        {"HOME", editkey::kHome},       {"END", editkey::kEnd},
+        {"L", editkey::kLeft},          {"R", editkey::kRight},
+        {"CL", editkey::kCtrlLeft},     {"CR", editkey::kCtrlRight},
+        {"BS", editkey::kBackspace},    {"DEL", editkey::kDel},
+        {"CT", editkey::kCtrlT},        {"CY", editkey::kCtrlY},
+        {"CBS", editkey::kCtrlBackspace}, {"SR", editkey::kShiftRight},
+        {"SL", editkey::kShiftLeft},    {"SEND", editkey::kShiftEnd},
+        {"SHOME", editkey::kShiftHome}, {"CA", editkey::kCtrlA},
+        {"CU", editkey::kCtrlU},        {"CC", editkey::kCtrlC},
+        {"CX", editkey::kCtrlX},        {"CV", editkey::kCtrlV},
+        {"F8", editkey::kF8},           {"INS", editkey::kIns},
+        {"F2", 65649},
+    };
+    FieldEditor::Outcome last;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      int code = static_cast<unsigned char>(keys[i]);
+      if (keys[i] == '<') {
+        size_t close = keys.find('>', i);
+        auto found = named.find(keys.substr(i + 1, close - i - 1));
+        EXPECT_NE(found, named.end()) << keys;
+        code = found->second;
+        i = close;
+      }
+      last = editor.key(code);
+    }
+    return last;
+  }
+};
+
+TEST(FieldEditor, KeySequencesToBufferAndValue) {
+  struct Case {
+    rt::Value start;
+    const char* picture;
+    bool insert;
+    const char* keys;
+    const char* buffer;
+    rt::Value value;
+  } cases[] = {
+      // numbers: the first key replaces the number; "." formats it and moves to the fraction
+      {rt::Value(1234.5), "999999.99", false, "7", "7     .  ", 7},
+      {rt::Value(1234.5), "999999.99", true, "12.5", "    12.50", 12.5},
+      {rt::Value(1234.5), "999999.99", false, "-12.5", "   -12.50", -12.5},
+      {rt::Value(1234.5), "999999.99", false, "-.", "    -0.00", 0},
+      {rt::Value(1234.5), "999999.99", false, "<R>9", " 91234.50", 91234.5},
+      {rt::Value(0), "9,999.99", true, "1234.5", "1,234.50", 1234.5},
+      {rt::Value(0), "999", false, "1234", "123", 123},
+      // texts: "@K" clears at the first key, "@R" skips literals, "@!" capitals
+      {"hello", "@K", false, "x", "x    ", "x    "},
+      {"hello", "@K", false, "<R>a", "hallo", "hallo"},
+      {"          ", "@R (999) 999-9999", false, "0211234567", "(021) 123-4567", "0211234567"},
+      {"abc   ", "@!", true, "<END>de", "ABCDE ", "ABCDE "},
+      {"one two three", "", false, "<CR><CT>", "one three    ", "one three    "},
+      {"one two three", "", false, "<END><CBS>", "one two      ", "one two      "},
+      {"one two three", "", false, "<CR><CY>", "one          ", "one          "},
+      {"abcdef", "", true, "<END><BS><HOME><DEL>", "bcde  ", "bcde  "},
+      {"abcdef", "", true, "<R><SR><SR>X", "aXdef ", "aXdef "},  // typing replaces the marking
+      {"abcdef", "", false, "xy<CU>", "abcdef", "abcdef"},
+      // dates: typed digits, and "+" and "-" move by days
+      {rt::Date(), "", false, "31122009", "31/12/2009", rt::Date::fromYmd(2009, 12, 31)},
+      {rt::Date::fromYmd(2009, 12, 31), "", false, "+", "01/01/2010", rt::Date::fromYmd(2010, 1, 1)},
+      {rt::Date::fromYmd(2009, 3, 1), "", false, "--", "27/02/2009", rt::Date::fromYmd(2009, 2, 27)},
+      {false, "", false, "y", "Y", true},
+  };
+  for (const Case& c : cases) {
+    Switches switches(c.insert);
+    Field f(c.start, c.picture);
+    f.press(c.keys);
+    std::string context = std::string(c.picture) + " keys " + c.keys;
+    EXPECT_EQ(f.get.buffer(), c.buffer) << context;
+    EXPECT_TRUE(f.editor.currentVal() == c.value) << context;
+  }
+}
+
+TEST(FieldEditor, CaretMarkingFollowsInsertMode) {
+  for (bool insert : {true, false}) {
+    Switches switches(insert);
+    Field f("abcdef", "");
+    f.press("<R><R>");
+    EXPECT_EQ(f.editor.marked.start, 3);
+    EXPECT_EQ(f.editor.marked.end, insert ? 3 : 4);
+  }
+}
+
+TEST(FieldEditor, MarkingKeys) {
+  Switches switches(true);
+  Field f("abcdef  ", "");
+  f.press("<R><R><SR><SR>");
+  EXPECT_EQ(f.editor.marked.low(), 3);
+  EXPECT_EQ(f.editor.marked.high(), 5);  // positions 3 and 4
+  f.press("<SL>");
+  EXPECT_EQ(f.editor.marked.high(), 4);  // position 4 unmarked
+  f.press("<CA>");
+  EXPECT_EQ(f.editor.marked.start, 1);
+  EXPECT_EQ(f.editor.marked.end, 9);  // trailing blanks too
+  EXPECT_EQ(f.get.Pos(), 8);
+  f.press("<HOME><SEND>");
+  EXPECT_EQ(f.editor.marked.high(), 7);
+  f.press("<END><SEND>");  // already at the end: a plain caret
+  EXPECT_EQ(f.editor.marked.start, f.editor.marked.end);
+}
+
+TEST(FieldEditor, DateKeysAndTheChangedFlag) {
+  Switches switches(false);
+  Field standing(rt::Date::fromYmd(2009, 9, 30), "");
+  standing.press("+");
+  EXPECT_EQ(standing.get.buffer(), "01/10/2009");
+  EXPECT_FALSE(standing.editor.changed);  // the date key's text became cOriginal
+
+  Field entry(rt::Date::fromYmd(2009, 9, 30), "", FieldEditor::Kind::DataEntry);
+  entry.press("+");
+  EXPECT_TRUE(entry.editor.changed);
+  entry.press("-");
+  EXPECT_FALSE(entry.editor.changed);
+  entry.press("<F8>");
+  EXPECT_TRUE(entry.editor.currentVal() == rt::Value(rt::Date::today()));
+}
+
+TEST(FieldEditor, ClipboardKeys) {
+  Switches switches(true);
+  Field shown("0211234567", "@R (999) 999-9999");
+  shown.press("<CA><CC>");
+  EXPECT_EQ(shown.clipboard, "(021) 123-4567");
+  Field entry("0211234567", "@R (999) 999-9999", FieldEditor::Kind::DataEntry);
+  entry.editor.marked = {3, 12};
+  entry.press("<CC>");
+  EXPECT_EQ(entry.clipboard, "211234");
+
+  Field password("secret", "");
+  password.editor.masked = true;
+  password.press("<CA><CC><CA><CX>");
+  EXPECT_EQ(password.clipboard, "");  // a password never reaches the clipboard
+  EXPECT_EQ(password.get.buffer(), "secret");
+
+  Field number(rt::Value(7), "9999.99");
+  number.clipboard = "123,456.78";
+  number.editor.marked = {1, 8};
+  EXPECT_TRUE(number.press("<CV>").refused);  // too wide: a tone, and the field keeps its value
+  EXPECT_EQ(number.get.buffer(), "   7.00");
+  number.clipboard = "1,234.5";
+  number.editor.marked = {1, 8};
+  EXPECT_FALSE(number.press("<CV>").refused);
+  EXPECT_EQ(number.get.buffer(), "1234.50");
+}
+
+TEST(FieldEditor, FieldsThatCannotActChangeNothing) {
+  Switches switches(true);
+  Field f("abc", "");
+  f.editor.editable = false;
+  f.press("<END><BS><DEL>x");
+  EXPECT_EQ(f.get.buffer(), "abc");
+  EXPECT_FALSE(f.press("<F2>").handled);  // left to the edit's own handling
+  EXPECT_TRUE(f.press("<INS>").insertToggled);
+  EXPECT_FALSE(rt::Set(rt::set::kInsert).logicalOr(true));
+}
+
+TEST(FieldEditor, AutoTabAfterTheLastPlace) {
+  Switches switches(false);
+  Field f("    ", "9999");
+  f.editor.lAutoTab = true;
+  EXPECT_FALSE(f.press("123").postTab);
+  EXPECT_TRUE(f.press("4").postTab);
+}
+
+TEST(FieldEditor, DecimalKeyOfTheSystem) {
+  Switches switches(false);
+  Field f(rt::Value(0), "9999.99");
+  f.editor.reading.cEuro = "E";
+  f.editor.reading.systemDecimal = ",";
+  f.editor.decimalKey = ",";
+  f.press("12,5");
+  EXPECT_EQ(f.get.buffer(), "  12.50");
+}
+
+}  // namespace
+}  // namespace controls
