@@ -4,19 +4,16 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <limits>
 #include <mutex>
 #include <utility>
 
+#include "runtime/os/file.h"
 #include "runtime/os/files.h"
 #include "runtime/os/native.h"
 
 namespace rt::os {
 namespace {
 
-// Lock bytes at the very end of the offset range, never reached by data or by
-// the table engine's record and file locks.
-constexpr off_t kLockBase = std::numeric_limits<off_t>::max() - 8;
 enum LockByte { kHasRead = 0, kHasWrite = 1, kDeniesRead = 2, kDeniesWrite = 3 };
 
 // Serialises opens within this process, so that two of its handles never both
@@ -27,7 +24,7 @@ struct flock lockAt(LockByte byte, short type) {
   struct flock fl{};
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
-  fl.l_start = kLockBase + byte;
+  fl.l_start = kShareLockBase + byte;
   fl.l_len = 1;
   return fl;
 }

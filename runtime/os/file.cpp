@@ -1,0 +1,210 @@
+#include "runtime/os/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "runtime/os/native.h"
+
+namespace rt::os {
+namespace {
+
+struct InjectedFault {
+  IoFault fault;
+  std::string suffix;
+  int skip;
+  int count;
+};
+
+std::mutex gFaultMutex;
+InjectedFault gFault{IoFault::FailedWrite, {}, 0, 0};
+std::atomic<bool> gFaultArmed{false};  // keeps the mutex off the path of real work
+
+// Whether this operation of `kind` on `path` is to fail; counts it when it matches.
+bool Injected(const std::string& path, bool isSync, IoFault& fault) {
+  if (!gFaultArmed.load(std::memory_order_relaxed)) return false;
+  std::lock_guard lock(gFaultMutex);
+  if (gFault.count <= 0 || (gFault.fault == IoFault::FailedSync) != isSync) return false;
+  if (path.size() < gFault.suffix.size() || path.compare(path.size() - gFault.suffix.size(), gFault.suffix.size(), gFault.suffix) != 0) {
+    return false;
+  }
+  if (gFault.skip > 0) {
+    --gFault.skip;
+    return false;
+  }
+  fault = gFault.fault;
+  if (--gFault.count == 0) gFaultArmed = false;
+  return true;
+}
+
+bool SetLock(int fd, int64_t start, int64_t length, short type, bool wait) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = length;
+  fl.l_pid = 0;  // required by OFD locks
+  for (;;) {
+    if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+short LockType(LockKind kind) { return kind == LockKind::Write ? F_WRLCK : F_RDLCK; }
+
+}  // namespace
+
+File File::Open(const std::string& nativePath, bool writable) {
+  int fd = ::open(nativePath.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  File f(fd, nativePath);
+  if (fd < 0) f.error_ = errno;
+  return f;
+}
+
+File File::CreateNew(const std::string& nativePath) {
+  int fd = ::open(nativePath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  File f(fd, nativePath);
+  if (fd < 0) f.error_ = errno;
+  return f;
+}
+
+File::~File() { close(); }
+
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), error_(other.error_), path_(std::move(other.path_)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+    error_ = other.error_;
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+void File::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool File::readAt(void* out, size_t size, int64_t offset) const {
+  return readSomeAt(out, size, offset) == int64_t(size);
+}
+
+int64_t File::readSomeAt(void* out, size_t size, int64_t offset) const {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::pread(fd_, static_cast<char*>(out) + done, size - done, offset + int64_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += size_t(n);
+  }
+  return int64_t(done);
+}
+
+bool File::writeAt(const void* bytes, size_t size, int64_t offset) {
+  IoFault fault;
+  if (Injected(path_, false, fault)) {
+    if (fault == IoFault::ShortWrite) (void)::pwrite(fd_, bytes, size / 2, offset);
+    error_ = ENOSPC;
+    return false;
+  }
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::pwrite(fd_, static_cast<const char*>(bytes) + done, size - done, offset + int64_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error_ = n < 0 ? errno : ENOSPC;
+      return false;
+    }
+    done += size_t(n);
+  }
+  return true;
+}
+
+bool File::writeAtOrRestore(const void* bytes, size_t size, int64_t offset) {
+  int64_t length = this->size();
+  std::string old(size, '\0');
+  int64_t kept = readSomeAt(old.data(), size, offset);
+  if (writeAt(bytes, size, offset)) return true;
+  int error = error_;
+  if (kept > 0) writeAt(old.data(), size_t(kept), offset);
+  if (length >= 0 && this->size() > length) truncate(length);
+  error_ = error;
+  return false;
+}
+
+bool File::sync() {
+  IoFault fault;
+  if (Injected(path_, true, fault)) {
+    error_ = ENOSPC;
+    return false;
+  }
+  if (::fdatasync(fd_) == 0) return true;
+  error_ = errno;
+  return false;
+}
+
+int64_t File::size() const {
+  struct stat st {};
+  return ::fstat(fd_, &st) == 0 ? int64_t(st.st_size) : -1;
+}
+
+bool File::truncate(int64_t length) {
+  if (::ftruncate(fd_, off_t(length)) == 0) return true;
+  error_ = errno;
+  return false;
+}
+
+bool File::tryLock(int64_t start, int64_t length, LockKind kind) {
+  return SetLock(fd_, start, length, LockType(kind), false);
+}
+
+bool File::lockWithin(int64_t start, int64_t length, LockKind kind, int waitMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    if (tryLock(start, length, kind)) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+void File::lockWait(int64_t start, int64_t length, LockKind kind) { SetLock(fd_, start, length, LockType(kind), true); }
+
+void File::unlock(int64_t start, int64_t length) { SetLock(fd_, start, length, F_UNLCK, false); }
+
+bool SyncFolder(const std::string& nativeFolder) {
+  IoFault fault;
+  if (Injected(nativeFolder + "/", true, fault)) return false;
+  int fd = ::open(nativeFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+bool RenameDurably(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return false;
+  SyncFolder(FolderOf(to));  // the data is in place; a failed folder flush loses nothing written
+  return true;
+}
+
+void InjectIoFault(IoFault fault, const std::string& pathSuffix, int skip, int count) {
+  std::lock_guard lock(gFaultMutex);
+  gFault = {fault, pathSuffix, skip, count};
+  gFaultArmed = count > 0;
+}
+
+void ClearIoFaults() { InjectIoFault(IoFault::FailedWrite, {}, 0, 0); }
+
+}  // namespace rt::os

@@ -1,0 +1,91 @@
+#pragma once
+// One open file as the storage layers see it: whole reads and writes at an
+// offset, sync, size, and byte-range locks on the open file description
+// (F_OFD_SETLK: two descriptions in one process exclude each other as two
+// processes do, and closing one drops only its own locks). Every read, write,
+// sync and lock of the table engine goes through here, so tests can make a
+// write or a sync fail (InjectIoFault).
+//
+// Lock offsets of the whole program, far past any data (ranges may lie
+// beyond the end of file):
+//   kLockBase .. kLockBase + 1e9     table engine: record, file, append, memo
+//                                    and index locks (runtime/table/lockrange.h)
+//   kShareLockBase .. + 3            handle sharing bytes (sharelock.cpp)
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <utility>
+
+namespace rt::os {
+
+constexpr int64_t kLockBase = 1'000'000'000;
+constexpr int64_t kShareLockBase = std::numeric_limits<int64_t>::max() - 8;
+
+enum class LockKind { Read, Write };
+
+class File {
+ public:
+  File() = default;
+  // Opens an existing file read-write, or read-only when `writable` is false.
+  // Check valid(); error() holds the errno of a failed open.
+  static File Open(const std::string& nativePath, bool writable);
+  // Creates a file that must not exist yet, read-write.
+  static File CreateNew(const std::string& nativePath);
+
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  bool valid() const { return fd_ >= 0; }
+  int error() const { return error_; }
+  const std::string& path() const { return path_; }
+  int descriptor() const { return fd_; }
+  void close();
+
+  // Reads exactly `size` bytes at `offset`; false when fewer are there or the read fails.
+  bool readAt(void* out, size_t size, int64_t offset) const;
+  // Reads up to `size` bytes; the number read, -1 on failure.
+  int64_t readSomeAt(void* out, size_t size, int64_t offset) const;
+  // Writes all `size` bytes at `offset`; false (error() set) when any failed.
+  bool writeAt(const void* bytes, size_t size, int64_t offset);
+  // Like writeAt; a failure puts back the bytes and the length the file had.
+  bool writeAtOrRestore(const void* bytes, size_t size, int64_t offset);
+  // Flushes the data to the disk.
+  bool sync();
+  // The length in bytes, -1 when it cannot be read.
+  int64_t size() const;
+  bool truncate(int64_t length);
+
+  // Tries once to lock [start, start + length); false when another description holds a conflicting lock.
+  bool tryLock(int64_t start, int64_t length, LockKind kind);
+  // Tries until it succeeds or `waitMs` milliseconds passed.
+  bool lockWithin(int64_t start, int64_t length, LockKind kind, int waitMs);
+  // Blocks until the lock is granted.
+  void lockWait(int64_t start, int64_t length, LockKind kind);
+  void unlock(int64_t start, int64_t length);
+
+ private:
+  File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+
+  int fd_ = -1;
+  int error_ = 0;
+  std::string path_;
+};
+
+// Renames `from` over `to`, then syncs the folder so that the new name
+// survives a power loss. False (errno kept) when the rename fails.
+bool RenameDurably(const std::string& from, const std::string& to);
+// Flushes the folder's entries to the disk.
+bool SyncFolder(const std::string& nativeFolder);
+
+// Tests only: the next `count` writes or syncs of files whose path ends in
+// `pathSuffix`, after `skip` such operations succeeded, fail as a full disk
+// would (a short write writes half its bytes first).
+enum class IoFault { FailedWrite, ShortWrite, FailedSync };
+void InjectIoFault(IoFault fault, const std::string& pathSuffix, int skip = 0, int count = 1);
+void ClearIoFaults();
+
+}  // namespace rt::os

@@ -1,0 +1,69 @@
+#include "runtime/os/file.h"
+
+#include <string>
+
+#include "tempfolder.h"
+
+namespace rt::os {
+namespace {
+
+class FileTest : public rt::testing::TempFolder {
+ protected:
+  void TearDown() override {
+    ClearIoFaults();
+    TempFolder::TearDown();
+  }
+  File make(const std::string& name, const std::string& bytes) {
+    File f = File::CreateNew(path(name));
+    EXPECT_TRUE(f.valid() && f.writeAt(bytes.data(), bytes.size(), 0));
+    return f;
+  }
+  static std::string Contents(const File& f) {
+    std::string bytes(size_t(f.size()), '\0');
+    EXPECT_TRUE(f.readAt(bytes.data(), bytes.size(), 0));
+    return bytes;
+  }
+};
+
+TEST_F(FileTest, InjectedFaultsFailOnlyTheMatchingOperations) {
+  File data = make("t.dbf", "0123456789");
+  File other = make("t.ntx", "abc");
+  InjectIoFault(IoFault::FailedWrite, ".dbf", 1);
+  EXPECT_TRUE(other.writeAt("x", 1, 0)) << "another file";
+  EXPECT_TRUE(data.writeAt("A", 1, 0)) << "skipped";
+  EXPECT_FALSE(data.writeAt("B", 1, 1));
+  EXPECT_NE(0, data.error());
+  EXPECT_TRUE(data.writeAt("C", 1, 2)) << "the fault is used up";
+  EXPECT_EQ("A1C3456789", Contents(data));
+
+  InjectIoFault(IoFault::FailedSync, ".dbf");
+  EXPECT_TRUE(data.writeAt("D", 1, 3)) << "a sync fault leaves writes alone";
+  EXPECT_FALSE(data.sync());
+  EXPECT_TRUE(data.sync());
+}
+
+TEST_F(FileTest, AFailedOrShortWriteCanLeaveTheFileAsItWas) {
+  for (IoFault fault : {IoFault::FailedWrite, IoFault::ShortWrite}) {
+    File f = make("f" + std::to_string(int(fault)), "0123456789");
+    InjectIoFault(fault, "", 0, 2);
+    EXPECT_FALSE(f.writeAt("abcd", 4, 8));
+    EXPECT_FALSE(f.writeAtOrRestore("abcdefgh", 8, 6));
+    EXPECT_EQ("0123456789", Contents(f)) << int(fault);
+    ClearIoFaults();
+  }
+}
+
+TEST_F(FileTest, LocksOfTwoDescriptionsExcludeEachOther) {
+  make("l", "x");
+  File a = File::Open(path("l"), true), b = File::Open(path("l"), false);
+  ASSERT_TRUE(a.valid() && b.valid());
+  EXPECT_TRUE(a.tryLock(kLockBase + 5, 1, LockKind::Write));
+  EXPECT_FALSE(b.tryLock(kLockBase + 5, 1, LockKind::Read));
+  EXPECT_TRUE(b.tryLock(kLockBase + 6, 1, LockKind::Read));
+  EXPECT_FALSE(b.lockWithin(kLockBase, 10, LockKind::Read, 5));
+  a.close();  // closing drops the description's locks
+  EXPECT_TRUE(b.tryLock(kLockBase, 10, LockKind::Read));
+}
+
+}  // namespace
+}  // namespace rt::os
