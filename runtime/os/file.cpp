@@ -63,10 +63,22 @@ short LockType(LockKind kind) { return kind == LockKind::Write ? F_WRLCK : F_RDL
 }  // namespace
 
 File File::Open(const std::string& nativePath, bool writable) {
-  int fd = ::open(nativePath.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-  File f(fd, nativePath);
-  if (fd < 0) f.error_ = errno;
-  return f;
+  // Not blocking: opening a pipe for reading would wait for a writer.
+  int fd = ::open(nativePath.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    File failed;
+    failed.error_ = errno;
+    return failed;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    File failed;
+    failed.error_ = kNotRegular;
+    return failed;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return File(fd, nativePath);
 }
 
 File File::CreateNew(const std::string& nativePath) {

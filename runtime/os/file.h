@@ -27,7 +27,11 @@ enum class LockKind { Read, Write };
 class File {
  public:
   File() = default;
-  // Opens an existing file read-write, or read-only when `writable` is false.
+  // error() of an open that found something other than a regular file.
+  static constexpr int kNotRegular = -1;
+
+  // Opens an existing regular file read-write, or read-only when `writable`
+  // is false, without waiting (a pipe is refused at once with kNotRegular).
   // Check valid(); error() holds the errno of a failed open.
   static File Open(const std::string& nativePath, bool writable);
   // Creates a file that must not exist yet, read-write.

@@ -43,6 +43,9 @@ class FileReplacer {
   // False once a step has failed, and after commit().
   bool ok() const { return fd_ >= 0; }
   const ReplaceFailure& failure() const { return failure_; }
+  // Where the new contents wait until commit(), for a caller that must lock
+  // them before they take the target's name.
+  const std::string& temporaryPath() const { return temporary_; }
   // Appends `bytes` to the new contents.
   bool write(std::string_view bytes);
   // Flushes, renames into place and flushes the folder. REQUIRES: called once.

@@ -96,10 +96,10 @@ std::string HeaderBytes(const std::vector<FieldDef>& fields, unsigned char versi
 
 // Takes the share region other copies test, and the runtime's file-sharing
 // bytes, so that erase, rename and low-level opens see the table as open.
-bool LockForSharing(int fd, bool shared, bool readOnly) {
-  if (!TryLockRange(fd, kShareRegion, 1, shared ? LockKind::Read : LockKind::Write)) return false;
+bool LockForSharing(os::File& file, bool shared, bool readOnly) {
+  if (!file.tryLock(kShareRegion, 1, shared ? LockKind::Read : LockKind::Write)) return false;
   int access = readOnly ? os::kOpenRead : os::kOpenReadWrite;
-  return os::TakeShareLocks(fd, access | (shared ? os::kShareDenyNone : os::kShareExclusive));
+  return os::TakeShareLocks(file.descriptor(), access | (shared ? os::kShareDenyNone : os::kShareExclusive));
 }
 
 // The value of an N field's text. Plain digits with an optional sign and
@@ -140,10 +140,11 @@ std::unique_ptr<DbfFile> DbfFile::Open(const std::string& path, bool shared, boo
   f->path_ = path;
   f->shared_ = shared;
   f->readOnly_ = readOnly;
-  f->fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (f->fd_ < 0 && (errno == EACCES || errno == EROFS) && readOnly) f->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (f->fd_ < 0) Fail(gen::kOpen, "Table cannot be opened: " + std::string(std::strerror(errno)), path, errno);
-  if (!LockForSharing(f->fd_, shared, readOnly)) {
+  f->file_ = os::File::Open(path, true);
+  int error = f->file_.error();
+  if (!f->file_.valid() && (error == EACCES || error == EROFS) && readOnly) f->file_ = os::File::Open(path, false);
+  if (!f->file_.valid()) Fail(gen::kOpen, "Table cannot be opened: " + std::string(std::strerror(f->file_.error())), path, f->file_.error());
+  if (!LockForSharing(f->file_, shared, readOnly)) {
     Fail(gen::kSharedOpen, "Table is in use by another", path, 32);
   }
   f->readHeader();
@@ -183,15 +184,13 @@ DbfFile::~DbfFile() {
   } catch (const TableFault&) {
     // Closing cannot report; readers take the smaller of count and length.
   }
-  if (fd_ >= 0) ::close(fd_);
 }
 
 void DbfFile::readHeader() {
   auto corrupt = [&](const std::string& why) { Fail(gen::kCorruption, "Corrupt table header: " + why, path_); };
-  struct stat st {};
-  fstat(fd_, &st);
+  const int64_t fileSize = file_.size();
   unsigned char h[kHeaderSize];
-  if (st.st_size < kHeaderSize + kDescriptorSize + 1 || pread(fd_, h, kHeaderSize, 0) != kHeaderSize) {
+  if (fileSize < kHeaderSize + kDescriptorSize + 1 || !file_.readAt(h, kHeaderSize, 0)) {
     corrupt("file too short");
   }
   version_ = h[0];
@@ -199,9 +198,9 @@ void DbfFile::readHeader() {
   language_ = h[29];
   headerLength_ = U16(h + 8);
   recordLength_ = U16(h + 10);
-  if (headerLength_ < kHeaderSize + kDescriptorSize + 1 || headerLength_ > st.st_size) corrupt("bad header length");
+  if (headerLength_ < kHeaderSize + kDescriptorSize + 1 || headerLength_ > fileSize) corrupt("bad header length");
   std::string desc(headerLength_ - kHeaderSize, '\0');
-  if (pread(fd_, desc.data(), desc.size(), kHeaderSize) != ssize_t(desc.size())) corrupt("file too short");
+  if (!file_.readAt(desc.data(), desc.size(), kHeaderSize)) corrupt("file too short");
   auto* d = reinterpret_cast<const unsigned char*>(desc.data());
   int offset = 1;
   for (size_t at = 0; at < desc.size() && d[at] != 0x0D; at += kDescriptorSize) {
@@ -239,9 +238,9 @@ int DbfFile::fieldPos(std::string_view name) const {
 uint32_t DbfFile::recordCount() {
   if (!shared_ && knownCount_ > 0) return knownCount_;
   unsigned char c[4];
-  struct stat st {};
-  if (pread(fd_, c, 4, 4) != 4 || fstat(fd_, &st) != 0) Fail(gen::kRead, "Table header cannot be read", path_);
-  uint64_t byLength = st.st_size > headerLength_ ? uint64_t(st.st_size - headerLength_) / recordLength_ : 0;
+  int64_t length = file_.size();
+  if (!file_.readAt(c, 4, 4) || length < 0) Fail(gen::kRead, "Table header cannot be read", path_);
+  uint64_t byLength = length > headerLength_ ? uint64_t(length - headerLength_) / recordLength_ : 0;
   knownCount_ = uint32_t(std::min<uint64_t>(U32(c), byLength));
   return knownCount_;
 }
@@ -255,7 +254,7 @@ void DbfFile::readRecord(uint32_t n, std::string& record) const {
     // Reading on in an exclusive open: serve from a block of records read at once.
     if (at < readAheadStart_ || at + recordLength_ > readAheadStart_ + off_t(readAhead_.size())) {
       readAhead_.resize(std::max<size_t>(kReadAheadBytes, size_t(recordLength_)));
-      ssize_t got = pread(fd_, readAhead_.data(), readAhead_.size(), at);
+      int64_t got = file_.readSomeAt(readAhead_.data(), readAhead_.size(), at);
       readAhead_.resize(got > 0 ? size_t(got) : 0);
       readAheadStart_ = at;
     }
@@ -266,7 +265,7 @@ void DbfFile::readRecord(uint32_t n, std::string& record) const {
     }
   }
   lastRead_ = n;
-  if (pread(fd_, record.data(), recordLength_, at) != recordLength_) {
+  if (!file_.readAt(record.data(), recordLength_, at)) {
     Fail(gen::kRead, "Record " + std::to_string(n) + " cannot be read", path_);
   }
 }
@@ -280,8 +279,8 @@ void DbfFile::writeRecord(uint32_t n, const std::string& record) {
   std::string_view bytes = record;
   std::string withMark;
   if (last) bytes = withMark = record + '\x1A';
-  if (pwrite(fd_, bytes.data(), bytes.size(), at) != ssize_t(bytes.size())) {
-    Fail(gen::kWrite, "Record " + std::to_string(n) + " cannot be written", path_);
+  if (!file_.writeAtOrRestore(bytes.data(), bytes.size(), at)) {
+    Fail(gen::kWrite, "Record " + std::to_string(n) + " cannot be written", path_, file_.error());
   }
 }
 
@@ -294,11 +293,11 @@ void DbfFile::writeCount(uint32_t count) {
   unsigned char h[7];
   PutToday(h);
   PutU32(h + 3, count);
-  if (pwrite(fd_, h, sizeof h, 1) != sizeof h) Fail(gen::kWrite, "Table header cannot be written", path_);
+  if (!file_.writeAtOrRestore(h, sizeof h, 1)) Fail(gen::kWrite, "Table header cannot be written", path_, file_.error());
   knownCount_ = count;
 }
 
-uint32_t DbfFile::append(const std::string& record, bool haveFileLock) {
+uint32_t DbfFile::append(const std::string& record, bool haveFileLock, const std::function<void(uint32_t)>& beforeCount) {
   if (readOnly_) Fail(gen::kWrite, "Table is open read-only", path_);
   if (!shared_) {
     // Alone on the file: the caller's next writeRecord puts the record and the
@@ -307,23 +306,30 @@ uint32_t DbfFile::append(const std::string& record, bool haveFileLock) {
     return ++knownCount_;
   }
   bool takeLock = !haveFileLock;
-  if (takeLock && !LockRangeWithin(fd_, kHeaderLock, 1, LockKind::Write, kAppendLockWaitMs)) return 0;
+  if (takeLock && !file_.lockWithin(kAppendLock, 1, LockKind::Write, kAppendLockWaitMs)) return 0;
   struct Release {
-    int fd;
+    os::File& file;
     bool held;
     ~Release() {
-      if (held) UnlockRange(fd, kHeaderLock, 1);
+      if (held) file.unlock(kAppendLock, 1);
     }
-  } release{fd_, takeLock};
+  } release{file_, takeLock};
   uint32_t n = recordCount() + 1;
-  std::string bytes = record + '\x1A';
-  off_t at = headerLength_ + off_t(n - 1) * recordLength_;
-  // Record and end mark first, count last: a crash in between leaves the old count valid.
-  if (pwrite(fd_, bytes.data(), bytes.size(), at) != ssize_t(bytes.size())) {
-    Fail(gen::kWrite, "Record cannot be appended", path_);
+  // A copy that locked record n ahead of time keeps it: this append writes nothing.
+  if (takeLock && !lockRecord(n)) return 0;
+  int64_t length = file_.size();
+  try {
+    std::string bytes = record + '\x1A';
+    off_t at = headerLength_ + off_t(n - 1) * recordLength_;
+    // Record and end mark first, count last: a crash in between leaves the old count valid.
+    if (!file_.writeAt(bytes.data(), bytes.size(), at)) Fail(gen::kWrite, "Record cannot be appended", path_, file_.error());
+    if (beforeCount) beforeCount(n);
+    writeCount(n);
+  } catch (const TableFault&) {
+    if (length >= 0) file_.truncate(length);
+    if (takeLock) unlockRecord(n);
+    throw;
   }
-  writeCount(n);
-  if (takeLock) lockRecord(n);  // before the header lock goes, so no other writer gets it first
   return n;
 }
 
@@ -379,10 +385,19 @@ uint32_t DbfFile::memoBlock(std::string_view raw) const {
   return uint32_t(block);
 }
 
-bool DbfFile::lockRecord(uint32_t n) { return TryLockRange(fd_, kLockBase + n, 1, LockKind::Write); }
-void DbfFile::unlockRecord(uint32_t n) { UnlockRange(fd_, kLockBase + n, 1); }
-bool DbfFile::lockFile() { return TryLockRange(fd_, kLockBase, kFileLockLength, LockKind::Write); }
-void DbfFile::unlockAll() { UnlockRange(fd_, kLockBase, kFileLockLength + 1); }
+bool DbfFile::lockRecord(uint32_t n) { return file_.tryLock(kRecordLockBase + n, 1, LockKind::Write); }
+void DbfFile::unlockRecord(uint32_t n) { file_.unlock(kRecordLockBase + n, 1); }
+bool DbfFile::lockFile() { return file_.tryLock(kRecordLockBase, kFileLockLength, LockKind::Write); }
+void DbfFile::unlockAll() { file_.unlock(kRecordLockBase, kFileLockLength + 1); }
+
+void DbfFile::unlockFileKeeping(const std::set<uint32_t>& kept) {
+  int64_t from = kRecordLockBase;
+  for (uint32_t n : kept) {
+    if (kRecordLockBase + n > from) file_.unlock(from, kRecordLockBase + n - from);  // length 0 would mean "to the end"
+    from = kRecordLockBase + n + 1;
+  }
+  file_.unlock(from, kRecordLockBase + kFileLockLength + 1 - from);
+}
 
 void DbfFile::zap() { rewrite(false); }
 void DbfFile::pack() { rewrite(true); }
@@ -404,35 +419,26 @@ void DbfFile::rewrite(bool keepLive) {
   }
   bytes += '\x1A';
   PutU32(reinterpret_cast<unsigned char*>(bytes.data()) + 4, kept);
-  ReplaceFile(path_, bytes, "Table", gen::kCreate);
+  // The new file is locked before it takes the table's name, so no other copy can open it in between.
+  os::File fresh = ReplaceFileLocked(path_, bytes, "Table", gen::kCreate,
+                                     [](os::File& f) { return LockForSharing(f, false, false); });
+  dropReadAhead();
+  file_ = std::move(fresh);
+  fields_.clear();
+  knownCount_ = 0;
+  readHeader();
   if (!keepLive && memo_) {
     memo_.reset();
     DbtFile::Create(MemoPath(path_));
     memo_ = DbtFile::Open(MemoPath(path_), true);
   }
-  reopenAfterRewrite();
-}
-
-void DbfFile::reopenAfterRewrite() {
-  // The new file is locked before the old one is let go, so no other copy can open it in between.
-  int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) Fail(gen::kOpen, "Table cannot be reopened", path_, errno);
-  if (!LockForSharing(fd, false, false)) {
-    ::close(fd);
-    Fail(gen::kSharedOpen, "Table is in use by another", path_, 32);
-  }
-  dropReadAhead();
-  ::close(fd_);
-  fd_ = fd;
-  fields_.clear();
-  knownCount_ = 0;
-  readHeader();
 }
 
 void DbfFile::commit() {
   if (readOnly_) return;
   flushCount();
-  fdatasync(fd_);
+  if (!file_.sync()) Fail(gen::kWrite, "Table cannot be written to the disk", path_, file_.error());
+  if (memo_) memo_->sync();
 }
 
 void DbfFile::dropReadAhead() {

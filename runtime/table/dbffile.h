@@ -13,12 +13,15 @@
 // that matches them (readers take the smaller of the count and the length).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "runtime/core/value.h"
+#include "runtime/os/file.h"
 
 namespace rt::table {
 
@@ -66,12 +69,16 @@ class DbfFile {
   // REQUIRES: 1 <= n <= recordCount() and record.size() == recordLength().
   void writeRecord(uint32_t n, const std::string& record);
   // Adds `record` after the last record and returns its number; 0 when the
-  // header lock stayed taken by another writer. In a shared open the new
-  // record is locked when the caller holds no file lock. In an exclusive open
-  // the record reaches the file with the caller's writeRecord and the count
-  // on commit or close. `haveFileLock`: the caller
-  // holds the file lock through this description, which covers the header lock.
-  uint32_t append(const std::string& record, bool haveFileLock);
+  // append lock stayed taken by another writer, or another description holds
+  // the new record's lock (nothing is written then). In a shared open the new
+  // record is locked when the caller holds no file lock, and `beforeCount`
+  // runs with its number after the record is written and before the header
+  // counts it (a failure there undoes the append). In an exclusive open the
+  // record reaches the file with the caller's writeRecord and the count on
+  // commit or close. `haveFileLock`: the caller holds the file lock through
+  // this description, which covers the append lock.
+  uint32_t append(const std::string& record, bool haveFileLock,
+                  const std::function<void(uint32_t)>& beforeCount = {});
 
   // The value of field `pos` (1-based) in `record`; memo fields are read from the .dbt.
   Value decode(const std::string& record, int pos) const;
@@ -84,12 +91,15 @@ class DbfFile {
   bool lockFile();
   // Releases every record lock and the file lock of this description.
   void unlockAll();
+  // Releases the file lock but for the locks of the records in `kept`.
+  void unlockFileKeeping(const std::set<uint32_t>& kept);
 
   // Removes every record (zap) or every deleted record (pack), through a
   // temporary file renamed into place. REQUIRES: opened exclusive.
   void zap();
   void pack();
-  // Writes the count of an exclusive open's appends to the header and flushes the file to the disk.
+  // Writes the count of an exclusive open's appends to the header and flushes
+  // the table and its memo file to the disk. Throws TableFault when a flush fails.
   void commit();
   // Writes the count of an exclusive open's appends to the header.
   void flushCount();
@@ -102,10 +112,9 @@ class DbfFile {
   void writeCount(uint32_t count);
   void dropReadAhead();
   void rewrite(bool keepLive);
-  void reopenAfterRewrite();
 
   std::string path_;
-  int fd_ = -1;
+  os::File file_;
   bool shared_ = true;
   bool readOnly_ = false;
   unsigned char version_ = 0x03;

@@ -1,9 +1,5 @@
 #include "runtime/table/dbtfile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -21,20 +17,11 @@ constexpr std::string_view kEndMark = "\x1A\x1A";
 }  // namespace
 
 std::unique_ptr<DbtFile> DbtFile::Open(const std::string& path, bool writable) {
-  // Not blocking: opening a pipe for reading would wait for a writer.
-  int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) Fail(gen::kOpen, "Memo file cannot be opened", path, errno);
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    Fail(gen::kOpen, "Memo file is not a regular file", path);
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  if (st.st_size < kBlockSize) {
-    ::close(fd);
-    Fail(gen::kCorruption, "Memo file is shorter than its header", path);
-  }
-  return std::unique_ptr<DbtFile>(new DbtFile(fd, path));
+  os::File file = os::File::Open(path, writable);
+  if (file.error() == os::File::kNotRegular) Fail(gen::kOpen, "Memo file is not a regular file", path);
+  if (!file.valid()) Fail(gen::kOpen, "Memo file cannot be opened", path, file.error());
+  if (file.size() < kBlockSize) Fail(gen::kCorruption, "Memo file is shorter than its header", path);
+  return std::unique_ptr<DbtFile>(new DbtFile(std::move(file), path));
 }
 
 void DbtFile::Create(const std::string& path) {
@@ -44,18 +31,22 @@ void DbtFile::Create(const std::string& path) {
   ReplaceFile(path, std::string_view(reinterpret_cast<const char*>(header), sizeof header), "Memo file", gen::kCreate);
 }
 
-DbtFile::~DbtFile() { ::close(fd_); }
+DbtFile::~DbtFile() = default;
+
+void DbtFile::sync() {
+  if (!file_.sync()) Fail(gen::kWrite, "Memo file cannot be written to the disk", path_, file_.error());
+}
 
 std::string DbtFile::read(uint32_t block) const {
   if (block == 0) return {};
-  struct stat st {};
-  if (fstat(fd_, &st) != 0) Fail(gen::kRead, "Memo file cannot be read", path_, errno);
+  const int64_t length = file_.size();
+  if (length < 0) Fail(gen::kRead, "Memo file cannot be read", path_, errno);
   off_t start = off_t(block) * kBlockSize;
-  if (start >= st.st_size) Fail(gen::kCorruption, "Memo block lies beyond the end of the memo file", path_);
+  if (start >= length) Fail(gen::kCorruption, "Memo block lies beyond the end of the memo file", path_);
   std::string text;
   char buf[kBlockSize * 8];
-  for (off_t at = start; at < st.st_size;) {
-    ssize_t n = pread(fd_, buf, size_t(std::min<off_t>(sizeof buf, st.st_size - at)), at);
+  for (off_t at = start; at < length;) {
+    int64_t n = file_.readSomeAt(buf, size_t(std::min<int64_t>(sizeof buf, length - at)), at);
     if (n <= 0) Fail(gen::kRead, "Memo file cannot be read", path_, errno);
     size_t searchFrom = text.empty() ? 0 : text.size() - 1;  // the mark may straddle two reads
     text.append(buf, size_t(n));
@@ -77,8 +68,8 @@ uint32_t DbtFile::write(uint32_t oldBlock, std::string_view text) {
   std::string bytes(text);
   bytes += kEndMark;
   if (oldBlock == 0 || blocksOf(text.size()) > 1) return appendBlocks(bytes);
-  if (pwrite(fd_, bytes.data(), bytes.size(), off_t(oldBlock) * kBlockSize) != ssize_t(bytes.size())) {
-    Fail(gen::kWrite, "Memo file cannot be written", path_);
+  if (!file_.writeAtOrRestore(bytes.data(), bytes.size(), off_t(oldBlock) * kBlockSize)) {
+    Fail(gen::kWrite, "Memo file cannot be written", path_, file_.error());
   }
   return oldBlock;
 }
@@ -86,24 +77,27 @@ uint32_t DbtFile::write(uint32_t oldBlock, std::string_view text) {
 // Puts `bytes` into new blocks at the end of the file, under the header lock,
 // and records the next free block in the header.
 uint32_t DbtFile::appendBlocks(const std::string& bytes) {
-  LockRangeWait(fd_, kLockBase, 1, LockKind::Write);
+  file_.lockWait(kMemoLock, 1, LockKind::Write);
   struct Unlock {
-    int fd;
-    ~Unlock() { UnlockRange(fd, kLockBase, 1); }
-  } unlock{fd_};
-  struct stat st {};
-  if (fstat(fd_, &st) != 0) Fail(gen::kRead, "Memo file cannot be read", path_, errno);
+    os::File& file;
+    ~Unlock() { file.unlock(kMemoLock, 1); }
+  } unlock{file_};
+  const int64_t length = file_.size();
+  if (length < 0) Fail(gen::kRead, "Memo file cannot be read", path_, errno);
   // The end of the file, not the header's count: a damaged count must not lead a write over memos.
-  uint64_t block = (uint64_t(st.st_size) + kBlockSize - 1) / kBlockSize;
+  uint64_t block = (uint64_t(length) + kBlockSize - 1) / kBlockSize;
   uint64_t next = block + blocksOf(bytes.size() - 2);
   if (next > UINT32_MAX) Fail(gen::kWrite, "Memo file is full", path_);
   std::string padded = bytes;
   padded.resize(size_t(next - block) * kBlockSize, '\0');
   unsigned char head[4];
   PutU32(head, uint32_t(next));
-  if (pwrite(fd_, padded.data(), padded.size(), off_t(block) * kBlockSize) != ssize_t(padded.size()) ||
-      pwrite(fd_, head, 4, 0) != 4) {
-    Fail(gen::kWrite, "Memo file cannot be written", path_);
+  // New blocks first, the next-free number last; a failure takes the new blocks off again.
+  if (!file_.writeAtOrRestore(padded.data(), padded.size(), off_t(block) * kBlockSize) ||
+      !file_.writeAtOrRestore(head, 4, 0)) {
+    int error = file_.error();
+    file_.truncate(length);
+    Fail(gen::kWrite, "Memo file cannot be written", path_, error);
   }
   return uint32_t(block);
 }

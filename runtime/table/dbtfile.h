@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/os/file.h"
+
 namespace rt::table {
 
 class DbtFile {
@@ -36,13 +38,15 @@ class DbtFile {
   // first block when the text fits it, else takes new blocks at the end.
   // Throws TableFault when the text holds the end mark or the file is full.
   uint32_t write(uint32_t oldBlock, std::string_view text);
+  // Flushes the memo file to the disk. Throws TableFault when it fails.
+  void sync();
 
  private:
-  DbtFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  DbtFile(os::File file, std::string path) : file_(std::move(file)), path_(std::move(path)) {}
   static uint64_t blocksOf(size_t textLength) { return (uint64_t(textLength) + 2 + kBlockSize - 1) / kBlockSize; }
   uint32_t appendBlocks(const std::string& bytes);
 
-  int fd_;
+  os::File file_;
   std::string path_;
 };
 

@@ -1,28 +1,38 @@
 #pragma once
-// Byte-range locks on open file descriptions (F_OFD_SETLK). Two descriptors of
-// one process exclude each other just as two processes do, and closing one
-// descriptor drops only its own locks. Ranges may lie beyond the end of file.
+// Every byte-range lock the table engine takes, all inside the program's
+// table lock region (os::kLockBase, runtime/os/file.h), on the file's own
+// open description, so two areas of one process exclude each other as two
+// processes do.
+//
+// .dbf  kShareRegion            read: opened shared; write: opened exclusive.
+//                               Held from open to close; pack and zap lock the
+//                               new file before it takes the table's name.
+//       kAppendLock             write, for the moments of one append; covered
+//                               by the file lock, so FLock refuses appends.
+//       kRecordLockBase + n     write: record n is locked (RLock, DbRLock, append).
+//       kRecordLockBase ..
+//         + kFileLockLength     write: the file lock (FLock), every record at once.
+// .dbt  kMemoLock               write, while the next-free block is read and advanced.
+// .ntx  kIndexLock              read while pages are read; write while pages
+//                               change, are journalled and written back.
+//
+// Order: share region, then the file lock or a record lock, then the append
+// lock, then the memo lock or index locks (one index at a time). No holder of
+// a later lock waits for an earlier one.
 
 #include <cstdint>
 
+#include "runtime/os/file.h"
+
 namespace rt::table {
 
-// Lock offsets shared with every copy of the program.
-constexpr int64_t kLockBase = 1'000'000'000;       // record n locks kLockBase + n
-constexpr int64_t kFileLockLength = 1'000'000'000;  // FLock covers all record locks
-constexpr int64_t kShareRegion = 0x7FFFFFFE;        // read lock: shared open; write lock: exclusive
-constexpr int64_t kHeaderLock = kLockBase;          // held briefly while appending
-constexpr int64_t kIndexLock = kLockBase;           // on an index file: page reads and writes
+using os::LockKind;
 
-enum class LockKind { Read, Write };
-
-// Tries once to lock [start, start + length) for `fd`. False when another
-// description holds a conflicting lock (or the descriptor cannot take it).
-bool TryLockRange(int fd, int64_t start, int64_t length, LockKind kind);
-// Tries until it succeeds or `waitMs` milliseconds passed.
-bool LockRangeWithin(int fd, int64_t start, int64_t length, LockKind kind, int waitMs);
-// Blocks until the lock is granted.
-void LockRangeWait(int fd, int64_t start, int64_t length, LockKind kind);
-void UnlockRange(int fd, int64_t start, int64_t length);
+constexpr int64_t kRecordLockBase = os::kLockBase;      // record n locks kRecordLockBase + n
+constexpr int64_t kFileLockLength = 1'000'000'000;      // FLock covers every record lock
+constexpr int64_t kAppendLock = kRecordLockBase;         // first byte of the file lock
+constexpr int64_t kShareRegion = 0x7FFFFFFE;            // past every record lock
+constexpr int64_t kMemoLock = os::kLockBase;            // on the .dbt
+constexpr int64_t kIndexLock = os::kLockBase;           // on the .ntx
 
 }  // namespace rt::table

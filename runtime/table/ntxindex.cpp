@@ -1,9 +1,5 @@
 #include "runtime/table/ntxindex.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -22,6 +18,16 @@ namespace {
 constexpr uint16_t kSignature = 0x0006;
 constexpr int kMaxDepth = 64;  // deeper than any real tree: a cycle in a corrupt file
 constexpr int kKeyTextOffset = 22, kUniqueOffset = 278, kDescendOffset = 280, kForOffset = 282, kTagOffset = 538;
+constexpr int kJournalAtOffset = 1016, kStateOffset = 1020;
+enum State : unsigned char { kClean = 0, kJournalled = 1, kStale = 2 };
+constexpr char kJournalMagic[4] = {'N', 'T', 'X', 'J'};
+
+uint32_t Checksum(const std::string& bytes) {
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (unsigned char c : bytes) h = (h ^ c) * 16777619u;
+  return h;
+}
+
 
 int MaxKeysFor(int keySize) {
   int n = (NtxIndex::kPageSize - 2) / (keySize + 10) - 1;
@@ -125,21 +131,30 @@ std::vector<uint32_t> SortedKeys(const char* flat, size_t keySize, uint32_t coun
 
 }  // namespace
 
-// Holds the index lock of a shared open for one operation and brings the cache up to date.
+// Holds the index lock of a shared open for one operation and brings the cache
+// up to date; a writer that died half-way is undone first, under the write lock.
 class NtxIndex::ReadGuard {
  public:
   explicit ReadGuard(NtxIndex& ix) : ix_(ix) {
     if (ix_.exclusive_) return;
-    LockRangeWait(ix_.fd_, kIndexLock, 1, LockKind::Read);
+    ix_.file_.lockWait(kIndexLock, 1, LockKind::Read);
     try {
-      ix_.sync();
+      unsigned char h[kPageSize];
+      ix_.readHeaderPage(h);
+      if (h[kStateOffset] == kJournalled) {
+        ix_.file_.unlock(kIndexLock, 1);  // two readers converting at once would wait on each other
+        ix_.file_.lockWait(kIndexLock, 1, LockKind::Write);
+        ix_.recoverIfInterrupted(h);
+        ix_.file_.lockWait(kIndexLock, 1, LockKind::Read);  // a conversion down never waits
+      }
+      ix_.refresh(h);
     } catch (...) {
-      UnlockRange(ix_.fd_, kIndexLock, 1);
+      ix_.file_.unlock(kIndexLock, 1);
       throw;
     }
   }
   ~ReadGuard() {
-    if (!ix_.exclusive_) UnlockRange(ix_.fd_, kIndexLock, 1);
+    if (!ix_.exclusive_) ix_.file_.unlock(kIndexLock, 1);
   }
 
  private:
@@ -151,14 +166,15 @@ class NtxIndex::WriteGuard {
  public:
   explicit WriteGuard(NtxIndex& ix) : ix_(ix) {
     if (ix_.exclusive_) return;
-    LockRangeWait(ix_.fd_, kIndexLock, 1, LockKind::Write);
+    ix_.file_.lockWait(kIndexLock, 1, LockKind::Write);
     try {
-      ix_.sync();
-      struct stat st {};
-      fstat(ix_.fd_, &st);
-      ix_.fileEnd_ = uint32_t(st.st_size / kPageSize * kPageSize);
+      unsigned char h[kPageSize];
+      ix_.readHeaderPage(h);
+      ix_.recoverIfInterrupted(h);
+      ix_.refresh(h);
+      ix_.fileEnd_ = uint32_t(ix_.file_.size() / kPageSize * kPageSize);
     } catch (...) {
-      UnlockRange(ix_.fd_, kIndexLock, 1);
+      ix_.file_.unlock(kIndexLock, 1);
       throw;
     }
   }
@@ -167,11 +183,12 @@ class NtxIndex::WriteGuard {
   }
   ~WriteGuard() {
     if (ix_.exclusive_) return;
-    if (!ix_.dirty_.empty()) {  // an operation failed half-way: forget its pages
+    if (!ix_.dirty_.empty() || ix_.headerDirty_) {  // an operation failed half-way: forget its pages
       ix_.dirty_.clear();
+      ix_.headerDirty_ = false;
       ix_.maxKeys_ = 0;
     }
-    UnlockRange(ix_.fd_, kIndexLock, 1);
+    ix_.file_.unlock(kIndexLock, 1);
   }
 
  private:
@@ -227,32 +244,138 @@ void NtxIndex::Build(const std::string& path, const NtxMeta& meta, KeyBuffer& ke
   uint32_t root = order.size() > size_t(maxKeys) ? writeNode(levelAt, 0, level.size(), right)
                                                  : writeNode(leafAt, 0, order.size(), 0);
   HeaderBytes(meta, 1, root, 0, reinterpret_cast<unsigned char*>(out.data()));
-  int existing = inPlace ? ::open(path.c_str(), O_RDWR | O_CLOEXEC) : -1;
-  if (existing >= 0) return ReplaceInPlace(existing, path, out);
+  os::File existing = inPlace ? os::File::Open(path, true) : os::File();
+  if (existing.valid()) return ReplaceInPlace(existing, path, out);
   ReplaceFile(path, out, "Index", gen::kWrite);
 }
 
 // Other copies keep their descriptors of a shared index, so a rename would leave
 // them on the old file: the new contents go into the same file under the write
-// lock, with an update counter they have not seen.
-void NtxIndex::ReplaceInPlace(int fd, const std::string& path, std::string& bytes) {
-  LockRangeWait(fd, kIndexLock, 1, LockKind::Write);
-  unsigned char old[2] = {0, 0};
-  bool ok = pread(fd, old, 2, 2) >= 0;
-  PutU16(reinterpret_cast<unsigned char*>(bytes.data()) + 2, uint16_t(U16(old) + 1));
-  ok = ok && pwrite(fd, bytes.data(), bytes.size(), 0) == ssize_t(bytes.size()) && ftruncate(fd, off_t(bytes.size())) == 0;
-  UnlockRange(fd, kIndexLock, 1);
-  ::close(fd);
-  if (!ok) Fail(gen::kWrite, "Index cannot be written", path);
+// lock, journalled, with an update counter they have not seen.
+void NtxIndex::ReplaceInPlace(os::File& file, const std::string& path, std::string& bytes) {
+  file.lockWait(kIndexLock, 1, LockKind::Write);
+  struct Release {
+    os::File& file;
+    ~Release() { file.unlock(kIndexLock, 1); }
+  } release{file};
+  unsigned char old[kPageSize];
+  if (!file.readAt(old, kPageSize, 0)) Fail(gen::kRead, "Index header cannot be read", path, file.error());
+  RecoverIfInterrupted(file, path, old);
+  PutU16(reinterpret_cast<unsigned char*>(bytes.data()) + 2, uint16_t(U16(old + 2) + 1));
+  std::vector<PageWrite> pages;
+  for (size_t at = kPageSize; at < bytes.size(); at += kPageSize) {
+    pages.push_back({uint32_t(at), reinterpret_cast<const unsigned char*>(bytes.data()) + at});
+  }
+  WriteJournalled(file, path, pages, reinterpret_cast<const unsigned char*>(bytes.data()), int64_t(bytes.size()), true);
+}
+
+// The journal holds the old images of the pages a write-back changes and the
+// file's old length: "NTXJ", length (8 bytes), page count (4), then per page
+// its offset (4) and 1024 bytes, and an FNV-1a checksum (4) of everything
+// before it. It goes past the end of everything the write-back writes; the
+// header's state byte says kJournalled, and the 4 bytes before it where the
+// journal lies, from before the first page is written until the new header
+// is in place. Cutting the file to its new length drops the journal.
+void NtxIndex::WriteJournalled(os::File& file, const std::string& path, const std::vector<PageWrite>& pages,
+                               const unsigned char* header, int64_t newLength, bool durable) {
+  const int64_t oldLength = file.size();
+  std::string journal(kJournalMagic, sizeof kJournalMagic);
+  journal.resize(16);
+  PutU32(reinterpret_cast<unsigned char*>(journal.data()) + 4, uint32_t(oldLength));
+  PutU32(reinterpret_cast<unsigned char*>(journal.data()) + 8, uint32_t(uint64_t(oldLength) >> 32));
+  uint32_t saved = 0;
+  int64_t end = std::max<int64_t>(oldLength, newLength);
+  auto save = [&](uint32_t offset) {
+    end = std::max<int64_t>(end, int64_t(offset) + kPageSize);
+    if (int64_t(offset) + kPageSize > oldLength) return;
+    size_t at = journal.size();
+    journal.resize(at + 4 + kPageSize);
+    PutU32(reinterpret_cast<unsigned char*>(journal.data()) + at, offset);
+    if (!file.readAt(journal.data() + at + 4, kPageSize, offset)) Fail(gen::kRead, "Index page cannot be read", path, file.error());
+    ++saved;
+  };
+  save(0);
+  for (const PageWrite& p : pages) save(p.offset);
+  PutU32(reinterpret_cast<unsigned char*>(journal.data()) + 12, saved);
+  uint32_t sum = Checksum(journal);
+  journal.resize(journal.size() + 4);
+  PutU32(reinterpret_cast<unsigned char*>(journal.data()) + journal.size() - 4, sum);
+
+  const int64_t journalAt = (end + kPageSize - 1) / kPageSize * kPageSize;
+  unsigned char state[5];
+  PutU32(state, uint32_t(journalAt));
+  state[4] = kJournalled;
+  bool ok = journalAt <= UINT32_MAX && file.writeAt(journal.data(), journal.size(), journalAt) &&
+            (!durable || file.sync()) && file.writeAt(state, sizeof state, kJournalAtOffset);
+  if (!ok) {
+    int error = file.error();
+    file.truncate(oldLength);
+    Fail(gen::kWrite, "Index cannot be written", path, error);
+  }
+  // New pages, the header with its state back to clean, then the length.
+  for (const PageWrite& p : pages) ok = ok && file.writeAt(p.bytes, kPageSize, p.offset);
+  ok = ok && file.writeAt(header, kPageSize, 0) && file.truncate(newLength > 0 ? newLength : end) &&
+       (!durable || file.sync());
+  if (!ok) {
+    int error = file.error();
+    unsigned char h[kPageSize] = {};
+    h[kStateOffset] = kJournalled;
+    PutU32(h + kJournalAtOffset, uint32_t(journalAt));
+    RecoverIfInterrupted(file, path, h);  // puts the old pages back
+    Fail(gen::kWrite, "Index cannot be written", path, error);
+  }
+}
+
+void NtxIndex::RecoverIfInterrupted(os::File& file, const std::string& path, unsigned char* header) {
+  if (header[kStateOffset] != kJournalled) return;
+  auto fail = [&](const std::string& why) {
+    Fail(gen::kCorruption, "Index was left half-written and " + why + "; rebuild it", path);
+  };
+  const int64_t journalAt = U32(header + kJournalAtOffset), length = file.size();
+  if (journalAt + 20 > length) fail("its journal is missing");
+  std::string journal(size_t(length - journalAt), '\0');
+  if (!file.readAt(journal.data(), journal.size(), journalAt)) fail("its journal cannot be read");
+  const auto* b = reinterpret_cast<const unsigned char*>(journal.data());
+  uint32_t count = U32(b + 12);
+  size_t size = 20 + size_t(count) * (4 + kPageSize);
+  if (std::memcmp(b, kJournalMagic, 4) != 0 || size > journal.size() ||
+      U32(b + size - 4) != Checksum(journal.substr(0, size - 4))) {
+    fail("its journal is damaged");
+  }
+  int64_t oldLength = int64_t(U32(b + 4)) | int64_t(U32(b + 8)) << 32;
+  bool ok = true;
+  // Pages first, the old header (its state byte clean) last.
+  for (uint32_t i = count; ok && i-- > 0;) {
+    const unsigned char* entry = b + 16 + size_t(i) * (4 + kPageSize);
+    ok = file.writeAt(entry + 4, kPageSize, U32(entry));
+  }
+  ok = ok && file.sync() && file.truncate(oldLength);
+  if (!ok) fail("cannot be restored");
+  file.readAt(header, kPageSize, 0);
+}
+
+void NtxIndex::recoverIfInterrupted(unsigned char* header) { RecoverIfInterrupted(file_, path_, header); }
+
+void NtxIndex::readHeaderPage(unsigned char* header) {
+  int64_t got = file_.readSomeAt(header, kPageSize, 0);
+  if (got < 0) Fail(gen::kRead, "Index header cannot be read", path_, errno);
+  if (got < kPageSize) Fail(gen::kCorruption, "Corrupt index header: file too short", path_);
 }
 
 std::unique_ptr<NtxIndex> NtxIndex::Open(const std::string& path, bool exclusive) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) Fail(gen::kOpen, "Index cannot be opened: " + std::string(std::strerror(errno)), path, errno);
-  std::unique_ptr<NtxIndex> ix(new NtxIndex(fd, path, exclusive));
-  ReadGuard guard(*ix);
-  if (exclusive) ix->readHeader();
+  os::File file = os::File::Open(path, true);
+  if (!file.valid()) file = os::File::Open(path, false);
+  if (!file.valid()) {
+    Fail(gen::kOpen, "Index cannot be opened: " + std::string(std::strerror(file.error())), path, file.error());
+  }
+  std::unique_ptr<NtxIndex> ix(new NtxIndex(std::move(file), path, exclusive));
+  if (exclusive) {
+    unsigned char h[kPageSize] = {};
+    if (ix->file_.readAt(h, kPageSize, 0)) ix->recoverIfInterrupted(h);
+    ix->readHeader();
+  } else {
+    ReadGuard guard(*ix);
+  }
   return ix;
 }
 
@@ -260,17 +383,15 @@ NtxIndex::~NtxIndex() {
   try {
     flush();
   } catch (const TableFault&) {
-    // Closing cannot report; the pages written so far stay consistent per page.
+    // Closing cannot report; the journal keeps the file as it was before the flush.
   }
-  ::close(fd_);
 }
 
 void NtxIndex::readHeader() {
   unsigned char h[kPageSize];
-  struct stat st {};
-  fstat(fd_, &st);
+  const int64_t fileSize = file_.size();
   auto corrupt = [&](const std::string& why) { Fail(gen::kCorruption, "Corrupt index header: " + why, path_); };
-  if (st.st_size < 2 * kPageSize || pread(fd_, h, kPageSize, 0) != kPageSize) corrupt("file too short");
+  if (fileSize < 2 * kPageSize || !file_.readAt(h, kPageSize, 0)) corrupt("file too short");
   if (U16(h) != kSignature) corrupt("bad signature");
   NtxMeta m;
   m.keySize = U16(h + 14);
@@ -284,7 +405,7 @@ void NtxIndex::readHeader() {
   m.unique = h[kUniqueOffset] != 0;
   m.descending = h[kDescendOffset] != 0;
   uint32_t root = U32(h + 4), freeList = U32(h + 8);
-  auto badOffset = [&](uint32_t o) { return o % kPageSize != 0 || o >= uint64_t(st.st_size); };
+  auto badOffset = [&](uint32_t o) { return o % kPageSize != 0 || o >= uint64_t(fileSize); };
   if (root == 0 || badOffset(root)) corrupt("bad root page");
   if (freeList != 0 && badOffset(freeList)) corrupt("bad free page");
   meta_ = m;
@@ -292,13 +413,12 @@ void NtxIndex::readHeader() {
   counter_ = U16(h + 2);
   root_ = root;
   freeList_ = freeList;
-  fileEnd_ = uint32_t(st.st_size / kPageSize * kPageSize);
+  fileEnd_ = uint32_t(fileSize / kPageSize * kPageSize);
+  stale_ = h[kStateOffset] == kStale;
   cache_.clear();
 }
 
-void NtxIndex::sync() {
-  unsigned char h[12];
-  if (pread(fd_, h, sizeof h, 0) != sizeof h) Fail(gen::kRead, "Index header cannot be read", path_);
+void NtxIndex::refresh(const unsigned char* h) {
   if (maxKeys_ != 0 && U16(h + 2) == counter_ && U32(h + 4) == root_) {
     freeList_ = U32(h + 8);
     return;
@@ -308,19 +428,31 @@ void NtxIndex::sync() {
 
 void NtxIndex::writeBack() {
   if (dirty_.empty() && !headerDirty_) return;
-  unsigned char buf[kPageSize];
+  std::vector<std::array<unsigned char, kPageSize>> images(dirty_.size());
+  std::vector<PageWrite> pages;
   for (uint32_t offset : dirty_) {
-    serializePage(cache_.at(offset), meta_, maxKeys_, buf);
-    if (pwrite(fd_, buf, kPageSize, offset) != kPageSize) Fail(gen::kWrite, "Index page cannot be written", path_);
+    serializePage(cache_.at(offset), meta_, maxKeys_, images[pages.size()].data());
+    pages.push_back({offset, images[pages.size()].data()});
   }
+  unsigned char h[kPageSize];
+  readHeaderPage(h);
+  const uint16_t counter = uint16_t(counter_ + 1);
+  h[kStateOffset] = kClean;
+  if (pages.size() == 1 && U32(h + 4) == root_ && U32(h + 8) == freeList_) {
+    // One page changes and the tree's shape does not: that page's write alone
+    // moves the file from one sound tree to the next, so it needs no journal.
+    PutU16(h + 2, counter);
+    if (!file_.writeAtOrRestore(pages[0].bytes, kPageSize, pages[0].offset) || !file_.writeAt(h, 4, 0)) {
+      Fail(gen::kWrite, "Index cannot be written", path_, file_.error());
+    }
+  } else {
+    PutU16(h + 2, counter);
+    PutU32(h + 4, root_);
+    PutU32(h + 8, freeList_);
+    WriteJournalled(file_, path_, pages, h, 0, exclusive_);
+  }
+  counter_ = counter;
   dirty_.clear();
-  counter_ = uint16_t(counter_ + 1);
-  unsigned char h[12];
-  PutU16(h, kSignature);
-  PutU16(h + 2, counter_);
-  PutU32(h + 4, root_);
-  PutU32(h + 8, freeList_);
-  if (pwrite(fd_, h, sizeof h, 0) != sizeof h) Fail(gen::kWrite, "Index header cannot be written", path_);
   headerDirty_ = false;
 }
 
@@ -328,19 +460,30 @@ void NtxIndex::flush() {
   if (exclusive_) writeBack();
 }
 
+void NtxIndex::commit() {
+  flush();
+  if (!file_.sync()) Fail(gen::kWrite, "Index cannot be written to the disk", path_, file_.error());
+}
+
+void NtxIndex::markStale() {
+  flush();  // a later write-back would clear the mark
+  const unsigned char stale = kStale;
+  if (!file_.writeAt(&stale, 1, kStateOffset) || !file_.sync()) {
+    Fail(gen::kWrite, "Index cannot be written", path_, file_.error());
+  }
+}
+
 NtxIndex::Page& NtxIndex::page(uint32_t offset) {
   auto it = cache_.find(offset);
   if (it != cache_.end()) return it->second;
   if (offset >= fileEnd_) {  // another writer may have added pages since
-    struct stat st {};
-    fstat(fd_, &st);
-    fileEnd_ = uint32_t(st.st_size / kPageSize * kPageSize);
+    fileEnd_ = uint32_t(file_.size() / kPageSize * kPageSize);
   }
   if (offset == 0 || offset % kPageSize != 0 || offset >= fileEnd_) {
     Fail(gen::kCorruption, "Corrupt index: page offset out of range", path_);
   }
   unsigned char buf[kPageSize];
-  if (pread(fd_, buf, kPageSize, offset) != kPageSize) Fail(gen::kRead, "Index page cannot be read", path_);
+  if (!file_.readAt(buf, kPageSize, offset)) Fail(gen::kRead, "Index page cannot be read", path_);
   Page p;
   parsePage(buf, p);
   return cache_.emplace(offset, std::move(p)).first->second;
@@ -477,6 +620,12 @@ std::optional<NtxEntry> NtxIndex::seek(std::string_view prefix) {
   }, 0);
 }
 
+bool NtxIndex::contains(const NtxEntry& entry) {
+  ReadGuard g(*this);
+  auto e = firstWhere(root_, [&](const Item& it) { return compare(it, entry) >= 0; }, 0);
+  return e && *e == entry;
+}
+
 void NtxIndex::insert(const NtxEntry& entry) {
   WriteGuard g(*this);
   if (meta_.unique) {
@@ -505,6 +654,7 @@ std::optional<NtxIndex::Split> NtxIndex::insertInto(uint32_t offset, const NtxEn
     const Page& p = page(offset);
     i = std::partition_point(p.items.begin(), p.items.end(), [&](const Item& it) { return compare(it, entry) < 0; }) -
         p.items.begin();
+    if (i < p.items.size() && compare(p.items[i], entry) == 0) return std::nullopt;  // already there
     if (p.leaf()) {
       Page& w = page(offset);
       w.items.insert(w.items.begin() + i, Item{0, entry.recno, entry.key});

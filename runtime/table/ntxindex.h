@@ -4,7 +4,28 @@
 // key bytes (reversed for a descending order) and then by record number, so
 // equal keys keep record order. Pages are cached and the cache is dropped
 // whenever the header's update counter moved; pages are read under a read
-// lock and changed under a write lock on the index's lock byte.
+// lock and changed under a write lock on the index's lock byte (lockrange.h).
+//
+// Header page (little-endian):
+//   0 signature 6 (2)   2 update counter (2)   4 root page offset (4)
+//   8 first free page offset, 0 when none (4)  12 item size = key size + 8 (2)
+//   14 key size (2)     16 key decimals (2)    18 keys per page (2)
+//   20 half of that (2) 22 key expression (256, NUL-terminated)
+//   278 unique (1)      280 descending (1)     282 FOR condition (256)
+//   538 tag (12)        1016 journal offset while journalled (4)
+//   1020 state: 0 clean, 1 journalled, 2 stale
+// Other pages: item count n (2), then keys-per-page + 1 item offsets (2 each,
+// in key order), then the items: child page offset (4), record number (4),
+// key (key size). Item n's child is the page right of the last key. A free
+// page is an empty page whose right child links the next free page.
+//
+// Changes reach the file journalled: the old images of every page rewritten
+// go past the file's end, then state 1, the new pages, the new header with
+// state 0, and the file is cut to its new length. Whoever next finds state 1
+// puts the old pages back, so a writer killed at any point leaves the index as
+// its last completed write-back left it.
+// State 2 marks an index whose table was rewritten under it (pack, zap) and
+// must be rebuilt before use.
 
 #include <cstdint>
 #include <functional>
@@ -15,6 +36,8 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include "runtime/os/file.h"
 
 namespace rt::table {
 
@@ -53,6 +76,8 @@ class NtxIndex {
   // Opens an index file. `exclusive`: no other writer exists, so pages need no
   // locks and changed pages are written on flush(). Throws TableFault 32 on a
   // bad header.
+  // A write-back a killed writer left half-done is undone first; throws
+  // TableFault 32 when that cannot be done.
   static std::unique_ptr<NtxIndex> Open(const std::string& path, bool exclusive);
 
   ~NtxIndex();
@@ -69,7 +94,10 @@ class NtxIndex {
   std::optional<NtxEntry> prev(const NtxEntry& from);
   // The first entry whose key, cut to the length of `prefix`, is not before `prefix`.
   std::optional<NtxEntry> seek(std::string_view prefix);
-  // Adds an entry (for a unique index only when its key is not there yet).
+  // True when exactly this entry is there.
+  bool contains(const NtxEntry& entry);
+  // Adds an entry (for a unique index only when its key is not there yet);
+  // an entry already there is not added twice.
   void insert(const NtxEntry& entry);
   // Removes the entry; false when it was not there.
   bool remove(const NtxEntry& entry);
@@ -78,6 +106,12 @@ class NtxIndex {
   std::optional<NtxEntry> atPosition(double fraction);
   // Writes the pages changed under an exclusive open.
   void flush();
+  // flush(), then flushes the file to the disk. Throws TableFault when it fails.
+  void commit();
+  // Marks the index out of date with its table, on the disk, until it is rebuilt.
+  void markStale();
+  // True when the index was marked out of date as it was opened.
+  bool stale() const { return stale_; }
 
  private:
   struct Item {
@@ -91,14 +125,29 @@ class NtxIndex {
     bool leaf() const { return right == 0 && (items.empty() || items[0].child == 0); }
     uint32_t child(size_t i) const { return i < items.size() ? items[i].child : right; }
   };
+  struct PageWrite {
+    uint32_t offset;
+    const unsigned char* bytes;  // kPageSize bytes
+  };
   using Pred = std::function<bool(const Item&)>;
   class ReadGuard;
   class WriteGuard;
 
-  static void ReplaceInPlace(int fd, const std::string& path, std::string& bytes);
-  NtxIndex(int fd, std::string path, bool exclusive) : fd_(fd), path_(std::move(path)), exclusive_(exclusive) {}
+  static void ReplaceInPlace(os::File& file, const std::string& path, std::string& bytes);
+  // Writes `pages` and then the header page, journalled, and cuts the file to
+  // `newLength` (0: where the pages end); `durable` flushes journal and file.
+  // A failure puts the old pages back and throws TableFault.
+  static void WriteJournalled(os::File& file, const std::string& path, const std::vector<PageWrite>& pages,
+                              const unsigned char* header, int64_t newLength, bool durable);
+  // When `header` (the page read, rewritten here) says journalled, puts the journal's pages back.
+  static void RecoverIfInterrupted(os::File& file, const std::string& path, unsigned char* header);
+  NtxIndex(os::File file, std::string path, bool exclusive)
+      : file_(std::move(file)), path_(std::move(path)), exclusive_(exclusive) {}
   void readHeader();
-  void sync();
+  void readHeaderPage(unsigned char* header);
+  void recoverIfInterrupted(unsigned char* header);
+  // Drops the cache when the header page `h` shows another writer's change.
+  void refresh(const unsigned char* h);
   void writeBack();
   Page& page(uint32_t offset);
   void parsePage(const unsigned char* bytes, Page& out) const;
@@ -117,9 +166,10 @@ class NtxIndex {
   bool removeFrom(uint32_t offset, const NtxEntry& entry, int depth);
   std::optional<Item> removeMax(uint32_t offset, int depth);
 
-  int fd_;
+  os::File file_;
   std::string path_;
   bool exclusive_;
+  bool stale_ = false;
   NtxMeta meta_;
   int maxKeys_ = 0;
   uint16_t counter_ = 0;    // update counter the cache belongs to

@@ -5,13 +5,34 @@
 
 namespace rt::table {
 
-void ReplaceFile(const std::string& path, std::string_view bytes, const std::string& what, int writeCode) {
-  os::ReplaceFailure failure = os::ReplaceWholeFile(path, bytes);
-  if (!failure) return;
+namespace {
+
+[[noreturn]] void FailReplace(const os::ReplaceFailure& failure, const std::string& path, const std::string& what,
+                              int writeCode) {
   if (failure.step == os::ReplaceFailure::Step::kCreate) {
     Fail(gen::kCreate, what + " cannot be created", path, failure.code);
   }
   Fail(writeCode, what + " cannot be written", path, failure.code);
+}
+
+}  // namespace
+
+void ReplaceFile(const std::string& path, std::string_view bytes, const std::string& what, int writeCode) {
+  os::ReplaceFailure failure = os::ReplaceWholeFile(path, bytes);
+  if (failure) FailReplace(failure, path, what, writeCode);
+}
+
+os::File ReplaceFileLocked(const std::string& path, std::string_view bytes, const std::string& what, int writeCode,
+                           const std::function<bool(os::File&)>& lock) {
+  os::FileReplacer replacer(path);
+  os::File fresh;
+  if (replacer.write(bytes)) {
+    fresh = os::File::Open(replacer.temporaryPath(), true);
+    if (!fresh.valid() || !lock(fresh)) Fail(writeCode, what + " cannot be locked", path, fresh.error());
+    replacer.commit();
+  }
+  if (replacer.failure()) FailReplace(replacer.failure(), path, what, writeCode);
+  return fresh;
 }
 
 }  // namespace rt::table

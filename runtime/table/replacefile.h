@@ -1,8 +1,11 @@
 #pragma once
 // Whole-file replacement for tables, memos and indexes.
 
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "runtime/os/file.h"
 
 namespace rt::table {
 
@@ -12,5 +15,9 @@ namespace rt::table {
 // when writing fails, with the Windows-style OS code: 112 for a full disk) and
 // leaves `path` as it was.
 void ReplaceFile(const std::string& path, std::string_view bytes, const std::string& what, int writeCode);
+// The same, and the new file is opened and handed to `lock` before it takes
+// the name, so that no other copy can open it in between; returned open.
+os::File ReplaceFileLocked(const std::string& path, std::string_view bytes, const std::string& what, int writeCode,
+                           const std::function<bool(os::File&)>& lock);
 
 }  // namespace rt::table

@@ -1,6 +1,7 @@
 #include "runtime/table/workarea.h"
 
 #include <atomic>
+#include <utility>
 #include <cmath>
 #include <filesystem>
 
@@ -28,6 +29,15 @@ std::string NumberKey(double value, int size, int decimals) {
     text[0] = ',';  // sorts below every digit
   }
   return text;
+}
+
+// Takes an entry out while another failure is already on its way up.
+void RemoveQuietly(NtxIndex& index, const NtxEntry& entry) {
+  try {
+    index.remove(entry);
+  } catch (const TableFault&) {
+    // The entry stays; walks pass over an entry whose record has its own.
+  }
 }
 
 }  // namespace
@@ -153,14 +163,25 @@ void WorkArea::flush() {
   // Every key first: a record that cannot be keyed is not written at all.
   std::vector<std::string> keys;
   for (auto& o : orders_) keys.push_back(keyBytes(o));
-  file_->writeRecord(recno_, record_);
-  for (size_t i = 0; i < orders_.size(); ++i) {
-    if (appended_) {
+  // New entries, the record, then the old entries go: a crash in between
+  // leaves an extra entry, which walks pass over (see walkOrder), never a
+  // record its order cannot reach. A failure takes the new entries out again.
+  std::vector<size_t> added;
+  try {
+    for (size_t i = 0; i < orders_.size(); ++i) {
+      if (!appended_ && keys[i] == keysBefore_[i]) continue;
       orders_[i].index->insert({keys[i], recno_});
-    } else if (keys[i] != keysBefore_[i]) {
+      added.push_back(i);
+    }
+    file_->writeRecord(recno_, record_);
+  } catch (const TableFault&) {
+    for (size_t i : added) RemoveQuietly(*orders_[i].index, {keys[i], recno_});
+    throw;
+  }
+  if (!appended_) {
+    for (size_t i : added) {
       cursor_.reset();
       orders_[i].index->remove({keysBefore_[i], recno_});
-      orders_[i].index->insert({keys[i], recno_});
     }
   }
   dirty_ = false;
@@ -173,6 +194,19 @@ void WorkArea::save() {
   file_->flushCount();
 }
 
+std::vector<std::string> WorkArea::keysOf(const std::string& record) {
+  std::string current = std::exchange(record_, record);
+  std::vector<std::string> keys;
+  try {
+    for (auto& o : orders_) keys.push_back(keyBytes(o));
+  } catch (const TableFault&) {
+    record_ = std::move(current);
+    throw;
+  }
+  record_ = std::move(current);
+  return keys;
+}
+
 bool WorkArea::append() {
   flush();
   if (file_->readOnly()) Fail(gen::kWrite, "Table is open read-only", file_->path());
@@ -182,33 +216,55 @@ bool WorkArea::append() {
     locks_.clear();
   }
   std::string blank = file_->blankRecord();
-  uint32_t n = file_->append(blank, fileLocked_);
+  uint32_t n = 0;
+  if (file_->shared()) {
+    // Others see the new record as soon as the header counts it, so its blank
+    // keys are in the orders by then: a writer killed before it fills the
+    // record leaves a blank record that every order reaches.
+    std::vector<std::string> keys = keysOf(blank);
+    size_t inserted = 0;
+    uint32_t pending = 0;
+    try {
+      n = file_->append(blank, fileLocked_, [&](uint32_t added) {
+        pending = added;
+        for (; inserted < orders_.size(); ++inserted) orders_[inserted].index->insert({keys[inserted], added});
+      });
+    } catch (const TableFault&) {
+      for (size_t i = 0; i < inserted; ++i) RemoveQuietly(*orders_[i].index, {keys[i], pending});
+      throw;
+    }
+    keysBefore_ = std::move(keys);
+    appended_ = false;
+  } else {
+    n = file_->append(blank, fileLocked_);
+    keysBefore_.clear();
+    appended_ = true;
+  }
   if (n == 0) return false;
   if (!fileLocked_) locks_.insert(n);
   record_ = blank;
   recno_ = n;
   eof_ = bof_ = found_ = false;
-  appended_ = dirty_ = true;
-  keysBefore_.clear();
+  dirty_ = true;
   return true;
 }
 
-void WorkArea::zap() {
-  flush();
-  file_->zap();
-  reindex();
-  goTop();
-}
+void WorkArea::zap() { rewriteTable(false); }
+void WorkArea::pack() { rewriteTable(true); }
 
-void WorkArea::pack() {
+void WorkArea::rewriteTable(bool keepLive) {
   flush();
-  file_->pack();
+  // Marked before the table changes under them: a crash before the rebuild
+  // leaves orders that the next open rebuilds instead of trusting.
+  for (auto& o : orders_) o.index->markStale();
+  if (keepLive) file_->pack();
+  else file_->zap();
   reindex();
-  goTop();
 }
 
 void WorkArea::commit() {
-  save();
+  flush();
+  for (auto& o : orders_) o.index->commit();
   file_->commit();
 }
 
@@ -239,9 +295,11 @@ bool WorkArea::rlock() {
 
 bool WorkArea::flock() {
   if (fileLocked_) return true;
+  flush();
   if (file_->shared() && !file_->lockFile()) return false;
   fileLocked_ = true;
   locks_.clear();
+  if (!eof_) load(recno_);  // see what the last holder wrote
   return true;
 }
 
@@ -262,14 +320,21 @@ void WorkArea::unlock(long n) {
 // ---- navigation ----
 
 bool WorkArea::walkOrder(std::optional<NtxEntry> e, bool forward) {
-  NtxIndex& ix = *orders_[controlling_ - 1].index;
+  Order& o = orders_[controlling_ - 1];
+  NtxIndex& ix = *o.index;
   for (; e; e = forward ? ix.next(*e) : ix.prev(*e)) {
     if (!exists(e->recno)) continue;
     load(e->recno);
+    if (isLeftover(o, *e)) continue;
     cursor_ = e;
     if (visible()) return true;
   }
   return false;
+}
+
+bool WorkArea::isLeftover(Order& o, const NtxEntry& e) {
+  std::string key = recordKey(o, o.index->meta(), false);
+  return key != e.key && !key.empty() && o.index->contains({key, e.recno});
 }
 
 bool WorkArea::walkRecords(uint32_t n, bool forward) {
@@ -557,6 +622,11 @@ void WorkArea::addOrder(const std::string& path) {
   bindKey(o, o.index->meta().keyText, Value(), expr::Calls::BuiltinsOnly);
   uint32_t at = recno_;
   bool wasEof = eof_;
+  if (o.index->stale()) {
+    // Its table was rewritten under it and the rebuild never finished.
+    if (file_->readOnly()) Fail(gen::kCorruption, "Index is out of date with its table; rebuild it", path);
+    whileTableStill([&] { buildOrder(o, path, o.index->meta()); });
+  }
   probeKey(o, o.index->meta());
   orders_.push_back(std::move(o));
   if (controlling_ == 0) controlling_ = 1;
@@ -591,11 +661,25 @@ bool WorkArea::descending() const {
 
 void WorkArea::reindex() {
   flush();
-  for (auto& o : orders_) {
-    std::string path = o.index->path();
-    buildOrder(o, path, o.index->meta());
-  }
+  whileTableStill([&] {
+    for (auto& o : orders_) {
+      std::string path = o.index->path();  // the build lets go of the old index
+      buildOrder(o, path, o.index->meta());
+    }
+  });
   goTop();
+}
+
+void WorkArea::whileTableStill(const std::function<void()>& work) {
+  bool take = file_->shared() && !fileLocked_;
+  if (take && !file_->lockFile()) Fail(gen::kLock, "Table is locked by another: its orders cannot be built now", file_->path());
+  try {
+    work();
+  } catch (...) {
+    if (take) file_->unlockFileKeeping(locks_);
+    throw;
+  }
+  if (take) file_->unlockFileKeeping(locks_);
 }
 
 bool WorkArea::seek(const Value& key, bool soft) {
@@ -610,7 +694,8 @@ bool WorkArea::seek(const Value& key, bool soft) {
       toPhantom();
       return false;
     }
-    found_ = cursor_->key.compare(0, prefix.size(), prefix) == 0;
+    // From the record itself: an index left behind by changes may hold a key the record lost.
+    found_ = recordKey(o, o.index->meta(), false).compare(0, prefix.size(), prefix) == 0;
     if (!found_ && !soft) toPhantom();
     return found_;
   });

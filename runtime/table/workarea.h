@@ -79,7 +79,8 @@ class WorkArea : public expr::Scope {
   bool append();
   void deleteRecord();
   void recall();
-  // REQUIRES: opened exclusive. Orders are rebuilt afterwards.
+  // REQUIRES: opened exclusive. Orders are marked out of date on the disk
+  // first and rebuilt afterwards.
   void zap();
   void pack();
   // Writes back the record buffer and flushes table and orders to the disk.
@@ -105,6 +106,7 @@ class WorkArea : public expr::Scope {
   // compiled, or the block when the text does not compile.
   void createOrder(const std::string& path, const std::string& keyText, const Value& keyBlock, bool unique,
                    bool descending);
+  // Opens an order; one marked out of date is rebuilt first.
   void addOrder(const std::string& path);
   void clearOrders();
   // 0: natural record order. Throws TableFault kNoOrder for a number beyond the list.
@@ -113,6 +115,9 @@ class WorkArea : public expr::Scope {
   // Key text of order n (0: the controlling one); empty when there is none.
   std::string orderKey(int n) const;
   bool descending() const;
+  // Rebuilds every order; in a shared open under the file lock, so that the
+  // orders hold exactly the committed records (TableFault kLock when another
+  // copy holds a lock).
   void reindex();
   // Seeks `key` in the controlling order. Found() tells whether the record's
   // key begins with it; without a match the pointer goes to the next key when
@@ -160,6 +165,8 @@ class WorkArea : public expr::Scope {
   // since it reads this area whichever area or thread is current.
   Value keyValue(Order& o, bool building = false);
   std::string keyBytes(Order& o);
+  // Key bytes of every order for `record` in place of the buffer.
+  std::vector<std::string> keysOf(const std::string& record);
   // Key bytes of the current record; `building` as for keyValue.
   std::string recordKey(Order& o, const NtxMeta& meta, bool building);
   std::string seekBytes(const Order& o, const Value& key) const;
@@ -167,9 +174,16 @@ class WorkArea : public expr::Scope {
   void bindKey(Order& o, const std::string& keyText, const Value& keyBlock, expr::Calls calls);
   NtxMeta probeKey(Order& o, NtxMeta meta);
   void buildOrder(Order& o, const std::string& path, NtxMeta meta);
+  // Runs `work` while no other copy can change the table: under the file lock
+  // in a shared open. Throws TableFault (kLock) when another holds a lock.
+  void whileTableStill(const std::function<void()>& work);
+  void rewriteTable(bool keepLive);
   // Load entries of the controlling order from `e` on (records in natural
   // order from `n` on) until a visible record; false past the end.
+  // An entry whose key is not the loaded record's, while the record's own
+  // entry is there too, is one a crash or a failed write left behind.
   bool walkOrder(std::optional<NtxEntry> e, bool forward);
+  bool isLeftover(Order& o, const NtxEntry& e);
   bool walkRecords(uint32_t n, bool forward);
   // The first (last) visible record, or the next (previous) one from the current.
   bool firstVisible(bool fromTop);

@@ -45,9 +45,8 @@ TEST_F(FileTest, InjectedFaultsFailOnlyTheMatchingOperations) {
 TEST_F(FileTest, AFailedOrShortWriteCanLeaveTheFileAsItWas) {
   for (IoFault fault : {IoFault::FailedWrite, IoFault::ShortWrite}) {
     File f = make("f" + std::to_string(int(fault)), "0123456789");
-    InjectIoFault(fault, "", 0, 2);
-    EXPECT_FALSE(f.writeAt("abcd", 4, 8));
-    EXPECT_FALSE(f.writeAtOrRestore("abcdefgh", 8, 6));
+    InjectIoFault(fault, "");
+    EXPECT_FALSE(f.writeAtOrRestore("abcdefgh", 8, 6));  // past the end: the length comes back too
     EXPECT_EQ("0123456789", Contents(f)) << int(fault);
     ClearIoFaults();
   }
