@@ -1,4 +1,4 @@
-#include "runtime/graphics/bitmapdevice.h"
+#include "runtime/graphics/bitmapdevice_qt.h"
 
 #include <cmath>
 

@@ -1,20 +1,18 @@
 // A display list: our own record of drawing calls in page units (0.1 mm,
 // origin lower-left, y up), replayed identically on every device. Presentation
 // spaces record into it; windows, bitmaps, printers and PDF files replay it
-// with Render() under the view port in force.
+// it under the view port in force (render_qt.h).
 #pragma once
 
-#include <QImage>
-#include <QString>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <variant>
 #include <vector>
 
 #include "runtime/graphics/device.h"
 #include "runtime/graphics/fontattributes.h"
-
-class QPainter;
+#include "runtime/graphics/image.h"
 
 namespace rt::gfx {
 
@@ -53,7 +51,7 @@ struct Fill {
 struct TextOp {
   double x = 0;
   double y = 0;
-  QString text;
+  std::string text;  // Windows-1252
   FontAttributes font;
   double dirX = 1;
   double dirY = 0;
@@ -82,7 +80,7 @@ struct BoxOp {
 // picks a part of it, an empty source the whole image.
 struct ImageOp {
   Rect target;
-  QImage image;
+  Image image;
   Rect source;
 };
 
@@ -118,12 +116,5 @@ class DisplayList {
   double pageHeight_;  // page units
   std::vector<Op> ops_;
 };
-
-// Draws `list` on the painter's device, its page scaled onto `viewPort`
-// (device pixels from the device's lower-left corner, y up). The device's
-// height is taken from painter.device(). An empty view port or page draws
-// nothing. Leaves the painter's state as it found it.
-void Render(QPainter& painter, const DisplayList& list,
-            const ViewPort& viewPort);
 
 }  // namespace rt::gfx

@@ -3,12 +3,12 @@
 // is measured or drawn.
 #pragma once
 
-#include <QString>
+#include <string>
 
 namespace rt::gfx {
 
 struct FontAttributes {
-  QString family = QStringLiteral("Courier New");
+  std::string family = "Courier New";  // Windows-1252
   double pointSize = 12;
   bool bold = false;
   bool italic = false;

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "runtime/core/text.h"
+
 namespace rt::gfx {
 
 namespace {
@@ -29,10 +31,10 @@ constexpr std::array kSubstitutes{
 
 }  // namespace
 
-QString SubstituteFamily(const QString& family) {
-  const QString name = family.trimmed();
+std::string SubstituteFamily(std::string_view family) {
+  const std::string name = AllTrim(family);
   for (const Substitute& s : kSubstitutes) {
-    if (name.compare(QLatin1String(s.family), Qt::CaseInsensitive) == 0) return QString::fromLatin1(s.face);
+    if (Upper(name) == Upper(s.family)) return s.face;
   }
   return name;
 }

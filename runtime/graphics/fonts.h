@@ -3,12 +3,13 @@
 // faces (metric-compatible Liberation faces where they exist).
 #pragma once
 
-#include <QString>
+#include <string>
+#include <string_view>
 
 namespace rt::gfx {
 
 // The installed family to use for `family` (compared without regard to
 // case); a family without a substitute is returned unchanged.
-QString SubstituteFamily(const QString& family);
+std::string SubstituteFamily(std::string_view family);
 
 }  // namespace rt::gfx

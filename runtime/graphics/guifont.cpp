@@ -6,6 +6,7 @@
 #include <charconv>
 
 #include "runtime/graphics/fonts.h"
+#include "runtime/graphics/text_qt.h"
 
 namespace rt {
 
@@ -49,17 +50,17 @@ std::optional<FontAttributes> ParseCompoundName(std::string_view name) {
     }
   }
   if (familyWords.isEmpty()) return std::nullopt;
-  spec.family = familyWords.join(QLatin1Char(' '));
+  spec.family = familyWords.join(QLatin1Char(' ')).toLatin1().toStdString();
   spec.weight = spec.bold ? 700 : 400;
   return spec;
 }
 
 std::string CompoundName(const FontAttributes& spec) {
-  QString name = QString::number(spec.pointSize, 'g', 6) + QLatin1Char('.') + spec.family;
-  if (spec.bold) name += QLatin1String(" Bold");
-  if (spec.italic) name += QLatin1String(" Italic");
-  if (spec.underscore) name += QLatin1String(" Underscore");
-  return name.toLatin1().toStdString();
+  std::string name = QString::number(spec.pointSize, 'g', 6).toStdString() + '.' + spec.family;
+  if (spec.bold) name += " Bold";
+  if (spec.italic) name += " Italic";
+  if (spec.underscore) name += " Underscore";
+  return name;
 }
 
 }  // namespace gfx
@@ -77,10 +78,10 @@ bool GuiFont::configure(std::string_view compoundName) {
   return true;
 }
 
-std::string GuiFont::familyName() const { return spec_.family.toLatin1().toStdString(); }
+std::string GuiFont::familyName() const { return spec_.family; }
 
 void GuiFont::setFamilyName(std::string_view family) {
-  spec_.family = QString::fromLatin1(family.data(), static_cast<qsizetype>(family.size())).trimmed();
+  spec_.family = QString::fromLatin1(family.data(), static_cast<qsizetype>(family.size())).trimmed().toLatin1().toStdString();
 }
 
 void GuiFont::setNominalPointSize(double size) {
@@ -101,7 +102,7 @@ std::vector<std::shared_ptr<GuiFont>> GuiFont::list() const {
   const QStringList installed = QFontDatabase::families();
   QStringList families;
   for (const char* own : {"Arial", "Courier New", "Times New Roman"}) {
-    if (installed.contains(gfx::SubstituteFamily(QLatin1String(own)))) families << QLatin1String(own);
+    if (installed.contains(ToQString(gfx::SubstituteFamily(own)))) families << QLatin1String(own);
   }
   for (const QString& family : installed) {
     if (QFontDatabase::isScalable(family) && !families.contains(family)) families << family;
@@ -109,7 +110,7 @@ std::vector<std::shared_ptr<GuiFont>> GuiFont::list() const {
   std::vector<std::shared_ptr<GuiFont>> fonts;
   for (const QString& family : families) {
     auto font = std::make_shared<GuiFont>();
-    font->spec_.family = family;
+    font->spec_.family = FromQString(family);
     font->spec_.pointSize = spec_.pointSize;
     font->created_ = true;
     fonts.push_back(std::move(font));

@@ -1,13 +1,12 @@
 #include "runtime/graphics/guipresspace.h"
 
-#include <QString>
 #include <cmath>
 
 #include "runtime/core/array.h"
 #include "runtime/core/text.h"
 #include "runtime/graphics/colornumber.h"
 #include "runtime/graphics/guifont.h"
-#include "runtime/graphics/paintdevice.h"
+#include "runtime/graphics/paintdevice_qt.h"
 #include "runtime/graphics/textmetrics.h"
 
 namespace rt {
@@ -41,8 +40,6 @@ Value SetAttributes(std::array<Value, N>& current, const Value& attributes) {
 gfx::Rgb ColorOf(const Value& v, long long fallback) {
   return gfx::RgbFromColorNumber(v.isNumber() ? std::llround(v.num()) : fallback);
 }
-
-QString FromProgramText(std::string_view text) { return QString::fromStdString(ToUtf8(text)); }
 
 bool CoversPage(const gfx::BoxOp& box, double width, double height) {
   const bool opaque = box.mode != 2 && box.fill.pattern == kSolid && box.fill.mix == gfx::kMixOverpaint &&
@@ -176,7 +173,7 @@ void GuiPresSpace::stringAt(double x, double y, std::string_view text) {
   gfx::TextOp op;
   op.x = x;
   op.y = y;
-  op.text = FromProgramText(text);
+  op.text = std::string(text);
   op.font = currentFont();
   std::tie(op.dirX, op.dirY) = baselineDirection();
   op.color = ColorOf(stringAttrs_[0], kBlack);
@@ -189,7 +186,7 @@ void GuiPresSpace::stringAt(double x, double y, std::string_view text) {
 }
 
 Value GuiPresSpace::queryTextBox(std::string_view text) const {
-  const gfx::TextExtent extent = gfx::MeasureText(currentFont(), FromProgramText(text));
+  const gfx::TextExtent extent = gfx::MeasureText(currentFont(), text);
   const auto [dx, dy] = baselineDirection();
   const double angle = std::atan2(dy, dx);
   const double c = std::cos(angle);
@@ -224,7 +221,7 @@ void GuiPresSpace::box(double x1, double y1, double x2, double y2, int mode, dou
   record(gfx::BoxOp{{x1, y1, x2, y2}, mode, radiusX, radiusY, currentPen(), currentFill()});
 }
 
-void GuiPresSpace::drawImage(const QImage& image, const gfx::Rect& target, const gfx::Rect& source) {
+void GuiPresSpace::drawImage(const gfx::Image& image, const gfx::Rect& target, const gfx::Rect& source) {
   if (!image.isNull()) record(gfx::ImageOp{target, image, source});
 }
 

@@ -18,7 +18,6 @@
 // diagonal cross).
 #pragma once
 
-#include <QImage>
 #include <array>
 #include <map>
 #include <optional>
@@ -29,6 +28,7 @@
 #include "runtime/core/object.h"
 #include "runtime/graphics/device.h"
 #include "runtime/graphics/displaylist.h"
+#include "runtime/graphics/image.h"
 
 namespace rt {
 
@@ -101,7 +101,7 @@ class GuiPresSpace : public Object {
   void box(double x1, double y1, double x2, double y2, int mode = 2, double radiusX = 0, double radiusY = 0);
   // `image` scaled into `target`; a non-empty `source` (image pixels from
   // its lower-left corner) picks part of it.
-  void drawImage(const QImage& image, const gfx::Rect& target, const gfx::Rect& source = {});
+  void drawImage(const gfx::Image& image, const gfx::Rect& target, const gfx::Rect& source = {});
 
   // Opens a retained segment and returns its id (from 1): drawing is
   // recorded in it, and not shown, until segClose(). An open segment is

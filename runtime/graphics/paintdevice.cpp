@@ -1,8 +1,8 @@
-#include "runtime/graphics/paintdevice.h"
+#include "runtime/graphics/paintdevice_qt.h"
 
 #include <algorithm>
 
-#include "runtime/graphics/displaylist.h"
+#include "runtime/graphics/render_qt.h"
 
 namespace rt::gfx {
 

@@ -10,8 +10,10 @@
 #include <cmath>
 #include <optional>
 
-#include "runtime/graphics/displaylist.h"
-#include "runtime/graphics/textmetrics.h"
+#include "runtime/graphics/image_qt.h"
+#include "runtime/graphics/render_qt.h"
+#include "runtime/graphics/text_qt.h"
+#include "runtime/graphics/textmetrics_qt.h"
 
 namespace rt::gfx {
 
@@ -89,7 +91,7 @@ class Renderer {
   }
 
   void drawOp(const TextOp& op) {
-    if (op.text.isEmpty()) return;
+    if (op.text.empty()) return;
     const QPointF at = page_.map(QPointF(op.x, op.y));
     // The reference font drawn scaled down, unflipped. Horizontal texts
     // share one transform, so a page of lines changes none.
@@ -109,7 +111,7 @@ class Renderer {
       painter_.setFont(ReferenceFont(op.font));
     }
     if (painter_.pen() != QPen(QColor::fromRgba(op.color))) painter_.setPen(QColor::fromRgba(op.color));
-    painter_.drawText(text == textScale_ ? textScale_.inverted().map(at) : QPointF(0, 0), op.text);
+    painter_.drawText(text == textScale_ ? textScale_.inverted().map(at) : QPointF(0, 0), ToQString(op.text));
   }
 
   void drawOp(const LineOp& op) {
@@ -157,7 +159,7 @@ class Renderer {
       source = QRectF(op.source.x1, op.image.height() - op.source.y2, op.source.x2 - op.source.x1,
                       op.source.y2 - op.source.y1);
     }
-    painter_.drawImage(QRectF(topLeft, bottomRight), op.image, source);
+    painter_.drawImage(QRectF(topLeft, bottomRight), ToQImage(op.image), source);
   }
 
   void drawOp(const SegmentOp& op) {

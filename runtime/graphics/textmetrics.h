@@ -3,8 +3,7 @@
 // text alike because they all use these figures.
 #pragma once
 
-#include <QFont>
-#include <QString>
+#include <string_view>
 
 #include "runtime/graphics/fontattributes.h"
 
@@ -16,17 +15,13 @@ inline constexpr double kPageUnitsPerInch = 254;
 // Page units per pixel of a reference font.
 inline constexpr double kUnitsPerReferencePixel = kPageUnitsPerInch / kReferenceDpi;
 
-// The installed face for `spec` at the reference resolution: pixel size
-// pointSize * kReferenceDpi / 72, substituted family, hinting off.
-QFont ReferenceFont(const FontAttributes& spec);
-
 struct TextExtent {
   double width = 0;    // advance of the whole text
   double ascent = 0;   // above the baseline
   double descent = 0;  // below the baseline, positive
 };
 
-// The extent of `text` in `spec`, in page units. Safe from any thread.
-TextExtent MeasureText(const FontAttributes& spec, const QString& text);
+// The extent of `text` (Windows-1252) in `spec`, in page units. Safe from any thread.
+TextExtent MeasureText(const FontAttributes& spec, std::string_view text);
 
 }  // namespace rt::gfx

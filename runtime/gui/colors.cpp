@@ -1,4 +1,4 @@
-#include "runtime/gui/colors.h"
+#include "runtime/gui/colors_qt.h"
 
 #include "runtime/graphics/colornumber.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "runtime/gui/bridge/qtcall.h"
-#include "runtime/gui/bridge/qtext.h"
+#include "runtime/gui/bridge/text_qt.h"
 #include "runtime/gui/window.h"
 
 namespace rt {

@@ -2,6 +2,8 @@
 
 #include <QLayout>
 
+#include "runtime/gui/window_qt.h"
+
 namespace rt::gui {
 
 DrawingArea::DrawingArea(const Value& dialog, Size size)

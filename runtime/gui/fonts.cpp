@@ -1,7 +1,10 @@
 #include "runtime/gui/fonts.h"
 
+#include "runtime/gui/fonts_qt.h"
+
 #include "runtime/core/text.h"
 #include "runtime/graphics/fonts.h"
+#include "runtime/graphics/text_qt.h"
 
 namespace rt::gui {
 namespace {
@@ -13,14 +16,14 @@ constexpr std::string_view kDefaultFont = "10.Tessel Crt";
 gfx::FontAttributes FontAttributesFromName(std::string_view name) {
   if (auto spec = gfx::ParseCompoundName(name)) return *spec;
   gfx::FontAttributes spec;
-  spec.family = QString::fromStdString(ToUtf8(AllTrim(name)));
+  spec.family = AllTrim(name);
   spec.pointSize = 10;
   return spec;
 }
 
 QFont FontFromCompoundName(std::string_view name) {
   gfx::FontAttributes spec = FontAttributesFromName(name.empty() ? kDefaultFont : name);
-  QFont font(gfx::SubstituteFamily(spec.family));
+  QFont font(ToQString(gfx::SubstituteFamily(spec.family)));
   font.setPointSizeF(spec.pointSize);
   font.setBold(spec.bold);
   font.setItalic(spec.italic);
@@ -28,7 +31,7 @@ QFont FontFromCompoundName(std::string_view name) {
   return font;
 }
 
-bool IsSymbolFace(const QString& family) { return family.trimmed().compare("Marlett", Qt::CaseInsensitive) == 0; }
+bool IsSymbolFace(std::string_view family) { return Upper(AllTrim(family)) == "MARLETT"; }
 
 QString SymbolText(std::string_view text) {
   QString shown;

@@ -4,8 +4,6 @@
 // names are mapped to installed fontconfig faces through one table of
 // substitutes kept by the graphics layer (runtime/graphics/fonts.h).
 
-#include <QFont>
-#include <QString>
 #include <string>
 #include <string_view>
 
@@ -17,14 +15,8 @@ namespace rt::gui {
 // it, and a name without a size ("Marlett") as that face at 10 points.
 gfx::FontAttributes FontAttributesFromName(std::string_view name);
 
-// The Qt font for a compound name. An empty name gives the program's default
-// font, "10.Tessel Crt".
-QFont FontFromCompoundName(std::string_view name);
-
 // True when the family is the symbol face whose letters are drawn as glyphs
 // ("10.Marlett": "6" is the drop-down arrow).
-bool IsSymbolFace(const QString& family);
-// The text to show for `text` written in the symbol face.
-QString SymbolText(std::string_view text);
+bool IsSymbolFace(std::string_view family);
 
 }  // namespace rt::gui

@@ -5,7 +5,9 @@
 #include <QSaveFile>
 #include <map>
 
-#include "runtime/gui/colors.h"
+#include "runtime/graphics/image_qt.h"
+#include "runtime/gui/colors_qt.h"
+#include "runtime/gui/guibitmap_qt.h"
 
 namespace rt::gui {
 namespace {
@@ -40,7 +42,7 @@ namespace rt {
 
 void GuiBitmap::destroy() {
   std::lock_guard lock(mutex_);
-  image_ = QImage();
+  image_ = gfx::Image();
 }
 
 bool GuiBitmap::load(const Value& /*module*/, int id) {
@@ -52,7 +54,7 @@ bool GuiBitmap::loadFile(const std::string& fileName) {
   QImage loaded(QString::fromStdString(fileName));
   if (loaded.isNull()) return false;
   std::lock_guard lock(mutex_);
-  image_ = std::move(loaded);
+  image_ = gfx::ImageFromQImage(std::move(loaded));
   return true;
 }
 
@@ -61,13 +63,13 @@ bool GuiBitmap::setBuffer(const std::string& bytes) {
   if (!loaded.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())))
     return false;
   std::lock_guard lock(mutex_);
-  image_ = std::move(loaded);
+  image_ = gfx::ImageFromQImage(std::move(loaded));
   return true;
 }
 
 bool GuiBitmap::saveFile(const std::string& fileName, int format) const {
   const char* kind = format == 8192 ? "JPG" : format == 512 ? "BMP" : "PNG";
-  QImage copy = image();
+  QImage copy = gfx::ToQImage(image());
   if (copy.isNull()) return false;
   QSaveFile file(QString::fromStdString(fileName));
   if (!file.open(QIODevice::WriteOnly)) return false;
@@ -90,22 +92,23 @@ int GuiBitmap::ySize() const {
 
 int GuiBitmap::bits() const {
   std::lock_guard lock(mutex_);
-  return image_.isNull() ? 0 : image_.depth();
+  return image_.depth();
 }
 
 long long GuiBitmap::getDefaultBGColor() const {
   std::lock_guard lock(mutex_);
   if (image_.isNull()) return gui::color::kWhite;
-  return gui::FromQColor(image_.pixelColor(0, 0));
+  return gui::FromQColor(gfx::ToQImage(image_).pixelColor(0, 0));
 }
 
-QImage GuiBitmap::image() const {
-  QImage copy;
+gfx::Image GuiBitmap::image() const {
+  gfx::Image kept;
   {
     std::lock_guard lock(mutex_);
-    copy = image_;
+    kept = image_;
   }
-  if (copy.isNull() || !transparentClr.isNumber()) return copy;
+  if (kept.isNull() || !transparentClr.isNumber()) return kept;
+  QImage copy = gfx::ToQImage(kept);
   QRgb clear = gui::ToQColor(static_cast<long long>(transparentClr.num()), QPalette()).rgb();
   copy = copy.convertToFormat(QImage::Format_ARGB32);
   for (int y = 0; y < copy.height(); ++y) {
@@ -113,7 +116,7 @@ QImage GuiBitmap::image() const {
     for (int x = 0; x < copy.width(); ++x)
       if ((line[x] & 0xFFFFFF) == (clear & 0xFFFFFF)) line[x] = 0;
   }
-  return copy;
+  return gfx::ImageFromQImage(std::move(copy));
 }
 
 }  // namespace rt

@@ -3,12 +3,11 @@
 // bytes in memory. A bitmap is image data only (no widget), usable from any
 // thread; statics and buttons show it.
 
-#include <QIcon>
-#include <QImage>
 #include <mutex>
 #include <string>
 
 #include "runtime/core/object.h"
+#include "runtime/graphics/image.h"
 
 namespace rt::gui {
 
@@ -17,8 +16,6 @@ namespace rt::gui {
 void RegisterResource(int id, const std::string& file);
 // The file registered for `id`, empty when none.
 std::string ResourceFile(int id);
-// The icon of resource `id`; a null icon when the resource is missing. Qt thread.
-QIcon ResourceIcon(int id);
 
 }  // namespace rt::gui
 
@@ -53,11 +50,11 @@ class GuiBitmap : public Object {
   long long getDefaultBGColor() const;
 
   // The image with the transparent colour cleared to transparency.
-  QImage image() const;
+  gfx::Image image() const;
 
  private:
   mutable std::mutex mutex_;
-  QImage image_;
+  gfx::Image image_;
 };
 
 using GuiBitmapPtr = std::shared_ptr<GuiBitmap>;

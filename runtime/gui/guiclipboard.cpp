@@ -5,7 +5,7 @@
 #include <QMimeData>
 
 #include "runtime/gui/bridge/qtcall.h"
-#include "runtime/gui/bridge/qtext.h"
+#include "runtime/gui/bridge/text_qt.h"
 
 namespace rt {
 

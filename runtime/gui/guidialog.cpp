@@ -5,9 +5,10 @@
 
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/events.h"
-#include "runtime/gui/bridge/qtext.h"
-#include "runtime/gui/bridge/router.h"
-#include "runtime/gui/guibitmap.h"
+#include "runtime/gui/bridge/router_qt.h"
+#include "runtime/gui/bridge/text_qt.h"
+#include "runtime/gui/guibitmap_qt.h"
+#include "runtime/gui/window_qt.h"
 
 namespace rt {
 namespace {

@@ -6,7 +6,7 @@
 #include <QUrl>
 
 #include "runtime/gui/bridge/qtcall.h"
-#include "runtime/gui/bridge/qtext.h"
+#include "runtime/gui/bridge/text_qt.h"
 
 namespace rt {
 

@@ -7,9 +7,10 @@
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/keys.h"
-#include "runtime/gui/bridge/router.h"
-#include "runtime/gui/colors.h"
-#include "runtime/gui/fonts.h"
+#include "runtime/gui/bridge/router_qt.h"
+#include "runtime/gui/colors_qt.h"
+#include "runtime/gui/fonts_qt.h"
+#include "runtime/gui/window_qt.h"
 #include "runtime/gui/windowdevice.h"
 
 namespace rt::gui {
@@ -30,7 +31,7 @@ int parentHeightOf(QWidget* w) {
 Window::Window(const Value& parentWindow, const Value& ownerWindow, Point pos, Size size,
                const Value& presParamList, bool isVisible)
     : parent(parentWindow), owner(ownerWindow), visible(isVisible), queue_(ThisThreadQueue()),
-      pos_(pos), size_(size) {
+      native_(std::make_shared<NativeWidget>()), pos_(pos), size_(size) {
   if (presParamList.isArray())
     for (const Value& pair : presParamList.array()->items)
       if (pair.isArray() && pair.array()->get(1).isNumber())
@@ -42,6 +43,8 @@ Window::~Window() {
 }
 
 std::shared_ptr<Window> Window::parentWindow() const { return AsWindow(parent); }
+
+QWidget* Window::widget() const { return native_->data(); }
 
 Value Window::children() const {
   std::lock_guard lock(mutex_);

@@ -7,9 +7,11 @@
 // go to that thread's queue. Its native widget lives in the Qt thread and is
 // reached only through queued operations. What the object can know itself
 // (position, size, visibility) is cached here, so reading it never waits.
+//
+// The Qt side (the widget, and the hooks a window class builds it with) is
+// named here only through the opaque QWidget pointer; window_qt.h holds
+// what works on it.
 
-#include <QPointer>
-#include <QWidget>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -24,10 +26,13 @@
 #include "runtime/gui/bridge/qtcall.h"
 #include "runtime/gui/geometry.h"
 
+class QWidget;
+
 namespace rt::gui {
 
 class Router;
 class WindowDevice;
+struct NativeWidget;  // the widget's guarded pointer (window_qt.h)
 
 // Presentation parameter numbers.
 namespace pp {
@@ -149,7 +154,7 @@ class Window : public Object, public EventOwner {
   std::shared_ptr<WindowDevice> windowDevice();
 
   // Qt thread only: the native widget, null before create and after destroy.
-  QWidget* widget() const { return native_->data(); }
+  QWidget* widget() const;
 
  protected:
   // Builds the native widget. Runs in the Qt thread with the parent's widget
@@ -171,24 +176,14 @@ class Window : public Object, public EventOwner {
 
   // Runs `op` on the widget in the Qt thread after the operations queued
   // before it; nothing when there is no widget by then. Returns at once.
+  // Defined in window_qt.h.
   template <class W = QWidget, class F>
-  void widgetOp(F op) {
-    PostToQt([weak = weak_from_this(), op = std::move(op)] {
-      auto self = std::static_pointer_cast<Window>(weak.lock());
-      if (!self) return;
-      if (W* w = qobject_cast<W*>(self->widget())) op(w);
-    });
-  }
+  void widgetOp(F op);
   // Runs `query` on the widget in the Qt thread and returns its answer; the
-  // default R when there is no widget. The calling thread waits.
+  // default R when there is no widget. The calling thread waits. Defined in
+  // window_qt.h.
   template <class R, class W = QWidget, class F>
-  R widgetQuery(F query) const {
-    if (status_ != kCreated) return R{};
-    return CallOnQt([this, &query]() -> R {
-      W* w = qobject_cast<W*>(widget());
-      return w ? query(w) : R{};
-    });
-  }
+  R widgetQuery(F query) const;
 
   // Sets how the native control uses keys (see KeyUse).
   void setKeyUse(KeyUse use) { keyUse_ = use; }
@@ -217,7 +212,7 @@ class Window : public Object, public EventOwner {
   std::atomic<bool> programTakesKeys_{false};
   // The native widget, read and written only in the Qt thread; shared so
   // that the object's end can hand it to the Qt thread for deletion.
-  std::shared_ptr<QPointer<QWidget>> native_ = std::make_shared<QPointer<QWidget>>();
+  std::shared_ptr<NativeWidget> native_;
 
   mutable std::mutex mutex_;  // guards the cached state below
   Point pos_;

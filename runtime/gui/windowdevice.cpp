@@ -1,7 +1,9 @@
 #include "runtime/gui/windowdevice.h"
 
+#include <QPainter>
 #include <QWidget>
 
+#include "runtime/graphics/render_qt.h"
 #include "runtime/gui/bridge/qtcall.h"
 #include "runtime/gui/window.h"
 

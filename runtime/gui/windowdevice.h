@@ -3,12 +3,13 @@
 // display list last presented and the window paints it (in the Qt thread)
 // every time it paints; program code never runs in a paint.
 
-#include <QPainter>
 #include <memory>
 #include <mutex>
 
 #include "runtime/graphics/device.h"
 #include "runtime/graphics/displaylist.h"
+
+class QPainter;
 
 namespace rt::gui {
 

@@ -7,6 +7,7 @@
 
 #include "runtime/core/array.h"
 #include "runtime/core/text.h"
+#include "runtime/print/printerdevice_qt.h"
 #include "runtime/print/printers.h"
 
 namespace rt {
@@ -42,6 +43,8 @@ QString FromProgramText(std::string_view text) {
 GuiPrinter::GuiPrinter() = default;
 
 GuiPrinter::~GuiPrinter() { destroy(); }
+
+std::shared_ptr<gfx::Device> GuiPrinter::device() const { return device_; }
 
 std::vector<std::string> GuiPrinter::list() const { return print::InstalledPrinters(); }
 

@@ -18,9 +18,13 @@
 #include <vector>
 
 #include "runtime/core/object.h"
-#include "runtime/print/printerdevice.h"
+#include "runtime/graphics/device.h"
 
 namespace rt {
+
+namespace print {
+class PrinterDevice;
+}
 
 class GuiPrinter : public Object {
  public:
@@ -42,7 +46,7 @@ class GuiPrinter : public Object {
   // 0.1 mm for the current orientation; NIL when no printer is open.
   Value paperSize() const;
   // The device presentation spaces draw on; null when none is open.
-  std::shared_ptr<gfx::Device> device() const { return device_; }
+  std::shared_ptr<gfx::Device> device() const;
 
   Value setOrientation(const Value& orientation = Value());
   Value setNumCopies(const Value& copies = Value());

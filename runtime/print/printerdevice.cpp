@@ -1,4 +1,4 @@
-#include "runtime/print/printerdevice.h"
+#include "runtime/print/printerdevice_qt.h"
 
 #include <QDir>
 #include <QPdfWriter>

@@ -1,12 +1,8 @@
 #pragma once
-// The runtime's key codes and the one table that maps Qt keys to them.
+// The runtime's key codes (the table from Qt keys is in keys_qt.h).
 // Characters keep their Windows-1252 codes (32-255), control characters their
 // ASCII codes; other keys are 65536 + their virtual-key number; Shift, Alt and
 // Ctrl add 131072, 262144 and 524288.
-
-#include <QtCore/qnamespace.h>
-
-class QString;
 
 namespace rt::gui::key {
 
@@ -45,11 +41,6 @@ constexpr int kTimeOut = 10009;  // a data-entry window's inactivity time-out
 }  // namespace rt::gui::key
 
 namespace rt::gui {
-
-// The runtime key code of a Qt key press, or 0 when it has none (a modifier
-// pressed alone, a character outside Windows-1252). `text` is the text the
-// press produced.
-int KeyCode(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
 
 // True for codes that stand for a typed character (32-255), which edit
 // controls insert themselves.

@@ -1,17 +1,18 @@
-#include "runtime/gui/bridge/router.h"
+#include "runtime/gui/bridge/router_qt.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QWheelEvent>
 #include <QWidget>
 
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/events.h"
-#include "runtime/gui/bridge/keys.h"
+#include "runtime/gui/bridge/keys_qt.h"
 #include "runtime/gui/windowdevice.h"
 
 namespace rt::gui {

@@ -11,8 +11,8 @@
 
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/qtcall.h"
-#include "runtime/gui/bridge/qtext.h"
-#include "runtime/gui/bridge/router.h"
+#include "runtime/gui/bridge/text_qt.h"
+#include "runtime/gui/bridge/router_qt.h"
 #include "runtime/gui/guidialog.h"
 
 namespace rt::gui {

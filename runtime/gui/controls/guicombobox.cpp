@@ -4,8 +4,9 @@
 #include <QLineEdit>
 
 #include "runtime/gui/bridge/events.h"
-#include "runtime/gui/bridge/qtext.h"
-#include "runtime/gui/bridge/router.h"
+#include "runtime/gui/bridge/router_qt.h"
+#include "runtime/gui/bridge/text_qt.h"
+#include "runtime/gui/window_qt.h"
 
 namespace rt {
 

@@ -4,7 +4,8 @@
 
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/keys.h"
-#include "runtime/gui/bridge/qtext.h"
+#include "runtime/gui/bridge/text_qt.h"
+#include "runtime/gui/window_qt.h"
 
 namespace rt {
 namespace {

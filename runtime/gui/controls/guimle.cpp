@@ -6,7 +6,8 @@
 #include <QTextLayout>
 
 #include "runtime/core/codeblock.h"
-#include "runtime/gui/bridge/qtext.h"
+#include "runtime/gui/bridge/text_qt.h"
+#include "runtime/gui/window_qt.h"
 
 namespace rt {
 namespace {
@@ -24,6 +25,42 @@ std::string fromQt(const QString& text) {
   return gui::FromQString(crlf);
 }
 
+// The program position (1-based, CR LF counted as two) of a Qt position.
+int toProgramPos(const QString& text, int qtPos) {
+  qtPos = std::clamp(qtPos, 0, static_cast<int>(text.size()));
+  return qtPos + 1 + static_cast<int>(text.left(qtPos).count('\n'));
+}
+
+// The Qt position of a program position.
+int toQtPos(const QString& text, int programPos) {
+  int counted = 1;  // program position of text[i]
+  for (int i = 0; i < text.size(); ++i) {
+    if (counted >= programPos) return i;
+    counted += text[i] == '\n' ? 2 : 1;
+  }
+  return static_cast<int>(text.size());
+}
+
+std::vector<int> lineStarts(QPlainTextEdit* edit) {
+  std::vector<int> starts;
+  bool wrap = edit->lineWrapMode() != QPlainTextEdit::NoWrap;
+  qreal width = edit->viewport()->width() - 2 * edit->document()->documentMargin();
+  for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next()) {
+    if (!wrap || block.text().isEmpty()) {
+      starts.push_back(block.position());
+      continue;
+    }
+    QTextLayout layout(block.text(), edit->font());
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(std::max<qreal>(1, width));
+      starts.push_back(block.position() + line.textStart());
+    }
+    layout.endLayout();
+  }
+  return starts;
+}
+
 }  // namespace
 
 GuiMle::GuiMle(const Value& parent, const Value& owner, gui::Point pos, gui::Size size,
@@ -31,20 +68,6 @@ GuiMle::GuiMle(const Value& parent, const Value& owner, gui::Point pos, gui::Siz
     : Window(parent, owner, pos, size, presParams, visible) {
   tabStop = true;
   setKeyUse(KeyUse::MultiLine);
-}
-
-int GuiMle::toProgramPos(const QString& text, int qtPos) {
-  qtPos = std::clamp(qtPos, 0, static_cast<int>(text.size()));
-  return qtPos + 1 + static_cast<int>(text.left(qtPos).count('\n'));
-}
-
-int GuiMle::toQtPos(const QString& text, int programPos) {
-  int counted = 1;  // program position of text[i]
-  for (int i = 0; i < text.size(); ++i) {
-    if (counted >= programPos) return i;
-    counted += text[i] == '\n' ? 2 : 1;
-  }
-  return static_cast<int>(text.size());
 }
 
 QWidget* GuiMle::makeWidget(QWidget* parentWidget) {
@@ -157,26 +180,6 @@ void GuiMle::deleteText(int at, int count) {
 }
 
 // Qt positions where each shown line starts, laid out at the edit's width.
-std::vector<int> GuiMle::lineStarts(QPlainTextEdit* edit) {
-  std::vector<int> starts;
-  bool wrap = edit->lineWrapMode() != QPlainTextEdit::NoWrap;
-  qreal width = edit->viewport()->width() - 2 * edit->document()->documentMargin();
-  for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next()) {
-    if (!wrap || block.text().isEmpty()) {
-      starts.push_back(block.position());
-      continue;
-    }
-    QTextLayout layout(block.text(), edit->font());
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-      line.setLineWidth(std::max<qreal>(1, width));
-      starts.push_back(block.position() + line.textStart());
-    }
-    layout.endLayout();
-  }
-  return starts;
-}
-
 int GuiMle::charFromLine(int line) const {
   return widgetQuery<int, QPlainTextEdit>([line](QPlainTextEdit* edit) {
     std::vector<int> starts = lineStarts(edit);

@@ -8,8 +8,6 @@
 
 #include "runtime/gui/window.h"
 
-class QPlainTextEdit;
-
 namespace rt {
 
 class GuiMle : public gui::Window {
@@ -58,9 +56,6 @@ class GuiMle : public gui::Window {
 
  private:
   void showText(const std::string& text);
-  static int toProgramPos(const QString& text, int qtPos);
-  static int toQtPos(const QString& text, int programPos);
-  static std::vector<int> lineStarts(QPlainTextEdit* edit);
 
   mutable std::mutex textMutex_;
   std::string text_;      // CR LF line ends, kept in step with the native edit

@@ -2,11 +2,13 @@
 
 #include <QPushButton>
 
+#include "runtime/graphics/image_qt.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/keys.h"
-#include "runtime/gui/bridge/qtext.h"
-#include "runtime/gui/fonts.h"
-#include "runtime/gui/guibitmap.h"
+#include "runtime/gui/bridge/text_qt.h"
+#include "runtime/gui/fonts_qt.h"
+#include "runtime/gui/guibitmap_qt.h"
+#include "runtime/gui/window_qt.h"
 
 namespace rt {
 namespace {
@@ -43,7 +45,7 @@ QWidget* GuiPushButton::makeWidget(QWidget* parentWidget) {
   button->setAutoDefault(false);  // Enter is the program's key
   bool symbolFace = usesSymbolFace();
   auto bitmap = caption.as<GuiBitmap>();
-  showCaption(button, caption, bitmap ? bitmap->image() : QImage(), symbolFace);
+  showCaption(button, caption, bitmap ? gfx::ToQImage(bitmap->image()) : QImage(), symbolFace);
   QObject::connect(button, &QPushButton::clicked, [weak = weak_from_this()] {
     if (auto self = std::static_pointer_cast<Window>(weak.lock())) self->postInput(gui::event::kActivate);
   });
@@ -54,7 +56,7 @@ void GuiPushButton::setCaption(const Value& newCaption) {
   caption = newCaption;
   bool symbolFace = usesSymbolFace();
   auto bitmap = caption.as<GuiBitmap>();
-  widgetOp<QPushButton>([caption = caption, image = bitmap ? bitmap->image() : QImage(),
+  widgetOp<QPushButton>([caption = caption, image = bitmap ? gfx::ToQImage(bitmap->image()) : QImage(),
                          symbolFace](QPushButton* b) { showCaption(b, caption, image, symbolFace); });
 }
 

@@ -3,6 +3,7 @@
 #include <QSpinBox>
 
 #include "runtime/gui/bridge/events.h"
+#include "runtime/gui/window_qt.h"
 
 namespace rt {
 

@@ -5,9 +5,11 @@
 #include <QLabel>
 #include <QStyle>
 
-#include "runtime/gui/bridge/qtext.h"
-#include "runtime/gui/fonts.h"
-#include "runtime/gui/guibitmap.h"
+#include "runtime/graphics/image_qt.h"
+#include "runtime/gui/bridge/text_qt.h"
+#include "runtime/gui/fonts_qt.h"
+#include "runtime/gui/guibitmap_qt.h"
+#include "runtime/gui/window_qt.h"
 
 namespace rt {
 namespace {
@@ -62,7 +64,7 @@ GuiStatic::GuiStatic(const Value& parent, const Value& owner, gui::Point pos, gu
 GuiStatic::Look GuiStatic::look() const {
   gui::Size size = currentSize();
   Look l{type, options, caption, {}, false, size.w >= size.h, autoSize};
-  if (auto bitmap = caption.as<GuiBitmap>()) l.image = bitmap->image();
+  if (auto bitmap = caption.as<GuiBitmap>()) l.image = gfx::ToQImage(bitmap->image());
   l.symbolFace = usesSymbolFace();
   return l;
 }

@@ -7,8 +7,10 @@
 
 #include "runtime/core/codeblock.h"
 #include "runtime/graphics/guipresspace.h"
+#include "runtime/graphics/render_qt.h"
 #include "runtime/gui/bridge/events.h"
-#include "runtime/gui/bridge/qtext.h"
+#include "runtime/gui/bridge/text_qt.h"
+#include "runtime/gui/window_qt.h"
 
 namespace rt::gui {
 namespace {

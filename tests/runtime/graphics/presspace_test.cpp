@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "runtime/core/array.h"
-#include "runtime/graphics/bitmapdevice.h"
+#include "runtime/graphics/bitmapdevice_qt.h"
 #include "runtime/graphics/colornumber.h"
 #include "runtime/graphics/guifont.h"
 #include "runtime/graphics/guipresspace.h"

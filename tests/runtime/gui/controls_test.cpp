@@ -26,9 +26,10 @@
 
 #include "runtime/core/codeblock.h"
 #include "runtime/graphics/guipresspace.h"
+#include "runtime/graphics/image_qt.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/keys.h"
-#include "runtime/gui/colors.h"
+#include "runtime/gui/colors_qt.h"
 #include "runtime/gui/confirmbox.h"
 #include "runtime/gui/controls/gui3state.h"
 #include "runtime/gui/controls/guicheckbox.h"
@@ -44,8 +45,8 @@
 #include "runtime/gui/controls/guispinbutton.h"
 #include "runtime/gui/controls/guistatic.h"
 #include "runtime/gui/controls/guitabpage.h"
-#include "runtime/gui/fonts.h"
-#include "runtime/gui/guibitmap.h"
+#include "runtime/gui/fonts_qt.h"
+#include "runtime/gui/guibitmap_qt.h"
 #include "runtime/gui/guiclipboard.h"
 #include "runtime/gui/guidialog.h"
 #include "runtime/gui/guifiledialog.h"
@@ -592,7 +593,7 @@ TEST(Controls, BitmapsLoadFromResourcesFilesAndMemory) {
   EXPECT_EQ(bitmap.ySize(), 3);
   EXPECT_EQ(bitmap.getDefaultBGColor(), color::kRgbBit + 255 + 255 * 65536);
   bitmap.transparentClr = Value(color::kRgbBit + 255 + 255 * 65536);
-  QImage shown = bitmap.image();
+  QImage shown = gfx::ToQImage(bitmap.image());
   EXPECT_EQ(qAlpha(shown.pixel(0, 0)), 0) << "the transparent colour is cleared";
   EXPECT_EQ(qAlpha(shown.pixel(1, 1)), 255);
   std::string copy = folder.filePath("copy.bmp").toStdString();

@@ -1,4 +1,4 @@
-#include "runtime/gui/bridge/keys.h"
+#include "runtime/gui/bridge/keys_qt.h"
 
 #include <QString>
 #include <gtest/gtest.h>

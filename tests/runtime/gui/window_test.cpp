@@ -17,7 +17,7 @@
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/keys.h"
-#include "runtime/gui/colors.h"
+#include "runtime/gui/colors_qt.h"
 #include "runtime/gui/confirmbox.h"
 #include "runtime/gui/controls/guipushbutton.h"
 #include "runtime/gui/controls/guisle.h"

@@ -7,9 +7,10 @@
 #include <QTemporaryDir>
 
 #include "runtime/core/array.h"
-#include "runtime/graphics/bitmapdevice.h"
+#include "runtime/graphics/bitmapdevice_qt.h"
 #include "runtime/graphics/guifont.h"
 #include "runtime/graphics/guipresspace.h"
+#include "runtime/graphics/image_qt.h"
 #include "runtime/graphics/textmetrics.h"
 #include "runtime/print/guiprinter.h"
 #include "runtime/print/printers.h"
@@ -72,7 +73,7 @@ class PdfPageTest : public ::testing::Test {
     ps.box(200, 1000, 700, 1300, 2);    // outline
     QImage red(20, 10, QImage::Format_RGB32);
     red.fill(Qt::red);
-    ps.drawImage(red, {200, 200, 600, 400});
+    ps.drawImage(gfx::ImageFromQImage(red), {200, 200, 600, 400});
     ASSERT_TRUE(printer.endDoc());
     file_ = QString::fromStdString(printer.lastPdfFile());
     dir_ = dir;

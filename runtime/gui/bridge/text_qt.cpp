@@ -1,4 +1,4 @@
-#include "runtime/gui/bridge/qtext.h"
+#include "runtime/gui/bridge/text_qt.h"
 
 namespace rt::gui {
 

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <optional>
 
-#include "runtime/graphics/paintdevice.h"
+#include "runtime/graphics/paintdevice_qt.h"
 
 namespace rt::gfx {
 

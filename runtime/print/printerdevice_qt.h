@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "runtime/graphics/paintdevice.h"
+#include "runtime/graphics/paintdevice_qt.h"
 
 class QPagedPaintDevice;
 class QSaveFile;
