@@ -1,4 +1,4 @@
-#include "runtime/gui/browse/browsewidget.h"
+#include "runtime/gui/browse/browsewidget_qt.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -6,12 +6,12 @@
 #include <QStyle>
 
 #include "runtime/core/array.h"
-#include "runtime/gui/browse/guibrowse.h"
-#include "runtime/gui/colors.h"
 #include "runtime/gui/bridge/events.h"
-#include "runtime/gui/fonts.h"
-#include "runtime/gui/bridge/qtext.h"
-#include "runtime/gui/window.h"
+#include "runtime/gui/bridge/text_qt.h"
+#include "runtime/gui/browse/guibrowse.h"
+#include "runtime/gui/colors_qt.h"
+#include "runtime/gui/fonts_qt.h"
+#include "runtime/gui/window_qt.h"
 
 namespace rt::gui {
 namespace {

@@ -8,11 +8,12 @@
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/core/transform.h"
-#include "runtime/gui/browse/browsewidget.h"
-#include "runtime/gui/colors.h"
 #include "runtime/gui/bridge/events.h"
-#include "runtime/gui/fonts.h"
 #include "runtime/gui/bridge/keys.h"
+#include "runtime/gui/browse/browsewidget_qt.h"
+#include "runtime/gui/colors_qt.h"
+#include "runtime/gui/fonts_qt.h"
+#include "runtime/gui/window_qt.h"
 
 namespace rt {
 namespace {
