@@ -1,5 +1,6 @@
 #include "library/controls/fieldeditor.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "runtime/core/sets.h"
@@ -113,9 +114,11 @@ bool FieldEditor::markingKey(int nKey, bool& setCaret) {
     case editkey::kShiftRight:
       if (pos < bufferLength()) {
         if (m.start > m.end) std::swap(m.start, m.end);
-        if (m.start < m.end && !(pos == m.start && m.end - m.start > 1)) ++m.end;
-        else if (m.start < m.end) ++m.start;
-        else ++m.end;
+        if (m.start < m.end && pos == m.start && m.end - m.start > 1) {
+          ++m.start;  // the marking shrinks from the left
+        } else {
+          ++m.end;
+        }
         get_.setPos(pos + 1);
       }
       break;

@@ -25,9 +25,10 @@
 // character typed after the focus came, unless the cursor moved first.
 //
 // Positions are 1-based; Pos runs from 1 to the buffer length + 1 (after the
-// last character). A number's whole part and its fraction are edited apart:
-// inserting shifts the whole part's digits right and is refused when that would
-// push a digit out; the fraction, dates and logicals are always overstruck.
+// last character). Inserting moves the following characters one place right
+// and is refused when one would be pushed out; deleting closes up. A number's
+// whole part and its fraction are edited apart (nothing moves across the
+// point); the fraction, dates and logicals are always overstruck.
 
 #include <string>
 #include <string_view>
