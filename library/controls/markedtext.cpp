@@ -25,25 +25,41 @@ bool typeOne(rt::Get& get, char c, bool insertMode) {
   return taken || c == ' ';
 }
 
+// The number of places before a number's decimal point (all of them without
+// one) and after it.
+int wholePlaces(const rt::Get& get) {
+  int end = get.decPos() > 0 ? get.decPos() : static_cast<int>(get.buffer().size()) + 1;
+  int count = 0;
+  for (int p = 1; p < end; ++p) count += get.isPlace(p);
+  return count;
+}
+
+int fractionPlaces(const rt::Get& get) {
+  int count = 0;
+  for (int p = get.decPos() + 1; get.decPos() > 0 && p <= static_cast<int>(get.buffer().size()); ++p) {
+    count += get.isPlace(p);
+  }
+  return count;
+}
+
 // The clipboard's number as the engine takes it: plain digits rounded to the
 // engine's decimals; nothing when it holds no digit or the picture cannot show it.
 std::optional<std::string> numberText(const rt::Get& get, std::string_view text, const NumberReading& field) {
   std::string clean = kpNumClean(text, field);
   if (clean.find_first_of("0123456789") == std::string::npos) return std::nullopt;
   rt::Number n = rt::Val(clean);
-  int decimals = get.decPos() > 0 ? static_cast<int>(get.buffer().size()) - get.decPos() : 0;
-  rt::Number shown = get.decPos() > 0 ? rt::Round(n, decimals) : rt::Int(n);
+  rt::Number shown = get.decPos() > 0 ? rt::Round(n, fractionPlaces(get)) : rt::Int(n);
   if (!get.fits(rt::Value(shown))) return std::nullopt;
   return rt::FormatDecimal(shown.value, shown.decimals);
 }
 
-// Enters a number's text: the whole part right-aligned in front of the
-// decimal point (in overwrite mode a blank skips a place), then the fraction
-// after it. False at the first digit the engine refuses.
+// Enters a number's text: the whole part right-aligned in the places before
+// the decimal point (in overwrite mode a blank skips a place), then the
+// fraction after it. False at the first digit the engine refuses.
 bool enterNumber(rt::Get& get, const std::string& number, bool insertMode) {
   size_t point = number.find('.');
   std::string whole = number.substr(0, point);
-  if (get.decPos() > 0) whole = rt::PadL(whole, std::max<size_t>(whole.size(), get.decPos() - 1));
+  whole = rt::PadL(whole, std::max<size_t>(whole.size(), wholePlaces(get)));
   for (char c : whole) {
     if (!typeOne(get, c, insertMode)) return false;
     if (c == ' ' && !insertMode) get.Right();

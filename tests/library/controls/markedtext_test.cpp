@@ -92,6 +92,8 @@ TEST(MarkedText, PastingNumbers) {
       {rt::Value(0), "9999.99", "-12.5", {1, 8}, true, true, " -12.50", -12.5},
       {rt::Value(0), "999999", "1,234.56", {1, 7}, true, true, "1234  ", 1234},
       {rt::Value(0), "9,999.99", "1234.567", {1, 9}, true, true, "1,234.57", 1234.57},
+      {rt::Value(0), "9,999.99", "12", {1, 9}, false, true, "   12.00", 12},
+      {rt::Value(0), "999999", "1,234", {1, 7}, false, true, "  1234", 1234},
       // refused, and the field keeps what it had
       {rt::Value(7), "9999.99", "123,456.78", {1, 8}, true, false, "   7.00", 7},
       {rt::Value(123.45), "999.99", "5", {1, 1}, true, false, "123.45", 123.45},

@@ -127,6 +127,7 @@ TEST(Get, TextPictures) {
       {"      ", "999999", kOvr, "12a3", "123   ", 4, "123   ", 1},
       // "@R": literals are skipped and left out of the value
       {"          ", "@R (999) 999-9999", kOvr, "0211234567", "(021) 123-4567", 15, "0211234567"},
+      {"021123456 ", "@R (999) 999-9999", kIns, "9", "(902) 112-3456", 3, "9021123456"},
       {"1234", "@R 99-99", kOvr, "<END><BS><BS><BS>", "1 -  ", 2, "1   "},
       {"1234", "@R 99-99", kIns, "<HOME><R>5", "12-34", 2, "1234", 1},
       // without "@R" a literal takes a character's place; a short template keeps the rest
