@@ -14,35 +14,37 @@
 #include "library/controls/markedtext.h"
 #include "runtime/core/get.h"
 #include "runtime/core/value.h"
+#include "runtime/gui/bridge/keys.h"
 
 namespace controls {
 
-// The key codes the editing rules name.
+// The key codes the editing rules name: the runtime's, and the control
+// characters and combinations it has no name for.
 namespace editkey {
+using rt::gui::key::kBackspace;
+using rt::gui::key::kCtrlBackspace;
+using rt::gui::key::kDel;
+using rt::gui::key::kEnd;
+using rt::gui::key::kHome;
+using rt::gui::key::kIns;
+using rt::gui::key::kLeft;
+using rt::gui::key::kRight;
 constexpr int kCtrlA = 1;
 constexpr int kCtrlC = 3;
-constexpr int kBackspace = 8;
 constexpr int kCtrlT = 20;
 constexpr int kCtrlU = 21;
 constexpr int kCtrlV = 22;
 constexpr int kCtrlX = 24;
 constexpr int kCtrlY = 25;
-constexpr int kPlus = 43;
-constexpr int kMinus = 45;
-constexpr int kEnd = 65571;
-constexpr int kHome = 65572;
-constexpr int kLeft = 65573;
-constexpr int kRight = 65575;
-constexpr int kIns = 65581;
-constexpr int kDel = 65582;
-constexpr int kF8 = 65655;
-constexpr int kShiftEnd = 196643;
-constexpr int kShiftHome = 196644;
-constexpr int kShiftLeft = 196645;
-constexpr int kShiftRight = 196647;
-constexpr int kCtrlBackspace = 524415;
-constexpr int kCtrlLeft = 589861;
-constexpr int kCtrlRight = 589863;
+constexpr int kPlus = '+';
+constexpr int kMinus = '-';
+constexpr int kF8 = rt::gui::key::kF1 + 7;
+constexpr int kShiftEnd = rt::gui::key::kShift + kEnd;
+constexpr int kShiftHome = rt::gui::key::kShift + kHome;
+constexpr int kShiftLeft = rt::gui::key::kShift + kLeft;
+constexpr int kShiftRight = rt::gui::key::kShift + kRight;
+constexpr int kCtrlLeft = rt::gui::key::kCtrl + kLeft;
+constexpr int kCtrlRight = rt::gui::key::kCtrl + kRight;
 }  // namespace editkey
 
 class FieldEditor {
