@@ -42,7 +42,9 @@ int press(Get& get, std::string_view keys, bool insert) {
   int refused = 0;
   for (size_t i = 0; i < keys.size(); ++i) {
     if (keys[i] != '<') {
-      refused += !(insert ? get.Insert(keys[i]) : get.Overstrike(keys[i]));
+      bool taken = insert ? get.Insert(keys[i]) : get.Overstrike(keys[i]);
+      EXPECT_EQ(get.refused(), !taken) << keys;
+      refused += !taken;
       continue;
     }
     size_t close = keys.find('>', i);
