@@ -85,21 +85,22 @@ bool FieldEditor::commandKey(int nKey, Outcome& outcome) {
   }
 }
 
-void FieldEditor::copyMarked() {
-  std::string text = kind_ == Kind::DataEntry ? MarkedText(get_, marked) : ShownMarkedText(get_, marked);
+void FieldEditor::copy(const std::string& text) {
   if (!text.empty() && copyToClipboard) copyToClipboard(text);
 }
 
 // A masked field copies and cuts nothing, so its text never reaches the clipboard.
+// Copy takes the marking as shown in a free-standing field; cut, and copy in a
+// data-entry field, leave the picture's literals out.
 void FieldEditor::clipboardKey(int nKey, Outcome& outcome) {
   if (nKey == editkey::kCtrlC) {
-    if (!masked) copyMarked();
+    if (!masked) copy(kind_ == Kind::DataEntry ? MarkedText(get_, marked) : ShownMarkedText(get_, marked));
     return;
   }
   if (!editable) return;
   if (nKey == editkey::kCtrlX) {
     if (masked) return;
-    copyMarked();
+    copy(MarkedText(get_, marked));
     DeleteMarked(get_, marked);
     return;
   }

@@ -51,7 +51,7 @@ class FieldEditor {
  public:
   // The free-standing field renews `cOriginal` on a date key and copies the
   // marking as shown; the data-entry field keeps `cOriginal` and copies
-  // without the picture's literals.
+  // without the picture's literals (both cut without them).
   enum class Kind { FreeStanding, DataEntry };
 
   // What the field does after a key.
@@ -105,7 +105,7 @@ class FieldEditor {
   bool caretKey(int nKey, Outcome& outcome);
   bool deletingKey(int nKey);
   bool typingKey(int nKey, Outcome& outcome);
-  void copyMarked();
+  void copy(const std::string& text);  // to the clipboard, unless empty
   void markCaret();  // the marking at the caret, by insert mode
 
   rt::Get& get_;

@@ -182,6 +182,10 @@ TEST(FieldEditor, ClipboardKeys) {
   Field shown("0211234567", "@R (999) 999-9999");
   shown.press("<CA><CC>");
   EXPECT_EQ(shown.clipboard, "(021) 123-4567");
+  shown.editor.marked = {3, 12};
+  shown.press("<CX>");
+  EXPECT_EQ(shown.clipboard, "211234");
+  EXPECT_EQ(shown.get.buffer(), "(056) 7  -    ");
   Field entry("0211234567", "@R (999) 999-9999", FieldEditor::Kind::DataEntry);
   entry.editor.marked = {3, 12};
   entry.press("<CC>");
