@@ -206,13 +206,15 @@ bool FieldEditor::deletingKey(int nKey) {
   return true;
 }
 
+// Typing; a field that is not editable takes the character and changes nothing
+// (the first key would otherwise clear its number).
 bool FieldEditor::typingKey(int nKey, Outcome& outcome) {
   if (nKey < 32 || nKey > 255) return false;
+  if (!editable) return true;
   char c = static_cast<char>(nKey);
   bool insert = insertMode();
   bool clearedByK = false;
   bool negative = false;
-  int typedAt = 0;
   if (get_.type() == 'N') {
     if (!lCursMoved) get_.DelEnd();  // the first key replaces the number
     if (c == '.' || (reading.cEuro == "E" && contains(decimalKey, c))) {
@@ -226,13 +228,11 @@ bool FieldEditor::typingKey(int nKey, Outcome& outcome) {
     get_.DelEnd();
     clearedByK = true;
   }
-  if (editable) {
-    if (get_.type() == 'C' && !clearedByK) TypeOverMarked(get_, marked, insert);
-    typedAt = get_.Pos();
-    insert ? get_.Insert(c) : get_.Overstrike(c);
-    if (negative && !contains(get_.buffer(), '-')) {
-      get_.setBuffer(rt::PadL("-" + rt::AllTrim(get_.buffer()), bufferLength()));
-    }
+  if (get_.type() == 'C' && !clearedByK) TypeOverMarked(get_, marked, insert);
+  int typedAt = get_.Pos();
+  insert ? get_.Insert(c) : get_.Overstrike(c);
+  if (negative && !contains(get_.buffer(), '-')) {
+    get_.setBuffer(rt::PadL("-" + rt::AllTrim(get_.buffer()), bufferLength()));
   }
   lCursMoved = true;
   if (lAutoTab && kpLen(rt::Trim(get_.buffer())) == bufferLength() && typedAt == bufferLength()) {

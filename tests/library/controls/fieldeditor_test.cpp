@@ -214,6 +214,10 @@ TEST(FieldEditor, FieldsThatCannotActChangeNothing) {
   f.editor.editable = false;
   f.press("<END><BS><DEL>x");
   EXPECT_EQ(f.get.buffer(), "abc");
+  Field number(rt::Value(5), "999");
+  number.editor.editable = false;
+  number.press("7");
+  EXPECT_EQ(number.get.buffer(), "  5");  // a read-only number is not cleared by a key
   EXPECT_FALSE(f.press("<F2>").handled);  // left to the edit's own handling
   EXPECT_TRUE(f.press("<INS>").insertToggled);
   EXPECT_FALSE(rt::Set(rt::set::kInsert).logicalOr(true));
