@@ -67,11 +67,17 @@ uint32_t DbtFile::write(uint32_t oldBlock, std::string_view text) {
   }
   std::string bytes(text);
   bytes += kEndMark;
-  if (oldBlock == 0 || blocksOf(text.size()) > 1) return appendBlocks(bytes);
+  if (oldBlock == 0 || blocksOf(text.size()) > 1 || !holds(oldBlock)) return appendBlocks(bytes);
   if (!file_.writeAtOrRestore(bytes.data(), bytes.size(), off_t(oldBlock) * kBlockSize)) {
     Fail(gen::kWrite, "Memo file cannot be written", path_, file_.error());
   }
   return oldBlock;
+}
+
+bool DbtFile::holds(uint32_t block) const {
+  const int64_t length = file_.size();
+  if (length < 0) Fail(gen::kRead, "Memo file cannot be read", path_, errno);
+  return int64_t(block) * kBlockSize < length;
 }
 
 // Puts `bytes` into new blocks at the end of the file, under the header lock,

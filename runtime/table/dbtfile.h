@@ -35,7 +35,8 @@ class DbtFile {
   std::string read(uint32_t block) const;
   // Stores `text` in place of the memo at `oldBlock` (0: none) and returns
   // the block it now starts at (0 for an empty text). Reuses the old memo's
-  // first block when the text fits it, else takes new blocks at the end.
+  // first block when the text fits it and the block lies in the file, else
+  // takes new blocks at the end.
   // Throws TableFault when the text holds the end mark or the file is full.
   uint32_t write(uint32_t oldBlock, std::string_view text);
   // Flushes the memo file to the disk. Throws TableFault when it fails.
@@ -45,6 +46,8 @@ class DbtFile {
   DbtFile(os::File file, std::string path) : file_(std::move(file)), path_(std::move(path)) {}
   static uint64_t blocksOf(size_t textLength) { return (uint64_t(textLength) + 2 + kBlockSize - 1) / kBlockSize; }
   uint32_t appendBlocks(const std::string& bytes);
+  // Whether `block` starts inside the file.
+  bool holds(uint32_t block) const;
 
   os::File file_;
   std::string path_;

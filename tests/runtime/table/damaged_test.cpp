@@ -20,15 +20,6 @@
 namespace rt::table::test {
 namespace {
 
-std::string ReadBytes(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& file, const std::string& bytes) {
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 // Overwrites the bytes at `at` of `file`.
 void Patch(const std::string& file, size_t at, const std::string& bytes) {
   std::string all = ReadBytes(file);
@@ -139,6 +130,19 @@ TEST_F(DamagedTest, AMemoWithoutItsEndMarkIsNotRewrittenOverTheNext) {
   DbGoto(2);
   EXPECT_EQ("second", FieldGet(1).text());
   EXPECT_TRUE(errors.empty()) << lastError();
+}
+
+TEST_F(DamagedTest, AMemoPointerBeyondTheFileIsNotWrittenThrough) {
+  memoTable({"first"});
+  DbCloseArea();
+  Patch(path("m.dbf"), 32 + 32 + 1 + 1, "4000000000");  // record 1's memo field
+  ASSERT_TRUE(DbUseArea(true, {}, path("m"), {}, false, false));
+  errors.clear();
+  FieldPut(1, Value("short"));
+  DbCommit();
+  EXPECT_EQ("short", FieldGet(1).text());
+  EXPECT_TRUE(errors.empty()) << lastError();
+  EXPECT_LT(std::filesystem::file_size(path("m.dbt")), 1u << 20);
 }
 
 TEST_F(DamagedTest, MemoBlocksComeFromTheFileNotFromABadHeaderCount) {

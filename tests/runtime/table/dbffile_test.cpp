@@ -8,15 +8,6 @@
 namespace rt::table::test {
 namespace {
 
-std::string ReadBytes(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& file, const std::string& bytes) {
-  std::ofstream(file, std::ios::binary) << bytes;
-}
-
 // A table in the dBase III layout as another program might write it.
 std::string ForeignTable(unsigned char version, uint32_t headerCount, const std::vector<std::string>& records,
                          bool endMark) {
