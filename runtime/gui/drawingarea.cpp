@@ -1,6 +1,6 @@
 #include "runtime/gui/drawingarea.h"
 
-#include <QLayout>
+#include <QWidget>
 
 #include "runtime/gui/window_qt.h"
 
@@ -14,8 +14,21 @@ DrawingArea::DrawingArea(const Value& dialog, Size size)
 QWidget* DrawingArea::makeWidget(QWidget* parentWidget) {
   auto* area = new QWidget(parentWidget);
   area->setObjectName("drawingArea");
-  if (parentWidget->layout() != nullptr) parentWidget->layout()->addWidget(area);
   return area;
+}
+
+void DrawingArea::parentResized() {
+  QWidget* holder = widget()->parentWidget();
+  Size grown = currentSize();
+  grown.w += holder->width() - holderSize_.w;
+  grown.h += holder->height() - holderSize_.h;
+  cacheGeometry(currentPos(), {std::max(0, grown.w), std::max(0, grown.h)});
+  placeNative();
+}
+
+void DrawingArea::nativePlaced() {
+  QWidget* holder = widget()->parentWidget();
+  holderSize_ = {holder->width(), holder->height()};
 }
 
 Value DrawingArea::childList() const { return children(); }
@@ -26,10 +39,6 @@ void DrawingArea::lockUpdate() {
 
 void DrawingArea::unlockUpdate() {
   widgetOp([](QWidget* w) { w->setUpdatesEnabled(true); });
-}
-
-void DrawingArea::invalidateRect() {
-  widgetOp([](QWidget* w) { w->update(); });
 }
 
 }  // namespace rt::gui

@@ -1,6 +1,7 @@
 #pragma once
-// The client area of a dialog: the parent of the dialog's controls and the
-// surface its program drawing is shown on.
+// The drawing area of a dialog: the parent of the dialog's controls and the
+// surface its program drawing is shown on. It follows the dialog's size by
+// the rule GuiDialog states.
 
 #include "runtime/gui/window.h"
 
@@ -16,11 +17,14 @@ class DrawingArea : public Window {
   // Stops and restarts repainting (many changes shown at once).
   void lockUpdate();
   void unlockUpdate();
-  // Repaints the whole area.
-  void invalidateRect();
 
  protected:
   QWidget* makeWidget(QWidget* parentWidget) override;
+  void parentResized() override;
+  void nativePlaced() override;
+
+ private:
+  Size holderSize_;  // of the client area when last placed; Qt thread only
 };
 
 }  // namespace rt::gui

@@ -1,12 +1,12 @@
 #include "runtime/gui/guidialog.h"
 
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/router_qt.h"
 #include "runtime/gui/bridge/text_qt.h"
+#include "runtime/gui/dialogwidget_qt.h"
 #include "runtime/gui/guibitmap_qt.h"
 #include "runtime/gui/window_qt.h"
 
@@ -31,7 +31,7 @@ gui::Window::Frame GuiDialog::frame() const {
 int GuiDialog::titleBarHeight() const { return gui::CaptionHeight(); }
 
 QWidget* GuiDialog::makeWidget(QWidget* parentWidget) {
-  auto* w = new QWidget(parentWidget, Qt::Window);
+  auto* w = new gui::DialogWidget(parentWidget);
   Qt::WindowFlags flags = fixedFrame(border) ? Qt::Dialog : Qt::Window;
   flags |= Qt::CustomizeWindowHint;
   if (titleBar) flags |= Qt::WindowTitleHint;
@@ -43,21 +43,63 @@ QWidget* GuiDialog::makeWidget(QWidget* parentWidget) {
   w->setWindowFlags(flags);
   w->setWindowTitle(gui::ToQString(title));
   if (icon != 0) w->setWindowIcon(gui::ResourceIcon(icon));
-  Frame f = frame();
-  auto clientOf = [&f](const Value& outer) {
-    gui::Size s = gui::ToSize(outer);
-    return QSize(s.w - f.left - f.right, s.h - f.top - f.bottom);
-  };
-  if (maxSize.isArray()) w->setMaximumSize(clientOf(maxSize));
-  if (minSize.isArray()) w->setMinimumSize(clientOf(minSize));
+  applySizeLimits(w, maxSize, minSize);
   if (fixedFrame(border)) {
+    Frame f = frame();
     gui::Size s = currentSize();
     w->setFixedSize(s.w - f.left - f.right, s.h - f.top - f.bottom);
   }
-  auto* layout = new QVBoxLayout(w);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
   return w;
+}
+
+void GuiDialog::applySizeLimits(QWidget* w, const Value& largest, const Value& smallest) const {
+  Frame f = frame();
+  auto innerOf = [&f](const Value& outer) {
+    gui::Size s = gui::ToSize(outer);
+    return QSize(std::max(0, s.w - f.left - f.right), std::max(0, s.h - f.top - f.bottom));
+  };
+  w->setMaximumSize(largest.isArray() ? innerOf(largest) : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+  w->setMinimumSize(smallest.isArray() ? innerOf(smallest) : QSize(0, 0));
+}
+
+void GuiDialog::setMaxSize(const Value& size) {
+  maxSize = size;
+  applyLimitsNatively();
+}
+
+void GuiDialog::setMinSize(const Value& size) {
+  minSize = size;
+  applyLimitsNatively();
+}
+
+void GuiDialog::applyLimitsNatively() {
+  widgetOp([weak = weak_from_this(), largest = maxSize, smallest = minSize](QWidget* w) {
+    if (auto self = std::static_pointer_cast<GuiDialog>(weak.lock())) self->applySizeLimits(w, largest, smallest);
+  });
+}
+
+QWidget* GuiDialog::childHost() const {
+  auto* w = static_cast<gui::DialogWidget*>(widget());
+  return w ? w->client() : nullptr;
+}
+
+void GuiDialog::nativePlaced() { static_cast<gui::DialogWidget*>(widget())->placeClient(); }
+
+void GuiDialog::setFrameState(int state) {
+  widgetOp([state](QWidget* w) {
+    switch (state) {
+      case kFrameMinimized: w->showMinimized(); break;
+      case kFrameMaximized: w->showMaximized(); break;
+      default: w->showNormal(); break;
+    }
+  });
+}
+
+int GuiDialog::frameState() const {
+  Qt::WindowStates states = widgetQuery<Qt::WindowStates>([](QWidget* w) { return w->windowState(); });
+  if (states & Qt::WindowMinimized) return kFrameMinimized;
+  if (states & Qt::WindowMaximized) return kFrameMaximized;
+  return kFrameNormal;
 }
 
 bool GuiDialog::create() {

@@ -30,13 +30,17 @@ class GuiDialog : public gui::Window {
   bool minButton = true;
   bool maxButton = true;
   bool alwaysOnTop = false;
-  Value maxSize;  // {w, h} or NIL
-  Value minSize;
+  Value maxSize;  // largest outer size {w, h} the user can give it, or NIL
+  Value minSize;  // smallest, or NIL; equal limits fix the size
 
   // Callback slot run when the user asks to close the window (NIL, NIL, self).
   Value onClose;
 
-  // The client area: parent of the dialog's controls. Made by create().
+  // The parent of the dialog's controls, made by create() to fill the
+  // client area. The program may place and size it (bars beside it); when
+  // the dialog's size changes, it keeps its position from the client area's
+  // lower-left corner and its size changes by as much as the client area's
+  // did, so its distances to the four edges stay as the program left them.
   std::shared_ptr<gui::DrawingArea> drawingArea;
 
   // Makes the window and its drawing area.
@@ -49,6 +53,16 @@ class GuiDialog : public gui::Window {
   int modalState() const { return modalState_; }
   // Height of the caption in pixels.
   int titleBarHeight() const;
+  // Set the limits after create() too; NIL removes one.
+  void setMaxSize(const Value& size);
+  void setMinSize(const Value& size);
+
+  // Frame states: shown as an icon, filling the screen, or as placed.
+  static constexpr int kFrameMinimized = 1;
+  static constexpr int kFrameMaximized = 2;
+  static constexpr int kFrameNormal = 3;
+  void setFrameState(int state);
+  int frameState() const;
 
   void handleEvent(int event, const Value& mp1, const Value& mp2) override;
   virtual void close();
@@ -56,10 +70,17 @@ class GuiDialog : public gui::Window {
  protected:
   QWidget* makeWidget(QWidget* parentWidget) override;
   Frame frame() const override;
+  // The client area below the menu bar holds the drawing area and the
+  // windows the program places beside it.
+  QWidget* childHost() const override;
+  void nativePlaced() override;
   // The drawing area refers back to the dialog as its parent.
   void released() override { drawingArea.reset(); }
 
  private:
+  void applySizeLimits(QWidget* w, const Value& largest, const Value& smallest) const;
+  void applyLimitsNatively();
+
   std::atomic<int> modalState_{1};
 };
 

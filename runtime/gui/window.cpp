@@ -1,7 +1,6 @@
 #include "runtime/gui/window.h"
 
 #include <QApplication>
-#include <QScreen>
 
 #include "runtime/core/codeblock.h"
 #include "runtime/gui/bridge/application.h"
@@ -14,19 +13,6 @@
 #include "runtime/gui/windowdevice.h"
 
 namespace rt::gui {
-namespace {
-
-int screenHeight() {
-  QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->geometry().height() : 0;
-}
-
-// Height of the area the widget's position is measured in.
-int parentHeightOf(QWidget* w) {
-  return w->parentWidget() ? w->parentWidget()->height() : screenHeight();
-}
-
-}  // namespace
 
 Window::Window(const Value& parentWindow, const Value& ownerWindow, Point pos, Size size,
                const Value& presParamList, bool isVisible)
@@ -80,6 +66,7 @@ void Window::buildNative(QWidget* parentWidget, bool& ok) {
   QWidget* w = makeWidget(parentWidget);
   if (w == nullptr) return;
   *native_ = w;
+  nativeSize_ = currentSize();
   Router::instance().add(w, std::static_pointer_cast<Window>(shared_from_this()));
   applyPresParams(w);
   placeNative();
@@ -104,10 +91,13 @@ void Window::placeNative() {
     pos = pos_;
     size = size_;
   }
-  int top = FlipY(pos.y, size.h, parentHeightOf(w)) + f.top;
+  Router::Area area = Router::placementArea(w);
+  int top = area.topLeft.y() + FlipY(pos.y, size.h, area.height) + f.top;
   QSize inner(std::max(0, size.w - f.left - f.right), std::max(0, size.h - f.top - f.bottom));
   if (w->minimumSize() == w->maximumSize()) w->setFixedSize(inner);  // the user cannot resize it; the program can
-  w->setGeometry(pos.x + f.left, top, inner.width(), inner.height());
+  w->setGeometry(area.topLeft.x() + pos.x + f.left, top, inner.width(), inner.height());
+  nativePlaced();
+  if (QWidget* holder = childHost()) Router::instance().placeChildren(holder);
 }
 
 void Window::markDestroyed() {
@@ -179,6 +169,16 @@ bool Window::isEnabled() const {
 
 void Window::toFront() {
   widgetOp([](QWidget* w) { w->raise(); });
+}
+
+void Window::invalidateRect() {
+  widgetOp([](QWidget* w) { w->update(); });
+  post(event::kPaint);
+}
+
+void Window::setPointer(int systemPointer) {
+  Qt::CursorShape shape = systemPointer == 4 ? Qt::SizeAllCursor : Qt::ArrowCursor;
+  widgetOp([shape](QWidget* w) { w->setCursor(shape); });
 }
 
 void Window::setPosAndSize(Point pos, Size size) {
@@ -334,6 +334,7 @@ void Window::handleEvent(int event, const Value& mp1, const Value& mp2) {
     case event::kRbUp: rbUp(ToPoint(mp1)); break;
     case event::kMotion: motion(ToPoint(mp1)); break;
     case event::kWheel: wheel(ToPoint(mp1), mp2.isArray() ? mp2.array()->get(2).intOr(0) : 0); break;
+    case event::kPaint: paint(); break;
     default: break;
   }
 }
@@ -362,6 +363,7 @@ void Window::lbDblClick(Point pos) { runSlot(onLbDblClick, ToValue(pos)); }
 void Window::rbDown(Point pos) { runSlot(onRbDown, ToValue(pos)); }
 void Window::rbUp(Point pos) { runSlot(onRbUp, ToValue(pos)); }
 void Window::motion(Point pos) { runSlot(onMotion, ToValue(pos)); }
+void Window::paint() { runSlot(onPaint); }
 void Window::wheel(Point pos, int amount) { runSlot(onWheel, ToValue(pos), NewArray({0, amount})); }
 
 }  // namespace rt::gui

@@ -75,6 +75,9 @@ class Window : public Object, public EventOwner {
   Value onRbUp;
   Value onMotion;
   Value onWheel;  // ({x, y}, {0, amount}, self); amount > 0 away from the user
+  // Run when the window needs painting: it was shown, resized or
+  // invalidated (NIL, NIL, self).
+  Value onPaint;
   // Block that checks an edit control's value, evaluated with (self).
   Value validate;
 
@@ -95,6 +98,12 @@ class Window : public Object, public EventOwner {
   void disable();
   bool isEnabled() const;
   void toFront();
+  // Asks for a repaint: the native window repaints, and a paint event
+  // reaches the program's paint handler.
+  void invalidateRect();
+  // The mouse pointer over this window: 1 the arrow, 4 the four-way move
+  // pointer (dragging); other numbers give the arrow.
+  void setPointer(int systemPointer);
   void setPos(Point pos);
   void setSize(Size size);
   void setPosAndSize(Point pos, Size size);
@@ -131,6 +140,7 @@ class Window : public Object, public EventOwner {
   virtual void rbUp(Point pos);
   virtual void motion(Point pos);
   virtual void wheel(Point pos, int amount);
+  virtual void paint();
 
   QueuePtr ownerQueue() const override { return queue_.lock(); }
   // The live children made with this window as parent, in creation order.
@@ -173,6 +183,14 @@ class Window : public Object, public EventOwner {
   // The widget that holds this window's children (the drawing area of a
   // dialog holds them itself). Qt thread only.
   virtual QWidget* childHost() const { return widget(); }
+  // The widget that holds this window was resized. The default keeps the
+  // window's offset from the holder's lower-left corner. Qt thread.
+  virtual void parentResized() { placeNative(); }
+  // Runs after the widget took the position and size of this object. Qt thread.
+  virtual void nativePlaced() {}
+  // Puts the widget where the cached position and size say, then the
+  // children in it. Qt thread.
+  void placeNative();
 
   // Runs `op` on the widget in the Qt thread after the operations queued
   // before it; nothing when there is no widget by then. Returns at once.
@@ -203,7 +221,6 @@ class Window : public Object, public EventOwner {
  private:
   friend class Router;
   void buildNative(QWidget* parentWidget, bool& ok);
-  void placeNative();
   void markDestroyed();
 
   std::weak_ptr<EventQueue> queue_;  // of the thread that made the object
@@ -221,6 +238,9 @@ class Window : public Object, public EventOwner {
   bool enabled_ = true;
   std::vector<std::pair<int, Value>> presParams_;
   std::shared_ptr<WindowDevice> device_;
+  // The outer size the native window last had, to report size changes
+  // whoever made them. Qt thread only.
+  Size nativeSize_;
   // Children stay alive while this window exists natively, as the program
   // may keep no reference to a control it made; destroy() lets them go.
   std::vector<std::shared_ptr<Window>> children_;

@@ -96,6 +96,10 @@ Router& Router::instance() {
 
 void Router::add(QWidget* widget, std::weak_ptr<Window> window) {
   windows_.insert(widget, std::move(window));
+  // Motion without a button held reaches the program too (hover looks,
+  // tooltips), also over the inner widgets of a control.
+  widget->setMouseTracking(true);
+  for (QWidget* inner : widget->findChildren<QWidget*>()) inner->setMouseTracking(true);
   connect(widget, &QObject::destroyed, this, [this](QObject* gone) {
     windows_.remove(gone);
     std::erase_if(modal_, [](const QPointer<QWidget>& w) { return w.isNull(); });
@@ -124,6 +128,23 @@ bool Router::blocked(QWidget* widget) const {
   // input while a modal window is up.
   if (!windows_.contains(top)) return false;
   return top != modal_.back().data();
+}
+
+Router::Area Router::placementArea(const QWidget* widget) {
+  const QWidget* holder = widget->parentWidget();
+  if (!widget->isWindow()) return {QPoint(0, 0), holder->height()};
+  if (holder != nullptr) return {holder->mapToGlobal(QPoint(0, 0)), holder->height()};
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return {QPoint(0, 0), screen ? screen->geometry().height() : 0};
+}
+
+void Router::placeChildren(QWidget* holder) {
+  for (QObject* child : holder->children()) {
+    if (!child->isWidgetType() || static_cast<QWidget*>(child)->isWindow()) continue;
+    auto found = windows_.find(child);
+    if (found == windows_.end()) continue;
+    if (auto window = found->lock(); window && window->widget() == child) window->parentResized();
+  }
 }
 
 void Router::moveFocus(QWidget* topLevel, bool forward) {
@@ -188,9 +209,18 @@ bool Router::eventFilter(QObject* watched, QEvent* event) {
       paintDrawing(receiver);  // under what the widget paints itself
       return false;
     case QEvent::Resize:
-    case QEvent::Move:
-      noteGeometry(receiver, event->type() == QEvent::Resize);
+      noteGeometry(receiver, true);
+      placeChildren(receiver);
       return false;
+    case QEvent::Move:
+      noteGeometry(receiver, false);
+      return false;
+    case QEvent::Show: {
+      auto found = windows_.find(receiver);
+      if (found == windows_.end()) return false;
+      if (auto window = found->lock()) window->post(event::kPaint);
+      return false;
+    }
     default:
       return false;
   }
@@ -234,26 +264,23 @@ void Router::paintDrawing(QWidget* widget) {
   device->paint(painter);
 }
 
-// Keeps the cached position and size of `widget`'s object (and, after a
-// resize, the positions of its children, which are measured from its bottom)
-// in step with Qt.
+// Keeps the cached position and size of `widget`'s object in step with Qt.
 void Router::noteGeometry(QWidget* widget, bool resized) {
   auto found = windows_.find(widget);
   if (found == windows_.end()) return;
   std::shared_ptr<Window> window = found->lock();
-  if (!window) return;
+  if (!window || window->widget() != widget) return;
   Window::Frame f = window->frame();
-  int parentHeight = widget->parentWidget() ? widget->parentWidget()->height()
-                                            : QGuiApplication::primaryScreen()->geometry().height();
-  QRect g = widget->geometry();
+  Area area = placementArea(widget);
+  QRect g = widget->geometry().translated(-area.topLeft);
   Size size{g.width() + f.left + f.right, g.height() + f.top + f.bottom};
-  Point pos{g.x() - f.left, FlipY(g.y() - f.top, size.h, parentHeight)};
-  Size old = window->currentSize();
+  Point pos{g.x() - f.left, FlipY(g.y() - f.top, size.h, area.height)};
   window->cacheGeometry(pos, size);
-  if (!resized) return;
-  for (QObject* child : window->childHost()->children())
-    if (child->isWidgetType()) noteGeometry(static_cast<QWidget*>(child), false);
-  if (old != size) window->post(event::kResize, ToValue(old), ToValue(size));
+  if (!resized || window->nativeSize_ == size) return;
+  Size old = window->nativeSize_;
+  window->nativeSize_ = size;
+  window->post(event::kResize, ToValue(old), ToValue(size));
+  window->post(event::kPaint);
 }
 
 }  // namespace rt::gui

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <memory>
 #include <vector>
@@ -35,6 +36,19 @@ class Router : public QObject {
   void setModal(QWidget* topLevel, bool modal);
   // True when input to `widget` is blocked by a modal window.
   bool blocked(QWidget* widget) const;
+
+  // Where a widget's runtime position is measured from: the top-left corner
+  // of the area (in the coordinates of the widget's geometry) and its
+  // height. A control's area is the widget holding it; a top-level window's
+  // is its parent window's place on the screen, or the whole screen.
+  struct Area {
+    QPoint topLeft;
+    int height = 0;
+  };
+  static Area placementArea(const QWidget* widget);
+  // Puts the runtime windows held by `holder` back where their objects say,
+  // after `holder` changed size (they keep their lower-left offsets).
+  void placeChildren(QWidget* holder);
 
   // Moves the focus to the next (or previous) tab stop inside `topLevel`.
   static void moveFocus(QWidget* topLevel, bool forward);

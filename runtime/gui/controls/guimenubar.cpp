@@ -1,15 +1,21 @@
 #include "runtime/gui/controls/guimenubar.h"
 
-#include <QLayout>
 #include <QMenuBar>
+
+#include "runtime/gui/dialogwidget_qt.h"
 
 namespace rt {
 
+// A dialog hands its client area as the parent widget; the bar goes above it.
 QWidget* GuiMenuBar::makeWidget(QWidget* parentWidget) {
-  auto* bar = new QMenuBar(parentWidget);
-  if (parentWidget->layout() != nullptr) parentWidget->layout()->setMenuBar(bar);
+  auto* dialog = dynamic_cast<gui::DialogWidget*>(parentWidget->window());
+  auto* bar = new QMenuBar(dialog ? dialog : parentWidget);
   fillNative(bar);
   return bar;
+}
+
+void GuiMenuBar::nativePlaced() {
+  if (auto* dialog = dynamic_cast<gui::DialogWidget*>(widget()->parentWidget())) dialog->setMenuBar(static_cast<QMenuBar*>(widget()));
 }
 
 }  // namespace rt

@@ -16,6 +16,9 @@ class GuiMenuBar : public gui::MenuBase {
 
  protected:
   QWidget* makeWidget(QWidget* parentWidget) override;
+  // The dialog lays the bar out across its top, whatever its size.
+  void parentResized() override {}
+  void nativePlaced() override;
 };
 
 using GuiMenuBarPtr = std::shared_ptr<GuiMenuBar>;

@@ -174,12 +174,13 @@ TEST(Window, PositionsAreMeasuredFromTheParentsLowerLeftCorner) {
     QRect g = CallOnQt([&] { return text->widget()->geometry(); });
     EXPECT_EQ(g, QRect(10, area.h - 20 - 30, 100, 30));
 
-    // The parent grows by 40: the control keeps its distance from the top,
-    // so its distance from the bottom grows by 40.
+    // The parent grows by 40: the control keeps its distance from the
+    // bottom, so it moves 40 pixels down from the top.
     dialog->setSize({320, 240});
     PumpPending();
     EXPECT_TRUE(PumpUntil([&] { return dialog->drawingArea->currentSize().h == area.h + 40; }));
-    EXPECT_EQ(text->currentPos(), (Point{10, 60}));
+    EXPECT_EQ(text->currentPos(), (Point{10, 20}));
+    EXPECT_EQ(CallOnQt([&] { return text->widget()->geometry(); }), QRect(10, area.h + 40 - 20 - 30, 100, 30));
     EXPECT_EQ(dialog->currentSize(), (Size{320, 240}));
     dialog->destroy();
 

@@ -1,0 +1,186 @@
+// Dialog geometry on real windows: the drawing area the program places, the
+// resize rule, children anchored at the lower-left corner, dialogs inside a
+// window parent, size limits, frame states, repaint and pointers.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QWidget>
+
+#include "runtime/core/codeblock.h"
+#include "runtime/gui/bridge/application.h"
+#include "runtime/gui/colors.h"
+#include "runtime/gui/controls/guistatic.h"
+#include "runtime/gui/guidialog.h"
+#include "tests/runtime/gui/harness.h"
+
+namespace rt::gui {
+namespace {
+
+using testing::PumpPending;
+using testing::PumpUntil;
+using testing::RunScenario;
+
+GuiDialogPtr MakeDialog(const Value& parent, Point pos, Size size) {
+  auto dialog = std::make_shared<GuiDialog>(parent, Value(), pos, size);
+  dialog->title = "Geometry";
+  EXPECT_TRUE(dialog->create());
+  return dialog;
+}
+
+std::shared_ptr<GuiStatic> MakeBox(const Value& parent, Point pos, Size size, long long colour) {
+  auto box = std::make_shared<GuiStatic>(parent, Value(), pos, size);
+  box->type = GuiStatic::kRecessedBox;
+  EXPECT_TRUE(box->create());
+  box->setColorBG(colour);
+  return box;
+}
+
+QRect NativeRect(const std::shared_ptr<Window>& window) {
+  return CallOnQt([&] { return window->widget()->geometry(); });
+}
+
+// A slot that counts its calls.
+Value Counter(int& calls) {
+  return NewBlock([&calls](ValueList&) {
+    ++calls;
+    return Value();
+  });
+}
+
+TEST(Dialog, ProgramPlacesTheDrawingAreaAndItKeepsItsMarginsWhenTheDialogResizes) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog(AppDesktop(), {100, 100}, {400, 300});
+    Size client = dialog->drawingArea->currentSize();
+    // A bottom bar of 24 pixels beside the drawing area, as a window's edge bar is.
+    auto bar = MakeBox(Value(dialog), {0, 0}, {client.w, 24}, color::kRgbBit + 0xC0C0C0);
+    dialog->drawingArea->setPosAndSize({0, 24}, {client.w, client.h - 24});
+    dialog->drawingArea->setColorBG(color::kRgbBit + 0xFFFFFF);
+    auto field = MakeBox(Value(dialog->drawingArea), {10, 10}, {100, 20}, color::kRgbBit + 0xFF0000);
+    int areaResized = 0;
+    dialog->drawingArea->onResize = Counter(areaResized);
+    PumpPending();
+    EXPECT_EQ(NativeRect(dialog->drawingArea), QRect(0, 0, client.w, client.h - 24));
+    EXPECT_EQ(NativeRect(bar), QRect(0, client.h - 24, client.w, 24));
+
+    dialog->setSize({500, 360});
+    EXPECT_TRUE(PumpUntil([&] { return dialog->drawingArea->currentSize().w == client.w + 100; }));
+    EXPECT_EQ(dialog->drawingArea->currentSize(), (Size{client.w + 100, client.h - 24 + 60}));
+    EXPECT_EQ(dialog->drawingArea->currentPos(), (Point{0, 24})) << "its lower edge stays on the bar";
+    EXPECT_EQ(bar->currentPos(), (Point{0, 0})) << "a child of the dialog keeps its lower-left offset";
+    EXPECT_EQ(NativeRect(bar), QRect(0, client.h + 60 - 24, client.w, 24));
+    EXPECT_EQ(field->currentPos(), (Point{10, 10}));
+    EXPECT_EQ(NativeRect(field), QRect(10, client.h - 24 + 60 - 10 - 20, 100, 20));
+    EXPECT_TRUE(PumpUntil([&] { return areaResized > 0; })) << "the drawing area's resize reaches the program";
+
+    QString png = QDir::current().absoluteFilePath("gui_dialog_bar.png");
+    EXPECT_TRUE(CallOnQt([&] { return dialog->widget()->grab().save(png); }));
+    dialog->destroy();
+  });
+}
+
+TEST(Dialog, ADialogInAWindowIsPlacedFromThatWindowsLowerLeftCorner) {
+  RunScenario([] {
+    GuiDialogPtr app = MakeDialog(AppDesktop(), {100, 80}, {600, 400});
+    auto area = app->drawingArea;
+    Size parent = area->currentSize();
+    Size size{300, 200};
+    Point centred{(parent.w - size.w) / 2, (parent.h - size.h) / 2};
+    GuiDialogPtr child = MakeDialog(Value(area), centred, size);
+    PumpPending();
+    QRect inner = CallOnQt([&] { return child->widget()->geometry(); });
+    QPoint parentTopLeft = CallOnQt([&] { return area->widget()->mapToGlobal(QPoint(0, 0)); });
+    Size frameExtra{size.w - inner.width(), size.h - inner.height()};
+    // The inner rectangle sits in the outer size as the frame says; the
+    // outer size is centred in the parent's drawing area.
+    QPoint expectedTopLeft = parentTopLeft + QPoint(centred.x, parent.h - centred.y - size.h);
+    EXPECT_EQ(inner.left() - (frameExtra.w / 2), expectedTopLeft.x());
+    EXPECT_EQ(inner.bottom() + 1 + 4, expectedTopLeft.y() + size.h) << "bottom border of 4 pixels";
+    EXPECT_EQ(child->currentPos(), centred) << "read back in the parent's pixels";
+    child->destroy();
+    app->destroy();
+  });
+}
+
+TEST(Dialog, SizeLimitsTakeEffectAfterCreate) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog(AppDesktop(), {100, 100}, {400, 300});
+    Size frame{400 - CallOnQt([&] { return dialog->widget()->width(); }),
+               300 - CallOnQt([&] { return dialog->widget()->height(); })};
+    dialog->setMaxSize(ToValue(Size{450, 320}));
+    dialog->setMinSize(ToValue(Size{200, 150}));
+    PumpPending();
+    QSize tried = CallOnQt([&] {
+      dialog->widget()->resize(1000, 1000);  // as the user drags the frame
+      return dialog->widget()->size();
+    });
+    EXPECT_EQ(tried, QSize(450 - frame.w, 320 - frame.h));
+    tried = CallOnQt([&] {
+      dialog->widget()->resize(10, 10);
+      return dialog->widget()->size();
+    });
+    EXPECT_EQ(tried, QSize(200 - frame.w, 150 - frame.h));
+
+    dialog->setMinSize(ToValue(Size{450, 320}));  // equal limits: a fixed size
+    PumpPending();
+    EXPECT_TRUE(CallOnQt([&] { return dialog->widget()->minimumSize() == dialog->widget()->maximumSize(); }));
+    dialog->setMaxSize(Value());
+    dialog->setMinSize(Value());
+    PumpPending();
+    tried = CallOnQt([&] {
+      dialog->widget()->resize(600, 500);
+      return dialog->widget()->size();
+    });
+    EXPECT_EQ(tried, QSize(600, 500)) << "NIL removes a limit";
+    dialog->destroy();
+  });
+}
+
+TEST(Dialog, FrameStateIsSetAndReadBack) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog(AppDesktop(), {100, 100}, {400, 300});
+    EXPECT_EQ(dialog->frameState(), GuiDialog::kFrameNormal);
+    for (int state : {GuiDialog::kFrameMaximized, GuiDialog::kFrameMinimized, GuiDialog::kFrameNormal}) {
+      dialog->setFrameState(state);
+      EXPECT_EQ(dialog->frameState(), state);
+    }
+    dialog->destroy();
+  });
+}
+
+TEST(Dialog, PaintReachesTheProgramWhenShownResizedOrInvalidated) {
+  RunScenario([] {
+    auto dialog = std::make_shared<GuiDialog>(AppDesktop(), Value(), Point{100, 100}, Size{400, 300});
+    dialog->visible = false;
+    ASSERT_TRUE(dialog->create());
+    auto page = MakeBox(Value(dialog->drawingArea), {10, 10}, {100, 100}, color::kRgbBit + 0xFFFFFF);
+    int paints = 0;
+    page->onPaint = Counter(paints);
+    PumpPending();
+    EXPECT_EQ(paints, 0) << "nothing to paint while hidden";
+    dialog->show();
+    EXPECT_TRUE(PumpUntil([&] { return paints == 1; }));
+    page->setSize({120, 100});
+    EXPECT_TRUE(PumpUntil([&] { return paints == 2; }));
+    page->invalidateRect();
+    EXPECT_TRUE(PumpUntil([&] { return paints == 3; }));
+    PumpPending();
+    EXPECT_EQ(paints, 3);
+    dialog->destroy();
+  });
+}
+
+TEST(Dialog, MousePointerShapeIsSetByNumber) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog(AppDesktop(), {100, 100}, {400, 300});
+    auto area = dialog->drawingArea;
+    area->setPointer(4);
+    EXPECT_EQ(CallOnQt([&] { return area->widget()->cursor().shape(); }), Qt::SizeAllCursor);
+    area->setPointer(1);
+    EXPECT_EQ(CallOnQt([&] { return area->widget()->cursor().shape(); }), Qt::ArrowCursor);
+    dialog->destroy();
+  });
+}
+
+}  // namespace
+}  // namespace rt::gui
