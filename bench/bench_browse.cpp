@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/core/array.h"
@@ -163,8 +164,8 @@ double TimeBrowseKey(const rt::GuiBrowsePtr& browse, Qt::Key key, Qt::KeyboardMo
     if (auto window = rt::gui::AsWindow(target)) window->handleEvent(event, mp1, mp2);
     if (event == rt::gui::event::kKeyboard) break;
   }
-  while (CallOnQt([&] { return widget->paintCount(); }) == painted) {
-  }
+  while (CallOnQt([&] { return widget->paintCount(); }) == painted)
+    std::this_thread::sleep_for(std::chrono::microseconds(50));  // leave the Qt thread to its painting
   return Millis(start);
 }
 
@@ -193,6 +194,8 @@ int main(int argc, char** argv) {
     browse->goTopBlock = Block([] { rt::DbGoTop(); return Value(); });
     browse->goBottomBlock = Block([] { rt::DbGoBottom(); return Value(); });
     browse->phyPosBlock = Block([] { return Value(rt::RecNo()); });
+    browse->posBlock = Block([] { return Value(rt::DbPosition()); });  // the scroll bar follows
+    browse->goPosBlock = Value(rt::NewBlock([](rt::ValueList& a) { rt::DbGoPosition(a.at(0).numOr(0)); return Value(); }));
     browse->create();
     for (int field : {1, 2}) {
       auto column = std::make_shared<rt::GuiColumn>();
