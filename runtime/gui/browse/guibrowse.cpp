@@ -574,8 +574,31 @@ GuiCellGroupPtr GuiBrowse::pointerGroup(gui::Point pos, gui::Point& inGroup) con
 
 void GuiBrowse::lbDown(gui::Point pos) {
   Window::lbDown(pos);
+  if (startSizing(pos)) return;
   gui::Point at;
   if (GuiCellGroupPtr group = pointerGroup(pos, at)) group->lbDown(at);
+}
+
+bool GuiBrowse::startSizing(gui::Point pos) {
+  constexpr int kEdge = 3;  // pixels inside a heading's right edge that grab it
+  gui::Point at;
+  GuiCellGroupPtr group = sizeCols && !capture_.lock() ? groupAt(pos, at) : nullptr;
+  if (!group) return false;
+  for (const auto& column : columns_) {
+    if (column->heading != group || at.x < group->currentSize().w - kEdge) continue;
+    sizing_ = column;
+    sizingFrom_ = pos.x;
+    sizingWidth_ = column->currentSize().w;
+    return true;
+  }
+  return false;
+}
+
+void GuiBrowse::lbUp(gui::Point pos) {
+  Window::lbUp(pos);
+  if (sizing_.expired()) return;
+  sizing_.reset();
+  publish();
 }
 
 void GuiBrowse::cellPressed(GuiCellGroup& group, int row) {
@@ -601,6 +624,12 @@ void GuiBrowse::lbDblClick(gui::Point pos) {
 
 void GuiBrowse::motion(gui::Point pos) {
   Window::motion(pos);
+  if (GuiColumnPtr column = sizing_.lock()) {
+    constexpr int kNarrowest = 8;
+    column->setSize({std::max(kNarrowest, sizingWidth_ + pos.x - sizingFrom_), column->currentSize().h});
+    arrangeColumns();
+    return;
+  }
   gui::Point at;
   if (GuiCellGroupPtr group = pointerGroup(pos, at)) group->motion(at);
 }

@@ -158,7 +158,11 @@ class GuiBrowse : public gui::Window, private gui::RowSource {
   // argument `u`; returns the browse.
   virtual Value navigate(int request, const Value& u = Value(), const Value& o = Value());
   void handleEvent(int event, const Value& mp1, const Value& mp2) override;
+  // A press on the right edge of a heading sizes that column (with
+  // sizeCols) until the button is released; other presses go to the cell
+  // group under the pointer.
   void lbDown(gui::Point pos) override;
+  void lbUp(gui::Point pos) override;
   void lbDblClick(gui::Point pos) override;
   void motion(gui::Point pos) override;
   void wheel(gui::Point pos, int amount) override;
@@ -209,6 +213,8 @@ class GuiBrowse : public gui::Window, private gui::RowSource {
   int scrollableFirst() const;
   void moveColumn(int to);
   void afterMove(int oldRow, long moved);
+  // Starts sizing when `pos` is on the right edge of a heading.
+  bool startSizing(gui::Point pos);
 
   gui::CursorWindow window_{*this};
   std::vector<GuiColumnPtr> columns_;
@@ -226,6 +232,10 @@ class GuiBrowse : public gui::Window, private gui::RowSource {
   int headingHeight_ = 20;
   int rowHeight_ = 20;
   std::weak_ptr<GuiCellGroup> capture_;
+  // A column being sized by the user: it, where the press was, its width then.
+  std::weak_ptr<GuiColumn> sizing_;
+  int sizingFrom_ = 0;
+  int sizingWidth_ = 0;
   mutable std::mutex frameMutex_;  // the last frame is read by tests from any thread
   gui::BrowseFrame frame_;
 };

@@ -245,6 +245,28 @@ TEST_F(BrowseTest, AClickMovesTheCursorToTheRowAndADoubleClickSelectsIt) {
   });
 }
 
+TEST_F(BrowseTest, DraggingAHeadingsRightEdgeSizesTheColumn) {
+  RunScenario([this] {
+    OpenTable();
+    GuiBrowsePtr browse = MakeBrowse();
+    const BrowseFrame before = browse->lastFrame();
+    const FrameColumn& name = before.columns.at(0);
+    const QPoint edge(name.x + name.width - 2, before.headingHeight / 2);
+    CallOnQt([&] {
+      QTest::mousePress(browse->widget(), Qt::LeftButton, {}, edge);
+      QTest::mouseMove(browse->widget(), edge + QPoint(40, 0));
+      QTest::mouseRelease(browse->widget(), Qt::LeftButton, {}, edge + QPoint(40, 0));
+    });
+    PumpPending();
+    const BrowseFrame after = browse->lastFrame();
+    EXPECT_EQ(name.width + 40, after.columns.at(0).width);
+    EXPECT_EQ(after.columns.at(0).x + name.width + 40, after.columns.at(1).x);
+    EXPECT_EQ(1, browse->rowPos());  // the press sized; it chose no row
+    dialog_->destroy();
+    CloseTable();
+  });
+}
+
 // Runs the record writer: another process stores `value` in field NUM of `record`.
 int WriteInOtherProcess(const std::string& table, long record, long value) {
   std::vector<std::string> args = {VH_RECORD_WRITER, table, std::to_string(record), "2", std::to_string(value)};
