@@ -267,6 +267,79 @@ TEST_F(BrowseTest, DraggingAHeadingsRightEdgeSizesTheColumn) {
   });
 }
 
+// A browse that notes the navigation requests it gets, as a subclass that
+// overrides navigate would.
+class NotingBrowse : public GuiBrowse {
+ public:
+  using GuiBrowse::GuiBrowse;
+  std::vector<int> requests;
+  Value navigate(int request, const Value& u, const Value& o) override {
+    requests.push_back(request);
+    return GuiBrowse::navigate(request, u, o);
+  }
+};
+
+TEST_F(BrowseTest, ColumnsFreezePanAndTheCursorMovesBetweenThem) {
+  RunScenario([this] {
+    OpenTable();
+    dialog_ = std::make_shared<GuiDialog>(AppDesktop(), Value(), Point{40, 40}, Size{420, 300});
+    ASSERT_TRUE(dialog_->create());
+    auto browse = std::make_shared<NotingBrowse>(Value(dialog_->drawingArea), Value(), Point{0, 0}, Size{300, 200});
+    browse->vScroll = false;
+    browse->skipBlock = Value(NewBlock([](ValueList& args) { return Value(SkipInTable(args.at(0).intOr(0))); }));
+    ASSERT_TRUE(browse->create());
+    std::vector<GuiColumnPtr> columns;
+    for (int n = 1; n <= 5; ++n) {
+      auto column = std::make_shared<GuiColumn>(Value(), Value(), Point{}, Size{100, 0});
+      column->setPresParam(colpp::kHeading, "C" + std::to_string(n));
+      column->dataLink = Block([] { return FieldGet(1); });
+      browse->addColumn(Value(column));
+      columns.push_back(column);
+    }
+    int marked = 0;
+    browse->onItemMarked = Value(NewBlock([&](ValueList&) { ++marked; return Value(); }));
+    browse->setLeftFrozen(Value(NewArray({1})));
+    dialog_->show();
+    PumpPending();
+    // Frozen C1 at the left edge, then the scrolling background with C2 at 0.
+    EXPECT_EQ(100, browse->backgroundPos().x);
+    EXPECT_EQ(0, browse->scrollBackgroundPos().x);
+    EXPECT_EQ(0, columns[1]->currentPos().x);
+    EXPECT_EQ(200, columns[3]->currentPos().x);
+
+    struct Step {
+      const char* name;
+      Qt::Key key;
+      Qt::KeyboardModifiers modifiers;
+      int request, colPos, scrollX;
+    };
+    const std::vector<Step> steps = {
+        {"right", Qt::Key_Right, Qt::NoModifier, navigation::kNextCol, 2, 0},
+        {"right", Qt::Key_Right, Qt::NoModifier, navigation::kNextCol, 3, 0},
+        {"right: C4 would leave the view", Qt::Key_Right, Qt::NoModifier, navigation::kNextCol, 4, -100},
+        {"end", Qt::Key_End, Qt::NoModifier, navigation::kLastCol, 5, -200},
+        {"home: the frozen column", Qt::Key_Home, Qt::NoModifier, navigation::kFirstCol, 1, -200},
+        {"ctrl+left pans", Qt::Key_Left, Qt::ControlModifier, navigation::kPanLeft, 1, -100},
+        {"ctrl+right pans", Qt::Key_Right, Qt::ControlModifier, navigation::kPanRight, 1, -200},
+        {"down", Qt::Key_Down, Qt::NoModifier, navigation::kNextLine, 1, -200},
+        {"page down", Qt::Key_PageDown, Qt::NoModifier, navigation::kNextPage, 1, -200},
+        {"ctrl+page up", Qt::Key_PageUp, Qt::ControlModifier, navigation::kGoTop, 1, -200},
+    };
+    for (const Step& step : steps) {
+      browse->requests.clear();
+      Type(browse, step.key, step.modifiers);
+      PumpPending();
+      EXPECT_EQ(std::vector<int>{step.request}, browse->requests) << step.name;
+      EXPECT_EQ(step.colPos, browse->colPos()) << step.name;
+      EXPECT_EQ(step.scrollX, browse->scrollBackgroundPos().x) << step.name;
+    }
+    // Every step but the two pans moved the cursor to another cell.
+    EXPECT_EQ(static_cast<int>(steps.size()) - 2, marked);
+    dialog_->destroy();
+    CloseTable();
+  });
+}
+
 // Runs the record writer: another process stores `value` in field NUM of `record`.
 int WriteInOtherProcess(const std::string& table, long record, long value) {
   std::vector<std::string> args = {VH_RECORD_WRITER, table, std::to_string(record), "2", std::to_string(value)};
