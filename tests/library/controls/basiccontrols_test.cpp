@@ -1,0 +1,396 @@
+// The factories and basic controls on real windows, offscreen: where each
+// control lands, how the push button acts on queued events, the tooltip
+// protocol, and a sample window holding every control.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QWidget>
+
+#include "library/controls/decorationstatics.h"
+#include "library/controls/librarydefaults.h"
+#include "library/controls/pushbuttons.h"
+#include "library/controls/textstatics.h"
+#include "library/controls/toggleboxes.h"
+#include "runtime/core/array.h"
+#include "runtime/core/codeblock.h"
+#include "runtime/gui/bridge/application.h"
+#include "runtime/gui/bridge/events.h"
+#include "runtime/gui/guidialog.h"
+#include "tests/runtime/gui/harness.h"
+
+namespace {
+
+using rt::gui::Point;
+using rt::gui::Size;
+
+rt::GuiDialogPtr MakeDialog(Size size) {
+  auto dialog = std::make_shared<rt::GuiDialog>(rt::AppDesktop(), rt::Value(), Point{40, 40}, size);
+  dialog->border = rt::GuiDialog::kBorderDialog;
+  dialog->title = "Controls";
+  EXPECT_TRUE(dialog->create());
+  return dialog;
+}
+
+// A parent of exactly `size` pixels inside a dialog, so that worked examples
+// of a given parent height can be checked.
+rt::GuiStaticPtr MakeParent(const rt::GuiDialogPtr& dialog, Size size) {
+  auto parent = std::make_shared<rt::GuiStatic>(rt::Value(dialog->drawingArea), rt::Value(),
+                                                Point{0, 0}, size);
+  EXPECT_TRUE(parent->create());
+  return parent;
+}
+
+// Restores the running thread's coordinate mode when the test ends.
+class CoordsMode {
+ public:
+  explicit CoordsMode(const char* mode) : previous_(kpSetCoords(mode)) {}
+  ~CoordsMode() { kpSetCoords(previous_); }
+
+ private:
+  rt::Value previous_;
+};
+
+struct Placed {
+  const char* what;
+  std::shared_ptr<rt::gui::Window> control;
+  Point pos;
+  Size size;
+};
+
+void ExpectPlaced(const std::vector<Placed>& cases) {
+  for (const Placed& c : cases) {
+    ASSERT_TRUE(c.control) << c.what;
+    EXPECT_EQ(c.control->status(), rt::gui::kCreated) << c.what;
+    EXPECT_EQ(c.control->currentPos(), c.pos) << c.what;
+    EXPECT_EQ(c.control->currentSize(), c.size) << c.what;
+  }
+}
+
+TEST(BasicControls, FactoriesPlaceOnTheGrid) {
+  rt::gui::testing::RunScenario([] {
+    auto dialog = MakeDialog({520, 460});
+    auto p400 = MakeParent(dialog, {400, 400});
+    rt::Value h400(p400);
+    PshBtnArgs tall{.nRow = 3, .nCol = 2, .nColWd = 10, .oParent = h400, .xCap = "OK",
+                    .nBtnHt = 34};
+    ExpectPlaced({
+        {"label 12 columns", kpSay(3, 5, "Name", h400, 12), {40, 340}, {120, 20}},
+        {"recessed line", kpLine(3, 1, 20, h400), {0, 358}, {200, 2}},
+        {"group box", kpGbox(2, 2, 5, 30, h400, "Group"), {10, 280}, {300, 105}},
+        {"raised box", kpStat(2, 3, 4, 10, h400, "raised"), {20, 300}, {100, 80}},
+        {"text block", kpMSay(5, 1, 2, 20, "Two rows of text", h400), {0, 280}, {200, 40}},
+        {"button 34 px high", kpPshBtn(tall), {10, 326}, {100, 34}},
+    });
+    auto p200 = MakeParent(dialog, {400, 200});
+    rt::Value h200(p200);
+    auto autosized = kpRadChk({.nRow = 2, .nCol = 3, .cStyle = "cb", .cCaption = "Top", .oParent = h200});
+    auto sized = kpRadChk({.nRow = 2, .nCol = 3, .cStyle = "rb", .oParent = h200,
+                           .aSize = rt::NewArray({80, 16})});
+    EXPECT_EQ(autosized.as<rt::gui::Window>()->currentPos(), (Point{20, 163}));
+    EXPECT_EQ(sized.as<rt::gui::Window>()->currentPos(), (Point{20, 160}));
+    EXPECT_EQ(sized.as<rt::gui::Window>()->currentSize(), (Size{80, 16}));
+    EXPECT_EQ(autosized.as<rt::gui::Window>()->status(), rt::gui::kNotCreated)
+        << "the caller realises the box";
+    auto p140 = MakeParent(dialog, {200, 140});
+    EXPECT_EQ(kpSysIcon(1.35, 3, 1, rt::Value(p140))->currentPos(), (Point{20, 101}));
+    dialog->destroy();
+  });
+}
+
+TEST(BasicControls, PixelModesPlaceByPixels) {
+  rt::gui::testing::RunScenario([] {
+    auto dialog = MakeDialog({520, 460});
+    rt::Value parent(MakeParent(dialog, {400, 400}));
+    {
+      CoordsMode px("PX");
+      ExpectPlaced({
+          {"px: top-left 60 below the top", kpSay(40, 60, "x", parent, 50), {40, 320}, {50, 20}},
+          {"px, lOvdPx: row 4, column 6", kpSay(4, 6, "x", parent, 5, {}, {}, {}, {}, {}, true),
+           {50, 320}, {50, 20}},
+          {"px line", kpLine(40, 60, 100, parent), {40, 338}, {100, 2}},
+      });
+    }
+    {
+      CoordsMode llpx("llpx");
+      PshBtnArgs button{.nRow = 40, .nCol = 60, .nColWd = 80, .oParent = parent, .xCap = "B",
+                        .nBtnHt = 34};
+      ExpectPlaced({
+          {"llpx: lower-left at 40, 60", kpSay(40, 60, "x", parent, 50), {40, 60}, {50, 20}},
+          {"llpx box", kpStat(40, 60, 30, 100, parent), {40, 60}, {100, 30}},
+          {"llpx button", kpPshBtn(button), {40, 60}, {80, 34}},
+      });
+    }
+    dialog->destroy();
+  });
+}
+
+TEST(BasicControls, TextAlignment) {
+  rt::gui::testing::RunScenario([] {
+    auto dialog = MakeDialog({300, 200});
+    rt::Value parent(dialog->drawingArea);
+    const int v = rt::GuiStatic::kVCenter, w = rt::GuiStatic::kWordBreak;
+    struct Case {
+      rt::Value just;
+      int say, msay;
+    };
+    const Case cases[] = {{rt::Value(), 2 + v, 1 + w}, {"center", 1 + v, 1 + w},
+                          {"left", 0 + v, 0 + w},      {"", 2 + v, 1 + w},
+                          {"Right", 2 + v, 2 + w},     {"xyz", 2 + v, 1 + w}};
+    for (const Case& c : cases) {
+      EXPECT_EQ(kpSay(1, 1, "a", parent, 3, c.just)->options, c.say) << c.just.textOr("NIL");
+      EXPECT_EQ(kpMSay(1, 1, 1, 3, "a", parent, c.just)->options, c.msay) << c.just.textOr("NIL");
+    }
+    auto label = kpSay(1, 1, "Width", parent);
+    EXPECT_EQ(label->currentSize().w, std::lround(kpTxtWd("Width", "10.Tessel Crt") + 2))
+        << "a label without a width is 2 pixels wider than its text";
+    dialog->destroy();
+  });
+}
+
+TEST(BasicControls, BoxTypeWords) {
+  const std::pair<const char*, int> cases[] = {
+      {" ", 12},          {"", 12},           {"raised", 12},        {"recessedbox", 13},
+      {"RAISEDRECT", 14}, {"recessedrect", 15}, {"RAISEDRECTANGLE", 12}, {"XRAISED", 12},
+      {"RAISEDLINE", 12}, {"RECESSEDLINE", 13}, {"FGNDRECT", 6},     {"bgndframe", 9},
+      {"HALFTONE", 12},   {"halftoneframe", 11}, {"BGNDRECT", 7},    {"FGNDFRAME", 8}};
+  for (auto [word, code] : cases) EXPECT_EQ(BoxTypeCode(word), code) << word;
+}
+
+TEST(BasicControls, LineAndBoxKinds) {
+  rt::gui::testing::RunScenario([] {
+    auto dialog = MakeDialog({300, 200});
+    rt::Value parent(dialog->drawingArea);
+    EXPECT_EQ(kpLine(1, 1, 5, parent, "raised")->type, rt::GuiStatic::kRaisedLine);
+    EXPECT_EQ(kpLine(1, 1, 5, parent, "RAISED")->type, rt::GuiStatic::kRecessedLine);
+    EXPECT_EQ(kpLine(1, 1, 5, parent)->type, rt::GuiStatic::kRecessedLine);
+    EXPECT_FALSE(kpLine(1, 1, 5, parent, {}, {}, false)->isVisible());
+    EXPECT_TRUE(kpGbox(1, 1, 2, 5, parent)->caption.isNil());
+    EXPECT_TRUE(kpRadChk({.nRow = 1, .nCol = 1, .cStyle = "X", .oParent = parent}).isNil());
+    EXPECT_TRUE(kpRadChk({.nRow = 1, .nCol = 1, .cStyle = "", .oParent = parent}).isNil());
+    EXPECT_TRUE(kpRadChk({.nRow = 1, .nCol = 1, .cStyle = "3s", .oParent = parent}).as<kpc3State>());
+    dialog->destroy();
+  });
+}
+
+TEST(BasicControls, MultiLineCaptions) {
+  rt::gui::testing::RunScenario([] {
+    auto dialog = MakeDialog({300, 200});
+    rt::Value parent(dialog->drawingArea);
+    struct Case {
+      const char* caption;
+      bool multi;
+      rt::Value shown;
+    };
+    const Case cases[] = {{"Print;all", true, "Print\nall"},
+                          {"Close;", true, "Close\n"},
+                          {";", true, "\n"},
+                          {"~Print", false, "~Print"}};
+    for (const Case& c : cases) {
+      auto b = kpPshBtn({.nRow = 1, .nCol = 1, .nColWd = 10, .oParent = parent, .xCap = c.caption});
+      EXPECT_EQ(b->lMultiCap, c.multi) << c.caption;
+      EXPECT_EQ(b->caption, c.shown) << c.caption;
+    }
+    EXPECT_EQ(kpPshBtn({.nRow = 1, .nCol = 1, .nColWd = 10, .oParent = parent})->caption,
+              rt::Value(" "));
+    EXPECT_EQ(kpPshBtn({.nRow = 1, .nCol = 1, .nColWd = 10, .oParent = parent, .xCap = 7})->caption,
+              rt::Value(7));
+    dialog->destroy();
+  });
+}
+
+// Counts the events waiting in the running thread's queue by kind, leaving them fetched.
+struct Waiting {
+  int keys = 0, user = 0;
+};
+Waiting DrainQueue() {
+  Waiting seen;
+  rt::Value mp1, mp2, target;
+  while (int event = rt::AppEvent(mp1, mp2, target, 0)) {
+    if (event == rt::gui::event::kKeyboard) ++seen.keys;
+    if (event == rt::gui::event::kUser) ++seen.user;
+  }
+  return seen;
+}
+
+TEST(BasicControls, ActivationDropsOnlyTheWaitingInput) {
+  rt::gui::testing::RunScenario([] {
+    auto dialog = MakeDialog({300, 200});
+    int acted = 0;
+    rt::Value actedWith;
+    auto button = kpPshBtn({.nRow = 1, .nCol = 1, .nColWd = 10,
+                            .oParent = rt::Value(dialog->drawingArea), .xCap = "Go",
+                            .bAct = rt::NewBlock([&](rt::ValueList& args) {
+                              ++acted;
+                              actedWith = args.at(2);
+                              return rt::Value();
+                            })});
+    rt::gui::testing::PumpPending();
+    rt::gui::testing::Type(button, Qt::Key_A);  // type-ahead: the user's input
+    rt::gui::testing::Type(button, Qt::Key_B);
+    rt::PostAppEvent(rt::gui::event::kKeyboard, 27, {}, rt::Value(dialog));  // a key the program posted
+    rt::PostAppEvent(rt::gui::event::kUser, 1, {}, rt::Value(dialog));
+
+    button->handleEvent(rt::gui::event::kKeyboard, 13, {});
+    EXPECT_EQ(acted, 1) << "Enter runs the action once";
+    EXPECT_EQ(actedWith.as<kpcPshBtn>(), button);
+    Waiting left = DrainQueue();
+    EXPECT_EQ(left.keys, 1) << "only the posted key is left";
+    EXPECT_EQ(left.user, 1);
+
+    button->handleEvent(rt::gui::event::kActivate, {}, {});
+    EXPECT_EQ(acted, 2);
+    button->onActivate = rt::Value();
+    button->handleEvent(rt::gui::event::kActivate, {}, {});
+    EXPECT_EQ(acted, 2) << "no block: nothing runs";
+    dialog->destroy();
+  });
+}
+
+TEST(BasicControls, TcButtonTakesSpaceAndHandsOtherKeysToItsBlock) {
+  rt::gui::testing::RunScenario([] {
+    auto dialog = MakeDialog({300, 200});
+    int acted = 0;
+    std::vector<int> keys;
+    auto button = kpPshBtnTC({.nRow = 1, .nCol = 1, .nColWd = 10,
+                              .oParent = rt::Value(dialog->drawingArea),
+                              .bAct = rt::NewBlock([&](rt::ValueList&) { return ++acted, rt::Value(); })});
+    for (int key : {32, 13, 9}) button->handleEvent(rt::gui::event::kKeyboard, key, {});
+    EXPECT_EQ(acted, 2);
+    button->onKeyboard = rt::NewBlock([&](rt::ValueList& args) {
+      keys.push_back(args.at(0).intOr(0));
+      return rt::Value();
+    });
+    button->handleEvent(rt::gui::event::kKeyboard, 9, {});
+    EXPECT_EQ(keys, std::vector<int>{9});
+    dialog->destroy();
+  });
+}
+
+TEST(BasicControls, TooltipProtocolTakesAndReleasesTheCapture) {
+  rt::gui::testing::RunScenario([] {
+    auto dialog = MakeDialog({300, 200});
+    rt::Value parent(dialog->drawingArea);
+    auto button = kpPshBtn({.nRow = 1, .nCol = 1, .nColWd = 10, .oParent = parent});
+    button->motion({5, 5});
+    EXPECT_FALSE(button->lHasMse) << "no tip text: no capture";
+    button->cTip = "Tip";
+    button->motion({0, 0});
+    EXPECT_TRUE(button->lHasMse) << "the edges are inside a button's tip area";
+    button->motion({101, 5});
+    EXPECT_FALSE(button->lHasMse);
+    button->motion({100, 20});
+    EXPECT_FALSE(button->lHasMse) << "re-entry within a second of the last capture";
+    button->nLastTip -= 2;
+    button->motion({100, 20});
+    EXPECT_TRUE(button->lHasMse);
+    button->lbUp({100, 20});
+    EXPECT_FALSE(button->lHasMse);
+
+    auto box = kpRadChk({.nRow = 2, .nCol = 1, .cStyle = "CB", .oParent = parent,
+                         .aSize = rt::NewArray({80, 16})})
+                   .as<kpcChkBox>();
+    box->create();
+    box->cTip = "Tip";
+    box->motion({0, 0});
+    EXPECT_FALSE(box->lHasMse) << "a box's tip area starts 1 pixel in";
+    box->motion({1, 1});
+    EXPECT_TRUE(box->lHasMse);
+    box->lbUp({1, 1});
+    EXPECT_FALSE(box->lHasMse);
+    box->motion({79, 15});
+    EXPECT_TRUE(box->lHasMse) << "no one-second rule for boxes";
+    box->motion({80, 15});
+    EXPECT_FALSE(box->lHasMse);
+    box->hide();
+    box->motion({5, 5});
+    EXPECT_FALSE(box->lHasMse) << "a hidden box takes no capture";
+    dialog->destroy();
+  });
+}
+
+TEST(BasicControls, RadioButtonSelectsItself) {
+  rt::gui::testing::RunScenario([] {
+    auto dialog = MakeDialog({300, 200});
+    auto radio = kpRadChk({.nRow = 1, .nCol = 1, .cStyle = "RB", .cCaption = "All",
+                           .oParent = rt::Value(dialog->drawingArea)})
+                     .as<kpcRadBtn>();
+    radio->create();
+    radio->setData(false);
+    rt::Eval(radio->onSelected, true, rt::Value(), rt::Value(radio));
+    EXPECT_EQ(radio->editBuffer(), rt::Value(true));
+    dialog->destroy();
+  });
+}
+
+TEST(BasicControls, EachControlComesAndGoesWithNothingLeftOver) {
+  rt::gui::testing::RunScenario([] {
+    auto dialog = MakeDialog({400, 300});
+    rt::Value parent(dialog->drawingArea);
+    std::vector<std::weak_ptr<rt::gui::Window>> made;
+    {
+      std::vector<std::shared_ptr<rt::gui::Window>> controls = {
+          kpSay(1, 1, "Label", parent),
+          kpMSay(2, 1, 2, 20, "Block", parent),
+          kpLine(4, 1, 20, parent),
+          kpGbox(5, 1, 3, 20, parent, "Box"),
+          kpStat(9, 1, 2, 10, parent, "recessed"),
+          kpSysIcon(1, 30, 1, parent),
+          kpPshBtn({.nRow = 11, .nCol = 1, .nColWd = 10, .oParent = parent, .xCap = "OK"}),
+      };
+      for (const char* style : {"CB", "RB", "3S"}) {
+        auto box = kpRadChk({.nRow = 12, .nCol = 1, .cStyle = style, .oParent = parent})
+                       .as<rt::gui::Window>();
+        box->create();
+        controls.push_back(box);
+      }
+      for (auto& c : controls) {
+        c->hide();
+        c->show();
+        c->setPos({c->currentPos().x + 1, c->currentPos().y});
+        EXPECT_TRUE(c->isVisible()) << c->className();
+        made.push_back(c);
+        c->destroy();
+        EXPECT_EQ(c->status(), rt::gui::kNotCreated) << c->className();
+      }
+    }
+    rt::gui::testing::PumpPending();
+    EXPECT_EQ(dialog->drawingArea->children().array()->size(), 0u);
+    for (auto& w : made) EXPECT_TRUE(w.expired()) << "a destroyed control is not kept";
+    dialog->destroy();
+  });
+}
+
+TEST(BasicControls, SampleWindowPicture) {
+  rt::gui::testing::RunScenario([] {
+    auto dialog = MakeDialog({460, 340});
+    rt::Value p(dialog->drawingArea);
+    kpSay(1, 2, "Name:", p, 8, "L");
+    kpSay(1, 11, "Right-aligned label", p, 20);
+    kpMSay(2, 2, 2.5, 40, "A block of text that wraps at word boundaries within its width, "
+                          "centred by default.", p);
+    kpLine(5, 2, 40, p, "raised");
+    kpGbox(6, 2, 4, 20, p, "Options");
+    for (auto [row, style, caption] : {std::tuple{6.6, "CB", "Stay on top"},
+                                       std::tuple{7.6, "RB", "All pages"},
+                                       std::tuple{8.6, "3S", "Three states"}}) {
+      auto box = kpRadChk({.nRow = row, .nCol = 3, .cStyle = style, .cCaption = caption,
+                           .oParent = p}).as<rt::gui::ToggleButton>();
+      box->create();
+      box->setData(style == std::string("3S") ? rt::Value(2) : rt::Value(true));
+    }
+    kpStat(6, 24, 4, 8, p, "raised");
+    kpStat(6, 33, 4, 8, p, "recessedbox");
+    kpSysIcon(11, 2, 1, p);
+    kpLine(11, 8, 34, p);
+    kpPshBtn({.nRow = 12, .nCol = 8, .nColWd = 10, .oParent = p, .xCap = "~OK"});
+    kpPshBtn({.nRow = 12, .nCol = 20, .nColWd = 10, .oParent = p, .xCap = "Print;all", .nBtnHt = 34});
+    kpPshBtnTC({.nRow = 12, .nCol = 32, .nColWd = 10, .oParent = p, .xCap = "Esc=Close"});
+    rt::gui::testing::PumpPending();
+    QString png = QDir::current().absoluteFilePath("library_basic_controls.png");
+    EXPECT_TRUE(rt::gui::CallOnQt([&] { return dialog->widget()->grab().save(png); }));
+    dialog->destroy();
+  });
+}
+
+}  // namespace
