@@ -36,12 +36,14 @@
 #include "runtime/gui/browse/guibrowse.h"
 #include "runtime/gui/guidialog.h"
 #include "runtime/table/tablefunctions.h"
+#include "tests/runtime/gui/browse/tableskipper.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using rt::Value;
 using rt::gui::CallOnQt;
+using rt::gui::testing::SkipInTable;
 
 constexpr int kKeys = 400;      // timed presses of each key
 constexpr int kMemoryPages = 3000;  // pages turned between the memory readings
@@ -83,31 +85,6 @@ void OpenShared(const std::string& file) {
   rt::DbUseArea(true, {}, file, {}, true, true);
   rt::OrdListAdd(file);
   rt::DbGoTop();
-}
-
-// The program's record mover: at most n records, stopping on the first or last.
-long SkipInTable(long n) {
-  using namespace rt;
-  long did = 0;
-  if (n == 0) DbSkip(0);
-  while (n > 0 && did < n && !Eof()) {
-    DbSkip(1);
-    if (Eof()) {
-      DbSkip(-1);
-      break;
-    }
-    ++did;
-  }
-  while (n < 0 && did > n && !Bof()) {
-    const long at = RecNo();
-    DbSkip(-1);
-    if (Bof()) {
-      DbGoto(at);
-      break;
-    }
-    --did;
-  }
-  return did;
 }
 
 // The peer's model: row r is record r + 1, read through the engine in the Qt

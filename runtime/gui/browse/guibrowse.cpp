@@ -97,18 +97,13 @@ Value GuiBrowse::getColumn(int n) const {
 Value GuiBrowse::leftFrozen() const { return numberList(leftFrozen_); }
 Value GuiBrowse::rightFrozen() const { return numberList(rightFrozen_); }
 
-Value GuiBrowse::setLeftFrozen(const Value& list) {
-  Value old = leftFrozen();
-  leftFrozen_ = columnNumbers(list, colCount());
-  std::erase_if(rightFrozen_, [&](int n) { return std::ranges::count(leftFrozen_, n) > 0; });
-  arrangeColumns();
-  return old;
-}
+Value GuiBrowse::setLeftFrozen(const Value& list) { return setFrozen(leftFrozen_, rightFrozen_, list); }
+Value GuiBrowse::setRightFrozen(const Value& list) { return setFrozen(rightFrozen_, leftFrozen_, list); }
 
-Value GuiBrowse::setRightFrozen(const Value& list) {
-  Value old = rightFrozen();
-  rightFrozen_ = columnNumbers(list, colCount());
-  std::erase_if(leftFrozen_, [&](int n) { return std::ranges::count(rightFrozen_, n) > 0; });
+Value GuiBrowse::setFrozen(std::vector<int>& side, std::vector<int>& other, const Value& list) {
+  Value old = numberList(side);
+  side = columnNumbers(list, colCount());
+  std::erase_if(other, [&](int n) { return std::ranges::count(side, n) > 0; });
   arrangeColumns();
   return old;
 }

@@ -211,6 +211,8 @@ class GuiBrowse : public gui::Window, private gui::RowSource {
   // Keeps the cursor column on screen by panning.
   void showCursorColumn();
   int scrollableFirst() const;
+  // Sets one side's frozen columns from `list`, taking them off the other side.
+  Value setFrozen(std::vector<int>& side, std::vector<int>& other, const Value& list);
   void moveColumn(int to);
   void afterMove(int oldRow, long moved);
   // Starts sizing when `pos` is on the right edge of a heading.

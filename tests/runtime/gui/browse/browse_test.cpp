@@ -25,6 +25,7 @@
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/guidialog.h"
 #include "runtime/table/tablefunctions.h"
+#include "tests/runtime/gui/browse/tableskipper.h"
 #include "tests/runtime/gui/harness.h"
 
 extern char** environ;
@@ -34,6 +35,7 @@ namespace {
 
 using testing::PumpPending;
 using testing::RunScenario;
+using testing::SkipInTable;
 using testing::Type;
 
 constexpr long kRecords = 10000;
@@ -55,31 +57,6 @@ std::vector<long> ExpectedOrder() {
     if (Visible(i)) order.push_back(i);
   std::ranges::sort(order, [](long a, long b) { return NameOf(a) < NameOf(b); });
   return order;
-}
-
-// The program's record mover: at most n records, stopping on the first or
-// the last record instead of the ends.
-long SkipInTable(long n) {
-  long did = 0;
-  if (n == 0) DbSkip(0);
-  while (n > 0 && did < n && !Eof()) {
-    DbSkip(1);
-    if (Eof()) {
-      DbSkip(-1);
-      break;
-    }
-    ++did;
-  }
-  while (n < 0 && did > n && !Bof()) {
-    const long at = RecNo();
-    DbSkip(-1);
-    if (Bof()) {
-      DbGoto(at);
-      break;
-    }
-    --did;
-  }
-  return did;
 }
 
 Value Block(std::function<Value()> fn) {
