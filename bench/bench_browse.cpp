@@ -125,7 +125,8 @@ Stats Summary(std::vector<double> ms) {
 }
 
 void Report(const char* what, const Stats& browse, const Stats& view) {
-  std::printf("%-22s browse p50 %6.2f ms  p99 %6.2f ms  max %6.2f ms   |   QTableView p50 %6.2f ms  p99 %6.2f ms  max %6.2f ms\n",
+  std::printf("%-22s browse p50 %6.2f ms  p99 %6.2f ms  max %6.2f ms   |   "
+              "QTableView p50 %6.2f ms  p99 %6.2f ms  max %6.2f ms\n",
               what, browse.p50, browse.p99, browse.max, view.p50, view.p99, view.max);
 }
 
@@ -151,7 +152,8 @@ double TimeBrowseKey(const rt::GuiBrowsePtr& browse, Qt::Key key, Qt::KeyboardMo
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   const long n = std::getenv("BENCH_BROWSE_N") ? std::atol(std::getenv("BENCH_BROWSE_N")) : 1000000;
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("bench-browse-" + std::to_string(::getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("bench-browse-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string file = (dir / "browse").string();
   const auto built = Clock::now();
@@ -162,7 +164,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   rt::gui::RunProgram([&] {
     OpenShared(file);
-    auto dialog = std::make_shared<rt::GuiDialog>(rt::AppDesktop(), Value(), rt::gui::Point{40, 40}, rt::gui::Size{520, 460});
+    auto dialog =
+        std::make_shared<rt::GuiDialog>(rt::AppDesktop(), Value(), rt::gui::Point{40, 40}, rt::gui::Size{520, 460});
     dialog->create();
     auto browse = std::make_shared<rt::GuiBrowse>(Value(dialog->drawingArea), Value(), rt::gui::Point{0, 0},
                                                   rt::gui::Size{500, 420});
@@ -172,7 +175,10 @@ int main(int argc, char** argv) {
     browse->goBottomBlock = Block([] { rt::DbGoBottom(); return Value(); });
     browse->phyPosBlock = Block([] { return Value(rt::RecNo()); });
     browse->posBlock = Block([] { return Value(rt::DbPosition()); });  // the scroll bar follows
-    browse->goPosBlock = Value(rt::NewBlock([](rt::ValueList& a) { rt::DbGoPosition(a.at(0).numOr(0)); return Value(); }));
+    browse->goPosBlock = Value(rt::NewBlock([](rt::ValueList& a) {
+      rt::DbGoPosition(a.at(0).numOr(0));
+      return Value();
+    }));
     browse->create();
     for (int field : {1, 2}) {
       auto column = std::make_shared<rt::GuiColumn>();

@@ -120,7 +120,8 @@ std::vector<GuiColumnPtr> GuiBrowse::navigationOrder() const {
 int GuiBrowse::scrollableFirst() const { return static_cast<int>(leftFrozen_.size()) + 1; }
 
 void GuiBrowse::arrangeColumns() {
-  firstScroll_ = std::clamp(firstScroll_, 0, std::max(0, colCount() - static_cast<int>(leftFrozen_.size() + rightFrozen_.size()) - 1));
+  const int scrollable = colCount() - static_cast<int>(leftFrozen_.size() + rightFrozen_.size());
+  firstScroll_ = std::clamp(firstScroll_, 0, std::max(0, scrollable - 1));
   requestPaint();
 }
 
@@ -209,7 +210,9 @@ void GuiBrowse::layOut() {
   // the rows are read.
   for (const auto& column : columns_)
     if (!column->hasWidth() && window_.stable()) column->size_.w = initialWidth(*column);
-  auto widthOf = [this](const GuiColumn& column) { return column.hasWidth() ? column.currentSize().w : initialWidth(column); };
+  auto widthOf = [this](const GuiColumn& column) {
+    return column.hasWidth() ? column.currentSize().w : initialWidth(column);
+  };
   int rightWidth = 0;
   for (int i = last; i < colCount(); ++i) rightWidth += widthOf(*order[i]);
   int x = 0;

@@ -7,9 +7,10 @@
 
 namespace rt {
 
-GuiColumn::GuiColumn(const Value&, const Value&, gui::Point pos, gui::Size size, const Value& presParamList, bool)
-    : heading(std::make_shared<GuiCellGroup>()), dataArea(std::make_shared<GuiCellGroup>()), pos_(pos),
-      size_(size) {
+GuiColumn::GuiColumn(const Value& parent, const Value&, gui::Point pos, gui::Size size, const Value& presParamList,
+                     bool)
+    : heading(std::make_shared<GuiCellGroup>()), dataArea(std::make_shared<GuiCellGroup>()),
+      parent_(parent.as<GuiBrowse>()), pos_(pos), size_(size) {
   if (presParamList.isArray())
     for (const Value& pair : presParamList.array()->items)
       if (pair.isArray() && pair.array()->get(1).isNumber())
@@ -26,7 +27,8 @@ bool GuiColumn::create(const Value& parent, const Value&, gui::Point pos, gui::S
   heading->create(self());
   dataArea->create(self());
   created_ = true;
-  if (auto owner = parent.as<GuiBrowse>(); owner && !browse()) owner->addColumn(self());
+  std::shared_ptr<GuiBrowse> owner = parent.isNil() ? parent_.lock() : parent.as<GuiBrowse>();
+  if (owner && !browse()) owner->addColumn(self());
   return true;
 }
 

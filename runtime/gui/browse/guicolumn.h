@@ -57,7 +57,8 @@ class GuiColumn : public Object {
   GuiCellGroupPtr heading;
   GuiCellGroupPtr dataArea;
 
-  // Realises the column with its cell groups. Returns true.
+  // Realises the column with its cell groups and adds it to its parent
+  // browse (given here or to the constructor), if it has one. Returns true.
   virtual bool create(const Value& parent = Value(), const Value& owner = Value(), gui::Point pos = {},
                       gui::Size size = {}, const Value& presParams = Value(), bool visible = true);
   bool created() const { return created_; }
@@ -90,6 +91,7 @@ class GuiColumn : public Object {
   void place(gui::Point pos, int height) { pos_ = pos, size_.h = height; }
 
   std::weak_ptr<GuiBrowse> browse_;
+  std::weak_ptr<GuiBrowse> parent_;  // the browse given to the constructor
   std::vector<std::pair<int, Value>> presParams_;
   gui::Point pos_;
   gui::Size size_;

@@ -115,8 +115,8 @@ class BrowseTest : public ::testing::Test {
     browse->goPosBlock = Value(NewBlock([](ValueList& args) { DbGoPosition(args.at(0).numOr(0)); return Value(); }));
     EXPECT_TRUE(browse->create());
     for (int field : {1, 2}) {
-      auto column = std::make_shared<GuiColumn>(Value(), Value(), Point{}, Size{}, 
-                                                Value(NewArray({Value(NewArray({colpp::kHeading, FieldName(field)}))})));
+      auto column = std::make_shared<GuiColumn>();
+      column->setPresParam(colpp::kHeading, FieldName(field));
       column->dataLink = Block([this, field] {
         ++reads_;
         return FieldGet(field);
@@ -267,12 +267,18 @@ TEST_F(BrowseTest, ColumnsFreezePanAndTheCursorMovesBetweenThem) {
     ASSERT_TRUE(browse->create());
     std::vector<GuiColumnPtr> columns;
     for (int n = 1; n <= 5; ++n) {
-      auto column = std::make_shared<GuiColumn>(Value(), Value(), Point{}, Size{100, 0});
+      // The last column is made with the browse as its parent: creating it adds it.
+      const Value parent = n == 5 ? Value(browse) : Value();
+      auto column = std::make_shared<GuiColumn>(parent, Value(), Point{}, Size{100, 0});
       column->setPresParam(colpp::kHeading, "C" + std::to_string(n));
       column->dataLink = Block([] { return FieldGet(1); });
-      browse->addColumn(Value(column));
+      if (n == 5)
+        column->create();
+      else
+        browse->addColumn(Value(column));
       columns.push_back(column);
     }
+    ASSERT_EQ(5, browse->colCount());
     int marked = 0;
     browse->onItemMarked = Value(NewBlock([&](ValueList&) { ++marked; return Value(); }));
     browse->setLeftFrozen(Value(NewArray({1})));

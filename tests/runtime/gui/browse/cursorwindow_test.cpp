@@ -152,7 +152,8 @@ TEST(CursorWindowTest, AnEmptySourceShowsItsEndPosition) {
   CursorWindow window(source);
   window.setRowCount(3);
   window.start();
-  for (const std::function<void(CursorWindow&)>& move : {std::function<void(CursorWindow&)>(Down), {Up}, {PgDn}, {PgUp}, {Top}, {Bottom}}) {
+  using Move = std::function<void(CursorWindow&)>;
+  for (const Move& move : {Move(Down), Move(Up), Move(PgDn), Move(PgUp), Move(Top), Move(Bottom)}) {
     move(window);
     EXPECT_EQ(1, window.filledRows());
     EXPECT_EQ(1, window.rowPos());
