@@ -79,7 +79,7 @@ void BM_KeyThroughRuntime(benchmark::State& state) {
     sle->bufferLength = 100000;
     sle->create();
     sle->onKeyboard = rt::NewBlock([sle](rt::ValueList& args) {
-      sle->setData(rt::Value(sle->editBuffer() + static_cast<char>(args[0].intOr('?'))));
+      sle->setData(rt::Value(sle->editBuffer().text() + static_cast<char>(args[0].intOr('?'))));
       return rt::Value();
     });
     made.set_value(sle);

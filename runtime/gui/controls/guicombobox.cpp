@@ -36,9 +36,12 @@ QWidget* GuiComboBox::makeWidget(QWidget* parentWidget) {
   QObject::connect(box, &QComboBox::currentTextChanged, [weak, box](const QString& text) {
     auto self = std::static_pointer_cast<GuiComboBox>(weak.lock());
     if (!self) return;
-    std::lock_guard lock(self->itemsMutex_);
-    self->text_ = gui::FromQString(text);
-    self->current_ = box->findText(text) + 1;  // typed text may match no item
+    {
+      std::lock_guard lock(self->itemsMutex_);
+      self->text_ = gui::FromQString(text);
+      self->current_ = box->findText(text) + 1;  // typed text may match no item
+    }
+    self->setChanged(true);
   });
   QObject::connect(box, &QComboBox::activated, [weak](int index) {
     if (auto self = std::static_pointer_cast<GuiComboBox>(weak.lock()))
@@ -76,7 +79,8 @@ void GuiComboBox::clear() {
   });
 }
 
-void GuiComboBox::setData(const std::string& text) {
+void GuiComboBox::showData(const Value& value) {
+  const std::string text = value.textOr("");
   {
     std::lock_guard lock(itemsMutex_);
     text_ = text;
@@ -90,9 +94,9 @@ void GuiComboBox::setData(const std::string& text) {
   });
 }
 
-std::string GuiComboBox::editBuffer() const {
+Value GuiComboBox::editBuffer() const {
   std::lock_guard lock(itemsMutex_);
-  return text_;
+  return Value(text_);
 }
 
 int GuiComboBox::selectedItem() const {

@@ -27,16 +27,16 @@ class GuiComboBox : public gui::ItemWindow {
   int addItem(const std::string& text);
   void clear();
 
-  // Shows `text` in the entry field.
-  void setData(const std::string& text);
   // The entry field's text.
-  std::string editBuffer() const;
+  Value editBuffer() const override;
   // Number of the item shown, 0 when the text is no item.
   int selectedItem() const;
 
 
  protected:
   QWidget* makeWidget(QWidget* parentWidget) override;
+  // Shows the value as text in the entry field.
+  void showData(const Value& value) override;
 
  private:
   std::string text_;  // the entry field, kept in step with the native box

@@ -48,6 +48,7 @@ QWidget* GuiListBox::makeWidget(QWidget* parentWidget) {
       std::lock_guard lock(self->itemsMutex_);
       self->marked_ = marked;
     }
+    self->setChanged(true);
     self->post(gui::event::kItemMarked, list->currentRow() + 1);
   });
   QObject::connect(list, &QListWidget::itemDoubleClicked, [weak, list](QListWidgetItem* item) {
@@ -114,7 +115,7 @@ void GuiListBox::setItem(int n, const std::string& text) {
   });
 }
 
-void GuiListBox::setData(const Value& items, bool mark) {
+Value GuiListBox::setData(const Value& items, bool mark) {
   std::vector<int> numbers;
   if (items.isNumber()) numbers.push_back(items.intOr(0));
   if (items.isArray())
@@ -138,9 +139,15 @@ void GuiListBox::setData(const Value& items, bool mark) {
       item->setSelected(mark);
     }
   });
+  return editBuffer();
 }
 
-Value GuiListBox::getData() const {
+void GuiListBox::showData(const Value& items) {
+  setData(editBuffer(), false);
+  setData(items, true);
+}
+
+Value GuiListBox::editBuffer() const {
   std::lock_guard lock(itemsMutex_);
   ArrayPtr numbers = NewArray();
   for (int n : marked_) numbers->items.push_back(n);

@@ -33,16 +33,20 @@ class GuiListBox : public gui::ItemWindow {
   void clear();
   void setItem(int n, const std::string& text);
 
-  // Marks (or unmarks) the items numbered in `items` (a number or an array).
-  void setData(const Value& items, bool mark = true);
+  // Marks (or unmarks) the items numbered in `items` (a number or an array),
+  // leaving the other marks, and returns the marked items. setData(items)
+  // marks exactly those items.
+  using DataControl::setData;
+  Value setData(const Value& items, bool mark);
   // Numbers of the marked items, in order.
-  Value getData() const;
+  Value editBuffer() const override;
 
   // With no keyboard slot, Enter selects the marked item.
   void keyboard(int key) override;
 
  protected:
   QWidget* makeWidget(QWidget* parentWidget) override;
+  void showData(const Value& items) override;
 
  private:
   // Pushes the item texts to the native list. Qt thread work is queued.

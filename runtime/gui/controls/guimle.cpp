@@ -65,7 +65,7 @@ std::vector<int> lineStarts(QPlainTextEdit* edit) {
 
 GuiMle::GuiMle(const Value& parent, const Value& owner, gui::Point pos, gui::Size size,
                const Value& presParams, bool visible)
-    : Window(parent, owner, pos, size, presParams, visible) {
+    : DataControl(parent, owner, pos, size, presParams, visible) {
   tabStop = true;
   setKeyUse(KeyUse::MultiLine);
 }
@@ -95,8 +95,8 @@ QWidget* GuiMle::makeWidget(QWidget* parentWidget) {
   return edit;
 }
 
-void GuiMle::showText(const std::string& text) {
-  std::string kept = text.substr(0, static_cast<std::size_t>(std::max(0, bufferLength)));
+void GuiMle::showData(const Value& value) {
+  std::string kept = value.textOr("").substr(0, static_cast<std::size_t>(std::max(0, bufferLength)));
   {
     std::lock_guard lock(textMutex_);
     text_ = kept;
@@ -105,21 +105,9 @@ void GuiMle::showText(const std::string& text) {
   widgetOp<QPlainTextEdit>([shown = toQt(kept)](QPlainTextEdit* edit) { edit->setPlainText(shown); });
 }
 
-Value GuiMle::setData(const Value& text) {
-  Value shown = text.isNil() && dataLink.isBlock() ? Eval(dataLink) : text;
-  showText(shown.textOr(""));
-  return Value(editBuffer());
-}
-
-Value GuiMle::getData() {
-  Value text(editBuffer());
-  if (dataLink.isBlock()) Eval(dataLink, text);
-  return text;
-}
-
-std::string GuiMle::editBuffer() const {
+Value GuiMle::editBuffer() const {
   std::lock_guard lock(textMutex_);
-  return text_;
+  return Value(text_);
 }
 
 bool GuiMle::changed() const {

@@ -6,18 +6,17 @@
 #include <mutex>
 #include <string>
 
-#include "runtime/gui/window.h"
+#include "runtime/gui/datacontrol.h"
 
 namespace rt {
 
-class GuiMle : public gui::Window {
+class GuiMle : public gui::DataControl {
  public:
   GuiMle(const Value& parent = Value(), const Value& owner = Value(), gui::Point pos = {},
          gui::Size size = {}, const Value& presParams = Value(), bool visible = true);
   std::string className() const override { return "GuiMle"; }
 
   // Set before create().
-  Value dataLink;  // reads (no argument) and writes (one argument) the linked text
   bool editable = true;
   bool wordWrap = true;
   bool horizScroll = true;
@@ -26,13 +25,9 @@ class GuiMle : public gui::Window {
   bool ignoreTab = false;  // Tab goes to the program instead of into the text
   int bufferLength = 32000;
 
-  // Shows `text` (when NIL: the data link's value) and clears `changed`. Returns the text shown.
-  Value setData(const Value& text = Value());
-  // The shown text, written through the data link when there is one.
-  Value getData();
-  std::string editBuffer() const;
-  bool changed() const;
-  void setChanged(bool value);
+  Value editBuffer() const override;
+  bool changed() const override;
+  void setChanged(bool value) override;
 
   // Cursor position.
   int pos() const;
@@ -53,9 +48,10 @@ class GuiMle : public gui::Window {
 
  protected:
   QWidget* makeWidget(QWidget* parentWidget) override;
+  // Shows the value as text, cut to bufferLength.
+  void showData(const Value& value) override;
 
  private:
-  void showText(const std::string& text);
 
   mutable std::mutex textMutex_;
   std::string text_;      // CR LF line ends, kept in step with the native edit

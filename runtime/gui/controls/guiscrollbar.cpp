@@ -25,7 +25,7 @@ int commandOf(int action) {
 
 GuiScrollBar::GuiScrollBar(const Value& parent, const Value& owner, gui::Point pos, gui::Size size,
                            const Value& presParams, bool visible)
-    : Window(parent, owner, pos, size, presParams, visible) {
+    : DataControl(parent, owner, pos, size, presParams, visible) {
   setKeyUse(KeyUse::Lists);
 }
 
@@ -40,6 +40,7 @@ QWidget* GuiScrollBar::makeWidget(QWidget* parentWidget) {
     auto self = std::static_pointer_cast<GuiScrollBar>(weak.lock());
     if (!self || command == 0) return;
     self->position_ = bar->sliderPosition();
+    self->setChanged(true);
     self->post(gui::event::kScroll, NewArray({bar->sliderPosition(), command}));
   };
   QObject::connect(bar, &QAbstractSlider::actionTriggered, [report, bar](int action) {
@@ -78,20 +79,25 @@ int GuiScrollBar::setScrollBoxSize(int size) {
   return previous;
 }
 
-int GuiScrollBar::setData(int position) {
-  int previous = position_.exchange(std::clamp(position, min_.load(), max_.load()));
+Value GuiScrollBar::setData(const Value& position) {
+  Value previous = editBuffer();
+  DataControl::setData(position);
+  return previous;
+}
+
+void GuiScrollBar::showData(const Value& position) {
+  position_ = std::clamp(position.intOr(0), min_.load(), max_.load());
   widgetOp<QScrollBar>([position = position_.load()](QScrollBar* bar) {
     QSignalBlocker quiet(bar);
     bar->setValue(position);
   });
-  return previous;
 }
 
 void GuiScrollBar::handleEvent(int event, const Value& mp1, const Value& mp2) {
   if (event == gui::event::kScroll)
     scroll(mp1);
   else
-    Window::handleEvent(event, mp1, mp2);
+    DataControl::handleEvent(event, mp1, mp2);
 }
 
 void GuiScrollBar::scroll(const Value& positionAndCommand) { runSlot(onScroll, positionAndCommand); }

@@ -5,11 +5,11 @@
 #include <atomic>
 #include <string>
 
-#include "runtime/gui/window.h"
+#include "runtime/gui/datacontrol.h"
 
 namespace rt {
 
-class GuiScrollBar : public gui::Window {
+class GuiScrollBar : public gui::DataControl {
  public:
   GuiScrollBar(const Value& parent = Value(), const Value& owner = Value(), gui::Point pos = {},
                gui::Size size = {}, const Value& presParams = Value(), bool visible = true);
@@ -36,9 +36,11 @@ class GuiScrollBar : public gui::Window {
   Value setRange(const Value& range);
   // Sets the size of the scroll box (the page) and returns the previous one.
   int setScrollBoxSize(int size);
-  // Moves the box to `position` and returns the previous position.
-  int setData(int position);
-  int getData() const { return position_; }
+  // Moves the box to `position` (NIL: the data link's value) and returns the
+  // previous position.
+  Value setData(const Value& position = Value()) override;
+  // The box's position, a number.
+  Value editBuffer() const override { return Value(position_.load()); }
 
   // Slot: ({position, command}, NIL, self).
   Value onScroll;
@@ -48,6 +50,7 @@ class GuiScrollBar : public gui::Window {
 
  protected:
   QWidget* makeWidget(QWidget* parentWidget) override;
+  void showData(const Value& position) override;
 
  private:
   std::atomic<int> min_{0};

@@ -28,7 +28,7 @@ void GuiSle::apply(QLineEdit* edit, const Settings& s) {
 
 GuiSle::GuiSle(const Value& parent, const Value& owner, gui::Point pos, gui::Size size,
                const Value& presParams, bool visible)
-    : Window(parent, owner, pos, size, presParams, visible) {
+    : DataControl(parent, owner, pos, size, presParams, visible) {
   tabStop = true;
   setKeyUse(KeyUse::Typing);
 }
@@ -64,8 +64,8 @@ void GuiSle::configure() {
   widgetOp<QLineEdit>([s = settings()](QLineEdit* edit) { apply(edit, s); });
 }
 
-void GuiSle::showText(const std::string& text) {
-  std::string kept = text.substr(0, static_cast<std::size_t>(std::max(1, bufferLength)));
+void GuiSle::showData(const Value& value) {
+  std::string kept = value.textOr("").substr(0, static_cast<std::size_t>(std::max(1, bufferLength)));
   {
     std::lock_guard lock(textMutex_);
     text_ = kept;
@@ -74,21 +74,9 @@ void GuiSle::showText(const std::string& text) {
   widgetOp<QLineEdit>([shown = gui::ToQString(kept)](QLineEdit* edit) { edit->setText(shown); });
 }
 
-Value GuiSle::setData(const Value& text) {
-  Value shown = text.isNil() && dataLink.isBlock() ? Eval(dataLink) : text;
-  showText(shown.textOr(""));
-  return Value(editBuffer());
-}
-
-Value GuiSle::getData() {
-  Value text(editBuffer());
-  if (dataLink.isBlock()) Eval(dataLink, text);
-  return text;
-}
-
-std::string GuiSle::editBuffer() const {
+Value GuiSle::editBuffer() const {
   std::lock_guard lock(textMutex_);
-  return text_;
+  return Value(text_);
 }
 
 bool GuiSle::changed() const {

@@ -7,13 +7,13 @@
 #include <mutex>
 #include <string>
 
-#include "runtime/gui/window.h"
+#include "runtime/gui/datacontrol.h"
 
 class QLineEdit;
 
 namespace rt {
 
-class GuiSle : public gui::Window {
+class GuiSle : public gui::DataControl {
  public:
   GuiSle(const Value& parent = Value(), const Value& owner = Value(), gui::Point pos = {},
          gui::Size size = {}, const Value& presParams = Value(), bool visible = true);
@@ -24,7 +24,6 @@ class GuiSle : public gui::Window {
   static constexpr int kRight = 2;
 
   // Set before create() (or followed by configure()).
-  Value dataLink;  // reads (no argument) and writes (one argument) the linked value
   bool editable = true;
   bool autoTab = false;  // typing the last character moves to the next field
   bool autoKeyboard = true;
@@ -35,15 +34,11 @@ class GuiSle : public gui::Window {
   // Applies editable, autoKeyboard, unreadable, bufferLength and align.
   void configure();
 
-  // Shows `text` (when NIL: the data link's value) and clears `changed`. Returns the text shown.
-  Value setData(const Value& text = Value());
-  // The shown text, written through the data link when there is one.
-  Value getData();
   // The shown text.
-  std::string editBuffer() const;
+  Value editBuffer() const override;
   // True once the user changed the text since the last setData.
-  bool changed() const;
-  void setChanged(bool value);
+  bool changed() const override;
+  void setChanged(bool value) override;
 
   // {start, end}: 1-based first marked position and the position after the
   // last marked one; both the cursor position when nothing is marked.
@@ -57,12 +52,13 @@ class GuiSle : public gui::Window {
 
  protected:
   QWidget* makeWidget(QWidget* parentWidget) override;
+  // Shows the value as text, cut to bufferLength.
+  void showData(const Value& value) override;
 
  private:
   struct Settings;
   Settings settings() const;
   static void apply(QLineEdit* edit, const Settings& s);
-  void showText(const std::string& text);
 
   mutable std::mutex textMutex_;
   std::string text_;      // kept in step with the native edit

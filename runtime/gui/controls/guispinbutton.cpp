@@ -9,7 +9,7 @@ namespace rt {
 
 GuiSpinButton::GuiSpinButton(const Value& parent, const Value& owner, gui::Point pos, gui::Size size,
                              const Value& presParams, bool visible)
-    : Window(parent, owner, pos, size, presParams, visible) {
+    : DataControl(parent, owner, pos, size, presParams, visible) {
   tabStop = true;
   setKeyUse(KeyUse::Typing);
 }
@@ -24,6 +24,7 @@ QWidget* GuiSpinButton::makeWidget(QWidget* parentWidget) {
     auto self = std::static_pointer_cast<GuiSpinButton>(weak.lock());
     if (!self) return;
     self->value_ = value;
+    self->setChanged(true);
     self->post(gui::event::kSelected, value);
   });
   return spin;
@@ -41,20 +42,19 @@ Value GuiSpinButton::setNumLimits(int min, int max) {
   return previous;
 }
 
-int GuiSpinButton::setData(int value) {
-  value_ = std::clamp(value, min_.load(), max_.load());
+void GuiSpinButton::showData(const Value& value) {
+  value_ = std::clamp(value.intOr(0), min_.load(), max_.load());
   widgetOp<QSpinBox>([value = value_.load()](QSpinBox* spin) {
     QSignalBlocker quiet(spin);
     spin->setValue(value);
   });
-  return value_;
 }
 
 void GuiSpinButton::handleEvent(int event, const Value& mp1, const Value& mp2) {
   if (event == gui::event::kSelected)
     runSlot(onChanged, mp1);
   else
-    Window::handleEvent(event, mp1, mp2);
+    DataControl::handleEvent(event, mp1, mp2);
 }
 
 }  // namespace rt

@@ -4,11 +4,11 @@
 #include <atomic>
 #include <string>
 
-#include "runtime/gui/window.h"
+#include "runtime/gui/datacontrol.h"
 
 namespace rt {
 
-class GuiSpinButton : public gui::Window {
+class GuiSpinButton : public gui::DataControl {
  public:
   GuiSpinButton(const Value& parent = Value(), const Value& owner = Value(), gui::Point pos = {},
                 gui::Size size = {}, const Value& presParams = Value(), bool visible = true);
@@ -19,9 +19,8 @@ class GuiSpinButton : public gui::Window {
 
   // Sets the limits and returns the previous ones as {min, max}.
   Value setNumLimits(int min, int max);
-  // Shows `value` (kept inside the limits) and returns it.
-  int setData(int value);
-  int getData() const { return value_; }
+  // The value shown, a number. setData() keeps it inside the limits.
+  Value editBuffer() const override { return Value(value_.load()); }
 
   // Slot run when the user changes the value: (value, NIL, self).
   Value onChanged;
@@ -30,6 +29,7 @@ class GuiSpinButton : public gui::Window {
 
  protected:
   QWidget* makeWidget(QWidget* parentWidget) override;
+  void showData(const Value& value) override;
 
  private:
   std::atomic<int> min_{0};

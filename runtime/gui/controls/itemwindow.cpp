@@ -26,7 +26,7 @@ void ItemWindow::handleEvent(int event, const Value& mp1, const Value& mp2) {
   else if (event == event::kItemSelected)
     itemSelected(mp1.intOr(0));
   else
-    Window::handleEvent(event, mp1, mp2);
+    DataControl::handleEvent(event, mp1, mp2);
 }
 
 void ItemWindow::itemMarked(int item) { runSlot(onItemMarked, item); }

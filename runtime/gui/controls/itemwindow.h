@@ -1,19 +1,19 @@
 #pragma once
 // What the list-like controls share: item texts numbered from 1, kept on the
-// runtime object, and the "item marked" and "item selected" events with
-// their slots.
+// runtime object, the "item marked" and "item selected" events with their
+// slots, and the data interface of controls that hold a value.
 
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "runtime/gui/window.h"
+#include "runtime/gui/datacontrol.h"
 
 namespace rt::gui {
 
-class ItemWindow : public Window {
+class ItemWindow : public DataControl {
  public:
-  using Window::Window;
+  using DataControl::DataControl;
 
   // Slots: (item number, NIL, self).
   Value onItemMarked;

@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 
-#include "runtime/core/codeblock.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/text_qt.h"
 #include "runtime/gui/window_qt.h"
@@ -24,7 +23,7 @@ void setNativeState(QAbstractButton* button, int checkState) {
 
 ToggleButton::ToggleButton(const Value& parent, const Value& owner, Point pos, Size size,
                            const Value& presParams, bool visible)
-    : Window(parent, owner, pos, size, presParams, visible) {
+    : DataControl(parent, owner, pos, size, presParams, visible) {
   tabStop = true;
   setKeyUse(KeyUse::Buttons);
 }
@@ -44,6 +43,7 @@ QWidget* ToggleButton::makeWidget(QWidget* parentWidget) {
     auto self = std::static_pointer_cast<ToggleButton>(weak.lock());
     if (!self) return;
     self->checkState_ = state;
+    self->setChanged(true);
     if (state != 0 || qobject_cast<QCheckBox*>(self->widget())) self->post(event::kSelected, self->stateValue(state));
   };
   if (auto* box = qobject_cast<QCheckBox*>(button))
@@ -58,21 +58,10 @@ void ToggleButton::setCaption(const std::string& text) {
   widgetOp<QAbstractButton>([shown = MnemonicCaption(text)](QAbstractButton* b) { b->setText(shown); });
 }
 
-void ToggleButton::showState(int checkState) {
+void ToggleButton::showData(const Value& value) {
+  const int checkState = checkStateOf(value);
   checkState_ = checkState;
   widgetOp<QAbstractButton>([checkState](QAbstractButton* b) { setNativeState(b, checkState); });
-}
-
-Value ToggleButton::setData(const Value& value) {
-  Value shown = value.isNil() && dataLink.isBlock() ? Eval(dataLink) : value;
-  showState(checkStateOf(shown));
-  return shown;
-}
-
-Value ToggleButton::getData() {
-  Value state = editBuffer();
-  if (dataLink.isBlock()) Eval(dataLink, state);
-  return state;
 }
 
 Value ToggleButton::editBuffer() const { return stateValue(checkState_); }
@@ -81,7 +70,7 @@ void ToggleButton::handleEvent(int event, const Value& mp1, const Value& mp2) {
   if (event == event::kSelected)
     selected(mp1);
   else
-    Window::handleEvent(event, mp1, mp2);
+    DataControl::handleEvent(event, mp1, mp2);
 }
 
 void ToggleButton::selected(const Value& state) { runSlot(onSelected, state); }

@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "runtime/gui/window.h"
+#include "runtime/gui/datacontrol.h"
 
 class QAbstractButton;
 
 namespace rt::gui {
 
-class ToggleButton : public Window {
+class ToggleButton : public DataControl {
  public:
   ToggleButton(const Value& parent, const Value& owner, Point pos, Size size, const Value& presParams,
                bool visible);
@@ -18,24 +18,18 @@ class ToggleButton : public Window {
   // Set before create(). "~" marks the hot-key letter.
   std::string caption;
   bool autoSize = false;  // the box takes the size its caption needs
-  // Block that reads (no argument) and writes (one argument) the linked value.
-  Value dataLink;
-
   // Slot run when the user changes the state: (new state, NIL, self).
   Value onSelected;
 
   void setCaption(const std::string& text);
-  // Shows `value` (or, when NIL, the data link's value) and returns it.
-  Value setData(const Value& value = Value());
-  // The shown state, written through the data link when there is one.
-  Value getData();
   // The shown state: logical for two-state boxes, 0/1/2 for three-state ones.
-  Value editBuffer() const;
+  Value editBuffer() const override;
 
   void handleEvent(int event, const Value& mp1, const Value& mp2) override;
   virtual void selected(const Value& state);
 
  protected:
+  void showData(const Value& value) override;
   // The native button of this kind. Qt thread.
   virtual QAbstractButton* makeButton(QWidget* parentWidget) = 0;
   // The state as the program sees it from the native check state (0, 1, 2).
@@ -45,7 +39,6 @@ class ToggleButton : public Window {
 
  private:
   QWidget* makeWidget(QWidget* parentWidget) final;
-  void showState(int checkState);
 
   std::atomic<int> checkState_{0};  // native check state, kept by the Qt thread's reports
 };

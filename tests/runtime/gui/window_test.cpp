@@ -96,7 +96,7 @@ TEST(Window, KeysGoToTheControlFirstAndReachTheWindowWhenNotTaken) {
     EXPECT_EQ(marked.array()->get(2).intOr(0), 5);
     EXPECT_FALSE(sle->changed()) << "setData starts a new edit";
     EXPECT_TRUE(sle->validateData()) << "no block accepts";
-    sle->validate = NewBlock([](ValueList& a) { return Value(!a[0].as<GuiSle>()->editBuffer().empty()); });
+    sle->validate = NewBlock([](ValueList& a) { return Value(!a[0].as<GuiSle>()->editBuffer().text().empty()); });
     EXPECT_TRUE(sle->validateData()) << "the block is given the control";
     sle->setData(Value(""));
     EXPECT_FALSE(sle->validateData());
