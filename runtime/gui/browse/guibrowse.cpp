@@ -510,13 +510,14 @@ void GuiBrowse::handleEvent(int event, const Value& mp1, const Value& mp2) {
       return;
     case gui::event::kItemMarked: itemMarked(); return;
     case gui::event::kItemSelected: itemSelected(); return;
-    case gui::event::kScroll: {
+    case gui::event::kScroll: {  // mp1 {position, navigation request}, mp2 which bar
       const int value = mp1.isArray() ? mp1.array()->get(1).intOr(0) : 0;
+      const int request = mp1.isArray() ? mp1.array()->get(2).intOr(0) : 0;
       if (mp2.intOr(0) == gui::BrowseWidget::kHorizontal) {
         firstScroll_ = value;
         arrangeColumns();
-      } else {
-        navigate(navigation::kGoPosition, value);
+      } else if (request != 0) {
+        navigate(request, value);
       }
       return;
     }

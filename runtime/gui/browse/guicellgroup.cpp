@@ -131,6 +131,7 @@ void GuiCellGroup::captureMouse(bool capture) {
       browse->capture_ = self;
     else if (browse->capture_.lock() == self)
       browse->capture_.reset();
+    browse->captureMouse(capture);  // pointer moves outside the browse reach the group too
   }
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QScrollBar>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +24,8 @@
 #include "runtime/core/text.h"
 #include "runtime/gui/colors.h"
 #include "runtime/gui/bridge/application.h"
+#include "runtime/gui/bridge/events.h"
+#include "runtime/gui/browse/browsewidget_qt.h"
 #include "runtime/gui/guidialog.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/runtime/gui/browse/tableskipper.h"
@@ -318,6 +321,60 @@ TEST_F(BrowseTest, ColumnsFreezePanAndTheCursorMovesBetweenThem) {
     }
     // Every step but the two pans moved the cursor to another cell.
     EXPECT_EQ(static_cast<int>(steps.size()) - 2, marked);
+    dialog_->destroy();
+    CloseTable();
+  });
+}
+
+TEST_F(BrowseTest, TheScrollBarPagesAndGoesToAPosition) {
+  RunScenario([this] {
+    OpenTable();
+    const std::vector<long> order = ExpectedOrder();
+    GuiBrowsePtr browse = MakeBrowse();
+    const int rows = browse->rowCount();
+    // A click on the bar below its slider turns a page, as PgDn does.
+    CallOnQt([&] {
+      QScrollBar* bar = nullptr;
+      for (QScrollBar* b : browse->widget()->findChildren<QScrollBar*>())
+        if (b->orientation() == Qt::Vertical) bar = b;
+      QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() * 3 / 4));
+    });
+    PumpPending();
+    EXPECT_EQ(order[rows], RecNo());
+    // Dragging the slider to the middle and letting go: the rows go there.
+    browse->post(event::kScroll, NewArray({50, navigation::kGoPosition}), BrowseWidget::kVertical);
+    PumpPending();
+    const long at = std::find(order.begin(), order.end(), RecNo()) - order.begin();
+    EXPECT_NEAR(static_cast<double>(order.size()) / 2, static_cast<double>(at), order.size() / 10.0);
+    EXPECT_EQ(50, browse->lastFrame().vValue);
+    dialog_->destroy();
+    CloseTable();
+  });
+}
+
+TEST_F(BrowseTest, ACapturedHeadingSeesThePointerLeaveIt) {
+  RunScenario([this] {
+    OpenTable();
+    GuiBrowsePtr browse = MakeBrowse();
+    GuiColumnPtr name = browse->getColumn(1).as<GuiColumn>();
+    std::vector<Point> seen;
+    name->heading->onMotion = Value(NewBlock([&](ValueList& args) {
+      seen.push_back(ToPoint(args.at(0)));
+      return Value();
+    }));
+    const BrowseFrame frame = browse->lastFrame();
+    const int x = frame.columns.at(0).x + 10;
+    CallOnQt([&] { QTest::mouseMove(browse->widget(), QPoint(x, frame.headingHeight / 2)); });
+    PumpPending();
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_EQ(10, seen[0].x);
+    name->heading->captureMouse(true);
+    // Over the third row: the heading gets the point, below its lower edge.
+    CallOnQt([&] { QTest::mouseMove(browse->widget(), QPoint(x, frame.headingHeight + 2 * frame.rowHeight + 1)); });
+    PumpPending();
+    ASSERT_EQ(2u, seen.size());
+    EXPECT_LT(seen[1].y, 0);
+    name->heading->captureMouse(false);
     dialog_->destroy();
     CloseTable();
   });
