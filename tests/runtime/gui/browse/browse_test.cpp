@@ -380,6 +380,26 @@ TEST_F(BrowseTest, ACapturedHeadingSeesThePointerLeaveIt) {
   });
 }
 
+TEST_F(BrowseTest, ASmallerBrowseShowsFewerRowsAndKeepsTheCursorRecord) {
+  RunScenario([this] {
+    OpenTable();
+    GuiBrowsePtr browse = MakeBrowse();
+    const int rows = browse->rowCount();
+    for (int i = 0; i < rows - 1; ++i) Type(browse, Qt::Key_Down);  // the last row
+    PumpPending();
+    const long cursorRecord = RecNo();
+    const Size size = browse->currentSize();
+    browse->setSize({size.w, size.h / 2});
+    ASSERT_TRUE(testing::PumpUntil([&] { return browse->rowCount() < rows; }));
+    PumpPending();
+    EXPECT_EQ(cursorRecord, RecNo());
+    EXPECT_EQ(browse->rowCount(), browse->rowPos());
+    EXPECT_EQ(static_cast<size_t>(browse->rowCount()), browse->lastFrame().columns.at(0).cells.size());
+    dialog_->destroy();
+    CloseTable();
+  });
+}
+
 // Runs the record writer: another process stores `value` in field NUM of `record`.
 int WriteInOtherProcess(const std::string& table, long record, long value) {
   std::vector<std::string> args = {VH_RECORD_WRITER, table, std::to_string(record), "2", std::to_string(value)};
