@@ -52,8 +52,10 @@ class CursorWindow {
   // Moves the cursor n records through the source; rows scroll when the
   // cursor leaves the window. Returns the records moved.
   long moveBy(long n);
-  // Turns a page: the rows move by the number of rows, the cursor stays on
-  // its row; on the last (first) page the cursor goes to the last (first) row.
+  // Turns a page: the cursor moves as many records as there are rows and
+  // stays on its row. Near the end the rows show the last page whole (the
+  // cursor on its record); at the end the cursor goes to the last row. The
+  // same upwards with the first page.
   long pageDown();
   long pageUp();
   // Moves the cursor to shown row `row` (clamped to the filled rows).

@@ -9,7 +9,9 @@
 // edge, the scrollable ones between, panned by whole columns. A left- or
 // right-frozen column's position is measured from the browse's lower-left
 // corner; a scrollable column's from the scrolling background, which lies at
-// scrollBackgroundPos() inside background(), which lies at backgroundPos().
+// scrollBackgroundPos() in the background (the area right of the
+// left-frozen columns, above the horizontal scroll bar), which lies at
+// backgroundPos() in the browse.
 //
 // Navigation requests (navigate()): 1 next line, 2 previous line, 3 next
 // page, 4 previous page, 5 top, 6 bottom, 7 skip u rows, 12 go to u percent
@@ -21,7 +23,9 @@
 // (non-zero: drawn), 15 font.
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/gui/browse/browseframe.h"
@@ -137,14 +141,15 @@ class GuiBrowse : public gui::Window, private gui::RowSource {
   void hilite();
   void deHilite();
 
-  // Columns move left/right by one (pan); the cursor column moves.
+  // Pan: the scrollable columns start one column further left or right.
+  // left()/right(): the cursor goes to the previous or next column.
   void panLeft();
   void panRight();
   void left();
   void right();
 
   // ---- geometry of the parts (pixels, y up) ----
-  // The area below the headings beside the scroll bars, in the browse.
+  // Where the background lies in the browse (see the head of this file).
   gui::Point backgroundPos() const;
   // The scrolling background in the background: x ≤ 0 after panning.
   gui::Point scrollBackgroundPos() const;
@@ -187,7 +192,8 @@ class GuiBrowse : public gui::Window, private gui::RowSource {
   void scrollRows(int n) override;
   void clearRows(int from) override;
 
-  // A press or pointer move on a cell group, after the group's own handling.
+  // A press on row `row` of a cell group, after the group's own handling:
+  // on a data row the cursor goes to that cell.
   void cellPressed(GuiCellGroup& group, int row);
   // The cell group under a point of the browse, with the point in it.
   GuiCellGroupPtr groupAt(gui::Point pos, gui::Point& inGroup) const;
@@ -198,9 +204,12 @@ class GuiBrowse : public gui::Window, private gui::RowSource {
   int columnX(int index) const;
   // Left and right edge of the scrollable columns in the browse.
   std::pair<int, int> scrollRegion() const;
-  // Measures the font once (in the Qt thread) and lays the columns out.
+  // Measures the font once (in the Qt thread).
   void measure();
+  // Places the columns and their cell groups and sets the number of rows.
   void layOut();
+  // The width of a column that was given none: from 116, else its heading
+  // and its first row.
   int initialWidth(const GuiColumn& column) const;
   // Draws the rows read since the last call (their colours) and hands the
   // widget a new frame.
@@ -210,10 +219,13 @@ class GuiBrowse : public gui::Window, private gui::RowSource {
   void requestPaint();
   // Keeps the cursor column on screen by panning.
   void showCursorColumn();
+  // The navigation number of the first scrollable column.
   int scrollableFirst() const;
   // Sets one side's frozen columns from `list`, taking them off the other side.
   Value setFrozen(std::vector<int>& side, std::vector<int>& other, const Value& list);
+  // The cursor goes to column `to`; reports the move and paints.
   void moveColumn(int to);
+  // After a move of the cursor's record: reports it when the cursor moved, and paints.
   void afterMove(int oldRow, long moved);
   // Starts sizing when `pos` is on the right edge of a heading.
   bool startSizing(gui::Point pos);
