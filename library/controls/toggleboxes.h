@@ -11,16 +11,11 @@
 #include "runtime/gui/controls/guicheckbox.h"
 #include "runtime/gui/controls/guiradiobutton.h"
 
-// One box class over runtime box Base; destroy() empties the tip variables first.
+// One box class over runtime box Base.
 template <class Base>
 class kpcBox : public TipControl<Base> {
  public:
   using TipControl<Base>::TipControl;
-  void destroy() {
-    this->lHasMse = false;
-    this->cTip = rt::Value();
-    Base::destroy();
-  }
 
  protected:
   TipRules rules() const override { return BoxTipRules(); }

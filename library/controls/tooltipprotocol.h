@@ -54,6 +54,12 @@ class TipControl : public Base {
 
  protected:
   virtual TipRules rules() const = 0;
+  // A destroyed control holds no capture and no tip.
+  void released() override {
+    lHasMse = false;
+    cTip = rt::Value();
+    Base::released();
+  }
 
   // Seconds on a clock that never goes back (the time of day restarts at midnight).
   static double MonotonicSeconds() {

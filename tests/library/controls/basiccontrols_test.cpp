@@ -10,6 +10,8 @@
 #include "library/controls/decorationstatics.h"
 #include "library/controls/librarydefaults.h"
 #include "library/controls/pushbuttons.h"
+#include "library/controls/scrollarea.h"
+#include "library/controls/statusbar.h"
 #include "library/controls/textstatics.h"
 #include "library/controls/toggleboxes.h"
 #include "runtime/core/array.h"
@@ -323,6 +325,38 @@ TEST(BasicControls, RadioButtonSelectsItself) {
   });
 }
 
+TEST(BasicControls, StatusBarHoldsItsTextInsideARecessedBox) {
+  rt::gui::testing::RunScenario([] {
+    auto dialog = MakeDialog({520, 460});
+    rt::Value parent(MakeParent(dialog, {400, 400}));
+    auto bar = kpStatBar(1, 1, parent, 30);
+    ExpectPlaced({{"bar", bar, {0, 380}, {300, 20}}, {"its text", bar->oTxt, {2, 1}, {296, 17}}});
+    EXPECT_EQ(bar->type, rt::GuiStatic::kRecessedBox);
+    EXPECT_EQ(bar->oTxt->options, rt::GuiStatic::kVCenter) << "left-aligned, vertically centred";
+    EXPECT_EQ(bar->oTxt->presParam(rt::gui::pp::kFont), rt::Value("9.MS Sans Serif"));
+    EXPECT_EQ(bar->oTxt->presParam(rt::gui::pp::kForeground), rt::Value(16777216));
+    EXPECT_EQ(kpStatBar(2, 1, parent, 30, {}, {}, "c", 0)->currentSize().h, 20) << "0 rows: one row";
+
+    bar->setCaption(" Status Bar");
+    EXPECT_EQ(bar->oTxt->caption, rt::Value(" Status Bar"));
+    bar->setColorBG(25165824);
+    EXPECT_EQ(bar->oTxt->presParam(rt::gui::pp::kBackground), rt::Value(25165824));
+    EXPECT_EQ(bar->presParam(rt::gui::pp::kBackground), rt::Value(-2)) << "the box keeps its colour";
+    bar->resize({300, 20}, {200, 24});
+    EXPECT_EQ(bar->oTxt->currentSize(), (Size{196, 21}));
+    EXPECT_EQ(bar->oTxt->currentPos(), (Point{2, 1}));
+    {
+      CoordsMode px("px");
+      ExpectPlaced({{"pixel bar", kpStatBar(10, 30, parent, 120), {10, 350}, {120, 20}},
+                    {"lOvdPx bar", kpStatBar(2, 2, parent, 10, {}, {}, {}, {}, {}, {}, true),
+                     {10, 360}, {100, 20}}});
+    }
+    bar->destroy();
+    EXPECT_FALSE(bar->oTxt);
+    dialog->destroy();
+  });
+}
+
 TEST(BasicControls, EachControlComesAndGoesWithNothingLeftOver) {
   rt::gui::testing::RunScenario([] {
     auto dialog = MakeDialog({400, 300});
@@ -337,6 +371,7 @@ TEST(BasicControls, EachControlComesAndGoesWithNothingLeftOver) {
           kpStat(9, 1, 2, 10, parent, "recessed"),
           kpSysIcon(1, 30, 1, parent),
           kpPshBtn({.nRow = 11, .nCol = 1, .nColWd = 10, .oParent = parent, .xCap = "OK"}),
+          kpStatBar(13, 1, parent, 20),
       };
       for (const char* style : {"CB", "RB", "3S"}) {
         auto box = kpRadChk({.nRow = 12, .nCol = 1, .cStyle = style, .oParent = parent})
@@ -363,7 +398,7 @@ TEST(BasicControls, EachControlComesAndGoesWithNothingLeftOver) {
 
 TEST(BasicControls, SampleWindowPicture) {
   rt::gui::testing::RunScenario([] {
-    auto dialog = MakeDialog({460, 340});
+    auto dialog = MakeDialog({640, 380});
     rt::Value p(dialog->drawingArea);
     kpSay(1, 2, "Name:", p, 8, "L");
     kpSay(1, 11, "Right-aligned label", p, 20);
@@ -386,6 +421,11 @@ TEST(BasicControls, SampleWindowPicture) {
     kpPshBtn({.nRow = 12, .nCol = 8, .nColWd = 10, .oParent = p, .xCap = "~OK"});
     kpPshBtn({.nRow = 12, .nCol = 20, .nColWd = 10, .oParent = p, .xCap = "Print;all", .nBtnHt = 34});
     kpPshBtnTC({.nRow = 12, .nCol = 32, .nColWd = 10, .oParent = p, .xCap = "Esc=Close"});
+    auto area = kpScrArea(1, 44, 8, 16, p, 12, 24, {}, {}, 16777215 + 16777216);
+    kpSay(2, 2, "On the canvas", rt::Value(area->oCanvas), 14, "L");
+    area->bump(1);
+    kpStatBar(16, 1, p, 15, rt::NewArray({25165824, -2}))->setCaption(" Status Bar");
+    kpStatBar(16, 16.5, p, 28, {}, {}, "c")->setCaption("Help text of the field");
     rt::gui::testing::PumpPending();
     QString png = QDir::current().absoluteFilePath("library_basic_controls.png");
     EXPECT_TRUE(rt::gui::CallOnQt([&] { return dialog->widget()->grab().save(png); }));
