@@ -60,14 +60,14 @@ void kpcScrArea::moveCv(const rt::Value& a) {
   if (!oCanvas) return;
   rt::gui::Point pos = oCanvas->currentPos();
   if (oVbar) {
-    const double position = oVbar->getData(), change = position - nVTrakker;
+    const double position = oVbar->editBuffer().numOr(0), change = position - nVTrakker;
     pos.y += static_cast<int>(std::lround(change * nYincr));
     nVTrakker = position;
     nTopRow += change;
     nBotRow += change;
   }
   if (oHbar) {
-    const double position = oHbar->getData(), change = position - nHTrakker;
+    const double position = oHbar->editBuffer().numOr(0), change = position - nHTrakker;
     pos.x -= static_cast<int>(std::lround(change * nXincr));
     nHTrakker = position;
     nLftCol += change;
@@ -78,13 +78,13 @@ void kpcScrArea::moveCv(const rt::Value& a) {
 
 void kpcScrArea::bump(double nRows) {
   if (!oVbar) return;
-  oVbar->setData(oVbar->getData() + static_cast<int>(std::trunc(nRows)));
+  oVbar->setData(oVbar->editBuffer().numOr(0) + std::trunc(nRows));
   moveCv();
 }
 
 void kpcScrArea::push(double nCols) {
   if (!oHbar) return;
-  oHbar->setData(oHbar->getData() + static_cast<int>(std::trunc(nCols)));
+  oHbar->setData(oHbar->editBuffer().numOr(0) + std::trunc(nCols));
   moveCv();
 }
 

@@ -111,12 +111,12 @@ TEST(ScrollArea, SteppingMovesTheCanvasWithinTheRange) {
     auto area = kpScrArea(1, 1, 10, 20, parent, 14, 30);
     const Point start = area->oCanvas->currentPos();
     area->bump(2.9);
-    EXPECT_EQ(area->oVbar->getData(), 2);
+    EXPECT_EQ(area->oVbar->editBuffer(), rt::Value(2));
     EXPECT_EQ(area->oCanvas->currentPos(), (Point{start.x, start.y + 40}));
     area->bump(-2.9);
-    EXPECT_EQ(area->oVbar->getData(), 0);
+    EXPECT_EQ(area->oVbar->editBuffer(), rt::Value(0));
     area->bump(100);
-    EXPECT_EQ(area->oVbar->getData(), 4) << "held at the end of the range";
+    EXPECT_EQ(area->oVbar->editBuffer(), rt::Value(4)) << "held at the end of the range";
     EXPECT_EQ(area->oCanvas->currentPos().y, start.y + 80) << "the canvas's bottom on the area's";
     EXPECT_EQ(area->nTopRow, 5);
     EXPECT_EQ(area->nBotRow, 14);
@@ -173,7 +173,7 @@ TEST(ScrollArea, KeepsAFocusedFieldInView) {
   OnParent({400, 300}, [](const rt::Value& parent) {
     auto area = kpScrArea(1, 1, 10, 20, parent, 14, 40);
     area->isAbove(rt::NewArray({2, 1, 5}));
-    EXPECT_EQ(area->oVbar->getData(), 0) << "held at the start: nothing moves";
+    EXPECT_EQ(area->oVbar->editBuffer(), rt::Value(0)) << "held at the start: nothing moves";
     area->isBelow(rt::NewArray({9, 1, 5}));
     EXPECT_EQ(area->nTopRow, 3);
     EXPECT_EQ(area->nBotRow, 12);
