@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QRegion>
 #include <QToolButton>
+#include <cmath>
 
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/text_qt.h"
@@ -14,7 +15,7 @@ namespace {
 // The page's tab and body, laid out inside the page's rectangle.
 class TabPageWidget : public QWidget {
  public:
-  TabPageWidget(QWidget* parent, int preOffset, int postOffset, int tabHeight, bool tabOnTop)
+  TabPageWidget(QWidget* parent, double preOffset, double postOffset, int tabHeight, bool tabOnTop)
       : QWidget(parent), tab(new QToolButton(this)), body(new QFrame(this)), preOffset_(preOffset),
         postOffset_(postOffset), tabHeight_(tabHeight), tabOnTop_(tabOnTop) {
     tab->setAutoRaise(false);
@@ -40,8 +41,8 @@ class TabPageWidget : public QWidget {
 
  private:
   void layoutParts() {
-    int x = width() * preOffset_ / 100;
-    int w = std::max(1, width() - x - width() * postOffset_ / 100);
+    int x = static_cast<int>(std::lround(width() * preOffset_ / 100));
+    int w = std::max(1, static_cast<int>(std::lround(width() * (100 - postOffset_) / 100)) - x);
     int tabTop = tabOnTop_ ? 0 : height() - tabHeight_;
     tab->setGeometry(x, tabTop, w, tabHeight_);
     body->setGeometry(0, tabOnTop_ ? tabHeight_ : 0, width(), std::max(0, height() - tabHeight_));
@@ -52,7 +53,8 @@ class TabPageWidget : public QWidget {
       clearMask();
   }
 
-  int preOffset_, postOffset_, tabHeight_;
+  double preOffset_, postOffset_;
+  int tabHeight_;
   bool tabOnTop_;
   bool minimized_ = true;
 };

@@ -25,8 +25,8 @@ class GuiTabPage : public gui::Window {
   // Set before create().
   std::string caption;  // "~" marks the hot-key letter
   bool minimized = true;
-  int preOffset = 0;    // tab's start, percent of the width
-  int postOffset = 80;  // space after the tab, percent of the width
+  double preOffset = 0;    // tab's start, percent of the width (fractions kept)
+  double postOffset = 80;  // space after the tab, percent of the width
   int tabHeight = 20;   // pixels
   int type = kTabTop;
 

@@ -12,12 +12,14 @@
 #include "library/controls/pushbuttons.h"
 #include "library/controls/scrollarea.h"
 #include "library/controls/statusbar.h"
+#include "library/controls/tabpages.h"
 #include "library/controls/textstatics.h"
 #include "library/controls/toggleboxes.h"
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/events.h"
+#include "runtime/gui/controls/guitabpage.h"
 #include "runtime/gui/guidialog.h"
 #include "tests/runtime/gui/harness.h"
 
@@ -357,6 +359,73 @@ TEST(BasicControls, StatusBarHoldsItsTextInsideARecessedBox) {
   });
 }
 
+TEST(BasicControls, TabOffsets) {
+  struct Case {
+    int page;
+    double width, tab, pre, post;
+  };
+  const Case cases[] = {{1, 600, 200, 0, 66.5666667},      {2, 600, 200, 33.3333333, 33.2333333},
+                        {3, 600, 200, 66.6666667, -0.1},   {1, 400, 100, 0, 74.9},
+                        {2, 400, 100, 25, 49.9}};
+  for (const Case& c : cases) {
+    TabOffsets o = CalcOffset(c.page, c.width, c.tab);
+    EXPECT_NEAR(o.nPre, c.pre, 1e-6) << c.page << " of " << c.width;
+    EXPECT_NEAR(o.nPost, c.post, 1e-6) << c.page << " of " << c.width;
+  }
+}
+
+rt::Value Pages(int count) {
+  rt::ArrayPtr pages = rt::NewArray();
+  for (int i = 1; i <= count; ++i)
+    pages->items.push_back(rt::NewArray({"Page " + std::to_string(i), 16777216 + 0xF0F0F0}));
+  return pages;
+}
+
+TEST(BasicControls, TabSetSharesOneRectangle) {
+  rt::gui::testing::RunScenario([] {
+    auto dialog = MakeDialog({660, 460});
+    rt::Value parent(MakeParent(dialog, {620, 400}));
+    rt::ArrayPtr set = kpTabSet(2, 1, 10, 60, Pages(3), parent);
+    ASSERT_EQ(set->size(), 3u);
+    for (std::size_t i = 1; i <= 3; ++i) {
+      auto page = set->at(i).as<rt::GuiTabPage>();
+      EXPECT_EQ(page->currentPos(), (Point{0, 180}));
+      EXPECT_EQ(page->currentSize(), (Size{600, 200}));
+      EXPECT_EQ(page->group, int(i));
+      EXPECT_EQ(page->minimized, i != 1) << i;
+      EXPECT_EQ(page->type, rt::GuiTabPage::kTabTop);
+      EXPECT_EQ(page->tabHeight, 20);
+      EXPECT_EQ(page->caption, "Page " + std::to_string(i));
+    }
+    EXPECT_NEAR(set->at(3).as<rt::GuiTabPage>()->postOffset, -0.1, 1e-9);
+
+    struct Case {
+      rt::Value type;
+      int tabType;
+    };
+    for (const Case& c : {Case{"b", rt::GuiTabPage::kTabBottom}, Case{"bottom", rt::GuiTabPage::kTabBottom},
+                          Case{"top", rt::GuiTabPage::kTabTop}, Case{"", rt::GuiTabPage::kTabTop}})
+      EXPECT_EQ(kpTabSet(2, 1, 10, 60, Pages(1), parent, {}, {}, {}, c.type)->at(1).as<rt::GuiTabPage>()->type,
+                c.tabType) << c.type.textOr("NIL");
+    EXPECT_EQ(kpTabSet(2, 1, 10, 60, Pages(1), parent)->at(1).as<rt::GuiTabPage>()->group, 1);
+    rt::ArrayPtr behind = kpTabSet(2, 1, 10, 60, Pages(2), parent, 5);
+    for (const rt::Value& page : behind->items)
+      EXPECT_TRUE(page.as<rt::GuiTabPage>()->minimized) << "no page matches: all behind";
+    auto grid = kpTabSet(2, 1, 10, 60, Pages(2), parent, 2, 12, 1.2)->at(2).as<rt::GuiTabPage>();
+    EXPECT_FALSE(grid->minimized);
+    EXPECT_EQ(grid->tabHeight, 24);
+    EXPECT_NEAR(grid->preOffset, 20, 1e-9) << "a 120-pixel tab after the first";
+    {
+      CoordsMode px("px");
+      auto pixels = kpTabSet(20, 40, 200, 600, Pages(2), parent, {}, 120, 24)->at(2).as<rt::GuiTabPage>();
+      EXPECT_EQ(pixels->tabHeight, 24);
+      EXPECT_NEAR(pixels->preOffset, 20, 1e-9);
+      EXPECT_EQ(pixels->currentPos(), (Point{20, 160}));
+    }
+    dialog->destroy();
+  });
+}
+
 TEST(BasicControls, EachControlComesAndGoesWithNothingLeftOver) {
   rt::gui::testing::RunScenario([] {
     auto dialog = MakeDialog({400, 300});
@@ -373,6 +442,8 @@ TEST(BasicControls, EachControlComesAndGoesWithNothingLeftOver) {
           kpPshBtn({.nRow = 11, .nCol = 1, .nColWd = 10, .oParent = parent, .xCap = "OK"}),
           kpStatBar(13, 1, parent, 20),
       };
+      rt::ArrayPtr pages = kpTabSet(1, 1, 5, 20, Pages(2), parent);
+      for (const rt::Value& page : pages->items) controls.push_back(page.as<rt::gui::Window>());
       for (const char* style : {"CB", "RB", "3S"}) {
         auto box = kpRadChk({.nRow = 12, .nCol = 1, .cStyle = style, .oParent = parent})
                        .as<rt::gui::Window>();

@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <QWidgetAction>
 #include <fstream>
 #include <tuple>
@@ -331,6 +332,22 @@ TEST(Controls, TabPagesReportTheirTabAndShowOnlyTheFrontPage) {
     EXPECT_TRUE(frontIsSecond());
     EXPECT_TRUE(first->isMinimized());
     EXPECT_FALSE(second->isMinimized());
+    dialog->destroy();
+  });
+}
+
+TEST(Controls, TabPageOffsetsKeepTheirFractions) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog({640, 300});
+    // Three tabs of 200 pixels on 600: the offsets are thirds of the width.
+    auto p = std::make_shared<GuiTabPage>(Value(dialog->drawingArea), Value(), Point{10, 10}, Size{600, 200});
+    p->caption = "Two";
+    p->preOffset = 100.0 / 3;
+    p->postOffset = 100.0 / 3 - 0.1;
+    ASSERT_TRUE(p->create());
+    QRect tab = CallOnQt([&] { return p->widget()->findChild<QToolButton*>()->geometry(); });
+    EXPECT_EQ(tab.x(), 200);
+    EXPECT_EQ(tab.width(), 201) << "0.1 percent less after the tab is 0.6 pixels more";
     dialog->destroy();
   });
 }
