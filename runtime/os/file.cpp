@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -127,6 +128,7 @@ int64_t File::readSomeAt(void* out, size_t size, int64_t offset) const {
 bool File::writeAt(const void* bytes, size_t size, int64_t offset) {
   IoFault fault;
   if (Injected(path_, false, fault)) {
+    if (fault == IoFault::Crash) std::_Exit(kCrashExit);
     if (fault == IoFault::ShortWrite) (void)::pwrite(fd_, bytes, size / 2, offset);
     error_ = ENOSPC;
     return false;

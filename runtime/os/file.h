@@ -87,8 +87,10 @@ bool SyncFolder(const std::string& nativeFolder);
 
 // Tests only: the next `count` writes or syncs of files whose path ends in
 // `pathSuffix`, after `skip` such operations succeeded, fail as a full disk
-// would (a short write writes half its bytes first).
-enum class IoFault { FailedWrite, ShortWrite, FailedSync };
+// would (a short write writes half its bytes first), or end the process at
+// once with kCrashExit before the write, as a kill would.
+enum class IoFault { FailedWrite, ShortWrite, FailedSync, Crash };
+constexpr int kCrashExit = 86;
 void InjectIoFault(IoFault fault, const std::string& pathSuffix, int skip = 0, int count = 1);
 void ClearIoFaults();
 

@@ -317,16 +317,19 @@ uint32_t DbfFile::append(const std::string& record, bool haveFileLock, const std
   uint32_t n = recordCount() + 1;
   // A copy that locked record n ahead of time keeps it: this append writes nothing.
   if (takeLock && !lockRecord(n)) return 0;
-  int64_t length = file_.size();
+  const off_t at = headerLength_ + off_t(n - 1) * recordLength_;
+  const int64_t length = file_.size();
+  std::string tail(size_t(std::clamp<int64_t>(length - at, 0, recordLength_)), '\0');  // the end mark, mostly
+  if (!file_.readAt(tail.data(), tail.size(), at)) Fail(gen::kRead, "Table cannot be read", path_, file_.error());
   try {
     std::string bytes = record + '\x1A';
-    off_t at = headerLength_ + off_t(n - 1) * recordLength_;
     // Record and end mark first, count last: a crash in between leaves the old count valid.
     if (!file_.writeAt(bytes.data(), bytes.size(), at)) Fail(gen::kWrite, "Record cannot be appended", path_, file_.error());
     if (beforeCount) beforeCount(n);
     writeCount(n);
   } catch (const TableFault&) {
-    if (length >= 0) file_.truncate(length);
+    file_.writeAt(tail.data(), tail.size(), at);
+    file_.truncate(length);
     if (takeLock) unlockRecord(n);
     throw;
   }

@@ -591,7 +591,7 @@ void WorkArea::buildOrder(Order& o, const std::string& path, NtxMeta meta) {
     for (int i = 0; i < 4; ++i) keys.flat.push_back(char(n >> (8 * i)));
     ++keys.count;
   }
-  o.index.reset();
+  // The old index stays until the new one is in place, so a failed build leaves the order usable.
   NtxIndex::Build(path, meta, keys, file_->shared());
   o.index = NtxIndex::Open(path, !file_->shared());
 }

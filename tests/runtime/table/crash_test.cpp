@@ -1,0 +1,241 @@
+// Crashes and failed writes: a writer killed at any write, or a write or sync
+// that fails as a full disk would, leaves table, memo and index files that
+// agree and hold everything committed before.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "runtime/core/text.h"
+#include "runtime/os/file.h"
+#include "tabletest.h"
+
+namespace rt::table::test {
+namespace {
+
+std::string ReadBytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string KeyOf(int i) { return "k" + std::to_string(i * 7919 % 100003); }
+
+class CrashTest : public TableTest {
+ protected:
+  void TearDown() override {
+    os::ClearIoFaults();
+    TableTest::TearDown();
+  }
+  // A table "c" with a memo field and an index on NAME holding `count` records.
+  void makeTable(int count) {
+    create("c", {Field("NAME", "C", 10), Field("NOTES", "M", 10)});
+    ASSERT_TRUE(DbUseArea(true, {}, path("c"), {}, false, false));
+    ASSERT_TRUE(DbCreateIndex(path("c"), "NAME"));
+    append(0, count);
+    DbCloseAll();
+  }
+  void append(int from, int to) {
+    for (int i = from; i < to; ++i) {
+      ASSERT_TRUE(DbAppend());
+      FieldPut(1, Value(KeyOf(i)));
+      DbUnlock();
+    }
+    DbCommit();
+  }
+  bool openWithIndex(bool shared) { return DbUseArea(true, {}, path("c"), {}, shared, false) && OrdListAdd(path("c")); }
+  // The three files; the index without its update counter, which a change undone may leave moved.
+  std::vector<std::string> files() {
+    std::string ntx = ReadBytes(path("c.ntx"));
+    if (ntx.size() > 4) ntx[2] = ntx[3] = 0;
+    return {ReadBytes(path("c.dbf")), ReadBytes(path("c.dbt")), ntx};
+  }
+  // Every key of records 0..count-1 is found on its own record, and the index walks them in order once each.
+  void expectKeys(int count) {
+    for (int i = 0; i < count; ++i) {
+      ASSERT_TRUE(DbSeek(Value(KeyOf(i)))) << i << " " << lastError();
+      ASSERT_EQ(Value(PadR(KeyOf(i), 10)), FieldGet(1));
+    }
+    std::vector<std::string> walked;
+    for (DbGoTop(); !Eof(); DbSkip(1)) walked.push_back(FieldGet(1).text());
+    EXPECT_EQ(size_t(LastRec()), walked.size());
+    EXPECT_TRUE(std::is_sorted(walked.begin(), walked.end()));
+    EXPECT_TRUE(errors.empty()) << lastError();
+  }
+  // Runs `body` in a child process and returns its exit code.
+  static int InChild(const std::function<void()>& body) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      body();
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+// A writer killed at each write of one DbCommit's index write-back, after
+// many appends in an exclusive open: the index opens and holds every key of
+// the last commit before.
+TEST_F(CrashTest, KilledDuringACommitTheIndexKeepsTheLastCommit) {
+  constexpr int kCommitted = 200, kMore = 400;
+  makeTable(kCommitted);
+  const std::vector<std::string> before = files();
+  int crashedAt = 0;
+  for (;; ++crashedAt) {
+    os::InjectIoFault(os::IoFault::Crash, ".ntx", crashedAt);
+    int code = InChild([&] {
+      if (!openWithIndex(false)) _exit(1);
+      append(kCommitted, kCommitted + kMore);  // the commit at its end is killed
+    });
+    if (code == 0) {
+      os::ClearIoFaults();
+      break;
+    }
+    os::ClearIoFaults();
+    ASSERT_EQ(os::kCrashExit, code) << crashedAt;
+    ASSERT_TRUE(openWithIndex(true)) << crashedAt << " " << lastError();
+    EXPECT_EQ(kCommitted, LastRec());
+    expectKeys(kCommitted);
+    DbCloseAll();
+    // The next trial kills one write later; the files start from the same state.
+    std::ofstream(path("c.dbf"), std::ios::binary | std::ios::trunc) << before[0];
+    std::ofstream(path("c.dbt"), std::ios::binary | std::ios::trunc) << before[1];
+    std::ofstream(path("c.ntx"), std::ios::binary | std::ios::trunc) << before[2];
+  }
+  EXPECT_GT(crashedAt, 3) << "the write-back took several writes";
+  ASSERT_TRUE(openWithIndex(true));
+  expectKeys(kCommitted + kMore);
+}
+
+// Each failed or short write, and each failed sync, is reported through the
+// error block, and the operation leaves every file as it was.
+TEST_F(CrashTest, AFailedWriteReportsAndLeavesTheFilesAsTheyWere) {
+  struct Case {
+    const char* what;
+    os::IoFault fault;
+    const char* file;
+    bool shared;
+    std::function<void()> operation;
+  };
+  auto changeKey = [] {
+    DbGoto(3);
+    RLock();
+    FieldPut(1, Value("zz"));
+    DbCommit();
+  };
+  auto appendOne = [] {
+    if (DbAppend()) FieldPut(1, Value("new"));
+    DbCommit();
+  };
+  auto writeMemo = [] {
+    DbGoto(2);
+    RLock();
+    FieldPut(2, Value(std::string(700, 'm')));
+  };
+  auto manyKeys = [] {
+    for (int i = 0; i < 100; ++i) {
+      DbAppend();
+      FieldPut(1, Value("n" + std::to_string(i)));
+    }
+    DbCommit();
+  };
+  const std::vector<Case> cases = {
+      {"append, table write", os::IoFault::FailedWrite, ".dbf", true, appendOne},
+      {"append, short table write", os::IoFault::ShortWrite, ".dbf", true, appendOne},
+      {"append, index write", os::IoFault::FailedWrite, ".ntx", true, appendOne},
+      {"key change, index write", os::IoFault::ShortWrite, ".ntx", true, changeKey},
+      {"key change, table write", os::IoFault::ShortWrite, ".dbf", true, changeKey},
+      {"memo write", os::IoFault::ShortWrite, ".dbt", true, writeMemo},
+      {"exclusive commit, index write-back", os::IoFault::ShortWrite, ".ntx", false, manyKeys},
+  };
+  for (const Case& c : cases) {
+    makeTable(5);
+    ASSERT_TRUE(openWithIndex(c.shared));
+    const std::vector<std::string> before = files();
+    os::InjectIoFault(c.fault, c.file);
+    errors.clear();
+    c.operation();
+    ASSERT_FALSE(errors.empty()) << c.what;
+    EXPECT_EQ(gen::kWrite, errors[0]->genCode) << c.what;
+    const std::vector<std::string> after = files();
+    // An exclusive open's records reach the table as they are written; its index on commit.
+    for (size_t i = c.shared ? 0 : 2; i < after.size(); ++i) EXPECT_TRUE(before[i] == after[i]) << c.what << ": file " << i;
+    os::ClearIoFaults();
+    DbCloseAll();
+  }
+}
+
+// DbCommit flushes every file of the table to the disk and reports a flush that fails.
+TEST_F(CrashTest, CommitFlushesTableMemoAndIndex) {
+  makeTable(3);
+  for (const char* file : {".dbf", ".dbt", ".ntx"}) {
+    ASSERT_TRUE(openWithIndex(true));
+    DbGoto(1);
+    RLock();
+    FieldPut(2, Value("memo"));
+    os::InjectIoFault(os::IoFault::FailedSync, file);
+    errors.clear();
+    DbCommit();
+    ASSERT_EQ(1u, errors.size()) << file;
+    EXPECT_EQ(gen::kWrite, errors[0]->genCode) << file;
+    os::ClearIoFaults();
+    DbCloseAll();
+  }
+}
+
+// A pack that stops after the table was rewritten but before its order was
+// rebuilt (its folder went away, as a crash would stop it) leaves the order
+// marked, and the next open rebuilds it instead of trusting old positions.
+TEST_F(CrashTest, AnOrderLeftBehindByAnInterruptedPackIsRebuiltOnOpen) {
+  create("p", {Field("NAME", "C", 10)});
+  std::filesystem::create_directories(path("ix"));
+  ASSERT_TRUE(DbUseArea(true, {}, path("p"), {}, false, false));
+  for (const char* name : {"a", "b", "c", "d"}) {
+    DbAppend();
+    FieldPut(1, Value(name));
+  }
+  ASSERT_TRUE(DbCreateIndex(path("ix/p"), "NAME"));
+  DbGoto(1);
+  DbDelete();
+  DbGoto(3);
+  DbDelete();
+  std::filesystem::rename(path("ix"), path("gone"));
+  EXPECT_FALSE(DbPack());
+  DbCloseAll();
+  std::filesystem::rename(path("gone"), path("ix"));
+
+  errors.clear();
+  ASSERT_TRUE(DbUseArea(true, {}, path("p"), {}, false, false));
+  ASSERT_TRUE(OrdListAdd(path("ix/p"))) << lastError();
+  EXPECT_EQ(2, LastRec());
+  for (const char* name : {"a", "c"}) EXPECT_FALSE(DbSeek(Value(name))) << name;
+  for (const char* name : {"b", "d"}) {
+    EXPECT_TRUE(DbSeek(Value(name))) << name;
+    EXPECT_EQ(Value(PadR(name, 10)), FieldGet(1));
+  }
+}
+
+// Found tells whether the record reached has the key sought, whatever the index entry says.
+TEST_F(CrashTest, FoundComesFromTheRecordsOwnKey) {
+  create("f", {Field("NAME", "C", 5)});
+  ASSERT_TRUE(DbUseArea(true, {}, path("f"), {}, false, false));
+  for (const char* name : {"a", "b"}) {
+    DbAppend();
+    FieldPut(1, Value(name));
+  }
+  ASSERT_TRUE(DbCreateIndex(path("f"), "NAME"));
+  OrdListClear();  // the change below leaves the index behind
+  DbGoto(1);
+  FieldPut(1, Value("z"));
+  ASSERT_TRUE(OrdListAdd(path("f")));
+  EXPECT_FALSE(DbSeek(Value("a")));
+  EXPECT_TRUE(Eof());
+  EXPECT_TRUE(DbSeek(Value("b")));
+}
+
+}  // namespace
+}  // namespace rt::table::test
