@@ -109,6 +109,12 @@ void File::close() {
   fd_ = -1;
 }
 
+bool File::isAt(const std::string& nativePath) const {
+  struct stat mine {}, named {};
+  return ::fstat(fd_, &mine) == 0 && ::stat(nativePath.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
+         mine.st_ino == named.st_ino;
+}
+
 bool File::readAt(void* out, size_t size, int64_t offset) const {
   return readSomeAt(out, size, offset) == int64_t(size);
 }

@@ -49,6 +49,9 @@ class File {
   int descriptor() const { return fd_; }
   void close();
 
+  // True while `nativePath` names this very file (it was not renamed over or removed).
+  bool isAt(const std::string& nativePath) const;
+
   // Reads exactly `size` bytes at `offset`; false when fewer are there or the read fails.
   bool readAt(void* out, size_t size, int64_t offset) const;
   // Reads up to `size` bytes; the number read, -1 on failure.

@@ -140,12 +140,19 @@ std::unique_ptr<DbfFile> DbfFile::Open(const std::string& path, bool shared, boo
   f->path_ = path;
   f->shared_ = shared;
   f->readOnly_ = readOnly;
-  f->file_ = os::File::Open(path, true);
-  int error = f->file_.error();
-  if (!f->file_.valid() && (error == EACCES || error == EROFS) && readOnly) f->file_ = os::File::Open(path, false);
-  if (!f->file_.valid()) Fail(gen::kOpen, "Table cannot be opened: " + std::string(std::strerror(f->file_.error())), path, f->file_.error());
-  if (!LockForSharing(f->file_, shared, readOnly)) {
-    Fail(gen::kSharedOpen, "Table is in use by another", path, 32);
+  // A pack or zap elsewhere may swap the file between the open and the lock:
+  // the lock counts only on the file that still has the table's name.
+  constexpr int kSwapRetries = 100;
+  for (int attempt = 0;; ++attempt) {
+    f->file_ = os::File::Open(path, true);
+    int error = f->file_.error();
+    if (!f->file_.valid() && (error == EACCES || error == EROFS) && readOnly) f->file_ = os::File::Open(path, false);
+    if (!f->file_.valid()) Fail(gen::kOpen, "Table cannot be opened: " + std::string(std::strerror(f->file_.error())), path, f->file_.error());
+    if (!LockForSharing(f->file_, shared, readOnly)) {
+      Fail(gen::kSharedOpen, "Table is in use by another", path, 32);
+    }
+    if (f->file_.isAt(path)) break;
+    if (attempt == kSwapRetries) Fail(gen::kSharedOpen, "Table is in use by another", path, 32);
   }
   f->readHeader();
   for (const auto& field : f->fields_) {

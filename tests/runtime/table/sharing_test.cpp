@@ -2,10 +2,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <fstream>
+#include <set>
 #include <iterator>
 
 #include "runtime/core/text.h"
+#include "runtime/os/file.h"
 #include "runtime/os/files.h"
 #include "tabletest.h"
 
@@ -25,6 +29,33 @@ class SharingTest : public TableTest {
     pid_t pid = fork();
     if (pid == 0) _exit(body());
     return pid;
+  }
+  // Checks a table a writer was killed on: the header count matches the
+  // file's length (the counted records, perhaps one uncounted record, the
+  // end mark), and the index reaches every counted record once.
+  void expectConsistentAfterKill(const std::string& where) {
+    constexpr size_t kRecordLength = 17, kHeaderLength = 32 + 2 * 32 + 1;
+    std::ifstream in(path("s.dbf"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GE(bytes.size(), kHeaderLength + 1) << where;
+    uint32_t count = uint8_t(bytes[4]) | uint8_t(bytes[5]) << 8 | uint8_t(bytes[6]) << 16 | uint32_t(uint8_t(bytes[7])) << 24;
+    size_t counted = kHeaderLength + count * kRecordLength;
+    ASSERT_TRUE(bytes.size() == counted + 1 || bytes.size() == counted + kRecordLength + 1)
+        << where << ": " << bytes.size() << " bytes for " << count << " records";
+    EXPECT_EQ('\x1A', bytes.back()) << where;
+
+    ASSERT_TRUE(DbUseArea(true, {}, path("s"), {}, true, false));
+    ASSERT_TRUE(OrdListAdd(path("s"))) << where;
+    ASSERT_EQ(long(count), LastRec()) << where;
+    std::set<long> reached;
+    for (DbGoTop(); !Eof(); DbSkip(1)) {
+      EXPECT_TRUE(reached.insert(RecNo()).second) << where << ": record " << RecNo() << " twice";
+      std::string name = Trim(FieldGet(1).text());
+      // A record killed between its append and its fields stays blank, in its order too.
+      if (!name.empty()) EXPECT_EQ("rec" + std::to_string(RecNo()), name) << where;
+    }
+    EXPECT_EQ(size_t(count), reached.size()) << where << ": every counted record in the index";
+    DbCloseArea();
   }
   static bool Succeeded(pid_t pid) {
     int status = 0;
@@ -266,40 +297,169 @@ TEST_F(SharingTest, ConcurrentAppendsThroughOneIndexLoseNothing) {
   }
 }
 
-// A writer killed while appending leaves the table readable with a count that
-// matches its records.
+// A writer killed at many points leaves a consistent table, shared and
+// exclusive: at each of its first table writes (as a kill would stop it
+// there), and at timed moments after it signalled its first append.
 TEST_F(SharingTest, KilledWriterLeavesAConsistentTable) {
-  for (int delayUs : {2000, 7000, 15000}) {
-    create("s", {Field("NAME", "C", 10), Field("QTY", "N", 6)});
-    pid_t child = Spawn([&] {
-      if (!DbUseArea(true, {}, path("s"), {}, true, false)) return 1;
-      for (int j = 0;; ++j) {
-        if (!DbAppend()) continue;
-        FieldPut(1, Value("rec" + std::to_string(LastRec())));
-        FieldPut(2, Value(j));
-        DbUnlock();
+  for (bool shared : {true, false}) {
+    for (int trial = 0; trial < 40; ++trial) {
+      create("s", {Field("NAME", "C", 10), Field("QTY", "N", 6)});
+      ASSERT_TRUE(open("A", false));
+      ASSERT_TRUE(DbCreateIndex(path("s"), "NAME"));
+      DbCloseArea();
+      const bool injected = trial < 16;  // the others are killed after a delay
+      if (injected) os::InjectIoFault(os::IoFault::Crash, ".dbf", trial);
+      int ready[2];
+      ASSERT_EQ(0, pipe(ready));
+      pid_t child = Spawn([&] {
+        if (!DbUseArea(true, {}, path("s"), {}, shared, false) || !OrdListAdd(path("s"))) return 1;
+        for (int j = 0;; ++j) {
+          if (!DbAppend()) continue;
+          usleep(50);  // a program's work between the append and its fields
+          FieldPut(1, Value("rec" + std::to_string(RecNo())));
+          FieldPut(2, Value(j));
+          DbUnlock();
+          DbCommit();
+          if (j == 0 && write(ready[1], "a", 1) != 1) return 2;
+        }
+      });
+      os::ClearIoFaults();
+      close(ready[1]);
+      char c = 0;
+      if (!injected) {
+        ASSERT_EQ(1, read(ready[0], &c, 1)) << "the writer appended";
+        usleep(useconds_t((trial - 16) * 97));
+        kill(child, SIGKILL);
       }
-    });
-    usleep(delayUs);
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    ASSERT_TRUE(open("A", true));
-    long count = LastRec();
-    for (DbGoTop(); !Eof(); DbSkip(1)) {
-      std::string name = Trim(FieldGet(1).text());
-      // The last record may have been killed between its append and its fields.
-      if (RecNo() < count || !name.empty()) {
-        ASSERT_EQ("rec" + std::to_string(RecNo()), name);
+      close(ready[0]);
+      int status = 0;
+      waitpid(child, &status, 0);
+      if (injected) ASSERT_EQ(os::kCrashExit, WEXITSTATUS(status));
+      expectConsistentAfterKill(std::string(shared ? "shared" : "exclusive") + " trial " + std::to_string(trial));
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// A pack swaps in a new file that is locked before it takes the table's
+// name: no other copy opens the table in between, and the holder's appends
+// afterwards land in the table everyone sees.
+TEST_F(SharingTest, ExclusiveUseHoldsAcrossThePackSwap) {
+  ASSERT_TRUE(open("A", false));
+  for (int i = 0; i < 20; ++i) {
+    DbAppend();
+    FieldPut(1, Value("r" + std::to_string(i)));
+  }
+  int stop[2];
+  ASSERT_EQ(0, pipe(stop));
+  pid_t prober = Spawn([&] {
+    DbCloseAll();
+    close(stop[1]);
+    fcntl(stop[0], F_SETFL, O_NONBLOCK);
+    int opened = 0;
+    char c;
+    while (read(stop[0], &c, 1) != 0) {
+      if (DbUseArea(true, {}, path("s"), {}, true, true)) {
+        ++opened;
+        DbCloseArea();
       }
     }
-    ASSERT_TRUE(DbAppend()) << "the table still takes appends";
-    EXPECT_EQ(count + 1, RecNo());
-    FieldPut(1, Value("rec" + std::to_string(RecNo())));
-    DbCloseArea();
-    std::ifstream in(path("s.dbf"), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(size_t(32 + 2 * 32 + 1 + 17 * (count + 1) + 1), bytes.size());
+    return opened;
+  });
+  close(stop[0]);
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_TRUE(DbPack()) << i << " " << lastError();
   }
+  close(stop[1]);
+  int status = 0;
+  waitpid(prober, &status, 0);
+  EXPECT_EQ(0, WEXITSTATUS(status)) << "opens that got in during a pack";
+  DbAppend();
+  FieldPut(1, Value("after"));
+  DbCommit();
+  DbCloseArea();
+  ASSERT_TRUE(open("A", true));
+  EXPECT_EQ(21, LastRec());
+  DbGoBottom();
+  EXPECT_EQ(Value(PadR("after", 10)), FieldGet(1));
+}
+
+// FLock reads the record again, so a change under the file lock starts from
+// what another copy last wrote: its change stays and the index keeps one entry.
+TEST_F(SharingTest, FileLockReloadsTheRecord) {
+  ASSERT_TRUE(open("A", true));
+  ASSERT_TRUE(DbAppend());
+  FieldPut(1, Value("a"));
+  DbUnlock();
+  ASSERT_TRUE(DbCreateIndex(path("s"), "NAME"));
+  ASSERT_TRUE(open("B", true));
+  ASSERT_TRUE(OrdListAdd(path("s")));
+  DbSelectArea(Value("A"));
+  DbGoto(1);  // A holds record 1 as "a"
+  DbSelectArea(Value("B"));
+  DbGoto(1);
+  ASSERT_TRUE(RLock());
+  FieldPut(1, Value("b"));
+  DbUnlock();
+  DbSelectArea(Value("A"));
+  ASSERT_TRUE(FLock());
+  FieldPut(2, Value(5));
+  DbUnlock();
+  EXPECT_EQ(Value(PadR("b", 10)), FieldGet(1));
+  EXPECT_TRUE(DbSeek(Value("b")));
+  EXPECT_FALSE(DbSeek(Value("a")));
+  long entries = 0;
+  for (DbGoTop(); !Eof(); DbSkip(1)) ++entries;
+  EXPECT_EQ(1, entries);
+}
+
+// A shared reindex sees the table still: it is refused while another copy
+// holds a lock, and builds under the file lock otherwise.
+TEST_F(SharingTest, SharedReindexWaitsForAStillTable) {
+  ASSERT_TRUE(open("A", true));
+  for (const char* name : {"x", "y"}) {
+    ASSERT_TRUE(DbAppend());
+    FieldPut(1, Value(name));
+  }
+  DbUnlock();
+  ASSERT_TRUE(DbCreateIndex(path("s"), "NAME"));
+  ASSERT_TRUE(open("B", true));
+  ASSERT_TRUE(OrdListAdd(path("s")));
+  DbSelectArea(Value("A"));
+  DbGoto(2);
+  ASSERT_TRUE(RLock());
+  FieldPut(1, Value("a"));  // not written before A lets go
+  DbSelectArea(Value("B"));
+  errors.clear();
+  EXPECT_FALSE(DbReindex());
+  ASSERT_EQ(1u, errors.size());
+  EXPECT_EQ(gen::kLock, errors[0]->genCode);
+  DbSelectArea(Value("A"));
+  DbUnlock();
+  DbSelectArea(Value("B"));
+  errors.clear();
+  EXPECT_TRUE(DbReindex()) << lastError();
+  EXPECT_TRUE(DbSeek(Value("a")));
+  EXPECT_EQ(2, RecNo());
+  EXPECT_TRUE(RLock()) << "the reindex let go of the file lock";
+}
+
+// A copy that locked the record an append would make keeps it: the append
+// writes nothing and fails.
+TEST_F(SharingTest, AnAppendDoesNotTakeARecordLockedAheadOfIt) {
+  ASSERT_TRUE(open("A", true));
+  ASSERT_TRUE(DbAppend());
+  DbUnlock();
+  ASSERT_TRUE(DbRLock(Value(double(LastRec() + 1))));
+  ASSERT_TRUE(open("B", true));
+  EXPECT_FALSE(DbAppend());
+  EXPECT_TRUE(NetErr());
+  EXPECT_EQ(1, LastRec());
+  DbSelectArea(Value("A"));
+  DbUnlock();
+  DbSelectArea(Value("B"));
+  EXPECT_TRUE(DbAppend());
+  EXPECT_EQ(2, RecNo());
 }
 
 }  // namespace
