@@ -2,6 +2,9 @@
 // append N records with one index kept current, seek N random keys, scan all
 // records, rebuild the index. Prints times, ratios and the rebuild's peak
 // memory. N comes from BENCH_TABLE_N (default 1,000,000).
+// Shared mode: M appends in a shared open, each with its record lock and a
+// commit, as the program's own appends go, beside SQLite in WAL mode doing
+// one transaction per row. M comes from BENCH_TABLE_SHARED_N (default 5,000).
 
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -139,6 +142,49 @@ Times RunSqlite(const std::string& dir, uint32_t n, const std::vector<uint32_t>&
   return t;
 }
 
+// Appends in a shared open: the record lock, the fields, a commit and the unlock per record.
+double RunTableShared(const std::string& dir, uint32_t m) {
+  using namespace rt;
+  std::string file = dir + "/shared";
+  DbCreate(file, Value(NewArray({Value(NewArray({Value("KEY"), Value("C"), Value(10), Value(0)})),
+                                 Value(NewArray({Value("N"), Value("N"), Value(10), Value(0)}))})));
+  DbUseArea(true, {}, file, {}, true, false);
+  DbCreateIndex(file, "KEY");
+  double seconds = Seconds([&] {
+    for (uint32_t i = 0; i < m; ++i) {
+      DbAppend();
+      FieldPut(1, Value(KeyOf(i)));
+      FieldPut(2, Value(int(i)));
+      DbCommit();
+      DbUnlock();
+    }
+  });
+  if (LastRec() != long(m)) std::fprintf(stderr, "table: %ld of %u shared appends\n", LastRec(), m);
+  DbCloseAll();
+  return seconds;
+}
+
+double RunSqliteShared(const std::string& dir, uint32_t m) {
+  sqlite3* db = nullptr;
+  sqlite3_open((dir + "/shared.sqlite").c_str(), &db);
+  Check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE t(key TEXT, n INTEGER); CREATE INDEX tk ON t(key);",
+                     nullptr, nullptr, nullptr), db);
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?, ?)", -1, &insert, nullptr);
+  double seconds = Seconds([&] {
+    for (uint32_t i = 0; i < m; ++i) {  // each statement its own transaction
+      std::string key = KeyOf(i);
+      sqlite3_bind_text(insert, 1, key.c_str(), int(key.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_int(insert, 2, int(i));
+      Check(sqlite3_step(insert), db);
+      sqlite3_reset(insert);
+    }
+  });
+  sqlite3_finalize(insert);
+  sqlite3_close(db);
+  return seconds;
+}
+
 double SortKeys(uint32_t n) {
   std::vector<std::string> keys;
   keys.reserve(n);
@@ -176,6 +222,8 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--rebuild") return Rebuild(argv[2]);
   const char* env = std::getenv("BENCH_TABLE_N");
   const uint32_t n = env ? uint32_t(std::strtoul(env, nullptr, 10)) : 1000000;
+  const char* sharedEnv = std::getenv("BENCH_TABLE_SHARED_N");
+  const uint32_t m = sharedEnv ? uint32_t(std::strtoul(sharedEnv, nullptr, 10)) : 5000;
   std::string dir = (std::filesystem::temp_directory_path() / ("bench_table-" + std::to_string(getpid()))).string();
   std::filesystem::create_directories(dir);
   std::mt19937 rng(7);
@@ -186,6 +234,8 @@ int main(int argc, char** argv) {
   Times ours = RunTable(dir, n, probes, peakKb);
   Times lite = RunSqlite(dir, n, probes);
   double sort = SortKeys(n);
+  double sharedOurs = RunTableShared(dir, m);
+  double sharedLite = RunSqliteShared(dir, m);
   std::filesystem::remove_all(dir);
 
   std::printf("bench_table: %u records (ratio = table time / SQLite time; goal <= 1)\n", n);
@@ -199,5 +249,7 @@ int main(int argc, char** argv) {
   std::printf("  rebuild / in-memory sort of the keys: %.2f (goal <= 1.1)\n", ours.rebuild / sort);
   std::printf("  rebuild / SQLite REINDEX: %.2f (goal <= 0.6)\n", ours.rebuild / lite.rebuild);
   std::printf("  rebuild peak memory: %.1f MB (goal < 200 MB)\n", double(peakKb) / 1024.0);
+  std::printf("bench_table: %u appends in a shared open, a commit each (SQLite: WAL, a transaction each)\n", m);
+  row("append, lock and commit per record", sharedOurs, sharedLite);
   return 0;
 }
