@@ -47,6 +47,31 @@ void Check(int rc, sqlite3* db) {
   }
 }
 
+// A table KEY C(10), N N(10) at `file`.
+void CreateBenchTable(const std::string& file) {
+  using namespace rt;
+  DbCreate(file, Value(NewArray({Value(NewArray({Value("KEY"), Value("C"), Value(10), Value(0)})),
+                                 Value(NewArray({Value("N"), Value("N"), Value(10), Value(0)}))})));
+}
+
+// A fresh SQLite database at `file` with table t(key, n) indexed on key, after `pragma`.
+sqlite3* OpenSqlite(const std::string& file, const std::string& pragma) {
+  sqlite3* db = nullptr;
+  sqlite3_open(file.c_str(), &db);
+  Check(sqlite3_exec(db, (pragma + " CREATE TABLE t(key TEXT, n INTEGER); CREATE INDEX tk ON t(key);").c_str(),
+                     nullptr, nullptr, nullptr), db);
+  return db;
+}
+
+// Runs the prepared INSERT for row i.
+void InsertRow(sqlite3* db, sqlite3_stmt* insert, uint32_t i) {
+  std::string key = KeyOf(i);
+  sqlite3_bind_text(insert, 1, key.c_str(), int(key.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int(insert, 2, int(i));
+  Check(sqlite3_step(insert), db);
+  sqlite3_reset(insert);
+}
+
 struct Times {
   double append = 0, seek = 0, scan = 0, rebuild = 0;
 };
@@ -55,8 +80,7 @@ Times RunTable(const std::string& dir, uint32_t n, const std::vector<uint32_t>& 
   using namespace rt;
   Times t;
   std::string file = dir + "/bench";
-  DbCreate(file, Value(NewArray({Value(NewArray({Value("KEY"), Value("C"), Value(10), Value(0)})),
-                                 Value(NewArray({Value("N"), Value("N"), Value(10), Value(0)}))})));
+  CreateBenchTable(file);
   DbUseArea(true, {}, file, {}, false, false);
   DbCreateIndex(file, "KEY", Value(NewBlock([](ValueList&) { return FieldGet(1); })));
   t.append = Seconds([&] {
@@ -100,21 +124,12 @@ Times RunTable(const std::string& dir, uint32_t n, const std::vector<uint32_t>& 
 
 Times RunSqlite(const std::string& dir, uint32_t n, const std::vector<uint32_t>& probes) {
   Times t;
-  sqlite3* db = nullptr;
-  sqlite3_open((dir + "/bench.sqlite").c_str(), &db);
-  Check(sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; CREATE TABLE t(key TEXT, n INTEGER); CREATE INDEX tk ON t(key);",
-                     nullptr, nullptr, nullptr), db);
+  sqlite3* db = OpenSqlite(dir + "/bench.sqlite", "PRAGMA locking_mode=EXCLUSIVE;");
   sqlite3_stmt* insert = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?, ?)", -1, &insert, nullptr);
   t.append = Seconds([&] {
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    for (uint32_t i = 0; i < n; ++i) {
-      std::string key = KeyOf(i);
-      sqlite3_bind_text(insert, 1, key.c_str(), int(key.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_int(insert, 2, int(i));
-      Check(sqlite3_step(insert), db);
-      sqlite3_reset(insert);
-    }
+    for (uint32_t i = 0; i < n; ++i) InsertRow(db, insert, i);
     Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
   });
   sqlite3_finalize(insert);
@@ -146,8 +161,7 @@ Times RunSqlite(const std::string& dir, uint32_t n, const std::vector<uint32_t>&
 double RunTableShared(const std::string& dir, uint32_t m) {
   using namespace rt;
   std::string file = dir + "/shared";
-  DbCreate(file, Value(NewArray({Value(NewArray({Value("KEY"), Value("C"), Value(10), Value(0)})),
-                                 Value(NewArray({Value("N"), Value("N"), Value(10), Value(0)}))})));
+  CreateBenchTable(file);
   DbUseArea(true, {}, file, {}, true, false);
   DbCreateIndex(file, "KEY");
   double seconds = Seconds([&] {
@@ -165,20 +179,11 @@ double RunTableShared(const std::string& dir, uint32_t m) {
 }
 
 double RunSqliteShared(const std::string& dir, uint32_t m) {
-  sqlite3* db = nullptr;
-  sqlite3_open((dir + "/shared.sqlite").c_str(), &db);
-  Check(sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE t(key TEXT, n INTEGER); CREATE INDEX tk ON t(key);",
-                     nullptr, nullptr, nullptr), db);
+  sqlite3* db = OpenSqlite(dir + "/shared.sqlite", "PRAGMA journal_mode=WAL;");
   sqlite3_stmt* insert = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?, ?)", -1, &insert, nullptr);
   double seconds = Seconds([&] {
-    for (uint32_t i = 0; i < m; ++i) {  // each statement its own transaction
-      std::string key = KeyOf(i);
-      sqlite3_bind_text(insert, 1, key.c_str(), int(key.size()), SQLITE_TRANSIENT);
-      sqlite3_bind_int(insert, 2, int(i));
-      Check(sqlite3_step(insert), db);
-      sqlite3_reset(insert);
-    }
+    for (uint32_t i = 0; i < m; ++i) InsertRow(db, insert, i);  // each statement its own transaction
   });
   sqlite3_finalize(insert);
   sqlite3_close(db);
