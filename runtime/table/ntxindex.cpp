@@ -144,6 +144,7 @@ class NtxIndex::ReadGuard {
       if (h[kStateOffset] == kJournalled) {
         ix_.file_.unlock(kIndexLock, 1);  // two readers converting at once would wait on each other
         ix_.file_.lockWait(kIndexLock, 1, LockKind::Write);
+        ix_.readHeaderPage(h);  // another reader may have put it right meanwhile
         ix_.recoverIfInterrupted(h);
         ix_.file_.lockWait(kIndexLock, 1, LockKind::Read);  // a conversion down never waits
       }
@@ -442,8 +443,12 @@ void NtxIndex::writeBack() {
     // One page changes and the tree's shape does not: that page's write alone
     // moves the file from one sound tree to the next, so it needs no journal.
     PutU16(h + 2, counter);
-    if (!file_.writeAtOrRestore(pages[0].bytes, kPageSize, pages[0].offset) || !file_.writeAt(h, 4, 0)) {
-      Fail(gen::kWrite, "Index cannot be written", path_, file_.error());
+    unsigned char old[kPageSize];
+    if (!file_.readAt(old, kPageSize, pages[0].offset)) Fail(gen::kRead, "Index page cannot be read", path_, file_.error());
+    if (!file_.writeAt(pages[0].bytes, kPageSize, pages[0].offset) || !file_.writeAt(h, 4, 0)) {
+      int error = file_.error();
+      file_.writeAt(old, kPageSize, pages[0].offset);
+      Fail(gen::kWrite, "Index cannot be written", path_, error);
     }
   } else {
     PutU16(h + 2, counter);
