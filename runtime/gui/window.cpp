@@ -1,11 +1,13 @@
 #include "runtime/gui/window.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 
 #include "runtime/core/codeblock.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/events.h"
-#include "runtime/gui/bridge/keys.h"
+#include "runtime/gui/bridge/keys_qt.h"
 #include "runtime/gui/bridge/router_qt.h"
 #include "runtime/gui/colors_qt.h"
 #include "runtime/gui/fonts_qt.h"
@@ -13,6 +15,12 @@
 #include "runtime/gui/windowdevice.h"
 
 namespace rt::gui {
+namespace {
+
+// Marks a widget whose click focus the program gives (defaultClick).
+constexpr char kFocusOnClick[] = "rtFocusOnClick";
+
+}  // namespace
 
 Window::Window(const Value& parentWindow, const Value& ownerWindow, Point pos, Size size,
                const Value& presParamList, bool isVisible)
@@ -76,6 +84,7 @@ void Window::buildNative(QWidget* parentWidget, bool& ok) {
     enabled = enabled_;
     shown_ = visible;
   }
+  if (programTakesClicks_) applyClickFocus(w);
   w->setEnabled(enabled);
   w->setVisible(visible);
   ok = true;
@@ -344,20 +353,71 @@ void Window::keyboard(int key) {
     runSlot(onKeyboard, key);
     return;
   }
+  if (NativeKeepsKey(keyUse_, key)) {
+    defaultKey(key);
+    return;
+  }
   if (WindowPtr up = parentWindow(); up && !std::dynamic_pointer_cast<Desktop>(up)) {
     up->keyboard(key);
     return;
   }
-  if (key == key::kTab || key == key::kShiftTab) {
-    bool forward = key == key::kTab;
-    widgetOp([forward](QWidget* w) { Router::moveFocus(w, forward); });
+  if (key == key::kTab || key == key::kShiftTab) tabFocus(key == key::kTab);
+}
+
+void Window::defaultKey(int key) {
+  std::optional<KeyPress> press = KeyPressOf(key);
+  if (!press) return;
+  widgetOp([press = *press](QWidget* w) {
+    QKeyEvent down(QEvent::KeyPress, press.key, press.modifiers, press.text);
+    QKeyEvent up(QEvent::KeyRelease, press.key, press.modifiers, press.text);
+    Router::instance().handBack(w, &down);
+    Router::instance().handBack(w, &up);
+  });
+}
+
+void Window::defaultClick(Point pos) {
+  widgetOp([pos](QWidget* w) {
+    QPoint at(pos.x, FlipY(pos.y, 1, w->height()));
+    QWidget* target = w->childAt(at) ? w->childAt(at) : w;
+    QPointF local = target->mapFrom(w, at);
+    QPointF global = w->mapToGlobal(at);
+    QMouseEvent down(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    Router::instance().handBack(target, &down);
+    Router::instance().handBack(target, &up);
+    if (w->property(kFocusOnClick).toBool()) w->setFocus(Qt::MouseFocusReason);
+  });
+}
+
+void Window::programClicksFirst(bool on) {
+  programTakesClicks_ = on;
+  widgetOp([weak = weak_from_this()](QWidget* w) {
+    if (auto self = std::static_pointer_cast<Window>(weak.lock())) self->applyClickFocus(w);
+  });
+}
+
+void Window::applyClickFocus(QWidget* w) const {
+  int policy = w->focusPolicy();
+  if (programTakesClicks_ && (policy & Qt::ClickFocus)) {
+    w->setProperty(kFocusOnClick, true);
+    w->setFocusPolicy(static_cast<Qt::FocusPolicy>(policy & ~Qt::ClickFocus));
+  } else if (!programTakesClicks_ && w->property(kFocusOnClick).toBool()) {
+    w->setProperty(kFocusOnClick, QVariant());
+    w->setFocusPolicy(static_cast<Qt::FocusPolicy>(policy | Qt::ClickFocus));
   }
+}
+
+void Window::tabFocus(bool forward) {
+  widgetOp([forward](QWidget* w) { Router::moveFocus(w, forward); });
 }
 
 void Window::setInputFocus() { runSlot(onSetInputFocus); }
 void Window::killInputFocus() { runSlot(onKillInputFocus); }
 void Window::resize(Size oldSize, Size newSize) { runSlot(onResize, ToValue(oldSize), ToValue(newSize)); }
-void Window::lbDown(Point pos) { runSlot(onLbDown, ToValue(pos)); }
+void Window::lbDown(Point pos) {
+  runSlot(onLbDown, ToValue(pos));
+  if (programTakesClicks_) defaultClick(pos);
+}
 void Window::lbUp(Point pos) { runSlot(onLbUp, ToValue(pos)); }
 void Window::lbDblClick(Point pos) { runSlot(onLbDblClick, ToValue(pos)); }
 void Window::rbDown(Point pos) { runSlot(onRbDown, ToValue(pos)); }

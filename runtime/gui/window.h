@@ -119,6 +119,26 @@ class Window : public Object, public EventOwner {
   void setColorBG(long long colour) { setPresParam(pp::kBackground, Value(colour)); }
   void setFontCompoundName(const std::string& name) { setPresParam(pp::kFont, Value(name)); }
 
+  // Program-first input: with true, every key typed on this control
+  // (characters, Ins, arrows, Space, Enter included) reaches the program
+  // first and the native control sees none; keyboard() hands back what the
+  // program does not take (defaultKey). The Qt thread never waits for that.
+  void programKeysFirst(bool on) { programTakesKeys_ = on; }
+  // The same for mouse presses, releases and double clicks: a press the
+  // program refuses never reaches the native control (no toggle, no focus
+  // move); lbDown() hands an accepted one back (defaultClick).
+  void programClicksFirst(bool on);
+  // Hands `key` to the native control for its own handling: typing,
+  // stepping, a list's wrap, moving a list's selection or an edit's cursor.
+  void defaultKey(int key);
+  // Hands a left click at `pos` to the native control, which toggles,
+  // activates or takes the focus as a click does.
+  void defaultClick(Point pos);
+  // Moves the input focus to the next (or previous) tab stop of this
+  // window's top-level window, from this window or, for a top-level
+  // window, from the control that has the focus.
+  void tabFocus(bool forward);
+
   // Routes every mouse event to this window until released.
   void captureMouse(bool capture);
   // True when this window holds the input focus.
@@ -127,8 +147,11 @@ class Window : public Object, public EventOwner {
   // Hands an event fetched with AppEvent to the handler it is for.
   virtual void handleEvent(int event, const Value& mp1, const Value& mp2);
 
-  // Handlers. Each runs its slot; keyboard() with no slot passes the key to
-  // the parent window, so keys a control does not take reach its window.
+  // Handlers. Each runs its slot. keyboard() with no slot hands a key the
+  // native control uses back to it (defaultKey) and passes any other key to
+  // the parent window, so keys a control does not take reach its window;
+  // at the top, Tab and Shift+Tab move the focus. lbDown() of a control
+  // that takes clicks first hands the click back after its slot.
   virtual void keyboard(int key);
   virtual void setInputFocus();
   virtual void killInputFocus();
@@ -205,9 +228,6 @@ class Window : public Object, public EventOwner {
 
   // Sets how the native control uses keys (see KeyUse).
   void setKeyUse(KeyUse use) { keyUse_ = use; }
-  // With true, every key goes to the program and the native control sees
-  // none; it shows what the program pushes to it.
-  void setProgramTakesKeys(bool take) { programTakesKeys_ = take; }
   // Evaluates a slot with (mp1, mp2, self); NIL when the slot holds no block.
   Value runSlot(const Value& slot, const Value& mp1 = Value(), const Value& mp2 = Value());
   // True when the font parameter names the symbol face (its letters are glyphs).
@@ -221,12 +241,15 @@ class Window : public Object, public EventOwner {
  private:
   friend class Router;
   void buildNative(QWidget* parentWidget, bool& ok);
+  // A control that takes clicks first gets the focus from the program, not from a click.
+  void applyClickFocus(QWidget* w) const;
   void markDestroyed();
 
   std::weak_ptr<EventQueue> queue_;  // of the thread that made the object
   std::atomic<int> status_{kNotCreated};
   std::atomic<KeyUse> keyUse_{KeyUse::None};
   std::atomic<bool> programTakesKeys_{false};
+  std::atomic<bool> programTakesClicks_{false};
   // The native widget, read and written only in the Qt thread; shared so
   // that the object's end can hand it to the Qt thread for deletion.
   std::shared_ptr<NativeWidget> native_;

@@ -89,4 +89,46 @@ int KeyCode(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {
   return 0;
 }
 
+namespace {
+
+int qtKeyOfVirtual(int vk) {
+  for (const VirtualKey& k : kVirtualKeys)
+    if (k.vk == vk) return k.qtKey;
+  for (const VirtualKey& k : kPunctuationKeys)
+    if (k.vk == vk) return k.qtKey;
+  bool letterOrDigit = (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9');
+  return letterOrDigit ? vk : 0;  // Qt's letter and digit keys are their upper-case codes
+}
+
+Qt::KeyboardModifiers modifiersOf(int code) {
+  Qt::KeyboardModifiers m;
+  if (code & key::kShift) m |= Qt::ShiftModifier;
+  if (code & key::kAlt) m |= Qt::AltModifier;
+  if (code & key::kCtrl) m |= Qt::ControlModifier;
+  return m;
+}
+
+}  // namespace
+
+std::optional<KeyPress> KeyPressOf(int code) {
+  if (code <= 0) return std::nullopt;
+  int plain = code & (key::kVirtual - 1);
+  Qt::KeyboardModifiers modifiers = modifiersOf(code);
+  if (code & key::kVirtual) {
+    int qtKey = qtKeyOfVirtual(plain);
+    if (qtKey == 0) return std::nullopt;
+    return KeyPress{qtKey, modifiers, QString()};
+  }
+  if (code == key::kCtrlBackspace) return KeyPress{Qt::Key_Backspace, Qt::ControlModifier, QString()};
+  if (code == key::kShiftTab) return KeyPress{Qt::Key_Backtab, Qt::ShiftModifier, QString()};
+  for (const ControlKey& k : kControlKeys)
+    if (k.code == plain) return KeyPress{k.qtKey, modifiers, modifiers ? QString() : QString(QChar(plain))};
+  if (modifiers != Qt::NoModifier || plain > 255) return std::nullopt;
+  if (plain < 32) return KeyPress{Qt::Key_A + plain - 1, Qt::ControlModifier, QString(QChar(plain))};
+  QString text = QString::fromStdString(ToUtf8(std::string(1, static_cast<char>(plain))));
+  bool letter = (plain >= 'a' && plain <= 'z') || (plain >= 'A' && plain <= 'Z');
+  int qtKey = letter ? (plain & ~0x20) : text.at(0).toUpper().unicode();
+  return KeyPress{qtKey, (plain >= 'A' && plain <= 'Z') ? Qt::ShiftModifier : Qt::NoModifier, text};
+}
+
 }  // namespace rt::gui

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QtCore/qnamespace.h>
+#include <optional>
 
 #include "runtime/gui/bridge/keys.h"
 
@@ -12,5 +13,15 @@ namespace rt::gui {
 // pressed alone, a character outside Windows-1252). `text` is the text the
 // press produced.
 int KeyCode(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
+
+// A Qt key press that gives `code`, for handing a key back to a native
+// control: KeyCode(press.key, press.modifiers, press.text) == code. Empty for
+// codes no key gives (pseudo-keys).
+struct KeyPress {
+  int key = 0;
+  Qt::KeyboardModifiers modifiers;
+  QString text;
+};
+std::optional<KeyPress> KeyPressOf(int code);
 
 }  // namespace rt::gui

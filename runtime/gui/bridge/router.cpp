@@ -147,10 +147,13 @@ void Router::placeChildren(QWidget* holder) {
   }
 }
 
-void Router::moveFocus(QWidget* topLevel, bool forward) {
-  QWidget* window = topLevel->window();
-  QWidget* start = QApplication::focusWidget();
-  if (start == nullptr || start->window() != window) start = window;
+void Router::moveFocus(QWidget* from, bool forward) {
+  QWidget* window = from->window();
+  QWidget* start = from;
+  if (from == window) {
+    start = QApplication::focusWidget();
+    if (start == nullptr || start->window() != window) start = window;
+  }
   QWidget* w = start;
   do {
     w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
@@ -162,6 +165,13 @@ void Router::moveFocus(QWidget* topLevel, bool forward) {
   } while (w != start);
 }
 
+void Router::handBack(QWidget* target, QEvent* event) {
+  bool outer = handingBack_;
+  handingBack_ = true;
+  QApplication::sendEvent(target, event);
+  handingBack_ = outer;
+}
+
 void Router::tabWhenFull(QLineEdit* edit) {
   if (edit->text().size() >= edit->maxLength()) moveFocus(edit->window(), true);
 }
@@ -169,7 +179,10 @@ void Router::tabWhenFull(QLineEdit* edit) {
 bool Router::eventFilter(QObject* watched, QEvent* event) {
   if (!watched->isWidgetType()) return false;
   auto* receiver = static_cast<QWidget*>(watched);
-  if (isInputEvent(event->type()) && blocked(receiver)) return true;
+  if (isInputEvent(event->type())) {
+    if (handingBack_) return false;
+    if (blocked(receiver)) return true;
+  }
   switch (event->type()) {
     case QEvent::KeyPress:
       return routeKey(receiver, static_cast<QKeyEvent*>(event));
@@ -178,8 +191,7 @@ bool Router::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove: {
       auto* mouse = static_cast<QMouseEvent*>(event);
-      routeMouse(receiver, mouseEventNumber(event->type(), mouse->button()), mouse->position().toPoint());
-      return false;
+      return routeMouse(receiver, mouseEventNumber(event->type(), mouse->button()), mouse->position().toPoint());
     }
     case QEvent::Wheel:
       routeWheel(receiver, static_cast<QWheelEvent*>(event));
@@ -236,10 +248,11 @@ bool Router::routeKey(QWidget* receiver, QKeyEvent* event) {
   return true;
 }
 
-void Router::routeMouse(QWidget* receiver, int eventNumber, const QPoint& pos) {
+bool Router::routeMouse(QWidget* receiver, int eventNumber, const QPoint& pos) {
   std::shared_ptr<Window> window = windowOf(receiver);
-  if (!window || eventNumber == 0 || !window->widget()) return;
+  if (!window || eventNumber == 0 || !window->widget()) return false;
   window->postInput(eventNumber, runtimePoint(receiver, window->widget(), pos));
+  return window->programTakesClicks_ && eventNumber != event::kMotion;
 }
 
 void Router::routeWheel(QWidget* receiver, QWheelEvent* event) {

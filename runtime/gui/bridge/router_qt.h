@@ -50,8 +50,12 @@ class Router : public QObject {
   // after `holder` changed size (they keep their lower-left offsets).
   void placeChildren(QWidget* holder);
 
-  // Moves the focus to the next (or previous) tab stop inside `topLevel`.
-  static void moveFocus(QWidget* topLevel, bool forward);
+  // Moves the focus to the next (or previous) tab stop of `from`'s window,
+  // starting at `from` or, when `from` is the window, at its focus.
+  static void moveFocus(QWidget* from, bool forward);
+  // Delivers input the program handed back to the native `target`, past
+  // the routing that would send it to the program again.
+  void handBack(QWidget* target, QEvent* event);
   // Moves the focus on from `edit` when its text has filled it (auto-tab).
   static void tabWhenFull(QLineEdit* edit);
 
@@ -61,13 +65,15 @@ class Router : public QObject {
  private:
   Router();
   bool routeKey(QWidget* receiver, QKeyEvent* event);
-  void routeMouse(QWidget* receiver, int eventNumber, const QPoint& pos);
+  // True when the program takes the press first: the native control must not see it.
+  bool routeMouse(QWidget* receiver, int eventNumber, const QPoint& pos);
   void routeWheel(QWidget* receiver, QWheelEvent* event);
   void noteGeometry(QWidget* widget, bool resized);
   void paintDrawing(QWidget* widget);
 
   QHash<QObject*, std::weak_ptr<Window>> windows_;
   std::vector<QPointer<QWidget>> modal_;  // innermost last
+  bool handingBack_ = false;  // while handBack() delivers
 };
 
 // Whether a native control of the kind `use` keeps `code` for itself.

@@ -61,7 +61,7 @@ GuiBrowse::GuiBrowse(const Value& parent, const Value& owner, gui::Point pos, gu
                      const Value& presParams, bool visible)
     : Window(parent, owner, pos, size, presParams, visible) {
   tabStop = true;
-  setProgramTakesKeys(true);
+  programKeysFirst(true);
 }
 
 GuiBrowse::~GuiBrowse() = default;

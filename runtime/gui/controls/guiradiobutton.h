@@ -1,6 +1,8 @@
 #pragma once
 // A radio button: selected or not (a logical). Selecting one clears the
-// other radio buttons of the same parent.
+// others of its group: the buttons of the same parent from one with group 1
+// (first) through those with 2 (inside) to one with 3 (last), in creation
+// order; buttons with group 0 form one group across their parent.
 
 #include "runtime/gui/controls/togglebutton.h"
 

@@ -39,7 +39,7 @@ QWidget* GuiSle::makeWidget(QWidget* parentWidget) {
   auto* edit = new QLineEdit(parentWidget);
   edit->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
   apply(edit, settings());
-  setProgramTakesKeys(!autoKeyboard);
+  programKeysFirst(!autoKeyboard);
   tabWhenFull_ = autoTab;
   {
     std::lock_guard lock(textMutex_);
@@ -59,7 +59,7 @@ QWidget* GuiSle::makeWidget(QWidget* parentWidget) {
 }
 
 void GuiSle::configure() {
-  setProgramTakesKeys(!autoKeyboard);
+  programKeysFirst(!autoKeyboard);
   tabWhenFull_ = autoTab;
   widgetOp<QLineEdit>([s = settings()](QLineEdit* edit) { apply(edit, s); });
 }

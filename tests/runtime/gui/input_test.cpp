@@ -3,13 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QRadioButton>
 #include <vector>
 
 #include "runtime/core/codeblock.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/guidialog.h"
+#include "runtime/gui/controls/guicheckbox.h"
+#include "runtime/gui/controls/guilistbox.h"
 #include "runtime/gui/controls/guipushbutton.h"
+#include "runtime/gui/controls/guiradiobutton.h"
+#include "runtime/gui/controls/guisle.h"
+#include "runtime/gui/controls/guistatic.h"
 #include "runtime/gui/bridge/keys.h"
 #include "tests/runtime/gui/harness.h"
 
@@ -34,6 +41,26 @@ Value Recorder(std::vector<int>& log) {
     log.push_back(args.empty() ? 0 : args[0].intOr(0));
     return Value();
   });
+}
+
+template <class T>
+std::shared_ptr<T> MakeControl(const GuiDialogPtr& dialog, Point pos, Size size) {
+  auto control = std::make_shared<T>(Value(dialog->drawingArea), Value(), pos, size);
+  EXPECT_TRUE(control->create());
+  return control;
+}
+
+bool HasFocus(const std::shared_ptr<Window>& window) {
+  return CallOnQt([&] { return QApplication::focusWidget() == window->widget(); });
+}
+
+bool IsChecked(const std::shared_ptr<Window>& window) {
+  return CallOnQt([&] { return static_cast<QAbstractButton*>(window->widget())->isChecked(); });
+}
+
+// Clicks near the left end, where a box's mark is.
+void Click(const std::shared_ptr<Window>& window) {
+  CallOnQt([&] { QTest::mouseClick(window->widget(), Qt::LeftButton, {}, QPoint(6, window->widget()->height() / 2)); });
 }
 
 TEST(Input, CtrlCommaAndCtrlPeriodReachTheWindowAsTheirKeyCodes) {
@@ -79,6 +106,145 @@ TEST(Input, DroppingPendingInputKeepsTheEventsTheProgramPosted) {
     PumpPending();
     EXPECT_EQ(keys, std::vector<int>{'b'});
     EXPECT_TRUE(presses.empty());
+    dialog->destroy();
+  });
+}
+
+TEST(Input, ProgramFirstKeysReachTheProgramBeforeTheNativeControlWhichGetsThoseHandedBack) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog();
+    auto list = MakeControl<GuiListBox>(dialog, {10, 40}, {150, 120});
+    for (const char* item : {"one", "two", "three"}) list->addItem(item);
+    list->setData(Value(1));
+    list->programKeysFirst(true);
+    std::vector<int> seen;
+    list->onKeyboard = NewBlock([&](ValueList& args) {
+      int key = args[0].intOr(0);
+      seen.push_back(key);
+      if (key == key::kDown) list->defaultKey(key);  // the library lets this one through
+      return Value();
+    });
+    SetAppFocus(Value(list));
+    PumpPending();
+    for (Qt::Key k : {Qt::Key_Space, Qt::Key_Insert, Qt::Key_Return, Qt::Key_Up, Qt::Key_X, Qt::Key_Down}) Type(list, k);
+    PumpPending();
+    EXPECT_EQ(seen, (std::vector<int>{key::kSpace, key::kIns, key::kEnter, key::kUp, 'x', key::kDown}));
+    EXPECT_TRUE(PumpUntil([&] { return list->getData().array()->get(1).intOr(0) == 2; }))
+        << "only the handed-back Down moved the mark";
+
+    // A native-first list with no handler: a posted Down moves its mark too.
+    list->programKeysFirst(false);
+    list->onKeyboard = Value();
+    PostAppEvent(event::kKeyboard, Value(key::kDown), Value(), Value(list));
+    EXPECT_TRUE(PumpUntil([&] { return list->getData().array()->get(1).intOr(0) == 3; }));
+    dialog->destroy();
+  });
+}
+
+TEST(Input, ALibraryKeyHandlerMovesTheFocusToTheNextOrPreviousTabStop) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog();
+    std::vector<std::shared_ptr<GuiSle>> fields;
+    for (int y : {150, 110, 70}) {
+      fields.push_back(MakeControl<GuiSle>(dialog, {10, y}, {200, 24}));
+      auto field = fields.back();
+      field->autoKeyboard = false;  // the library edits
+      field->configure();
+      field->onKeyboard = NewBlock([field](ValueList& args) {
+        int key = args[0].intOr(0);
+        if (key == key::kTab || key == key::kShiftTab) field->tabFocus(key == key::kTab);
+        return Value();
+      });
+    }
+    SetAppFocus(Value(fields[0]));
+    PumpPending();
+    Type(fields[0], Qt::Key_Tab);
+    EXPECT_TRUE(PumpUntil([&] { return HasFocus(fields[1]); }));
+    Type(fields[1], Qt::Key_Tab);
+    EXPECT_TRUE(PumpUntil([&] { return HasFocus(fields[2]); }));
+    Type(fields[2], Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(PumpUntil([&] { return HasFocus(fields[1]); }));
+    dialog->destroy();
+  });
+}
+
+TEST(Input, MotionWithoutAButtonReachesTheWindow) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog();
+    auto label = MakeControl<GuiStatic>(dialog, {10, 40}, {150, 40});
+    Value where;
+    label->onMotion = NewBlock([&](ValueList& args) {
+      where = args[0];
+      return Value();
+    });
+    CallOnQt([&] { QTest::mouseMove(label->widget(), QPoint(20, 10)); });
+    EXPECT_TRUE(PumpUntil([&] { return where.isArray(); }));
+    EXPECT_EQ(ToPoint(where), (Point{20, 40 - 1 - 10}));
+    dialog->destroy();
+  });
+}
+
+// A check box whose press the program may refuse, as a field whose
+// neighbour's validation fails does.
+class GuardedCheckBox : public GuiCheckBox {
+ public:
+  using GuiCheckBox::GuiCheckBox;
+  bool accept = false;
+  int refused = 0;
+  void lbDown(Point pos) override {
+    if (accept)
+      GuiCheckBox::lbDown(pos);
+    else
+      ++refused;
+  }
+};
+
+TEST(Input, APressTheProgramRefusesNeverReachesTheNativeControl) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog();
+    auto field = MakeControl<GuiSle>(dialog, {10, 150}, {200, 24});
+    auto box = MakeControl<GuardedCheckBox>(dialog, {10, 100}, {150, 24});
+    box->programClicksFirst(true);
+    SetAppFocus(Value(field));
+    PumpPending();
+
+    Click(box);
+    EXPECT_TRUE(PumpUntil([&] { return box->refused == 1; }));
+    PumpPending();
+    EXPECT_FALSE(IsChecked(box)) << "no toggle to undo";
+    EXPECT_TRUE(HasFocus(field)) << "no focus move to undo";
+
+    box->accept = true;
+    Click(box);
+    EXPECT_TRUE(PumpUntil([&] { return IsChecked(box); }));
+    EXPECT_TRUE(HasFocus(box));
+    EXPECT_EQ(box->editBuffer().logicalOr(false), true);
+    dialog->destroy();
+  });
+}
+
+TEST(Input, RadioButtonsClearEachOtherOnlyWithinTheirGroup) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog();
+    std::vector<std::shared_ptr<GuiRadioButton>> radios;
+    int y = 150;
+    for (int group : {1, 3, 1, 2, 3}) {
+      auto radio = std::make_shared<GuiRadioButton>(Value(dialog->drawingArea), Value(), Point{10, y}, Size{150, 20});
+      radio->group = group;
+      EXPECT_TRUE(radio->create());
+      radios.push_back(radio);
+      y -= 25;
+    }
+    Click(radios[0]);
+    Click(radios[2]);
+    EXPECT_TRUE(IsChecked(radios[0]));
+    EXPECT_TRUE(IsChecked(radios[2])) << "another group";
+    Click(radios[1]);
+    EXPECT_FALSE(IsChecked(radios[0]));
+    EXPECT_TRUE(IsChecked(radios[1]));
+    Click(radios[4]);
+    EXPECT_FALSE(IsChecked(radios[2]));
+    EXPECT_TRUE(IsChecked(radios[1]));
     dialog->destroy();
   });
 }

@@ -81,7 +81,13 @@ TEST(KeyTable, MapsQtKeysToRuntimeCodes) {
       {"Shift alone", Qt::Key_Shift, shift, "", 0},
       {"Ctrl alone", Qt::Key_Control, ctrl, "", 0},
   };
-  for (const KeyCase& c : cases) EXPECT_EQ(KeyCode(c.qtKey, c.modifiers, c.text), c.code) << c.name;
+  for (const KeyCase& c : cases) {
+    EXPECT_EQ(KeyCode(c.qtKey, c.modifiers, c.text), c.code) << c.name;
+    if (c.code == 0) continue;
+    std::optional<KeyPress> press = KeyPressOf(c.code);  // handed back to a native control
+    ASSERT_TRUE(press.has_value()) << c.name;
+    EXPECT_EQ(KeyCode(press->key, press->modifiers, press->text), c.code) << c.name << " handed back";
+  }
 }
 
 TEST(KeyTable, PseudoKeysAreNoKeyAnyPressGives) {
@@ -90,6 +96,7 @@ TEST(KeyTable, PseudoKeysAreNoKeyAnyPressGives) {
     for (auto m : {Qt::NoModifier, Qt::ShiftModifier, Qt::AltModifier, Qt::ControlModifier})
       EXPECT_NE(KeyCode(qtKey, m, ""), key::pseudo::kTimeOut);
   EXPECT_FALSE(IsCharacterKey(key::pseudo::kTimeOut));
+  EXPECT_FALSE(KeyPressOf(key::pseudo::kTimeOut).has_value()) << "no press gives it back";
 }
 
 }  // namespace
