@@ -277,7 +277,7 @@ void DbfFile::readRecord(uint32_t n, std::string& record) const {
   }
 }
 
-void DbfFile::writeRecord(uint32_t n, const std::string& record) {
+void DbfFile::writeRecord(uint32_t n, const std::string& record, const std::string* before) {
   if (readOnly_) Fail(gen::kWrite, "Table is open read-only", path_);
   off_t at = headerLength_ + off_t(n - 1) * recordLength_;
   dropReadAhead();
@@ -286,8 +286,15 @@ void DbfFile::writeRecord(uint32_t n, const std::string& record) {
   std::string_view bytes = record;
   std::string withMark;
   if (last) bytes = withMark = record + '\x1A';
-  if (!file_.writeAtOrRestore(bytes.data(), bytes.size(), at)) {
-    Fail(gen::kWrite, "Record " + std::to_string(n) + " cannot be written", path_, file_.error());
+  if (!file_.writeAt(bytes.data(), bytes.size(), at)) {
+    int error = file_.error();
+    if (before) {
+      file_.writeAt(before->data(), before->size(), at);
+    } else {  // a new record: the end mark goes back where it stood
+      file_.writeAt("\x1A", 1, at);
+      file_.truncate(at + 1);
+    }
+    Fail(gen::kWrite, "Record " + std::to_string(n) + " cannot be written", path_, error);
   }
 }
 

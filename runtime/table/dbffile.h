@@ -67,7 +67,9 @@ class DbfFile {
   // REQUIRES: 1 <= n <= recordCount(). Throws TableFault on a failed read.
   void readRecord(uint32_t n, std::string& record) const;
   // REQUIRES: 1 <= n <= recordCount() and record.size() == recordLength().
-  void writeRecord(uint32_t n, const std::string& record);
+  // A failed write puts `before` back (the record as the file held it; null
+  // for a new record of an exclusive open) and throws TableFault.
+  void writeRecord(uint32_t n, const std::string& record, const std::string* before);
   // Adds `record` after the last record and returns its number; 0 when the
   // append lock stayed taken by another writer, or another description holds
   // the new record's lock (nothing is written then). In a shared open the new

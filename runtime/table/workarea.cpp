@@ -112,6 +112,7 @@ void WorkArea::beforeChange() {
   keysBefore_.clear();
   if (!appended_)
     for (auto& o : orders_) keysBefore_.push_back(keyBytes(o));
+  recordBefore_ = record_;
   dirty_ = true;
 }
 
@@ -173,7 +174,7 @@ void WorkArea::flush() {
       orders_[i].index->insert({keys[i], recno_});
       added.push_back(i);
     }
-    file_->writeRecord(recno_, record_);
+    file_->writeRecord(recno_, record_, appended_ ? nullptr : &recordBefore_);
   } catch (const TableFault&) {
     for (size_t i : added) RemoveQuietly(*orders_[i].index, {keys[i], recno_});
     throw;
@@ -234,6 +235,7 @@ bool WorkArea::append() {
       throw;
     }
     keysBefore_ = std::move(keys);
+    recordBefore_ = blank;
     appended_ = false;
   } else {
     n = file_->append(blank, fileLocked_);

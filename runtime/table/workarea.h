@@ -203,6 +203,7 @@ class WorkArea : public expr::Scope {
   bool hideDeleted_ = false;      // SET DELETED as the current move began
   bool appended_ = false;         // buffer is a new record not yet in the orders
   std::vector<std::string> keysBefore_;  // keys of the record as the orders hold them
+  std::string recordBefore_;      // the record as the file holds it, while dirty
   std::optional<NtxEntry> cursor_;  // entry of the controlling order the pointer stands on
   std::vector<Order> orders_;
   int controlling_ = 0;
