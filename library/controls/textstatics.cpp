@@ -37,16 +37,21 @@ rt::GuiStaticPtr MakeText(const Placement& place, const PixelRect& rect, const s
                           int options, const rt::Value& aColor, const rt::Value& font,
                           const rt::Value& lClipSib, const rt::Value& lVisible) {
   auto label = MakeControl<rt::GuiStatic>(place, rect, {}, lVisible);
-  label->caption = text;
-  label->type = rt::GuiStatic::kText;
-  label->options = options;
-  label->clipSiblings = lClipSib.logicalOr(true);
-  ApplyLook(*label, aColor.isNil() ? kpSetColor() : aColor, font);
+  SetTextLook(*label, text, options, aColor, font, lClipSib);
   label->create();
   return label;
 }
 
 }  // namespace
+
+void SetTextLook(rt::GuiStatic& label, const std::string& text, int options,
+                 const rt::Value& aColor, const rt::Value& font, const rt::Value& lClipSib) {
+  label.caption = text;
+  label.type = rt::GuiStatic::kText;
+  label.options = options;
+  label.clipSiblings = lClipSib.logicalOr(true);
+  ApplyLook(label, aColor.isNil() ? kpSetColor() : aColor, font);
+}
 
 double kpTxtWd(const std::string& cStr, const std::string& cFont) {
   const double units = rt::gfx::MeasureText(rt::gui::FontAttributesFromName(cFont), cStr).width;

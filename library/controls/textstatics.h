@@ -28,5 +28,10 @@ rt::GuiStaticPtr kpMSay(double nRow, double nCol, double nRowHt, double nColWd,
                         const rt::Value& cCompname = {}, const rt::Value& lClipSib = {},
                         const rt::Value& lVisible = {}, const rt::Value& lOvdPx = {});
 
+// Makes `label` a text static with these options (GuiStatic::kCenter ...),
+// colours (NIL: kpSetColor()), font and clipping (NIL: true), before create().
+void SetTextLook(rt::GuiStatic& label, const std::string& text, int options,
+                 const rt::Value& aColor, const rt::Value& font, const rt::Value& lClipSib);
+
 // The width in screen pixels of cStr drawn in compound font cFont.
 double kpTxtWd(const std::string& cStr, const std::string& cFont);

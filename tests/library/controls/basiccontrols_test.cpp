@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QWidget>
 
+#include "library/controls/compositedecorations.h"
 #include "library/controls/decorationstatics.h"
 #include "library/controls/librarydefaults.h"
 #include "library/controls/pushbuttons.h"
@@ -426,6 +427,71 @@ TEST(BasicControls, TabSetSharesOneRectangle) {
   });
 }
 
+// The statics made on `parent` since `before` children, in creation order.
+std::vector<rt::GuiStaticPtr> MadeSince(const rt::Value& parent, std::size_t before) {
+  std::vector<rt::GuiStaticPtr> made;
+  const rt::ArrayPtr children = parent.as<rt::gui::Window>()->children().array();
+  for (std::size_t i = before + 1; i <= children->size(); ++i)
+    made.push_back(children->at(i).as<rt::GuiStatic>());
+  return made;
+}
+
+TEST(BasicControls, CompositeDecorations) {
+  rt::gui::testing::RunScenario([] {
+    auto dialog = MakeDialog({520, 460});
+    rt::Value parent(MakeParent(dialog, {400, 400}));
+    EXPECT_EQ(kpVLine(2, 2, 5, parent, "raised")->type, rt::GuiStatic::kRaisedBox);
+    for (const rt::Value& word : {rt::Value("RAISED"), rt::Value("Raised"), rt::Value()})
+      EXPECT_EQ(kpVLine(2, 2, 5, parent, word)->type, rt::GuiStatic::kRecessedBox);
+    {
+      CoordsMode px("px");
+      EXPECT_EQ(kpVLine(10, 20, 50, parent)->currentSize(), (Size{2, 50}));
+    }
+    ExpectPlaced({{"vertical line", kpVLine(2, 2, 5, parent), {10, 280}, {2, 100}}});
+
+    const std::size_t before = parent.as<rt::gui::Window>()->children().array()->size();
+    kpPframe(2, 2, 5, 30, parent);
+    std::vector<rt::GuiStaticPtr> frame = MadeSince(parent, before);
+    ASSERT_EQ(frame.size(), 4u) << "no caption";
+    ExpectPlaced({{"left", frame[0], {10, 282}, {2, 98}},
+                  {"top", frame[1], {10, 378}, {302, 2}},
+                  {"bottom", frame[2], {10, 280}, {302, 2}},
+                  {"right", frame[3], {310, 281}, {2, 99}}});
+    kpPframe(2, 2, 5, 30, parent, "Totals", {}, {}, rt::NewArray({16777216, 255}));
+    frame = MadeSince(parent, before + 4);
+    ASSERT_EQ(frame.size(), 5u);
+    EXPECT_EQ(frame[0]->type, rt::GuiStatic::kRecessedLine) << "bottom first on another background";
+    EXPECT_EQ(frame[1]->type, rt::GuiStatic::kRecessedBox);
+    ExpectPlaced({{"caption", frame[4], {19, 369}, {39, 20}}});
+    EXPECT_EQ(frame[4]->caption, rt::Value("Totals"));
+
+    auto widget = kpWidget(5, 1, parent, 20);
+    EXPECT_EQ(widget->currentSize(), (Size{200, 9}));
+    auto parts = [&] { return widget->quit.array(); };
+    ASSERT_EQ(parts()->size(), 3u);
+    ExpectPlaced({{"left line", parts()->at(1).as<rt::GuiStatic>(), {0, 3}, {89, 2}},
+                  {"knob", parts()->at(2).as<rt::GuiStatic>(), {97, 0}, {9, 9}},
+                  {"right line", parts()->at(3).as<rt::GuiStatic>(), {113, 3}, {89, 2}}});
+    EXPECT_EQ(parts()->at(1).as<rt::GuiStatic>()->type, rt::GuiStatic::kRaisedLine);
+    auto oldKnob = parts()->at(2).as<rt::GuiStatic>();
+    widget->setSize({300, 9});
+    EXPECT_TRUE(rt::gui::testing::PumpUntil([&] { return parts()->at(2).as<rt::GuiStatic>() != oldKnob; }));
+    EXPECT_EQ(oldKnob->status(), rt::gui::kNotCreated) << "the old parts are destroyed";
+    EXPECT_EQ(parts()->at(3).as<rt::GuiStatic>()->currentSize().w, 139) << "13.85 columns";
+
+    auto centred = kpSayCenter(3, "Centred text", parent);
+    const Size s = centred->currentSize();
+    EXPECT_NEAR(centred->currentPos().x, (400 - s.w) / 2.0, 1);
+    EXPECT_EQ(centred->currentPos().y, 340);
+    EXPECT_EQ(centred->options, rt::GuiStatic::kCenter + rt::GuiStatic::kVCenter);
+    {
+      CoordsMode px("px");
+      EXPECT_EQ(kpSayCenter(60, "Centred text", parent)->currentPos().y, 320) << "60 pixels below the top";
+    }
+    dialog->destroy();
+  });
+}
+
 TEST(BasicControls, EachControlComesAndGoesWithNothingLeftOver) {
   rt::gui::testing::RunScenario([] {
     auto dialog = MakeDialog({400, 300});
@@ -441,6 +507,9 @@ TEST(BasicControls, EachControlComesAndGoesWithNothingLeftOver) {
           kpSysIcon(1, 30, 1, parent),
           kpPshBtn({.nRow = 11, .nCol = 1, .nColWd = 10, .oParent = parent, .xCap = "OK"}),
           kpStatBar(13, 1, parent, 20),
+          kpVLine(1, 35, 4, parent),
+          kpWidget(14, 1, parent, 20),
+          kpSayCenter(15, "Centred", parent),
       };
       rt::ArrayPtr pages = kpTabSet(1, 1, 5, 20, Pages(2), parent);
       for (const rt::Value& page : pages->items) controls.push_back(page.as<rt::gui::Window>());
@@ -469,7 +538,7 @@ TEST(BasicControls, EachControlComesAndGoesWithNothingLeftOver) {
 
 TEST(BasicControls, SampleWindowPicture) {
   rt::gui::testing::RunScenario([] {
-    auto dialog = MakeDialog({640, 380});
+    auto dialog = MakeDialog({640, 420});
     rt::Value p(dialog->drawingArea);
     kpSay(1, 2, "Name:", p, 8, "L");
     kpSay(1, 11, "Right-aligned label", p, 20);
@@ -488,6 +557,9 @@ TEST(BasicControls, SampleWindowPicture) {
     kpStat(6, 24, 4, 8, p, "raised");
     kpStat(6, 33, 4, 8, p, "recessedbox");
     kpSysIcon(11, 2, 1, p);
+    kpPframe(11.5, 46, 4, 14, p, "Frame");
+    kpWidget(17, 46, p, 14);
+    kpSayCenter(18, "Centred across the window", p);
     kpLine(11, 8, 34, p);
     kpPshBtn({.nRow = 12, .nCol = 8, .nColWd = 10, .oParent = p, .xCap = "~OK"});
     kpPshBtn({.nRow = 12, .nCol = 20, .nColWd = 10, .oParent = p, .xCap = "Print;all", .nBtnHt = 34});
