@@ -1,5 +1,6 @@
 #include "library/controls/pushbuttons.h"
 
+#include "library/controls/bitmapfunctions.h"
 #include "library/controls/factory.h"
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
@@ -21,6 +22,18 @@ double HeightIn(const Placement& place, const rt::Value& nBtnHt) {
 
 rt::Value ButtonFont(const PshBtnArgs& args) {
   return args.cCompname.isNil() ? rt::Value("8.MS Sans Serif") : args.cCompname;
+}
+
+// {text, colour, added height, line gap} drawn centred into a bitmap; " "
+// when none came back.
+rt::Value TextBitmapCaption(const rt::ArrayPtr& cap, const PixelRect& rect, const rt::Value& font) {
+  auto numberAt = [&](std::size_t n, const rt::Value& fallback) {
+    return cap->get(n).isNumber() ? cap->get(n) : fallback;
+  };
+  const rt::Value bitmap = kpTextBmp(kpParse(cap->get(1).textOr(""), ";"), rect.width,
+                                     rect.height + numberAt(3, 0).num(), font, numberAt(2, {}),
+                                     numberAt(4, 2));
+  return bitmap.isNil() ? rt::Value(" ") : bitmap;
 }
 
 }  // namespace
@@ -52,6 +65,8 @@ kpcPshBtn::kpcPshBtn(const PshBtnArgs& args, const Placement& place, const Pixel
     caption = rt::Value(bitmap);
   } else if (cap.isNumber()) {
     caption = cap;
+  } else if (cap.isArray() && !cap.array()->empty()) {
+    caption = TextBitmapCaption(cap.array(), rect, ButtonFont(args));
   } else {
     caption = " ";
   }

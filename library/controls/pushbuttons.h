@@ -1,6 +1,6 @@
 #pragma once
 // The library's push buttons: the runtime push button on the grid, with a
-// text, multi-line or resource-bitmap caption, activation by a
+// text, multi-line, resource-bitmap or text-bitmap caption, activation by a
 // click or Enter that first drops the keyboard and mouse input already
 // waiting, and the hover-tooltip protocol.
 
@@ -15,7 +15,8 @@
 struct PshBtnArgs {
   double nRow = 0, nCol = 0, nColWd = 0;  // pixel mode: x, y and width in pixels
   rt::Value oParent;     // kpSetParent()
-  rt::Value xCap;        // text (";" separates centred lines) or resource number; " "
+  rt::Value xCap;        // text (";" separates centred lines), resource number, or
+                         // {text, colour, added height, line gap} drawn into a bitmap; " "
   rt::Value bAct;        // action block, evaluated with (mp1, mp2, button)
   rt::Value nGroup;      // 4
   rt::Value lTabStop;    // true

@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <map>
 
+#include "runtime/graphics/bitmapdevice_qt.h"
 #include "runtime/graphics/image_qt.h"
 #include "runtime/gui/colors_qt.h"
 #include "runtime/gui/guibitmap_qt.h"
@@ -40,9 +41,34 @@ QIcon ResourceIcon(int id) {
 
 namespace rt {
 
-void GuiBitmap::destroy() {
+void GuiBitmap::destroy() { setImage(gfx::Image()); }
+
+void GuiBitmap::setImage(gfx::Image image) {
   std::lock_guard lock(mutex_);
-  image_ = gfx::Image();
+  image_ = std::move(image);
+  surface_.reset();
+}
+
+gfx::Image GuiBitmap::currentImage() const {
+  std::lock_guard lock(mutex_);
+  if (auto device = std::static_pointer_cast<gfx::BitmapDevice>(surface_))
+    return gfx::ImageFromQImage(device->image());
+  return image_;
+}
+
+bool GuiBitmap::make(int width, int height) {
+  if (width <= 0 || height <= 0) return false;
+  auto device = std::make_shared<gfx::BitmapDevice>(width, height);
+  gfx::Image blank = gfx::ImageFromQImage(device->image());
+  std::lock_guard lock(mutex_);
+  image_ = std::move(blank);
+  surface_ = std::move(device);
+  return true;
+}
+
+std::shared_ptr<gfx::Device> GuiBitmap::drawingSurface() const {
+  std::lock_guard lock(mutex_);
+  return surface_;
 }
 
 bool GuiBitmap::load(const Value& /*module*/, int id) {
@@ -53,8 +79,7 @@ bool GuiBitmap::load(const Value& /*module*/, int id) {
 bool GuiBitmap::loadFile(const std::string& fileName) {
   QImage loaded(QString::fromStdString(fileName));
   if (loaded.isNull()) return false;
-  std::lock_guard lock(mutex_);
-  image_ = gfx::ImageFromQImage(std::move(loaded));
+  setImage(gfx::ImageFromQImage(std::move(loaded)));
   return true;
 }
 
@@ -62,8 +87,7 @@ bool GuiBitmap::setBuffer(const std::string& bytes) {
   QImage loaded;
   if (!loaded.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())))
     return false;
-  std::lock_guard lock(mutex_);
-  image_ = gfx::ImageFromQImage(std::move(loaded));
+  setImage(gfx::ImageFromQImage(std::move(loaded)));
   return true;
 }
 
@@ -96,17 +120,13 @@ int GuiBitmap::bits() const {
 }
 
 long long GuiBitmap::getDefaultBGColor() const {
-  std::lock_guard lock(mutex_);
-  if (image_.isNull()) return gui::color::kWhite;
-  return gui::FromQColor(gfx::ToQImage(image_).pixelColor(0, 0));
+  const gfx::Image shown = currentImage();
+  if (shown.isNull()) return gui::color::kWhite;
+  return gui::FromQColor(gfx::ToQImage(shown).pixelColor(0, 0));
 }
 
 gfx::Image GuiBitmap::image() const {
-  gfx::Image kept;
-  {
-    std::lock_guard lock(mutex_);
-    kept = image_;
-  }
+  gfx::Image kept = currentImage();
   if (kept.isNull() || !transparentClr.isNumber()) return kept;
   QImage copy = gfx::ToQImage(kept);
   QRgb clear = gui::ToQColor(static_cast<long long>(transparentClr.num()), QPalette()).rgb();

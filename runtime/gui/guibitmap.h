@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/core/object.h"
+#include "runtime/graphics/device.h"
 #include "runtime/graphics/image.h"
 
 namespace rt::gui {
@@ -41,6 +42,13 @@ class GuiBitmap : public Object {
   // and renamed into place.
   bool saveFile(const std::string& fileName, int format = 512) const;
 
+  // Makes a white image of `width` x `height` pixels (96 dpi) to draw on:
+  // a presentation space bound to drawingSurface() draws into it. False for
+  // an empty size.
+  bool make(int width, int height);
+  // The surface of a made bitmap, null before make() and after another load.
+  std::shared_ptr<gfx::Device> drawingSurface() const;
+
   int xSize() const;
   int ySize() const;
   int bits() const;  // bits per pixel, 0 when empty
@@ -53,8 +61,14 @@ class GuiBitmap : public Object {
   gfx::Image image() const;
 
  private:
+  // The image, with what was drawn on the surface of a made bitmap.
+  gfx::Image currentImage() const;
+  // Replaces the image; the drawing surface is dropped.
+  void setImage(gfx::Image image);
+
   mutable std::mutex mutex_;
   gfx::Image image_;
+  std::shared_ptr<gfx::Device> surface_;  // made by make(), else null
 };
 
 using GuiBitmapPtr = std::shared_ptr<GuiBitmap>;

@@ -564,6 +564,8 @@ TEST(BasicControls, SampleWindowPicture) {
     kpPshBtn({.nRow = 12, .nCol = 8, .nColWd = 10, .oParent = p, .xCap = "~OK"});
     kpPshBtn({.nRow = 12, .nCol = 20, .nColWd = 10, .oParent = p, .xCap = "Print;all", .nBtnHt = 34});
     kpPshBtnTC({.nRow = 12, .nCol = 32, .nColWd = 10, .oParent = p, .xCap = "Esc=Close"});
+    kpPshBtn({.nRow = 14, .nCol = 20, .nColWd = 10, .oParent = p,
+              .xCap = rt::NewArray({"Text;bitmap", 25165824, 14}), .nBtnHt = 34});
     auto area = kpScrArea(1, 44, 8, 16, p, 12, 24, {}, {}, 16777215 + 16777216);
     kpSay(2, 2, "On the canvas", rt::Value(area->oCanvas), 14, "L");
     area->bump(1);

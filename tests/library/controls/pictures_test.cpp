@@ -4,11 +4,15 @@
 
 #include <QImage>
 #include <QTemporaryDir>
+#include <cstring>
 #include <fstream>
 
+#include "library/controls/bitmapfunctions.h"
 #include "library/controls/comboboxfactory.h"
 #include "library/controls/picturestatics.h"
+#include "library/controls/pushbuttons.h"
 #include "library/controls/resourcebitmap.h"
+#include "runtime/graphics/image_qt.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/guidialog.h"
 #include "tests/runtime/gui/harness.h"
@@ -141,6 +145,90 @@ TEST_F(Pictures, ComboBoxSizesItselfToItsList) {
   const std::pair<rt::Value, int> words[] = {{"smp", 1}, {"SMPL", 1}, {"ddl", 3},
                                              {"ddn", 2}, {rt::Value(), 2}, {"x", 2}};
   for (const auto& [word, code] : words) EXPECT_EQ(ComboTypeCode(word), code) << word.textOr("NIL");
+}
+
+// The rows of `image` that hold a pixel other than `ground`: {first, last}, or {-1, -1}.
+std::pair<int, int> InkRows(const QImage& image, QRgb ground) {
+  int first = -1, last = -1;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if ((image.pixel(x, y) & 0xFFFFFF) != (ground & 0xFFFFFF)) {
+        if (first < 0) first = y;
+        last = y;
+        break;
+      }
+  return {first, last};
+}
+
+TEST_F(Pictures, TextBitmapCentresItsLinesOnATransparentGround) {
+  // Fonts need the running application.
+  rt::gui::testing::RunScenario([] {
+    rt::Value black = kpTextBmp(rt::NewArray({"OK"}), 60, 30);
+    auto bitmap = black.as<rt::GuiBitmap>();
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->xSize(), 60);
+    EXPECT_EQ(bitmap->transparentClr, rt::Value(33554431)) << "black text on white";
+    QImage drawn = rt::gfx::ToQImage(bitmap->image()).convertToFormat(QImage::Format_ARGB32);
+    auto [first, last] = InkRows(drawn, 0);  // the ground is cleared to transparency
+    ASSERT_GE(first, 0) << "the text is drawn";
+    EXPECT_NEAR((first + last) / 2.0, 15, 4) << "centred vertically";
+
+    auto white = kpTextBmp(rt::NewArray({"A"}), 20, 20, {}, 33554431).as<rt::GuiBitmap>();
+    EXPECT_EQ(white->transparentClr, rt::Value(16777216)) << "white text on black";
+
+    auto three = kpTextBmp(rt::NewArray({"One", "Two", "Three"}), 80, 60, {}, {}, 2).as<rt::GuiBitmap>();
+    auto [top, bottom] = InkRows(rt::gfx::ToQImage(three->image()).convertToFormat(QImage::Format_ARGB32), 0);
+    EXPECT_NEAR((top + bottom) / 2.0, 30, 5) << "the block of lines is centred";
+    EXPECT_GT(bottom - top, 25) << "three lines one under the other";
+  });
+}
+
+TEST_F(Pictures, TextBitmapWritesAFileInTheFormatNamed) {
+  // Fonts need the running application.
+  rt::gui::testing::RunScenario([] {
+    QTemporaryDir folder;
+    struct Case {
+      const char* name;
+      const char* type;
+      const char* magic;
+    };
+    const Case cases[] = {{"a.png", "PNG", "\x89PNG"}, {"b.bmp", "jpeg", "BM"}, {"c.bmp", "other", "BM"}};
+    for (const Case& c : cases) {
+      const std::string file = folder.filePath(c.name).toStdString();
+      EXPECT_TRUE(kpTextBmp(rt::NewArray({"Text"}), 40, 20, {}, {}, {}, rt::NewArray({file, c.type})).isNil());
+      std::ifstream in(file, std::ios::binary);
+      std::string head(std::strlen(c.magic), '\0');
+      in.read(head.data(), static_cast<std::streamsize>(head.size()));
+      EXPECT_EQ(head, c.magic) << c.type;
+    }
+    EXPECT_TRUE(kpTextBmp(rt::NewArray({"Text"}), 40, 20, {}, {}, {}, rt::NewArray({"x"})).isObject())
+        << "an aFile of one element is ignored";
+  });
+}
+
+TEST_F(Pictures, ImageSizeOfResourcesAndFiles) {
+  int w = -1, h = -1;
+  EXPECT_TRUE(kpImgSize(120, w, h));
+  EXPECT_EQ(w, 48);
+  EXPECT_EQ(h, 30);
+  EXPECT_TRUE(kpImgSize(rt::gui::ResourceFile(121), w, h));
+  EXPECT_EQ(w, 20);
+  w = h = -1;
+  EXPECT_FALSE(kpImgSize("/no/such/picture.png", w, h));
+  EXPECT_FALSE(kpImgSize(999, w, h));
+  EXPECT_FALSE(kpImgSize(rt::Value(true), w, h));
+  EXPECT_EQ(w, -1) << "the sizes are left as they were";
+}
+
+TEST_F(Pictures, ButtonCaptionDrawnIntoABitmap) {
+  OnParent([](const rt::Value& parent) {
+    auto button = kpPshBtn({.nRow = 1, .nCol = 1, .nColWd = 10, .oParent = parent,
+                            .xCap = rt::NewArray({"Print;all", 255 + 16777216, 14})});
+    auto caption = button->caption.as<rt::GuiBitmap>();
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->xSize(), 100);
+    EXPECT_EQ(caption->ySize(), 34) << "the button's height and the 14 added";
+  });
 }
 
 }  // namespace

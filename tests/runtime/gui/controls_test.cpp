@@ -622,6 +622,28 @@ TEST(Controls, BitmapsLoadFromResourcesFilesAndMemory) {
   EXPECT_EQ(reread.xSize(), 4) << "a failed load keeps the old image";
 }
 
+TEST(Controls, MadeBitmapsTakeWhatIsDrawnOnThem) {
+  GuiBitmap bitmap;
+  EXPECT_FALSE(bitmap.make(0, 5));
+  EXPECT_FALSE(bitmap.drawingSurface());
+  ASSERT_TRUE(bitmap.make(40, 20));
+  EXPECT_EQ(bitmap.xSize(), 40);
+  EXPECT_EQ(bitmap.getDefaultBGColor(), color::kWhite) << "a made bitmap starts white";
+  GuiPresSpace space;
+  const double unitsPerPixel = 254.0 / 96;
+  ASSERT_TRUE(space.create(bitmap.drawingSurface(), 40 * unitsPerPixel, 20 * unitsPerPixel));
+  space.setColor(Value(color::kRgbBit + 255));  // red
+  space.box(0, 0, 20 * unitsPerPixel, 20 * unitsPerPixel, 1);
+  space.destroy();
+  QImage shown = gfx::ToQImage(bitmap.image());
+  EXPECT_EQ(QColor(shown.pixel(5, 10)), QColor(255, 0, 0));
+  EXPECT_EQ(QColor(shown.pixel(35, 10)), QColor(255, 255, 255));
+  QImage blue(3, 3, QImage::Format_RGB32);
+  blue.fill(Qt::blue);
+  ASSERT_TRUE(bitmap.setBuffer(PngBytes(blue).toStdString()));
+  EXPECT_FALSE(bitmap.drawingSurface()) << "a loaded image replaces the surface";
+}
+
 TEST(Looks, ColourNumbersAndSystemColours) {
   QPalette palette;
   palette.setColor(QPalette::Base, QColor(1, 2, 3));
