@@ -13,7 +13,6 @@
 #include <thread>
 #include <utility>
 
-#include "runtime/os/native.h"
 
 namespace rt::os {
 namespace {
@@ -80,13 +79,6 @@ File File::Open(const std::string& nativePath, bool writable) {
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return File(fd, nativePath);
-}
-
-File File::CreateNew(const std::string& nativePath) {
-  int fd = ::open(nativePath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  File f(fd, nativePath);
-  if (fd < 0) f.error_ = errno;
-  return f;
 }
 
 File::~File() { close(); }
@@ -202,22 +194,6 @@ bool File::lockWithin(int64_t start, int64_t length, LockKind kind, int waitMs) 
 void File::lockWait(int64_t start, int64_t length, LockKind kind) { SetLock(fd_, start, length, LockType(kind), true); }
 
 void File::unlock(int64_t start, int64_t length) { SetLock(fd_, start, length, F_UNLCK, false); }
-
-bool SyncFolder(const std::string& nativeFolder) {
-  IoFault fault;
-  if (Injected(nativeFolder + "/", true, fault)) return false;
-  int fd = ::open(nativeFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
-}
-
-bool RenameDurably(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return false;
-  SyncFolder(FolderOf(to));  // the data is in place; a failed folder flush loses nothing written
-  return true;
-}
 
 void InjectIoFault(IoFault fault, const std::string& pathSuffix, int skip, int count) {
   std::lock_guard lock(gFaultMutex);

@@ -34,8 +34,6 @@ class File {
   // is false, without waiting (a pipe is refused at once with kNotRegular).
   // Check valid(); error() holds the errno of a failed open.
   static File Open(const std::string& nativePath, bool writable);
-  // Creates a file that must not exist yet, read-write.
-  static File CreateNew(const std::string& nativePath);
 
   ~File();
   File(File&& other) noexcept;
@@ -81,12 +79,6 @@ class File {
   int error_ = 0;
   std::string path_;
 };
-
-// Renames `from` over `to`, then syncs the folder so that the new name
-// survives a power loss. False (errno kept) when the rename fails.
-bool RenameDurably(const std::string& from, const std::string& to);
-// Flushes the folder's entries to the disk.
-bool SyncFolder(const std::string& nativeFolder);
 
 // Tests only: the next `count` writes or syncs of files whose path ends in
 // `pathSuffix`, after `skip` such operations succeeded, fail as a full disk

@@ -16,9 +16,10 @@
 // .ntx  kIndexLock              read while pages are read; write while pages
 //                               change, are journalled and written back.
 //
-// Order: share region, then the file lock or a record lock, then the append
-// lock, then the memo lock or index locks (one index at a time). No holder of
-// a later lock waits for an earlier one.
+// Order: share region, then the file lock or record locks, then the append
+// lock, then (tried once, never waited for) the new record's lock, then the
+// memo lock or an index lock (one index at a time). No holder of a later
+// lock waits for an earlier one.
 
 #include <cstdint>
 

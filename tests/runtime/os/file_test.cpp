@@ -14,8 +14,9 @@ class FileTest : public rt::testing::TempFolder {
     TempFolder::TearDown();
   }
   File make(const std::string& name, const std::string& bytes) {
-    File f = File::CreateNew(path(name));
-    EXPECT_TRUE(f.valid() && f.writeAt(bytes.data(), bytes.size(), 0));
+    makeFile(name, bytes);
+    File f = File::Open(path(name), true);
+    EXPECT_TRUE(f.valid());
     return f;
   }
   static std::string Contents(const File& f) {
