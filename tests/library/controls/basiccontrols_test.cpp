@@ -9,6 +9,7 @@
 
 #include "library/controls/compositedecorations.h"
 #include "library/controls/decorationstatics.h"
+#include "library/controls/multilineedit.h"
 #include "library/controls/librarydefaults.h"
 #include "library/controls/pushbuttons.h"
 #include "library/controls/scrollarea.h"
@@ -510,6 +511,7 @@ TEST(BasicControls, EachControlComesAndGoesWithNothingLeftOver) {
           kpVLine(1, 35, 4, parent),
           kpWidget(14, 1, parent, 20),
           kpSayCenter(15, "Centred", parent),
+          kpMle({.nRow = 1, .nCol = 1, .nRowHt = 3, .nColWd = 20, .oParent = parent}),
       };
       rt::ArrayPtr pages = kpTabSet(1, 1, 5, 20, Pages(2), parent);
       for (const rt::Value& page : pages->items) controls.push_back(page.as<rt::gui::Window>());
@@ -558,6 +560,8 @@ TEST(BasicControls, SampleWindowPicture) {
     kpStat(6, 33, 4, 8, p, "recessedbox");
     kpSysIcon(11, 2, 1, p);
     kpPframe(11.5, 46, 4, 14, p, "Frame");
+    kpMle({.nRow = 12.2, .nCol = 47, .nRowHt = 3.2, .nColWd = 12, .oParent = p})
+        ->setData("A multi-line edit\r\nwith two lines");
     kpWidget(17, 46, p, 14);
     kpSayCenter(18, "Centred across the window", p);
     kpLine(11, 8, 34, p);

@@ -1,0 +1,104 @@
+#include "library/controls/multilineedit.h"
+
+#include "library/controls/librarydefaults.h"
+#include "runtime/core/array.h"
+#include "runtime/core/codeblock.h"
+#include "runtime/core/sets.h"
+#include "runtime/gui/bridge/events.h"
+
+namespace {
+
+constexpr int kIns = 65581;
+constexpr int kCtrlU = 21;
+constexpr int kDown = 65576;
+constexpr int kEnd = 65571;
+constexpr int kScrollBarSpace = 21;
+const std::string kLineBreak = "\r\n";
+
+rt::Value PresParams(const MleArgs& a) {
+  auto pair = [](int id, const rt::Value& v, const rt::Value& fallback) {
+    return rt::Value(rt::NewArray({id, v.isNil() ? fallback : v}));
+  };
+  return rt::NewArray({pair(rt::gui::pp::kFont, a.cCompName, kpSetFont()),
+                       pair(rt::gui::pp::kDisabledBackground, a.nDisBgClr, -2),
+                       pair(rt::gui::pp::kForeground, a.nFgClr, 16777216),
+                       pair(rt::gui::pp::kBackground, a.nBgClr, -47)});
+}
+
+}  // namespace
+
+kpcMle::kpcMle(const MleArgs& args) : kpcMle(args, Placement(args.oParent, args.lOvdPx)) {}
+
+kpcMle::kpcMle(const MleArgs& a, const Placement& place)
+    : TipControl(place.parent(), rt::Value(), place.rect(a.nRow, a.nCol, a.nRowHt, a.nColWd).pos(),
+                 place.rect(a.nRow, a.nCol, a.nRowHt, a.nColWd).size(), PresParams(a),
+                 a.lVisible.logicalOr(true)) {
+  editable = a.lEdit.logicalOr(true);
+  border = a.lBorder.logicalOr(true);
+  ignoreTab = a.lIgnoreTab.logicalOr(true);
+  tabStop = a.lTabStop.logicalOr(true);
+  wordWrap = a.lWrap.logicalOr(true);
+  horizScroll = a.lHscroll.logicalOr(false);
+  vertScroll = a.lVscroll.logicalOr(true);
+  lUndo = a.lUndo.logicalOr(true);
+  clipSiblings = true;
+  nVsf = vertScroll ? kScrollBarSpace : 1;
+  nHsf = horizScroll ? kScrollBarSpace : 1;
+  programKeysFirst(true);
+}
+
+void kpcMle::released() {
+  bInsKey = rt::Value();
+  TipControl::released();
+}
+
+void kpcMle::setInputFocus() {
+  if (bInsKey.isBlock()) rt::Eval(bInsKey);
+  TipControl::setInputFocus();
+}
+
+bool kpcMle::overwrite(int nKey) {
+  if (nKey < 32 || nKey > 255 || !editable || rt::Set(rt::set::kInsert).logicalOr(true)) return false;
+  const rt::Value marked = queryMarked();
+  if (marked.isArray() && marked.array()->get(1) != marked.array()->get(2)) return false;
+  const std::string text = editBuffer().textOr("");
+  const int at = pos();
+  if (!text.empty() && at >= 1 && at <= static_cast<int>(text.size()) && text[at - 1] != '\r')
+    deleteText(at, 1);
+  insert(at, std::string(1, static_cast<char>(nKey)));
+  return true;
+}
+
+void kpcMle::keyboard(int nKey) {
+  if (nKey == kIns) {
+    rt::Set(rt::set::kInsert, !rt::Set(rt::set::kInsert).logicalOr(true));
+    if (bInsKey.isBlock()) rt::Eval(bInsKey);
+    return;
+  }
+  if (nKey == kCtrlU && lUndo) return undo();
+  if (overwrite(nKey)) return;
+  TipControl::keyboard(nKey);
+}
+
+void kpcMle::goToEnd() {
+  const int length = static_cast<int>(editBuffer().textOr("").size());
+  const int lines = lineFromChar(length);
+  setFirstChar(charFromLine(lines));
+  for (int i = 0; i < lines; ++i) post(rt::gui::event::kKeyboard, kDown);
+  post(rt::gui::event::kKeyboard, kEnd);
+}
+
+void kpcMle::addRow(const std::string& cText) {
+  const int length = static_cast<int>(editBuffer().textOr("").size());
+  goToEnd();
+  const int end = length + 1;
+  setMarked(rt::NewArray({end, end}));
+  // A line break before the new line, except in an empty edit.
+  insert(end, (length > 0 ? kLineBreak : "") + cText);
+}
+
+std::shared_ptr<kpcMle> kpMle(const MleArgs& args) {
+  auto edit = std::make_shared<kpcMle>(args);
+  edit->create();
+  return edit;
+}
