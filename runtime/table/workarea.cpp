@@ -1,9 +1,9 @@
 #include "runtime/table/workarea.h"
 
 #include <atomic>
-#include <utility>
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 #include "runtime/core/codeblock.h"
 #include "runtime/core/datetext.h"
@@ -665,7 +665,7 @@ void WorkArea::reindex() {
   flush();
   whileTableStill([&] {
     for (auto& o : orders_) {
-      std::string path = o.index->path();  // the build lets go of the old index
+      std::string path = o.index->path();  // the build replaces the index that holds it
       buildOrder(o, path, o.index->meta());
     }
   });
