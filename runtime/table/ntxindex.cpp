@@ -28,7 +28,6 @@ uint32_t Checksum(const std::string& bytes) {
   return h;
 }
 
-
 int MaxKeysFor(int keySize) {
   int n = (NtxIndex::kPageSize - 2) / (keySize + 10) - 1;
   return n & ~1;
