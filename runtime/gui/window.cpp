@@ -332,7 +332,7 @@ bool Window::validateData() { return !validate.isBlock() || Eval(validate, self(
 
 void Window::handleEvent(int event, const Value& mp1, const Value& mp2) {
   switch (event) {
-    case event::kKeyboard: keyboard(mp1.intOr(0)); break;
+    case event::kKeyboard: keyboard(mp1); break;
     case event::kSetInputFocus: setInputFocus(); break;
     case event::kKillInputFocus: killInputFocus(); break;
     case event::kResize: resize(ToSize(mp1), ToSize(mp2)); break;
@@ -348,20 +348,21 @@ void Window::handleEvent(int event, const Value& mp1, const Value& mp2) {
   }
 }
 
-void Window::keyboard(int key) {
+void Window::keyboard(const Value& key) {
   if (onKeyboard.isBlock()) {
     runSlot(onKeyboard, key);
     return;
   }
-  if (NativeKeepsKey(keyUse_, key)) {
-    defaultKey(key);
+  const int code = WholeKey(key);
+  if (code != 0 && NativeKeepsKey(keyUse_, code)) {  // pseudo-keys go on to the window
+    defaultKey(code);
     return;
   }
   if (WindowPtr up = parentWindow(); up && !std::dynamic_pointer_cast<Desktop>(up)) {
     up->keyboard(key);
     return;
   }
-  if (key == key::kTab || key == key::kShiftTab) tabFocus(key == key::kTab);
+  if (code == key::kTab || code == key::kShiftTab) tabFocus(code == key::kTab);
 }
 
 void Window::defaultKey(int key) {

@@ -152,7 +152,7 @@ class Window : public Object, public EventOwner {
   // the parent window, so keys a control does not take reach its window;
   // at the top, Tab and Shift+Tab move the focus. lbDown() of a control
   // that takes clicks first hands the click back after its slot.
-  virtual void keyboard(int key);
+  virtual void keyboard(const Value& key);
   virtual void setInputFocus();
   virtual void killInputFocus();
   virtual void resize(Size oldSize, Size newSize);

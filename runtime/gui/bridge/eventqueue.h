@@ -86,7 +86,9 @@ bool PostAppEvent(int event, const Value& mp1 = Value(), const Value& mp2 = Valu
                   const Value& target = Value());
 
 // The block registered for `event` in the running thread, or NIL; with a
-// second argument it registers that block (NIL removes it) and returns the old one.
+// second argument it registers that block (NIL removes it) and returns the old
+// one. The program's key reader evaluates a registered block instead of
+// handing the event to its window; DispatchEvent does not look here.
 Value SetAppEvent(int event);
 Value SetAppEvent(int event, const Value& block);
 

@@ -131,4 +131,10 @@ std::optional<KeyPress> KeyPressOf(int code) {
   return KeyPress{qtKey, (plain >= 'A' && plain <= 'Z') ? Qt::ShiftModifier : Qt::NoModifier, text};
 }
 
+int WholeKey(const Value& key) {
+  if (!key.isNumber()) return 0;
+  const double code = key.num();
+  return code == static_cast<double>(static_cast<int>(code)) ? static_cast<int>(code) : 0;
+}
+
 }  // namespace rt::gui

@@ -2,7 +2,11 @@
 // The runtime's key codes (the table from Qt keys is in keys_qt.h).
 // Characters keep their Windows-1252 codes (32-255), control characters their
 // ASCII codes; other keys are 65536 + their virtual-key number; Shift, Alt and
-// Ctrl add 131072, 262144 and 524288.
+// Ctrl add 131072, 262144 and 524288. A key reaches handlers as a Value:
+// the program also posts fractional pseudo-keys (10015.76, 1001.5), which
+// must arrive whole.
+
+#include "runtime/core/value.h"
 
 namespace rt::gui::key {
 
@@ -41,6 +45,10 @@ constexpr int kTimeOut = 10009;  // a data-entry window's inactivity time-out
 }  // namespace rt::gui::key
 
 namespace rt::gui {
+
+// The code of `key` when it is a whole number, else 0: a fractional
+// pseudo-key matches no key constant.
+int WholeKey(const Value& key);
 
 // True for codes that stand for a typed character (32-255), which edit
 // controls insert themselves.

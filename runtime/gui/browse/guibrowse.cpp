@@ -456,9 +456,9 @@ void GuiBrowse::panRight() {
 
 // ---- events ----
 
-void GuiBrowse::keyboard(int key) {
+void GuiBrowse::keyboard(const Value& key) {
   using namespace gui::key;
-  switch (key) {
+  switch (gui::WholeKey(key)) {
     case kDown: navigate(navigation::kNextLine); return;
     case kUp: navigate(navigation::kPrevLine); return;
     case kPgDn: navigate(navigation::kNextPage); return;

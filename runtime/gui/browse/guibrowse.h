@@ -158,7 +158,7 @@ class GuiBrowse : public gui::Window, private gui::RowSource {
   // Keys: Up, Down, PgUp, PgDn, Ctrl+PgUp, Ctrl+PgDn, Left, Right, Home,
   // End, Ctrl+Left, Ctrl+Right navigate; Enter selects; others go to the
   // parent window.
-  void keyboard(int key) override;
+  void keyboard(const Value& key) override;
   // Carries out a navigation request (see the head of this file) with its
   // argument `u`; returns the browse.
   virtual Value navigate(int request, const Value& u = Value(), const Value& o = Value());

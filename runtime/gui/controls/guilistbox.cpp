@@ -154,8 +154,8 @@ Value GuiListBox::editBuffer() const {
   return numbers;
 }
 
-void GuiListBox::keyboard(int key) {
-  if (onKeyboard.isBlock() || key != gui::key::kEnter) {
+void GuiListBox::keyboard(const Value& key) {
+  if (onKeyboard.isBlock() || gui::WholeKey(key) != gui::key::kEnter) {
     Window::keyboard(key);
     return;
   }

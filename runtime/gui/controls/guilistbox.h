@@ -42,7 +42,7 @@ class GuiListBox : public gui::ItemWindow {
   Value editBuffer() const override;
 
   // With no keyboard slot, Enter selects the marked item.
-  void keyboard(int key) override;
+  void keyboard(const Value& key) override;
 
  protected:
   QWidget* makeWidget(QWidget* parentWidget) override;

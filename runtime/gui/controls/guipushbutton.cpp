@@ -69,8 +69,8 @@ void GuiPushButton::handleEvent(int event, const Value& mp1, const Value& mp2) {
 
 void GuiPushButton::activate() { runSlot(onActivate); }
 
-void GuiPushButton::keyboard(int key) {
-  if (!onKeyboard.isBlock() && key == gui::key::kEnter)
+void GuiPushButton::keyboard(const Value& key) {
+  if (!onKeyboard.isBlock() && gui::WholeKey(key) == gui::key::kEnter)
     activate();
   else
     Window::keyboard(key);

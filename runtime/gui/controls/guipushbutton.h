@@ -26,7 +26,7 @@ class GuiPushButton : public gui::Window {
   void handleEvent(int event, const Value& mp1, const Value& mp2) override;
   virtual void activate();
   // With no keyboard slot, Enter activates the button; other keys go to the window.
-  void keyboard(int key) override;
+  void keyboard(const Value& key) override;
 
  protected:
   QWidget* makeWidget(QWidget* parentWidget) override;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "runtime/core/codeblock.h"
+#include "runtime/gui/bridge/eventloop.h"
+#include "runtime/gui/bridge/keys.h"
 #include "runtime/gui/window.h"
 
 namespace rt::gui {
@@ -29,12 +31,18 @@ class Probe : public Window {
   QWidget* makeWidget(QWidget*) override { return nullptr; }
 };
 
+// A window with the runtime's own handlers, as program code makes them.
+class Plain : public Window {
+ public:
+  explicit Plain(const Value& parent = Value()) : Window(parent, Value(), {}, {}, Value(), false) {}
+  std::string className() const override { return "Plain"; }
+
+ protected:
+  QWidget* makeWidget(QWidget*) override { return nullptr; }
+};
+
 // Fetches and dispatches until the queue stays empty.
-void drain() {
-  Value mp1, mp2, target;
-  while (int number = AppEvent(mp1, mp2, target, Value(0)))
-    if (auto w = AsWindow(target)) w->handleEvent(number, mp1, mp2);
-}
+void drain() { DispatchEventsUntil([](int) { return false; }, Value(0)); }
 
 constexpr int kUser = event::kUser;
 
@@ -114,6 +122,37 @@ TEST(EventQueue, PostsFromManyThreadsKeepEachPostersOrder) {
     ++count;
   }
   EXPECT_EQ(count, kPosters * kEach);
+}
+
+TEST(EventQueue, TheLoopRunsUntilItsConditionHoldsAndHandsOnTheEventThatMetIt) {
+  auto probe = std::make_shared<Probe>();
+  PostAppEvent(kUser, Value("a"), Value(), Value(probe));
+  PostAppEvent(event::kQuit, Value("q"), Value(), Value(probe));
+  PostAppEvent(kUser, Value("late"), Value(), Value(probe));
+
+  EXPECT_TRUE(DispatchEventsUntil([](int last) { return last == event::kQuit; }));
+  std::string u = std::to_string(kUser);
+  std::string q = std::to_string(event::kQuit);
+  EXPECT_EQ(probe->log, (std::vector<std::string>{u + ":a", "end a", q + ":q", "end q"}));
+  EXPECT_EQ(NextAppEvent(), kUser) << "events after the one that ended the loop stay queued";
+  EXPECT_FALSE(DispatchEventsUntil([](int last) { return last == event::kQuit; }, Value(1)))
+      << "a quiet queue ends the wait";
+}
+
+TEST(EventQueue, KeyCodesReachHandlersWholeFractionalPseudoKeysIncluded) {
+  auto window = std::make_shared<Plain>();
+  auto control = std::make_shared<Plain>(Value(window));
+  std::vector<Value> seen;
+  window->onKeyboard = NewBlock([&seen](ValueList& args) {
+    seen.push_back(args[0]);
+    return Value();
+  });
+  const std::vector<Value> keys{Value(10015.76), Value(1039734.56), Value(1001.5), Value(27)};
+  for (const Value& key : keys) PostAppEvent(event::kKeyboard, key, Value(), Value(control));
+  drain();
+  EXPECT_EQ(seen, keys) << "a control without a keyboard slot hands the key to its window unchanged";
+  EXPECT_EQ(WholeKey(Value(10015.76)), 0);
+  EXPECT_EQ(WholeKey(Value(65570)), key::kPgDn);
 }
 
 TEST(EventQueue, SetAppEventRegistersBlocksPerThread) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "runtime/gui/bridge/eventloop.h"
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/program.h"
 
@@ -18,10 +19,6 @@ void ensureApplication() {
 // Qt's side of every event this thread posted is handled once a call queued
 // after them has run.
 void syncWithQt() { CallOnQt([] {}); }
-
-void dispatch(int number, const Value& mp1, const Value& mp2, const Value& target) {
-  if (auto window = AsWindow(target)) window->handleEvent(number, mp1, mp2);
-}
 
 }  // namespace
 
@@ -50,13 +47,7 @@ void TypeText(const std::shared_ptr<Window>& window, const QString& text) {
 
 bool PumpUntil(const std::function<bool()>& done) {
   constexpr int kQuietHundredths = 300;  // give up after 3 s without events
-  while (!done()) {
-    Value mp1, mp2, target;
-    int number = AppEvent(mp1, mp2, target, Value(kQuietHundredths));
-    if (number == 0) return done();
-    dispatch(number, mp1, mp2, target);
-  }
-  return true;
+  return DispatchEventsUntil([&done](int) { return done(); }, Value(kQuietHundredths));
 }
 
 void PumpPending() {
@@ -64,7 +55,7 @@ void PumpPending() {
   while (NextAppEvent() != 0) {
     Value mp1, mp2, target;
     int number = AppEvent(mp1, mp2, target, Value(0));
-    dispatch(number, mp1, mp2, target);
+    DispatchEvent(number, mp1, mp2, target);
     syncWithQt();
   }
 }
