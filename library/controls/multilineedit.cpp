@@ -69,7 +69,8 @@ bool kpcMle::overwrite(int nKey) {
   return true;
 }
 
-void kpcMle::keyboard(int nKey) {
+void kpcMle::keyboard(const rt::Value& key) {
+  const int nKey = rt::gui::WholeKey(key);
   if (nKey == kIns) {
     rt::Set(rt::set::kInsert, !rt::Set(rt::set::kInsert).logicalOr(true));
     if (bInsKey.isBlock()) rt::Eval(bInsKey);
@@ -77,7 +78,7 @@ void kpcMle::keyboard(int nKey) {
   }
   if (nKey == kCtrlU && lUndo) return undo();
   if (overwrite(nKey)) return;
-  TipControl::keyboard(nKey);
+  TipControl::keyboard(key);
 }
 
 void kpcMle::goToEnd() {

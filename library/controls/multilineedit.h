@@ -47,7 +47,7 @@ class kpcMle : public TipControl<rt::GuiMle> {
   // character in overwrite mode, with nothing marked in an editable edit,
   // replaces the character at the cursor (never a line end). Other keys go
   // to the runtime edit and the owner's keyboard block.
-  void keyboard(int nKey) override;
+  void keyboard(const rt::Value& key) override;
   void setInputFocus() override;
   // Shows the last line at the top and posts Down keys and End to this edit,
   // which bring the cursor to the end when they are handled.
