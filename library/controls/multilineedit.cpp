@@ -5,6 +5,7 @@
 #include "runtime/core/codeblock.h"
 #include "runtime/core/sets.h"
 #include "runtime/gui/bridge/events.h"
+#include "runtime/gui/bridge/keys.h"
 
 namespace {
 
