@@ -453,9 +453,9 @@ void DbfFile::rewrite(bool keepLive) {
 
 void DbfFile::commit() {
   if (readOnly_) return;
+  if (memo_) memo_->sync();  // before the records that point into it
   flushCount();
   if (!file_.sync()) Fail(gen::kWrite, "Table cannot be written to the disk", path_, file_.error());
-  if (memo_) memo_->sync();
 }
 
 void DbfFile::dropReadAhead() {

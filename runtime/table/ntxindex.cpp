@@ -332,16 +332,15 @@ void NtxIndex::RecoverIfInterrupted(os::File& file, const std::string& path, uns
     Fail(gen::kCorruption, "Index was left half-written and " + why + "; rebuild it", path);
   };
   const int64_t journalAt = U32(header + kJournalAtOffset), length = file.size();
-  if (journalAt + 20 > length) fail("its journal is missing");
-  std::string journal(size_t(length - journalAt), '\0');
+  unsigned char head[16];
+  if (journalAt + 20 > length || !file.readAt(head, sizeof head, journalAt)) fail("its journal is missing");
+  const uint64_t size = 20 + uint64_t(U32(head + 12)) * (4 + kPageSize);
+  if (std::memcmp(head, kJournalMagic, 4) != 0 || int64_t(size) > length - journalAt) fail("its journal is damaged");
+  std::string journal(size_t(size), '\0');
   if (!file.readAt(journal.data(), journal.size(), journalAt)) fail("its journal cannot be read");
   const auto* b = reinterpret_cast<const unsigned char*>(journal.data());
-  uint32_t count = U32(b + 12);
-  size_t size = 20 + size_t(count) * (4 + kPageSize);
-  if (std::memcmp(b, kJournalMagic, 4) != 0 || size > journal.size() ||
-      U32(b + size - 4) != Checksum(journal.substr(0, size - 4))) {
-    fail("its journal is damaged");
-  }
+  const uint32_t count = U32(b + 12);
+  if (U32(b + size - 4) != Checksum(journal.substr(0, size - 4))) fail("its journal is damaged");
   int64_t oldLength = int64_t(U32(b + 4)) | int64_t(U32(b + 8)) << 32;
   bool ok = true;
   // Pages first, the old header (its state byte clean) last.

@@ -219,6 +219,26 @@ TEST_F(CrashTest, AnOrderLeftBehindByAnInterruptedPackIsRebuiltOnOpen) {
   }
 }
 
+// An index whose header says a write-back was cut short, but whose journal is
+// missing or damaged, gives a clear error and is left as it is.
+TEST_F(CrashTest, AHalfWrittenIndexWithoutAGoodJournalIsReported) {
+  makeTable(3);
+  const std::string good = ReadBytes(path("c.ntx"));
+  for (uint32_t journalAt : {0u, 1024u, 1u << 30}) {
+    std::string bad = good;
+    for (int i = 0; i < 4; ++i) bad[1016 + i] = char(journalAt >> (8 * i));
+    bad[1020] = 1;
+    std::ofstream(path("c.ntx"), std::ios::binary | std::ios::trunc) << bad;
+    errors.clear();
+    ASSERT_TRUE(DbUseArea(true, {}, path("c"), {}, true, false));
+    EXPECT_FALSE(OrdListAdd(path("c"))) << journalAt;
+    ASSERT_EQ(1u, errors.size()) << journalAt;
+    EXPECT_EQ(gen::kCorruption, errors[0]->genCode) << journalAt;
+    DbCloseAll();
+    EXPECT_TRUE(bad == ReadBytes(path("c.ntx"))) << journalAt;
+  }
+}
+
 // Found tells whether the record reached has the key sought, whatever the index entry says.
 TEST_F(CrashTest, FoundComesFromTheRecordsOwnKey) {
   create("f", {Field("NAME", "C", 5)});
