@@ -2,12 +2,12 @@
 
 #include "library/controls/bitmapfunctions.h"
 #include "library/controls/factory.h"
+#include "library/util/textarrays.h"
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/guibitmap.h"
-#include "library/util/kpwork1.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
-// Argument checks shared by the utility functions: NIL takes the default, a
-// value of another type is a program error raised through the error block.
+// Argument checks shared by the library's functions. Optional parameters are
+// rt::Value: NIL takes the default; a value of another type is not replaced
+// but raises an argument error (gen 1) through the error block.
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,7 @@
 // GUIMYFILES: value to text, text splitting and small formatters.
 
 #include "library/util/guimyfiles.h"
+#include "runtime/core/callstack.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +61,7 @@ bool isBlankOrNoText(const rt::Value& v) { return !v.isText() || rt::Empty(v); }
 }  // namespace
 
 std::string ToText(const rt::Value& xValue, const rt::Value& nLevel) {
+  RT_PROC("ToText");
   switch (xValue.type()) {
     case rt::Value::Type::Text: return xValue.text();
     case rt::Value::Type::Array: return arrayText(*xValue.array(), nLevel);
@@ -84,6 +86,7 @@ std::string JoinToText(const rt::ValueList& values) {
 }  // namespace util
 
 rt::ArrayPtr Str2Array(const rt::Value& cString, const rt::Value& cDelim, const rt::Value& csv) {
+  RT_PROC("Str2Array");
   rt::ArrayPtr fields = rt::NewArray();
   bool csvQuotes = csv.isText() && csv.text().starts_with("csv");
   std::string delimiter = cDelim.isText() && !cDelim.text().empty() ? cDelim.text() : ",";
@@ -101,6 +104,7 @@ rt::ArrayPtr Str2Array(const rt::Value& cString, const rt::Value& cDelim, const 
 
 rt::ArrayPtr Str2Matrix2(const rt::Value& cString, const rt::Value& cRowDelim,
                          const rt::Value& cColDelim, const rt::Value& CSV) {
+  RT_PROC("Str2Matrix2");
   rt::Value rowDelimiter = isBlankOrNoText(cRowDelim) ? rt::Value(kCrLf) : cRowDelim;
   bool tab = cColDelim.isText() && cColDelim.text() == "\t";
   rt::Value columnDelimiter = isBlankOrNoText(cColDelim) && !tab ? rt::Value(",") : cColDelim;
@@ -110,6 +114,7 @@ rt::ArrayPtr Str2Matrix2(const rt::Value& cString, const rt::Value& cRowDelim,
 }
 
 std::string DOSCRs(std::string_view cText) {
+  RT_PROC("DOSCRs");
   std::string withCrLf;
   withCrLf.reserve(cText.size() + cText.size() / 16);
   for (char c : cText) {
@@ -126,6 +131,7 @@ std::string DOSCRs(std::string_view cText) {
 }
 
 std::string str2hex(std::string_view cStr) {
+  RT_PROC("str2hex");
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string hex;
   hex.reserve(cStr.size() * 3);
@@ -139,6 +145,7 @@ std::string str2hex(std::string_view cStr) {
 }
 
 std::string Secs2Time(double Secs) {
+  RT_PROC("Secs2Time");
   auto whole = static_cast<long long>(std::trunc(Secs));
   char text[32];
   std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
@@ -146,10 +153,14 @@ std::string Secs2Time(double Secs) {
 }
 
 std::string y1md(rt::Date ddate) {
+  RT_PROC("y1md");
   if (ddate.isEmpty()) return "     ";
   char text[8];
   std::snprintf(text, sizeof text, "%d%02d%02d", ddate.year() % 10, ddate.month(), ddate.day());
   return text;
 }
 
-std::string Rset(std::string_view cVal) { return rt::PadL(rt::AllTrim(cVal), cVal.size()); }
+std::string Rset(std::string_view cVal) {
+  RT_PROC("Rset");
+  return rt::PadL(rt::AllTrim(cVal), cVal.size());
+}

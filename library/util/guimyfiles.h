@@ -1,7 +1,7 @@
 #pragma once
 // GUIMYFILES, the utility part: value to text, text splitting, small
-// formatters and binary array files. Optional parameters follow the rules of
-// library/util/kpwork1.h.
+// formatters and binary array files. Optional parameters follow
+// library/util/argument.h.
 
 #include <string>
 #include <string_view>

@@ -6,6 +6,7 @@
 #include "library/util/argument.h"
 #include "library/util/arrayfile.h"
 #include "library/util/guimyfiles.h"
+#include "runtime/core/callstack.h"
 #include "runtime/core/datetext.h"
 #include "runtime/core/numtext.h"
 
@@ -27,16 +28,22 @@ const util::ArrayFileFormat kFormat{2, true, std::numeric_limits<int16_t>::max()
 
 bool gsavearray(const rt::ArrayPtr& a_, std::string_view fileName, const rt::Value& lreadonly,
                 std::string* error) {
+  RT_PROC("gsavearray");
   bool readOnly = util::LogicalArg(lreadonly, false, "gsavearray");
   return util::WriteArrayFile(fileName, *a_, kFormat, readOnly, error);
 }
 
 rt::ArrayPtr GLoadArray(std::string_view fileName, std::string* error) {
+  RT_PROC("GLoadArray");
   return util::ReadArrayFile(fileName, kFormat, error);
 }
 
 bool ElementOut(int handle, const rt::ArrayPtr& a_) {
+  RT_PROC("ElementOut");
   return util::WriteArrayBlock(handle, *a_, kFormat, nullptr);
 }
 
-void ElementIn(int handle, const rt::ArrayPtr& a_) { util::ReadArrayBlock(handle, kFormat, *a_); }
+void ElementIn(int handle, const rt::ArrayPtr& a_) {
+  RT_PROC("ElementIn");
+  util::ReadArrayBlock(handle, kFormat, *a_);
+}

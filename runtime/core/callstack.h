@@ -1,6 +1,9 @@
 #pragma once
 // The per-thread call stack that error texts and problem reports print.
-// Each library and client procedure opens with RT_PROC("Name").
+// Every library and client procedure the program knows by name (kpStrnum,
+// ToText, a window's kpc... function) opens with RT_PROC("Name"), so error
+// texts and logs show where it failed; helpers inside a file (anonymous
+// namespace) and runtime functions open no frame.
 
 #include <string>
 

@@ -4,8 +4,9 @@
 #include <functional>
 #include <string>
 
+#include "library/util/arrayfiles.h"
 #include "library/util/guimyfiles.h"
-#include "library/util/kpwork1.h"
+#include "library/util/textarrays.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/core/object.h"
 #include "runtime/core/sets.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "library/util/kpwork1.h"
+#include "library/util/numbers.h"
 #include "runtime/core/error.h"
 
 namespace {

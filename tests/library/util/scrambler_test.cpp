@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "library/util/kpwork1.h"
+#include "library/util/scrambler.h"
 #include "library/util/scramblerkey.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/core/error.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "library/util/kpwork1.h"
+#include "library/util/textarrays.h"
 #include "runtime/core/compare.h"
 #include "runtime/core/ops.h"
 #include "testvalues.h"

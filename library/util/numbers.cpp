@@ -1,5 +1,3 @@
-// KPWORK1: number text.
-
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -7,7 +5,8 @@
 #include <string>
 
 #include "library/util/argument.h"
-#include "library/util/kpwork1.h"
+#include "library/util/numbers.h"
+#include "runtime/core/callstack.h"
 #include "runtime/core/numtext.h"
 #include "runtime/core/text.h"
 
@@ -86,6 +85,7 @@ std::string ordinalSuffix(double whole) {
 }  // namespace
 
 std::string kpStrnum(const rt::Value& n, const rt::Value& nDecimals) {
+  RT_PROC("kpStrnum");
   const rt::Number& number = numberArg(n, "kpStrnum");
   if (nDecimals.isNil()) return rt::NumText(number);
   int decimals = static_cast<int>(util::NumberArg(nDecimals, 0, "kpStrnum"));
@@ -94,6 +94,7 @@ std::string kpStrnum(const rt::Value& n, const rt::Value& nDecimals) {
 
 std::string kpFixup(const rt::Value& nNum, const rt::Value& nSize, const rt::Value& cKsep,
                     const rt::Value& cDsep, const rt::Value& cCur, const rt::Value& lIncrLen) {
+  RT_PROC("kpFixup");
   constexpr std::string_view kOp = "kpFixup";
   std::string text = rt::NumText(numberArg(nNum, kOp));
   long size = static_cast<long>(util::NumberArg(nSize, 0, kOp));
@@ -116,6 +117,7 @@ std::string kpFixup(const rt::Value& nNum, const rt::Value& nSize, const rt::Val
 }
 
 std::string kpNum2Txt(const rt::Value& nNum) {
+  RT_PROC("kpNum2Txt");
   const rt::Number& number = numberArg(nNum, "kpNum2Txt");
   std::string text = rt::NumText(number);
   std::string result = wholeWords(std::trunc(number.value));
@@ -128,17 +130,20 @@ std::string kpNum2Txt(const rt::Value& nNum) {
 }
 
 rt::Value kpNumPos(const rt::Value& nInt) {
+  RT_PROC("kpNumPos");
   if (!nInt.isNumber() || !(nInt.num() > 0)) return {};
   return rt::NumText(nInt.numberParts()) + ordinalSuffix(std::trunc(nInt.num()));
 }
 
 bool kpIsEven(const rt::Value& n) {
+  RT_PROC("kpIsEven");
   double value = numberArg(n, "kpIsEven").value;
   if (value == 0) return false;
   return std::trunc(value / 2) == value / 2;
 }
 
 int64_t kpRandom(const rt::Value& nMax) {
+  RT_PROC("kpRandom");
   constexpr double kStart = 0.987654321;
   static std::mutex mutex;
   static double seed = kStart;

@@ -1,10 +1,9 @@
-// KPWORK1: the character scrambler.
-
 #include <string>
 
 #include "library/util/argument.h"
-#include "library/util/kpwork1.h"
+#include "library/util/scrambler.h"
 #include "library/util/scramblerkey.h"
+#include "runtime/core/callstack.h"
 #include "runtime/core/error.h"
 
 namespace {
@@ -41,9 +40,11 @@ std::string scramble(std::string_view source, const rt::Value& keyArg, int direc
 }  // namespace
 
 std::string kpEnc(std::string_view cSrc, const rt::Value& cKey) {
+  RT_PROC("kpEnc");
   return scramble(cSrc, cKey, +1, "kpEnc");
 }
 
 std::string kpDec(std::string_view cSrc, const rt::Value& cKey) {
+  RT_PROC("kpDec");
   return scramble(cSrc, cKey, -1, "kpDec");
 }

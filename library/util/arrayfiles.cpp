@@ -1,11 +1,10 @@
-// KPWORK1: array files.
-
 #include <cstdint>
 #include <limits>
 
 #include "library/util/argument.h"
 #include "library/util/arrayfile.h"
-#include "library/util/kpwork1.h"
+#include "library/util/arrayfiles.h"
+#include "runtime/core/callstack.h"
 #include "runtime/core/datetext.h"
 #include "runtime/core/numtext.h"
 
@@ -25,17 +24,21 @@ const util::ArrayFileFormat& format(const rt::Value& lLong, std::string_view ope
 
 bool kpWriteArray(const rt::ArrayPtr& aArray, std::string_view cFilename, const rt::Value& lLong,
                   std::string* error) {
+  RT_PROC("kpWriteArray");
   return util::WriteArrayFile(cFilename, *aArray, format(lLong, "kpWriteArray"), false, error);
 }
 
 rt::ArrayPtr kpReadArray(std::string_view cFilename, const rt::Value& lLong, std::string* error) {
+  RT_PROC("kpReadArray");
   return util::ReadArrayFile(cFilename, format(lLong, "kpReadArray"), error);
 }
 
 bool WriteEl(int nHandle, const rt::ArrayPtr& aArray, const rt::Value& lLong) {
+  RT_PROC("WriteEl");
   return util::WriteArrayBlock(nHandle, *aArray, format(lLong, "WriteEl"), nullptr);
 }
 
 void ReadEl(int nHandle, const rt::ArrayPtr& aArray, const rt::Value& lLong) {
+  RT_PROC("ReadEl");
   util::ReadArrayBlock(nHandle, format(lLong, "ReadEl"), *aArray);
 }

@@ -1,10 +1,9 @@
-// KPWORK1: text and array helpers.
-
 #include <algorithm>
 #include <string>
 
 #include "library/util/argument.h"
-#include "library/util/kpwork1.h"
+#include "library/util/textarrays.h"
+#include "runtime/core/callstack.h"
 #include "runtime/core/compare.h"
 #include "runtime/core/numtext.h"
 #include "runtime/core/text.h"
@@ -33,6 +32,7 @@ std::string replaceAll(std::string_view text, char from, std::string_view to) {
 }  // namespace
 
 int kpAmax(const rt::ArrayPtr& aArray, const rt::Value& lNum) {
+  RT_PROC("kpAmax");
   bool numbers = util::LogicalArg(lNum, false, "kpAmax");
   size_t widest = 0;
   for (const rt::Value& element : aArray->items) {
@@ -45,6 +45,7 @@ int kpAmax(const rt::ArrayPtr& aArray, const rt::Value& lNum) {
 }
 
 rt::ArrayPtr kpParse(std::string_view cText, std::string_view cDelimiter) {
+  RT_PROC("kpParse");
   // Grown in large steps, as texts with many pieces are common.
   std::vector<rt::Value> pieces;
   pieces.reserve(100);
@@ -61,9 +62,13 @@ rt::ArrayPtr kpParse(std::string_view cText, std::string_view cDelimiter) {
   return rt::NewArray(std::move(pieces));
 }
 
-std::string kpAmp(std::string_view cTxt) { return replaceAll(cTxt, '&', "&&"); }
+std::string kpAmp(std::string_view cTxt) {
+  RT_PROC("kpAmp");
+  return replaceAll(cTxt, '&', "&&");
+}
 
 std::string kpProper(std::string_view cStr, const rt::Value& cCompare) {
+  RT_PROC("kpProper");
   std::string letters = cCompare.isNil() ? defaultLetters() : util::TextArg(cCompare, "", "kpProper");
   std::string result;
   result.reserve(cStr.size());
@@ -84,6 +89,7 @@ std::string kpProper(std::string_view cStr, const rt::Value& cCompare) {
 }
 
 std::string kpNoCRLF(std::string_view cTxt) {
+  RT_PROC("kpNoCRLF");
   std::string result;
   result.reserve(cTxt.size());
   std::copy_if(cTxt.begin(), cTxt.end(), std::back_inserter(result),
@@ -92,6 +98,7 @@ std::string kpNoCRLF(std::string_view cTxt) {
 }
 
 bool kpCompArray(const rt::ArrayPtr& A1, const rt::ArrayPtr& A2) {
+  RT_PROC("kpCompArray");
   if (A1->size() != A2->size()) return false;
   return std::equal(A1->items.begin(), A1->items.end(), A2->items.begin(),
                     [](const rt::Value& a, const rt::Value& b) {

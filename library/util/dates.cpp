@@ -1,10 +1,9 @@
-// KPWORK1: date helpers.
-
 #include <array>
 #include <string>
 
 #include "library/util/argument.h"
-#include "library/util/kpwork1.h"
+#include "library/util/dates.h"
+#include "runtime/core/callstack.h"
 #include "runtime/core/text.h"
 
 namespace {
@@ -35,33 +34,39 @@ bool isWorkingDay(rt::Date date) {
 }  // namespace
 
 rt::Date kpBoM(rt::Date dDate) {
+  RT_PROC("kpBoM");
   if (dDate.isEmpty()) return dDate;
   return rt::Date::fromYmd(dDate.year(), dDate.month(), 1);
 }
 
 rt::Date kpBoYear(const rt::Value& d) {
+  RT_PROC("kpBoYear");
   rt::Date date = d.isDate() ? d.date() : rt::Date::today();
   if (date.isEmpty()) return date;
   return rt::Date::fromYmd(date.year(), 1, 1);
 }
 
 int kpDoYear(rt::Date dDate) {
+  RT_PROC("kpDoYear");
   if (dDate.isEmpty()) return 0;
   return dDate.dayNumber() - kpBoYear(dDate).dayNumber() + 1;
 }
 
 int kpDoW(rt::Date dDate, const rt::Value& cMode) {
+  RT_PROC("kpDoW");
   int sundayFirst = dDate.dayOfWeek();
   if (sundayFirst == 0 || modeLetter(cMode, "M", "kpDoW") != 'M') return sundayFirst;
   return sundayFirst == 1 ? 7 : sundayFirst - 1;
 }
 
 int kpDinMo(rt::Date dDate) {
+  RT_PROC("kpDinMo");
   if (dDate.isEmpty()) return 0;
   return daysInMonth(dDate.year(), dDate.month());
 }
 
 rt::Value kpLdom(rt::Date dDate, const rt::Value& cFlag) {
+  RT_PROC("kpLdom");
   bool asNumber = rt::Upper(util::TextArg(cFlag, "d", "kpLdom")) == "N";
   if (dDate.isEmpty()) return asNumber ? rt::Value(0) : rt::Value(dDate);
   int lastDay = kpDinMo(dDate);
@@ -70,6 +75,7 @@ rt::Value kpLdom(rt::Date dDate, const rt::Value& cFlag) {
 }
 
 int kpWeekDays(rt::Date dFirst, rt::Date dLast) {
+  RT_PROC("kpWeekDays");
   if (dFirst.isEmpty() || dLast.isEmpty() || dLast < dFirst) return 0;
   int64_t days = int64_t{dLast.dayNumber()} - dFirst.dayNumber() + 1;
   // Every run of seven days holds five working days; walk the rest.
@@ -80,6 +86,7 @@ int kpWeekDays(rt::Date dFirst, rt::Date dLast) {
 }
 
 std::string kpD2Txt(rt::Date dDate, const rt::Value& cFormat) {
+  RT_PROC("kpD2Txt");
   char format = modeLetter(cFormat, "A", "kpD2Txt");
   if (dDate.isEmpty()) return " ";
   std::string day = std::to_string(dDate.day());
