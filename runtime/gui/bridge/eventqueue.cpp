@@ -47,6 +47,12 @@ int EventQueue::peek() const {
   return events_.empty() ? 0 : events_.front().number;
 }
 
+int EventQueue::peek(std::chrono::milliseconds wait) const {
+  std::unique_lock lock(mutex_);
+  if (!arrived_.wait_for(lock, wait, [this] { return !events_.empty(); })) return 0;
+  return events_.front().number;
+}
+
 void EventQueue::dropInput() {
   std::lock_guard lock(mutex_);
   std::erase_if(events_, [](const Event& e) { return e.input; });
@@ -95,6 +101,10 @@ int AppEvent(Value& mp1, Value& mp2, Value& target, const Value& timeout) {
 }
 
 int NextAppEvent() { return gui::ThisThreadQueue()->peek(); }
+
+int NextAppEvent(double timeout) {
+  return gui::ThisThreadQueue()->peek(std::chrono::milliseconds(static_cast<long long>(std::max(0.0, timeout) * 10)));
+}
 
 bool PostAppEvent(int event, const Value& mp1, const Value& mp2, const Value& target) {
   gui::QueuePtr queue;

@@ -35,13 +35,15 @@ class EventQueue {
   std::optional<Event> take(std::optional<std::chrono::milliseconds> wait);
   // The number of the oldest event without removing it, 0 when empty.
   int peek() const;
+  // The same, waiting at most `wait` for an event to come; 0 when none came.
+  int peek(std::chrono::milliseconds wait) const;
   // Removes every pending input event (keys, mouse, activations by a click),
   // keeping the other events in their order.
   void dropInput();
 
  private:
   mutable std::mutex mutex_;
-  std::condition_variable arrived_;
+  mutable std::condition_variable arrived_;
   std::deque<Event> events_;
 };
 
@@ -78,6 +80,9 @@ int AppEvent(Value& mp1, Value& mp2, Value& target, const Value& timeout = Value
 
 // The number of the next pending event of the running thread without removing it; 0 when none.
 int NextAppEvent();
+// The same, waiting at most `timeout` (1/100 s) for an event to come; the
+// event stays in the queue.
+int NextAppEvent(double timeout);
 
 // Posts (event, mp1, mp2) for `target` to the queue of the thread that owns the
 // target (a Gui object), or to the running thread's queue when the target owns

@@ -82,6 +82,18 @@ TEST(EventQueue, FetchWithTimeOutGivesNothingWhenNothingCame) {
   EXPECT_TRUE(mp1.isNil() && mp2.isNil() && target.isNil());
 }
 
+TEST(EventQueue, WaitingPeekSeesAnEventThatComesAndLeavesItQueued) {
+  EXPECT_EQ(NextAppEvent(1), 0) << "nothing came within the hundredth";
+  std::thread poster([queue = ThisThreadQueue()] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    queue->post({kUser + 3});
+  });
+  EXPECT_EQ(NextAppEvent(500), kUser + 3);
+  poster.join();
+  EXPECT_EQ(NextAppEvent(), kUser + 3) << "still queued";
+  drain();
+}
+
 TEST(EventQueue, EventsGoToTheQueueOfTheThreadThatOwnsTheTarget) {
   std::shared_ptr<Probe> foreign;
   Value got;

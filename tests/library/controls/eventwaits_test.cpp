@@ -1,0 +1,137 @@
+// Waits on the event queue, input dropping, and the Alt+letter test, in a
+// runtime thread with real windows.
+
+#include "library/controls/eventwaits.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "library/controls/keyboardpoll.h"
+#include "runtime/core/codeblock.h"
+#include "runtime/core/datetext.h"
+#include "runtime/core/error.h"
+#include "runtime/gui/bridge/application.h"
+#include "runtime/gui/bridge/eventqueue.h"
+#include "runtime/gui/bridge/keys.h"
+#include "runtime/gui/controls/guisle.h"
+#include "runtime/gui/guidialog.h"
+#include "tests/runtime/gui/harness.h"
+
+namespace {
+
+using rt::Value;
+using rt::gui::testing::RunScenario;
+using rt::gui::testing::Type;
+using Clock = std::chrono::steady_clock;
+namespace event = rt::gui::event;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+rt::GuiDialogPtr MakeDialog() {
+  auto dialog = std::make_shared<rt::GuiDialog>(rt::AppDesktop(), Value(), rt::gui::Point{50, 50},
+                                                rt::gui::Size{300, 200});
+  EXPECT_TRUE(dialog->create());
+  return dialog;
+}
+
+// Counts the user events the dialog handles.
+std::shared_ptr<int> CountUserEvents(const rt::GuiDialogPtr& dialog) {
+  auto count = std::make_shared<int>(0);
+  dialog->onMotion = rt::NewBlock([count](rt::ValueList&) {
+    ++*count;
+    return Value();
+  });
+  return count;
+}
+
+TEST(EventWaits, MtQDropsWaitingInputAndKeepsPostedEvents) {
+  RunScenario([] {
+    auto dialog = MakeDialog();
+    auto sle = std::make_shared<rt::GuiSle>(Value(dialog->drawingArea), Value(), rt::gui::Point{10, 10},
+                                            rt::gui::Size{200, 24});
+    ASSERT_TRUE(sle->create());
+    rt::SetAppFocus(Value(sle));
+    rt::gui::testing::PumpPending();
+    for (int i = 0; i < 3; ++i) Type(sle, Qt::Key_Escape);  // keys the edit passes on as events
+    rt::PostAppEvent(rt::gui::event::kKeyboard, rt::gui::key::kPgDn, Value(), Value(dialog));
+    rt::PostAppEvent(event::kUser + 1, Value(), Value(), Value(dialog));
+    kpMtQ();
+    std::vector<int> left;
+    Value mp1, mp2, target;
+    while (int e = rt::AppEvent(mp1, mp2, target, Value(5))) left.push_back(e == event::kKeyboard ? mp1.intOr(0) : e);
+    EXPECT_EQ(left, (std::vector<int>{rt::gui::key::kPgDn, event::kUser + 1})) << "only the typed keys go";
+    dialog->destroy();
+  });
+}
+
+TEST(EventWaits, PauseHandsEventsOnAndLastsItsTime) {
+  RunScenario([] {
+    auto dialog = MakeDialog();
+    auto moves = CountUserEvents(dialog);
+    rt::PostAppEvent(event::kMotion, rt::NewArray({1, 1}), Value(), Value(dialog));
+    auto start = Clock::now();
+    kpPause(30);
+    double took = SecondsSince(start);
+    EXPECT_GE(took, 0.29);
+    EXPECT_LT(took, 0.6);
+    EXPECT_EQ(*moves, 1);
+    start = Clock::now();
+    kpPause(0);
+    kpPause(-5);
+    EXPECT_LT(SecondsSince(start), 0.05);
+    EXPECT_THROW(kpPause("x"), rt::UnhandledError);
+    dialog->destroy();
+  });
+}
+
+TEST(EventWaits, KeyPauseStopsAtAKeyAndLeavesItQueued) {
+  RunScenario([] {
+    auto dialog = MakeDialog();
+    auto moves = CountUserEvents(dialog);
+    rt::PostAppEvent(event::kMotion, rt::NewArray({1, 1}), Value(), Value(dialog));
+    std::thread typist([queue = rt::gui::ThisThreadQueue(), dialog] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      queue->post({event::kKeyboard, rt::gui::key::kEsc, Value(), Value(dialog)});
+    });
+    auto start = Clock::now();
+    kpKeyPause();  // no limit
+    typist.join();
+    EXPECT_GE(SecondsSince(start), 0.09);
+    EXPECT_EQ(*moves, 1);
+    EXPECT_EQ(rt::NextAppEvent(), event::kKeyboard) << "the key stays for the caller";
+    Value mp1, mp2, target;
+    rt::AppEvent(mp1, mp2, target, Value(0));
+
+    start = Clock::now();
+    kpKeyPause(20);
+    EXPECT_GE(SecondsSince(start), 0.19);
+    EXPECT_LT(SecondsSince(start), 0.5);
+    dialog->destroy();
+  });
+}
+
+TEST(EventWaits, ClockTestsMakeUpForMidnight) {
+  double now = rt::Seconds().value;
+  EXPECT_TRUE(timeChk(now, now + 10));
+  EXPECT_FALSE(timeChk(now - 10, now - 1));
+  // A wait that began "later" than now has passed midnight: now counts a day more.
+  EXPECT_TRUE(timeChk(now + 5, now + 86400 + 10));
+  EXPECT_FALSE(timeChk(now + 5, now + 5));
+  EXPECT_TRUE(timeChk2(now - 10, 0));
+  EXPECT_FALSE(timeChk2(now - 10, now - 1));
+}
+
+TEST(EventWaits, AltLetterTest) {
+  EXPECT_TRUE(kpIsAlt(327745));
+  EXPECT_TRUE(kpIsAlt(327770));
+  EXPECT_FALSE(kpIsAlt(327744));
+  EXPECT_FALSE(kpIsAlt(327771));
+  EXPECT_FALSE(kpIsAlt("A"));
+}
+
+}  // namespace
