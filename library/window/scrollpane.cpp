@@ -4,9 +4,9 @@
 
 #include "library/controls/gridcoords.h"
 #include "library/controls/librarydefaults.h"
+#include "library/controls/textstatics.h"
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
-#include "runtime/core/text.h"
 
 namespace {
 
@@ -18,19 +18,7 @@ constexpr int kBar = 16;  // thickness of a bar and side of the corner square
 constexpr int kOverscroll = 24;  // how far the far edge scrolls past the pane's edge
 constexpr long long kBlack = 16777216;
 
-// The canvas's alignment from cJust, as the multi-line text factory reads it:
-// L left, R right, anything else centred.
-int CanvasOptions(const Value& cJust) {
-  std::string just = rt::Upper(cJust.textOr(""));
-  if (!just.empty() && just[0] == 'L') return 0;
-  if (!just.empty() && just[0] == 'R') return rt::GuiStatic::kRight;
-  return rt::GuiStatic::kCenter;
-}
-
-Value PresParams(const Value& foreground, const Value& background) {
-  return rt::NewArray({rt::NewArray({rt::gui::pp::kForeground, foreground}),
-                       rt::NewArray({rt::gui::pp::kBackground, background})});
-}
+Value ColourPair(const Value& background) { return rt::NewArray({Value(kBlack), background}); }
 
 }  // namespace
 
@@ -76,20 +64,15 @@ kpcPanePtr kpPane(const Value& nRow, const Value& nCol, const Value& nRowHt, con
   pane->nXincr = std::max(1, nXincr.intOr(1));
   pane->nYincr = std::max(1, nYincr.intOr(1));
 
-  pane->oCanvas = std::make_shared<rt::GuiStatic>(pane->self(), Value(), Point{0, 0}, size,
-                                                  PresParams(Value(kBlack), background));
-  pane->oCanvas->options = CanvasOptions(cJust);
-  pane->oCanvas->caption = "";
-  if (!cCompName.isNil()) pane->oCanvas->setFontCompoundName(cCompName.textOr(""));
-  pane->oCanvas->create();
+  // Canvas and corner square are placed in rows and columns whatever the library's mode.
+  double rows = size.h / kRowPixels, columns = size.w / kColumnPixels;
+  pane->oCanvas = kpMSay(1, 1, rows, columns, "", pane->self(), cJust, ColourPair(background), cCompName, Value(),
+                         true, true);
 
   pane->oVbar = pane->makeBar(rt::GuiScrollBar::kVertical, {size.w - kBar, kBar}, {kBar, size.h - kBar}, barColour, "V");
   pane->oHbar = pane->makeBar(rt::GuiScrollBar::kHorizontal, {0, 0}, {size.w - kBar, kBar}, barColour, "H");
-  pane->oSquare = std::make_shared<rt::GuiStatic>(pane->self(), Value(), Point{size.w - kBar, 0}, Size{kBar, kBar},
-                                                  PresParams(Value(kBlack), barColour), false);
-  pane->oSquare->options = rt::GuiStatic::kCenter;
-  pane->oSquare->caption = "";
-  pane->oSquare->create();
+  pane->oSquare = kpMSay(rows + 0.2, columns - 0.6, 0.8, 1.6, "", pane->self(), "C", ColourPair(barColour), Value(),
+                         Value(), false, true);
   return pane;
 }
 
