@@ -7,6 +7,7 @@
 #include "runtime/core/codeblock.h"
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/keys.h"
+#include "runtime/gui/datacontrol.h"
 #include "runtime/os/winapi/sound.h"
 #include "runtime/table/tablefunctions.h"
 
@@ -115,7 +116,7 @@ Value kpcDEwin::kpGetLoop(const Value& aGets) {
 void kpcDEwin::kpmRefresh(const Value& x1, const Value& x2) {
   if (aAllGets.isArray())
     for (const Value& get : aAllGets.array()->items)
-      if (DataEntryField* field = FieldOf(get)) field->setData();
+      if (auto field = rt::gui::AsDataControl(get)) field->setData();
   if (bRefresh.isBlock()) rt::Eval(bRefresh, x1, x2, self());
 }
 

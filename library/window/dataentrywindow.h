@@ -13,13 +13,13 @@
 #include "library/util/kpctimer.h"
 #include "library/window/dialogwindow.h"
 
-// What the window needs of each of its data-entry fields.
+// What the window needs of each of its data-entry fields besides the
+// runtime's data interface (rt::gui::DataControl, whose setData() re-reads
+// the field's value from its data link): the ring kpGetLoop links. The
+// window's field list keeps the fields alive.
 class DataEntryField {
  public:
   virtual ~DataEntryField() = default;
-  // Re-reads the field's value from its data link and shows it.
-  virtual void setData() = 0;
-  // The ring kpGetLoop links. The window's field list keeps the fields alive.
   std::weak_ptr<rt::Object> oNext;
   std::weak_ptr<rt::Object> oPrev;
   bool lLastGet = false;  // Enter here means save
@@ -67,7 +67,8 @@ class kpcDEwin : public kpcDlg {
   // Links the fields of aGets into a ring (the last one is lLastGet) and
   // returns aGets. REQUIRES: each element is a DataEntryField.
   rt::Value kpGetLoop(const rt::Value& aGets);
-  // Re-reads every field, then evaluates bRefresh with (x1, x2, self).
+  // Re-reads every field of aAllGets (setData), then evaluates bRefresh
+  // with (x1, x2, self).
   void kpmRefresh(const rt::Value& x1 = {}, const rt::Value& x2 = {}) override;
   // Stops the timer before anything it reads goes, clears the window's
   // members and destroys the window.

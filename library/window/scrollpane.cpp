@@ -81,11 +81,11 @@ void kpcPane::moveCv(const Value& a, const std::string& cVH) {
   if (!oCanvas) return;
   Point at = oCanvas->currentPos();
   if (cVH == "V" && oVbar) {
-    int n = oVbar->getData();
+    int n = oVbar->getData().intOr(0);
     at.y += (n - nVTrakker) * nYincr;
     nVTrakker = n;
   } else if (cVH == "H" && oHbar) {
-    int n = oHbar->getData();
+    int n = oHbar->getData().intOr(0);
     at.x -= (n - nHTrakker) * nXincr;
     nHTrakker = n;
   }
@@ -106,7 +106,7 @@ void kpcPane::showBar(rt::GuiScrollBar& bar, bool needed, bool& shown, int& trac
   int maximum = static_cast<int>(std::ceil(static_cast<double>(overhang + kOverscroll) / increment));
   range = rt::NewArray({0, maximum});
   bar.setRange(range);
-  tracker = bar.getData();
+  tracker = bar.getData().intOr(0);
 }
 
 void kpcPane::resize(Size aOldSize, Size aNewSize) {

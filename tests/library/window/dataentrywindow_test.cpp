@@ -15,6 +15,7 @@
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/keys.h"
+#include "runtime/gui/controls/guisle.h"
 #include "tests/runtime/gui/harness.h"
 
 namespace {
@@ -23,10 +24,14 @@ using rt::Value;
 using rt::gui::testing::RunScenario;
 using Clock = std::chrono::steady_clock;
 
-class StandInField : public rt::Object, public DataEntryField {
+// A single-line edit in the ring; it never needs a native window.
+class StandInField : public rt::GuiSle, public DataEntryField {
  public:
   std::string className() const override { return "StandInField"; }
-  void setData() override { ++refreshed; }
+  Value setData(const Value& value = Value()) override {
+    ++refreshed;
+    return rt::GuiSle::setData(value);
+  }
   int refreshed = 0;
 };
 
