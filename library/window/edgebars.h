@@ -39,43 +39,43 @@ class kpcDlgBar : public rt::GuiStatic {
   virtual bool movesOnResize() const { return true; }
 };
 
-class kpcDlgTopBar : public kpcDlgBar {
+// A bar placed by its side's At(): Side is the bar class itself.
+template <class Side>
+class kpcDlgSideBar : public kpcDlgBar {
  public:
-  explicit kpcDlgTopBar(const std::shared_ptr<kpcDlg>& dlg) : kpcDlgBar(dlg, At(*dlg)) {}
+  explicit kpcDlgSideBar(const std::shared_ptr<kpcDlg>& dlg) : kpcDlgBar(dlg, Side::At(*dlg)) {}
+
+ protected:
+  Dock dock(const kpcDlg& dlg) const override { return Side::At(dlg); }
+};
+
+class kpcDlgTopBar : public kpcDlgSideBar<kpcDlgTopBar> {
+ public:
+  using kpcDlgSideBar::kpcDlgSideBar;
   std::string className() const override { return "kpcDlgTopBar"; }
   static Dock At(const kpcDlg& dlg);
-
- protected:
-  Dock dock(const kpcDlg& dlg) const override { return At(dlg); }
 };
 
-class kpcDlgBotBar : public kpcDlgBar {
+class kpcDlgBotBar : public kpcDlgSideBar<kpcDlgBotBar> {
  public:
-  explicit kpcDlgBotBar(const std::shared_ptr<kpcDlg>& dlg) : kpcDlgBar(dlg, At(*dlg)) {}
+  using kpcDlgSideBar::kpcDlgSideBar;
   std::string className() const override { return "kpcDlgBotBar"; }
   static Dock At(const kpcDlg& dlg);
-
- protected:
-  Dock dock(const kpcDlg& dlg) const override { return At(dlg); }
 };
 
-class kpcDlgLeftBar : public kpcDlgBar {
+class kpcDlgLeftBar : public kpcDlgSideBar<kpcDlgLeftBar> {
  public:
-  explicit kpcDlgLeftBar(const std::shared_ptr<kpcDlg>& dlg) : kpcDlgBar(dlg, At(*dlg)) {}
+  using kpcDlgSideBar::kpcDlgSideBar;
   std::string className() const override { return "kpcDlgLeftBar"; }
   static Dock At(const kpcDlg& dlg);
 
  protected:
-  Dock dock(const kpcDlg& dlg) const override { return At(dlg); }
   bool movesOnResize() const override { return false; }
 };
 
-class kpcDlgRightBar : public kpcDlgBar {
+class kpcDlgRightBar : public kpcDlgSideBar<kpcDlgRightBar> {
  public:
-  explicit kpcDlgRightBar(const std::shared_ptr<kpcDlg>& dlg) : kpcDlgBar(dlg, At(*dlg)) {}
+  using kpcDlgSideBar::kpcDlgSideBar;
   std::string className() const override { return "kpcDlgRightBar"; }
   static Dock At(const kpcDlg& dlg);
-
- protected:
-  Dock dock(const kpcDlg& dlg) const override { return At(dlg); }
 };
