@@ -4,6 +4,7 @@
 
 #include "library/controls/gridcoords.h"
 #include "library/controls/librarydefaults.h"
+#include "library/controls/scrollbars.h"
 #include "library/controls/textstatics.h"
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
@@ -25,17 +26,14 @@ Value ColourPair(const Value& background) { return rt::NewArray({Value(kBlack), 
 kpcPane::kpcPane(const Value& oParent, Point pos, Size size)
     : rt::GuiStatic(oParent, {}, pos, size), aVRange(rt::NewArray({0, 0})), aHRange(rt::NewArray({0, 0})) {}
 
-std::shared_ptr<rt::GuiScrollBar> kpcPane::makeBar(int type, Point pos, Size size, const Value& colour,
-                                                   const std::string& cVH) {
-  auto bar = std::make_shared<rt::GuiScrollBar>(self(), Value(), pos, size, Value(), false);
-  bar->type = type;
-  bar->setRange(type == rt::GuiScrollBar::kVertical ? aVRange : aHRange);
+std::shared_ptr<rt::GuiScrollBar> kpcPane::makeBar(const std::string& cVH, const Value& colour) {
+  // Along the right or bottom edge, the corner left free, hidden until needed.
+  auto bar = kpScrBar(cVH, self(), true, cVH == "V" ? aVRange : aHRange, Value(), false);
   std::weak_ptr<rt::Object> weak = weak_from_this();
   bar->onScroll = rt::NewBlock([weak, cVH](rt::ValueList& args) {
     if (auto pane = std::static_pointer_cast<kpcPane>(weak.lock())) pane->moveCv(args.empty() ? Value() : args[0], cVH);
     return Value();
   });
-  bar->create();
   bar->setColorBG(static_cast<long long>(colour.numOr(-2)));
   return bar;
 }
@@ -69,8 +67,8 @@ kpcPanePtr kpPane(const Value& nRow, const Value& nCol, const Value& nRowHt, con
   pane->oCanvas = kpMSay(1, 1, rows, columns, "", pane->self(), cJust, ColourPair(background), cCompName, Value(),
                          true, true);
 
-  pane->oVbar = pane->makeBar(rt::GuiScrollBar::kVertical, {size.w - kBar, kBar}, {kBar, size.h - kBar}, barColour, "V");
-  pane->oHbar = pane->makeBar(rt::GuiScrollBar::kHorizontal, {0, 0}, {size.w - kBar, kBar}, barColour, "H");
+  pane->oVbar = pane->makeBar("V", barColour);
+  pane->oHbar = pane->makeBar("H", barColour);
   pane->oSquare = kpMSay(rows + 0.2, columns - 0.6, 0.8, 1.6, "", pane->self(), "C", ColourPair(barColour), Value(),
                          Value(), false, true);
   return pane;

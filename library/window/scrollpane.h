@@ -49,8 +49,8 @@ class kpcPane : public rt::GuiStatic {
                                          const rt::Value&, const rt::Value&, const rt::Value&,
                                          const rt::Value&, const rt::Value&, const rt::Value&,
                                          const rt::Value&, const rt::Value&);
-  std::shared_ptr<rt::GuiScrollBar> makeBar(int type, rt::gui::Point pos, rt::gui::Size size,
-                                            const rt::Value& colour, const std::string& cVH);
+  // The bar cVH ("V" or "H") of colour `colour`, reporting its moves to moveCv.
+  std::shared_ptr<rt::GuiScrollBar> makeBar(const std::string& cVH, const rt::Value& colour);
   // Shows a needed bar from position 0, hides one no longer needed, and
   // gives a shown bar its range for the canvas's overhang.
   void showBar(rt::GuiScrollBar& bar, bool needed, bool& shown, int& tracker, rt::Value& range, int overhang,
