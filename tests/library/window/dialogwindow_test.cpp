@@ -42,11 +42,13 @@ rt::GuiDialogPtr MakeAppWindow(Size area = {800, 600}) {
   return app;
 }
 
-// A kpcDlg whose drawing area is `area` pixels, placed in pixels.
+// A kpcDlg whose drawing area is `area` pixels, placed in pixels and shown,
+// with the events of its showing handled.
 kpcDlgPtr MakePixelDialog(Size area) {
   auto dlg = std::make_shared<kpcDlg>(Value(), Value(), "Bars", Value(), Value(), Value(), Value(), Value(), true,
                                       "A", rt::NewArray({20, 20, area.w + 8, area.h + 28}));
   EXPECT_TRUE(dlg->create());
+  PumpPending();
   return dlg;
 }
 
