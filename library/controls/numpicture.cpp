@@ -4,7 +4,7 @@
 
 #include "library/controls/librarydefaults.h"
 #include "library/util/argument.h"
-#include "library/util/kpwork1.h"
+#include "library/util/numbers.h"
 #include "runtime/core/array.h"
 #include "runtime/core/locale.h"
 
