@@ -16,6 +16,8 @@
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/keys.h"
 #include "runtime/gui/controls/guisle.h"
+#include "runtime/table/tablefunctions.h"
+#include "tests/library/util/tempfolder.h"
 #include "tests/runtime/gui/harness.h"
 
 namespace {
@@ -108,6 +110,37 @@ TEST(DataEntryWindow, FieldsAreLinkedIntoARing) {
     ASSERT_EQ(refreshArgs.size(), 3u);
     EXPECT_EQ(refreshArgs[0], Value(7));
     win->destroy();
+  });
+}
+
+TEST(DataEntryWindow, NavigationKeysMoveTheRecordAndStopAtTheEnds) {
+  TempFolder folder;
+  RunScenario([&folder] {
+    std::string table = folder.file("nav.dbf");
+    ASSERT_TRUE(rt::DbCreate(table, Value(rt::NewArray({Value(rt::NewArray({"N", "N", 3, 0}))}))));
+    ASSERT_TRUE(rt::DbUseArea(true, {}, table));
+    for (int i = 1; i <= 3; ++i) {
+      rt::DbAppend();
+      rt::FieldPut(1, Value(i));
+    }
+    kpcDEwinPtr win = MakeWindow();
+    namespace key = rt::gui::key;
+    struct Step {
+      int key;
+      long record;
+    };
+    const Step steps[] = {
+        {key::kHome, 1}, {key::kUp, 1}, {key::kPgUp, 1},   // the tone at the beginning, still on 1
+        {key::kDown, 2}, {key::kPgDn, 3}, {key::kDown, 3},  // past the end: back to the last
+        {key::kEnd, 3},  {key::kPgUp, 2},
+    };
+    for (const Step& step : steps) {
+      EXPECT_TRUE(win->kpNavKeys(step.key)) << step.key;
+      EXPECT_EQ(rt::RecNo(), step.record) << step.key;
+      EXPECT_FALSE(rt::Eof());
+    }
+    win->destroy();
+    rt::DbCloseArea();
   });
 }
 
