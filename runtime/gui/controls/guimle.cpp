@@ -87,10 +87,12 @@ QWidget* GuiMle::makeWidget(QWidget* parentWidget) {
     auto self = std::static_pointer_cast<GuiMle>(weak.lock());
     if (!self) return;
     std::string text = fromQt(edit->toPlainText());
-    std::lock_guard lock(self->textMutex_);
-    if (text == self->text_) return;  // the program's own setData
-    self->text_ = std::move(text);
-    self->changed_ = true;
+    {
+      std::lock_guard lock(self->textMutex_);
+      if (text == self->text_) return;  // the program's own setData
+      self->text_ = std::move(text);
+    }
+    self->setChanged(true);
   });
   return edit;
 }
@@ -100,7 +102,6 @@ void GuiMle::showData(const Value& value) {
   {
     std::lock_guard lock(textMutex_);
     text_ = kept;
-    changed_ = false;
   }
   widgetOp<QPlainTextEdit>([shown = toQt(kept)](QPlainTextEdit* edit) { edit->setPlainText(shown); });
 }
@@ -108,16 +109,6 @@ void GuiMle::showData(const Value& value) {
 Value GuiMle::editBuffer() const {
   std::lock_guard lock(textMutex_);
   return Value(text_);
-}
-
-bool GuiMle::changed() const {
-  std::lock_guard lock(textMutex_);
-  return changed_;
-}
-
-void GuiMle::setChanged(bool value) {
-  std::lock_guard lock(textMutex_);
-  changed_ = value;
 }
 
 int GuiMle::pos() const {

@@ -26,8 +26,6 @@ class GuiMle : public gui::DataControl {
   int bufferLength = 32000;
 
   Value editBuffer() const override;
-  bool changed() const override;
-  void setChanged(bool value) override;
 
   // Cursor position.
   int pos() const;
@@ -55,7 +53,6 @@ class GuiMle : public gui::DataControl {
 
   mutable std::mutex textMutex_;
   std::string text_;      // CR LF line ends, kept in step with the native edit
-  bool changed_ = false;  // guarded by textMutex_
 };
 
 using GuiMlePtr = std::shared_ptr<GuiMle>;

@@ -51,8 +51,8 @@ QWidget* GuiSle::makeWidget(QWidget* parentWidget) {
     {
       std::lock_guard lock(self->textMutex_);
       self->text_ = gui::FromQString(text);
-      self->changed_ = true;
     }
+    self->setChanged(true);
     if (self->tabWhenFull_) gui::Router::tabWhenFull(edit);
   });
   return edit;
@@ -69,7 +69,6 @@ void GuiSle::showData(const Value& value) {
   {
     std::lock_guard lock(textMutex_);
     text_ = kept;
-    changed_ = false;
   }
   widgetOp<QLineEdit>([shown = gui::ToQString(kept)](QLineEdit* edit) { edit->setText(shown); });
 }
@@ -77,16 +76,6 @@ void GuiSle::showData(const Value& value) {
 Value GuiSle::editBuffer() const {
   std::lock_guard lock(textMutex_);
   return Value(text_);
-}
-
-bool GuiSle::changed() const {
-  std::lock_guard lock(textMutex_);
-  return changed_;
-}
-
-void GuiSle::setChanged(bool value) {
-  std::lock_guard lock(textMutex_);
-  changed_ = value;
 }
 
 Value GuiSle::queryMarked() const {

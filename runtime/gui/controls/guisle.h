@@ -36,9 +36,6 @@ class GuiSle : public gui::DataControl {
 
   // The shown text.
   Value editBuffer() const override;
-  // True once the user changed the text since the last setData.
-  bool changed() const override;
-  void setChanged(bool value) override;
 
   // {start, end}: 1-based first marked position and the position after the
   // last marked one; both the cursor position when nothing is marked.
@@ -62,7 +59,6 @@ class GuiSle : public gui::DataControl {
 
   mutable std::mutex textMutex_;
   std::string text_;      // kept in step with the native edit
-  bool changed_ = false;  // guarded by textMutex_
   std::atomic<bool> tabWhenFull_{false};  // autoTab as configured, read by the Qt thread
 };
 
