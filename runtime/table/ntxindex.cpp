@@ -154,6 +154,7 @@ class NtxIndex::ReadGuard {
     }
   }
   ~ReadGuard() {
+    ix_.trimCache();
     if (!ix_.exclusive_) ix_.file_.unlock(kIndexLock, 1);
   }
 
@@ -182,13 +183,15 @@ class NtxIndex::WriteGuard {
     if (!ix_.exclusive_) ix_.writeBack();
   }
   ~WriteGuard() {
-    if (ix_.exclusive_) return;
-    if (!ix_.dirty_.empty() || ix_.headerDirty_) {  // an operation failed half-way: forget its pages
+    if (!ix_.exclusive_ && (!ix_.dirty_.empty() || ix_.headerDirty_)) {
+      // An operation failed half-way: forget its pages.
       ix_.dirty_.clear();
+      ix_.clearCache();
       ix_.headerDirty_ = false;
       ix_.maxKeys_ = 0;
     }
-    ix_.file_.unlock(kIndexLock, 1);
+    ix_.trimCache();
+    if (!ix_.exclusive_) ix_.file_.unlock(kIndexLock, 1);
   }
 
  private:
@@ -414,7 +417,7 @@ void NtxIndex::readHeader() {
   freeList_ = freeList;
   fileEnd_ = uint32_t(fileSize / kPageSize * kPageSize);
   stale_ = h[kStateOffset] == kStale;
-  cache_.clear();
+  clearCache();
 }
 
 void NtxIndex::refresh(const unsigned char* h) {
@@ -430,7 +433,7 @@ void NtxIndex::writeBack() {
   std::vector<std::array<unsigned char, kPageSize>> images(dirty_.size());
   std::vector<PageWrite> pages;
   for (uint32_t offset : dirty_) {
-    serializePage(cache_.at(offset), meta_, maxKeys_, images[pages.size()].data());
+    serializePage(cache_.at(offset).page, meta_, maxKeys_, images[pages.size()].data());
     pages.push_back({offset, images[pages.size()].data()});
   }
   unsigned char h[kPageSize];
@@ -455,12 +458,14 @@ void NtxIndex::writeBack() {
     WriteJournalled(file_, path_, pages, h, 0, exclusive_);
   }
   counter_ = counter;
-  dirty_.clear();
+  markClean();
   headerDirty_ = false;
 }
 
 void NtxIndex::flush() {
-  if (exclusive_) writeBack();
+  if (!exclusive_) return;
+  writeBack();
+  trimCache();
 }
 
 void NtxIndex::commit() {
@@ -478,7 +483,10 @@ void NtxIndex::markStale() {
 
 NtxIndex::Page& NtxIndex::page(uint32_t offset) {
   auto it = cache_.find(offset);
-  if (it != cache_.end()) return it->second;
+  if (it != cache_.end()) {
+    if (it->second.use != lru_.end()) lru_.splice(lru_.begin(), lru_, it->second.use);
+    return it->second.page;
+  }
   if (offset >= fileEnd_) {  // another writer may have added pages since
     fileEnd_ = uint32_t(file_.size() / kPageSize * kPageSize);
   }
@@ -489,7 +497,41 @@ NtxIndex::Page& NtxIndex::page(uint32_t offset) {
   if (!file_.readAt(buf, kPageSize, offset)) Fail(gen::kRead, "Index page cannot be read", path_);
   Page p;
   parsePage(buf, p);
-  return cache_.emplace(offset, std::move(p)).first->second;
+  lru_.push_front(offset);
+  return cache_.try_emplace(offset, CachedPage{std::move(p), lru_.begin()}).first->second.page;
+}
+
+NtxIndex::Page& NtxIndex::putDirty(uint32_t offset, Page p) {
+  auto [it, added] = cache_.try_emplace(offset, CachedPage{std::move(p), lru_.end()});
+  if (!added) it->second.page = std::move(p);
+  markDirty(offset);
+  return it->second.page;
+}
+
+void NtxIndex::markDirty(uint32_t offset) {
+  CachedPage& c = cache_.at(offset);
+  if (c.use != lru_.end()) lru_.erase(std::exchange(c.use, lru_.end()));
+  dirty_.insert(offset);
+}
+
+void NtxIndex::markClean() {
+  for (uint32_t offset : dirty_) {
+    lru_.push_front(offset);
+    cache_.at(offset).use = lru_.begin();
+  }
+  dirty_.clear();
+}
+
+void NtxIndex::trimCache() {
+  while (lru_.size() > kCachedPageLimit) {
+    cache_.erase(lru_.back());
+    lru_.pop_back();
+  }
+}
+
+void NtxIndex::clearCache() {
+  cache_.clear();
+  lru_.clear();
 }
 
 void NtxIndex::parsePage(const unsigned char* b, Page& out) const {
@@ -524,15 +566,12 @@ uint32_t NtxIndex::allocate() {
   uint32_t offset;
   if (freeList_ != 0) {
     offset = freeList_;
-    Page& p = page(offset);
-    freeList_ = p.right;
-    p = Page();
+    freeList_ = page(offset).right;
   } else {
     offset = fileEnd_;
     fileEnd_ += kPageSize;
-    cache_[offset] = Page();
   }
-  dirty_.insert(offset);
+  putDirty(offset, Page());
   headerDirty_ = true;
   return offset;
 }
@@ -543,7 +582,7 @@ void NtxIndex::release(uint32_t offset) {
   p.items.clear();
   p.right = freeList_;
   freeList_ = offset;
-  dirty_.insert(offset);
+  markDirty(offset);
   headerDirty_ = true;
 }
 
@@ -672,7 +711,7 @@ std::optional<NtxIndex::Split> NtxIndex::insertInto(uint32_t offset, const NtxEn
       else w.right = below->newRight;
     }
   }
-  dirty_.insert(offset);
+  markDirty(offset);
   if (page(offset).items.size() <= size_t(maxKeys_)) return std::nullopt;
   uint32_t newOffset = allocate();
   Page& p = page(offset);
@@ -723,7 +762,7 @@ bool NtxIndex::removeFrom(uint32_t offset, const NtxEntry& entry, int depth) {
       again.items.erase(again.items.begin() + i);
     }
   }
-  dirty_.insert(offset);
+  markDirty(offset);
   return true;
 }
 
@@ -736,7 +775,7 @@ std::optional<NtxIndex::Item> NtxIndex::removeMax(uint32_t offset, int depth) {
     Page& w = page(offset);
     Item last = w.items.back();
     w.items.pop_back();
-    dirty_.insert(offset);
+    markDirty(offset);
     return last;
   }
   uint32_t right = p.right;
@@ -746,7 +785,7 @@ std::optional<NtxIndex::Item> NtxIndex::removeMax(uint32_t offset, int depth) {
   Item last = w.items.back();
   w.items.pop_back();
   w.right = last.child;
-  dirty_.insert(offset);
+  markDirty(offset);
   releaseEmptySubtree(right);
   last.child = 0;
   return last;

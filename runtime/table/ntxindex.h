@@ -3,7 +3,9 @@
 // B-tree of items {left child, record number, key}. Entries are ordered by
 // key bytes (reversed for a descending order) and then by record number, so
 // equal keys keep record order. Pages are cached and the cache is dropped
-// whenever the header's update counter moved; pages are read under a read
+// whenever the header's update counter moved; between operations it keeps at
+// most kCachedPageLimit unchanged pages, the least recently used going first,
+// and every changed page until its write-back. Pages are read under a read
 // lock and changed under a write lock on the index's lock byte (lockrange.h).
 //
 // Header page (little-endian):
@@ -29,6 +31,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +63,8 @@ struct NtxEntry {
 class NtxIndex {
  public:
   static constexpr int kPageSize = 1024;
+  // Unchanged pages kept between operations: a few seek paths and the leaves a grid shows.
+  static constexpr size_t kCachedPageLimit = 256;
 
   // Keys handed to Build: `count` entries of keySize bytes followed by a
   // 4-byte record number, packed in `flat`.
@@ -112,6 +117,8 @@ class NtxIndex {
   void markStale();
   // True when the index was marked out of date as it was opened.
   bool stale() const { return stale_; }
+  // Pages held in memory now, changed ones included (for tests).
+  size_t cachedPages() const { return cache_.size(); }
 
  private:
   struct Item {
@@ -124,6 +131,12 @@ class NtxIndex {
     uint32_t right = 0;  // child after the last item
     bool leaf() const { return right == 0 && (items.empty() || items[0].child == 0); }
     uint32_t child(size_t i) const { return i < items.size() ? items[i].child : right; }
+  };
+  // A cached page; `use` is its place in the recency list, lru_.end() while
+  // it is changed and so must stay until its write-back.
+  struct CachedPage {
+    Page page;
+    std::list<uint32_t>::iterator use;
   };
   struct PageWrite {
     uint32_t offset;
@@ -149,7 +162,19 @@ class NtxIndex {
   // Drops the cache when the header page `h` shows another writer's change.
   void refresh(const unsigned char* h);
   void writeBack();
+  // The page at `offset`, read when it is not cached. References stay valid
+  // until the operation ends (trimCache()).
   Page& page(uint32_t offset);
+  // Caches `p` at `offset` as a changed page.
+  Page& putDirty(uint32_t offset, Page p);
+  // Keeps `offset` (cached) until the next write-back.
+  void markDirty(uint32_t offset);
+  // Puts the pages just written back among the unchanged ones.
+  void markClean();
+  // Drops the least recently used unchanged pages beyond kCachedPageLimit;
+  // called only between operations, when no page reference is held.
+  void trimCache();
+  void clearCache();
   void parsePage(const unsigned char* bytes, Page& out) const;
   static void serializePage(const Page& p, const NtxMeta& meta, int maxKeys, unsigned char* out);
   uint32_t allocate();
@@ -177,7 +202,8 @@ class NtxIndex {
   uint32_t freeList_ = 0;   // first unused page, 0 when none
   uint32_t fileEnd_ = 0;    // offset where the next new page goes
   bool headerDirty_ = false;
-  std::unordered_map<uint32_t, Page> cache_;
+  std::unordered_map<uint32_t, CachedPage> cache_;
+  std::list<uint32_t> lru_;  // unchanged cached pages, most recently used first
   std::unordered_set<uint32_t> dirty_;
 };
 

@@ -1,0 +1,109 @@
+// The index's page cache: bounded while an index far larger than it is walked,
+// and never dropping a changed page before that page is written back.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "runtime/table/ntxindex.h"
+
+namespace rt::table::test {
+namespace {
+
+constexpr uint32_t kEntries = 100000;  // about 2,000 pages of 10-byte keys
+
+std::string Key(uint32_t n) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "K%09u", n);
+  return std::string(buf, 10);
+}
+
+class NtxCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("ntxcache-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    path_ = (dir_ / "big.ntx").string();
+    NtxMeta meta;
+    meta.keyText = "K";
+    meta.keySize = 10;
+    NtxIndex::KeyBuffer keys;
+    for (uint32_t i = 0; i < kEntries; ++i) {  // even keys only, so that odd ones can go in between
+      std::string key = Key(2 * i);
+      keys.flat.insert(keys.flat.end(), key.begin(), key.end());
+      const uint32_t recno = i + 1;
+      for (int b = 0; b < 4; ++b) keys.flat.push_back(char(recno >> (8 * b)));
+    }
+    keys.count = kEntries;
+    NtxIndex::Build(path_, meta, keys, false);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  struct Walked {
+    uint32_t entries = 0;
+    size_t mostCached = 0;  // pages cached after a step, at most
+  };
+  static Walked Walk(NtxIndex& ix) {
+    Walked w;
+    for (auto e = ix.first(); e; e = ix.next(*e)) {
+      ++w.entries;
+      w.mostCached = std::max(w.mostCached, ix.cachedPages());
+    }
+    return w;
+  }
+
+  std::filesystem::path dir_;
+  std::string path_;
+};
+
+TEST_F(NtxCacheTest, AWalkOverAnIndexFarLargerThanTheCacheKeepsItAtItsBound) {
+  for (bool exclusive : {true, false}) {
+    auto ix = NtxIndex::Open(path_, exclusive);
+    const Walked w = Walk(*ix);
+    EXPECT_EQ(w.entries, kEntries) << "exclusive " << exclusive;
+    EXPECT_EQ(w.mostCached, NtxIndex::kCachedPageLimit) << "exclusive " << exclusive;
+    // Random seeks and positions go through the same bound.
+    std::mt19937 rng(7);
+    for (int i = 0; i < 2000; ++i) {
+      ASSERT_TRUE(ix->seek(Key(rng() % (2 * kEntries))));
+      ASSERT_TRUE(ix->atPosition(double(rng() % 1000) / 1000));
+      ASSERT_LE(ix->cachedPages(), NtxIndex::kCachedPageLimit);
+    }
+  }
+}
+
+// Under an exclusive open changed pages wait for flush(); walks between the
+// inserts push every unchanged page out, and the changes must still all land.
+TEST_F(NtxCacheTest, ChangedPagesStayUntilTheirWriteBack) {
+  std::mt19937 rng(11);
+  std::vector<uint32_t> added;
+  {
+    auto ix = NtxIndex::Open(path_, true);
+    for (int i = 0; i < 3000; ++i) {
+      added.push_back(2 * (rng() % kEntries) + 1);
+      ix->insert({Key(added.back()), kEntries + 1 + uint32_t(i)});
+      if (i % 1000 == 999) {
+        ASSERT_EQ(Walk(*ix).entries, kEntries + uint32_t(i + 1));
+      }
+    }
+    EXPECT_GT(ix->cachedPages(), NtxIndex::kCachedPageLimit) << "changed pages were dropped";
+    ix->flush();
+    EXPECT_LE(ix->cachedPages(), NtxIndex::kCachedPageLimit);
+  }
+  auto reopened = NtxIndex::Open(path_, false);
+  for (size_t i = 0; i < added.size(); ++i) {
+    ASSERT_TRUE(reopened->contains({Key(added[i]), kEntries + 1 + uint32_t(i)})) << "insert " << i;
+  }
+  const Walked w = Walk(*reopened);
+  EXPECT_EQ(w.entries, kEntries + added.size());
+  EXPECT_LE(w.mostCached, NtxIndex::kCachedPageLimit);
+}
+
+}  // namespace
+}  // namespace rt::table::test
