@@ -2,6 +2,8 @@
 
 #include "runtime/gui/fonts_qt.h"
 
+#include <QFontMetrics>
+
 #include "runtime/core/text.h"
 #include "runtime/graphics/fonts.h"
 #include "runtime/graphics/text_qt.h"
@@ -29,6 +31,12 @@ QFont FontFromCompoundName(std::string_view name) {
   font.setItalic(spec.italic);
   font.setUnderline(spec.underscore);
   return font;
+}
+
+int TextWidth(std::string_view compoundName, std::string_view text) {
+  bool symbols = IsSymbolFace(FontAttributesFromName(compoundName).family);
+  QFontMetrics metrics(FontFromCompoundName(compoundName));
+  return metrics.horizontalAdvance(symbols ? SymbolText(text) : ToQString(text));
 }
 
 bool IsSymbolFace(std::string_view family) { return Upper(AllTrim(family)) == "MARLETT"; }

@@ -15,6 +15,11 @@ namespace rt::gui {
 // it, and a name without a size ("Marlett") as that face at 10 points.
 gfx::FontAttributes FontAttributesFromName(std::string_view name);
 
+// The width in pixels that `text` (Windows-1252) takes when a window draws
+// it in the font of `compoundName` (empty: the default font). Any runtime
+// thread; REQUIRES: the program's Qt application exists.
+int TextWidth(std::string_view compoundName, std::string_view text);
+
 // True when the family is the symbol face whose letters are drawn as glyphs
 // ("10.Marlett": "6" is the drop-down arrow).
 bool IsSymbolFace(std::string_view family);
