@@ -121,13 +121,17 @@ void Router::setModal(QWidget* topLevel, bool modal) {
 }
 
 bool Router::blocked(QWidget* widget) const {
-  if (modal_.empty() || widget == nullptr) return false;
+  if (widget == nullptr) return false;
+  // The newest modal window still there holds the input; one that closed
+  // hands it back to the one before.
+  auto newest = std::find_if(modal_.rbegin(), modal_.rend(), [](const QPointer<QWidget>& w) { return !w.isNull(); });
+  if (newest == modal_.rend()) return false;
   QWidget* top = widget->window();
   // Only the program's own windows are blocked: menus, tooltips and the
   // boxes the runtime opens on its own (message box, file dialog) take
   // input while a modal window is up.
   if (!windows_.contains(top)) return false;
-  return top != modal_.back().data();
+  return top != newest->data();
 }
 
 Router::Area Router::placementArea(const QWidget* widget) {

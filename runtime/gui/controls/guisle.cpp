@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include "runtime/core/codeblock.h"
@@ -10,6 +11,28 @@
 #include "runtime/gui/window_qt.h"
 
 namespace rt {
+namespace {
+
+// The native edit's text ends at the first Chr(0), as a C string does: a
+// masked field padded with Chr(0) shows a mark only for what was typed.
+QString shownText(std::string_view text) { return gui::ToQString(text.substr(0, text.find('\0'))); }
+
+// A line edit whose masked text never leaves it: copy and cut keys do nothing.
+class LineEdit : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    bool masked = echoMode() != QLineEdit::Normal;
+    if (masked && (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Cut)))
+      event->accept();
+    else
+      QLineEdit::keyPressEvent(event);
+  }
+};
+
+}  // namespace
 
 struct GuiSle::Settings {
   bool editable, unreadable;
@@ -36,14 +59,14 @@ GuiSle::GuiSle(const Value& parent, const Value& owner, gui::Point pos, gui::Siz
 GuiSle::Settings GuiSle::settings() const { return {editable, unreadable, bufferLength, align}; }
 
 QWidget* GuiSle::makeWidget(QWidget* parentWidget) {
-  auto* edit = new QLineEdit(parentWidget);
+  auto* edit = new LineEdit(parentWidget);
   edit->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
   apply(edit, settings());
   programKeysFirst(!autoKeyboard);
   tabWhenFull_ = autoTab;
   {
     std::lock_guard lock(textMutex_);
-    edit->setText(gui::ToQString(text_));
+    edit->setText(shownText(text_));
   }
   QObject::connect(edit, &QLineEdit::textEdited, [weak = weak_from_this(), edit](const QString& text) {
     auto self = std::static_pointer_cast<GuiSle>(weak.lock());
@@ -70,7 +93,7 @@ void GuiSle::showData(const Value& value) {
     std::lock_guard lock(textMutex_);
     text_ = kept;
   }
-  widgetOp<QLineEdit>([shown = gui::ToQString(kept)](QLineEdit* edit) { edit->setText(shown); });
+  widgetOp<QLineEdit>([shown = shownText(kept)](QLineEdit* edit) { edit->setText(shown); });
 }
 
 Value GuiSle::editBuffer() const {
@@ -102,7 +125,7 @@ void GuiSle::setMarked(const Value& range) {
 
 bool GuiSle::copyMarked() {
   return widgetQuery<bool, QLineEdit>([](QLineEdit* edit) {
-    if (!edit->hasSelectedText()) return false;
+    if (!edit->hasSelectedText() || edit->echoMode() != QLineEdit::Normal) return false;  // never a masked text
     QApplication::clipboard()->setText(edit->selectedText());
     return true;
   });

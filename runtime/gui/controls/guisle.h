@@ -27,7 +27,7 @@ class GuiSle : public gui::DataControl {
   bool editable = true;
   bool autoTab = false;  // typing the last character moves to the next field
   bool autoKeyboard = true;
-  bool unreadable = false;  // shows a mask character for each character
+  bool unreadable = false;  // masked: a mark for each character, nothing copied or cut
   int bufferLength = 32;    // longest text the edit takes
   int align = kLeft;
 

@@ -63,8 +63,13 @@ GuiStatic::GuiStatic(const Value& parent, const Value& owner, gui::Point pos, gu
 
 GuiStatic::Look GuiStatic::look() const {
   gui::Size size = currentSize();
-  Look l{type, options, caption, {}, false, size.w >= size.h, autoSize};
-  if (auto bitmap = caption.as<GuiBitmap>()) l.image = gfx::ToQImage(bitmap->image());
+  Value shown;
+  {
+    std::lock_guard lock(captionMutex_);
+    shown = caption;
+  }
+  Look l{type, options, shown, {}, false, size.w >= size.h, autoSize};
+  if (auto bitmap = shown.as<GuiBitmap>()) l.image = gfx::ToQImage(bitmap->image());
   l.symbolFace = usesSymbolFace();
   return l;
 }
@@ -135,7 +140,10 @@ void GuiStatic::show(QWidget* w, const Look& l) {
 }
 
 void GuiStatic::setCaption(const Value& newCaption) {
-  caption = newCaption;
+  {
+    std::lock_guard lock(captionMutex_);
+    caption = newCaption;
+  }
   configure();
 }
 

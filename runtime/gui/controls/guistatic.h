@@ -50,7 +50,9 @@ class GuiStatic : public gui::Window {
   // Free slot the program keeps its own objects in.
   Value quit;
 
-  // Shows a new caption.
+  // Shows a new caption. Any thread may call it (a report thread updates
+  // its dialog's texts); colours and fonts change safely the same way, with
+  // setPresParam.
   void setCaption(const Value& newCaption);
   // Applies type, options and caption after they were changed.
   void configure();
@@ -59,6 +61,7 @@ class GuiStatic : public gui::Window {
   QWidget* makeWidget(QWidget* parentWidget) override;
 
  private:
+  mutable std::mutex captionMutex_;  // guards caption once the static exists
   struct Look;
   Look look() const;
   static void show(QWidget* w, const Look& look);
