@@ -5,7 +5,6 @@
 #include <string>
 
 #include "library/util/arrayfiles.h"
-#include "library/util/guimyfiles.h"
 #include "library/util/textarrays.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/core/object.h"

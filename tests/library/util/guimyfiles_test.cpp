@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "library/util/guimyfiles.h"
+#include "library/util/formatters.h"
+#include "library/util/textsplit.h"
+#include "library/util/valuetext.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/core/datetext.h"
 #include "runtime/core/object.h"
