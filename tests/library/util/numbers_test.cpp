@@ -3,6 +3,8 @@
 #include <string>
 
 #include "library/util/numbers.h"
+#include "runtime/core/callstack.h"
+#include "runtime/core/codeblock.h"
 #include "runtime/core/error.h"
 
 namespace {
@@ -123,6 +125,22 @@ TEST(NumberText, WrongArgumentTypesRaiseErrors) {
   EXPECT_THROW(kpStrnum("12"), rt::UnhandledError);
   EXPECT_THROW(kpFixup(1, "10"), rt::UnhandledError);
   EXPECT_THROW(kpIsEven(Value()), rt::UnhandledError);
+}
+
+}  // namespace
+
+namespace {
+
+// Error texts name the procedure that failed: the error block sees its frame.
+TEST(NumberText, AnArgumentErrorIsRaisedInsideTheProcedureItNames) {
+  std::string where;
+  rt::Value previous = rt::ErrorBlock(rt::NewBlock([&where](rt::ValueList&) -> rt::Value {
+    where = rt::ProcName(0);
+    return rt::Value();
+  }));
+  EXPECT_THROW(kpStrnum(Value(1), Value("two")), rt::UnhandledError);
+  rt::ErrorBlock(previous);
+  EXPECT_EQ(where, "kpStrnum");
 }
 
 }  // namespace
