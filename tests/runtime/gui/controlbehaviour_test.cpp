@@ -24,23 +24,11 @@ namespace rt::gui {
 namespace {
 
 using testing::PumpPending;
-using testing::PumpUntil;
 using testing::RunScenario;
 using testing::Type;
 
-GuiDialogPtr MakeDialog() {
-  auto dialog = std::make_shared<GuiDialog>(AppDesktop(), Value(), Point{100, 100}, Size{320, 200});
-  dialog->title = "Controls";
-  EXPECT_TRUE(dialog->create());
-  return dialog;
-}
-
-Value Recorder(std::vector<int>& log) {
-  return NewBlock([&log](ValueList& args) {
-    log.push_back(args[0].intOr(0));
-    return Value();
-  });
-}
+using testing::MakeDialog;
+using testing::ThreadWindow;
 
 TEST(Controls, AMaskedEditShowsOnlyTheTypedCharactersAndGivesNothingToTheClipboard) {
   RunScenario([] {
@@ -99,65 +87,25 @@ TEST(Controls, AnotherThreadSetsCaptionsColoursAndFontsOfAStatic) {
   });
 }
 
-// A dialog in a runtime thread of its own, recording its keys until closed.
-struct ThreadDialog {
-  std::promise<GuiDialogPtr> made;
-  std::vector<int> keys;
-  std::mutex mutex;
-  std::thread thread;
-
-  void start() {
-    thread = std::thread([this] {
-      GuiDialogPtr dialog = MakeDialog();
-      bool closed = false;
-      dialog->onKeyboard = NewBlock([this](ValueList& args) {
-        std::lock_guard lock(mutex);
-        keys.push_back(args[0].intOr(0));
-        return Value();
-      });
-      dialog->onClose = NewBlock([&](ValueList&) {
-        closed = true;
-        return Value();
-      });
-      made.set_value(dialog);
-      while (!closed) {
-        Value mp1, mp2, target;
-        int event = AppEvent(mp1, mp2, target);
-        if (auto w = AsWindow(target)) w->handleEvent(event, mp1, mp2);
-      }
-      dialog->destroy();
-    });
-  }
-  std::vector<int> seen() {
-    std::lock_guard lock(mutex);
-    return keys;
-  }
-};
-
 TEST(Controls, TheNewerOfTwoApplicationModalBoxesTakesInputUntilItCloses) {
   RunScenario([] {
-    ThreadDialog first, second;
+    ThreadWindow first, second;
     first.start();
     GuiDialogPtr older = first.made.get_future().get();
     older->setModalState(2);
     second.start();
     GuiDialogPtr newer = second.made.get_future().get();
     newer->setModalState(2);
-    auto sync = [] { CallOnQt([] {}); };
-    sync();
+    CallOnQt([] {});  // both modal states are in force
 
     Type(older, Qt::Key_F2);  // blocked: the newer box holds the input
     Type(newer, Qt::Key_F3);
-    sync();
-    EXPECT_TRUE(PumpUntil([&] { return second.seen() == std::vector<int>{key::kF1 + 2}; }));
+    second.closeAndJoin(newer);
+    EXPECT_EQ(second.keys, std::vector<int>{key::kF1 + 2});
 
-    CallOnQt([&] { newer->widget()->close(); });  // the newer box closes
-    second.thread.join();
     Type(older, Qt::Key_F4);  // the older takes input again
-    EXPECT_TRUE(PumpUntil([&] { return !first.seen().empty(); }));
-    EXPECT_EQ(first.seen(), std::vector<int>{key::kF1 + 3});
-    CallOnQt([&] { older->widget()->close(); });
-    first.thread.join();
+    first.closeAndJoin(older);
+    EXPECT_EQ(first.keys, std::vector<int>{key::kF1 + 3});
   });
 }
 

@@ -3,6 +3,8 @@
 #include <QApplication>
 
 #include "runtime/gui/bridge/eventloop.h"
+#include "runtime/core/codeblock.h"
+#include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/program.h"
 
@@ -58,6 +60,44 @@ void PumpPending() {
     DispatchEvent(number, mp1, mp2, target);
     syncWithQt();
   }
+}
+
+GuiDialogPtr MakeDialog(Size size, Point pos) {
+  auto dialog = std::make_shared<GuiDialog>(AppDesktop(), Value(), pos, size);
+  dialog->title = "Test";
+  EXPECT_TRUE(dialog->create());
+  return dialog;
+}
+
+Value Recorder(std::vector<int>& log) {
+  return NewBlock([&log](ValueList& args) {
+    log.push_back(args.empty() ? 0 : args[0].intOr(0));
+    return Value();
+  });
+}
+
+void ThreadWindow::start() {
+  thread = std::thread([this] {
+    GuiDialogPtr dialog = MakeDialog();
+    bool closed = false;
+    dialog->onKeyboard = Recorder(keys);
+    dialog->onClose = NewBlock([&](ValueList&) {
+      closed = true;
+      return Value();
+    });
+    made.set_value(dialog);
+    while (!closed) {
+      Value mp1, mp2, target;
+      int event = AppEvent(mp1, mp2, target);
+      DispatchEvent(event, mp1, mp2, target);
+    }
+    dialog->destroy();
+  });
+}
+
+void ThreadWindow::closeAndJoin(const GuiDialogPtr& dialog) {
+  CallOnQt([&] { dialog->widget()->close(); });
+  thread.join();
 }
 
 }  // namespace rt::gui::testing

@@ -4,10 +4,15 @@
 
 #include <QWidget>
 #include <QtTest/QTest>
+#include <gtest/gtest.h>
 #include <functional>
+#include <future>
+#include <thread>
+#include <vector>
 
 #include "runtime/core/value.h"
 #include "runtime/gui/bridge/qtcall.h"
+#include "runtime/gui/guidialog.h"
 #include "runtime/gui/window.h"
 
 namespace rt::gui::testing {
@@ -29,5 +34,29 @@ bool PumpUntil(const std::function<bool()>& done);
 // Dispatches every event that is already pending, waiting briefly for events
 // still on their way from the Qt thread.
 void PumpPending();
+
+// A dialog on the desktop, created.
+GuiDialogPtr MakeDialog(Size size = {320, 200}, Point pos = {100, 100});
+// A control of class T in the dialog's drawing area, created.
+template <class T>
+std::shared_ptr<T> MakeControl(const GuiDialogPtr& dialog, Point pos, Size size) {
+  auto control = std::make_shared<T>(Value(dialog->drawingArea), Value(), pos, size);
+  EXPECT_TRUE(control->create());
+  return control;
+}
+// A slot that appends its first argument (a key, a state) to `log`.
+Value Recorder(std::vector<int>& log);
+
+// A window in its own runtime thread with its own loop, which ends when the
+// window is closed. Its keys are read once the thread has ended.
+struct ThreadWindow {
+  std::promise<GuiDialogPtr> made;
+  std::vector<int> keys;
+  std::thread thread;
+
+  void start();
+  // Asks the window to close as the user would and waits for its thread.
+  void closeAndJoin(const GuiDialogPtr& dialog);
+};
 
 }  // namespace rt::gui::testing

@@ -28,27 +28,9 @@ using testing::PumpUntil;
 using testing::RunScenario;
 using testing::Type;
 
-GuiDialogPtr MakeDialog(Size size = {320, 200}, Point pos = {100, 100}) {
-  auto dialog = std::make_shared<GuiDialog>(AppDesktop(), Value(), pos, size);
-  dialog->title = "Input";
-  EXPECT_TRUE(dialog->create());
-  return dialog;
-}
-
-// A slot that appends its first argument (a key, a state) to `log`.
-Value Recorder(std::vector<int>& log) {
-  return NewBlock([&log](ValueList& args) {
-    log.push_back(args.empty() ? 0 : args[0].intOr(0));
-    return Value();
-  });
-}
-
-template <class T>
-std::shared_ptr<T> MakeControl(const GuiDialogPtr& dialog, Point pos, Size size) {
-  auto control = std::make_shared<T>(Value(dialog->drawingArea), Value(), pos, size);
-  EXPECT_TRUE(control->create());
-  return control;
-}
+using testing::MakeControl;
+using testing::MakeDialog;
+using testing::Recorder;
 
 bool HasFocus(const std::shared_ptr<Window>& window) {
   return CallOnQt([&] { return QApplication::focusWidget() == window->widget(); });

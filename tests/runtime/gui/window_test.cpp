@@ -35,27 +35,10 @@ using testing::RunScenario;
 using testing::Type;
 using testing::TypeText;
 
-GuiDialogPtr MakeDialog(Size size = {320, 200}, Point pos = {100, 100}) {
-  auto dialog = std::make_shared<GuiDialog>(AppDesktop(), Value(), pos, size);
-  dialog->title = "Test";
-  EXPECT_TRUE(dialog->create());
-  return dialog;
-}
-
-template <class T>
-std::shared_ptr<T> MakeControl(const GuiDialogPtr& dialog, Point pos, Size size) {
-  auto control = std::make_shared<T>(Value(dialog->drawingArea), Value(), pos, size);
-  EXPECT_TRUE(control->create());
-  return control;
-}
-
-// A slot that appends its first argument (a key, a state) to `log`.
-Value Recorder(std::vector<int>& log) {
-  return NewBlock([&log](ValueList& args) {
-    log.push_back(args.empty() ? 0 : args[0].intOr(0));
-    return Value();
-  });
-}
+using testing::MakeControl;
+using testing::MakeDialog;
+using testing::Recorder;
+using testing::ThreadWindow;
 
 TEST(Window, KeysGoToTheControlFirstAndReachTheWindowWhenNotTaken) {
   RunScenario([] {
@@ -250,38 +233,6 @@ TEST(Window, MousePositionsAreInTheWindowsPixelsWithYUp) {
     dialog->destroy();
   });
 }
-
-// A window in its own runtime thread with its own loop, which ends when the
-// window is closed.
-struct ThreadWindow {
-  std::promise<GuiDialogPtr> made;
-  std::vector<int> keys;
-  std::thread thread;
-
-  void start() {
-    thread = std::thread([this] {
-      GuiDialogPtr dialog = MakeDialog();
-      bool closed = false;
-      dialog->onKeyboard = Recorder(keys);
-      dialog->onClose = NewBlock([&](ValueList&) {
-        closed = true;
-        return Value();
-      });
-      made.set_value(dialog);
-      while (!closed) {
-        Value mp1, mp2, target;
-        int event = AppEvent(mp1, mp2, target);
-        if (auto w = AsWindow(target)) w->handleEvent(event, mp1, mp2);
-      }
-      dialog->destroy();
-    });
-  }
-  // Asks the window to close as the user would and waits for its thread.
-  void closeAndJoin(const GuiDialogPtr& dialog) {
-    CallOnQt([&] { dialog->widget()->close(); });
-    thread.join();
-  }
-};
 
 TEST(Window, TwoThreadsRunTheirOwnWindowsAndOneClosesWhileTheOtherGoesOn) {
   RunScenario([] {
