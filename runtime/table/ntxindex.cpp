@@ -135,6 +135,7 @@ std::vector<uint32_t> SortedKeys(const char* flat, size_t keySize, uint32_t coun
 class NtxIndex::ReadGuard {
  public:
   explicit ReadGuard(NtxIndex& ix) : ix_(ix) {
+    ++ix_.operation_;
     if (ix_.exclusive_) return;
     ix_.file_.lockWait(kIndexLock, 1, LockKind::Read);
     try {
@@ -166,6 +167,7 @@ class NtxIndex::ReadGuard {
 class NtxIndex::WriteGuard {
  public:
   explicit WriteGuard(NtxIndex& ix) : ix_(ix) {
+    ++ix_.operation_;
     if (ix_.exclusive_) return;
     ix_.file_.lockWait(kIndexLock, 1, LockKind::Write);
     try {
@@ -485,6 +487,7 @@ NtxIndex::Page& NtxIndex::page(uint32_t offset) {
   auto it = cache_.find(offset);
   if (it != cache_.end()) {
     if (it->second.use != lru_.end()) lru_.splice(lru_.begin(), lru_, it->second.use);
+    it->second.usedIn = operation_;
     return it->second.page;
   }
   if (offset >= fileEnd_) {  // another writer may have added pages since
@@ -495,10 +498,27 @@ NtxIndex::Page& NtxIndex::page(uint32_t offset) {
   }
   unsigned char buf[kPageSize];
   if (!file_.readAt(buf, kPageSize, offset)) Fail(gen::kRead, "Index page cannot be read", path_);
-  Page p;
-  parsePage(buf, p);
+  // At the bound the page read takes the place, and the memory, of the least recently used one.
+  it = lru_.size() >= kCachedPageLimit && cache_.at(lru_.back()).usedIn != operation_
+           ? reuseLeastRecentlyUsed(offset)
+           : cache_.try_emplace(offset).first;
+  try {
+    parsePage(buf, it->second.page);
+  } catch (...) {
+    cache_.erase(it);
+    throw;
+  }
   lru_.push_front(offset);
-  return cache_.try_emplace(offset, CachedPage{std::move(p), lru_.begin()}).first->second.page;
+  it->second.use = lru_.begin();
+  it->second.usedIn = operation_;
+  return it->second.page;
+}
+
+NtxIndex::Cache::iterator NtxIndex::reuseLeastRecentlyUsed(uint32_t offset) {
+  auto node = cache_.extract(lru_.back());
+  lru_.pop_back();
+  node.key() = offset;
+  return cache_.insert(std::move(node)).position;
 }
 
 NtxIndex::Page& NtxIndex::putDirty(uint32_t offset, Page p) {

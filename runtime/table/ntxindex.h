@@ -137,7 +137,9 @@ class NtxIndex {
   struct CachedPage {
     Page page;
     std::list<uint32_t>::iterator use;
+    uint64_t usedIn = 0;  // the operation that last asked for it
   };
+  using Cache = std::unordered_map<uint32_t, CachedPage>;
   struct PageWrite {
     uint32_t offset;
     const unsigned char* bytes;  // kPageSize bytes
@@ -165,6 +167,9 @@ class NtxIndex {
   // The page at `offset`, read when it is not cached. References stay valid
   // until the operation ends (trimCache()).
   Page& page(uint32_t offset);
+  // The least recently used unchanged page's entry, moved to `offset` for
+  // reuse; only when it is not in use by the current operation.
+  Cache::iterator reuseLeastRecentlyUsed(uint32_t offset);
   // Caches `p` at `offset` as a changed page.
   Page& putDirty(uint32_t offset, Page p);
   // Keeps `offset` (cached) until the next write-back.
@@ -202,7 +207,8 @@ class NtxIndex {
   uint32_t freeList_ = 0;   // first unused page, 0 when none
   uint32_t fileEnd_ = 0;    // offset where the next new page goes
   bool headerDirty_ = false;
-  std::unordered_map<uint32_t, CachedPage> cache_;
+  Cache cache_;
+  uint64_t operation_ = 0;  // counts guarded operations
   std::list<uint32_t> lru_;  // unchanged cached pages, most recently used first
   std::unordered_set<uint32_t> dirty_;
 };
