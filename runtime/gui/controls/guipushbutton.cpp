@@ -13,8 +13,27 @@
 namespace rt {
 namespace {
 
-// Shows a caption on the button. Qt thread.
-void showCaption(QPushButton* button, const Value& caption, const QImage& image, bool symbolFace) {
+// `text` broken at blanks into lines that fit `width` in `metrics`, every
+// blank counted (the library pads each piece to the width), each line trimmed.
+QString wrapped(const QString& text, const QFontMetrics& metrics, int width) {
+  QStringList lines;
+  QString line;
+  for (const QString& word : text.split(' ')) {
+    QString longer = line + ' ' + word;
+    if (!line.trimmed().isEmpty() && !word.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+      lines << line.trimmed();
+      line = word;
+    } else {
+      line = line.isEmpty() ? word : longer;
+    }
+  }
+  if (!line.trimmed().isEmpty()) lines << line.trimmed();
+  return lines.join('\n');
+}
+
+// Shows a caption on the button, its text broken into lines of at most
+// `wrapWidth` pixels when that is above 0. Qt thread.
+void showCaption(QPushButton* button, const Value& caption, const QImage& image, bool symbolFace, int wrapWidth) {
   if (!image.isNull()) {
     button->setText(QString());
     button->setIcon(QIcon(QPixmap::fromImage(image)));
@@ -25,7 +44,8 @@ void showCaption(QPushButton* button, const Value& caption, const QImage& image,
   } else {
     button->setIcon(QIcon());
     std::string text = caption.textOr("");
-    button->setText(symbolFace ? gui::SymbolText(text) : gui::MnemonicCaption(text));
+    QString shown = symbolFace ? gui::SymbolText(text) : gui::MnemonicCaption(text);
+    button->setText(wrapWidth > 0 ? wrapped(shown, button->fontMetrics(), wrapWidth) : shown);
   }
 }
 
@@ -45,19 +65,21 @@ QWidget* GuiPushButton::makeWidget(QWidget* parentWidget) {
   button->setAutoDefault(false);  // Enter is the program's key
   bool symbolFace = usesSymbolFace();
   auto bitmap = caption.as<GuiBitmap>();
-  showCaption(button, caption, bitmap ? gfx::ToQImage(bitmap->image()) : QImage(), symbolFace);
+  showCaption(button, caption, bitmap ? gfx::ToQImage(bitmap->image()) : QImage(), symbolFace, wrapWidth());
   QObject::connect(button, &QPushButton::clicked, [weak = weak_from_this()] {
     if (auto self = std::static_pointer_cast<Window>(weak.lock())) self->postInput(gui::event::kActivate);
   });
   return button;
 }
 
+int GuiPushButton::wrapWidth() const { return multiLine ? currentSize().w - 4 : 0; }
+
 void GuiPushButton::setCaption(const Value& newCaption) {
   caption = newCaption;
   bool symbolFace = usesSymbolFace();
   auto bitmap = caption.as<GuiBitmap>();
   widgetOp<QPushButton>([caption = caption, image = bitmap ? gfx::ToQImage(bitmap->image()) : QImage(),
-                         symbolFace](QPushButton* b) { showCaption(b, caption, image, symbolFace); });
+                         symbolFace, width = wrapWidth()](QPushButton* b) { showCaption(b, caption, image, symbolFace, width); });
 }
 
 void GuiPushButton::handleEvent(int event, const Value& mp1, const Value& mp2) {

@@ -17,6 +17,9 @@ class GuiPushButton : public gui::Window {
   // letter), a GuiBitmap or a resource number.
   Value caption;
   bool preSelect = false;  // the window's default button
+  // A text caption breaks into lines where the button's width ends them, at
+  // blanks, each line centred (the multi-line button style).
+  bool multiLine = false;
 
   // Slot run when the button is activated (NIL, NIL, self).
   Value onActivate;
@@ -30,6 +33,10 @@ class GuiPushButton : public gui::Window {
 
  protected:
   QWidget* makeWidget(QWidget* parentWidget) override;
+
+ private:
+  // The width a multi-line caption's lines may take; 0 for one line.
+  int wrapWidth() const;
 };
 
 using GuiPushButtonPtr = std::shared_ptr<GuiPushButton>;

@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <atomic>
 #include <future>
 #include <thread>
@@ -15,6 +17,7 @@
 #include "runtime/core/codeblock.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/keys.h"
+#include "runtime/gui/controls/guipushbutton.h"
 #include "runtime/gui/controls/guisle.h"
 #include "runtime/gui/controls/guistatic.h"
 #include "runtime/gui/guidialog.h"
@@ -106,6 +109,27 @@ TEST(Controls, TheNewerOfTwoApplicationModalBoxesTakesInputUntilItCloses) {
     Type(older, Qt::Key_F4);  // the older takes input again
     first.closeAndJoin(older);
     EXPECT_EQ(first.keys, std::vector<int>{key::kF1 + 3});
+  });
+}
+
+TEST(Controls, AMultiLinePushButtonShowsItsCaptionsPiecesOneUnderTheOther) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog();
+    auto button = std::make_shared<GuiPushButton>(Value(dialog->drawingArea), Value(), Point{10, 10}, Size{100, 44});
+    const std::string padded = std::string(12, ' ') + "~Print" + std::string(24, ' ') + "Preview";  // as the library pads it
+    button->caption = padded;
+    button->multiLine = true;
+    ASSERT_TRUE(button->create());
+    auto text = [&] { return CallOnQt([&] { return static_cast<QPushButton*>(button->widget())->text(); }); };
+    EXPECT_EQ(text(), "&Print\nPreview");
+    button->setCaption(Value("One line"));
+    PumpPending();
+    EXPECT_EQ(text(), "One line") << "a caption that fits keeps one line";
+    QString png = QDir::current().absoluteFilePath("gui_multiline_button.png");
+    button->setCaption(Value(padded));
+    PumpPending();
+    EXPECT_TRUE(CallOnQt([&] { return dialog->widget()->grab().save(png); }));
+    dialog->destroy();
   });
 }
 
