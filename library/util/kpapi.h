@@ -1,0 +1,34 @@
+#pragma once
+// KPAPI: the library's calls into the system libraries (through the runtime's
+// DLL-call facility, one load and unload per call) and the services built on
+// them, among them the single-instance guard.
+
+#include <cstdint>
+#include <string>
+
+#include "runtime/core/value.h"
+
+// Plain wrappers: USER32 and KERNEL32 functions of the same name.
+int32_t FindWindowA(const rt::Value& lpClassName, const std::string& lpWindowName);
+int32_t SetForegroundWindow(int32_t hWND);
+int32_t ShowWindowAsync(int32_t hWND, int32_t nCmdShow);
+int32_t BringWindowToTop(int32_t hWND);
+int32_t GetTickCount();
+
+// The single-instance guard: when a window (of this or another running copy)
+// has the title cTitle, shows it normally, raises it and ends the program;
+// otherwise claims the title for this copy and returns.
+void kpOneInst(const std::string& cTitle);
+// Raises the window titled cTitle: cState "RESTORE" restores it, "MAX"
+// maximises it, anything else shows it normally. 0 no such window, 1 raised,
+// 2 found but not raised.
+int kpBringToTop(const std::string& cTitle, const rt::Value& cState = {});
+// {left, top, right, bottom} of the desktop's work area; four NILs when unknown.
+rt::ArrayPtr kpGetDTrect();
+// A system metric (4 the caption height); 0 when unknown.
+int32_t kpSysMets(int32_t n);
+// "N", "L" or "X" for the caption buttons of normal, large or extra-large
+// fonts; " " for any other size.
+std::string kpSysFontSize();
+// Milliseconds since the system started.
+int32_t kpTicks();

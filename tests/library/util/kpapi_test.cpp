@@ -1,0 +1,97 @@
+#include "library/util/kpapi.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "runtime/core/array.h"
+#include "runtime/os/winapi/windowhost.h"
+#include "tests/runtime/os/winapi/childprocess.h"
+
+namespace {
+
+using testing_support::ChildProcess;
+
+TEST(KpOneInst, ASecondCopyRaisesTheFirstAndEnds) {
+  std::string folder = testing_support::MakeTempFolder();
+  ASSERT_FALSE(folder.empty());
+  setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);  // the children inherit it
+  auto start = [] {
+    return std::make_unique<ChildProcess>(std::vector<std::string>{VH_ONEINST_PROBE, "Varnholt Agent"});
+  };
+  auto first = start();
+  ASSERT_EQ(first->readLine(), "first");
+  auto second = start();
+  EXPECT_EQ(second->readLine(), "second");
+  EXPECT_EQ(second->wait(), 3);
+  EXPECT_EQ(first->readLine(), "foreground");
+  EXPECT_EQ(first->readLine(), "show 1");
+  EXPECT_EQ(first->readLine(), "top");
+  first->closeInput();
+  EXPECT_EQ(first->wait(), 0);
+  std::filesystem::remove_all(folder);
+}
+
+// A window host of this process with one window, titled "Main".
+class OneWindow : public rt::os::WindowHost {
+ public:
+  int32_t findTopWindow(std::string_view title) override { return title == "Main" ? 5 : 0; }
+  bool setForeground(int32_t) override { return true; }
+  bool show(int32_t, int32_t mode) override {
+    shownAs = mode;
+    return true;
+  }
+  bool bringToTop(int32_t) override { return raises; }
+  bool workArea(rt::os::ScreenRect& area) override {
+    area = {0, 0, 1920, 1050};
+    return true;
+  }
+  int32_t systemMetric(int32_t index) override { return index == 30 ? buttonWidth : 0; }
+  int32_t windowLong(int32_t, int32_t) override { return 0; }
+  int32_t setWindowLong(int32_t, int32_t, int32_t) override { return 0; }
+  bool setTopmost(int32_t, bool) override { return false; }
+
+  int shownAs = 0;
+  bool raises = true;
+  int buttonWidth = 18;
+};
+
+class KpApiTest : public ::testing::Test {
+ protected:
+  void SetUp() override { rt::os::SetWindowHost(&host); }
+  void TearDown() override { rt::os::SetWindowHost(nullptr); }
+  OneWindow host;
+};
+
+TEST_F(KpApiTest, BringToTopByState) {
+  const std::pair<const char*, int> cases[] = {{"restore", 9}, {"Restore", 9}, {"Restored", 1}, {"MAX", 3}, {"", 1}};
+  for (auto [state, mode] : cases) {
+    EXPECT_EQ(kpBringToTop("Main", rt::Value(state)), 1);
+    EXPECT_EQ(host.shownAs, mode) << state;
+  }
+  EXPECT_EQ(kpBringToTop("Main"), 1);
+  EXPECT_EQ(host.shownAs, 1);
+  host.raises = false;
+  EXPECT_EQ(kpBringToTop("Main"), 2);
+}
+
+TEST_F(KpApiTest, WorkAreaAndFontSize) {
+  rt::ArrayPtr rect = kpGetDTrect();
+  ASSERT_EQ(rect->size(), 4u);
+  EXPECT_EQ(rect->at(3), rt::Value(1920));
+  EXPECT_EQ(rect->at(4), rt::Value(1050));
+  const std::pair<int, const char*> sizes[] = {{18, "N"}, {29, "L"}, {35, "X"}, {22, " "}};
+  for (auto [width, size] : sizes) {
+    host.buttonWidth = width;
+    EXPECT_EQ(kpSysFontSize(), size) << width;
+  }
+}
+
+TEST(KpApi, NoHostGivesFourNils) {
+  rt::ArrayPtr rect = kpGetDTrect();
+  ASSERT_EQ(rect->size(), 4u);
+  EXPECT_TRUE(rect->at(1).isNil());
+}
+
+}  // namespace
