@@ -1,0 +1,58 @@
+#include "library/util/prompts.h"
+
+#include "library/util/replaceable.h"
+#include "runtime/gui/confirmbox.h"
+#include "runtime/gui/guifiledialog.h"
+
+namespace util {
+namespace {
+
+namespace confirm = rt::confirm;
+
+// The options become the box's buttons Yes, No and Cancel, named in the text.
+int BoxNotify(const std::vector<std::string>& lines, const std::vector<std::string>& options) {
+  static const char* kButtonNames[] = {"Yes", "No", "Cancel"};
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r";
+  int buttons = options.size() >= 3 ? confirm::kYesNoCancel : options.size() == 2 ? confirm::kYesNo : confirm::kOk;
+  if (options.size() > 1) {
+    for (size_t i = 0; i < options.size() && i < 3; ++i) {
+      text += std::string("\r") + kButtonNames[i] + ": " + options[i];
+    }
+  }
+  switch (rt::ConfirmBox(rt::Value(), text, "", buttons, confirm::kIconQuestion)) {
+    case confirm::kAnswerYes:
+    case confirm::kAnswerOk: return 1;
+    case confirm::kAnswerNo: return 2;
+    case confirm::kAnswerCancel: return options.size() >= 3 ? 3 : 0;
+    default: return 0;
+  }
+}
+
+std::string DialogName(const std::string& prompt) {
+  rt::GuiFileDialog dialog;
+  dialog.title = prompt;
+  rt::Value chosen = dialog.open();
+  return chosen.isText() ? chosen.text() : "";
+}
+
+bool BoxYesNo(const std::string& question) {
+  return rt::ConfirmBox(rt::Value(), question, "", confirm::kYesNo, confirm::kIconQuestion) == confirm::kAnswerYes;
+}
+
+Replaceable<Prompts>& Installed() {
+  static Replaceable<Prompts> prompts(Prompts{BoxNotify, DialogName, BoxYesNo});
+  return prompts;
+}
+
+}  // namespace
+
+Prompts CurrentPrompts() { return Installed().get(); }
+
+Prompts SetPrompts(Prompts prompts) { return Installed().set(std::move(prompts)); }
+
+int Notify(const std::vector<std::string>& lines, const std::vector<std::string>& options) {
+  return CurrentPrompts().notify(lines, options);
+}
+
+}  // namespace util
