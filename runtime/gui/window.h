@@ -180,7 +180,7 @@ class Window : public Object, public EventOwner {
 
   // How the native control uses keys itself when the program does not take
   // them all: which keys it keeps and which go to the program as events.
-  enum class KeyUse { None, Buttons, Lists, Typing, MultiLine, All };
+  enum class KeyUse { None, Buttons, Lists, Typing, Spin, MultiLine, All };
 
   // The surface presentation spaces draw on to show drawing in this window
   // (made on first use, one per window).

@@ -80,6 +80,9 @@ bool NativeKeepsKey(Window::KeyUse use, int code) {
     case Window::KeyUse::Buttons: return code == key::kSpace;
     case Window::KeyUse::Lists: return isListKey(code);
     case Window::KeyUse::Typing: return isEditingKey(code);
+    case Window::KeyUse::Spin:
+      return isEditingKey(code) || code == key::kUp || code == key::kDown || code == key::kPgUp ||
+             code == key::kPgDn;
     case Window::KeyUse::MultiLine:
       return isEditingKey(code) || isListKey(code) || code == key::kEnter ||
              code == key::kShift + key::kUp || code == key::kShift + key::kDown;

@@ -1,25 +1,61 @@
 #include "runtime/gui/controls/guispinbutton.h"
 
+#include <QLineEdit>
 #include <QSpinBox>
+#include <algorithm>
+#include <cstdlib>
 
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/window_qt.h"
 
 namespace rt {
+namespace {
+
+// Reports the user's steps up and down, after the value they set.
+class SpinBox : public QSpinBox {
+ public:
+  SpinBox(QWidget* parent, std::weak_ptr<Object> owner) : QSpinBox(parent), owner_(std::move(owner)) {}
+
+  void stepBy(int steps) override {
+    QSpinBox::stepBy(steps);
+    if (auto self = std::static_pointer_cast<GuiSpinButton>(owner_.lock()))
+      self->postInput(steps > 0 ? gui::event::kSpinUp : gui::event::kSpinDown, value());
+  }
+
+ protected:
+  QString textFromValue(int value) const override {
+    if (!padWithZeros) return QSpinBox::textFromValue(value);
+    const int width = static_cast<int>(QString::number(std::max(std::abs(minimum()), std::abs(maximum()))).size());
+    return QString("%1").arg(value, width, 10, QChar('0'));
+  }
+
+ public:
+  bool padWithZeros = false;
+  // With false the arrows still step, but nothing can be typed.
+  void allowTyping(bool allow) { lineEdit()->setReadOnly(!allow); }
+
+ private:
+  std::weak_ptr<Object> owner_;
+};
+
+}  // namespace
 
 GuiSpinButton::GuiSpinButton(const Value& parent, const Value& owner, gui::Point pos, gui::Size size,
                              const Value& presParams, bool visible)
     : DataControl(parent, owner, pos, size, presParams, visible) {
   tabStop = true;
-  setKeyUse(KeyUse::Typing);
+  setKeyUse(KeyUse::Spin);
 }
 
 QWidget* GuiSpinButton::makeWidget(QWidget* parentWidget) {
-  auto* spin = new QSpinBox(parentWidget);
+  auto* spin = new SpinBox(parentWidget, weak_from_this());
   spin->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+  spin->padWithZeros = padWithZeros;
   spin->setRange(min_, max_);
   spin->setValue(value_);
   spin->setAccelerated(fastSpin);
+  spin->setWrapping(wrap);
+  spin->allowTyping(editable);
   QObject::connect(spin, &QSpinBox::valueChanged, [weak = weak_from_this()](int value) {
     auto self = std::static_pointer_cast<GuiSpinButton>(weak.lock());
     if (!self) return;
@@ -53,8 +89,16 @@ void GuiSpinButton::showData(const Value& value) {
 void GuiSpinButton::handleEvent(int event, const Value& mp1, const Value& mp2) {
   if (event == gui::event::kSelected)
     runSlot(onChanged, mp1);
+  else if (event == gui::event::kSpinUp)
+    up(mp1);
+  else if (event == gui::event::kSpinDown)
+    down(mp1);
   else
     DataControl::handleEvent(event, mp1, mp2);
 }
+
+void GuiSpinButton::up(const Value& value) { runSlot(onUp, value); }
+
+void GuiSpinButton::down(const Value& value) { runSlot(onDown, value); }
 
 }  // namespace rt

@@ -16,6 +16,10 @@ class GuiSpinButton : public gui::DataControl {
 
   // Set before create().
   bool fastSpin = false;
+  bool editable = true;       // the number can be typed into the entry part
+  bool padWithZeros = false;  // shown with leading zeros to the width of the limits
+  bool wrap = true;           // stepping past a limit goes on from the other one
+  Value master;               // the control this one works for (kept for the program)
 
   // Sets the limits and returns the previous ones as {min, max}.
   Value setNumLimits(int min, int max);
@@ -24,8 +28,15 @@ class GuiSpinButton : public gui::DataControl {
 
   // Slot run when the user changes the value: (value, NIL, self).
   Value onChanged;
+  // Slots run after the user stepped the value up or down: (value, NIL, self).
+  Value onUp;
+  Value onDown;
 
   void handleEvent(int event, const Value& mp1, const Value& mp2) override;
+  // Handlers of a step up or down by the user, with the value the step
+  // set; each runs its slot.
+  virtual void up(const Value& value);
+  virtual void down(const Value& value);
 
  protected:
   QWidget* makeWidget(QWidget* parentWidget) override;

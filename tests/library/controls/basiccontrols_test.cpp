@@ -7,11 +7,15 @@
 #include <QDir>
 #include <QWidget>
 
+#include "library/controls/bitmapfunctions.h"
+#include "library/controls/comboboxfactory.h"
 #include "library/controls/compositedecorations.h"
+#include "library/controls/picturestatics.h"
 #include "library/controls/decorationstatics.h"
 #include "library/controls/multilineedit.h"
 #include "library/controls/librarydefaults.h"
 #include "library/controls/pushbuttons.h"
+#include "library/controls/spinbutton.h"
 #include "library/controls/scrollarea.h"
 #include "library/controls/statusbar.h"
 #include "library/controls/tabpages.h"
@@ -493,6 +497,63 @@ TEST(BasicControls, CompositeDecorations) {
   });
 }
 
+TEST(BasicControls, SpinButtonOnTheGrid) {
+  rt::gui::testing::RunScenario([] {
+    auto dialog = MakeDialog({520, 460});
+    rt::Value parent(MakeParent(dialog, {400, 400}));
+    auto spin = kpSpin({.nRow = 2, .nCol = 5, .aLimits = rt::NewArray({1, 12}), .oParent = parent});
+    ExpectPlaced({{"1 to 12", spin, {40, 360}, {40, 20}},
+                  {"1582 to 9999", kpSpin({.nRow = 3, .nCol = 1, .aLimits = rt::NewArray({1582, 9999}),
+                                           .oParent = parent}),
+                   {0, 340}, {60, 20}}});
+    EXPECT_TRUE(spin->editable);
+    EXPECT_TRUE(spin->tabStop);
+    EXPECT_EQ(spin->presParam(rt::gui::pp::kFont), kpSetFont());
+    EXPECT_EQ(spin->nMin, 1);
+    EXPECT_EQ(spin->nMax, 12);
+    {
+      CoordsMode px("px");
+      EXPECT_EQ(kpSpin({.nRow = 10, .nCol = 20, .aLimits = rt::NewArray({0, 99}), .oParent = parent})
+                    ->currentSize(),
+                (Size{40, 20})) << "(2 + 2) x 10 pixels";
+    }
+    EXPECT_EQ(rt::gui::ToPoint(spin->setNumLimits(5, 50)), (Point{1, 12}));
+    EXPECT_EQ(spin->nMin, 5);
+    spin->destroy();
+    EXPECT_EQ(spin->nMax, 50) << "the limits outlive destroy";
+    dialog->destroy();
+  });
+}
+
+TEST(BasicControls, SpinButtonRefusesToWrapWhenAsked) {
+  rt::gui::testing::RunScenario([] {
+    auto dialog = MakeDialog({300, 200});
+    auto spin = kpSpin({.nRow = 1, .nCol = 1, .aLimits = rt::NewArray({1, 12}),
+                        .oParent = rt::Value(dialog->drawingArea)});
+    int notified = 0;
+    spin->onUp = rt::NewBlock([&](rt::ValueList&) { return ++notified, rt::Value(); });
+    spin->onDown = spin->onUp;
+    struct Case {
+      bool wrap;
+      int from, key, after;
+    };
+    const Case cases[] = {{false, 12, 65575 /* up */, 12}, {false, 1, 65576, 1}, {false, 5, 65575, 6},
+                          {true, 12, 65575, 1}, {true, 1, 65576, 12}};
+    for (const Case& c : cases) {
+      spin->lWrap = c.wrap;
+      spin->setData(c.from);
+      rt::gui::testing::PumpPending();
+      spin->lReady = false;
+      const int before = notified;
+      rt::gui::testing::Type(spin, c.key == 65575 ? Qt::Key_Up : Qt::Key_Down);
+      EXPECT_TRUE(rt::gui::testing::PumpUntil([&] { return notified == before + 1; }));
+      EXPECT_EQ(spin->editBuffer(), rt::Value(c.after)) << c.from << (c.wrap ? " wrapping" : "");
+      EXPECT_TRUE(spin->lReady);
+    }
+    dialog->destroy();
+  });
+}
+
 TEST(BasicControls, EachControlComesAndGoesWithNothingLeftOver) {
   rt::gui::testing::RunScenario([] {
     auto dialog = MakeDialog({400, 300});
@@ -512,6 +573,7 @@ TEST(BasicControls, EachControlComesAndGoesWithNothingLeftOver) {
           kpWidget(14, 1, parent, 20),
           kpSayCenter(15, "Centred", parent),
           kpMle({.nRow = 1, .nCol = 1, .nRowHt = 3, .nColWd = 20, .oParent = parent}),
+          kpSpin({.nRow = 2, .nCol = 1, .aLimits = rt::NewArray({1, 99}), .oParent = parent}),
       };
       rt::ArrayPtr pages = kpTabSet(1, 1, 5, 20, Pages(2), parent);
       for (const rt::Value& page : pages->items) controls.push_back(page.as<rt::gui::Window>());
@@ -540,7 +602,7 @@ TEST(BasicControls, EachControlComesAndGoesWithNothingLeftOver) {
 
 TEST(BasicControls, SampleWindowPicture) {
   rt::gui::testing::RunScenario([] {
-    auto dialog = MakeDialog({640, 420});
+    auto dialog = MakeDialog({640, 520});
     rt::Value p(dialog->drawingArea);
     kpSay(1, 2, "Name:", p, 8, "L");
     kpSay(1, 11, "Right-aligned label", p, 20);
@@ -564,10 +626,18 @@ TEST(BasicControls, SampleWindowPicture) {
         ->setData("A multi-line edit\r\nwith two lines");
     kpWidget(17, 46, p, 14);
     kpSayCenter(18, "Centred across the window", p);
+    kpComboBox(14, 32, rt::NewArray({"January", "February", "March"}), 9, p, 1, 10, {}, {}, {}, {}, "ddl")
+        ->setData("March");
+    kpBmap3d(19.5, 48, {}, {}, p, kpTextBmp(rt::NewArray({"Picture"}), 80, 30, {}, 25165824), "recessed");
+    rt::ArrayPtr pages = kpTabSet(20, 2, 4, 40, rt::NewArray({rt::NewArray({"~First", -2}),
+                                                             rt::NewArray({"~Second", -2})}), p);
+    kpSay(2, 2, "On the first page", pages->at(1), 20, "L");
     kpLine(11, 8, 34, p);
     kpPshBtn({.nRow = 12, .nCol = 8, .nColWd = 10, .oParent = p, .xCap = "~OK"});
     kpPshBtn({.nRow = 12, .nCol = 20, .nColWd = 10, .oParent = p, .xCap = "Print;all", .nBtnHt = 34});
     kpPshBtnTC({.nRow = 12, .nCol = 32, .nColWd = 10, .oParent = p, .xCap = "Esc=Close"});
+    kpSpin({.nRow = 14, .nCol = 2, .aLimits = rt::NewArray({1582, 9999}), .oParent = p})->setData(2026);
+    kpSpin({.nRow = 14, .nCol = 10, .aLimits = rt::NewArray({1, 99}), .oParent = p, .lPad = true})->setData(7);
     kpPshBtn({.nRow = 14, .nCol = 20, .nColWd = 10, .oParent = p,
               .xCap = rt::NewArray({"Text;bitmap", 25165824, 14}), .nBtnHt = 34});
     auto area = kpScrArea(1, 44, 8, 16, p, 12, 24, {}, {}, 16777215 + 16777216);

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -620,6 +621,34 @@ TEST(Controls, BitmapsLoadFromResourcesFilesAndMemory) {
   EXPECT_EQ(reread.xSize(), 4);
   EXPECT_FALSE(reread.setBuffer("not an image"));
   EXPECT_EQ(reread.xSize(), 4) << "a failed load keeps the old image";
+}
+
+TEST(Controls, SpinButtonReportsStepsAndWraps) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog({300, 200});
+    auto spin = std::make_shared<GuiSpinButton>(Value(dialog->drawingArea), Value(), Point{10, 100}, Size{80, 24});
+    spin->padWithZeros = true;
+    spin->editable = false;
+    spin->setNumLimits(1, 12);
+    spin->setData(12);
+    ASSERT_TRUE(spin->create());
+    std::vector<std::pair<char, int>> steps;
+    spin->onUp = NewBlock([&](ValueList& a) { return steps.emplace_back('u', a.at(0).intOr(0)), Value(); });
+    spin->onDown = NewBlock([&](ValueList& a) { return steps.emplace_back('d', a.at(0).intOr(0)), Value(); });
+    Type(spin, Qt::Key_Up);
+    Type(spin, Qt::Key_Down);
+    EXPECT_TRUE(PumpUntil([&] { return steps.size() == 2; }));
+    EXPECT_EQ(steps, (std::vector<std::pair<char, int>>{{'u', 1}, {'d', 12}})) << "wrapping at the limits";
+    EXPECT_EQ(CallOnQt([&] { return static_cast<QSpinBox*>(spin->widget())->text(); }), "12");
+    spin->setData(3);
+    PumpPending();
+    EXPECT_EQ(CallOnQt([&] { return static_cast<QSpinBox*>(spin->widget())->text(); }), "03")
+        << "padded to the width of the limits";
+    testing::TypeText(spin, "7");
+    PumpPending();
+    EXPECT_EQ(spin->editBuffer(), Value(3)) << "nothing typed into a spin button that is not editable";
+    dialog->destroy();
+  });
 }
 
 TEST(Controls, MadeBitmapsTakeWhatIsDrawnOnThem) {
