@@ -1,10 +1,14 @@
 #include "library/controls/pushbuttons.h"
 
+#include <algorithm>
+
 #include "library/controls/bitmapfunctions.h"
 #include "library/controls/factory.h"
+#include "library/controls/textstatics.h"
 #include "library/util/textarrays.h"
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
+#include "runtime/core/text.h"
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/guibitmap.h"
@@ -22,6 +26,22 @@ double HeightIn(const Placement& place, const rt::Value& nBtnHt) {
 
 rt::Value ButtonFont(const PshBtnArgs& args) {
   return args.cCompname.isNil() ? rt::Value("8.MS Sans Serif") : args.cCompname;
+}
+
+// The lines padded with blanks so that, broken where the button's width
+// ends, each stands centred in it; a "~" takes no room.
+std::string CentredLines(const rt::ArrayPtr& lines, double buttonWd, const std::string& font) {
+  const double spaceWd = kpTxtWd(" ", font) + 0.15;
+  std::string caption;
+  for (const rt::Value& line : lines->items) {
+    const std::string& piece = line.text();
+    double width = kpTxtWd(piece, font);
+    if (piece.find('~') != std::string::npos) width -= kpTxtWd("~", font);
+    const int spaces = static_cast<int>((buttonWd - 4 - width) / 2 / spaceWd);
+    const std::string pad(std::max(spaces, 0), ' ');
+    caption += pad + piece + pad;
+  }
+  return rt::Trim(caption);
 }
 
 // {text, colour, added height, line gap} drawn centred into a bitmap; " "
@@ -53,9 +73,8 @@ kpcPshBtn::kpcPshBtn(const PshBtnArgs& args, const Placement& place, const Pixel
   if (cap.isText() && cap.text().find(';') != std::string::npos) {
     rt::ArrayPtr lines = kpParse(cap.text(), ";");
     lMultiCap = lines->size() > 1;
-    std::string joined = lines->get(1).text();
-    for (std::size_t i = 2; i <= lines->size(); ++i) joined += "\n" + lines->at(i).text();
-    caption = lMultiCap ? joined : cap;
+    caption = lMultiCap ? rt::Value(CentredLines(lines, rect.width, ButtonFont(args).textOr(""))) : cap;
+    multiLine = lMultiCap;
   } else if (cap.isText()) {
     caption = cap;
   } else if (cap.isNumber() && !rt::Empty(args.nTnsClr)) {

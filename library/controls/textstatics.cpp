@@ -4,12 +4,9 @@
 
 #include "library/controls/factory.h"
 #include "library/controls/librarydefaults.h"
-#include "runtime/graphics/textmetrics.h"
 #include "runtime/gui/fonts.h"
 
 namespace {
-
-constexpr double kScreenDpi = 96;  // the pixels of windows, as their drawing counts them
 
 char FirstLetter(const rt::Value& word) {
   return word.isText() && !word.text().empty()
@@ -54,8 +51,7 @@ void SetTextLook(rt::GuiStatic& label, const std::string& text, int options,
 }
 
 double kpTxtWd(const std::string& cStr, const std::string& cFont) {
-  const double units = rt::gfx::MeasureText(rt::gui::FontAttributesFromName(cFont), cStr).width;
-  return units * kScreenDpi / rt::gfx::kPageUnitsPerInch;
+  return rt::gui::TextWidth(cFont, cStr);
 }
 
 rt::GuiStaticPtr kpSay(double nRow, double nCol, const std::string& cText, const rt::Value& oParent,

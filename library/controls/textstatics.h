@@ -33,5 +33,6 @@ rt::GuiStaticPtr kpMSay(double nRow, double nCol, double nRowHt, double nColWd,
 void SetTextLook(rt::GuiStatic& label, const std::string& text, int options,
                  const rt::Value& aColor, const rt::Value& font, const rt::Value& lClipSib);
 
-// The width in screen pixels of cStr drawn in compound font cFont.
+// The width in pixels of cStr as a window draws it in compound font cFont.
+// REQUIRES: the program's Qt application exists.
 double kpTxtWd(const std::string& cStr, const std::string& cFont);

@@ -187,24 +187,32 @@ TEST(BasicControls, MultiLineCaptions) {
   rt::gui::testing::RunScenario([] {
     auto dialog = MakeDialog({300, 200});
     rt::Value parent(dialog->drawingArea);
-    struct Case {
-      const char* caption;
-      bool multi;
-      rt::Value shown;
+    auto make = [&](const rt::Value& caption) {
+      return kpPshBtn({.nRow = 1, .nCol = 1, .nColWd = 10, .oParent = parent, .xCap = caption});
     };
-    const Case cases[] = {{"Print;all", true, "Print\nall"},
-                          {"Close;", true, "Close\n"},
-                          {";", true, "\n"},
-                          {"~Print", false, "~Print"}};
-    for (const Case& c : cases) {
-      auto b = kpPshBtn({.nRow = 1, .nCol = 1, .nColWd = 10, .oParent = parent, .xCap = c.caption});
-      EXPECT_EQ(b->lMultiCap, c.multi) << c.caption;
-      EXPECT_EQ(b->caption, c.shown) << c.caption;
-    }
-    EXPECT_EQ(kpPshBtn({.nRow = 1, .nCol = 1, .nColWd = 10, .oParent = parent})->caption,
-              rt::Value(" "));
-    EXPECT_EQ(kpPshBtn({.nRow = 1, .nCol = 1, .nColWd = 10, .oParent = parent, .xCap = 7})->caption,
-              rt::Value(7));
+    // Blanks before a line: enough to centre it in the 96 pixels inside the border.
+    auto padding = [](const std::string& line) {
+      const double spaceWd = kpTxtWd(" ", "8.MS Sans Serif") + 0.15;
+      return std::string(std::max(0, int((96 - kpTxtWd(line, "8.MS Sans Serif")) / 2 / spaceWd)), ' ');
+    };
+    auto two = make("Print;all");
+    EXPECT_TRUE(two->lMultiCap);
+    EXPECT_TRUE(two->multiLine);
+    EXPECT_EQ(two->caption, rt::Value(padding("Print") + "Print" + padding("Print") + padding("all") + "all"))
+        << "the last line's trailing blanks are trimmed";
+    auto marked = make("~Print;all");
+    EXPECT_EQ(marked->caption.text().find('~'), padding("Print").size()) << "a ~ takes no room";
+    auto oneWord = make("Close;");
+    EXPECT_TRUE(oneWord->multiLine);
+    EXPECT_EQ(oneWord->caption, rt::Value(padding("Close") + "Close"));
+    auto wide = make("A caption far wider than the button;x");
+    EXPECT_EQ(wide->caption.text().rfind("A caption", 0), 0u) << "no blanks around a piece too wide";
+    EXPECT_TRUE(wide->lMultiCap);
+    auto plain = make("~Print");
+    EXPECT_FALSE(plain->lMultiCap);
+    EXPECT_EQ(plain->caption, rt::Value("~Print"));
+    EXPECT_EQ(make({})->caption, rt::Value(" "));
+    EXPECT_EQ(make(7)->caption, rt::Value(7));
     dialog->destroy();
   });
 }
