@@ -5,6 +5,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "library/util/logsecrets.h"
 #include "runtime/os/settings.h"
 
 namespace util {
@@ -33,6 +34,12 @@ ScramblerKey refused(const fs::path& path, const char* why) {
   return {{}, "Scrambler key file " + path.string() + " " + why};
 }
 
+// The key, registered so that no log writes it.
+ScramblerKey kept(ScramblerKey key) {
+  KeepOutOfLogs(key.key);
+  return key;
+}
+
 }  // namespace
 
 fs::path ScramblerKeyPath() { return rt::os::SettingsFile("scrambler.key"); }
@@ -41,7 +48,7 @@ ScramblerKey LoadScramblerKey() {
   fs::path path = ScramblerKeyPath();
   std::error_code ec;
   fs::file_status status = fs::status(path, ec);
-  if (status.type() == fs::file_type::not_found) return {kDefaultKey, {}};
+  if (status.type() == fs::file_type::not_found) return kept({kDefaultKey, {}});
   if (ec || status.type() != fs::file_type::regular) return refused(path, "is not a readable file");
   if ((status.permissions() & kNotOwner) != fs::perms::none)
     return refused(path, "may be read or changed by other users; allow its owner only (chmod 600)");
@@ -50,7 +57,7 @@ ScramblerKey LoadScramblerKey() {
   std::string key = dropLineEnd(std::string(std::istreambuf_iterator<char>(in), {}));
   if (key.empty() || !isPrintableAscii(key))
     return refused(path, "must hold one line of printable ASCII characters");
-  return {std::move(key), {}};
+  return kept({std::move(key), {}});
 }
 
 }  // namespace util

@@ -1,0 +1,170 @@
+#include "library/util/textfiles.h"
+
+#include <cctype>
+#include <cstdint>
+#include <mutex>
+
+#include "library/util/problemreports.h"
+#include "library/util/prompts.h"
+#include "runtime/core/numtext.h"
+#include "runtime/core/thread.h"
+#include "runtime/os/file.h"
+#include "runtime/os/files.h"
+
+namespace util {
+namespace {
+
+int CodeOf(int errnoValue) {
+  return errnoValue == rt::os::File::kNotRegular ? rt::os::winerr::kAccessDenied
+                                                 : rt::os::ErrorFromErrno(errnoValue);
+}
+
+bool Failed(int code) {
+  rt::os::SetLastError(code);
+  return false;
+}
+
+// The file open for appending: the existing one, or a new empty one.
+rt::os::File OpenForAppend(std::string_view name) {
+  if (!rt::File(name)) {
+    int made = rt::FCreate(name);
+    if (made >= 0) rt::FClose(made);
+  }
+  return rt::os::File::Open(rt::os::ResolvePath(name), true);
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+}  // namespace
+
+bool AppendToFile(std::string_view name, std::string_view bytes) {
+  rt::os::File file = OpenForAppend(name);
+  if (!file.valid()) return Failed(CodeOf(file.error()));
+  if (!rt::os::TakeShareLocks(file.descriptor(), rt::os::kOpenWrite | rt::os::kShareDenyNone)) {
+    return Failed(rt::os::winerr::kSharingViolation);
+  }
+  int64_t end = file.size();
+  if (end < 0 || !file.writeAtOrRestore(bytes.data(), bytes.size(), end)) return Failed(CodeOf(file.error()));
+  rt::os::SetLastError(0);
+  return true;
+}
+
+bool IsTableFile(std::string_view name) {
+  std::string lower = Lower(name);
+  for (std::string_view ext : {".dbf", ".dbt", ".ntx"}) {
+    if (lower.size() >= ext.size() && lower.compare(lower.size() - ext.size(), ext.size(), ext) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace util
+
+namespace {
+
+constexpr int kSilentRetries = 50;
+constexpr int kSilentRetryHundredths = 2;
+
+// 1 while no abort's problem report is being written: a report that fails
+// and is aborted starts no further report.
+std::mutex gReportMutex;
+int gCtr = 1;
+
+void ReportAbort(const std::string& cMsg) {
+  {
+    std::lock_guard lock(gReportMutex);
+    if (gCtr++ != 1) return;
+  }
+  MyErrMsg(rt::Value(cMsg));
+  std::lock_guard lock(gReportMutex);
+  gCtr = 1;
+}
+
+// The name the user enters, or cFile when none or a folder.
+std::string AskNewName(const std::string& cFile) {
+  std::string name = util::CurrentPrompts().getName("Enter file name:");
+  size_t first = name.find_first_not_of(' ');
+  name = first == std::string::npos ? "" : name.substr(first, name.find_last_not_of(' ') - first + 1);
+  return name.empty() || name.back() == '\\' || name.back() == '/' ? cFile : name;
+}
+
+// Before writing a file anew: true when it may be replaced.
+bool MayReplace(const std::string& cFile) {
+  if (!rt::File(cFile)) return true;
+  if (util::IsTableFile(cFile)) {
+    util::Notify({"Aborted csv write", cFile, "It is one of the program's tables."});
+    return false;
+  }
+  if (util::CurrentPrompts().yesNo("The file " + cFile + " exists. Replace it?")) return true;
+  util::Notify({"Aborted csv write", cFile});
+  return false;
+}
+
+bool WriteOnce(const std::string& cFile, const std::string& text, bool anew) {
+  return anew ? rt::os::WriteFileAtomic(cFile, text) : util::AppendToFile(cFile, text);
+}
+
+}  // namespace
+
+bool MyFileAppend(std::string& cFile, std::string_view cText, const rt::Value& lCrAtEnd, const rt::Value& cNew,
+                  const rt::Value& lNoNew) {
+  std::string text(cText);
+  if (lCrAtEnd.logicalOr(true) && !(text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)) {
+    text += "\r\n";
+  }
+  bool anew = cNew.isText() && cNew.text().rfind("new", 0) == 0;
+  if (anew && !MayReplace(cFile)) return false;
+  bool silent = lNoNew.logicalOr(false);
+  for (int tries = 0;;) {
+    if (WriteOnce(cFile, text, anew)) return true;
+    int code = rt::FError();
+    std::string cMsg = "Error " + std::to_string(code) +
+                       (code == rt::os::winerr::kDiskFull ? " writing " : " opening ") + cFile;
+    if (silent && tries < kSilentRetries) {
+      ++tries;
+      rt::Sleep(kSilentRetryHundredths);
+      continue;
+    }
+    silent = false;
+    int choice = util::Notify({cMsg}, {"Close any other program using the file and try again",
+                                       "Change file name/location and try again", "Abort file write"});
+    if (choice == 3) {
+      ReportAbort(cMsg);
+      return false;
+    }
+    if (choice == 2) {
+      std::string chosen = AskNewName(cFile);
+      // Another name is written anew only after the same question.
+      if (chosen != cFile && anew && !MayReplace(chosen)) return false;
+      cFile = chosen;
+    }
+  }
+}
+
+bool MyFileStart(std::string& cFile, std::string_view cText, const rt::Value& lCrAtEnd) {
+  return MyFileAppend(cFile, cText, lCrAtEnd, rt::Value("new"));
+}
+
+int MyFErase(std::string& cFile, const rt::Value& lIgnore) {
+  for (;;) {
+    if (rt::FErase(cFile) == 0) return 0;
+    int code = rt::FError();
+    std::string cMsg = "Error Erasing file:" + cFile + ": " + rt::Str(rt::Number{double(code), 0});
+    MyErrMsg(rt::Value(cMsg));
+    std::vector<std::string> lines = {cMsg, "Try closing other programs that may be using it."};
+    if (!lIgnore.logicalOr(false)) {
+      if (util::Notify(lines, {"Retry", "Abort"}) != 1) return -1;
+      continue;
+    }
+    int choice = util::Notify(lines, {"I've Closed it - Retry", "Carry on and let me choose another file", "Abort"});
+    if (choice == 2) {
+      cFile = AskNewName(cFile);
+      if (!rt::File(cFile)) return 0;
+    } else if (choice != 1) {
+      return -1;
+    }
+  }
+}

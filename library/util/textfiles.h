@@ -1,0 +1,40 @@
+#pragma once
+// GUIMYFILES: text files written in one piece, with the user asked what to do
+// when a file cannot be written. Line ends are CR LF.
+//
+// Every write is checked: a failed open, a short write or a full disk brings
+// up the prompt (retry, another name, abort) and is never returned as success.
+// A failed append leaves the file as it was; a file written anew is replaced
+// whole (a temporary file renamed into place), so a failure keeps the old one.
+
+#include <string>
+#include <string_view>
+
+#include "runtime/core/value.h"
+
+// Appends cText to the file cFile (made when missing), adding CR LF unless
+// lCrAtEnd is false or cText already ends with it. cNew beginning with "new"
+// writes the file anew: an existing file is replaced only after the user says
+// so, and never a table, index or memo file of the program. lNoNew true retries
+// 50 failures silently, 20 ms apart, before asking. On a failure the user may
+// retry, enter another name (used from then on: cFile receives it) or abort
+// (false; a problem report is written). True when the whole text was written.
+bool MyFileAppend(std::string& cFile, std::string_view cText, const rt::Value& lCrAtEnd = {},
+                  const rt::Value& cNew = {}, const rt::Value& lNoNew = {});
+// MyFileAppend(cFile, cText, lCrAtEnd, "new"): writes the file anew.
+bool MyFileStart(std::string& cFile, std::string_view cText, const rt::Value& lCrAtEnd = {});
+// Erases cFile; on a failure writes a problem report and asks: lIgnore true
+// offers retry, another name (cFile receives it) or abort; false retry or
+// abort. 0 when the file is gone or the new name is free, else the last code.
+int MyFErase(std::string& cFile, const rt::Value& lIgnore = {});
+
+namespace util {
+
+// Appends `bytes` to the file `name`, made when missing, sharing it with
+// other writers (deny none). False when it cannot be opened or the write fails;
+// a failed write takes back what it wrote. The last error (rt::FError) tells why.
+bool AppendToFile(std::string_view name, std::string_view bytes);
+// True for the files of the program's tables: .dbf, .dbt and .ntx.
+bool IsTableFile(std::string_view name);
+
+}  // namespace util

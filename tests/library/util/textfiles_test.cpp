@@ -1,0 +1,190 @@
+#include "library/util/textfiles.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "library/util/prompts.h"
+#include "runtime/os/file.h"
+#include "runtime/os/files.h"
+#include "tests/library/testfolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using libtest::ReadAll;
+using libtest::WriteAll;
+using rt::Value;
+
+// A fresh folder, and prompts answered from a script.
+class TextFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = util::SetPrompts({
+        .notify = [this](const std::vector<std::string>& lines, const std::vector<std::string>&) {
+          notices.push_back(lines);
+          return choices.empty() ? 3 : Next(choices);
+        },
+        .getName = [this](const std::string&) { return names.empty() ? std::string() : Next(names); },
+        .yesNo = [this](const std::string& question) {
+          questions.push_back(question);
+          return replace;
+        },
+    });
+  }
+  void TearDown() override {
+    util::SetPrompts(previous_);
+    rt::os::ClearIoFaults();
+  }
+  template <class T>
+  static T Next(std::vector<T>& script) {
+    T first = script.front();
+    script.erase(script.begin());
+    return first;
+  }
+
+  std::vector<int> choices;          // the answers to the notices
+  std::vector<std::string> names;    // the names entered
+  bool replace = false;              // the answer to "Replace it?"
+  std::vector<std::vector<std::string>> notices;
+  std::vector<std::string> questions;
+  libtest::TempFolder dir_{"textfiles"};
+  util::Prompts previous_;
+};
+
+TEST_F(TextFileTest, LineEnds) {
+  struct Case {
+    const char* text;
+    Value lCrAtEnd;
+    const char* written;
+  } cases[] = {
+      {"abc", Value(), "abc\r\n"},
+      {"abc\r\n", Value(), "abc\r\n"},
+      {"abc", Value(false), "abc"},
+      {"", Value(), "\r\n"},
+      {"abc", Value("yes"), "abc\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::string file = "out.txt";
+    fs::remove(dir_ / file);
+    EXPECT_TRUE(MyFileAppend(file, c.text, c.lCrAtEnd));
+    EXPECT_EQ(ReadAll(dir_ / file), c.written) << c.text;
+  }
+  EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(TextFileTest, AppendsToTheEnd) {
+  std::string file = "LOG.TXT";
+  WriteAll(dir_ / "log.txt", "one\r\n");
+  EXPECT_TRUE(MyFileAppend(file, "two"));
+  EXPECT_EQ(ReadAll(dir_ / "log.txt"), "one\r\ntwo\r\n") << "found without regard to case";
+}
+
+TEST_F(TextFileTest, StartMakesANewFileWithoutAQuestion) {
+  std::string file = "new.csv";
+  EXPECT_TRUE(MyFileStart(file, "a,b"));
+  EXPECT_EQ(ReadAll(dir_ / "new.csv"), "a,b\r\n");
+  EXPECT_TRUE(questions.empty());
+}
+
+TEST_F(TextFileTest, StartReplacesAnExistingFileOnlyWhenTheUserSaysSo) {
+  WriteAll(dir_ / "old.csv", "a long old content\r\n");
+  std::string file = "old.csv";
+  EXPECT_FALSE(MyFileStart(file, "x"));
+  EXPECT_EQ(ReadAll(dir_ / "old.csv"), "a long old content\r\n");
+  ASSERT_EQ(questions.size(), 1u);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], (std::vector<std::string>{"Aborted csv write", "old.csv"}));
+
+  replace = true;
+  EXPECT_TRUE(MyFileStart(file, "x"));
+  EXPECT_EQ(ReadAll(dir_ / "old.csv"), "x\r\n") << "written anew, nothing of the old left";
+}
+
+TEST_F(TextFileTest, StartNeverReplacesATable) {
+  replace = true;
+  for (const char* name : {"CUSTOMER.DBF", "customer.ntx", "Notes.Dbt"}) {
+    WriteAll(dir_ / name, "table");
+    std::string file = name;
+    EXPECT_FALSE(MyFileStart(file, "x")) << name;
+    EXPECT_EQ(ReadAll(dir_ / name), "table");
+  }
+  EXPECT_TRUE(questions.empty());
+}
+
+TEST_F(TextFileTest, ANameChosenAtTheRetryPromptIsUsedAndHandedBack) {
+  WriteAll(dir_ / "busy.txt", "");
+  int locker = rt::FOpen("busy.txt", rt::os::kOpenReadWrite | rt::os::kShareExclusive);
+  ASSERT_GE(locker, 0);
+  choices = {1, 2};  // retry, then another name
+  names = {"  other.txt  "};
+  std::string file = "busy.txt";
+  EXPECT_TRUE(MyFileAppend(file, "text"));
+  EXPECT_EQ(file, "other.txt");
+  EXPECT_EQ(ReadAll(dir_ / "other.txt"), "text\r\n");
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[0][0], "Error 32 opening busy.txt");
+  rt::FClose(locker);
+}
+
+TEST_F(TextFileTest, AbortWritesAProblemReportAndFails) {
+  fs::create_directory(dir_ / "folder.txt");
+  std::string file = "folder.txt";
+  EXPECT_FALSE(MyFileAppend(file, "text"));
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(ReadAll(dir_ / "VERUVERE.ZID").find("Error 5 opening folder.txt"), std::string::npos);
+}
+
+TEST_F(TextFileTest, AFullDiskOnAppendIsReportedAndTheOldTextKept) {
+  WriteAll(dir_ / "notes.txt", "kept\r\n");
+  rt::os::InjectIoFault(rt::os::IoFault::ShortWrite, "notes.txt");
+  std::string file = "notes.txt";
+  EXPECT_FALSE(MyFileAppend(file, "a longer line of text"));
+  ASSERT_FALSE(notices.empty());
+  EXPECT_EQ(notices[0][0], "Error 112 writing notes.txt");
+  EXPECT_EQ(ReadAll(dir_ / "notes.txt"), "kept\r\n");
+}
+
+TEST_F(TextFileTest, AFullDiskWritingAnewKeepsTheOldFile) {
+  WriteAll(dir_ / "export.csv", "old\r\n");
+  replace = true;
+  std::string file = "export.csv";
+  std::string big(64 * 1024, 'x');
+  // The file size limit stands in for a full disk.
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &small);
+  bool written = MyFileStart(file, big);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(written);
+  ASSERT_FALSE(notices.empty());
+  EXPECT_EQ(notices[0][0], "Error 112 writing export.csv");
+  EXPECT_EQ(ReadAll(dir_ / "export.csv"), "old\r\n");
+}
+
+TEST_F(TextFileTest, EraseOfABusyFileOffersAnotherName) {
+  WriteAll(dir_ / "busy.txt", "x");
+  int locker = rt::FOpen("busy.txt", rt::os::kOpenRead | rt::os::kShareDenyNone);
+  ASSERT_GE(locker, 0);
+  choices = {2};
+  names = {"free.txt"};
+  std::string file = "busy.txt";
+  EXPECT_EQ(MyFErase(file, Value(true)), 0);
+  EXPECT_EQ(file, "free.txt");
+  EXPECT_TRUE(fs::exists(dir_ / "busy.txt"));
+  EXPECT_NE(ReadAll(dir_ / "VERUVERE.ZID").find("Error Erasing file:busy.txt:         32"), std::string::npos);
+  choices = {2};  // Abort of the two-choice prompt
+  file = "busy.txt";
+  EXPECT_EQ(MyFErase(file), -1);
+  rt::FClose(locker);
+  EXPECT_EQ(MyFErase(file), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "busy.txt"));
+}
+
+}  // namespace
