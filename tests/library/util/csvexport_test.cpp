@@ -1,0 +1,121 @@
+#include "library/util/csvexport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "library/util/prompts.h"
+#include "runtime/core/array.h"
+#include "runtime/core/date.h"
+#include "tests/library/testfolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using libtest::ReadAll;
+using rt::Value;
+
+Value Row(rt::ValueList cells) { return Value(rt::NewArray(std::move(cells))); }
+
+TEST(CsvRow, CellsByType) {
+  EXPECT_EQ(CsvRow(Row({Value("Things not updated")})), "\"Things not updated\"\r\n");
+  EXPECT_EQ(CsvRow(Row({Value("")})), "\"\"\r\n");
+  EXPECT_EQ(CsvRow(Row({Value("FIN"), Value("Stock")})), "\"FIN\",\"Stock\"\r\n");
+  EXPECT_EQ(CsvRow(Row({Value("1234567"), Value("CRA2"), Value(12), Value(0)})), "\"1234567\",\"CRA2\",12,0\r\n");
+  EXPECT_EQ(CsvRow(Row({Value("a,b\"c")})), "\"ab'c\"\r\n");
+  EXPECT_EQ(CsvRow(Row({Value("   ")})), "\"\"\r\n");
+  EXPECT_EQ(CsvRow(Row({Value(rt::Date::fromYmd(2008, 10, 1)), Value(true), Value(false)})), "01/10/08,Y,N\r\n");
+  EXPECT_EQ(CsvRow(Row({Value(rt::NewArray({Value(1), Value(2)})), Value()})), "{2},U\r\n");
+  EXPECT_EQ(CsvRow(Value(5)), "5\r\n");
+}
+
+TEST(PrintPageLen, StartsAt63) {
+  EXPECT_EQ(PrintPageLen(), 63);
+  EXPECT_EQ(PrintPageLen(Value(70)), 70);
+  EXPECT_EQ(PrintPageLen(), 70);
+  EXPECT_EQ(PrintPageLen(Value(0)), 0);
+  EXPECT_EQ(PrintPageLen(), 63);
+}
+
+// A settings folder naming a spreadsheet program: a script that writes
+// its arguments, one a line, to args.txt beside it.
+class CsvExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(dir_ / "config" / "varnholt");
+    setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+    fs::path sheet = dir_ / "sheet";
+    std::ofstream(sheet) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > " << (dir_ / "args.tmp").string()
+                         << " && mv " << (dir_ / "args.tmp").string() << " " << (dir_ / "args.txt").string() << "\n";
+    fs::permissions(sheet, fs::perms::owner_all);
+    std::ofstream(dir_ / "config" / "varnholt" / "xsheet.txt") << "  Calc  \r\n" << sheet.string() << "\r\n";
+    previous_ = util::SetPrompts({
+        .notify = [this](const std::vector<std::string>& lines, const std::vector<std::string>&) {
+          notices.push_back(lines);
+          return answer;
+        },
+        .getName = [this](const std::string&) { return chosen; },
+        .yesNo = [](const std::string&) { return true; },
+    });
+  }
+  void TearDown() override {
+    util::SetPrompts(previous_);
+  }
+  std::string LaunchedWith() {
+    for (int i = 0; i < 500 && !fs::exists(dir_ / "args.txt"); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return ReadAll(dir_ / "args.txt");
+  }
+  int answer = 1;
+  std::string chosen;
+  std::vector<std::vector<std::string>> notices;
+  libtest::TempFolder dir_{"csvexport"};
+  util::Prompts previous_;
+};
+
+TEST_F(CsvExportTest, WritesAndStartsTheSpreadsheetWithTheFile) {
+  Value rows(rt::NewArray({Row({Value("FIN"), Value("Stock")}), Row({Value("a b"), Value(1)})}));
+  EXPECT_EQ(xSheet(Value("name")), "Calc");
+  ASSERT_TRUE(Ar2CSVFile("NotUpdated.csv", rows));
+  EXPECT_EQ(ReadAll(dir_ / "NotUpdated.csv"), "\"FIN\",\"Stock\"\r\n\"a b\",1\r\n");
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0][0], "Start Calc with NotUpdated.csv");
+  EXPECT_EQ(LaunchedWith(), (dir_ / "NotUpdated.csv").string() + "\n") << "one argument, no shell";
+}
+
+TEST_F(CsvExportTest, NoOfferWithoutLaunchAndNoStartOnNotNow) {
+  Value rows(rt::NewArray({Row({Value("x")})}));
+  ASSERT_TRUE(Ar2CSVFile("a.csv", rows, Value(false)));
+  EXPECT_TRUE(notices.empty());
+  answer = 2;
+  ASSERT_TRUE(Ar2CSVFile("a.csv", rows, Value(true), Value(true)));
+  EXPECT_EQ(ReadAll(dir_ / "a.csv"), "\"x\"\r\n\"x\"\r\n");
+  EXPECT_EQ(notices.size(), 1u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(fs::exists(dir_ / "args.txt"));
+}
+
+TEST_F(CsvExportTest, TheNameChosenAtThePromptIsTheOneOpened) {
+  fs::create_directory(dir_ / "busy.csv");  // cannot be written
+  chosen = "other.csv";
+  Value rows(rt::NewArray({Row({Value("x")})}));
+  // The retry prompt answers 2 (another name); the launch offer answers 1 after it.
+  util::SetPrompts({
+      .notify = [this](const std::vector<std::string>& lines, const std::vector<std::string>&) {
+        notices.push_back(lines);
+        return notices.size() == 1 ? 2 : 1;
+      },
+      .getName = [this](const std::string&) { return chosen; },
+      .yesNo = [](const std::string&) { return true; },
+  });
+  ASSERT_TRUE(Ar2CSVFile("busy.csv", rows));
+  EXPECT_EQ(ReadAll(dir_ / "other.csv"), "\"x\"\r\n");
+  EXPECT_EQ(notices.back()[0], "Start Calc with other.csv");
+  EXPECT_EQ(LaunchedWith(), (dir_ / "other.csv").string() + "\n");
+}
+
+}  // namespace
