@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -43,6 +44,30 @@ struct ExitHooks {
 ExitHooks& exitHooks() {
   static ExitHooks* hooks = new ExitHooks;
   return *hooks;
+}
+
+// The runtime threads between their start and the end of their exit hooks,
+// by id, with the name of the procedure they run (empty for a body).
+// Never destroyed, like the hooks.
+struct Unfinished {
+  std::mutex mutex;
+  std::map<int, std::string> names;
+};
+Unfinished& unfinished() {
+  static Unfinished* threads = new Unfinished;
+  return *threads;
+}
+
+void noteStarting(int id, std::string name) {
+  Unfinished& threads = unfinished();
+  std::lock_guard lock(threads.mutex);
+  threads.names[id] = std::move(name);
+}
+
+void noteFinished(int id) {
+  Unfinished& threads = unfinished();
+  std::lock_guard lock(threads.mutex);
+  threads.names.erase(id);
 }
 
 // The first request's exit code, or kNoQuit: one atomic, so that a thread that
@@ -95,6 +120,7 @@ void runThread(std::shared_ptr<Thread::State> s, int id, Value errorBlock) {
   }
   finished = nullptr;
   RunThreadExitHooks();
+  noteFinished(id);
   std::lock_guard lock(s->mutex);
   --s->alive;
   s->changed.notify_all();
@@ -117,14 +143,16 @@ std::function<void()> procedureBody(std::string_view name, ValueList args) {
   };
 }
 
-// Marks `s` active with `body` and returns the new thread's id.
-int prepareRun(Thread::State& s, std::function<void()> body) {
+// Marks `s` active with `body` and returns the new thread's id. `name` is the
+// procedure the body runs, empty for none.
+int prepareRun(Thread::State& s, std::function<void()> body, std::string_view name) {
   std::lock_guard lock(s.mutex);
   s.body = std::move(body);
   s.active = true;
   s.launched = false;
   ++s.alive;
   s.threadId = gNextThreadId.fetch_add(1);
+  noteStarting(s.threadId, std::string(name));
   return s.threadId;
 }
 
@@ -140,6 +168,7 @@ void abandonRun(Thread::State& s) {
   std::lock_guard lock(s.mutex);
   s.active = false;
   --s.alive;
+  noteFinished(s.threadId);
 }
 
 }  // namespace
@@ -193,6 +222,17 @@ void RequestQuit(int exitCode) {
 
 bool QuitRequested() { return gQuitExitCode != kNoQuit; }
 
+void ClearQuitRequest() { gQuitExitCode = kNoQuit; }
+
+std::vector<std::string> UnfinishedThreads() {
+  Unfinished& threads = unfinished();
+  std::lock_guard lock(threads.mutex);
+  std::vector<std::string> list;
+  for (const auto& [id, name] : threads.names)
+    list.push_back("thread " + std::to_string(id) + (name.empty() ? "" : " (" + name + ")"));
+  return list;
+}
+
 int QuitExitCode() {
   int64_t code = gQuitExitCode;
   return code == kNoQuit ? 0 : static_cast<int>(code);
@@ -210,10 +250,11 @@ int LaunchProcedure(std::string_view name, ValueList args) {
     return 0;
   }
   auto state = std::make_shared<Thread::State>();
-  int id = prepareRun(*state, std::move(body));
+  int id = prepareRun(*state, std::move(body), name);
   try {
     std::thread(runThread, state, id, ErrorBlock()).detach();
   } catch (const std::system_error&) {
+    abandonRun(*state);
     return 0;  // the system refused a new thread
   }
   markLaunched(*state);
@@ -236,10 +277,12 @@ void Thread::joinFinished() {
   if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
 }
 
-bool Thread::start(std::function<void()> body) {
+bool Thread::start(std::function<void()> body) { return launch(std::move(body), {}); }
+
+bool Thread::launch(std::function<void()> body, std::string_view name) {
   if (active()) return false;
   joinFinished();  // a thread that decided to end may still be running its exit hooks
-  int id = prepareRun(*state_, std::move(body));
+  int id = prepareRun(*state_, std::move(body), name);
   try {
     worker_ = std::thread(runThread, state_, id, ErrorBlock());
   } catch (const std::system_error&) {
@@ -256,7 +299,7 @@ bool Thread::start(std::string_view name, ValueList args) {
     raiseNoProcedure(name);
     return false;
   }
-  return start(std::move(body));
+  return launch(std::move(body), name);
 }
 
 void Thread::setInterval(std::optional<int> hundredths) {

@@ -6,8 +6,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "runtime/core/value.h"
 
@@ -39,6 +41,13 @@ bool RunProgramCode(const std::function<void()>& body);
 void RequestQuit(int exitCode = 0);
 bool QuitRequested();
 int QuitExitCode();
+// Forgets a quit request, for a new run of the program in the same process.
+// REQUIRES: no runtime thread is running.
+void ClearQuitRequest();
+
+// The runtime threads started by Thread or LaunchProcedure that have not yet
+// run their exit hooks, as "thread 3 (kpLaunchpad)", in start order.
+std::vector<std::string> UnfinishedThreads();
 // Thrown by Quit() to leave the running program code at once. Thread stops
 // the thread's repetition when it catches it; app/ catches it in the first thread.
 struct QuitSignal {
@@ -99,6 +108,8 @@ class Thread {
   struct State;  // shared with the running thread
 
  private:
+  // start() for a body that runs the procedure `name` (empty: an anonymous body).
+  bool launch(std::function<void()> body, std::string_view name);
   void joinFinished();
 
   std::shared_ptr<State> state_;

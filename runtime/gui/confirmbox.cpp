@@ -54,7 +54,7 @@ int ConfirmBox(const Value& owner, const std::string& text, const std::string& t
   gui::WindowPtr ownerWindow = gui::AsWindow(owner);
   gui::PostToQt([=, anchor = std::weak_ptr<gui::Window>(ownerWindow), shown = gui::ToQString(lines),
                  caption = gui::ToQString(title)] {
-    auto window = anchor.lock();
+    auto window = gui::HoldOnQt(anchor);
     auto* box = new QMessageBox(iconOf(style), caption, shown, QMessageBox::NoButton,
                                 window && window->widget() ? window->widget()->window() : nullptr);
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -104,6 +104,7 @@ int GuiDialog::frameState() const {
 
 bool GuiDialog::create() {
   if (!Window::create()) return false;
+  if (modalState_ == 2) applyModalState(2);  // set before there was a native window
   Frame f = frame();
   gui::Size outer = currentSize();
   drawingArea = std::make_shared<gui::DrawingArea>(
@@ -123,8 +124,12 @@ void GuiDialog::setIcon(int resource) {
 
 int GuiDialog::setModalState(int state) {
   int previous = modalState_.exchange(state);
-  widgetOp([state](QWidget* w) { gui::Router::instance().setModal(w, state == 2); });
+  applyModalState(state);
   return previous;
+}
+
+void GuiDialog::applyModalState(int state) {
+  widgetOp([state](QWidget* w) { gui::Router::instance().setModal(w, state == 2); });
 }
 
 void GuiDialog::handleEvent(int event, const Value& mp1, const Value& mp2) {

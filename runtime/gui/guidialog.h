@@ -80,6 +80,8 @@ class GuiDialog : public gui::Window {
  private:
   void applySizeLimits(QWidget* w, const Value& largest, const Value& smallest) const;
   void applyLimitsNatively();
+  // Gives the native window the modal state `state`; nothing before create().
+  void applyModalState(int state);
 
   std::atomic<int> modalState_{1};
 };

@@ -33,7 +33,7 @@ Value GuiFileDialog::open(const std::string& defaultName, bool multiple) {
   QString caption = gui::ToQString(title);
   QString suffix = gui::ToQString(defExtension);
   gui::PostToQt([=, parent = std::weak_ptr<gui::Window>(parentWindow)] {
-    auto window = parent.lock();
+    auto window = gui::HoldOnQt(parent);
     auto* dialog = new QFileDialog(window ? window->widget() : nullptr, caption);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 
 #include "runtime/core/codeblock.h"
+#include "runtime/core/thread.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/keys_qt.h"
@@ -19,6 +20,25 @@ namespace {
 
 // Marks a widget whose click focus the program gives (defaultClick).
 constexpr char kFocusOnClick[] = "rtFocusOnClick";
+
+// The windows the running thread made natively, in the order it made them.
+thread_local std::vector<std::weak_ptr<Window>> tMadeWindows;
+
+// A runtime thread that ends takes its windows with it: left behind, they
+// would take input nobody reads, and a modal one would block the program.
+void destroyThreadWindows() {
+  std::vector<std::weak_ptr<Window>> made;
+  made.swap(tMadeWindows);
+  for (const auto& weak : made)
+    if (WindowPtr window = weak.lock(); window && window->status() == kCreated) window->destroy();
+}
+
+void noteMadeHere(const WindowPtr& window) {
+  static std::once_flag hookOnce;
+  std::call_once(hookOnce, [] { AtThreadExit(destroyThreadWindows); });
+  std::erase_if(tMadeWindows, [](const std::weak_ptr<Window>& w) { return w.expired(); });
+  tMadeWindows.push_back(window);
+}
 
 }  // namespace
 
@@ -60,11 +80,14 @@ bool Window::create() {
     return built;
   });
   status_ = ok ? kCreated : kFailed;
-  if (ok && parentObj) {
+  if (!ok) return false;
+  WindowPtr made = std::static_pointer_cast<Window>(shared_from_this());
+  noteMadeHere(made);
+  if (parentObj) {
     std::lock_guard lock(parentObj->mutex_);
-    parentObj->children_.push_back(std::static_pointer_cast<Window>(shared_from_this()));
+    parentObj->children_.push_back(made);
   }
-  return ok;
+  return true;
 }
 
 void Window::buildNative(QWidget* parentWidget, bool& ok) {
@@ -197,7 +220,7 @@ void Window::setPosAndSize(Point pos, Size size) {
     size_ = size;
   }
   PostToQt([weak = weak_from_this()] {
-    auto self = std::static_pointer_cast<Window>(weak.lock());
+    auto self = std::static_pointer_cast<Window>(HoldOnQt(weak));
     if (self && self->widget()) self->placeNative();
   });
 }
@@ -235,7 +258,7 @@ Value Window::setPresParam(int id, const Value& value) {
     }
   }
   PostToQt([weak = weak_from_this()] {
-    auto self = std::static_pointer_cast<Window>(weak.lock());
+    auto self = std::static_pointer_cast<Window>(HoldOnQt(weak));
     if (self && self->widget()) self->applyPresParams(self->widget());
   });
   return old;

@@ -18,7 +18,7 @@ struct NativeWidget : QPointer<QWidget> {
 template <class W, class F>
 void Window::widgetOp(F op) {
   PostToQt([weak = weak_from_this(), op = std::move(op)] {
-    auto self = std::static_pointer_cast<Window>(weak.lock());
+    auto self = std::static_pointer_cast<Window>(HoldOnQt(weak));
     if (!self) return;
     if (W* w = qobject_cast<W*>(self->widget())) op(w);
   });

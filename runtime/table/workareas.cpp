@@ -65,9 +65,8 @@ struct ThreadAreas {
 
 ThreadAreas& Mine() {
   static std::once_flag hookOnce;
-  // The first runtime thread runs the hooks as the program ends: then every
-  // thread's tables close, so that no changed record stays unwritten.
-  std::call_once(hookOnce, [] { AtThreadExit([] { ThreadId() == 1 ? CloseEveryArea() : CloseThreadAreas(); }); });
+  // Each thread closes only its own areas: another thread's may be in use.
+  std::call_once(hookOnce, [] { AtThreadExit(CloseThreadAreas); });
   thread_local ThreadAreas areas;
   return areas;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The work areas of each runtime thread, numbered from 1, one of them current.
 // A thread's areas close when the thread ends (thread-exit hook, or at the
-// latest when its thread-local storage goes). When the first runtime thread
-// runs its exit hooks, as the program ends, every thread's areas close.
+// latest when its thread-local storage goes). At program end every runtime
+// thread ends and closes its own.
 
 #include <memory>
 #include <string_view>

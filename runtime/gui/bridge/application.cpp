@@ -27,12 +27,13 @@ int CaptionHeight() { return 19; }
 
 void NoteFocus(const std::shared_ptr<Window>& window) {
   std::lock_guard lock(gMutex);
-  gFocus = window;
+  // The object's own reference: `window` is the Qt thread's hold on it.
+  gFocus = std::static_pointer_cast<Window>(window->shared_from_this());
 }
 
 void NoteFocusLost(const Window* window) {
   std::lock_guard lock(gMutex);
-  if (gFocus.lock().get() == window) gFocus.reset();
+  if (HoldOnQt(gFocus).get() == window) gFocus.reset();
 }
 
 }  // namespace rt::gui
@@ -54,7 +55,7 @@ Value SetAppFocus(const Value& window) {
     gui::gFocus = target;
   }
   gui::PostToQt([weak = std::weak_ptr<gui::Window>(target)] {
-    auto self = weak.lock();
+    auto self = gui::HoldOnQt(weak);
     QWidget* w = self ? self->widget() : nullptr;
     if (w == nullptr) return;
     if (!w->window()->isActiveWindow()) w->window()->activateWindow();

@@ -6,15 +6,19 @@
 
 #include "runtime/core/codeblock.h"
 #include "runtime/core/object.h"
+#include "runtime/gui/bridge/router_qt.h"
 
 namespace rt::gui {
 namespace {
 
-std::mutex gQueuesMutex;
+std::mutex gQueuesMutex;  // guards the two below
 std::vector<std::weak_ptr<EventQueue>>& allQueues() {
   static std::vector<std::weak_ptr<EventQueue>> queues;
   return queues;
 }
+bool gQuitSent = false;  // new queues start with the quit event
+
+Event quitEvent() { return {event::kQuit, Value(), Value(), Value()}; }
 
 thread_local QueuePtr tQueue;
 thread_local std::map<int, Value> tEventBlocks;  // SetAppEvent's table
@@ -30,35 +34,63 @@ void EventQueue::post(Event event) {
 }
 
 std::optional<Event> EventQueue::take(std::optional<std::chrono::milliseconds> wait) {
+  auto deadline = std::chrono::steady_clock::now() + wait.value_or(std::chrono::milliseconds(0));
   std::unique_lock lock(mutex_);
-  auto ready = [this] { return !events_.empty(); };
-  if (!wait) {
-    arrived_.wait(lock, ready);
-  } else if (!arrived_.wait_for(lock, *wait, ready)) {
-    return std::nullopt;
+  for (;;) {
+    releaseKept(lock);
+    if (!events_.empty()) break;
+    if (!wait) {
+      arrived_.wait(lock);
+    } else if (arrived_.wait_until(lock, deadline) == std::cv_status::timeout && events_.empty() &&
+               kept_.empty()) {
+      return std::nullopt;
+    }
   }
   Event event = std::move(events_.front());
   events_.pop_front();
   return event;
 }
 
-int EventQueue::peek() const {
-  std::lock_guard lock(mutex_);
-  return events_.empty() ? 0 : events_.front().number;
+void EventQueue::keep(std::shared_ptr<const void> ref) {
+  {
+    std::lock_guard lock(mutex_);
+    kept_.push_back(std::move(ref));
+  }
+  arrived_.notify_one();
 }
 
-int EventQueue::peek(std::chrono::milliseconds wait) const {
+int EventQueue::peek() { return peek(std::chrono::milliseconds(0)); }
+
+int EventQueue::peek(std::chrono::milliseconds wait) {
+  auto deadline = std::chrono::steady_clock::now() + wait;
   std::unique_lock lock(mutex_);
-  if (!arrived_.wait_for(lock, wait, [this] { return !events_.empty(); })) return 0;
-  return events_.front().number;
+  for (;;) {
+    releaseKept(lock);
+    if (!events_.empty()) return events_.front().number;
+    if (arrived_.wait_until(lock, deadline) == std::cv_status::timeout && events_.empty() && kept_.empty())
+      return 0;
+  }
 }
 
 void EventQueue::dropInput() {
   std::lock_guard lock(mutex_);
-  std::erase_if(events_, [](const Event& e) { return e.input; });
+  std::erase_if(events_, [this](const Event& e) {
+    if (e.input && e.typed) --typedAhead;
+    return e.input;
+  });
 }
 
 void DropPendingInput() { ThisThreadQueue()->dropInput(); }
+
+void EventQueue::releaseKept(std::unique_lock<std::mutex>& lock) {
+  while (!kept_.empty()) {
+    std::vector<std::shared_ptr<const void>> releasing;
+    releasing.swap(kept_);
+    lock.unlock();
+    releasing.clear();
+    lock.lock();
+  }
+}
 
 QueuePtr ThisThreadQueue() {
   if (!tQueue) {
@@ -67,18 +99,31 @@ QueuePtr ThisThreadQueue() {
     auto& queues = allQueues();
     std::erase_if(queues, [](const std::weak_ptr<EventQueue>& q) { return q.expired(); });
     queues.push_back(tQueue);
+    if (gQuitSent) tQueue->post(quitEvent());
   }
   return tQueue;
 }
 
-void PostToAllQueues(const Event& event) {
+void ReleaseInOwnerThread(const EventOwner* owner, std::shared_ptr<const void> ref) {
+  QueuePtr queue = owner ? owner->ownerQueue() : nullptr;
+  if (queue && queue != tQueue) queue->keep(std::move(ref));
+}
+
+void PostQuitToEveryThread() {
   std::vector<QueuePtr> live;
   {
     std::lock_guard lock(gQueuesMutex);
+    if (gQuitSent) return;
+    gQuitSent = true;
     for (auto& weak : allQueues())
       if (auto queue = weak.lock()) live.push_back(std::move(queue));
   }
-  for (auto& queue : live) queue->post(event);
+  for (auto& queue : live) queue->post(quitEvent());
+}
+
+void ForgetQuitEvent() {
+  std::lock_guard lock(gQueuesMutex);
+  gQuitSent = false;
 }
 
 }  // namespace rt::gui
@@ -86,10 +131,18 @@ void PostToAllQueues(const Event& event) {
 namespace rt {
 
 int AppEvent(Value& mp1, Value& mp2, Value& target, const Value& timeout) {
+  using Clock = std::chrono::steady_clock;
   std::optional<std::chrono::milliseconds> wait;
   if (timeout.isNumber())
     wait = std::chrono::milliseconds(static_cast<long long>(std::max(0.0, timeout.num()) * 10));
-  std::optional<gui::Event> event = gui::ThisThreadQueue()->take(wait);
+  Clock::time_point deadline = Clock::now() + wait.value_or(std::chrono::milliseconds(0));
+  gui::QueuePtr queue = gui::ThisThreadQueue();
+  std::optional<gui::Event> event;
+  // A typed key that its native control takes is no event for the program.
+  while ((event = queue->take(wait)) && event->typed && !gui::DeliverTypedKey(*event)) {
+    if (wait) wait = std::max(std::chrono::milliseconds(0),
+                              std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+  }
   if (!event) {
     mp1 = mp2 = target = Value();
     return gui::event::kNone;

@@ -3,17 +3,22 @@
 // it. Posting is safe from any thread, the Qt thread included; fetching only
 // reads the running thread's own queue. Events are FIFO.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "runtime/core/value.h"
 #include "runtime/gui/bridge/events.h"
 
 namespace rt::gui {
+
+// A key the user typed, as the Qt thread saw it (see DeliverTypedKey).
+struct TypedKey;
 
 struct Event {
   int number = 0;
@@ -21,6 +26,9 @@ struct Event {
   Value mp2;
   Value target;  // the object the event is for, or NIL
   bool input = false;  // the user's own keyboard or mouse input, as the Qt thread saw it
+  // Set for keys the user typed: they go to the control that has the focus
+  // when the program takes them, not to `target`, the one that had it then.
+  std::shared_ptr<const TypedKey> typed;
 };
 
 class EventQueue {
@@ -31,20 +39,35 @@ class EventQueue {
 
   void post(Event event);
   // Removes and returns the oldest event, waiting at most `wait` (none: wait
-  // for ever, zero: do not wait). Empty when nothing came in time.
+  // for ever, zero: do not wait). Empty when nothing came in time. Releases
+  // the references kept for this thread meanwhile. Owning thread only.
   std::optional<Event> take(std::optional<std::chrono::milliseconds> wait);
   // The number of the oldest event without removing it, 0 when empty.
-  int peek() const;
+  // Releases the references kept for this thread too. Owning thread only.
+  int peek();
   // The same, waiting at most `wait` for an event to come; 0 when none came.
-  int peek(std::chrono::milliseconds wait) const;
+  int peek(std::chrono::milliseconds wait);
   // Removes every pending input event (keys, mouse, activations by a click),
-  // keeping the other events in their order.
+  // keeping the other events in their order. Owning thread only.
   void dropInput();
+
+  // Keeps `ref` until the owning thread next looks at its queue (or ends),
+  // so that the object goes in that thread. Any thread.
+  void keep(std::shared_ptr<const void> ref);
+
+  // Keys typed for this thread that the program has not taken yet: while
+  // there are any, later keys queue behind them. Counted up by the Qt thread.
+  std::atomic<int> typedAhead{0};
 
  private:
   mutable std::mutex mutex_;
-  mutable std::condition_variable arrived_;
+  std::condition_variable arrived_;  // an event or a kept reference came
   std::deque<Event> events_;
+  std::vector<std::shared_ptr<const void>> kept_;
+
+  // Drops the kept references with `lock` released meanwhile: their
+  // destructors may post events here.
+  void releaseKept(std::unique_lock<std::mutex>& lock);
 };
 
 using QueuePtr = std::shared_ptr<EventQueue>;
@@ -66,8 +89,31 @@ QueuePtr ThisThreadQueue();
 // them.
 void DropPendingInput();
 
-// Posts to every runtime thread's queue (the quit event).
-void PostToAllQueues(const Event& event);
+// Releases `ref` in the thread of `owner`'s queue when called elsewhere and
+// that thread is still there; else here, at once.
+void ReleaseInOwnerThread(const EventOwner* owner, std::shared_ptr<const void> ref);
+
+// A strong reference to `weak`'s object for the Qt thread, null when it is
+// gone. Should it turn out to be the last one, the object is destroyed in its
+// owning thread, so that no destructor of a program object (which may wait,
+// as a timer's does) ever runs in the Qt thread.
+template <class T>
+std::shared_ptr<T> HoldOnQt(const std::weak_ptr<T>& weak) {
+  std::shared_ptr<T> strong = weak.lock();
+  if (!strong) return nullptr;
+  T* object = strong.get();
+  const auto* owner = dynamic_cast<const EventOwner*>(object);
+  return std::shared_ptr<T>(object, [strong = std::move(strong), owner](T*) mutable {
+    ReleaseInOwnerThread(owner, std::move(strong));
+  });
+}
+
+// Posts the quit event to every runtime thread's queue, and to every queue
+// made from now on, so that a thread that makes its queue later hears it too.
+void PostQuitToEveryThread();
+// Stops posting the quit event to new queues: a new run of the program in the
+// same process starts. REQUIRES: no runtime thread is running.
+void ForgetQuitEvent();
 
 }  // namespace rt
 

@@ -1,30 +1,48 @@
 #include "runtime/gui/bridge/program.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "runtime/core/thread.h"
 #include "runtime/gui/bridge/eventqueue.h"
-#include "runtime/gui/bridge/events.h"
-#include "runtime/gui/bridge/qtcall.h"
 #include "runtime/gui/bridge/windowhost.h"
 
 namespace rt::gui {
 namespace {
 
-// How long the first thread gets to close its work areas after a quit.
-constexpr int kGraceMs = 3000;
-// How often the Qt loop looks for a quit request.
+// How long the runtime threads get to end after the quit.
+constexpr int kEndLimitMs = 5000;
+// How often the Qt loop looks for a quit request, and for threads that ended.
 constexpr int kQuitPollMs = 20;
+
+// Closes every box a runtime thread may be waiting in, which answers it as
+// cancelled (the message box's escape button, no file). Qt thread.
+void closeOpenBoxes() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<QDialog*>(w); box != nullptr && box->isVisible()) box->close();
+}
+
+// The runtime threads that have not ended: the first one and every other.
+std::vector<std::string> unfinished(bool firstFinished) {
+  std::vector<std::string> threads = UnfinishedThreads();
+  if (!firstFinished) threads.insert(threads.begin(), "the first thread");
+  return threads;
+}
 
 }  // namespace
 
 int RunProgram(std::function<void()> body) {
+  ClearQuitRequest();
+  ForgetQuitEvent();
   // Windows go when the program destroys them; the loop ends with the program.
   QApplication::setQuitOnLastWindowClosed(false);
   // The window functions of the Windows system library work on our windows.
@@ -36,33 +54,42 @@ int RunProgram(std::function<void()> body) {
     // Program code that fails with nobody handling it ends the program with
     // error level 1 rather than tearing the process down.
     if (!RunProgramCode(body) && !QuitRequested()) RequestQuit(1);
+    RequestQuit(0);  // returning ends the program: the other threads hear it
     RunThreadExitHooks();
     *finished = true;
-    PostToQt([] { QCoreApplication::exit(0); });
   });
 
   QTimer quitWatch;
-  bool quitSent = false;
   QObject::connect(&quitWatch, &QTimer::timeout, [&] {
-    if (!QuitRequested() || quitSent) return;
-    quitSent = true;
-    PostToAllQueues({event::kQuit, Value(), Value(), Value()});
+    if (!QuitRequested()) return;
+    quitWatch.stop();
+    PostQuitToEveryThread();
     QCoreApplication::exit(0);
   });
   quitWatch.start(kQuitPollMs);
   QApplication::exec();
   quitWatch.stop();
 
-  // Keep serving queued calls while the first thread winds down, so that it
-  // never waits on a loop that has stopped.
+  // Serve queued calls while every runtime thread winds down, so that none
+  // waits on a loop that has stopped; a box opened meanwhile is cancelled too.
+  QEventLoop ending;
   QElapsedTimer waited;
   waited.start();
-  while (!*finished && waited.elapsed() < kGraceMs)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  QTimer endWatch;
+  QObject::connect(&endWatch, &QTimer::timeout, [&] {
+    closeOpenBoxes();
+    if (unfinished(*finished).empty() || waited.elapsed() >= kEndLimitMs) ending.quit();
+  });
+  endWatch.start(kQuitPollMs);
+  ending.exec();
+  endWatch.stop();
   os::SetWindowHost(nullptr);  // nothing serves its calls any more
-  int code = QuitRequested() ? QuitExitCode() : 0;
-  if (!*finished) {
-    // The program does not end; leave without running destructors under it.
+  int code = QuitExitCode();
+  std::vector<std::string> left = unfinished(*finished);
+  if (!left.empty()) {
+    for (const std::string& thread : left)
+      std::fprintf(stderr, "program end: %s did not end within %d s\n", thread.c_str(), kEndLimitMs / 1000);
+    // Leave without running destructors under the threads still running.
     std::fflush(nullptr);
     std::_Exit(code);
   }

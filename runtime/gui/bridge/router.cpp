@@ -73,6 +73,13 @@ int mouseEventNumber(QEvent::Type type, Qt::MouseButton button) {
 
 }  // namespace
 
+struct TypedKey {
+  int key = 0;
+  Qt::KeyboardModifiers modifiers;
+  QString text;
+  QPointer<QWidget> window;  // the top-level window it was typed into
+};
+
 bool NativeKeepsKey(Window::KeyUse use, int code) {
   switch (use) {
     case Window::KeyUse::None: return false;
@@ -99,42 +106,50 @@ Router& Router::instance() {
 
 void Router::add(QWidget* widget, std::weak_ptr<Window> window) {
   windows_.insert(widget, std::move(window));
+  madeAt_.insert(widget, ++made_);
   // Motion without a button held reaches the program too (hover looks,
   // tooltips), also over the inner widgets of a control.
   widget->setMouseTracking(true);
   for (QWidget* inner : widget->findChildren<QWidget*>()) inner->setMouseTracking(true);
   connect(widget, &QObject::destroyed, this, [this](QObject* gone) {
     windows_.remove(gone);
-    std::erase_if(modal_, [](const QPointer<QWidget>& w) { return w.isNull(); });
+    madeAt_.remove(gone);
+    // A widget's pointers may not read as null yet while it goes.
+    std::erase_if(modal_, [gone](const Modal& m) { return m.window.isNull() || m.window.data() == gone; });
   });
 }
 
 std::shared_ptr<Window> Router::windowOf(QObject* object) const {
   for (QObject* o = object; o != nullptr; o = o->parent()) {
     auto found = windows_.find(o);
-    if (found != windows_.end()) return found->lock();
+    if (found != windows_.end()) return HoldOnQt(*found);
     if (o->isWidgetType() && static_cast<QWidget*>(o)->isWindow()) break;
   }
   return nullptr;
 }
 
 void Router::setModal(QWidget* topLevel, bool modal) {
-  std::erase_if(modal_, [topLevel](const QPointer<QWidget>& w) { return w.isNull() || w == topLevel; });
-  if (modal) modal_.push_back(topLevel);
+  std::erase_if(modal_, [topLevel](const Modal& m) { return m.window.isNull() || m.window == topLevel; });
+  if (modal) modal_.push_back({topLevel, made_});
 }
 
 bool Router::blocked(QWidget* widget) const {
   if (widget == nullptr) return false;
   // The newest modal window still there holds the input; one that closed
   // hands it back to the one before.
-  auto newest = std::find_if(modal_.rbegin(), modal_.rend(), [](const QPointer<QWidget>& w) { return !w.isNull(); });
+  auto newest = std::find_if(modal_.rbegin(), modal_.rend(), [](const Modal& m) { return !m.window.isNull(); });
   if (newest == modal_.rend()) return false;
   QWidget* top = widget->window();
   // Only the program's own windows are blocked: menus, tooltips and the
   // boxes the runtime opens on its own (message box, file dialog) take
   // input while a modal window is up.
   if (!windows_.contains(top)) return false;
-  return top != newest->data();
+  if (top == newest->window.data()) return false;
+  if (madeAt_.value(top) <= newest->since) return true;
+  // Made later: free when the modal window's own thread opened it.
+  std::shared_ptr<Window> opened = windowOf(top);
+  std::shared_ptr<Window> modalWindow = windowOf(newest->window.data());
+  return !opened || !modalWindow || opened->ownerQueue() != modalWindow->ownerQueue();
 }
 
 Router::Area Router::placementArea(const QWidget* widget) {
@@ -206,7 +221,7 @@ bool Router::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Close: {
       auto found = windows_.find(receiver);
       if (found == windows_.end()) return false;
-      if (auto window = found->lock()) window->post(event::kClose);
+      if (auto window = HoldOnQt(*found)) window->post(event::kClose);
       event->ignore();  // the program decides whether the window goes
       return true;
     }
@@ -214,7 +229,7 @@ bool Router::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::FocusOut: {
       auto found = windows_.find(receiver);
       if (found == windows_.end()) return false;
-      if (auto window = found->lock()) {
+      if (auto window = HoldOnQt(*found)) {
         bool in = event->type() == QEvent::FocusIn;
         if (in)
           NoteFocus(window);
@@ -246,12 +261,54 @@ bool Router::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool Router::routeKey(QWidget* receiver, QKeyEvent* event) {
+  if (replaying_) return false;  // a typed key reaching its native control at last
   std::shared_ptr<Window> window = windowOf(receiver);
   if (!window) return false;
   int code = KeyCode(event->key(), event->modifiers(), event->text());
   if (code == 0) return false;
-  if (!window->programTakesKeys_ && NativeKeepsKey(window->keyUse_, code)) return false;
-  window->postInput(event::kKeyboard, code);
+  QueuePtr queue = window->ownerQueue();
+  if (!queue) return false;
+  // Once one key waits for the program, later keys queue behind it even where
+  // the native control would take them, so that none overtakes another.
+  if (queue->typedAhead == 0 && !window->programTakesKeys_ && NativeKeepsKey(window->keyUse_, code))
+    return false;
+  ++queue->typedAhead;
+  auto typed = std::make_shared<TypedKey>(TypedKey{event->key(), event->modifiers(), event->text(), receiver->window()});
+  queue->post({event::kKeyboard, Value(code), Value(), window->self(), true, std::move(typed)});
+  return true;
+}
+
+QWidget* Router::focusOf(const TypedKey& key, const EventQueue& queue) const {
+  QWidget* typedInto = key.window.data();
+  for (QWidget* w : {QApplication::focusWidget(), typedInto ? typedInto->focusWidget() : nullptr, typedInto}) {
+    std::shared_ptr<Window> window = w ? windowOf(w) : nullptr;
+    if (window && window->ownerQueue().get() == &queue) return w;
+  }
+  return nullptr;
+}
+
+std::optional<std::shared_ptr<Window>> Router::deliverTyped(const TypedKey& key, int code, EventQueue& queue) {
+  --queue.typedAhead;
+  QWidget* focus = focusOf(key, queue);
+  std::shared_ptr<Window> window = focus ? windowOf(focus) : nullptr;
+  if (!window) return window;
+  if (window->programTakesKeys_ || !NativeKeepsKey(window->keyUse_, code)) return window;
+  replaying_ = true;
+  QKeyEvent press(QEvent::KeyPress, key.key, key.modifiers, key.text);
+  QApplication::sendEvent(focus, &press);
+  QKeyEvent release(QEvent::KeyRelease, key.key, key.modifiers, key.text);
+  QApplication::sendEvent(focus, &release);
+  replaying_ = false;
+  return std::nullopt;
+}
+
+bool DeliverTypedKey(Event& event) {
+  QueuePtr queue = ThisThreadQueue();
+  int code = event.mp1.intOr(0);
+  std::optional<std::shared_ptr<Window>> target =
+      CallOnQt([&] { return Router::instance().deliverTyped(*event.typed, code, *queue); });
+  if (!target) return false;
+  if (*target) event.target = (*target)->self();  // the object's own reference, not the hold
   return true;
 }
 
@@ -272,7 +329,7 @@ void Router::routeWheel(QWidget* receiver, QWheelEvent* event) {
 void Router::paintDrawing(QWidget* widget) {
   auto found = windows_.find(widget);
   if (found == windows_.end()) return;
-  std::shared_ptr<Window> window = found->lock();
+  std::shared_ptr<Window> window = HoldOnQt(*found);
   if (!window) return;
   std::shared_ptr<WindowDevice> device;
   {
@@ -288,7 +345,7 @@ void Router::paintDrawing(QWidget* widget) {
 void Router::noteGeometry(QWidget* widget, bool resized) {
   auto found = windows_.find(widget);
   if (found == windows_.end()) return;
-  std::shared_ptr<Window> window = found->lock();
+  std::shared_ptr<Window> window = HoldOnQt(*found);
   if (!window || window->widget() != widget) return;
   Window::Frame f = window->frame();
   Area area = placementArea(widget);

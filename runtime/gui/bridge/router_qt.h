@@ -10,6 +10,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "runtime/gui/window.h"
@@ -32,7 +33,9 @@ class Router : public QObject {
   // The runtime object of `object` or of its nearest routed ancestor.
   std::shared_ptr<Window> windowOf(QObject* object) const;
 
-  // Application-modal windows: while one is up, only it (and popups) take input.
+  // Application-modal windows: while one is up, only it, the windows its
+  // own thread opens afterwards (its popups and boxes) and the runtime's
+  // own boxes take input.
   void setModal(QWidget* topLevel, bool modal);
   // True when input to `widget` is blocked by a modal window.
   bool blocked(QWidget* widget) const;
@@ -50,6 +53,13 @@ class Router : public QObject {
   // after `holder` changed size (they keep their lower-left offsets).
   void placeChildren(QWidget* holder);
 
+  // Gives the typed key `key` (runtime code `code`), taken from `queue` by
+  // its thread, to the control of that thread that has the focus now: to
+  // its native widget when that keeps such keys (the answer is then empty),
+  // else to the program with that control as target (null: the one it was
+  // typed into).
+  std::optional<std::shared_ptr<Window>> deliverTyped(const TypedKey& key, int code, EventQueue& queue);
+
   // Moves the focus to the next (or previous) tab stop of `from`'s window,
   // starting at `from` or, when `from` is the window, at its focus.
   static void moveFocus(QWidget* from, bool forward);
@@ -65,16 +75,33 @@ class Router : public QObject {
  private:
   Router();
   bool routeKey(QWidget* receiver, QKeyEvent* event);
+  // The widget with the focus among the windows of `queue`'s thread.
+  QWidget* focusOf(const TypedKey& key, const EventQueue& queue) const;
   // True when the program takes the press first: the native control must not see it.
   bool routeMouse(QWidget* receiver, int eventNumber, const QPoint& pos);
   void routeWheel(QWidget* receiver, QWheelEvent* event);
   void noteGeometry(QWidget* widget, bool resized);
   void paintDrawing(QWidget* widget);
 
+  // An application-modal window and the last routed widget made before it
+  // became modal.
+  struct Modal {
+    QPointer<QWidget> window;
+    quint64 since = 0;
+  };
+
   QHash<QObject*, std::weak_ptr<Window>> windows_;
-  std::vector<QPointer<QWidget>> modal_;  // innermost last
+  QHash<QObject*, quint64> madeAt_;  // routed widgets in the order they were made
+  quint64 made_ = 0;                 // the number of the last routed widget made
+  std::vector<Modal> modal_;         // innermost last
+  bool replaying_ = false;           // a typed key is going to its native control
   bool handingBack_ = false;  // while handBack() delivers
 };
+
+// Runtime thread: hands the typed key of `event`, just taken from the running
+// thread's queue, to the control that has the focus now. False when its
+// native control took it; else the event's target is that control.
+bool DeliverTypedKey(Event& event);
 
 // Whether a native control of the kind `use` keeps `code` for itself.
 bool NativeKeepsKey(Window::KeyUse use, int code);

@@ -53,14 +53,13 @@ std::mutex gMutex;  // guards the two below
 std::map<int32_t, Entry> gEntries;
 int32_t gNextHandle = 1;
 
-bool IsLive(const Entry& entry) {
-  WindowPtr window = entry.window.lock();
-  return window && window.get() == entry.object;
-}
+// Read without taking a reference: the Qt thread must not hold the last one.
+bool IsLive(const Entry& entry) { return !entry.window.expired(); }
 
 // The style bits of a window as it was made.
 Entry InitialEntry(const WindowPtr& window) {
-  Entry entry{window, window.get(), 0, 0};
+  // Watched through the object's own reference: `window` may be the Qt thread's hold on it.
+  Entry entry{std::static_pointer_cast<Window>(window->shared_from_this()), window.get(), 0, 0};
   if (auto* dialog = dynamic_cast<GuiDialog*>(window.get())) {
     const bool fixed = dialog->border == GuiDialog::kBorderDialog || dialog->border == 7;
     entry.style = dialog->titleBar ? kCaption : kPopup;
@@ -96,7 +95,7 @@ bool OnWidget(int32_t handle, F op) {
   WindowPtr window = Lookup(handle);
   if (!window || window->status() != kCreated) return false;
   PostToQt([weak = std::weak_ptr<Window>(window), op = std::move(op)] {
-    WindowPtr self = weak.lock();
+    WindowPtr self = HoldOnQt(weak);
     if (QWidget* widget = self ? self->widget() : nullptr) op(widget);
   });
   return true;

@@ -269,5 +269,23 @@ TEST(Thread, BodyMayDestroyItsOwnThreadObject) {
   EXPECT_EQ(thread, nullptr);
 }
 
+TEST(Thread, UnfinishedThreadsNamesEachRunningThreadUntilItsExitHooksHaveRun) {
+  Gate release;
+  RegisterProcedure("Lingerer", [&](ValueList&) {
+    release.pass();
+    return Value();
+  });
+  Thread byName, byBody;
+  ASSERT_TRUE(byName.start("lingerer"));
+  ASSERT_TRUE(byBody.start([&] { release.pass(); }));
+  std::string named = "thread " + std::to_string(byName.threadId()) + " (lingerer)";
+  std::string anonymous = "thread " + std::to_string(byBody.threadId());
+  EXPECT_EQ(UnfinishedThreads(), (std::vector<std::string>{named, anonymous}));
+  release.open();
+  ASSERT_TRUE(byName.wait());
+  ASSERT_TRUE(byBody.wait());
+  EXPECT_TRUE(UnfinishedThreads().empty());
+}
+
 }  // namespace
 }  // namespace rt

@@ -246,22 +246,29 @@ TEST_F(NavigationTest, EachThreadHasItsOwnAreasAndClosesThemAtExit) {
   EXPECT_TRUE(DbUseArea(true, {}, path("t"), {}, false, false)) << "the thread's exclusive open was released";
 }
 
-TEST_F(NavigationTest, ProgramExitClosesTheAreasOfEveryThread) {
+TEST_F(NavigationTest, TheFirstThreadsEndLeavesTheAreasOfOtherThreadsInUse) {
   create("t", {Field("X", "C", 5)});
   pid_t child = fork();
   if (child == 0) {
     if (ThreadId() != 1) _exit(3);  // the program's first runtime thread
-    std::promise<void> opened;
+    std::promise<void> opened, firstEnded;
+    bool stillOpen = false;
     std::thread worker([&] {
       DbUseArea(true, {}, path("t"), {}, false, false);
       DbAppend();
       FieldPut(1, Value("kept"));  // still in the record buffer
       opened.set_value();
-      std::promise<void>().get_future().wait();  // busy elsewhere until the end
+      firstEnded.get_future().wait();
+      stillOpen = Used();
+      if (stillOpen) DbAppend();
+      RunThreadExitHooks();  // it ends in its own time and closes its own
     });
     opened.get_future().wait();
     RunThreadExitHooks();
-    bool ok = DbUseArea(true, {}, path("t"), {}, false, false) && LastRec() == 1 && FieldGet(1) == Value("kept ");
+    firstEnded.set_value();
+    worker.join();
+    bool ok = stillOpen && DbUseArea(true, {}, path("t"), {}, false, false) && LastRec() == 2 &&
+              FieldGet(1) == Value("kept ");
     _exit(ok ? 0 : 1);
   }
   int status = 0;

@@ -1,0 +1,219 @@
+// How the program ends: every runtime thread hears the quit and ends in its
+// own time, closing its own tables, before the process does; boxes that
+// threads wait in are answered. Each test is a program of its own (CTest runs
+// one test a process), as a quit is for the whole process.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <array>
+#include <atomic>
+#include <filesystem>
+#include <string>
+
+#include "runtime/core/array.h"
+#include "runtime/core/procedures.h"
+#include "runtime/core/thread.h"
+#include "runtime/gui/confirmbox.h"
+#include "runtime/gui/bridge/eventqueue.h"
+#include "runtime/gui/bridge/events.h"
+#include "runtime/gui/bridge/program.h"
+#include "runtime/gui/bridge/qtcall.h"
+#include "runtime/table/tablefunctions.h"
+
+namespace rt::gui {
+namespace {
+
+// Runs `body` as the program's start, with a QApplication of its own.
+int RunAsProgram(std::function<void()> body) {
+  int argc = 1;
+  char name[] = "test_gui_programend";
+  char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  return RunProgram(std::move(body));
+}
+
+// Waits (polling, as program code would) until `done` holds; false after 10 s.
+bool Await(const std::function<bool()>& done) {
+  for (int waited = 0; waited < 1000; ++waited) {
+    if (done()) return true;
+    Sleep(1);
+  }
+  return done();
+}
+
+// Takes events until the quit comes; false when none came for 10 s.
+bool AwaitQuitEvent() {
+  Value mp1, mp2, target;
+  int event;
+  do event = AppEvent(mp1, mp2, target, Value(1000));
+  while (event != event::kNone && event != event::kQuit);
+  return event == event::kQuit;
+}
+
+class ProgramEnd : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("programend-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    folder_ = dir.string();
+  }
+  static void TearDownTestSuite() { std::filesystem::remove_all(folder_); }
+  static std::string path(const std::string& name) { return folder_ + "/" + name; }
+  static Value Field(const char* name, const char* type, int width) {
+    return Value(NewArray({Value(name), Value(type), Value(width), Value(0)}));
+  }
+
+  static inline std::string folder_;
+};
+
+constexpr int kWriters = 4;
+std::atomic<int> gFirstThread{0};
+std::atomic<bool> gFirstThreadEnded{false};
+std::array<std::atomic<int>, kWriters + 1> gWritten{};
+std::array<std::atomic<bool>, kWriters + 1> gStillOpenAfterFirst{};
+
+TEST_F(ProgramEnd, EveryThreadEndsAndClosesItsOwnTablesBeforeTheProgramEnds) {
+  ASSERT_TRUE(DbCreate(path("log"), Value(NewArray({Field("WHO", "N", 2), Field("NO", "N", 6)}))));
+  AtThreadExit([] {
+    if (ThreadId() == gFirstThread) gFirstThreadEnded = true;
+  });
+  // Appends to the shared table until the quit comes; then, once the first
+  // thread has ended, appends a closing record numbered -1.
+  RegisterProcedure("Writer", [](ValueList& args) {
+    const int who = args.at(0).intOr(0);
+    if (!DbUseArea(true, {}, path("log"), {}, true, false)) return Value();
+    while (NextAppEvent() != event::kQuit) {
+      if (!DbAppend()) continue;
+      FieldPut(1, Value(who));
+      FieldPut(2, Value(++gWritten[who]));
+    }
+    Await([] { return gFirstThreadEnded.load(); });
+    gStillOpenAfterFirst[who] = Used();
+    if (Used() && DbAppend()) {
+      FieldPut(1, Value(who));
+      FieldPut(2, Value(-1));
+    }
+    return Value();
+  });
+
+  int code = RunAsProgram([] {
+    gFirstThread = ThreadId();
+    for (int who = 1; who <= kWriters; ++who) LaunchProcedure("Writer", {Value(who)});
+    Await([] {
+      for (int who = 1; who <= kWriters; ++who)
+        if (gWritten[who] < 20) return false;
+      return true;
+    });
+    Quit(2);
+  });
+
+  EXPECT_EQ(code, 2);
+  EXPECT_TRUE(UnfinishedThreads().empty()) << "the program waited for its threads";
+  std::array<int, kWriters + 1> records{}, closing{};
+  ASSERT_TRUE(DbUseArea(true, {}, path("log"), {}, false, true));
+  for (DbGoTop(); !Eof(); DbSkip()) {
+    int who = FieldGet(1).intOr(0);
+    ASSERT_TRUE(who >= 1 && who <= kWriters);
+    ++records[who];
+    if (FieldGet(2).intOr(0) == -1) ++closing[who];
+  }
+  DbCloseAll();
+  for (int who = 1; who <= kWriters; ++who) {
+    EXPECT_TRUE(gStillOpenAfterFirst[who]) << "writer " << who << " kept its table after the first thread ended";
+    EXPECT_EQ(closing[who], 1) << "writer " << who;
+    EXPECT_EQ(records[who], gWritten[who] + 1) << "writer " << who << " lost no record";
+  }
+}
+
+std::atomic<bool> gListening{false};
+std::atomic<bool> gHeardQuit{false};
+std::atomic<bool> gWoundDown{false};
+
+TEST_F(ProgramEnd, ReturningFromTheStartTellsEveryThreadToQuitAndWaitsForIt) {
+  RegisterProcedure("Listener", [](ValueList&) {
+    ThisThreadQueue();
+    gListening = true;
+    gHeardQuit = AwaitQuitEvent();
+    Sleep(20);  // winds down after the quit
+    gWoundDown = true;
+    return Value();
+  });
+  int code = RunAsProgram([] {
+    LaunchProcedure("Listener");
+    Await([] { return gListening.load(); });
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(gHeardQuit);
+  EXPECT_TRUE(gWoundDown) << "the program waited for the thread";
+  EXPECT_TRUE(UnfinishedThreads().empty());
+}
+
+std::atomic<int> gLateEvent{-1};
+
+TEST_F(ProgramEnd, AThreadThatMakesItsQueueAfterTheQuitHearsItToo) {
+  RegisterProcedure("LateListener", [](ValueList&) {
+    Await([] { return QuitRequested(); });
+    Sleep(20);  // the quit has gone out to the queues there were
+    Value mp1, mp2, target;
+    gLateEvent = AppEvent(mp1, mp2, target, Value(500));
+    return Value();
+  });
+  int code = RunAsProgram([] {
+    LaunchProcedure("LateListener");
+    Quit(4);
+  });
+  EXPECT_EQ(code, 4);
+  EXPECT_EQ(gLateEvent, event::kQuit);
+}
+
+TEST_F(ProgramEnd, AQuitAnswersOpenBoxesAsCancelledAndKeepsTableEdits) {
+  ASSERT_TRUE(DbCreate(path("edits"), Value(NewArray({Field("NAME", "C", 8)}))));
+  RegisterProcedure("Quitter", [](ValueList&) {
+    Await([] { return CallOnQt([] { return QApplication::activeModalWidget() != nullptr; }); });
+    Quit(6);
+    return Value();
+  });
+  static std::atomic<int> answer{-1}, okAnswer{-1};
+  static std::atomic<bool> heardQuit{false};
+  int code = RunAsProgram([] {
+    ASSERT_TRUE(DbUseArea(true, {}, path("edits"), {}, false, false));
+    DbAppend();
+    FieldPut(1, Value("appended"));
+    FieldPut(1, Value("changed"));  // still in the record buffer
+    LaunchProcedure("Quitter");
+    answer = ConfirmBox(Value(), "Save the changes?", "Question", confirm::kYesNoCancel);
+    okAnswer = ConfirmBox(Value(), "Saved.", "Note", confirm::kOk);  // opened after the quit
+    heardQuit = AwaitQuitEvent();
+  });
+  EXPECT_EQ(code, 6);
+  EXPECT_EQ(answer, confirm::kAnswerCancel);
+  EXPECT_EQ(okAnswer, confirm::kAnswerOk) << "a box with no Cancel gives its only button";
+  EXPECT_TRUE(heardQuit);
+  ASSERT_TRUE(DbUseArea(true, {}, path("edits"), {}, false, true));
+  EXPECT_EQ(LastRec(), 1);
+  EXPECT_EQ(FieldGet(1), Value("changed "));
+  DbCloseAll();
+}
+
+TEST_F(ProgramEnd, AThreadThatDoesNotEndIsNamedAndTheProcessEndsWithTheCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        RegisterProcedure("Stubborn", [](ValueList&) {
+          for (;;) Sleep(10);  // never looks at its queue
+          return Value();
+        });
+        RunAsProgram([] {
+          LaunchProcedure("Stubborn");
+          Quit(7);
+        });
+      },
+      ::testing::ExitedWithCode(7), "thread [0-9]+ \\(Stubborn\\) did not end within 5 s");
+}
+
+}  // namespace
+}  // namespace rt::gui

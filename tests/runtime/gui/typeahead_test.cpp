@@ -1,0 +1,80 @@
+// Keys typed while the program is busy: each goes to the field that has the
+// focus when the program handles it, not the one that had it when typed.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "runtime/core/codeblock.h"
+#include "runtime/gui/bridge/application.h"
+#include "runtime/gui/guidialog.h"
+#include "runtime/gui/controls/guisle.h"
+#include "runtime/gui/bridge/keys.h"
+#include "tests/runtime/gui/harness.h"
+
+namespace rt::gui {
+namespace {
+
+using testing::PumpPending;
+using testing::RunScenario;
+using testing::Type;
+using testing::TypeText;
+
+// A two-field form. With `programTakesKeys` the program edits the fields
+// itself: each field's keyboard slot adds the key to `typed` and moves on at
+// Tab; else the native edits take the typing.
+struct Form {
+  GuiDialogPtr dialog;
+  std::array<std::shared_ptr<GuiSle>, 2> fields;
+  std::array<std::string, 2> typed;
+
+  explicit Form(bool programTakesKeys) {
+    dialog = std::make_shared<GuiDialog>(AppDesktop(), Value(), Point{100, 100}, Size{320, 200});
+    EXPECT_TRUE(dialog->create());
+    for (int i = 0; i < 2; ++i) {
+      fields[i] = std::make_shared<GuiSle>(Value(dialog->drawingArea), Value(), Point{10, 120 - 40 * i}, Size{200, 24});
+      fields[i]->autoKeyboard = !programTakesKeys;
+      EXPECT_TRUE(fields[i]->create());
+    }
+    if (!programTakesKeys) return;
+    for (int i = 0; i < 2; ++i)
+      fields[i]->onKeyboard = NewBlock([this, i](ValueList& args) {
+        int key = args.at(0).intOr(0);
+        if (key == key::kTab)
+          SetAppFocus(Value(fields[1 - i]));
+        else
+          typed[i] += static_cast<char>(key);
+        return Value();
+      });
+  }
+  std::array<std::string, 2> contents(bool programTakesKeys) const {
+    if (programTakesKeys) return typed;
+    return {fields[0]->editBuffer(), fields[1]->editBuffer()};
+  }
+};
+
+TEST(TypeAhead, KeysTypedWhileTheProgramIsBusyGoToTheFieldWithTheFocusWhenHandled) {
+  for (bool programTakesKeys : {false, true}) {
+    SCOPED_TRACE(programTakesKeys ? "the program takes the keys" : "the native edits take the keys");
+    RunScenario([programTakesKeys] {
+      Form form(programTakesKeys);
+      SetAppFocus(Value(form.fields[0]));
+      PumpPending();
+      // The program is busy: it fetches no event while the user types.
+      TypeText(form.dialog, "ab");
+      Type(form.dialog, Qt::Key_Tab);
+      TypeText(form.dialog, "cd");
+      PumpPending();
+      EXPECT_EQ(form.contents(programTakesKeys), (std::array<std::string, 2>{"ab", "cd"}));
+      // Once the program has caught up, typing goes straight on.
+      TypeText(form.dialog, "e");
+      PumpPending();
+      EXPECT_EQ(form.contents(programTakesKeys)[1], "cde");
+      form.dialog->destroy();
+    });
+  }
+}
+
+}  // namespace
+}  // namespace rt::gui
