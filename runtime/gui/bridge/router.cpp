@@ -77,7 +77,8 @@ struct TypedKey {
   int key = 0;
   Qt::KeyboardModifiers modifiers;
   QString text;
-  QPointer<QWidget> window;  // the top-level window it was typed into
+  QPointer<QWidget> receiver;   // the widget it was typed into
+  QPointer<QWidget> focusThen;  // the focus of that window's thread then
 };
 
 bool NativeKeepsKey(Window::KeyUse use, int code) {
@@ -273,14 +274,14 @@ bool Router::routeKey(QWidget* receiver, QKeyEvent* event) {
   if (queue->typedAhead == 0 && !window->programTakesKeys_ && NativeKeepsKey(window->keyUse_, code))
     return false;
   ++queue->typedAhead;
-  auto typed = std::make_shared<TypedKey>(TypedKey{event->key(), event->modifiers(), event->text(), receiver->window()});
+  auto typed = std::make_shared<TypedKey>(
+      TypedKey{event->key(), event->modifiers(), event->text(), receiver, focusOf(receiver, *queue)});
   queue->post({event::kKeyboard, Value(code), Value(), window->self(), true, std::move(typed)});
   return true;
 }
 
-QWidget* Router::focusOf(const TypedKey& key, const EventQueue& queue) const {
-  QWidget* typedInto = key.window.data();
-  for (QWidget* w : {QApplication::focusWidget(), typedInto ? typedInto->focusWidget() : nullptr, typedInto}) {
+QWidget* Router::focusOf(QWidget* typedInto, const EventQueue& queue) const {
+  for (QWidget* w : {QApplication::focusWidget(), typedInto ? typedInto->window()->focusWidget() : nullptr}) {
     std::shared_ptr<Window> window = w ? windowOf(w) : nullptr;
     if (window && window->ownerQueue().get() == &queue) return w;
   }
@@ -289,7 +290,9 @@ QWidget* Router::focusOf(const TypedKey& key, const EventQueue& queue) const {
 
 std::optional<std::shared_ptr<Window>> Router::deliverTyped(const TypedKey& key, int code, EventQueue& queue) {
   --queue.typedAhead;
-  QWidget* focus = focusOf(key, queue);
+  // Where the focus has not moved since, the key goes where it was typed.
+  QWidget* focus = focusOf(key.receiver, queue);
+  if (focus == key.focusThen) focus = key.receiver;
   std::shared_ptr<Window> window = focus ? windowOf(focus) : nullptr;
   if (!window) return window;
   if (window->programTakesKeys_ || !NativeKeepsKey(window->keyUse_, code)) return window;

@@ -75,8 +75,9 @@ class Router : public QObject {
  private:
   Router();
   bool routeKey(QWidget* receiver, QKeyEvent* event);
-  // The widget with the focus among the windows of `queue`'s thread.
-  QWidget* focusOf(const TypedKey& key, const EventQueue& queue) const;
+  // The widget with the focus among the windows of `queue`'s thread: the
+  // application's focus, else the focus inside the window of `typedInto`.
+  QWidget* focusOf(QWidget* typedInto, const EventQueue& queue) const;
   // True when the program takes the press first: the native control must not see it.
   bool routeMouse(QWidget* receiver, int eventNumber, const QPoint& pos);
   void routeWheel(QWidget* receiver, QWheelEvent* event);
