@@ -13,6 +13,7 @@
 #include "runtime/core/thread.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/guidialog.h"
+#include "runtime/gui/window_qt.h"
 #include "runtime/gui/bridge/keys.h"
 #include "tests/runtime/gui/harness.h"
 
