@@ -50,7 +50,7 @@ struct Form {
   }
   std::array<std::string, 2> contents(bool programTakesKeys) const {
     if (programTakesKeys) return typed;
-    return {fields[0]->editBuffer(), fields[1]->editBuffer()};
+    return {fields[0]->editBuffer().textOr(""), fields[1]->editBuffer().textOr("")};
   }
 };
 
