@@ -262,7 +262,6 @@ bool Router::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool Router::routeKey(QWidget* receiver, QKeyEvent* event) {
-  if (replaying_) return false;  // a typed key reaching its native control at last
   std::shared_ptr<Window> window = windowOf(receiver);
   if (!window) return false;
   int code = KeyCode(event->key(), event->modifiers(), event->text());
@@ -296,12 +295,10 @@ std::optional<std::shared_ptr<Window>> Router::deliverTyped(const TypedKey& key,
   std::shared_ptr<Window> window = focus ? windowOf(focus) : nullptr;
   if (!window) return window;
   if (window->programTakesKeys_ || !NativeKeepsKey(window->keyUse_, code)) return window;
-  replaying_ = true;
   QKeyEvent press(QEvent::KeyPress, key.key, key.modifiers, key.text);
-  QApplication::sendEvent(focus, &press);
+  handBack(focus, &press);
   QKeyEvent release(QEvent::KeyRelease, key.key, key.modifiers, key.text);
-  QApplication::sendEvent(focus, &release);
-  replaying_ = false;
+  handBack(focus, &release);
   return std::nullopt;
 }
 

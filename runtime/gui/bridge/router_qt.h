@@ -95,8 +95,7 @@ class Router : public QObject {
   QHash<QObject*, quint64> madeAt_;  // routed widgets in the order they were made
   quint64 made_ = 0;                 // the number of the last routed widget made
   std::vector<Modal> modal_;         // innermost last
-  bool replaying_ = false;           // a typed key is going to its native control
-  bool handingBack_ = false;  // while handBack() delivers
+  bool handingBack_ = false;         // while handBack() delivers
 };
 
 // Runtime thread: hands the typed key of `event`, just taken from the running
