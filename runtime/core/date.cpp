@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "runtime/core/seams.h"
+
 namespace rt {
 namespace {
 
@@ -39,6 +41,7 @@ Date Date::fromYmd(int year, int month, int day) {
 }
 
 Date Date::today() {
+  if (auto fixed = seams::Current().clock) return fixed->date;
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);

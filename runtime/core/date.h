@@ -14,6 +14,7 @@ class Date {
   static Date fromYmd(int year, int month, int day);
   // A date from its Julian day number; 0 gives the empty date.
   static constexpr Date fromDayNumber(int32_t dayNumber) { return Date(dayNumber); }
+  // The local date, or the one the tests fixed (seams.h).
   static Date today();
 
   constexpr bool isEmpty() const { return day_ == 0; }

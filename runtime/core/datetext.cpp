@@ -5,6 +5,7 @@
 #include <ctime>
 #include <vector>
 
+#include "runtime/core/seams.h"
 #include "runtime/core/sets.h"
 #include "runtime/core/text.h"
 
@@ -32,6 +33,15 @@ struct LocalClock {
 };
 
 LocalClock localNow() {
+  if (auto fixed = seams::Current().clock) {
+    LocalClock clock;
+    int32_t seconds = fixed->hundredths / 100;
+    clock.tm.tm_hour = seconds / 3600;
+    clock.tm.tm_min = seconds / 60 % 60;
+    clock.tm.tm_sec = seconds % 60;
+    clock.hundredths = fixed->hundredths % 100;
+    return clock;
+  }
   auto now = std::chrono::system_clock::now();
   std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   LocalClock clock;
@@ -131,6 +141,11 @@ Number Seconds() {
   LocalClock clock = localNow();
   int whole = clock.tm.tm_hour * 3600 + clock.tm.tm_min * 60 + clock.tm.tm_sec;
   return Number{whole + clock.hundredths / 100.0, 2};
+}
+
+double MonotonicSeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace rt

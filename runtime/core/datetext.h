@@ -32,9 +32,15 @@ std::string DToS(Date date);
 // The date of an eight-digit "YYYYMMDD" text; the empty date for anything else.
 Date SToD(std::string_view text);
 
+// The clock: the local time, or the one the tests fixed (seams.h).
+
 // The local time of day as "hh:mm:ss" (24-hour clock).
 std::string Time();
-// Seconds since local midnight with hundredths (2 decimals).
+// Seconds since local midnight with hundredths (2 decimals). It jumps back at
+// midnight and when the clock is set: not for measuring time spans.
 Number Seconds();
+// Seconds from an arbitrary start that never go back, also across midnight
+// and clock changes: for time-outs and idle checks.
+double MonotonicSeconds();
 
 }  // namespace rt

@@ -1,7 +1,6 @@
 #include "runtime/core/memvar.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <optional>
 
 #include "runtime/core/array.h"
+#include "runtime/core/crc32.h"
 #include "runtime/core/error.h"
 #include "runtime/core/numtext.h"
 #include "runtime/core/text.h"
@@ -76,21 +76,6 @@ auto withVisible(std::string_view name, Use use) {
 constexpr char kMagic[4] = {'Q', 'V', 'F', 0x1A};
 constexpr uint16_t kVersion = 1;
 constexpr int kMaxNesting = 1000;
-
-uint32_t crc32(std::string_view bytes) {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char b : bytes) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
-}
 
 void putInt(std::string& out, uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -222,7 +207,7 @@ std::optional<std::vector<Saved>> parse(std::string_view data, std::string& prob
     return std::nullopt;
   }
   Reader trailer(data.substr(data.size() - kTrailer));
-  if (trailer.getInt(4) != crc32(data.substr(0, data.size() - kTrailer))) {
+  if (trailer.getInt(4) != Crc32(data.substr(0, data.size() - kTrailer))) {
     problem = "memory-variable file is truncated or damaged";
     return std::nullopt;
   }
@@ -341,7 +326,7 @@ bool SaveMemvars(const std::string& path, std::string_view pattern) {
       return false;
     }
   }
-  putInt(bytes, crc32(bytes), 4);
+  putInt(bytes, Crc32(bytes), 4);
   for (;;) {
     os::ReplaceFailure failure = os::ReplaceWholeFile(path, bytes);
     if (!failure) return true;

@@ -12,7 +12,7 @@
 //   version  u16      1
 //   count    u32      number of variables
 //   count times:  name length u16, name bytes, value
-//   trailer  u32      CRC-32 (IEEE, as zlib) of every byte before it
+//   trailer  u32      CRC-32 (crc32.h) of every byte before it
 // A value is a type letter byte and its data:
 //   'U' NIL         nothing
 //   'C' text        u32 length, the bytes as they are

@@ -32,3 +32,32 @@ int ErrorFromErrno(int errnoValue) {
 }
 
 }  // namespace rt::os
+
+namespace rt {
+
+std::string DosErrorMessage(int code) {
+  using namespace os::winerr;
+  switch (code) {
+    case kNone: return "The operation completed successfully";
+    case kFileNotFound: return "The system cannot find the file specified";
+    case kPathNotFound: return "The system cannot find the path specified";
+    case kTooManyOpenFiles: return "The system cannot open the file";
+    case kAccessDenied: return "Access is denied";
+    case kInvalidHandle: return "The handle is invalid";
+    case kNotEnoughMemory: return "Not enough storage is available to process this command";
+    case kNotSameDevice: return "The system cannot move the file to a different disk drive";
+    case kWriteFault: return "The system cannot write to the specified device";
+    case kReadFault: return "The system cannot read from the specified device";
+    case kGeneralFailure: return "A device attached to the system is not functioning";
+    case kSharingViolation:
+      return "The process cannot access the file because it is being used by another process";
+    case kFileExists: return "The file exists";
+    case kInvalidParameter: return "The parameter is incorrect";
+    case kDiskFull: return "There is not enough space on the disk";
+    case kDirectoryNotEmpty: return "The directory is not empty";
+    case kFilenameTooLong: return "The filename or extension is too long";
+    default: return "Unknown error";
+  }
+}
+
+}  // namespace rt

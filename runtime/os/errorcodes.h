@@ -2,6 +2,8 @@
 // Windows-style error codes: what FError, the error objects' OS code and the
 // error log report for a failed system call, whichever layer made it.
 
+#include <string>
+
 namespace rt::os {
 
 namespace winerr {
@@ -29,3 +31,11 @@ constexpr int kFilenameTooLong = 206;
 int ErrorFromErrno(int errnoValue);
 
 }  // namespace rt::os
+
+namespace rt {
+
+// The operating system's text for a Windows-style code ("Access denied");
+// "Unknown error" for a code it has no text for.
+std::string DosErrorMessage(int code);
+
+}  // namespace rt

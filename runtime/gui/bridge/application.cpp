@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "runtime/core/seams.h"
+
 namespace rt::gui {
 namespace {
 
@@ -23,7 +25,7 @@ Size screenSize() {
 
 Desktop::Desktop() : Window(Value(), Value(), Point{0, 0}, screenSize(), Value(), true) {}
 
-int CaptionHeight() { return 19; }
+int CaptionHeight() { return seams::Current().captionHeight.value_or(19); }
 
 void NoteFocus(const std::shared_ptr<Window>& window) {
   std::lock_guard lock(gMutex);

@@ -22,7 +22,7 @@ class Desktop : public Window {
   QWidget* makeWidget(QWidget*) override { return nullptr; }
 };
 
-// Height of a top-level window's caption in pixels.
+// Height of a top-level window's caption in pixels (or the one the tests fixed).
 int CaptionHeight();
 
 // Notes that `window` got the focus natively. Qt thread.

@@ -9,15 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/seams.h"
+
 namespace rt::os {
 
 std::string HostName() {
+  if (auto fixed = seams::Current().hostName) return *fixed;
   char name[HOST_NAME_MAX + 1] = {};
   if (gethostname(name, sizeof name - 1) != 0) return {};
   return name;
 }
 
 std::string LoginName() {
+  if (auto fixed = seams::Current().userName) return *fixed;
   std::vector<char> scratch(16384);
   passwd entry{};
   passwd* found = nullptr;

@@ -7,10 +7,12 @@
 
 namespace rt::os {
 
-// The host name (what the original calls the computer name); "" when unknown.
+// The host name (the computer name of the Windows services), or the one the
+// tests fixed (seams.h); "" when unknown.
 std::string HostName();
 
-// The login name of the account running the program; "" when unknown.
+// The login name of the account running the program, or the one the tests
+// fixed; "" when unknown.
 std::string LoginName();
 
 struct MemoryFigures {

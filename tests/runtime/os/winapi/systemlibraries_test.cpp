@@ -12,6 +12,7 @@
 #include "runtime/os/winapi/dllcall.h"
 #include "runtime/os/winapi/windowhost.h"
 #include "tests/runtime/os/winapi/childprocess.h"
+#include "tests/support/seams.h"
 
 namespace {
 
@@ -86,6 +87,18 @@ TEST(NamesTest, UserAndComputerNamesFollowTheBufferRules) {
   tinySize = Value(1);
   EXPECT_EQ(CallDll("KERNEL32", "GetComputerNameA", {DllArg::Ref(tiny), DllArg::Ref(tinySize)}), 0);
   EXPECT_EQ(tinySize.num(), HostName().size() + 1);
+}
+
+// Golden files of the error log print a fixed user and computer.
+TEST(NamesTest, TheTestsCanFixUserAndComputerNames) {
+  rt::testing::FixUserName("agent");
+  rt::testing::FixHostName("TRAWLER");
+  Value user(std::string(64, ' ')), userSize(64), host(std::string(64, ' ')), hostSize(64);
+  EXPECT_EQ(CallDll("ADVAPI32", "GetUserNameA", {DllArg::Ref(user), DllArg::Ref(userSize)}), 1);
+  EXPECT_EQ(CallDll("KERNEL32", "GetComputerNameA", {DllArg::Ref(host), DllArg::Ref(hostSize)}), 1);
+  rt::testing::ClearSeams();
+  EXPECT_EQ(user.text().substr(0, 6), std::string("agent") + '\0');
+  EXPECT_EQ(host.text().substr(0, 8), std::string("TRAWLER") + '\0');
 }
 
 TEST(KernelTest, FoldersAndShortPaths) {

@@ -1,0 +1,34 @@
+#pragma once
+// The folders the program uses, in their Linux places. Results are program
+// texts (Windows-1252) without a final separator.
+//
+//   program folder    the executable's folder
+//   system folder     the settings folder (settings.h): Varnholt.PRN and the
+//                     other files the Windows program kept in its system folder
+//   data folder       the current folder: the tables, logs and VHC.QVF
+//   reference folder  what paths under \work\v5 stand for (the reference
+//                     tables): the setting reference_folder of varnholt.conf
+//                     in the settings folder, else the data folder
+
+#include <string>
+#include <string_view>
+
+namespace rt {
+
+// The running executable's full path; "" when it cannot be told.
+std::string ExeName();
+
+namespace os {
+
+std::string ProgramFolder();
+std::string SystemFolder();
+std::string DataFolder();
+std::string ReferenceFolder();
+
+// A path given from the drive root under \work\v5 ("\work\v5\INSTALL\TACCs",
+// either separator, any case) moved into the reference folder; any other path
+// comes back as it is.
+std::string ReferencePath(std::string_view path);
+
+}  // namespace os
+}  // namespace rt
