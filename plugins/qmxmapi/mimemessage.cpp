@@ -100,12 +100,17 @@ std::string Domain(const std::string& address) {
 
 }  // namespace
 
+// Characters that could end a command or a header, or make more of an
+// address than a mailbox: a display name, a group, a route, a comment.
+constexpr std::string_view kNotInPlainAddress = "<>,;:\"()[]\\";
+
 bool IsPlainAddress(const std::string& address) {
-  if (address.find('@') == std::string::npos) return false;
-  for (unsigned char c : address) {
-    if (c <= 0x20 || c >= 0x7F || c == '<' || c == '>' || c == ',' || c == '"' || c == ';') return false;
-  }
-  return true;
+  const auto at = address.find('@');
+  const bool oneAt = at != std::string::npos && at > 0 && at + 1 < address.size() &&
+                     address.find('@', at + 1) == std::string::npos;
+  return oneAt && std::all_of(address.begin(), address.end(), [](unsigned char c) {
+           return c > 0x20 && c < 0x7F && kNotInPlainAddress.find(static_cast<char>(c)) == std::string_view::npos;
+         });
 }
 
 std::string Base64Lines(const std::string& bytes) {

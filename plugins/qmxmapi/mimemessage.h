@@ -21,8 +21,10 @@ struct MailMessage {
   std::vector<Attachment> attachments;
 };
 
-// True for a mailbox that SMTP commands and headers can carry as it stands:
-// printable ASCII with an "@", nothing that could end a command or a header.
+// True for a plain mailbox that SMTP commands and headers can carry as it
+// stands: printable ASCII, one "@" with text on both sides, nothing that could
+// end a command or a header or add a name, group or route (no ":" of a
+// "Bcc:" prefix, no "<", ",", ";", quotes, brackets or blanks).
 bool IsPlainAddress(const std::string& address);
 
 // The whole message with CR LF line ends, ready for SMTP DATA.

@@ -42,7 +42,9 @@ std::vector<std::string> Split(std::string_view text, char separator) {
   return parts;
 }
 
-// Fills to and cc from "box;CC:copy". False when an address is not usable.
+// Fills to and cc from "box;CC:copy" (the copy prefix in any case). False when
+// an address is not plain ("BCC:x@y" included): it is refused, never sent
+// to as something else.
 bool ReadRecipients(std::string_view text, MailMessage& message) {
   for (std::string r : Split(text, ';')) {
     const bool copy = rt::Upper(r.substr(0, 3)) == "CC:";

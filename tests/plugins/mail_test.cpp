@@ -181,6 +181,11 @@ TEST_F(MailTest, RefusalsGiveTheirSimpleMapiCodes) {
       {"missing attachment", good, (root_ / "A1.ADT").string() + ";" + (root_ / "A2.ADT").string(), 11},
       {"recipient that would end the command", "box@trelvik.test\r\nRSET", "", 14},
       {"no recipient at all", " ; ", "", 14},
+      {"a prefix that is not the copy prefix", "box@trelvik.test;BCC:copy@agents.test", "", 14},
+      {"a display name", "Box <box@trelvik.test>", "", 14},
+      {"two mailboxes in one", "box@trelvik.test,copy@agents.test", "", 14},
+      {"no mailbox before the domain", "@trelvik.test", "", 14},
+      {"two at signs", "box@copy@trelvik.test", "", 14},
   };
   for (const Case& c : cases) EXPECT_EQ(Send(c.recipients, c.attachments), c.code) << c.what;
 
@@ -190,6 +195,17 @@ TEST_F(MailTest, RefusalsGiveTheirSimpleMapiCodes) {
 
   WriteSettings(ClosedPort());
   EXPECT_EQ(Send(good, ""), 2) << "unreachable server";
+}
+
+TEST_F(MailTest, TheCopyPrefixIsReadInAnyCase) {
+  StartServer();
+  EXPECT_EQ(Send("box@trelvik.test;cc:one@agents.test; Cc: two@agents.test;cC:three@agents.test", ""), 0);
+  const auto received = Received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0]["to"].toString(), "box@trelvik.test");
+  EXPECT_EQ(received[0]["cc"].toString(), "one@agents.test, two@agents.test, three@agents.test");
+  EXPECT_EQ(received[0]["rcpt_tos"].toArray(),
+            (QJsonArray{"box@trelvik.test", "one@agents.test", "two@agents.test", "three@agents.test"}));
 }
 
 TEST_F(MailTest, PasswordMustBePrivateOrComeFromTheEnvironment) {
