@@ -40,14 +40,15 @@ void syncFolder(const std::string& folder) {
 
 }  // namespace
 
-FileReplacer::FileReplacer(std::string nativePath) : target_(std::move(nativePath)) {
+FileReplacer::FileReplacer(std::string nativePath, Target target)
+    : target_(std::move(nativePath)), replace_(target == Target::kReplace) {
   if (target_.empty()) {
     fail(ReplaceFailure::Step::kCreate, ENOTDIR);
     return;
   }
   mode_t mode = 0666;  // a new file: the umask decides
   struct stat st;
-  bool replacing = stat(target_.c_str(), &st) == 0;
+  bool replacing = replace_ && stat(target_.c_str(), &st) == 0;
   if (replacing) {
     if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) {
       fail(ReplaceFailure::Step::kCreate, EACCES);  // a folder, or the read-only attribute
@@ -108,7 +109,8 @@ bool FileReplacer::commit() {
   }
   int fd = fd_;
   fd_ = -1;
-  if (close(fd) != 0 || rename(temporary_.c_str(), target_.c_str()) != 0) {
+  unsigned flags = replace_ ? 0 : RENAME_NOREPLACE;
+  if (close(fd) != 0 || renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), flags) != 0) {
     failure_ = {ReplaceFailure::Step::kWrite, ErrorFromErrno(errno)};
     unlink(temporary_.c_str());
     return false;
@@ -117,10 +119,22 @@ bool FileReplacer::commit() {
   return true;
 }
 
-ReplaceFailure ReplaceWholeFile(const std::string& nativePath, std::string_view bytes) {
-  FileReplacer replacer(nativePath);
+namespace {
+
+ReplaceFailure writeWhole(const std::string& nativePath, std::string_view bytes, FileReplacer::Target target) {
+  FileReplacer replacer(nativePath, target);
   if (replacer.write(bytes)) replacer.commit();
   return replacer.failure();
+}
+
+}  // namespace
+
+ReplaceFailure ReplaceWholeFile(const std::string& nativePath, std::string_view bytes) {
+  return writeWhole(nativePath, bytes, FileReplacer::Target::kReplace);
+}
+
+ReplaceFailure WriteNewFile(const std::string& nativePath, std::string_view bytes) {
+  return writeWhole(nativePath, bytes, FileReplacer::Target::kNew);
 }
 
 }  // namespace rt::os

@@ -11,6 +11,9 @@
 // umask. A target with the read-only attribute (no write permission for its
 // owner) or a folder is refused with kAccessDenied.
 //
+// A new file (WriteNewFile) is written the same way, but its rename never
+// replaces a file that is there: a name taken meanwhile fails with kFileExists.
+//
 // Paths here are native (UTF-8, "/", resolved already); the program's own
 // names go through AtomicWriter in files.h, which resolves them and honours
 // other handles' sharing.
@@ -32,9 +35,12 @@ struct ReplaceFailure {
 
 class FileReplacer {
  public:
-  // Starts replacing the file at `nativePath`; failure() tells at once when
-  // the target is refused or no temporary file can be made.
-  explicit FileReplacer(std::string nativePath);
+  enum class Target { kReplace, kNew };
+
+  // Starts replacing the file at `nativePath` (or making it, as kNew says);
+  // failure() tells at once when the target is refused or no temporary file
+  // can be made.
+  explicit FileReplacer(std::string nativePath, Target target = Target::kReplace);
   // Drops the temporary file unless commit() succeeded.
   ~FileReplacer();
   FileReplacer(const FileReplacer&) = delete;
@@ -55,6 +61,7 @@ class FileReplacer {
   void fail(ReplaceFailure::Step step, int errnoValue);
 
   std::string target_;     // the file to replace
+  bool replace_;           // false: the target must not exist
   std::string temporary_;  // the new contents while they are written
   int fd_ = -1;            // the temporary file while writing
   ReplaceFailure failure_;
@@ -63,5 +70,9 @@ class FileReplacer {
 // Replaces the file at `nativePath` with `bytes` in one call; an empty
 // failure on success.
 ReplaceFailure ReplaceWholeFile(const std::string& nativePath, std::string_view bytes);
+
+// Makes the file at `nativePath` with `bytes`; kFileExists (step kWrite) when
+// a file of that name is there, which stays as it was.
+ReplaceFailure WriteNewFile(const std::string& nativePath, std::string_view bytes);
 
 }  // namespace rt::os

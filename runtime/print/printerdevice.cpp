@@ -1,16 +1,26 @@
 #include "runtime/print/printerdevice_qt.h"
 
+#include <unistd.h>
+
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
+
+#include "runtime/graphics/render_qt.h"
+#include "runtime/os/errorcodes.h"
+#include "runtime/os/filereplacer.h"
 
 namespace rt::print {
 
 namespace {
 
 constexpr int kPdfResolution = 1200;
+// Numbers tried for a job name before the job gives up on the folder.
+constexpr int kMostNumberedFiles = 10000;
 
 // Job names become file names: keep them to one harmless name in the folder.
 QString SafeFileName(const QString& jobName) {
@@ -21,6 +31,17 @@ QString SafeFileName(const QString& jobName) {
                 : QLatin1Char('_');
   }
   return name.isEmpty() ? QStringLiteral("print") : name;
+}
+
+// The file of the job's `number`th use of its name: "name.pdf", "name-2.pdf", ...
+QString NumberedPdfFile(const QString& folder, const QString& jobName, int number) {
+  const QString base = SafeFileName(jobName);
+  return QDir(folder).filePath(number == 1 ? base + QStringLiteral(".pdf")
+                                           : base + QStringLiteral("-%1.pdf").arg(number));
+}
+
+bool CanWriteIn(const QString& folder) {
+  return access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
 }
 
 QPrinter::DuplexMode DuplexFor(int duplex) {
@@ -41,7 +62,7 @@ PrinterDevice::PrinterDevice(bool pdf, QString queue, QString folder)
       resolution_(kPdfResolution) {}
 
 PrinterDevice::~PrinterDevice() {
-  // A job left open is abandoned: its file is not put in place.
+  // A job left open is abandoned: it leaves no file.
   painter_.reset();
   target_.reset();
 }
@@ -72,11 +93,6 @@ void PrinterDevice::setResolution(int dpi) {
   if (dpi > 0 && !inJob()) resolution_ = dpi;
 }
 
-QString PrinterDevice::pdfFileFor(const QString& jobName) const {
-  if (!settings_.printFile.isEmpty()) return settings_.printFile;
-  return QDir(folder_).filePath(SafeFileName(jobName) + QStringLiteral(".pdf"));
-}
-
 bool PrinterDevice::startJob(const QString& name) {
   if (inJob()) return false;
   flushSpaces();  // drawing from before the job belongs to no page: dropped
@@ -84,22 +100,16 @@ bool PrinterDevice::startJob(const QString& name) {
   if (!started) {
     painter_.reset();
     target_.reset();
-    file_.reset();
   }
   return started;
 }
 
 bool PrinterDevice::startPdf(const QString& name) {
-  file_ = std::make_unique<QSaveFile>(pdfFileFor(name));
-  if (!file_->open(QIODevice::WriteOnly)) return false;
-  auto writer = std::make_unique<QPdfWriter>(file_.get());
-  writer->setResolution(resolution_);
-  writer->setPageLayout(layout_);
-  writer->setTitle(name);
-  writer->setCreator(QStringLiteral("Varnholt"));
-  target_ = std::move(writer);
-  painter_.emplace();
-  return painter_->begin(target_.get());
+  const QString folder = settings_.printFile.isEmpty() ? folder_ : QFileInfo(settings_.printFile).absolutePath();
+  if (!CanWriteIn(folder)) return false;
+  pdfName_ = name;
+  pdfPages_.emplace(1, PdfPage{layout_, {}});
+  return true;
 }
 
 bool PrinterDevice::startQueue(const QString& name) {
@@ -118,25 +128,82 @@ bool PrinterDevice::startQueue(const QString& name) {
   return painter_->begin(target_.get());
 }
 
+void PrinterDevice::present(std::shared_ptr<const gfx::DisplayList> list, const gfx::ViewPort& viewPort) {
+  if (!pdfPages_) {
+    PaintDevice::present(std::move(list), viewPort);
+  } else if (list) {
+    pdfPages_->back().batches.push_back({std::move(list), viewPort});
+  }
+}
+
 bool PrinterDevice::newPage() {
   if (!inJob()) return false;
   flushSpaces();
+  if (pdfPages_) {
+    pdfPages_->push_back({layout_, {}});
+    return true;
+  }
   return target_->newPage();
 }
 
 bool PrinterDevice::endJob() {
   if (!inJob()) return false;
   flushSpaces();
+  if (pdfPages_) {
+    const bool ok = writePdf(renderPdf());
+    pdfPages_.reset();
+    return ok;
+  }
   bool ok = painter_->end();
   painter_.reset();
   if (auto* printer = dynamic_cast<QPrinter*>(target_.get())) ok = ok && printer->printerState() != QPrinter::Error;
   target_.reset();
-  if (file_) {
-    ok = file_->commit() && ok;
-    if (ok) lastFile_ = file_->fileName();
-    file_.reset();
-  }
   return ok;
+}
+
+QByteArray PrinterDevice::renderPdf() const {
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  QPdfWriter writer(&buffer);
+  writer.setResolution(resolution_);
+  writer.setTitle(pdfName_);
+  writer.setCreator(QStringLiteral("Varnholt"));
+  // Collated copies repeat the whole job; others repeat each page in turn.
+  const int copies = std::max(1, settings_.copies);
+  std::vector<const PdfPage*> order;
+  for (int outer = 0; outer < (settings_.collate ? copies : 1); ++outer) {
+    for (const PdfPage& page : *pdfPages_) order.insert(order.end(), settings_.collate ? 1 : copies, &page);
+  }
+  writer.setPageLayout(order.front()->layout);
+  QPainter painter(&writer);
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (i > 0) {
+      writer.setPageLayout(order[i]->layout);
+      writer.newPage();
+    }
+    for (const Batch& batch : order[i]->batches) gfx::Render(painter, *batch.list, batch.viewPort);
+  }
+  painter.end();
+  return buffer.data();
+}
+
+bool PrinterDevice::writePdf(const QByteArray& bytes) {
+  const std::string_view data(bytes.constData(), static_cast<size_t>(bytes.size()));
+  if (!settings_.printFile.isEmpty()) {
+    if (os::ReplaceWholeFile(QFile::encodeName(settings_.printFile).toStdString(), data)) return false;
+    lastFile_ = settings_.printFile;
+    return true;
+  }
+  for (int number = 1; number <= kMostNumberedFiles; ++number) {
+    const QString file = NumberedPdfFile(folder_, pdfName_, number);
+    const os::ReplaceFailure failure = os::WriteNewFile(QFile::encodeName(file).toStdString(), data);
+    if (!failure) {
+      lastFile_ = file;
+      return true;
+    }
+    if (failure.code != os::winerr::kFileExists) return false;
+  }
+  return false;
 }
 
 }  // namespace rt::print

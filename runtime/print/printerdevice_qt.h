@@ -1,6 +1,12 @@
 // The device of a printer: a CUPS queue through Qt Print Support, or the PDF
 // printer that writes each job to a file. Between startJob() and endJob()
 // drawing handed over by presentation spaces goes onto the current page.
+//
+// A PDF job keeps its pages' drawing and writes the file when it ends: each
+// page as often as the copies ask (collated: the whole job again and again),
+// to a file of its own. A job name whose file is there already gets the next
+// free number ("Stock report.pdf", "Stock report-2.pdf", ...); a print file
+// set in the job settings is replaced instead.
 #pragma once
 
 #include <QPageLayout>
@@ -8,11 +14,11 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "runtime/graphics/paintdevice_qt.h"
 
 class QPagedPaintDevice;
-class QSaveFile;
 
 namespace rt::print {
 
@@ -59,18 +65,33 @@ class PrinterDevice : public gfx::PaintDevice {
   // Finishes the job; the PDF file is put in place only now. False when no
   // job was in progress or it failed.
   bool endJob();
-  bool inJob() const { return painter_.has_value(); }
+  bool inJob() const { return painter_.has_value() || pdfPages_.has_value(); }
   // The file the last PDF job went to.
   const QString& lastFile() const { return lastFile_; }
+
+  // A PDF job keeps the drawing for its pages; a queue draws it at once.
+  void present(std::shared_ptr<const gfx::DisplayList> list, const gfx::ViewPort& viewPort) override;
 
  protected:
   QPainter* activePainter() override { return painter_ ? &*painter_ : nullptr; }
 
  private:
+  struct Batch {
+    std::shared_ptr<const gfx::DisplayList> list;
+    gfx::ViewPort viewPort;
+  };
+  struct PdfPage {
+    QPageLayout layout;
+    std::vector<Batch> batches;
+  };
+
   PrinterDevice(bool pdf, QString queue, QString folder);
-  QString pdfFileFor(const QString& jobName) const;
   bool startPdf(const QString& name);
   bool startQueue(const QString& name);
+  // The job's PDF file: every page, each copy, in the order the copies ask.
+  QByteArray renderPdf() const;
+  // Writes the job's file; false when it cannot be written.
+  bool writePdf(const QByteArray& bytes);
 
   bool pdf_;
   QString queue_;   // CUPS queue name, empty for the PDF printer
@@ -78,9 +99,10 @@ class PrinterDevice : public gfx::PaintDevice {
   QPageLayout layout_;
   int resolution_;
   JobSettings settings_;
-  std::unique_ptr<QSaveFile> file_;             // PDF job in progress
-  std::unique_ptr<QPagedPaintDevice> target_;   // job in progress
-  std::optional<QPainter> painter_;             // job in progress
+  std::unique_ptr<QPagedPaintDevice> target_;   // queue job in progress
+  std::optional<QPainter> painter_;             // queue job in progress
+  std::optional<std::vector<PdfPage>> pdfPages_;  // PDF job in progress
+  QString pdfName_;                             // PDF job in progress: its name
   QString lastFile_;
 };
 

@@ -58,6 +58,15 @@ TEST_F(FileReplacerTest, PermissionsFollowOneRule) {
   EXPECT_EQ(entryCount(), 4);
 }
 
+TEST_F(FileReplacerTest, ANewFileNeverReplacesOne) {
+  makeFile("report.pdf", "first job");
+  EXPECT_EQ(describe(WriteNewFile(path("report.pdf"), "second job")), "write 80");
+  EXPECT_FALSE(WriteNewFile(path("report-2.pdf"), "second job"));
+  EXPECT_EQ(contents("report.pdf"), "first job");
+  EXPECT_EQ(contents("report-2.pdf"), "second job");
+  EXPECT_EQ(entryCount(), 2);
+}
+
 TEST_F(FileReplacerTest, AnAbandonedReplacementChangesNothing) {
   makeFile("index.ntx", "old");
   {

@@ -132,6 +132,55 @@ TEST_F(PrinterTest, PdfJobsLandInTheFolderUnderASafeNameWithTheirPages) {
   EXPECT_EQ(words[1].text, "two");
 }
 
+// Prints a job of one line a page; false when the job fails.
+bool PrintJob(GuiPrinter& printer, const std::string& name, const std::vector<std::string>& pages) {
+  GuiPresSpace ps;
+  ps.create(printer.device(), 2100, 2970);
+  bool ok = printer.startDoc(name);
+  for (size_t i = 0; ok && i < pages.size(); ++i) {
+    if (i > 0) ok = printer.newPage();
+    ps.stringAt(100, 2800, pages[i]);
+  }
+  ok = printer.endDoc() && ok;
+  ps.destroy();
+  return ok;
+}
+
+// The words of each page of a PDF file, one text a page.
+std::vector<QString> PageTexts(const QString& file) {
+  std::vector<QString> pages;
+  for (int page = 1; page <= test::PdfPageCount(file); ++page) {
+    pages.push_back(QString::fromUtf8(test::RunTool(
+        "pdftotext", {"-f", QString::number(page), "-l", QString::number(page), file, "-"})).simplified());
+  }
+  return pages;
+}
+
+TEST_F(PrinterTest, AJobNameUsedAgainGivesANumberedFile) {
+  ASSERT_TRUE(PrintJob(printer_, "Stock report", {"first"}));
+  ASSERT_TRUE(PrintJob(printer_, "Stock report", {"second"}));
+  ASSERT_TRUE(PrintJob(printer_, "Stock report", {"third"}));
+  QDir folder(folder_.path());
+  EXPECT_EQ(QString::fromStdString(printer_.lastPdfFile()), folder.filePath("Stock report-3.pdf"));
+  EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden),
+            (QStringList{"Stock report-2.pdf", "Stock report-3.pdf", "Stock report.pdf"}));
+  EXPECT_EQ(PageTexts(folder.filePath("Stock report.pdf")), std::vector<QString>{"first"});
+  EXPECT_EQ(PageTexts(folder.filePath("Stock report-2.pdf")), std::vector<QString>{"second"});
+}
+
+TEST_F(PrinterTest, CopiesRepeatThePagesInTheOrderCollationAsks) {
+  printer_.setNumCopies(Value(3));
+  ASSERT_TRUE(PrintJob(printer_, "copies", {"one", "two"}));
+  const QString file = QString::fromStdString(printer_.lastPdfFile());
+  EXPECT_EQ(PageTexts(file), (std::vector<QString>{"one", "one", "one", "two", "two", "two"}));
+
+  printer_.setNumCopies(Value(2));
+  printer_.setCollationMode(Value(1));
+  ASSERT_TRUE(PrintJob(printer_, "collated", {"one", "two"}));
+  EXPECT_EQ(PageTexts(QString::fromStdString(printer_.lastPdfFile())),
+            (std::vector<QString>{"one", "two", "one", "two"}));
+}
+
 TEST_F(PrinterTest, APrintFileTakesTheJobInsteadOfTheFolder) {
   const QString target = QDir(folder_.path()).filePath("sub.pdf");
   printer_.setPrintFile(Value(target.toStdString()));
@@ -141,6 +190,9 @@ TEST_F(PrinterTest, APrintFileTakesTheJobInsteadOfTheFolder) {
   ps.box(0, 0, 100, 100, 1);
   ASSERT_TRUE(printer_.endDoc());
   EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files), QStringList{"sub.pdf"});
+  ASSERT_TRUE(PrintJob(printer_, "again", {"replaced", "two pages"}));  // the named file is replaced
+  EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"sub.pdf"});
+  EXPECT_EQ(test::PdfPageCount(target), 2);
 }
 
 TEST(PdfFolder, SetFolderThenSettingsFileThenCurrentFolder) {
