@@ -2,6 +2,7 @@
 // The runtime's SET switches, by the numbers the program uses. They are
 // process-wide: a switch set in one thread holds in every thread.
 
+#include <functional>
 #include <optional>
 
 #include "runtime/core/value.h"
@@ -42,7 +43,18 @@ constexpr int kCharSet = 43;
 
 // The switch's value.
 Value Set(int number);
-// Sets the switch and returns its previous value.
+// Sets the switch and returns its previous value. A switch with an effect
+// (SetSwitchEffect) keeps its old value when the effect refuses the new one.
 Value Set(int number, const Value& newValue);
+// The same for the output-file switches (kAltFile, kExtraFile, kPrintFile):
+// the file is appended to when `additive`, else emptied.
+Value Set(int number, const Value& newValue, bool additive);
+
+// What setting a switch does beyond holding its value: opening an output
+// file, say. Called with the new value before it is stored, outside any lock;
+// false refuses the value (the effect has reported why).
+using SwitchEffect = std::function<bool(const Value& newValue, bool additive)>;
+// Gives switch `number` its effect, replacing any earlier one.
+void SetSwitchEffect(int number, SwitchEffect effect);
 
 }  // namespace rt

@@ -15,6 +15,7 @@
 #include "runtime/core/thread.h"
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/windowhost.h"
+#include "runtime/os/console.h"
 
 namespace rt::gui {
 namespace {
@@ -48,6 +49,7 @@ int RunProgram(std::function<void()> body) {
   // The window functions of the Windows system library work on our windows.
   static GuiWindowHost windowHost;
   os::SetWindowHost(&windowHost);
+  InstallConsoleOutput();  // SET ALTFILE, EXTRAFILE and PRINTFILE open their files
   auto finished = std::make_shared<std::atomic<bool>>(false);
   std::thread first([body = std::move(body), finished] {
     ThreadId();  // the first runtime thread is number 1
