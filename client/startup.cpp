@@ -1,5 +1,6 @@
 #include "client/startup.h"
 
+#include "library/data/procedures.h"
 #include "runtime/core/procedures.h"
 
 namespace client {
@@ -12,7 +13,8 @@ constexpr std::array<std::string_view, 1> kLibraryThreadProcedures = {"kpTTlaunc
 
 void RegisterProgramProcedures() {
   // Library modules first, then the client's, each through its own
-  // Register<Module>Procedures(); none starts a procedure by name yet.
+  // Register<Module>Procedures().
+  RegisterDataProcedures();
 }
 
 std::vector<std::string_view> ProceduresStartedByName() {

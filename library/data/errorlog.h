@@ -1,0 +1,31 @@
+#pragma once
+// The error log: a full report of one runtime error, appended before the
+// program ends to Varnholt.PRN in the system folder, or, when that cannot be
+// opened, to the first of Varnholt.001 ... Varnholt.999 that can. The file has
+// CR LF line ends; every report line begins with CR LF and the report ends
+// without one, so the next report's opening line break ends its last line.
+// Arguments that hold a registered secret (logsecrets.h) are written redacted.
+
+#include <string>
+
+#include "runtime/core/error.h"
+
+// Writes the report for oError and tells the user the file's name. When no
+// file of the series opens it tells the user so and ends the program (error
+// level 1). Errors while it writes are answered by the handler's guard.
+void ErrorLog(const rt::ErrorPtr& oError);
+
+namespace data {
+
+// The report's bytes. Its call chain starts three levels out from the caller
+// (the log, the handler and the error block).
+std::string ErrorLogReport(const rt::Error& oError);
+// Appends `report` to the first file of the series in `folder` (ending in a
+// separator) that can be opened for appending; the file's name without its
+// folder, or "" when none could be.
+std::string AppendToErrorLog(const std::string& folder, const std::string& report);
+// Tells the user `text` in the runtime's message box, until the library's
+// own notice exists.
+void TellUser(const std::string& text);
+
+}  // namespace data

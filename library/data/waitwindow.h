@@ -1,0 +1,31 @@
+#pragma once
+// The "File Access Delay" wait window, one for the whole program, and the
+// fatal exit MyQuit. Waits of several threads share the window; it is
+// guarded, so two threads never make or remove it at the same moment.
+
+#include <string>
+
+#include "runtime/core/value.h"
+
+// Shows or updates the wait window: " Waiting for: " + Msg (fixed when the
+// window is made) and "Seconds :" with the whole seconds of ctr half-seconds.
+void MyWMsg(const std::string& Msg, int ctr);
+// Removes the wait window when there is one.
+void MyWClr();
+// Closes the thread's tables, appends the date, time, machine, user and the
+// reason (cMsg, or the call chain when it is no text) to Varnholt.PRN in the
+// report folder, and ends the program. Does not return.
+[[noreturn]] void MyQuit(const rt::Value& cMsg = {});
+
+namespace data {
+
+// The wait window's two lines while it is shown; empty texts when none.
+struct WaitWindowText {
+  std::string waitingFor;
+  std::string seconds;
+};
+WaitWindowText CurrentWaitWindowText();
+// The report MyQuit appends, CR LF at its start, without the final CR LF.
+std::string QuitReport(const rt::Value& cMsg);
+
+}  // namespace data

@@ -1,0 +1,125 @@
+#include "library/data/errorlog.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "library/data/waitwindow.h"
+#include "library/util/logsecrets.h"
+#include "library/util/paths.h"
+#include "runtime/core/array.h"
+#include "runtime/core/callstack.h"
+#include "runtime/os/places.h"
+#include "runtime/os/programinfo.h"
+#include "tests/library/testfolder.h"
+#include "tests/support/golden.h"
+#include "tests/support/seams.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using libtest::ReadAll;
+using rt::Value;
+
+// The machine's own texts (executable, folder, system) as placeholders.
+std::string Portable(std::string text) {
+  auto replace = [&](const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); !from.empty() && at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+  };
+  replace(rt::ExeName(), "<program>");
+  replace(MyFullPath(), "<folder>/");
+  replace(rt::os::OperatingSystemText(), "<system>");
+  return text;
+}
+
+class ErrorLogTest : public rt::testing::FixedMachine {
+ protected:
+  std::string folder() const { return dir_.path().string() + "/"; }
+  libtest::TempFolder dir_{"errorlog"};
+};
+
+rt::ErrorPtr SampleError(int genCode) {
+  rt::ErrorPtr e = rt::MakeError(genCode, "Open error", "DBUSEAREA", "DBFNTX");
+  e->subCode = 1001;
+  e->osCode = 2;
+  e->fileName = "CUSTOMER.DBF";
+  e->thread = 1;
+  e->tries = 1;
+  e->canDefault = true;
+  e->args = Value(rt::NewArray({Value("CUSTOMER.DBF"), Value(12), Value(true), Value(rt::MakeError(1, "x"))}));
+  return e;
+}
+
+// The report as the handler's chain sees it: log, handler and block above the caller.
+std::string ReportFrom(const rt::Error& e) {
+  rt::ProcFrame customer("CUSTOMER", 120);
+  rt::ProcFrame block("(b)ERRORSYS", 1);
+  rt::ProcFrame handler("STANDARDEH", 2);
+  rt::ProcFrame log("ERRORLOG", 3);
+  return data::ErrorLogReport(e);
+}
+
+TEST_F(ErrorLogTest, ReportMatchesTheGoldenFile) {
+  std::string report = Portable(ReportFrom(*SampleError(rt::gen::kOpen)));
+  EXPECT_GOLDEN(report, "data/errorlog_report.txt");
+}
+
+TEST_F(ErrorLogTest, NilArgumentsAndNoTableList) {
+  rt::ErrorPtr e = SampleError(rt::gen::kRead);
+  e->args = Value();
+  std::string report = ReportFrom(*e);
+  EXPECT_NE(report.find("\r\noError:args         :\r\n           -> NIL\r\n"), std::string::npos);
+  EXPECT_EQ(report.find("Active Databases"), std::string::npos) << "23 lists no tables";
+}
+
+TEST_F(ErrorLogTest, WhichCodesListTheTables) {
+  for (int code : {22, 40, 23, 39, 100}) {
+    bool listed = ReportFrom(*SampleError(code)).find("Active Databases") != std::string::npos;
+    EXPECT_EQ(listed, code == 22 || code == 40) << code;
+  }
+}
+
+TEST_F(ErrorLogTest, ASecretArgumentIsRedacted) {
+  util::KeepOutOfLogs("s3cr3t-key");
+  rt::ErrorPtr e = SampleError(rt::gen::kOpen);
+  e->args = Value(rt::NewArray({Value("s3cr3t-key"), Value("pre s3cr3t-key post")}));
+  e->description = "bad key s3cr3t-key";
+  std::string report = ReportFrom(*e);
+  EXPECT_EQ(report.find("s3cr3t-key"), std::string::npos);
+  EXPECT_NE(report.find("-> VALTYPE: C VALUE: <redacted>"), std::string::npos);
+}
+
+TEST_F(ErrorLogTest, ReportsAppendToThePrnFile) {
+  EXPECT_EQ(data::AppendToErrorLog(folder(), "\r\nfirst"), "Varnholt.PRN");
+  EXPECT_EQ(data::AppendToErrorLog(folder(), "\r\nsecond"), "Varnholt.PRN");
+  EXPECT_EQ(ReadAll(dir_ / "Varnholt.PRN"), "\r\nfirst\r\nsecond");
+}
+
+TEST_F(ErrorLogTest, AFileThatCannotOpenGivesTheNextName) {
+  fs::create_directory(dir_ / "Varnholt.PRN");  // cannot be opened as a file
+  EXPECT_EQ(data::AppendToErrorLog(folder(), "\r\nreport"), "Varnholt.001");
+  fs::remove(dir_ / "Varnholt.001");
+  fs::create_directory(dir_ / "Varnholt.001");
+  EXPECT_EQ(data::AppendToErrorLog(folder(), "\r\nreport"), "Varnholt.002");
+  fs::remove(dir_ / "Varnholt.PRN");
+  EXPECT_EQ(data::AppendToErrorLog(folder(), "\r\nreport"), "Varnholt.PRN") << "the series starts again";
+}
+
+// MyQuit's report as ADDREC's wait gives it, and without a reason.
+std::string QuitReports() {
+  rt::ProcFrame main("MAIN", 12);
+  rt::ProcFrame import("IMPORTSTOCK", 88);
+  rt::ProcFrame quit("MYQUIT", 5);
+  return data::QuitReport(Value("Couldn't Add ACECC")) + "\r\n" + data::QuitReport(Value());
+}
+
+TEST_F(ErrorLogTest, QuitReportMatchesTheGoldenFile) {
+  EXPECT_GOLDEN(QuitReports(), "data/myquit_report.txt");
+}
+
+TEST_F(ErrorLogTest, NoFolderNoFile) {
+  EXPECT_EQ(data::AppendToErrorLog(folder() + "missing/", "\r\nreport"), "");
+}
+
+}  // namespace

@@ -1,0 +1,275 @@
+#include "library/data/sharedtables.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+#include "library/data/errorsys.h"
+#include "library/data/waitwindow.h"
+#include "runtime/core/array.h"
+#include "runtime/core/error.h"
+#include "runtime/table/tablefunctions.h"
+#include "tests/library/testfolder.h"
+#include "tests/runtime/os/winapi/childprocess.h"
+
+namespace {
+
+using rt::Value;
+
+struct Quitted {
+  std::string reason;
+};
+
+// Wait services on a fake clock: each tick advances it and may return a
+// scripted key; the questions answer from a script.
+class FakeWait {
+ public:
+  FakeWait() {
+    previous_ = data::SetWaitServices({
+        .tick = [this](double seconds) {
+          clock += seconds;
+          ++ticks;
+          if (onTick) onTick(ticks);
+          auto key = keys.find(ticks);
+          return key == keys.end() ? 0 : key->second;
+        },
+        .notify = [this](const std::vector<std::string>& lines, const std::vector<std::string>&) {
+          questions.push_back({ticks, lines});
+          int answer = answers.empty() ? 1 : answers.front();
+          if (!answers.empty()) answers.erase(answers.begin());
+          return answer;
+        },
+        .showWindow = [this](const std::string& text, int halfSeconds) {
+          windows.push_back({ticks, text, halfSeconds});
+          shown = true;
+        },
+        .clearWindow = [this] { shown = false; },
+        .quit = [](const std::string& reason) { throw Quitted{reason}; },
+    });
+  }
+  ~FakeWait() { data::SetWaitServices(previous_); }
+
+  struct Question {
+    int tick;
+    std::vector<std::string> lines;
+  };
+  struct Window {
+    int tick;
+    std::string text;
+    int halfSeconds;
+  };
+  double clock = 0;
+  int ticks = 0;
+  std::map<int, int> keys;  // tick -> key
+  std::vector<int> answers;
+  std::function<void(int)> onTick;
+  std::vector<Question> questions;
+  std::vector<Window> windows;
+  bool shown = false;
+
+ private:
+  data::WaitServices previous_;
+};
+
+// A spec whose try succeeds at try number `succeedAt` (0: never).
+data::WaitSpec Spec(int* tries, int succeedAt) {
+  data::WaitSpec spec;
+  spec.attempt = [tries, succeedAt] { return ++*tries == succeedAt; };
+  spec.windowText = [] { return std::string("File Open CLIENTS"); };
+  spec.retryQuitLines = [] { return std::vector<std::string>{"Cannot UseCLIENTS"}; };
+  spec.quitReason = [] { return std::string("Couldn't Use file CLIENTS"); };
+  return spec;
+}
+
+TEST(WaitFor, WindowFromTheThirdTickUntilSuccess) {
+  FakeWait fake;
+  int tries = 0;
+  data::WaitSpec spec = Spec(&tries, 6);
+  spec.tickSeconds = 1;
+  spec.halfSecondsPerTick = 2;
+  EXPECT_TRUE(data::WaitFor(spec));
+  EXPECT_EQ(tries, 6);
+  EXPECT_EQ(fake.ticks, 5);
+  ASSERT_EQ(fake.windows.size(), 3u);
+  EXPECT_EQ(fake.windows[0].tick, 3);
+  EXPECT_EQ(fake.windows[0].halfSeconds, 6);
+  EXPECT_EQ(fake.windows[0].text, "File Open CLIENTS");
+  EXPECT_FALSE(fake.shown) << "the window is removed on success";
+}
+
+TEST(WaitFor, LimitRunsOut) {
+  FakeWait fake;
+  int tries = 0;
+  data::WaitSpec spec = Spec(&tries, 0);
+  spec.tickSeconds = 1;
+  spec.forever = false;
+  spec.limitSeconds = 5;
+  EXPECT_FALSE(data::WaitFor(spec));
+  EXPECT_EQ(fake.ticks, 5);
+  EXPECT_EQ(fake.clock, 5);
+  EXPECT_FALSE(fake.shown);
+}
+
+TEST(WaitFor, TickBeforeEachTryForFileLocks) {
+  FakeWait fake;
+  int tries = 0;
+  data::WaitSpec spec = Spec(&tries, 0);
+  spec.attemptAfterTick = true;
+  spec.forever = false;
+  spec.limitSeconds = 1;
+  EXPECT_FALSE(data::WaitFor(spec));
+  EXPECT_EQ(tries, 2);
+  EXPECT_EQ(fake.clock, 1);
+}
+
+TEST(WaitFor, EscapeContinueThenTimeoutAsksRetryOrQuitAtOnce) {
+  FakeWait fake;
+  fake.keys = {{4, 27}, {6, 27}};
+  fake.answers = {1, 2, 1};  // Continue; Timeout; " Retry "
+  int tries = 0;
+  data::WaitSpec spec = Spec(&tries, 12);
+  EXPECT_TRUE(data::WaitFor(spec));
+  ASSERT_EQ(fake.questions.size(), 3u);
+  EXPECT_EQ(fake.questions[0].lines[0], "Escape Key pressed");
+  EXPECT_EQ(fake.questions[1].tick, 6);
+  EXPECT_EQ(fake.questions[2].tick, 6);
+  EXPECT_EQ(fake.questions[2].lines, (std::vector<std::string>{"Cannot UseCLIENTS"}));
+  // Continue left the count alone: the window at tick 5 counts 5.
+  EXPECT_EQ(fake.windows[2].tick, 5);
+  EXPECT_EQ(fake.windows[2].halfSeconds, 5);
+  // After " Retry " the count starts again: no update until its third tick.
+  EXPECT_EQ(fake.windows[3].tick, 9);
+  EXPECT_EQ(fake.windows[3].halfSeconds, 3);
+}
+
+TEST(WaitFor, RetryOrQuitAfter241TicksAndQuitEnds) {
+  FakeWait fake;
+  fake.answers = {1, 2};  // " Retry ", then " Quit "
+  int tries = 0;
+  data::WaitSpec spec = Spec(&tries, 0);
+  try {
+    data::WaitFor(spec);
+    ADD_FAILURE() << "Quit did not end the program";
+  } catch (const Quitted& quitted) {
+    EXPECT_EQ(quitted.reason, "Couldn't Use file CLIENTS");
+  }
+  ASSERT_EQ(fake.questions.size(), 2u);
+  EXPECT_EQ(fake.questions[0].tick, 241);
+  EXPECT_EQ(fake.questions[1].tick, 482);
+}
+
+TEST(WaitFor, QuitWithoutAReasonGivesUp) {
+  FakeWait fake;
+  fake.keys = {{1, 27}};
+  fake.answers = {2, 2};  // Timeout, " Quit "
+  int tries = 0;
+  data::WaitSpec spec = Spec(&tries, 0);
+  spec.quitReason = nullptr;
+  EXPECT_FALSE(data::WaitFor(spec));
+  EXPECT_FALSE(fake.shown);
+}
+
+TEST(WaitFor, EscapeIgnoredWhenTheWaitTakesNoKeys) {
+  FakeWait fake;
+  fake.keys = {{1, 27}};
+  int tries = 0;
+  data::WaitSpec spec = Spec(&tries, 3);
+  spec.escapeAsks = false;
+  EXPECT_TRUE(data::WaitFor(spec));
+  EXPECT_TRUE(fake.questions.empty());
+}
+
+// Two processes: tables in a fresh folder, a second copy started by the test.
+class ContentionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    table_ = (dir_ / "clients.dbf").string();
+    Value rows(rt::NewArray({Value(rt::NewArray({Value("NAME"), Value("C"), Value(10), Value(0)}))}));
+    ASSERT_TRUE(rt::DbCreate(table_, rows));
+    ASSERT_TRUE(rt::DbUseArea(Value(true), {}, table_));
+    rt::DbAppend();
+    rt::DbCloseAll();
+    block_ = rt::ErrorBlock();
+    ErrorSys();
+  }
+  void TearDown() override {
+    rt::DbCloseAll();
+    rt::ErrorBlock(block_);
+  }
+  std::unique_ptr<testing_support::ChildProcess> Hold(const char* mode) {
+    auto child =
+        std::make_unique<testing_support::ChildProcess>(std::vector<std::string>{VH_TABLE_HOLDER, table_, mode});
+    EXPECT_EQ(child->readLine(), "ready");
+    return child;
+  }
+  libtest::TempFolder dir_{"contention"};
+  std::string table_;
+  Value block_;
+};
+
+TEST_F(ContentionTest, NetUseWaitsForAnExclusiveOpenElsewhere) {
+  auto other = Hold("excl");
+  FakeWait fake;
+  fake.onTick = [&](int tick) {
+    if (tick == 4) {
+      other->closeInput();
+      other->wait();
+    }
+  };
+  EXPECT_TRUE(NetUse(table_, Value("Shared"), {}, Value(0), Value("New")));
+  EXPECT_EQ(fake.ticks, 4);
+  EXPECT_EQ(rt::Alias(), "CLIENTS");
+  EXPECT_EQ(fake.windows.front().halfSeconds, 6);
+  EXPECT_FALSE(fake.shown);
+}
+
+TEST_F(ContentionTest, RecLockWaitsForTheOtherCopysLock) {
+  auto other = Hold("lock");
+  ASSERT_TRUE(NetUse(table_, Value("Shared"), {}, Value(0), Value("New")));
+  FakeWait fake;
+  fake.onTick = [&](int tick) {
+    if (tick == 3) other->closeInput();
+  };
+  EXPECT_TRUE(RecLock());
+  EXPECT_GE(fake.ticks, 3);
+}
+
+TEST_F(ContentionTest, EscapeGivesUpCleanly) {
+  auto other = Hold("excl");
+  FakeWait fake;
+  fake.keys = {{2, 27}};
+  fake.answers = {2, 2};  // Timeout, " Quit "
+  try {
+    NetUse(table_, Value("EXCL"), {}, Value(0), Value("New"));
+    ADD_FAILURE() << "Quit did not end the program";
+  } catch (const Quitted& quitted) {
+    EXPECT_EQ(quitted.reason.rfind("Couldn't Use file " + table_, 0), 0u);
+  }
+  EXPECT_FALSE(rt::Used());
+  EXPECT_FALSE(fake.shown);
+}
+
+TEST_F(ContentionTest, LimitedWaitsAndOneTry) {
+  auto other = Hold("lock");
+  ASSERT_TRUE(NetUse(table_, Value("Shared"), {}, Value(0), Value(false)));
+  FakeWait fake;
+  EXPECT_FALSE(RecLock(Value(2)));
+  EXPECT_EQ(fake.ticks, 4);
+  EXPECT_FALSE(FilLock(Value(-1)));
+  EXPECT_EQ(fake.ticks, 4) << "a negative limit tries once";
+  rt::DbCloseAll();
+  EXPECT_FALSE(NetUse(table_, Value("Excl"), {}, Value(3), Value(true)));
+  EXPECT_EQ(fake.ticks, 7);
+  EXPECT_FALSE(rt::Used()) << "the new area stays empty";
+}
+
+TEST_F(ContentionTest, AddLockOnAnEmptyTableKeepsThePointer) {
+  ASSERT_TRUE(rt::DbUseArea(Value(true), {}, table_, {}, Value(false)));
+  ASSERT_TRUE(rt::DbZap());
+  long before = rt::RecNo();
+  EXPECT_TRUE(AddLock());
+  EXPECT_EQ(rt::RecNo(), before);
+}
+
+}  // namespace
