@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/guibench.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/program.h"
@@ -185,36 +186,22 @@ BENCHMARK(BM_Dialog40Controls)->Unit(benchmark::kMillisecond);
 
 // The same 40 widgets made and shown by plain Qt in the Qt thread.
 void BM_Dialog40PlainQt(benchmark::State& state) {
-  for (auto _ : state) {
-    QWidget* dialog = CallOnQt([] {
-      auto* top = new QWidget;
-      top->resize(520, 430);
-      for (int i = 0; i < kControls; ++i) {
-        QWidget* w;
-        switch (i % 4) {
-          case 0: w = new QLabel("Label", top); break;
-          case 1: w = new QLineEdit(top); break;
-          case 2: w = new QPushButton("&Button", top); break;
-          default: w = new QCheckBox("Check", top);
-        }
-        w->setGeometry(10 + (i % 4) * 125, 10 + (i / 4) * 40, 120, 24);
+  bench::TimePlainQtDialog(state, [](QWidget* top) {
+    top->resize(520, 430);
+    for (int i = 0; i < kControls; ++i) {
+      QWidget* w;
+      switch (i % 4) {
+        case 0: w = new QLabel("Label", top); break;
+        case 1: w = new QLineEdit(top); break;
+        case 2: w = new QPushButton("&Button", top); break;
+        default: w = new QCheckBox("Check", top);
       }
-      top->show();
-      QApplication::processEvents();
-      return top;
-    });
-    state.PauseTiming();
-    CallOnQt([dialog] { delete dialog; });
-    state.ResumeTiming();
-  }
+      w->setGeometry(10 + (i % 4) * 125, 10 + (i / 4) * 40, 120, 24);
+    }
+  });
 }
 BENCHMARK(BM_Dialog40PlainQt)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  return rt::gui::RunProgram([] { benchmark::RunSpecifiedBenchmarks(); });
-}
+int main(int argc, char** argv) { return bench::RunGuiBenchmarks(argc, argv); }

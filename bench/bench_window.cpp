@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include "library/window/dataentrywindow.h"
+#include "bench/guibench.h"
 #include "runtime/core/array.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/program.h"
@@ -63,35 +64,21 @@ BENCHMARK(BM_DataEntryWindow40Fields10Buttons)->Unit(benchmark::kMillisecond);
 
 // The same widgets made and shown by plain Qt in the Qt thread.
 void BM_PlainQtDialog40Fields10Buttons(benchmark::State& state) {
-  for (auto _ : state) {
-    QWidget* dialog = CallOnQt([] {
-      auto* top = new QWidget;
-      top->resize(kCols * 10, kRows * 20);
-      for (int i = 0; i < kFields; ++i) {
-        auto* field = new QLineEdit(top);
-        Point p = FieldPos(i, kRows * 20);
-        field->setGeometry(p.x, kRows * 20 - p.y - 20, 300, 20);
-      }
-      for (int j = 0; j < kButtons; ++j) {
-        auto* button = new QPushButton("&Button", top);
-        button->setGeometry(ButtonPos(j).x, kRows * 20 - 30, 74, 24);
-      }
-      top->show();
-      QApplication::processEvents();
-      return top;
-    });
-    state.PauseTiming();
-    CallOnQt([dialog] { delete dialog; });
-    state.ResumeTiming();
-  }
+  bench::TimePlainQtDialog(state, [](QWidget* top) {
+    top->resize(kCols * 10, kRows * 20);
+    for (int i = 0; i < kFields; ++i) {
+      auto* field = new QLineEdit(top);
+      Point p = FieldPos(i, kRows * 20);
+      field->setGeometry(p.x, kRows * 20 - p.y - 20, 300, 20);
+    }
+    for (int j = 0; j < kButtons; ++j) {
+      auto* button = new QPushButton("&Button", top);
+      button->setGeometry(ButtonPos(j).x, kRows * 20 - 30, 74, 24);
+    }
+  });
 }
 BENCHMARK(BM_PlainQtDialog40Fields10Buttons)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  return rt::gui::RunProgram([] { benchmark::RunSpecifiedBenchmarks(); });
-}
+int main(int argc, char** argv) { return bench::RunGuiBenchmarks(argc, argv); }
