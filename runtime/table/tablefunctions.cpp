@@ -223,7 +223,6 @@ void DbCloseAll() {
   table::CloseThreadAreas();
   table::SelectAreaNumber(1);
 }
-void DbCloseEveryThread() { table::CloseEveryArea(); }
 
 // ---- records ----
 

@@ -46,8 +46,6 @@ bool Used();
 void DbCloseArea();
 // Closes every area of the running thread and selects area 1.
 void DbCloseAll();
-// Closes every area of every thread; the program's exit path calls it.
-void DbCloseEveryThread();
 
 // ---- records ----
 // Adds a blank record, current and locked. A refused append raises 78 and sets NetErr().

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <map>
 #include <mutex>
-#include <set>
 
 #include "runtime/core/text.h"
 #include "runtime/core/thread.h"
@@ -12,16 +11,7 @@
 namespace rt::table {
 namespace {
 
-struct ThreadAreas;
-
-std::mutex gRegistryMutex;
-std::set<ThreadAreas*>& Registry() {
-  static std::set<ThreadAreas*> all;
-  return all;
-}
-
-// Closing runs with the owning thread's lock held so that CloseEveryArea and
-// the thread itself never close an area twice.
+// A thread's areas; only that thread opens and closes them.
 struct ThreadAreas {
   std::mutex mutex;
   std::map<int, std::unique_ptr<WorkArea>> areas;
@@ -40,17 +30,7 @@ struct ThreadAreas {
     for (auto& [number, area] : areas) area->renewFieldsVersion();
   }
 
-  ThreadAreas() {
-    std::lock_guard lock(gRegistryMutex);
-    Registry().insert(this);
-  }
-  ~ThreadAreas() {
-    {
-      std::lock_guard lock(gRegistryMutex);
-      Registry().erase(this);
-    }
-    closeAll();
-  }
+  ~ThreadAreas() { closeAll(); }
   void closeAll() {
     std::map<int, std::unique_ptr<WorkArea>> closing;
     {
@@ -144,13 +124,6 @@ void CloseArea(int n) {
 }
 
 void CloseThreadAreas() { Mine().closeAll(); }
-
-void CloseEveryArea() {
-  Mine();  // closing selects areas of this thread: its set must exist before the lock
-  // Held throughout, so that no thread can end and free its set meanwhile.
-  std::lock_guard lock(gRegistryMutex);
-  for (ThreadAreas* t : Registry()) t->closeAll();
-}
 
 AreaScope::AreaScope(int n) : previous_(CurrentAreaNumber()) { SelectAreaNumber(n); }
 AreaScope::~AreaScope() { SelectAreaNumber(previous_); }

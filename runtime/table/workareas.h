@@ -32,8 +32,6 @@ void InstallArea(std::unique_ptr<WorkArea> area);
 void CloseArea(int n);
 // Closes every area of the running thread; area 1 becomes current.
 void CloseThreadAreas();
-// Closes every area of every thread. For the program's exit path.
-void CloseEveryArea();
 
 // Makes area `n` current for a scope and restores the previous one.
 class AreaScope {

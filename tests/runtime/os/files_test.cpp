@@ -115,24 +115,26 @@ TEST_F(FilesTest, EraseReportsWhyItFailed) {
   EXPECT_EQ(FErase(path("keep/open.txt")), 0);
 }
 
+// A rename that must be refused, and the error it must leave.
+struct RefusedRename {
+  const char* from;
+  const char* to;
+  int error;
+};
+
 TEST_F(FilesTest, RenameNeverReplacesAndReportsWhy) {
   makeFile("old.txt", "old");
   makeFile("other.txt", "other");
   makeFile("busy.txt", "busy");
   int handle = FOpen(path("busy.txt"), kOpenWrite | kShareDenyNone);
   ASSERT_GT(handle, 0);
-  struct Case {
-    const char* from;
-    const char* to;
-    int error;
-  };
-  const Case cases[] = {
+  const RefusedRename cases[] = {
       {"missing.txt", "x.txt", winerr::kFileNotFound},
       {"OLD.TXT", "Other.TXT", winerr::kFileExists},
       {"old.txt", "nofolder/x.txt", winerr::kPathNotFound},
       {"busy.txt", "x.txt", winerr::kSharingViolation},
   };
-  for (const Case& c : cases) {
+  for (const RefusedRename& c : cases) {
     SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
     EXPECT_EQ(FRename(path(c.from), path(c.to)), -1);
     EXPECT_EQ(FError(), c.error);
@@ -159,12 +161,7 @@ TEST_F(FilesTest, ReplacingRenameSwapsInOneStepOrNotAtAll) {
   makeFile("folder.dbf/inside.txt");
   int handle = FOpen(path("open.dbf"), kOpenRead | kShareDenyNone);
   ASSERT_GT(handle, 0);
-  struct Case {
-    const char* from;
-    const char* to;
-    int error;
-  };
-  const Case cases[] = {
+  const RefusedRename cases[] = {
       {"missing.tmp", "acecc.dbf", winerr::kFileNotFound},
       {"acecc.tmp", "ro.dbf", winerr::kAccessDenied},
       {"acecc.tmp", "open.dbf", winerr::kSharingViolation},
@@ -172,7 +169,7 @@ TEST_F(FilesTest, ReplacingRenameSwapsInOneStepOrNotAtAll) {
       {"acecc.tmp", "folder.dbf", winerr::kAccessDenied},
       {"acecc.tmp", "nofolder/x.dbf", winerr::kPathNotFound},
   };
-  for (const Case& c : cases) {
+  for (const RefusedRename& c : cases) {
     SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
     EXPECT_FALSE(FRenameReplacing(path(c.from), path(c.to)));
     EXPECT_EQ(FError(), c.error);
