@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "library/controls/bitmapfunctions.h"
+#include "library/controls/eventwaits.h"
 #include "library/controls/factory.h"
 #include "library/controls/textstatics.h"
 #include "library/util/textarrays.h"
@@ -98,7 +99,7 @@ kpcPshBtn::kpcPshBtn(const PshBtnArgs& args, const Placement& place, const Pixel
 }
 
 void kpcPshBtn::act(const rt::Value& mp1, const rt::Value& mp2) {
-  rt::gui::DropPendingInput();
+  kpMtQ();
   KillTip();
   if (onActivate.isBlock()) rt::Eval(onActivate, mp1, mp2, self());
 }
@@ -112,7 +113,7 @@ void kpcPshBtn::handleEvent(int event, const rt::Value& mp1, const rt::Value& mp
 void kpcPshBtnTC::handleEvent(int event, const rt::Value& mp1, const rt::Value& mp2) {
   if (event == event::kKeyboard) {
     if (mp1 == rt::Value(kEnter) || mp1 == rt::Value(kSpace)) return act(mp1, mp2);
-    rt::gui::DropPendingInput();
+    kpMtQ();
     KillTip();
     if (onKeyboard.isBlock()) rt::Eval(onKeyboard, mp1, mp2, self());
     return;
