@@ -1,0 +1,165 @@
+#include "library/controls/getutil.h"
+
+#include <array>
+#include <optional>
+
+#include "library/controls/librarydefaults.h"
+#include "runtime/core/array.h"
+#include "runtime/core/codeblock.h"
+#include "runtime/gui/bridge/application.h"
+#include "runtime/gui/controls/guimenu.h"
+#include "runtime/gui/guiclipboard.h"
+#include "runtime/os/winapi/sound.h"
+
+namespace {
+
+using rt::Value;
+namespace editkey = controls::editkey;
+
+constexpr double kRefusedTone = 400;
+constexpr double kRefusedTicks = 12;
+
+// The edit menu: caption and key per item; a separator has neither.
+struct MenuItem {
+  const char* caption;
+  int key;
+};
+constexpr int kUndo = 1, kCut = 3, kCopy = 4, kPaste = 5, kDelete = 6, kSelectAll = 8;
+constexpr std::array<MenuItem, 8> kMenuItems{{{"~Undo", editkey::kCtrlU},
+                                              {nullptr, 0},
+                                              {"Cu~t", editkey::kCtrlX},
+                                              {"~Copy", editkey::kCtrlC},
+                                              {"~Paste", editkey::kCtrlV},
+                                              {"~Delete", editkey::kDel},
+                                              {nullptr, 0},
+                                              {"Select ~All", editkey::kCtrlA}}};
+
+Value MenuItemValue(const MenuItem& item) {
+  if (!item.caption) return rt::NewArray({Value(), Value(), rt::GuiMenu::kStyleSeparator, 0});
+  return rt::NewArray({Value(item.caption)});
+}
+
+std::optional<std::string> ClipboardText() {
+  rt::GuiClipboard clipboard;
+  Value text = clipboard.getBuffer();
+  if (!text.isText()) return std::nullopt;
+  return text.text();
+}
+
+void PutOnClipboard(const std::string& text) { rt::GuiClipboard().setBuffer(text); }
+
+void DestroyWindow(Value& part) {
+  if (auto window = rt::gui::AsWindow(part)) window->destroy();
+  part = Value();
+}
+
+}  // namespace
+
+bool kpcGetUtil::startEngine(controls::FieldEditor::Kind kind) {
+  if (!dataLink.isBlock()) return false;
+  Get = std::make_unique<subget>(dataLink, cPicture);
+  Get->setFocus();
+  bufferLength = static_cast<int>(Get->buffer().size());
+  editor = std::make_unique<controls::FieldEditor>(*Get, kind);
+  editor->cPicture = cPicture;
+  editor->copyToClipboard = PutOnClipboard;
+  editor->clipboardText = ClipboardText;
+  return true;
+}
+
+controls::NumberReading kpcGetUtil::reading() const { return controls::NumberReadingOf(cEuro, bufferLength); }
+
+Value kpcGetUtil::currentVal() const { return controls::CurrentValue(*Get, reading()); }
+
+controls::FieldEditor::Outcome kpcGetUtil::editKey(int nKey) {
+  controls::FieldEditor& e = *editor;
+  e.editable = editable;
+  e.masked = unreadable;
+  e.decimalKey = kpDecSep();
+  e.reading = reading();
+  e.nDatekey = nDatekey;
+  e.nIncrDays = nIncrDays;
+  e.lAutoTab = lAutoTab;
+  controls::FieldEditor::Outcome outcome = e.key(nKey);
+  if (outcome.refused) rt::Tone(kRefusedTone, kRefusedTicks);
+  if (outcome.scrollToStart) setFirstChar(1);
+  return outcome;
+}
+
+std::string kpcGetUtil::shownText(const std::string& cBuffer) const {
+  std::string shown = cBuffer;
+  if (unreadable) {
+    for (auto i = shown.size(); i > 0 && shown[i - 1] == ' '; --i) shown[i - 1] = '\0';
+  }
+  return shown;
+}
+
+void kpcGetUtil::SetEditBuffer(const std::string& cBuffer) { showData(Value(shownText(cBuffer))); }
+
+void kpcGetUtil::showEngine() {
+  const std::string& buffer = Get->buffer();
+  if (editBuffer().textOr("") != shownText(buffer)) SetEditBuffer(buffer);
+  editor->changed = buffer != editor->cOriginal;
+  setChanged(editor->changed);
+  const controls::Marking& m = editor->marked;
+  setMarked(rt::NewArray({m.start, m.end}));
+}
+
+controls::Marking kpcGetUtil::queryMarking() const {
+  rt::gui::Point r = rt::gui::ToPoint(queryMarked());
+  return controls::Marking{r.x, r.y};
+}
+
+void kpcGetUtil::kpPopGetMenu() {
+  auto menu = oPopMenu.as<rt::GuiMenu>();
+  if (!menu) {
+    menu = std::make_shared<rt::GuiMenu>(rt::AppDesktop());
+    menu->create();
+    std::weak_ptr<rt::Object> weakSelf = weak_from_this();
+    menu->onItemSelected = rt::NewBlock([weakSelf](rt::ValueList& args) {
+      if (auto field = std::dynamic_pointer_cast<kpcGetUtil>(weakSelf.lock()))
+        field->kpPopGetSelect(args.empty() ? 0 : args[0].intOr(0));
+      return Value();
+    });
+    for (const MenuItem& item : kMenuItems) menu->addItem(MenuItemValue(item));
+    oPopMenu = Value(rt::ObjectPtr(menu));
+  }
+  menu->cargo = self();
+  for (int at = 1; at <= static_cast<int>(kMenuItems.size()); ++at) menu->enableItem(at);
+  const controls::Marking marked = queryMarking();
+  const bool nothingMarked = marked.length() == 0;
+  if (!changed()) menu->disableItem(kUndo);
+  if (nothingMarked || unreadable) {
+    menu->disableItem(kCut);
+    menu->disableItem(kCopy);
+  }
+  if (nothingMarked) menu->disableItem(kDelete);
+  if (marked.length() == static_cast<int>(editBuffer().textOr("").size())) menu->disableItem(kSelectAll);
+  if (!ClipboardText()) menu->disableItem(kPaste);
+}
+
+void kpcGetUtil::popEditMenu(const Value& pos) {
+  kpPopGetMenu();
+  if (auto menu = oPopMenu.as<rt::GuiMenu>()) menu->popup(self(), pos);
+}
+
+void kpcGetUtil::kpPopGetSelect(int nItem) {
+  if (nItem >= 1 && nItem <= static_cast<int>(kMenuItems.size()) && kMenuItems[nItem - 1].key != 0)
+    keyboard(Value(kMenuItems[nItem - 1].key));
+  DestroyWindow(oPopMenu);
+}
+
+TipRules kpcGetUtil::rules() const {
+  constexpr int kButtonStrip = 16;
+  return {1, oBttn.isNil() ? 1 : kButtonStrip, 1, 1, true, false, false, true};
+}
+
+void kpcGetUtil::released() {
+  DestroyWindow(oBttn);
+  DestroyWindow(oListBox);
+  DestroyWindow(oCal);
+  DestroyWindow(oPopMenu);
+  aItems = aCalParams = Value();
+  oParentDlg.reset();
+  TipControl::released();
+}
