@@ -16,6 +16,7 @@ namespace {
 using rt::Value;
 using rt::gui::Point;
 using rt::gui::Size;
+using rt::gui::testing::PumpPending;
 using rt::gui::testing::PumpUntil;
 using rt::gui::testing::RunScenario;
 
@@ -32,11 +33,11 @@ struct PaneWindow {
   }
   ~PaneWindow() { dlg->destroy(); }
 
-  // Gives the pane a new size and waits until its resize handler ran.
+  // Gives the pane a new size and handles the resize event that follows, so
+  // no resize of an earlier step arrives while a later one is checked.
   void resizeTo(Size size) {
-    Size before = pane->currentSize();
     pane->setSize(size);
-    pane->resize(before, size);
+    PumpPending();
   }
 
   kpcDlgPtr dlg;
