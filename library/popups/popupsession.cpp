@@ -1,0 +1,105 @@
+#include "library/popups/popupsession.h"
+
+#include "library/controls/librarydefaults.h"
+#include "runtime/core/codeblock.h"
+#include "runtime/gui/bridge/application.h"
+#include "runtime/gui/bridge/eventloop.h"
+#include "runtime/gui/bridge/eventqueue.h"
+#include "runtime/gui/bridge/events.h"
+#include "runtime/gui/bridge/keys.h"
+
+namespace popups {
+
+namespace event = rt::gui::event;
+
+PopupSession::PopupSession(kpcDlgPtr box, const rt::Value& background) : box_(std::move(box)) {
+  created_ = box_->create();
+  if (!created_) return;
+  rt::Value colour = background;
+  if (colour.isNil()) {
+    rt::Value pair = kpSetColor();
+    if (pair.isArray()) colour = pair.array()->get(2);
+  }
+  if (!colour.isNil()) box_->drawingArea->setPresParam(rt::gui::pp::kBackground, colour);
+  box_->setModalState(2);
+  box_->SetBtn("disablemax");
+}
+
+PopupSession::~PopupSession() { end(); }
+
+rt::Value PopupSession::area() const {
+  return box_->drawingArea ? rt::Value(rt::ObjectPtr(box_->drawingArea)) : rt::Value();
+}
+
+void PopupSession::rememberFocus() {
+  lastFocus_ = rt::GetAppFocus();
+  focusKept_ = true;
+}
+
+void PopupSession::show(const rt::Value& focus) {
+  box_->show();
+  rt::Value previous = rt::SetAppFocus(box_->self());
+  if (!focusKept_) {
+    lastFocus_ = previous;
+    focusKept_ = true;
+  }
+  if (!focus.isNil()) rt::SetAppFocus(focus);
+}
+
+namespace {
+
+// Fetches one event (waiting at most `poll`) and dispatches it. Returns its
+// number; a quit is posted again and not dispatched.
+int DispatchOne(const rt::Value& poll) {
+  rt::Value mp1, mp2, target;
+  int number = rt::AppEvent(mp1, mp2, target, poll);
+  if (number == event::kQuit) {
+    rt::PostAppEvent(event::kQuit, mp1, mp2, target);
+    return number;
+  }
+  if (number != 0) rt::DispatchEvent(number, mp1, mp2, target);
+  return number;
+}
+
+}  // namespace
+
+bool PopupSession::runUntil(const std::function<bool()>& done, const rt::Value& poll) {
+  while (!done()) {
+    if (DispatchOne(poll) == event::kQuit) return false;
+  }
+  return true;
+}
+
+bool PopupSession::runUntilClose() {
+  for (;;) {
+    int number = DispatchOne(rt::Value());
+    if (number == event::kQuit) return false;
+    if (number == event::kClose) return true;
+  }
+}
+
+void PopupSession::end() {
+  if (ended_) return;
+  ended_ = true;
+  if (created_) box_->setModalState(1);
+  if (focusKept_ && !lastFocus_.isNil()) rt::SetAppFocus(lastFocus_);
+  box_->destroy();
+}
+
+bool IsKey(const rt::Value& key, int code) { return rt::gui::WholeKey(key) == code && key.isNumber(); }
+
+rt::Value KeyHandler(std::function<void(int code, const rt::Value& key)> handler) {
+  return rt::Value(rt::NewBlock([handler = std::move(handler)](rt::ValueList& args) {
+    rt::Value key = args.empty() ? rt::Value() : args[0];
+    handler(rt::gui::WholeKey(key), key);
+    return rt::Value();
+  }));
+}
+
+void PostClose(const rt::Value& window) { rt::PostAppEvent(event::kClose, {}, {}, window); }
+
+void PostKey(const rt::Value& window, const rt::Value& key) {
+  rt::PostAppEvent(event::kKeyboard, key, {}, window);
+}
+
+}  // namespace popups

@@ -1,0 +1,207 @@
+// The message boxes and Notify on real windows, offscreen: each box driven
+// by keys typed through Qt while the scenario waits in the box's own loop.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+
+#include "library/popups/buttonboxes.h"
+#include "library/popups/messagebox.h"
+#include "library/popups/notify.h"
+#include "library/popups/yesnobox.h"
+#include "runtime/core/array.h"
+#include "runtime/core/thread.h"
+#include "runtime/gui/bridge/application.h"
+#include "tests/library/popups/popupdriver.h"
+#include "tests/runtime/gui/harness.h"
+
+namespace popups {
+namespace {
+
+using rt::Value;
+using rt::gui::testing::RunScenario;
+using testing::Driver;
+using testing::Stroke;
+using testing::TypeInto;
+
+Value Texts(std::initializer_list<Value> items) { return Value(rt::NewArray(items)); }
+
+double SecondsOf(const std::function<void()>& body) {
+  const auto start = std::chrono::steady_clock::now();
+  body();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(MessageBox, EnterEscAndTheTimeOutAllEndItWithTrue) {
+  RunScenario([] {
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+      Driver typist([key] { TypeInto("Note", {{key}}); });
+      EXPECT_TRUE(kpMsg("Can't lock record", {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, "Note"));
+    }
+    double took = SecondsOf([] { EXPECT_TRUE(kpMsg("Closes itself", {}, {}, {}, {}, {}, {}, {}, {}, {}, 1, "Note")); });
+    EXPECT_GE(took, 0.9);
+    EXPECT_LT(took, 3.0);
+    EXPECT_FALSE(testing::IsShown("Note")) << "the window is gone when the call returns";
+  });
+}
+
+TEST(MessageBox, TheTimedNoteShowsForItsTimeAndGoes) {
+  RunScenario([] {
+    std::atomic<bool> seen{false};
+    {
+      Driver watcher([&seen] { seen = testing::AwaitFocusIn("Files"); });
+      double took = SecondsOf([] { kpQmsg("Files made.", {}, 60, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, "Files"); });
+      EXPECT_GE(took, 0.55);
+    }
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(testing::IsShown("Files"));
+    EXPECT_LT(SecondsOf([] { kpQmsg("Gone at once", {}, 0); }), 0.5);
+  });
+}
+
+TEST(YesNoBox, KeysAnswerAsTheFocusAndTheLettersSay) {
+  RunScenario([] {
+    struct Case {
+      const char* what;
+      Value nSelect;
+      std::vector<Stroke> keys;
+      bool answer;
+    };
+    const Case cases[] = {
+        {"Enter on Yes", Value(), {{Qt::Key_Return}}, true},
+        {"Enter on No (nSelect 2)", 2, {{Qt::Key_Return}}, false},
+        {"Enter on No (nSelect 0)", 0, {{Qt::Key_Return}}, false},
+        {"y while No has the focus", 2, {{Qt::Key_Y}}, true},
+        {"n while Yes has the focus", 1, {{Qt::Key_N}}, false},
+        {"Y in upper case", 2, {{Qt::Key_Y, Qt::ShiftModifier}}, true},
+        {"Esc from Yes", 1, {{Qt::Key_Escape}}, false},
+        {"other keys are ignored", 1, {{Qt::Key_Q}, {Qt::Key_Return}}, true},
+    };
+    for (const Case& c : cases) {
+      Driver typist([&c] { TypeInto("Question", c.keys); });
+      EXPECT_EQ(kpYesNo("Delete it?", c.nSelect, {}, {}, {}, {}, {}, {}, "Question"), c.answer) << c.what;
+    }
+    EXPECT_FALSE(kpYesNo("Nobody answers", 1, {}, {}, {}, {}, {}, {}, "Question", {}, {}, {}, {}, 1))
+        << "the time-out answers No";
+  });
+}
+
+TEST(YesNoBox, PictureOfTheQuestionWithItsIcon) {
+  RunScenario([] {
+    Driver shooter([] {
+      EXPECT_TRUE(testing::SaveShot("Delete", "popups_yesno.png"));
+      TypeInto("Delete", {{Qt::Key_N}});
+    });
+    EXPECT_FALSE(kpYesNo("ARE YOU SURE YOU WANT TO DELETE THIS RECORD?", 2, true, Texts({33554431, 16777471}), {}, {},
+                         {}, {}, "Delete"));
+  });
+}
+
+TEST(ButtonBoxes, HotKeysPreferTheFocusedButtonAndEscGivesZero) {
+  RunScenario([] {
+    struct Case {
+      Value nSelect;
+      std::vector<Stroke> keys;
+      int answer;
+    };
+    // The first two captions share their letter P.
+    const Case cases[] = {
+        {1, {{Qt::Key_P}}, 1}, {2, {{Qt::Key_P}}, 2}, {3, {{Qt::Key_P}}, 2}, {0, {{Qt::Key_C}}, 3},
+        {2, {{Qt::Key_Return}}, 2}, {0, {{Qt::Key_Return}}, 3}, {1, {{Qt::Key_Escape}}, 0},
+    };
+    for (const Case& c : cases) {
+      Driver typist([&c] { TypeInto("Three", c.keys); });
+      EXPECT_EQ(kpP3box("Print the report?", {}, "Print", "Preview", "Cancel", c.nSelect, {}, {}, {}, {}, {}, {}, {},
+                        {}, {}, {}, "Three"),
+                c.answer)
+          << "focus " << c.nSelect.intOr(0);
+    }
+    Driver typist([] { TypeInto("Two", {{Qt::Key_X}}); });
+    EXPECT_EQ(kpP2box("Leave?", {}, "E~xit", "~Stay", 2, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, "Two"), 1);
+    EXPECT_EQ(kpP2box(Value(), {}, "~Go", "~Stop", {}, {}, {}, {}, {}, {}, {}, 1, {}, {}, {}, "Two"), 0)
+        << "a text that is no text still shows, and the time-out gives 0";
+  });
+}
+
+TEST(NotifyBox, OptionsHotKeysEscAndEnter) {
+  RunScenario([] {
+    struct Case {
+      Value options;
+      Value focus;
+      std::vector<Stroke> keys;
+      int answer;
+    };
+    const Case cases[] = {
+        {Texts({"No", "Yes"}), Value(), {{Qt::Key_Y}}, 2},
+        {Texts({"No", "Yes"}), Value(), {{Qt::Key_N}}, 1},
+        {Texts({"No", "Yes"}), Value(), {{Qt::Key_Return}}, 1},
+        {Texts({"No", "Yes"}), 2, {{Qt::Key_Return}}, 2},
+        {Texts({"No", "Yes"}), Value(), {{Qt::Key_Down}, {Qt::Key_Return}}, 2},
+        {Texts({"No", "Yes"}), Value(), {{Qt::Key_Up}, {Qt::Key_Return}}, 2},
+        {Texts({"No", "Yes"}), Value(), {{Qt::Key_Escape}}, 0},
+        {Texts({" Retry ", " Quit "}), Value(), {{Qt::Key_Q}}, 2},
+        {Value(), Value(), {{Qt::Key_R}}, 1},
+        {Value(), Value(), {{Qt::Key_Escape}}, 0},
+        {Texts({}), Value(), {{Qt::Key_Escape}}, 0},
+    };
+    for (const Case& c : cases) {
+      const QString title = c.options.isArray() && c.options.array()->size() > 1 ? "Choose Option" : "Message Alert";
+      Driver typist([&c, title] { TypeInto(title, c.keys); });
+      EXPECT_EQ(Notify("Which one?", c.options, c.focus), c.answer);
+    }
+  });
+}
+
+TEST(NotifyBox, PagingKeepsTheFocusedOptionAndHotKeysReachOptionsOffThePage) {
+  RunScenario([] {
+    Value clients = Texts({"1000001 : Alpha", "1000002 : Beta", "1000003 : Gamma", "1000004 : Delta",
+                           "1000005 : Epsilon", "1000006 : Zeta", "2000007 : Eta"});
+    {
+      Driver typist([] { TypeInto("Choose Option", {{Qt::Key_Down}, {Qt::Key_Return}}); });
+      EXPECT_EQ(Notify("Which FIN?", clients, 7), 1) << "Down on the last option wraps to the first";
+    }
+    {
+      Driver typist([] { TypeInto("Choose Option", {{Qt::Key_Up}, {Qt::Key_Up}, {Qt::Key_Return}}); });
+      EXPECT_EQ(Notify("Which FIN?", clients, 1), 6) << "Up wraps to the last page, then moves up one";
+    }
+    {
+      Driver typist([] { TypeInto("Choose Option", {{Qt::Key_2}}); });
+      EXPECT_EQ(Notify("Which FIN?", clients, 1), 7) << "a hot key off the page";
+    }
+  });
+}
+
+TEST(NotifyBox, PictureOfAChoice) {
+  RunScenario([] {
+    Driver shooter([] {
+      EXPECT_TRUE(testing::SaveShot("Choose Option", "popups_notify.png"));
+      TypeInto("Choose Option", {{Qt::Key_Escape}});
+    });
+    EXPECT_EQ(Notify(Texts({"Delete client 1000001?", "Its stock figures go too."}), Texts({"No", "Yes"})), 0);
+  });
+}
+
+TEST(Popups, TwoApplicationModalBoxesInTwoThreadsEachAnswerTheirOwnCaller) {
+  RunScenario([] {
+    std::atomic<int> newerAnswer{-1};
+    std::unique_ptr<rt::Thread> newerThread;
+    Driver typist([&] {
+      ASSERT_TRUE(testing::AwaitFocusIn("Older"));
+      newerThread = std::make_unique<rt::Thread>();
+      newerThread->start([&newerAnswer] {
+        newerAnswer = kpP2box("Newer?", {}, "~One", "~Two", {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, "Newer");
+      });
+      ASSERT_TRUE(testing::AwaitFocusIn("Newer"));
+      testing::TypeIntoShown("Older", {{Qt::Key_T}});  // the older box takes no input meanwhile
+      TypeInto("Newer", {{Qt::Key_T}});
+      newerThread->wait();
+      TypeInto("Older", {{Qt::Key_O}});
+    });
+    EXPECT_EQ(kpP2box("Older?", {}, "~One", "~Two", {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, "Older"), 1);
+    EXPECT_EQ(newerAnswer, 2);
+  });
+}
+
+}  // namespace
+}  // namespace popups

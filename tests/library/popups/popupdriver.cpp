@@ -1,0 +1,92 @@
+#include "tests/library/popups/popupdriver.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest/QTest>
+#include <chrono>
+
+#include "runtime/gui/bridge/qtcall.h"
+
+namespace popups::testing {
+namespace {
+
+using rt::gui::CallOnQt;
+
+QWidget* ShownWindow(const QString& title) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->windowTitle() == title) return w;
+  return nullptr;
+}
+
+// Polls `test` until it holds, for at most 5 s.
+bool Await(const std::function<bool()>& test) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!test()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// The widget keys for the window go to: the one with the focus inside it, else the window.
+QWidget* KeyTarget(QWidget* window) {
+  QWidget* focus = QApplication::focusWidget();
+  return focus != nullptr && window->isAncestorOf(focus) ? focus : window;
+}
+
+}  // namespace
+
+bool AwaitFocusIn(const QString& title) {
+  return Await([&] {
+    return CallOnQt([&] {
+      QWidget* w = ShownWindow(title);
+      QWidget* focus = QApplication::focusWidget();
+      return w != nullptr && focus != nullptr && (w == focus || w->isAncestorOf(focus));
+    });
+  });
+}
+
+void TypeInto(const QString& title, const std::vector<Stroke>& keys) {
+  if (AwaitFocusIn(title)) TypeIntoShown(title, keys);
+}
+
+void TypeIntoShown(const QString& title, const std::vector<Stroke>& keys) {
+  for (const Stroke& stroke : keys)
+    CallOnQt([&] {
+      if (QWidget* w = ShownWindow(title)) QTest::keyClick(KeyTarget(w), stroke.key, stroke.modifiers);
+    });
+}
+
+void TypeTextInto(const QString& title, const QString& text) {
+  if (!AwaitFocusIn(title)) return;
+  CallOnQt([&] {
+    if (QWidget* w = ShownWindow(title)) QTest::keyClicks(KeyTarget(w), text);
+  });
+}
+
+void ClickButton(const QString& title, const QString& caption) {
+  if (!AwaitFocusIn(title)) return;
+  CallOnQt([&] {
+    QWidget* w = ShownWindow(title);
+    if (w == nullptr) return;
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+      if (b->text().remove('&') == caption) QTest::mouseClick(b, Qt::LeftButton);
+  });
+}
+
+bool SaveShot(const QString& title, const QString& file) {
+  if (!AwaitFocusIn(title)) return false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // lets the controls' own queued work land
+  return CallOnQt([&] {
+    QWidget* w = ShownWindow(title);
+    return w != nullptr && w->grab().save(QDir::current().absoluteFilePath(file));
+  });
+}
+
+bool IsShown(const QString& title) {
+  return CallOnQt([&] { return ShownWindow(title) != nullptr; });
+}
+
+}  // namespace popups::testing

@@ -1,0 +1,50 @@
+#pragma once
+// Drives a popup from outside while the thread that opened it waits in the
+// popup's own loop: a helper thread waits until the popup's window is shown
+// and holds the focus, then types into it through Qt as a user would, or
+// takes its picture.
+
+#include <QString>
+#include <Qt>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace popups::testing {
+
+struct Stroke {
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+
+// Waits (up to 5 s) until a shown top-level window titled `title` holds the
+// focus. False when none came.
+bool AwaitFocusIn(const QString& title);
+// Waits for the window, then types `keys` into the widget that has the
+// focus in it (the window itself when none).
+void TypeInto(const QString& title, const std::vector<Stroke>& keys);
+// Types `keys` into the shown window titled `title` at once, whether or not
+// it holds the focus (to show that a window behind a modal one takes none).
+void TypeIntoShown(const QString& title, const std::vector<Stroke>& keys);
+// Types `text` the same way as TypeInto.
+void TypeTextInto(const QString& title, const QString& text);
+// Clicks the left mouse button on the button captioned `caption` of the window.
+void ClickButton(const QString& title, const QString& caption);
+// Waits for the window and saves its picture as `file` in the current folder.
+bool SaveShot(const QString& title, const QString& file);
+// True while a shown top-level window titled `title` exists.
+bool IsShown(const QString& title);
+
+// Runs `script` in a thread of its own and joins it when it goes out of scope.
+class Driver {
+ public:
+  explicit Driver(std::function<void()> script) : thread_(std::move(script)) {}
+  ~Driver() { thread_.join(); }
+  Driver(const Driver&) = delete;
+  Driver& operator=(const Driver&) = delete;
+
+ private:
+  std::thread thread_;
+};
+
+}  // namespace popups::testing
