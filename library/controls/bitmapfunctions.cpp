@@ -30,7 +30,61 @@ std::string WithoutHotKeyMarks(std::string text) {
   return text;
 }
 
+// The luminance of a colour from its blue, green and red bytes, plus the 0.9
+// both grey rules round with.
+double Luminance(const std::string& bytes, size_t bgr) {
+  auto byte = [&](size_t at) { return static_cast<unsigned char>(bytes[at]); };
+  return 0.212671 * byte(bgr + 2) + 0.71516 * byte(bgr + 1) + 0.072169 * byte(bgr) + 0.9;
+}
+
+// A true-colour pixel's grey: 460 less its luminance, as a character code
+// (so past 255 it wraps), held within 195 to 255.
+char LightGrey(double luminance) {
+  const int code = (460 - static_cast<int>(luminance)) % 256;
+  return static_cast<char>(std::max(code, 195));
+}
+
+uint32_t ReadLe(const std::string& bytes, size_t at, int width) {
+  uint32_t value = 0;
+  for (int i = width - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+void GreyTrueColourPixels(std::string& dib, size_t offset, int width, int height, int bytesPerPixel) {
+  const size_t row = (static_cast<size_t>(width) * bytesPerPixel + 3) / 4 * 4;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const size_t at = offset + y * row + static_cast<size_t>(x) * bytesPerPixel;
+      if (at + 3 > dib.size()) return;
+      dib.replace(at, 3, 3, LightGrey(Luminance(dib, at)));
+    }
+}
+
+// The colour table between the info header and the pixels, each entry a plain grey.
+void GreyColourTable(std::string& dib, size_t offset) {
+  const size_t header = ReadLe(dib, 0, 4);
+  for (size_t at = header; at + 4 <= offset; at += 4) {
+    const char grey = static_cast<char>(static_cast<int>(Luminance(dib, at)));
+    dib.replace(at, 4, {grey, grey, grey, '\0'});
+  }
+}
+
 }  // namespace
+
+rt::GuiBitmapPtr kpGrayBmp(const rt::GuiBitmap& oBmp) {
+  std::string dib = oBmp.buffer();
+  const size_t offset = static_cast<size_t>(oBmp.bufferOffset());
+  const int bits = dib.size() >= 16 ? static_cast<int>(ReadLe(dib, 14, 2)) : 0;
+  if (bits >= 24)
+    GreyTrueColourPixels(dib, offset, oBmp.xSize(), oBmp.ySize(), bits / 8);
+  else if (bits >= 1)
+    GreyColourTable(dib, offset);
+  auto grey = std::make_shared<rt::GuiBitmap>();
+  grey->create();
+  grey->setBuffer(dib, 512);
+  grey->transparentClr = rt::Value(grey->getDefaultBGColor());
+  return grey;
+}
 
 rt::Value kpTextBmp(const rt::ArrayPtr& aText, double nWdPx, double nHtPx,
                     const rt::Value& cCompname, const rt::Value& nColor, const rt::Value& nSpc,

@@ -8,6 +8,12 @@
 #include "runtime/core/value.h"
 #include "runtime/gui/guibitmap.h"
 
+// A new bitmap, a light grey copy of oBmp for a disabled item, of the same
+// size and depth; oBmp is not changed. True-colour pixels become greys from
+// 195 to 255 (white 205), a palette image gets a grey-scale colour table.
+// Its transparent colour is its own background colour. The caller owns it.
+rt::GuiBitmapPtr kpGrayBmp(const rt::GuiBitmap& oBmp);
+
 // A new nWdPx x nHtPx bitmap with the texts of aText drawn centred, one a
 // line, the block centred vertically with nSpc (0) pixels between lines, in
 // font cCompname ("9.Arial") and colour nColor (black) on a ground that is

@@ -6,9 +6,11 @@
 
 #include "runtime/core/array.h"
 #include "runtime/core/locale.h"
+#include "runtime/core/numtext.h"
 #include "runtime/core/procedures.h"
 #include "runtime/core/text.h"
 #include "runtime/core/thread.h"
+#include "runtime/os/programinfo.h"
 
 namespace {
 
@@ -70,6 +72,14 @@ rt::Value kpSetBrowEditKill(const rt::Value& cFlag) {
   bool usable = cFlag.isText();
   return Exchange(Defaults().browEditKill, usable ? rt::Value(rt::Lower(cFlag.text())) : cFlag,
                   usable);
+}
+
+double kpHldVer() {
+  static const double version = [] {
+    const std::string text = rt::os::RuntimeVersionText();
+    return rt::Val(std::string_view(text).substr(text.size() < 4 ? 0 : text.size() - 4)).value;
+  }();
+  return version;
 }
 
 std::string kpDecSep(const rt::Value& cChar) {

@@ -41,6 +41,10 @@ rt::Value kpSetCoords(const rt::Value& cType = {});
 // lower-cased, by a text.
 rt::Value kpSetBrowEditKill(const rt::Value& cFlag = {});
 
+// The runtime's version number: the last four characters of its version text
+// as a number, worked out once.
+double kpHldVer();
+
 // The application's decimal separator. NIL or "": the separator, taken from
 // the locale on first use. A text contained in "OS os": the locale's
 // separator. Any other text: the previous separator, and the text becomes the

@@ -35,8 +35,16 @@ class GuiBitmap : public Object {
   bool load(const Value& module, int id);
   // Loads an image file (BMP, PNG, JPEG, GIF, ICO). False when it cannot be read.
   bool loadFile(const std::string& fileName);
-  // Takes an image from bytes in memory (any format Qt reads). False when unreadable.
-  bool setBuffer(const std::string& bytes);
+  // Takes an image from bytes in memory: any image file format Qt reads, or
+  // with `format` 512 a device-independent bitmap as buffer() gives it.
+  // False when unreadable.
+  bool setBuffer(const std::string& bytes, int format = 0);
+  // The image as a device-independent bitmap: info header, colour table,
+  // then the pixel rows bottom-up, each padded to a multiple of 4 bytes.
+  // Empty for an empty bitmap.
+  std::string buffer() const;
+  // Where the pixel rows start in buffer(): 0 for an empty bitmap.
+  int bufferOffset() const;
   // Writes the image; `format` 512 BMP, 4096 GIF (written as PNG: no GIF
   // writer exists here), 8192 JPEG, 16384 PNG. Written under a temporary name
   // and renamed into place.

@@ -10,6 +10,7 @@
 #include "runtime/core/array.h"
 #include "runtime/core/locale.h"
 #include "runtime/core/procedures.h"
+#include "runtime/os/programinfo.h"
 
 namespace {
 
@@ -65,6 +66,11 @@ TEST(LibraryDefaults, DecimalSeparatorKeepsTheLocalesApart) {
   EXPECT_EQ(kpDecSep(), ",");
   EXPECT_EQ(kpDecSep("OS"), os);
   EXPECT_EQ(kpDecSep(os), ",");
+}
+
+TEST(LibraryDefaults, RuntimeVersionIsTheNumberEndingItsVersionText) {
+  const std::string text = rt::os::RuntimeVersionText();
+  EXPECT_DOUBLE_EQ(kpHldVer(), std::stod(text.substr(text.size() - 4)));
 }
 
 class FakeToolTip : public kpcToolTip {

@@ -206,6 +206,72 @@ TEST_F(Pictures, TextBitmapWritesAFileInTheFormatNamed) {
   });
 }
 
+// A bitmap read from `image` through a BMP file.
+rt::GuiBitmapPtr BitmapOf(const QImage& image, const QString& file) {
+  EXPECT_TRUE(image.save(file, "BMP"));
+  auto bitmap = std::make_shared<rt::GuiBitmap>();
+  EXPECT_TRUE(bitmap->loadFile(file.toStdString()));
+  return bitmap;
+}
+
+// Bits per pixel of a bitmap's buffer, from its info header.
+int BufferBits(const rt::GuiBitmap& bitmap) {
+  const std::string dib = bitmap.buffer();
+  return static_cast<unsigned char>(dib[14]) | static_cast<unsigned char>(dib[15]) << 8;
+}
+
+// The bytes of the true-colour pixel at (x, y) of a bitmap's buffer: rows
+// bottom-up, each padded to 4 bytes.
+std::string PixelBytes(const rt::GuiBitmap& bitmap, int x, int y) {
+  const int bytesPerPixel = BufferBits(bitmap) / 8;
+  const int row = (bitmap.xSize() * bytesPerPixel + 3) / 4 * 4;
+  const size_t at = bitmap.bufferOffset() + static_cast<size_t>((bitmap.ySize() - 1 - y) * row + x * bytesPerPixel);
+  return bitmap.buffer().substr(at, bytesPerPixel);
+}
+
+TEST_F(Pictures, GreyCopyOfATrueColourBitmapLightensEveryPixelOfEveryRow) {
+  QTemporaryDir folder;
+  // 3 pixels of 3 bytes: each row is padded by 3 bytes.
+  QImage image(3, 2, QImage::Format_RGB888);
+  const QColor colours[] = {Qt::white, Qt::black, QColor(205, 205, 205), QColor(128, 128, 128), QColor(0, 0, 255),
+                            Qt::white};
+  for (int i = 0; i < 6; ++i) image.setPixelColor(i % 3, i / 3, colours[i]);
+  auto bitmap = BitmapOf(image, folder.filePath("true.bmp"));
+  const std::string before = bitmap->buffer();
+
+  ASSERT_EQ(BufferBits(*bitmap), 24);
+  auto grey = kpGrayBmp(*bitmap);
+  ASSERT_EQ(BufferBits(*grey), 24);
+  ASSERT_EQ(grey->xSize(), 3);
+  ASSERT_EQ(grey->ySize(), 2);
+  // white 460 - 255 = 205; black 460 wraps to 204; a luminance of 205 gives
+  // 255; mid grey 332 wraps to 76 and is held at 195; blue 460 - 19 wraps to 185: 195.
+  const int expected[] = {205, 204, 255, 195, 195, 205};
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(PixelBytes(*grey, i % 3, i / 3), std::string(3, static_cast<char>(expected[i])))
+        << "pixel " << i;
+  EXPECT_EQ(bitmap->buffer(), before) << "the bitmap passed in is unchanged";
+  EXPECT_EQ(grey->transparentClr, rt::Value(grey->getDefaultBGColor()));
+}
+
+TEST_F(Pictures, GreyCopyOfAPaletteBitmapChangesOnlyItsColourTable) {
+  QTemporaryDir folder;
+  QImage image(3, 2, QImage::Format_Indexed8);
+  image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(255, 0, 0)});
+  const uchar indexes[] = {0, 1, 2, 2, 1, 0};
+  for (int i = 0; i < 6; ++i) image.setPixel(i % 3, i / 3, indexes[i]);
+  auto bitmap = BitmapOf(image, folder.filePath("palette.bmp"));
+
+  auto grey = kpGrayBmp(*bitmap);
+  ASSERT_EQ(BufferBits(*grey), BufferBits(*bitmap));
+  ASSERT_LT(BufferBits(*grey), 24);
+  const std::string dib = grey->buffer();
+  EXPECT_EQ(dib.substr(grey->bufferOffset()), bitmap->buffer().substr(bitmap->bufferOffset())) << "indexes kept";
+  const size_t table = static_cast<unsigned char>(dib[0]);
+  // white 255, black 0 (Int(0.9) = 0), red Int(54.2 + 0.9) = 55, each with a zero fourth byte.
+  EXPECT_EQ(dib.substr(table, 12), std::string("\xff\xff\xff\0\0\0\0\0\x37\x37\x37\0", 12));
+}
+
 TEST_F(Pictures, ImageSizeOfResourcesAndFiles) {
   int w = -1, h = -1;
   EXPECT_TRUE(kpImgSize(120, w, h));
