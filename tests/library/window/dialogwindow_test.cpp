@@ -21,6 +21,7 @@
 #include "runtime/gui/controls/guistatic.h"
 #include "runtime/os/winapi/dllcall.h"
 #include "tests/runtime/gui/harness.h"
+#include "tests/support/seams.h"
 
 namespace {
 
@@ -121,6 +122,21 @@ TEST(DialogWindow, RowColumnWindowIsCentredInTheApplicationWindow) {
     kpSetCoords("rc");
     app->destroy();
   });
+}
+
+TEST(DialogWindow, ATallerCaptionMakesTheWindowTallerAndKeepsItCentred) {
+  rt::testing::FixCaptionHeight(23);
+  RunScenario([] {
+    auto app = MakeAppWindow();
+    kpcDlgPtr dlg = kpDlg(10, 40, "X");
+    ASSERT_TRUE(dlg->create());
+    EXPECT_EQ(BoxOf(*dlg), (Box{{196, 184}, {408, 232}}));
+    QSize inner = CallOnQt([&] { return dlg->drawingArea->widget()->size(); });
+    EXPECT_EQ(inner, QSize(400, 200)) << "the drawing area keeps its rows and columns";
+    dlg->destroy();
+    app->destroy();
+  });
+  rt::testing::ClearSeams();
 }
 
 TEST(DialogWindow, ModalAndApplicationWindowsUseTheDesktop) {
