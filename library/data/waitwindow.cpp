@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "library/data/textboard.h"
 #include "library/util/valuetext.h"
 #include "library/util/machinenames.h"
 #include "library/util/paths.h"
@@ -13,64 +14,34 @@
 #include "runtime/core/datetext.h"
 #include "runtime/core/numtext.h"
 #include "runtime/core/thread.h"
-#include "runtime/gui/controls/guistatic.h"
-#include "runtime/gui/drawingarea.h"
-#include "runtime/gui/guidialog.h"
 #include "runtime/table/tablefunctions.h"
 
 namespace {
 
-// 4 rows of 20 pixels and 30 columns of 10 pixels.
-constexpr rt::gui::Size kWindowSize = {300, 110};
-constexpr rt::gui::Size kLineSize = {280, 20};
-
 struct WaitWindow {
-  std::shared_ptr<rt::GuiDialog> dialog;
-  std::shared_ptr<rt::GuiStatic> waitingFor, seconds;
+  data::TextBoard board{"File Access Delay", 4, 30, 2};
   data::WaitWindowText text;
 };
 
 std::mutex gMutex;
 std::unique_ptr<WaitWindow> gWindow;  // the oMW of the program: none when not shown
 
-std::shared_ptr<rt::GuiStatic> Line(rt::GuiDialog& dialog, int y, const std::string& text) {
-  auto line = std::make_shared<rt::GuiStatic>(rt::Value(dialog.drawingArea), rt::Value(), rt::gui::Point{10, y},
-                                              kLineSize);
-  line->options = rt::GuiStatic::kCenter | rt::GuiStatic::kVCenter;
-  line->caption = rt::Value(text);
-  line->create();
-  return line;
-}
-
-std::unique_ptr<WaitWindow> MakeWindow(const std::string& firstLine) {
-  auto window = std::make_unique<WaitWindow>();
-  window->text.waitingFor = firstLine;
-  auto dialog = std::make_shared<rt::GuiDialog>(rt::Value(), rt::Value(), rt::gui::Point{}, kWindowSize);
-  dialog->title = "File Access Delay";
-  dialog->icon = 1;
-  dialog->maxButton = false;
-  dialog->maxSize = rt::Value(rt::NewArray({rt::Value(kWindowSize.w), rt::Value(kWindowSize.h)}));
-  if (dialog->create()) {
-    window->waitingFor = Line(*dialog, 40, firstLine);
-    window->seconds = Line(*dialog, 20, "");
-    window->dialog = dialog;
-  }
-  return window;
-}
-
 }  // namespace
 
 void MyWMsg(const std::string& Msg, int ctr) {
   std::lock_guard lock(gMutex);
-  if (!gWindow) gWindow = MakeWindow(" Waiting for: " + Msg);
+  if (!gWindow) {
+    gWindow = std::make_unique<WaitWindow>();
+    gWindow->text.waitingFor = " Waiting for: " + Msg;
+    gWindow->board.setLine(1, gWindow->text.waitingFor);
+  }
   gWindow->text.seconds = "Seconds :" + rt::Str(rt::Number{double(ctr / 2), 0}, 3);
-  if (gWindow->seconds) gWindow->seconds->setCaption(rt::Value(gWindow->text.seconds));
-  if (gWindow->dialog) gWindow->dialog->show();
+  gWindow->board.setLine(2, gWindow->text.seconds);
+  gWindow->board.show();
 }
 
 void MyWClr() {
   std::lock_guard lock(gMutex);
-  if (gWindow && gWindow->dialog) gWindow->dialog->destroy();
   gWindow.reset();
 }
 

@@ -32,3 +32,26 @@ int32_t kpSysMets(int32_t n);
 std::string kpSysFontSize();
 // Milliseconds since the system started.
 int32_t kpTicks();
+// Removes the empty folder cPathDir; true when done.
+bool kpEraseDir(const std::string& cPathDir);
+// Makes every missing level of cPathDir ("\" or "/" separated); true when
+// every level exists afterwards. Stops at the first level it cannot make.
+bool kpMakeDir(const std::string& cPathDir);
+// The drive letters (here: a letter for each mounted disk, "/" first) as a
+// text, or as an array of one-letter texts when cType begins with "a".
+rt::Value kpGetDrives(const rt::Value& cType = {});
+// The computer's name in upper case, of letters, digits, blank, "_" and "-"
+// only; "" when it cannot be read.
+std::string kpGetPCname();
+// Memory figure n (1 load in percent, 2 total and 3 free physical, 4 total
+// and 5 free page file, 6 total and 7 free virtual); n 0: all seven as an
+// array; NIL for any other n.
+rt::Value kpMemory(const rt::Value& n = {});
+// The short form of an existing path (here the path itself); "" on failure.
+std::string kpShortPath(const std::string& cLongPathName);
+// Opens cPathname with cOperation (a program is started with cParams split
+// into arguments, never through a shell) in the folder cPath; the start's code,
+// above 32 on success. A failure is told to the user unless lShowErr is false.
+int32_t kpRunShell(const std::string& cPathname, const rt::Value& cOperation = {}, const rt::Value& cParams = {},
+                   const rt::Value& cPath = {}, const rt::Value& cShowCmd = {}, const rt::Value& lShowErr = {},
+                   const rt::Value& oOwner = {});

@@ -22,6 +22,27 @@ std::string MyFullPath() {
   return folder;
 }
 
-std::string MyDir() { return ""; }
+namespace {
+
+std::mutex gDirMutex;
+std::string gMyDir;  // the local working folder, "" while none
+
+}  // namespace
+
+void MySetSysPath() { MySystemPath(); }
+
+std::string MyDir() {
+  std::lock_guard lock(gDirMutex);
+  return gMyDir;
+}
+
+bool MyDir(const std::string& dir) {
+  const std::string marker = dir + "vornlog.dbf";
+  if (!rt::File(marker)) rt::CopyFile("vornlog.dbf", marker);
+  if (!rt::File(marker)) return false;
+  std::lock_guard lock(gDirMutex);
+  gMyDir = dir;
+  return true;
+}
 
 std::string MemExt() { return ".QVF"; }

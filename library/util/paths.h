@@ -11,7 +11,13 @@
 std::string MySystemPath(const rt::Value& cPath = {});
 // The current folder, ending in a separator.
 std::string MyFullPath();
-// The library's local working folder: none in this program, "".
+// Makes sure the report folder is set (MySystemPath with no argument).
+void MySetSysPath();
+// The local working folder: "" until MyDir(dir) succeeds. Safe from any thread.
 std::string MyDir();
+// Makes `dir` (a folder ending in a separator) the local working folder when
+// the marker table vornlog.dbf is there or can be copied there from the
+// current folder; false (the folder in force kept) otherwise.
+bool MyDir(const std::string& dir);
 // The extension of memory-variable files.
 std::string MemExt();

@@ -55,4 +55,19 @@ int Notify(const std::vector<std::string>& lines, const std::vector<std::string>
   return CurrentPrompts().notify(lines, options);
 }
 
+void Message(const std::vector<std::string>& lines, double seconds) {
+  Prompts prompts = CurrentPrompts();
+  if (prompts.message) {
+    prompts.message(lines, seconds);
+  } else {
+    prompts.notify(lines, {"OK"});
+  }
+}
+
+bool YesNo(const std::vector<std::string>& lines) {
+  std::string question;
+  for (const std::string& line : lines) question += (question.empty() ? "" : "\r") + line;
+  return CurrentPrompts().yesNo(question);
+}
+
 }  // namespace util

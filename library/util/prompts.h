@@ -17,6 +17,9 @@ struct Prompts {
   std::function<std::string(const std::string& prompt)> getName;
   // Asks `question`; true for yes.
   std::function<bool(const std::string& question)> yesNo;
+  // Tells the user `lines` for `seconds` (0: until the box is closed). When
+  // empty, Message goes through `notify` with the one option "OK".
+  std::function<void(const std::vector<std::string>& lines, double seconds)> message;
 };
 
 // The prompts in force.
@@ -26,5 +29,9 @@ Prompts SetPrompts(Prompts prompts);
 
 // Notify of the popups: `lines` and the options; the chosen option's number.
 int Notify(const std::vector<std::string>& lines, const std::vector<std::string>& options = {"OK"});
+// kpMsg of the popups: tells the user `lines` for `seconds` (0: until closed).
+void Message(const std::vector<std::string>& lines, double seconds = 0);
+// kpYesNo of the popups: asks `lines`; true for yes.
+bool YesNo(const std::vector<std::string>& lines);
 
 }  // namespace util

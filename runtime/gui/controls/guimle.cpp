@@ -1,6 +1,8 @@
 #include "runtime/gui/controls/guimle.h"
 
+#include <QCoreApplication>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -42,6 +44,13 @@ int toQtPos(const QString& text, int programPos) {
 }
 
 std::vector<int> lineStarts(QPlainTextEdit* edit) {
+  // A hidden edit lays out its viewport only when first shown: do it now, so
+  // that the lines of an edit never shown wrap at its own width.
+  if (edit->testAttribute(Qt::WA_PendingResizeEvent)) {
+    QResizeEvent resize(edit->size(), QSize());
+    QCoreApplication::sendEvent(edit, &resize);
+    edit->setAttribute(Qt::WA_PendingResizeEvent, false);
+  }
   std::vector<int> starts;
   bool wrap = edit->lineWrapMode() != QPlainTextEdit::NoWrap;
   qreal width = edit->viewport()->width() - 2 * edit->document()->documentMargin();

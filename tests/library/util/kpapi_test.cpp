@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "library/util/prompts.h"
 #include "runtime/core/array.h"
+#include "tests/library/util/tempfolder.h"
 #include "runtime/os/winapi/windowhost.h"
 #include "tests/runtime/os/winapi/childprocess.h"
 
@@ -92,6 +94,79 @@ TEST(KpApi, NoHostGivesFourNils) {
   rt::ArrayPtr rect = kpGetDTrect();
   ASSERT_EQ(rect->size(), 4u);
   EXPECT_TRUE(rect->at(1).isNil());
+}
+
+}  // namespace
+
+namespace {
+
+class KpApiFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = util::SetPrompts({
+        .notify = [this](const std::vector<std::string>& lines, const std::vector<std::string>&) {
+          told.push_back(lines);
+          return 1;
+        },
+        .getName = [](const std::string&) { return std::string(); },
+        .yesNo = [](const std::string&) { return false; },
+    });
+  }
+  void TearDown() override { util::SetPrompts(previous_); }
+  TempFolder dir_;
+  std::vector<std::vector<std::string>> told;
+  util::Prompts previous_;
+};
+
+TEST_F(KpApiFolderTest, MakeDirMakesEveryLevelAndEraseDirRemovesOne) {
+  std::string base = dir_.file("");
+  EXPECT_TRUE(kpMakeDir(base + "A\\B/C"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.file("A/B/C")));
+  EXPECT_TRUE(kpMakeDir(base + "A\\B")) << "levels that exist are left alone";
+  EXPECT_TRUE(kpMakeDir("")) << "an empty path makes nothing";
+  TempFolder::write(dir_.file("file"), "x");
+  EXPECT_FALSE(kpMakeDir(base + "file/sub")) << "a level that cannot be made stops it";
+  EXPECT_FALSE(kpEraseDir(base + "A")) << "not empty";
+  EXPECT_TRUE(kpEraseDir(base + "A/B/C"));
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("A/B/C")));
+}
+
+TEST_F(KpApiFolderTest, ShortPathIsThePathOfAnExistingFile) {
+  TempFolder::write(dir_.file("long name.txt"), "x");
+  EXPECT_EQ(kpShortPath(dir_.file("long name.txt")), dir_.file("long name.txt"));
+  EXPECT_EQ(kpShortPath(dir_.file("missing.txt")), "");
+  EXPECT_EQ(kpShortPath(""), "");
+}
+
+TEST_F(KpApiFolderTest, RunShellTellsWhyAStartFailed) {
+  EXPECT_EQ(kpRunShell(dir_.file("missing-program")), 2);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], (std::vector<std::string>{"File was not found."}));
+  EXPECT_EQ(kpRunShell(dir_.file("missing-program"), {}, {}, {}, {}, rt::Value(false)), 2);
+  EXPECT_EQ(told.size(), 1u) << "lShowErr false shows nothing";
+  EXPECT_EQ(kpRunShell(dir_.file("nowhere/missing-program")), 3);
+  EXPECT_EQ(told.back(), (std::vector<std::string>{"Path was not found."}));
+}
+
+TEST(KpApiMachine, NamesDrivesAndMemory) {
+  std::string name = kpGetPCname();
+  EXPECT_FALSE(name.empty());
+  EXPECT_EQ(name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890 _-"), std::string::npos) << name;
+  rt::Value drives = kpGetDrives();
+  ASSERT_TRUE(drives.isText());
+  EXPECT_EQ(drives.text().substr(0, 1), "C") << "the root is the first disk";
+  rt::Value letters = kpGetDrives(rt::Value("Array"));
+  ASSERT_TRUE(letters.isArray());
+  EXPECT_EQ(letters.array()->size(), drives.text().size());
+  EXPECT_TRUE(kpMemory(rt::Value(8)).isNil());
+  EXPECT_TRUE(kpMemory(rt::Value(-1)).isNil());
+  rt::Value all = kpMemory();
+  ASSERT_TRUE(all.isArray());
+  EXPECT_EQ(all.array()->size(), 7u);
+  double load = kpMemory(rt::Value(1)).num();
+  EXPECT_GE(load, 0);
+  EXPECT_LE(load, 100);
+  EXPECT_GT(kpMemory(rt::Value(2)).num(), 0);
 }
 
 }  // namespace
