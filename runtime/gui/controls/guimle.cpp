@@ -79,15 +79,31 @@ GuiMle::GuiMle(const Value& parent, const Value& owner, gui::Point pos, gui::Siz
   setKeyUse(KeyUse::MultiLine);
 }
 
+struct GuiMle::Settings {
+  bool editable, wordWrap, horizScroll, vertScroll, border, ignoreTab;
+};
+
+GuiMle::Settings GuiMle::settings() const {
+  return {editable, wordWrap, horizScroll, vertScroll, border, ignoreTab};
+}
+
+void GuiMle::apply(QPlainTextEdit* edit, const Settings& s) {
+  edit->setReadOnly(!s.editable);
+  edit->setLineWrapMode(s.wordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+  edit->setHorizontalScrollBarPolicy(s.horizScroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  edit->setVerticalScrollBarPolicy(s.vertScroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  edit->setFrameStyle(s.border ? QFrame::StyledPanel | QFrame::Sunken : QFrame::NoFrame);
+  edit->setTabChangesFocus(s.ignoreTab);
+}
+
+void GuiMle::configure() {
+  widgetOp<QPlainTextEdit>([s = settings()](QPlainTextEdit* edit) { apply(edit, s); });
+}
+
 QWidget* GuiMle::makeWidget(QWidget* parentWidget) {
   auto* edit = new QPlainTextEdit(parentWidget);
   edit->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
-  edit->setReadOnly(!editable);
-  edit->setLineWrapMode(wordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-  edit->setHorizontalScrollBarPolicy(horizScroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-  edit->setVerticalScrollBarPolicy(vertScroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-  edit->setFrameStyle(border ? QFrame::StyledPanel | QFrame::Sunken : QFrame::NoFrame);
-  edit->setTabChangesFocus(ignoreTab);
+  apply(edit, settings());
   {
     std::lock_guard lock(textMutex_);
     edit->setPlainText(toQt(text_));

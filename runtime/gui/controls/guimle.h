@@ -8,6 +8,8 @@
 
 #include "runtime/gui/datacontrol.h"
 
+class QPlainTextEdit;
+
 namespace rt {
 
 class GuiMle : public gui::DataControl {
@@ -24,6 +26,9 @@ class GuiMle : public gui::DataControl {
   bool border = true;
   bool ignoreTab = false;  // Tab goes to the program instead of into the text
   int bufferLength = 32000;
+
+  // Applies editable, wordWrap, the scroll bars, border and ignoreTab to the created edit.
+  void configure();
 
   Value editBuffer() const override;
 
@@ -50,6 +55,9 @@ class GuiMle : public gui::DataControl {
   void showData(const Value& value) override;
 
  private:
+  struct Settings;
+  Settings settings() const;
+  static void apply(QPlainTextEdit* edit, const Settings& s);
 
   mutable std::mutex textMutex_;
   std::string text_;      // CR LF line ends, kept in step with the native edit

@@ -1,0 +1,272 @@
+#include "library/controls/dataentryget.h"
+
+#include "library/controls/factory.h"
+#include "library/controls/gridcoords.h"
+#include "library/controls/librarydefaults.h"
+#include "runtime/core/array.h"
+#include "runtime/core/codeblock.h"
+#include "runtime/core/sets.h"
+#include "runtime/core/text.h"
+#include "runtime/gui/bridge/application.h"
+#include "runtime/gui/bridge/events.h"
+#include "runtime/gui/bridge/keys.h"
+
+namespace {
+
+using rt::Value;
+namespace key = rt::gui::key;
+
+constexpr double kFieldPixelsHigh = 20;
+
+// The field's place on the grid: its row, first column, row height and width.
+GridRect FieldGrid(const DEgetArgs& a, const Placement& place) {
+  const std::string coords = a.oDlg ? a.oDlg->cCoords : "rc";
+  const bool pixels = IsPixelMode(coords);
+  const double width = a.nColWd.isNil() ? kpCalcWd(a.nChars) * (pixels ? kColumnPixels : 1) : a.nColWd.num();
+  if (!pixels) return {a.nRow, a.nCol, 1, width};
+  return kpPx2rc(coords, place.parentHeight(), a.nRow, a.nCol, kFieldPixelsHigh, width);
+}
+
+Value CreationParams(const DEgetArgs& a, const Value& viewColours) {
+  auto pair = [](int id, const Value& v) { return Value(rt::NewArray({id, v})); };
+  return rt::NewArray({pair(rt::gui::pp::kFont, a.cCompname.isNil() ? kpSetFont() : a.cCompname),
+                       pair(rt::gui::pp::kDisabledBackground, viewColours.array()->get(2)),
+                       pair(rt::gui::pp::kForeground, viewColours.array()->get(1))});
+}
+
+bool InsertMode() { return rt::Set(rt::set::kInsert).logicalOr(false); }
+
+}  // namespace
+
+struct kpcDEget::Built {
+  Placement place;
+  GridRect grid;
+  PixelRect rect;
+  Value viewColours;
+
+  explicit Built(const DEgetArgs& a)
+      : place(a.oParent, Value(true)),
+        grid(FieldGrid(a, place)),
+        rect(place.rect(grid.row, grid.col, grid.rowHt, grid.colWd)),
+        viewColours(ColourPair(a.aViewClr, kViewBackground, true)) {}
+};
+
+kpcDEget::kpcDEget(const DEgetArgs& a) : kpcDEget(a, Built(a)) {}
+
+kpcDEget::kpcDEget(const DEgetArgs& a, const Built& b)
+    : kpcGetUtil(b.place.parent(), Value(), b.rect.pos(), b.rect.size(), CreationParams(a, b.viewColours),
+                 a.lVisible.logicalOr(true)) {
+  dataLink = a.bDataLink;
+  editable = a.lEdit.logicalOr(false);
+  tabStop = false;
+  autoTab = false;
+  autoKeyboard = false;
+  validate = a.bValid;
+  clipSiblings = clipChildren = true;
+  cPicture = a.cPicture.textOr("");
+  aViewClr = b.viewColours;
+  aEdtClr = ColourPair(a.aEdtClr, kEntryBackground, false);
+  aHiLiteClr = ColourPair(a.aHiLiteClr, kEntryBackground, false);
+  aRCC = rt::NewArray({b.grid.row, b.grid.col, b.grid.colWd + b.grid.col - 1});
+  aHotKeys = rt::NewArray();
+  bValid = a.bValid;
+  bWhen = a.bWhen;
+  lAutoTab = a.lAutoTab.logicalOr(a.oDlg && a.oDlg->lAutoTab);
+  if (a.oDlg) {
+    cEuro = a.oDlg->cEuro;
+    oParentDlg = a.oDlg;
+  }
+  programClicksFirst(true);
+}
+
+std::shared_ptr<kpcDEwin> kpcDEget::parentDlg() const {
+  return std::dynamic_pointer_cast<kpcDEwin>(oParentDlg.lock());
+}
+
+bool kpcDEget::create() {
+  if (!dataLink.isBlock()) return false;
+  if (rt::Eval(dataLink).isNumber()) align = kRight;
+  autoKeyboard = false;
+  startEngine(controls::FieldEditor::Kind::DataEntry);
+  editor->cOriginal = std::string(1, ' ');
+  if (!kpcGetUtil::create()) return false;
+  SetEditBuffer(Get->buffer());
+  configure();
+  return true;
+}
+
+void kpcDEget::configure() {
+  GuiSle::configure();
+  ShowColours(*this, editable ? aEdtClr : aViewClr, !editable);
+}
+
+Value kpcDEget::setData(const Value& uData) {
+  if (!hasEngine()) return self();
+  editor->setData(uData);
+  SetEditBuffer(Get->buffer());
+  setChanged(false);
+  setMarked(rt::NewArray({editor->marked.start, editor->marked.end}));
+  return self();
+}
+
+Value kpcDEget::getData() {
+  if (!hasEngine()) return Value();
+  return rt::Eval(dataLink, currentVal());
+}
+
+// ---- Keys ----
+
+void kpcDEget::keyboard(const Value& keyValue) {
+  auto win = parentDlg();
+  if (!win || !hasEngine()) return;
+  const int nKey = rt::gui::WholeKey(keyValue);
+  editor->marked = queryMarking();
+  if (win->cMode == "view") {
+    rt::SetAppFocus(win->self());
+    return;
+  }
+  if (!editable) {
+    focusBackToActive();
+    return;
+  }
+  const bool moveOn = !runHotKeys(nKey) && protocolKey(nKey);
+  finishKey(moveOn);
+}
+
+bool kpcDEget::protocolKey(int nKey) {
+  if (nKey == key::kEsc) {
+    leave();
+    postToWindow(key::kEsc);
+    return false;
+  }
+  if (ringKey(nKey)) return false;
+  const controls::FieldEditor::Outcome outcome = editKey(nKey);
+  if (outcome.insertToggled) runInsKey();
+  return outcome.postTab;
+}
+
+void kpcDEget::finishKey(bool moveOn) {
+  showEngine();
+  auto win = parentDlg();
+  if (moveOn && win) post(rt::gui::event::kKeyboard, win->lEnterOn ? key::kEnter : key::kTab);
+  restartTimer();
+}
+
+bool kpcDEget::readyToLeave() {
+  if (Get->type() == 'D' && !kpOkDate(Get->buffer())) return false;
+  Get->ToDecPos();
+  return true;
+}
+
+void kpcDEget::leave() {
+  lEscList = false;
+  lAutoClosed = false;
+  if (editable) ShowColours(*this, aEdtClr, false);
+}
+
+// ---- Focus ----
+
+bool kpcDEget::ReceiveFocus(double nKey) { return receiveFocus(nKey) != Arrival::Refused; }
+
+DataEntryMember::Arrival kpcDEget::arrive(double nKey, const Value&) {
+  if (inViewMode()) return Arrival::Ignored;
+  if (!whenAllows(nKey)) return Arrival::Refused;
+  rt::SetAppFocus(self());
+  return Arrival::Taken;
+}
+
+void kpcDEget::setInputFocus() {
+  if (!hasEngine()) return;
+  if (!editable) {
+    if (!inViewMode()) focusBackToActive();
+    return;
+  }
+  becomeActive();
+  bringIntoView();
+  ShowColours(*this, aHiLiteClr, false);
+  if (!inViewMode()) showHelp();
+  const bool fromClick = lFromMse;
+  lFromMse = false;
+  if (!fromClick || kpmPicMT(Get->buffer())) keyboard(Value(key::kHome));
+  editor->lCursMoved = false;
+  if (Get->type() == 'N' && currentVal().numOr(0) != 0) {
+    markWholeText(bufferLength + 1);
+  } else if (cPicture.find('K') != std::string::npos && (Get->type() == 'C' || Get->type() == 'D')) {
+    markWholeText(static_cast<int>(rt::AllTrim(Get->buffer()).size()) + 1);
+  }
+}
+
+void kpcDEget::markWholeText(int end) {
+  editor->marked = controls::Marking{1, end};
+  setMarked(rt::NewArray({1, end}));
+}
+
+void kpcDEget::killInputFocus() { leave(); }
+
+// ---- Mouse ----
+
+bool kpcDEget::clickFocus() {
+  if (!activeFieldLetsGo()) return false;
+  return ReceiveFocus(0);
+}
+
+void kpcDEget::lbDown(rt::gui::Point pos) {
+  if (lHasMse) KillTip();
+  if (inViewMode()) {
+    if (auto win = parentDlg(); win && win->lViewModeHelp) showHelp();
+    rt::SetAppFocus(self());
+    return;
+  }
+  if (isActive()) {
+    defaultClick(pos);
+    return;
+  }
+  if (!editable) {
+    focusBackToActive();
+    return;
+  }
+  if (clickFocus()) {
+    lFromMse = true;
+    defaultClick(pos);
+  }
+}
+
+void kpcDEget::lbUp(rt::gui::Point pos) {
+  const controls::Marking marked = queryMarking();
+  if (hasEngine()) {
+    Get->setPos(marked.start);
+    if (marked.length() == 0 && !InsertMode()) setMarked(rt::NewArray({marked.start, marked.start + 1}));
+  }
+  kpcGetUtil::lbUp(pos);
+}
+
+void kpcDEget::lbDblClick(rt::gui::Point pos) {
+  if (hasEngine() && Get->type() == 'N') markWholeText(bufferLength + 1);
+  kpcGetUtil::lbDblClick(pos);
+}
+
+void kpcDEget::rbDown(rt::gui::Point) {
+  if (lHasMse) KillTip();
+  if (inViewMode()) {
+    if (auto win = parentDlg(); win && win->lViewModeHelp) showHelp();
+    rt::SetAppFocus(self());
+    return;
+  }
+  if (isActive()) return;
+  if (!editable) {
+    focusBackToActive();
+    return;
+  }
+  if (activeFieldLetsGo()) ReceiveFocus(0);
+}
+
+void kpcDEget::rbUp(rt::gui::Point pos) {
+  lHasMse = false;
+  if (isActive()) popEditMenu(rt::gui::ToValue(pos));
+}
+
+kpcDEgetPtr kpDEget(const DEgetArgs& args) {
+  auto field = std::make_shared<kpcDEget>(args);
+  field->create();
+  return field;
+}
