@@ -1,0 +1,214 @@
+// The print engine on the PDF printer: the page grid read back from the
+// printed file, the setters, fonts and pitches, console-style output, text
+// placement, and an engine whose printer did not open.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "library/print/kpcprn3.h"
+#include "library/util/prompts.h"
+#include "runtime/core/array.h"
+#include "runtime/print/printers.h"
+#include "tests/runtime/graphics/guiapp.h"
+#include "tests/runtime/print/pdfprobe.h"
+
+namespace {
+
+using rt::Value;
+
+class EngineTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { rt::test::EnsureGuiApp(); }
+  void SetUp() override {
+    rt::print::SetPdfFolder(folder_.path().toStdString());
+    old_ = util::SetPrompts({[this](const std::vector<std::string>& lines, const std::vector<std::string>&) {
+                               told_.push_back(lines.front());
+                               return 1;
+                             },
+                             nullptr, nullptr});
+  }
+  void TearDown() override {
+    util::SetPrompts(old_);
+    rt::print::SetPdfFolder("");
+  }
+  std::shared_ptr<kpcPrn3> Engine() {
+    auto p = std::make_shared<kpcPrn3>(Value("PDF"));
+    p->create();
+    return p;
+  }
+
+  QTemporaryDir folder_;
+  util::Prompts old_;
+  std::vector<std::string> told_;
+};
+
+const rt::test::PdfWord* Find(const std::vector<rt::test::PdfWord>& words, const QString& text) {
+  for (const auto& w : words) {
+    if (w.text == text) return &w;
+  }
+  return nullptr;
+}
+
+TEST_F(EngineTest, CreateTakesThePrintableAreaAndTheDefaults) {
+  auto p = Engine();
+  ASSERT_FALSE(p->lInitErr);
+  EXPECT_EQ(p->nPgWd, p->aSize[4] - p->aSize[2]);
+  EXPECT_EQ(p->nPgHt, p->aSize[5] - p->aSize[3]);
+  EXPECT_EQ(p->nRowHt, 43);
+  EXPECT_DOUBLE_EQ(p->nPt, 20.32);
+  EXPECT_DOUBLE_EQ(p->nQpt, 25.41);
+  EXPECT_EQ(p->oFont->compoundName(), "12.Courier New");
+  EXPECT_DOUBLE_EQ(p->Y(2), p->nPgHt - 86);
+
+  auto auto_pt = std::make_shared<kpcPrn3>(Value("PDF"));
+  auto_pt->lAutoPt = Value(true);
+  auto_pt->create();
+  EXPECT_DOUBLE_EQ(auto_pt->nPt, 25.41);
+}
+
+TEST_F(EngineTest, APrinterThatDidNotOpenIsToldOnceAndEveryCallDoesNothing) {
+  auto p = std::make_shared<kpcPrn3>(Value("No Such Printer"));
+  EXPECT_TRUE(p->lInitErr);
+  ASSERT_EQ(told_, std::vector<std::string>{"Printer Not Initialized"});
+  p->create();  // the report calls create before it tests lInitErr
+  EXPECT_FALSE(p->ready());
+  EXPECT_FALSE(p->startDoc(Value("x")));
+  p->PrLn(1, 1, "text");
+  p->PrCenter(2, "title");
+  p->newFont(Value("10.Arial"));
+  p->setCond(Value("on"));
+  p->PrBox(1, 1, 2, 2);
+  p->orient(Value("LAND"));
+  EXPECT_FALSE(p->newPage());
+  EXPECT_FALSE(p->endDoc());
+  p->destroy();
+
+  auto quiet = std::make_shared<kpcPrn3>(Value("No Such Printer"), Value(false));
+  EXPECT_TRUE(quiet->lInitErr);
+  EXPECT_EQ(told_.size(), 1u);
+}
+
+TEST_F(EngineTest, SettersReturnTheOldValueAndKeepOrResetAsTheyShould) {
+  auto p = Engine();
+  EXPECT_EQ(p->setLeftMar(Value("10")), 0);
+  EXPECT_EQ(p->nLeftMar, 0);
+  EXPECT_EQ(p->setRowHt(Value(60)), 43);
+  EXPECT_EQ(p->setRowHt(), 60);
+  EXPECT_EQ(p->nRowHt, 43);
+  EXPECT_DOUBLE_EQ(p->setPt(Value(25.41)), 20.32);
+  EXPECT_DOUBLE_EQ(p->setPt(), 25.41);
+  EXPECT_DOUBLE_EQ(p->nPt, 20.32);
+  p->lAscii = true;
+  EXPECT_EQ(p->setRowHt(Value(60)), 43);
+  EXPECT_EQ(p->nRowHt, 43);
+}
+
+TEST_F(EngineTest, FontsSwitchStylesAndCourierSizesSetThePitches) {
+  auto p = Engine();
+  const std::string first = p->newFont(Value("10.Arial Bold"));
+  EXPECT_EQ(first, "12.Courier New");
+  EXPECT_TRUE(p->oFont->bold());
+  EXPECT_EQ(p->oFont->familyName(), "Arial");
+  EXPECT_DOUBLE_EQ(p->nQpt, 25.41);
+  p->setItal(Value(true));
+  EXPECT_TRUE(p->oFont->italic());
+  EXPECT_EQ(p->cItal, "on");
+  p->setCond(Value("On please"));
+  EXPECT_EQ(p->oFont->familyName(), "Courier New");
+  EXPECT_EQ(p->oFont->nominalPointSize(), 7);
+  EXPECT_TRUE(p->oFont->bold() && p->oFont->italic());
+  EXPECT_DOUBLE_EQ(p->nLpt, 15.25);
+  EXPECT_DOUBLE_EQ(p->nPt, 20.32);  // lAutoPt is off
+  p->setElite(Value("of"));
+  EXPECT_EQ(p->oFont->nominalPointSize(), 12);
+  EXPECT_DOUBLE_EQ(p->nQpt, 25.41);
+  const std::string old = p->newFont(Value("15.Times New Roman Italic"));
+  p->newFont(Value(old));
+  EXPECT_EQ(p->oFont->compoundName(), "12.Courier New Bold Italic");
+  p->newFont(Value("12.Arial bold"));  // style words are case-sensitive
+  EXPECT_FALSE(p->oFont->bold());
+  EXPECT_EQ(p->setCodePage(Value(0)), Value(1));
+  EXPECT_EQ(p->setCodePage(Value(2)), Value(1));
+  EXPECT_EQ(p->nCodePage, Value(2));
+}
+
+TEST_F(EngineTest, ConsoleOutputJoinsValuesAndMovesThePosition) {
+  auto p = Engine();
+  p->Q({Value("Total"), Value(12), Value(true)});
+  EXPECT_EQ(p->qRow, 1);
+  EXPECT_DOUBLE_EQ(p->nPtPos, 254.1);
+  p->QQ({Value("a"), Value(), Value("b")});
+  EXPECT_DOUBLE_EQ(p->nPtPos, 254.1 + 4 * 25.41);
+  p->setQprc(Value(5), Value(11));
+  EXPECT_EQ(p->QRow(), 5);
+  EXPECT_DOUBLE_EQ(p->QCol(), 11);
+  p->setQprc(Value(), Value(1));
+  EXPECT_EQ(p->qRow, 5);
+  EXPECT_EQ(p->QCol(), 1);
+  p->newPage();
+  p->QQ({Value("x")});
+  EXPECT_EQ(p->qRow, 1);
+}
+
+TEST_F(EngineTest, TextPlacementLeavesTheConsolePosition) {
+  auto p = Engine();
+  p->PrLn(2, 3, "abc");
+  EXPECT_EQ(p->qRow, 2);
+  EXPECT_DOUBLE_EQ(p->nPtPos, 50.82 + 3 * 25.41);
+  p->PrPt(1, 10, "x", Value(90));
+  EXPECT_DOUBLE_EQ(p->nPtPos, p->X(10));
+  p->PrPt(1, 10, "x");
+  EXPECT_DOUBLE_EQ(p->nPtPos, p->X(10) + 25.41);
+  p->PrPtRjust(1, 30, "anything");
+  EXPECT_DOUBLE_EQ(p->nPtPos, p->X(30));
+  p->PrPtNum(1, 20, "   -1.50");
+  EXPECT_DOUBLE_EQ(p->nPtPos, p->X(20) + 8 * 25.41);
+
+  EXPECT_EQ(kpcPrn3::GetAnglePts(Value(45)), (std::array<double, 2>{50, 50}));
+  EXPECT_EQ(kpcPrn3::GetAnglePts(Value(15.0)), (std::array<double, 2>{15, 50}));
+  EXPECT_EQ(kpcPrn3::GetAnglePts(Value(360)), (std::array<double, 2>{50, 0}));
+  EXPECT_EQ(kpcPrn3::GetAnglePts(Value(-90)), (std::array<double, 2>{50, 0}));
+}
+
+TEST_F(EngineTest, PrPtFitShortensAndStopsWhenTheRightColumnLiesLeft) {
+  auto p = Engine();
+  p->PrPtFit(3, 1, 5, "abcdefghij");  // 4 columns of 20.32 hold 3 Courier characters
+  EXPECT_DOUBLE_EQ(p->nPtPos, p->X(1) + 3 * 25.41);
+  p->PrPtFit(3, 4, 4, "abc");
+  EXPECT_DOUBLE_EQ(p->nPtPos, p->X(4));
+  p->nPtPos = 7;
+  p->PrPtFit(3, 9, 2, "abc");  // ends, draws nothing
+  EXPECT_EQ(p->nPtPos, 7);
+}
+
+TEST_F(EngineTest, ThePrintedPageHoldsTheTextOnTheGrid) {
+  auto p = Engine();
+  ASSERT_TRUE(p->startDoc(Value("grid")));
+  p->setPt(Value(25.41));
+  p->PrLn(2, 3, "Row2Col3");
+  p->PrCenter(10, "Centred");
+  p->PrPt(20, 11, "Box", Value(), Value(true), Value("dot"));
+  p->prHline(21, 1, 10);
+  p->PrBox(22, 1, 2, 10, Value("OUTLINEFILL"), Value(200));
+  ASSERT_TRUE(p->endDoc());
+  const QString file = QString::fromStdString(p->lastPdfFile());
+  ASSERT_EQ(rt::test::PdfPageCount(file), 1);
+  const auto words = rt::test::PdfWords(file);
+  const double top = p->aSize[1] - p->aSize[5];  // printable top from the paper's top
+  const double left = p->aSize[2];
+  const auto* w = Find(words, "Row2Col3");
+  ASSERT_NE(w, nullptr);
+  EXPECT_NEAR(w->left, left + 50.82, 2);
+  // The baseline lies 86 units below the printable top; the box's bottom is
+  // a little below it (the descent).
+  EXPECT_NEAR(w->bottom, top + 86, 15);
+  EXPECT_LT(w->top, top + 86);
+  const auto* c = Find(words, "Centred");
+  ASSERT_NE(c, nullptr);
+  EXPECT_NEAR((c->left + c->right) / 2, left + p->nPgWd / 2, 3);
+  ASSERT_NE(Find(words, "Box"), nullptr);
+  EXPECT_NEAR(Find(words, "Box")->left, left + 254.1, 2);
+  p->destroy();
+}
+
+}  // namespace
