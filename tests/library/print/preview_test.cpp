@@ -1,0 +1,229 @@
+// The print preview: recording pages, the window's keys and zoom on recorded
+// pages, printing all, a range and copies from it onto the PDF printer, and
+// what the user is told when printing fails.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "library/print/kpcprv3.h"
+#include "library/util/prompts.h"
+#include "runtime/core/array.h"
+#include "runtime/core/codeblock.h"
+#include "runtime/gui/bridge/events.h"
+#include "runtime/gui/bridge/keys.h"
+#include "runtime/gui/bridge/qtcall.h"
+#include "runtime/print/printers.h"
+#include "tests/runtime/gui/harness.h"
+#include "tests/runtime/print/pdfprobe.h"
+
+namespace {
+
+using rt::Value;
+using rt::gui::event::kKeyboard;
+
+constexpr int kEsc = 27, kPgUp = 65569, kPgDn = 65570, kCtrlComma = 590012;
+
+class PreviewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rt::print::SetPdfFolder(folder_.path().toStdString());
+    old_ = util::SetPrompts({[this](const std::vector<std::string>& lines, const std::vector<std::string>&) {
+                               std::string all;
+                               for (const auto& l : lines) all += (all.empty() ? "" : "|") + l;
+                               told_.push_back(all);
+                               return 1;
+                             },
+                             nullptr,
+                             [this](const std::string& q) {
+                               asked_.push_back(q);
+                               return true;
+                             }});
+  }
+  void TearDown() override {
+    util::SetPrompts(old_);
+    rt::print::SetPdfFolder("");
+  }
+  // A preview of `pages` pages, each naming its number.
+  std::shared_ptr<kpcPrv3> Recorded(int pages) {
+    auto p = std::make_shared<kpcPrv3>(Value("PDF"));
+    p->create();
+    p->startDoc();
+    for (int i = 1; i <= pages; ++i) {
+      if (i > 1) p->newPage();
+      p->PrLn(2, 3, "Page" + std::to_string(i));
+    }
+    p->endDoc();
+    return p;
+  }
+  QStringList PrintedPages(const std::shared_ptr<kpcPrv3>& p) {
+    QStringList words;
+    for (const auto& w : rt::test::PdfWords(QString::fromStdString(p->lastPdfFile()))) words << w.text;
+    return words;
+  }
+
+  QTemporaryDir folder_;
+  util::Prompts old_;
+  std::vector<std::string> told_;
+  std::vector<std::string> asked_;
+};
+
+// A window of the thread whose keys go to the preview's key handler: keys
+// posted to it are handled by the preview window's own loop, in order.
+std::shared_ptr<rt::GuiDialog> Driver(const std::shared_ptr<kpcPrv3>& p) {
+  auto driver = rt::gui::testing::MakeDialog({50, 50});
+  driver->onKeyboard = rt::NewBlock([p](rt::ValueList& a) {
+    p->pWinKeys(rt::gui::WholeKey(a[0]));
+    return Value();
+  });
+  return driver;
+}
+
+void PostKeys(const std::shared_ptr<rt::gui::Window>& to, std::initializer_list<int> keys) {
+  for (int key : keys) to->post(kKeyboard, Value(key));
+}
+
+TEST_F(PreviewTest, RecordingKeepsOneSegmentAPageAndOrientStartsOneOnlyOnASwitch) {
+  rt::gui::testing::RunScenario([&] {
+    auto p = Recorded(3);
+    EXPECT_EQ(p->aSegments.size(), 3u);
+    EXPECT_EQ(p->nPage, 3);
+    EXPECT_EQ(p->cOrient, "P");
+    p->startDoc();  // a further run of pages is appended
+    p->orient(Value("PORT"));  // already portrait: no page
+    p->orient(Value("landscape"));  // not a flag
+    EXPECT_EQ(p->aSegments.size(), 4u);
+    p->orient(Value("land"));
+    EXPECT_EQ(p->aSegments.size(), 5u);
+    p->orient(Value("LAND"));
+    EXPECT_EQ(p->aSegments.size(), 5u);
+    p->endDoc();
+    p->destroy();
+  });
+}
+
+TEST_F(PreviewTest, KeysPageAndZoomTheRecordedPagesAndEscCloses) {
+  rt::gui::testing::RunScenario([&] {
+    auto p = Recorded(3);
+    auto driver = Driver(p);
+    PostKeys(driver, {'-', ',', kCtrlComma, '.', '.', '.', '=', kEsc});
+    EXPECT_EQ(p->openPwin(), 0);
+    EXPECT_EQ(p->nLevel, 4);  // four initial steps, one out, one in
+    EXPECT_EQ(p->nCurPage, 3);  // last, first, then on to the last; no wrap
+    EXPECT_TRUE(p->oPwin->isVisible());  // left open until destroy
+
+    // C closes outside page mode; Q and R do nothing there.
+    PostKeys(p->oKeySay, {'Q', 'r', ',', 'C'});
+    EXPECT_EQ(p->openPwin(), 0);
+    EXPECT_EQ(p->nCurPage, 2);
+
+    // In page mode C continues, R runs, Q quits.
+    PostKeys(p->oKeySay, {'c'});
+    EXPECT_EQ(p->openPwin(Value(true)), 1);
+    PostKeys(p->oKeySay, {327762});
+    EXPECT_EQ(p->openPwin(Value(true)), 2);
+    PostKeys(p->oKeySay, {'q'});
+    EXPECT_EQ(p->openPwin(Value(true)), 0);
+
+    // Zoom stays within 0 to 8.
+    for (int i = 0; i < 6; ++i) p->zoom(1);
+    EXPECT_EQ(p->nLevel, 8);
+    const rt::gui::Size big = p->oPage->currentSize();
+    p->zoom(1);
+    EXPECT_EQ(p->oPage->currentSize(), big);
+    p->zoom(0);
+    EXPECT_EQ(p->nLevel, 8);
+
+    const QString png = QDir::current().absoluteFilePath("library_print_preview.png");
+    PostKeys(p->oKeySay, {kCtrlComma, '-', '-', '-', '-', kEsc});
+    p->openPwin();
+    rt::gui::testing::PumpPending();
+    EXPECT_TRUE(rt::gui::CallOnQt([&] { return p->oPwin->widget()->grab().save(png); }));
+    p->destroy();
+    driver->destroy();
+  });
+}
+
+TEST_F(PreviewTest, PageUpAndPageDownMoveTheSameAmountAndAtLeastOneStep) {
+  rt::gui::testing::RunScenario([&] {
+    auto p = Recorded(1);
+    PostKeys(Driver(p), {kEsc});
+    p->openPwin(Value(), Value(false), Value(), Value(8));
+    const double start = p->oArea->nVTrakker;
+    p->pWinKeys(kPgDn);
+    const double down = p->oArea->nVTrakker - start;
+    p->pWinKeys(kPgUp);
+    EXPECT_GT(down, 0);
+    EXPECT_EQ(p->oArea->nVTrakker, start);
+    // An area under 50 pixels high still moves one step down, never up.
+    p->oArea->setSize({p->oArea->currentSize().w, 30});
+    const double before = p->oArea->nVTrakker;
+    p->pWinKeys(kPgDn);
+    EXPECT_EQ(p->oArea->nVTrakker, before + 1);
+    p->destroy();
+  });
+}
+
+TEST_F(PreviewTest, TwoCopiesAreOneJobWhoseFileHoldsThePagesTwice) {
+  rt::gui::testing::RunScenario([&] {
+    auto p = Recorded(3);
+    p->setNumCopies(Value(3));  // the device's own count does not multiply
+    p->nNumCopies = 2;
+    EXPECT_TRUE(p->printSeg("all"));
+    EXPECT_EQ(asked_, std::vector<std::string>{"Print 2 Copies\rof\rAll Pages?"});
+    const QString file = QString::fromStdString(p->lastPdfFile());
+    EXPECT_EQ(QDir(folder_.path()).entryList({"*.pdf"}).size(), 1);
+    EXPECT_EQ(rt::test::PdfPageCount(file), 6);
+    EXPECT_EQ(PrintedPages(p), (QStringList{"Page1", "Page2", "Page3", "Page1", "Page2", "Page3"}));
+    EXPECT_TRUE(p->lPrinted);
+    EXPECT_EQ(p->setNumCopies().intOr(0), 3);
+    p->destroy();
+  });
+}
+
+TEST_F(PreviewTest, ARangeFromTheWindowPrintsThosePagesAndBadRangesAreTold) {
+  rt::gui::testing::RunScenario([&] {
+    auto p = Recorded(4);
+    PostKeys(Driver(p), {'e', kEsc});
+    p->openPwin(Value(), Value(), Value(), Value(0), Value(false));
+    rt::gui::testing::PumpPending();
+    EXPECT_EQ(p->cPrintWhat, "range");
+    struct Case {
+      const char* from;
+      const char* to;
+      const char* told;
+    };
+    const Case cases[] = {{"3", "2", "First page # must be|less than second page #"},
+                          {"0", "4", "One or more Range values is empty"},
+                          {"2", "99", "A page # is out of Range"},
+                          {"", "3", "One or more Range values is empty"}};
+    for (const Case& c : cases) {
+      told_.clear();
+      p->oPget->setData(Value(c.from));
+      p->oTget->setData(Value(c.to));
+      p->pWinKeys('P');
+      EXPECT_EQ(told_, std::vector<std::string>{c.told}) << c.from << "-" << c.to;
+    }
+    p->oPget->setData(Value("2"));
+    p->oTget->setData(Value("3"));
+    told_.clear();
+    p->pWinKeys('p');
+    EXPECT_TRUE(told_.empty());
+    EXPECT_EQ(PrintedPages(p), (QStringList{"Page2", "Page3"}));
+    p->destroy();
+  });
+}
+
+TEST_F(PreviewTest, PrintingThatFailsIsToldAndNotCountedAsPrinted) {
+  rt::gui::testing::RunScenario([&] {
+    auto p = Recorded(2);
+    p->lPrnPrompt = false;
+    p->setPrintFile(Value("/proc/no-such-folder/report.pdf"));
+    EXPECT_FALSE(p->printSeg("curr"));
+    EXPECT_FALSE(p->lPrinted);
+    EXPECT_EQ(told_, std::vector<std::string>{"Printing failed|on PDF"});
+    p->destroy();
+  });
+}
+
+}  // namespace
