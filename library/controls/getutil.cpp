@@ -101,8 +101,9 @@ void kpcGetUtil::showEngine() {
   if (editBuffer().textOr("") != shownText(buffer)) SetEditBuffer(buffer);
   editor->changed = buffer != editor->cOriginal;
   setChanged(editor->changed);
+  // A field the key has just left shows no marking (the edit would keep it).
   const controls::Marking& m = editor->marked;
-  setMarked(rt::NewArray({m.start, m.end}));
+  if (hasInputFocus()) setMarked(rt::NewArray({m.start, m.end}));
 }
 
 controls::Marking kpcGetUtil::queryMarking() const {
