@@ -1,6 +1,8 @@
-# make run   installs what is missing, builds, starts the program on the current folder
+# make run   installs what is missing, builds, starts the program on the data
+#            folder DATA (build/data by default, made when missing)
 # make test  installs what is missing, builds, runs every test
 BUILD ?= build
+DATA  ?= $(BUILD)/data
 JOBS  ?= $(shell nproc)
 # ccache, when present, shares compiled objects between checkouts of the tree.
 export CCACHE_BASEDIR  ?= $(CURDIR)
@@ -21,7 +23,7 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	$(BUILD)/app/varnholt
+	mkdir -p $(DATA) && cd $(DATA) && $(abspath $(BUILD))/app/varnholt
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600

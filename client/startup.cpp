@@ -1,7 +1,11 @@
 #include "client/startup.h"
 
+#include "client/mainmenu.h"
+#include "client/mainwindow.h"
+#include "client/resources.h"
 #include "library/data/procedures.h"
 #include "runtime/core/procedures.h"
+#include "runtime/os/places.h"
 
 namespace client {
 namespace {
@@ -9,17 +13,30 @@ namespace {
 // Names library code starts in threads of their own.
 constexpr std::array<std::string_view, 1> kLibraryThreadProcedures = {"kpTTlaunch"};
 
+void RegisterClientProcedures() {
+  rt::RegisterProcedure("dbeSys", [](rt::ValueList&) { return rt::Value(dbeSys()); });
+  rt::RegisterProcedure("AppSys", [](rt::ValueList&) {
+    AppSys();
+    return rt::Value();
+  });
+  rt::RegisterProcedure("main", [](rt::ValueList&) { return rt::Value(MainProcedure()); });
+}
+
 }  // namespace
 
 void RegisterProgramProcedures() {
   // Library modules first, then the client's, each through its own
   // Register<Module>Procedures().
   RegisterDataProcedures();
+  RegisterClientProcedures();
+  RegisterProgramResources(rt::os::ProgramFolder() + "/resources");
 }
 
 std::vector<std::string_view> ProceduresStartedByName() {
   std::vector<std::string_view> names(kStartProcedures.begin(), kStartProcedures.end());
   names.insert(names.end(), kLibraryThreadProcedures.begin(), kLibraryThreadProcedures.end());
+  names.insert(names.end(), std::begin(kNamedThreads), std::end(kNamedThreads));
+  names.insert(names.end(), std::begin(kNamedActions), std::end(kNamedActions));
   return names;
 }
 

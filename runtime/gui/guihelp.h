@@ -4,6 +4,7 @@
 // .htm beside it.
 
 #include <string>
+#include <utility>
 
 #include "runtime/core/object.h"
 
@@ -29,6 +30,22 @@ class GuiHelp : public Object {
   std::string helpFile_;
   std::string title_;
   std::shared_ptr<Native> native_;  // Qt thread only, shared so the end can hand it over
+};
+
+// A help label: a help reference id bound to a help object.
+class GuiHelpLabel : public Object {
+ public:
+  explicit GuiHelpLabel(Value refId) : refId_(std::move(refId)) {}
+  std::string className() const override { return "GuiHelpLabel"; }
+
+  // Kept for the program's new/create pairs; a label needs no native object.
+  bool create() { return true; }
+  const Value& refId() const { return refId_; }
+
+  Value helpObject;  // the GuiHelp the label belongs to, NIL when none
+
+ private:
+  Value refId_;
 };
 
 }  // namespace rt

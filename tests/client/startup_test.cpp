@@ -17,7 +17,9 @@ namespace {
 // Whoever writes one registers it and takes its name off this list: the test
 // fails both for a name missing from the registry and for a name listed here
 // that is registered by now.
-const std::set<std::string> kNotWrittenYet = {"dbeSys", "AppSys", "main", "kpTTlaunch"};
+const std::set<std::string> kNotWrittenYet = {
+    "kpTTlaunch", "SetupFINs", "ACECC",    "kplogsize", "SendDetails", "VornData", "FishServeData",
+    "SpreadsheetData", "MakeFiles", "SendFiles", "printRep",  "DispTxt"};
 
 TEST(Startup, EveryProcedureTheProgramStartsByNameIsRegistered) {
   RegisterProgramProcedures();

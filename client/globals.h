@@ -1,0 +1,15 @@
+#pragma once
+// The program's globals that every client module reads: the folders and the
+// version. main declares them as public memory variables at start.
+
+#include <string>
+
+namespace client {
+
+// The version the title, the About box and the data files show.
+inline constexpr const char* kVersion = "1.76";
+
+// The data folder (cDatapath), ending in a separator; "" before main set it.
+std::string DataPath();
+
+}  // namespace client

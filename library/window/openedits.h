@@ -1,0 +1,29 @@
+#pragma once
+// Edits the user has not saved yet, in whatever window and thread holds
+// them. A window registers while it is adding or editing and unregisters
+// when the edit is saved or cancelled; the program's end asks the user about
+// each one and lets the window's own thread save or cancel it.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace window {
+
+struct OpenEdit {
+  std::string title;                // names the window to the user
+  std::function<void(bool)> finish;  // asks the window to save (true) or cancel; any thread
+};
+
+// Registers an open edit; the id to unregister it with. Any thread.
+int RegisterOpenEdit(OpenEdit edit);
+void UnregisterOpenEdit(int id);
+
+struct OpenEditEntry {
+  int id = 0;
+  OpenEdit edit;
+};
+// The open edits now, in registration order.
+std::vector<OpenEditEntry> OpenEdits();
+
+}  // namespace window

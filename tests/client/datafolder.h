@@ -1,0 +1,70 @@
+#pragma once
+// A fresh data folder for one test: made in the temporary folder, the
+// current folder and cDatapath while the test runs, removed after it. The
+// user's answers are scripted: every box is recorded and answered with
+// `answer` (1 = the first option).
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "library/util/prompts.h"
+#include "runtime/core/codeblock.h"
+#include "runtime/core/error.h"
+#include "runtime/core/memvar.h"
+#include "runtime/table/tablefunctions.h"
+
+namespace client::testing {
+
+class DataFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = std::filesystem::current_path();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("client-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    std::filesystem::current_path(dir_);
+    rt::DeclarePublic("cDatapath");
+    rt::MemvarPut("cDatapath", rt::Value(folder()));
+    previousPrompts_ = util::SetPrompts(
+        {[this](const std::vector<std::string>& lines, const std::vector<std::string>&) {
+           boxes.push_back(lines);
+           return answer;
+         },
+         [](const std::string&) { return std::string(); }, [](const std::string&) { return false; }});
+    // Refused opens answer false, as the program's error handler makes them.
+    previousBlock_ = rt::ErrorBlock(rt::Value(rt::NewBlock([](rt::ValueList&) { return rt::Value(false); })));
+  }
+  void TearDown() override {
+    rt::DbCloseAll();
+    rt::ErrorBlock(previousBlock_);
+    util::SetPrompts(previousPrompts_);
+    std::filesystem::current_path(saved_);
+    std::filesystem::remove_all(dir_);
+  }
+  // The folder with a final separator, as cDatapath holds it.
+  std::string folder() const { return dir_.string() + "/"; }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
+  // The first line of every box shown so far.
+  std::vector<std::string> firstLines() const {
+    std::vector<std::string> lines;
+    for (const auto& box : boxes) lines.push_back(box.empty() ? "" : box.front());
+    return lines;
+  }
+
+  std::vector<std::vector<std::string>> boxes;
+  int answer = 1;
+
+ private:
+  std::filesystem::path saved_, dir_;
+  util::Prompts previousPrompts_;
+  rt::Value previousBlock_;
+};
+
+}  // namespace client::testing
