@@ -272,7 +272,7 @@ gui::BrowseFrame GuiBrowse::buildFrame() const {
   frame.dataBottom = size.h - (hScroll ? scrollBarExtent_ : 0);
   const long long foreground = colourOr(presParam(gui::pp::kForeground), gui::color::kBlack);
   const long long background = colourOr(presParam(gui::pp::kBackground), gui::color::kWhite);
-  frame.background = background;
+  frame.background = colourOr(areaBackground, background);
   frame.hiliteForeground = colourOr(presParam(browsepp::kHiliteForeground), gui::color::kWhite);
   frame.hiliteBackground = colourOr(presParam(browsepp::kHiliteBackground), kDefaultHilite);
   frame.hiliteBlurForeground = colourOr(presParam(browsepp::kBlurForeground), gui::color::kBlack);
@@ -550,6 +550,11 @@ GuiCellGroupPtr GuiBrowse::groupAt(gui::Point pos, gui::Point& inGroup) const {
     }
   }
   return nullptr;
+}
+
+gui::Point GuiBrowse::groupOrigin(const GuiCellGroup& group) const {
+  const gui::Point inside = pointIn(group, {0, 0});
+  return {-inside.x, -inside.y};
 }
 
 gui::Point GuiBrowse::pointIn(const GuiCellGroup& group, gui::Point pos) const {

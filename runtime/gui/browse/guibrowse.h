@@ -81,6 +81,9 @@ class GuiBrowse : public gui::Window, private gui::RowSource {
   bool vScroll = true;
   bool sizeCols = true;   // the user may size columns
   bool softTrack = true;  // the vertical scroll bar moves the rows when released
+  // Colour of the browse's background part, where no cell is (below the
+  // last row, right of the last column); NIL: the data background.
+  Value areaBackground;
 
   // The data source: skip(n) → records moved; go to top; go to bottom; the
   // record's physical position; and, for the vertical scroll bar, the first
@@ -153,6 +156,10 @@ class GuiBrowse : public gui::Window, private gui::RowSource {
   gui::Point backgroundPos() const;
   // The scrolling background in the background: x ≤ 0 after panning.
   gui::Point scrollBackgroundPos() const;
+  // The lower-left corner of a cell group of one of the columns, in the
+  // browse: where a window laid over its cells (a cell editor) is placed.
+  // {0, 0} for a group of no column of this browse.
+  gui::Point groupOrigin(const GuiCellGroup& group) const;
 
   // ---- events ----
   // Keys: Up, Down, PgUp, PgDn, Ctrl+PgUp, Ctrl+PgDn, Left, Right, Home,
