@@ -1,6 +1,8 @@
 // Window runtime benchmarks, each beside plain Qt doing the same work:
 //  - a native key press through the runtime thread's handler and back to the
 //    widget, with three other runtime threads busy (goal: p99 under 2 ms);
+//  - the same through a data-entry window's field: its protocol, its edit
+//    engine and its display (goal: p99 under 2 ms);
 //  - creating and showing a dialog with 40 controls (goal: under 50 ms).
 // Qt runs in the main thread, the benchmarks in a runtime thread, as in the program.
 
@@ -20,6 +22,10 @@
 #include <vector>
 
 #include "bench/guibench.h"
+#include "library/controls/dataentryget.h"
+#include "library/controls/librarydefaults.h"
+#include "runtime/core/array.h"
+#include "runtime/core/sets.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/program.h"
@@ -66,6 +72,27 @@ void ReportLatencies(benchmark::State& state, std::vector<double>& micros) {
   state.counters["max_us"] = micros.back();
 }
 
+// Times kPresses key presses typed into `edit` (Qt thread) until the edit
+// shows each one; keys alternate so that every press changes the text.
+std::vector<double> TimePresses(QLineEdit* edit) {
+  std::vector<double> micros;
+  for (int i = 0; i < kPresses; ++i) {
+    std::promise<double> shown;
+    CallOnQt([&] {
+      auto timer = std::make_shared<QElapsedTimer>();
+      auto connection = std::make_shared<QMetaObject::Connection>();
+      *connection = QObject::connect(edit, &QLineEdit::textChanged, [&shown, timer, connection] {
+        QObject::disconnect(*connection);
+        shown.set_value(timer->nsecsElapsed() / 1000.0);
+      });
+      timer->start();
+      QTest::keyClick(edit, i % 2 ? Qt::Key_B : Qt::Key_A);
+    });
+    micros.push_back(shown.get_future().get());
+  }
+  return micros;
+}
+
 // Key press on the Qt thread -> keyboard event -> the edit's handler in its
 // runtime thread appends the key with setData -> the widget shows it.
 void BM_KeyThroughRuntime(benchmark::State& state) {
@@ -94,29 +121,52 @@ void BM_KeyThroughRuntime(benchmark::State& state) {
   rt::GuiSlePtr sle = made.get_future().get();
   BusyThreads busy(kBusyThreads);
   std::vector<double> micros;
-  for (auto _ : state) {
-    micros.clear();
-    for (int i = 0; i < kPresses; ++i) {
-      std::promise<double> shown;
-      CallOnQt([&] {
-        auto* edit = static_cast<QLineEdit*>(sle->widget());
-        auto timer = std::make_shared<QElapsedTimer>();
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(edit, &QLineEdit::textChanged, [&shown, timer, connection] {
-          QObject::disconnect(*connection);
-          shown.set_value(timer->nsecsElapsed() / 1000.0);
-        });
-        timer->start();
-        QTest::keyClick(edit, Qt::Key_A);
-      });
-      micros.push_back(shown.get_future().get());
-    }
-  }
+  for (auto _ : state) micros = TimePresses(CallOnQt([&] { return static_cast<QLineEdit*>(sle->widget()); }));
   ReportLatencies(state, micros);
   done = true;
   owner.join();
 }
 BENCHMARK(BM_KeyThroughRuntime)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Key press -> keyboard event -> the data-entry field's protocol, editor and
+// engine in the window's runtime thread -> the edit shows the new buffer.
+void BM_KeyDataEntryField(benchmark::State& state) {
+  std::promise<kpcDEgetPtr> made;
+  std::atomic<bool> done{false};
+  std::thread owner([&] {
+    rt::Set(rt::set::kInsert, false);
+    kpSetCoords("rc");
+    auto win = kpDEwin(6, 60, "Client", rt::AppDesktop(), rt::Value(), rt::Value(), -1);
+    win->create();
+    win->cMode = "edit";
+    auto text = std::make_shared<rt::Value>(std::string(kPresses + 10, ' '));
+    DEgetArgs args;
+    args.nRow = 2, args.nCol = 2, args.nChars = 50, args.oDlg = win, args.lEdit = true;
+    args.oParent = rt::Value(win->drawingArea);
+    args.bDataLink = rt::NewBlock([text](rt::ValueList& a) {
+      if (!a.empty()) *text = a[0];
+      return *text;
+    });
+    auto field = kpDEget(args);
+    win->kpGetLoop(rt::NewArray({rt::Value(field)}));
+    field->ReceiveFocus(13);
+    made.set_value(field);
+    while (!done) {
+      rt::Value mp1, mp2, target;
+      int event = rt::AppEvent(mp1, mp2, target, rt::Value(1));
+      if (auto w = rt::gui::AsWindow(target)) w->handleEvent(event, mp1, mp2);
+    }
+    win->destroy();
+  });
+  kpcDEgetPtr field = made.get_future().get();
+  BusyThreads busy(kBusyThreads);
+  std::vector<double> micros;
+  for (auto _ : state) micros = TimePresses(CallOnQt([&] { return static_cast<QLineEdit*>(field->widget()); }));
+  ReportLatencies(state, micros);
+  done = true;
+  owner.join();
+}
+BENCHMARK(BM_KeyDataEntryField)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The same press typed straight into a native edit: the floor.
 void BM_KeyPlainQt(benchmark::State& state) {
