@@ -1,5 +1,6 @@
 #include "client/startup.h"
 
+#include "client/acereport.h"
 #include "client/mainmenu.h"
 #include "client/mainwindow.h"
 #include "client/resources.h"
@@ -12,6 +13,8 @@ namespace {
 
 // Names library code starts in threads of their own.
 constexpr std::array<std::string_view, 1> kLibraryThreadProcedures = {"kpTTlaunch"};
+// Names the client starts in threads of their own.
+constexpr std::array<std::string_view, 1> kClientThreadProcedures = {"VHrpt"};
 
 void RegisterClientProcedures() {
   rt::RegisterProcedure("dbeSys", [](rt::ValueList&) { return rt::Value(dbeSys()); });
@@ -30,6 +33,7 @@ void RegisterProgramProcedures() {
   RegisterDataProcedures();
   RegisterClientProcedures();
   RegisterProgramResources(rt::os::ProgramFolder() + "/resources");
+  RegisterAceReportProcedures();
 }
 
 std::vector<std::string_view> ProceduresStartedByName() {
@@ -37,6 +41,7 @@ std::vector<std::string_view> ProceduresStartedByName() {
   names.insert(names.end(), kLibraryThreadProcedures.begin(), kLibraryThreadProcedures.end());
   names.insert(names.end(), std::begin(kNamedThreads), std::end(kNamedThreads));
   names.insert(names.end(), std::begin(kNamedActions), std::end(kNamedActions));
+  names.insert(names.end(), kClientThreadProcedures.begin(), kClientThreadProcedures.end());
   return names;
 }
 

@@ -19,7 +19,7 @@ namespace {
 // that is registered by now.
 const std::set<std::string> kNotWrittenYet = {
     "kpTTlaunch", "SetupFINs", "ACECC",    "kplogsize", "SendDetails", "VornData", "FishServeData",
-    "SpreadsheetData", "MakeFiles", "SendFiles", "printRep",  "DispTxt"};
+    "SpreadsheetData", "MakeFiles", "SendFiles", "DispTxt"};
 
 TEST(Startup, EveryProcedureTheProgramStartsByNameIsRegistered) {
   RegisterProgramProcedures();

@@ -1,0 +1,189 @@
+// The ACE, catch and carry report printed to the PDF printer from fixture
+// tables and read back: pages, texts, figures and where they stand.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "client/acereport.h"
+#include "library/util/prompts.h"
+#include "runtime/core/array.h"
+#include "runtime/print/printers.h"
+#include "runtime/table/tablefunctions.h"
+#include "tests/runtime/gui/harness.h"
+#include "tests/runtime/print/pdfprobe.h"
+
+namespace {
+
+using rt::Value;
+
+rt::Value Row(const char* name, const char* type, int width, int decimals = 0) {
+  return Value(rt::NewArray({Value(name), Value(type), Value(width), Value(decimals)}));
+}
+
+// CLIENTS with one record a FIN, and for each FIN with a stock count an
+// A<FIN>.dbf of that many stocks (no table for a negative count).
+void MakeFixture(const std::vector<std::pair<std::string, int>>& clients) {
+  ASSERT_TRUE(rt::DbCreate("CLIENTS", Value(rt::NewArray({Row("F_FIN", "C", 7), Row("LEGALNAME", "C", 300)}))));
+  ASSERT_TRUE(rt::DbUseArea(Value(true), {}, "CLIENTS"));
+  for (const auto& [fin, stocks] : clients) {
+    rt::DbAppend();
+    rt::FieldPut(1, Value(fin));
+    rt::FieldPut(2, Value("Legal name of client " + fin + " that runs on past twenty-five"));
+  }
+  rt::DbCloseArea();
+  for (const auto& [fin, stocks] : clients) {
+    if (stocks < 0) continue;
+    ASSERT_TRUE(rt::DbCreate("A" + fin, Value(rt::NewArray({Row("STOCK", "C", 10), Row("ACE", "N", 10),
+                                                           Row("CATCH", "N", 10), Row("CARRY", "N", 10),
+                                                           Row("TACACE", "N", 10)}))));
+    ASSERT_TRUE(rt::DbUseArea(Value(true), {}, "A" + fin));
+    // Written in reverse: the report lists them in STOCK order.
+    for (int i = stocks; i >= 1; --i) {
+      rt::DbAppend();
+      char name[16];
+      std::snprintf(name, sizeof name, "STK%03d", i);
+      rt::FieldPut(1, Value(name));
+      rt::FieldPut(2, Value(1000 * i + 234));
+      rt::FieldPut(3, Value(i));
+      rt::FieldPut(4, Value(-5 * i));
+    }
+    rt::DbCloseArea();
+  }
+}
+
+class AceReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    oldDir_ = QDir::currentPath();
+    QDir::setCurrent(data_.path());
+    rt::print::SetPdfFolder(pdf_.path().toStdString());
+    old_ = util::SetPrompts({[this](const std::vector<std::string>& lines, const std::vector<std::string>&) {
+                               told_.push_back(lines.front());
+                               return 1;
+                             },
+                             nullptr, nullptr});
+  }
+  void TearDown() override {
+    util::SetPrompts(old_);
+    rt::print::SetPdfFolder("");
+    QDir::setCurrent(oldDir_);
+  }
+  // Runs the report on the PDF printer; its file, or "" when none was written.
+  QString Run(const std::vector<std::pair<std::string, int>>& clients, Value* result = nullptr) {
+    Value made;
+    rt::gui::testing::RunScenario([&] {
+      MakeFixture(clients);
+      made = VHrpt("PDF", {}, {}, {}, 1, false, {});
+    });
+    if (result) *result = made;
+    const QStringList files = QDir(pdf_.path()).entryList({"*.pdf"});
+    return files.isEmpty() ? QString() : QDir(pdf_.path()).filePath(files.first());
+  }
+
+  QTemporaryDir data_, pdf_;
+  QString oldDir_;
+  util::Prompts old_;
+  std::vector<std::string> told_;
+};
+
+// The words of page `page`, as pdftotext reads them from the file of all pages.
+std::vector<rt::test::PdfWord> PageWords(const QString& file, int page) {
+  QTemporaryDir dir;
+  const QString one = dir.filePath("page.pdf");
+  rt::test::RunTool("pdfseparate", {"-f", QString::number(page), "-l", QString::number(page), file, one});
+  return rt::test::PdfWords(one);
+}
+
+QStringList Texts(const std::vector<rt::test::PdfWord>& words) {
+  QStringList texts;
+  for (const auto& w : words) texts << w.text;
+  return texts;
+}
+
+const rt::test::PdfWord* Find(const std::vector<rt::test::PdfWord>& words, const QString& text) {
+  for (const auto& w : words) {
+    if (w.text == text) return &w;
+  }
+  return nullptr;
+}
+
+TEST_F(AceReportTest, WithoutClientsTheUserIsToldAndNothingIsPrinted) {
+  Value made;
+  EXPECT_TRUE(Run({}, &made).isEmpty());
+  EXPECT_TRUE(made.isNil());
+  EXPECT_EQ(told_, std::vector<std::string>{"You need to setup the FIN numbers first"});
+}
+
+TEST_F(AceReportTest, AnUnknownPrinterIsToldAndTheReportEndsFalse) {
+  Value made;
+  rt::gui::testing::RunScenario([&] {
+    MakeFixture({{"1000001", 2}});
+    made = VHrpt("No Such Printer", {}, {}, {}, 1, false, {});
+  });
+  EXPECT_EQ(made, Value(false));
+  EXPECT_EQ(told_, std::vector<std::string>{"Printer Not Initialized"});
+}
+
+TEST_F(AceReportTest, ThreeClientsOfTwoNoneAndNineStocksGiveAPageEach) {
+  Value made;
+  const QString file = Run({{"1000001", 2}, {"1000002", -1}, {"1000003", 9}}, &made);
+  ASSERT_FALSE(file.isEmpty());
+  EXPECT_EQ(made, Value(true));
+  ASSERT_EQ(rt::test::PdfPageCount(file), 3);
+
+  const auto first = PageWords(file, 1);
+  const QStringList texts = Texts(first);
+  for (const char* word : {"Stock/ACE/Catch/Carry", "Report", "Date:", "Printer:", "PDF", "Sort", "Order:", "For",
+                           "FIN:", "1000001:", "Stock", "ACE", "Catch", "Carry", "STK001", "STK002", "1,234",
+                           "2,234", "-10"}) {
+    EXPECT_TRUE(texts.contains(word)) << word;
+  }
+  EXPECT_TRUE(texts.contains("Page") && texts.contains("1"));
+  // The legal name is cut to 25 characters.
+  EXPECT_TRUE(texts.contains("twenty-five") == false);
+
+  const auto second = Texts(PageWords(file, 2));
+  EXPECT_TRUE(second.contains("1000002:"));
+  EXPECT_FALSE(second.contains("STK001"));
+
+  const auto third = PageWords(file, 3);
+  // Nine rows: two groups of four and one, a blank row after each group.
+  const double row = 43;
+  const double top1 = Find(third, "STK001")->bottom;
+  EXPECT_NEAR(Find(third, "STK004")->bottom - top1, 3 * row, 2);
+  EXPECT_NEAR(Find(third, "STK005")->bottom - top1, 5 * row, 2);
+  EXPECT_NEAR(Find(third, "STK009")->bottom - top1, 10 * row, 2);
+  // The first stock row lies on row 9.3; the title is centred on the page.
+  const auto* title = Find(third, "Stock/ACE/Catch/Carry");
+  ASSERT_NE(title, nullptr);
+  // Figures are right-aligned in 12 characters from columns 15, 30 and 45.
+  const double pitch = 25.41;
+  EXPECT_NEAR(Find(third, "9,234")->right, 14 * pitch + 12 * pitch, 3);
+  EXPECT_NEAR(Find(third, "1,234")->right, Find(third, "9,234")->right, 1);
+  EXPECT_NEAR(Find(third, "-45")->right, 44 * pitch + 12 * pitch, 3);
+  EXPECT_NEAR(Find(third, "STK001")->left, 2 * pitch, 2);
+
+  const QString png = QDir(QString(VARNHOLT_BUILD_DIR)).filePath("client_acereport_9stocks.png");
+  EXPECT_TRUE(rt::test::PdfPageImage(file, 3).save(png));
+}
+
+TEST_F(AceReportTest, SixtyStocksBreakAfterFortyFourRowsWithTheHeaderAgain) {
+  const QString file = Run({{"1000060", 60}});
+  ASSERT_EQ(rt::test::PdfPageCount(file), 2);
+  const auto first = PageWords(file, 1);
+  const auto second = PageWords(file, 2);
+  EXPECT_NE(Find(first, "STK044"), nullptr);
+  EXPECT_EQ(Find(first, "STK045"), nullptr);
+  EXPECT_NE(Find(second, "STK045"), nullptr);
+  EXPECT_NE(Find(second, "STK060"), nullptr);
+  EXPECT_NE(Find(second, "For"), nullptr);
+  const QStringList texts = Texts(second);
+  EXPECT_EQ(texts.count("Page"), 1);
+  EXPECT_TRUE(texts.contains("2"));
+  // The 44th row stands on row 62.3, the 45th on the new page's 9.3.
+  EXPECT_NEAR(Find(first, "STK044")->bottom - Find(first, "STK001")->bottom, (62.3 - 9.3) * 43, 2);
+  EXPECT_NEAR(Find(second, "STK045")->bottom, Find(first, "STK001")->bottom, 1);
+}
+
+}  // namespace
