@@ -18,6 +18,7 @@
 #include "runtime/core/sets.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/keys.h"
+#include "runtime/gui/controls/guistatic.h"
 #include "tests/runtime/gui/harness.h"
 
 namespace {
@@ -280,6 +281,30 @@ TEST(DataEntryProtocol, PartlyTypedDateStopsTheRingKeys) {
   });
 }
 
+TEST(DataEntryProtocol, FocusMarksAWholeNumberAndShowsTheHelpText) {
+  InForm(1, [](Form& form) {
+    Variable amount{Value(rt::Number{12.5, 2})};
+    DEgetArgs args;
+    args.nRow = 5, args.nCol = 2, args.bDataLink = amount.block(), args.oDlg = form.win;
+    args.oParent = Value(form.win->drawingArea), args.cPicture = "9,999.99", args.lEdit = true;
+    auto number = kpDEget(args);
+    auto panel = std::make_shared<rt::GuiStatic>(Value(form.win->drawingArea), Value(), rt::gui::Point{0, 0},
+                                                 rt::gui::Size{200, 20});
+    panel->create();
+    number->aHelpmsg = rt::NewArray({Value(panel), Value("The amount")});
+    form.win->kpGetLoop(rt::NewArray({Value(form.fields[0]), Value(number)}));
+    form.start(0);
+    form.press(0, key::kTab);
+    EXPECT_EQ(rt::gui::ToPoint(number->queryMarked()), (rt::gui::Point{1, 9}));
+    EXPECT_EQ(panel->caption, Value("The amount"));
+    number->keyboard(Value('7'));
+    number->keyboard(Value(key::kTab));
+    EXPECT_EQ(number->Get->buffer(), "    7.00") << "typing replaced the number, settled on leaving";
+    number->clrHelp();
+    EXPECT_EQ(panel->caption, Value(" "));
+  });
+}
+
 TEST(DataEntryProtocol, ClickOnAnotherFieldRunsTheFocusedFieldsValidBlock) {
   InForm(2, [](Form& form) {
     bool accept = false;
@@ -331,6 +356,15 @@ TEST(DataEntryProtocol, CheckBoxFollowsTheRingAndTogglesOnlyWhenEditable) {
     box->keyboard(Value(key::kDown));
     PumpPending();
     EXPECT_EQ(form.focused(), 1);
+    auto panel = std::make_shared<rt::GuiStatic>(Value(form.win->drawingArea), Value(), rt::gui::Point{0, 0},
+                                                 rt::gui::Size{200, 20});
+    panel->create();
+    box->aHelpmsg = rt::NewArray({Value(panel), Value("Tick when active")});
+    for (const char* mode : {"add", "edit"}) {
+      form.win->cMode = mode;
+      box->setInputFocus();
+      EXPECT_EQ(panel->caption.isNil(), std::string(mode) == "add") << "help only in edit mode: " << mode;
+    }
     box->editable(Value(false));
     box->keyboard(Value(key::kSpace));
     PumpPending();

@@ -195,10 +195,19 @@ TEST(DataEntryTyping, PastedNumberKeepsItsDigitsOrIsRefused) {
   }
 }
 
+bool SavePicture(const Form& form, const char* name) {
+  PumpPending();
+  return rt::gui::CallOnQt(
+      [&] { return form.win->widget()->grab().save(QDir::current().absoluteFilePath(name)); });
+}
+
 TEST(DataEntryTyping, PictureOfTheForm) {
   rt::gui::testing::RunScenario([] {
     const Value century = rt::Set(rt::set::kCentury, true);
     Form form;
+    form.name.value = Value("Jones     ");
+    form.text->setData();
+    EXPECT_TRUE(SavePicture(form, "dataentry_form_view.png"));
     form.startEdit();
     TypeKeys(form.win, "1234.5");
     Press(form.win, Qt::Key_Tab);
@@ -209,10 +218,7 @@ TEST(DataEntryTyping, PictureOfTheForm) {
     TypeKeys(form.win, "pw");
     Press(form.win, Qt::Key_Tab);
     Press(form.win, Qt::Key_Space);
-    const bool saved = rt::gui::CallOnQt([&] {
-      return form.win->widget()->grab().save(QDir::current().absoluteFilePath("dataentry_form.png"));
-    });
-    EXPECT_TRUE(saved);
+    EXPECT_TRUE(SavePicture(form, "dataentry_form.png"));
     rt::Set(rt::set::kCentury, century);
   });
 }
