@@ -13,7 +13,7 @@
 #include "library/grid/gridcolumn.h"
 #include "library/grid/gridservices.h"
 #include "library/grid/hibrow.h"
-#include "library/util/prompts.h"
+#include "library/popups/messagebox.h"
 #include "library/util/replaceable.h"
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
@@ -23,6 +23,7 @@
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/keys.h"
+#include "runtime/gui/controls/guipushbutton.h"
 #include "runtime/os/winapi/sound.h"
 #include "runtime/table/tablefunctions.h"
 
@@ -33,7 +34,10 @@ namespace {
 
 util::Replaceable<Services>& Installed() {
   static util::Replaceable<Services> services(
-      Services{[](const std::string& text, const Value&) { util::Notify({text}); }, {}});
+      Services{[](const std::string& text, const Value& owner) {
+                 kpQmsg(Value(text), {}, {}, {}, {}, {}, {}, {}, {}, {}, owner);
+               },
+               {}});
   return services;
 }
 
@@ -222,13 +226,14 @@ kpcHiBrow& kpcHiBrow::kpmEditCell(bool lShared, const std::string& cEuro) {
     }));
   };
   if (drop) {
-    editor->oBttn = std::make_shared<rt::GuiPushButton>(
+    auto button = std::make_shared<rt::GuiPushButton>(
         Value(self), Value(), rt::gui::Point{origin.x + W - 17, origin.y + b - 1}, rt::gui::Size{16, h},
         Value(rt::NewArray({Value(rt::NewArray({rt::gui::pp::kFont, "10.Marlett"}))})), true);
-    editor->oBttn->caption = "6";  // the drop-down arrow of the symbol face
-    editor->oBttn->clipSiblings = true;
-    editor->oBttn->onActivate = onEditor([](kpcCellGet& e) { e.Keyboard(kAltDown); });
-    editor->oBttn->create();
+    button->caption = "6";  // the drop-down arrow of the symbol face
+    button->clipSiblings = true;
+    button->onActivate = onEditor([](kpcCellGet& e) { e.Keyboard(kAltDown); });
+    button->create();
+    editor->oBttn = Value(button);
     const int listHeight = static_cast<int>(listRows * kRowPixels);
     int y = b - listHeight;
     if (y < 0) y += listHeight + h;  // no room below: over the cell
@@ -250,7 +255,7 @@ kpcHiBrow& kpcHiBrow::kpmEditCell(bool lShared, const std::string& cEuro) {
       e.lKill = true;
       e.post(event::kKeyboard, key::kEsc);
     });
-    editor->oListBox = list;
+    editor->oListBox = Value(list);
   }
   onLbDown = PostTo(editorWindow, key::kEsc);  // a press on the grid cancels the edit
   editor->bDone = Value(rt::NewBlock([weakGrid](rt::ValueList& args) {
@@ -301,7 +306,10 @@ kpcHiBrow& kpcHiBrow::kpmEditCell(bool lShared, const std::string& cEuro) {
 void kpcHiBrow::kpmKillFocus(const std::shared_ptr<kpcCellGet>& oGet, bool lNeedUnlock, const Value& cAlias) {
   if (!oGet->lActive) return;  // a key is ending or has ended the edit
   const Value now = rt::GetAppFocus();
-  auto is = [&](const std::shared_ptr<rt::gui::Window>& w) { return w && now.as<rt::gui::Window>() == w; };
+  auto is = [&](const Value& part) {
+    auto w = rt::gui::AsWindow(part);
+    return w && now.as<rt::gui::Window>() == w;
+  };
   if (oGet->lUseList && (is(oGet->oListBox) || is(oGet->oBttn))) return;
   if (rt::Lower(cEditKill).rfind("save", 0) == 0) {
     auto column = ColumnAt(*this, oGet->ColPos);

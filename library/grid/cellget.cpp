@@ -12,7 +12,6 @@
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/keys.h"
-#include "runtime/gui/guiclipboard.h"
 #include "runtime/os/winapi/sound.h"
 #include "runtime/table/tablefunctions.h"
 
@@ -33,7 +32,9 @@ bool StartsWith(const std::string& text, const std::string& start) { return text
 
 kpcCellGet::kpcCellGet(const Value& oParent, const Value& oOwner, rt::gui::Point aPos, rt::gui::Size aSize,
                        const Value& aPP, bool lVisible)
-    : GuiSle(oParent, oOwner, aPos, aSize, aPP.isNil() ? Value(rt::NewArray()) : aPP, lVisible) {}
+    : kpcGetUtil(oParent, oOwner, aPos, aSize, aPP.isNil() ? Value(rt::NewArray()) : aPP, lVisible) {
+  nDatekey = kNoDateKey;
+}
 
 kpcCellGet::~kpcCellGet() = default;
 
@@ -43,8 +44,6 @@ std::shared_ptr<kpcCol> kpcCellGet::column() const {
 }
 
 std::string kpcCellGet::buffer() const { return Get ? Get->buffer() : std::string(); }
-
-Value kpcCellGet::currentVal() const { return editor_ ? editor_->currentVal() : Value(); }
 
 // ---- making and loading ----
 
@@ -60,28 +59,16 @@ kpcCellGet& kpcCellGet::Create(int nBuf, const std::string& cType) {
   lNeedUnlock = lActive = lKill = lValidList = false;
   nListItem = 1;
   if (rt::Upper(cType) == "D") nBuf = 10;
-  Get = std::make_unique<subget>(dataLink, cPicture);
-  Get->setFocus();
-  editor_ = std::make_unique<controls::FieldEditor>(*Get, controls::FieldEditor::Kind::FreeStanding);
-  editor_->cPicture = cPicture;
-  editor_->decimalKey = kpDecSep();
-  editor_->reading = controls::NumberReadingOf(cEuro, static_cast<int>(Get->buffer().size()));
-  editor_->nDatekey = kNoDateKey;
-  editor_->copyToClipboard = [](const std::string& text) { rt::GuiClipboard().setBuffer(text); };
-  editor_->clipboardText = []() -> std::optional<std::string> {
-    const Value text = rt::GuiClipboard().getBuffer();
-    if (!text.isText()) return std::nullopt;
-    return text.text();
-  };
-  bufferLength = nBuf > 0 ? nBuf : static_cast<int>(Get->buffer().size());
+  startEngine(controls::FieldEditor::Kind::FreeStanding);
+  if (nBuf > 0) bufferLength = nBuf;
   configure();
   return *this;
 }
 
 kpcCellGet& kpcCellGet::SetData(const Value& xData) {
-  if (!editor_) return *this;
-  editor_->setData(rt::Empty(xData) ? Value() : xData);
-  show(editor_->marked);
+  if (!hasEngine()) return *this;
+  editor->setData(rt::Empty(xData) ? Value() : xData);
+  showEngine();
   return *this;
 }
 
@@ -90,23 +77,11 @@ bool kpcCellGet::GetData() {
   return rt::Eval(dataLink, Value(Get->buffer())).logicalOr(true);
 }
 
-kpcCellGet& kpcCellGet::SetEditBuffer(const std::string& cBuffer) {
-  setData(Value(cBuffer));
-  return *this;
-}
-
-void kpcCellGet::show(const controls::Marking& marked) {
-  if (editBuffer().textOr("") != Get->buffer()) SetEditBuffer(Get->buffer());
-  editor_->changed = Get->buffer() != editor_->cOriginal;
-  setChanged(editor_->changed);
-  setMarked(rt::NewArray({marked.start, marked.end}));
-}
-
 bool kpcCellGet::kpUnForm(kpcHiBrow& grid, kpcCol& col, const std::string& cData) {
   const std::string type = rt::Upper(col.cargo.isArray() ? col.cargo.array()->get(cargo::kType).textOr("") : "");
   const Value value = Get && Get->type() == 'C'
                           ? Get->untransform()
-                          : kpXform(cData, type, editor_ ? editor_->reading : controls::NumberReading{});
+                          : kpXform(cData, type, reading());
   if (!grid.lErrorTrap) {
     rt::Eval(col.bGetBlock, value);
     return true;
@@ -131,23 +106,24 @@ bool kpcCellGet::kpUnForm(kpcHiBrow& grid, kpcCol& col, const std::string& cData
 // ---- the list ----
 
 Value kpcCellGet::focusTarget() {
-  if (lUseList && lListVisible && oListBox) return Value(oListBox);
+  if (lUseList && lListVisible && list()) return oListBox;
   return self();
 }
 
 void kpcCellGet::openlist(int nSelect) {
-  if (!oListBox) return;
-  oListBox->show();
-  if (oListBox->numItems() > 0) oListBox->setData(Value(nSelect < 1 ? 1 : nSelect), true);
-  oListBox->toFront();
+  auto pick = list();
+  if (!pick) return;
+  pick->show();
+  if (pick->numItems() > 0) pick->setData(Value(nSelect < 1 ? 1 : nSelect), true);
+  pick->toFront();
   lListVisible = true;
   if (auto grid = oBrow.lock()) grid->lListVisible = true;
-  rt::SetAppFocus(Value(oListBox));
+  rt::SetAppFocus(oListBox);
 }
 
 void kpcCellGet::closeList() {
   lListVisible = false;
-  if (oListBox) oListBox->hide();
+  if (auto pick = list()) pick->hide();
   if (auto grid = oBrow.lock()) grid->lListVisible = false;
 }
 
@@ -170,10 +146,11 @@ int kpcCellGet::listKey(int nKey) {
       return 0;
     }
   } else if (nKey == key::kEnter && lListVisible) {
-    const Value marked = oListBox->editBuffer();
-    if (!marked.array()->empty()) SetData(Value(oListBox->getItem(marked.array()->get(1).intOr(0))));
+    auto pick = list();
+    const Value marked = pick ? pick->editBuffer() : Value(rt::NewArray());
+    if (!marked.array()->empty()) SetData(Value(pick->getItem(marked.array()->get(1).intOr(0))));  // none: the text stays
     closeList();
-    editor_->changed = Get->buffer() != editor_->cOriginal;
+    editor->changed = Get->buffer() != editor->cOriginal;
   }
   return nKey;
 }
@@ -183,7 +160,7 @@ int kpcCellGet::listKey(int nKey) {
 void kpcCellGet::keyboard(const Value& key) { Keyboard(rt::gui::WholeKey(key)); }
 
 kpcCellGet& kpcCellGet::Keyboard(int nKey) {
-  if (!editor_ || ended_) return *this;
+  if (!hasEngine() || ended_) return *this;
   auto keepAlive = shared_from_this();  // the done block destroys the editor; this call still runs
   if (lUseList) nKey = listKey(nKey);
   bool handed = false;  // the key goes on to the grid
@@ -198,15 +175,13 @@ kpcCellGet& kpcCellGet::Keyboard(int nKey) {
     case controls::editkey::kCtrlA: handed = !lListVisible; break;
     default: {
       if (Get->type() == 'D' && (nKey == '+' || nKey == '-')) break;  // a date takes neither
-      const controls::FieldEditor::Outcome outcome = editor_->key(nKey);
+      const controls::FieldEditor::Outcome outcome = editKey(nKey);
       if (outcome.insertToggled)
         if (auto grid = oBrow.lock(); grid && grid->bInsKey.isBlock()) rt::Eval(grid->bInsKey);
-      if (outcome.refused) rt::Tone(400, 1);
-      if (outcome.scrollToStart) setFirstChar(1);
       if (!outcome.handled) handed = !lListVisible;
     }
   }
-  if (!ended_) show(editor_->marked);
+  if (!ended_) showEngine();
   if (handed && nKey != 0)
     if (auto grid = oBrow.lock()) grid->post(event::kKeyboard, nKey);
   return *this;
@@ -269,21 +244,21 @@ void kpcCellGet::lbUp(rt::gui::Point pos) {
     const int start = marked.isArray() ? marked.array()->get(1).intOr(1) : 1;
     const int end = marked.isArray() ? marked.array()->get(2).intOr(1) : 1;
     Get->setPos(std::min(start, end));
-    editor_->marked = {start, end};
+    editor->marked = {start, end};
     if (start == end && !InsertMode()) {
-      editor_->marked = {Get->Pos(), Get->Pos() + 1};
+      editor->marked = {Get->Pos(), Get->Pos() + 1};
       setMarked(rt::NewArray({Get->Pos(), Get->Pos() + 1}));
     }
   }
   GuiSle::lbUp(pos);
 }
 
+void kpcCellGet::rbUp(rt::gui::Point pos) {
+  if (editable) popEditMenu(rt::gui::ToValue(pos));
+}
+
 void kpcCellGet::destroy() {
-  if (oBttn && oBttn->status() == rt::gui::kCreated) oBttn->destroy();
-  if (oListBox && oListBox->status() == rt::gui::kCreated) oListBox->destroy();
-  oBttn.reset();
-  oListBox.reset();
-  bDone = cAlias = aItems = Value();
+  bDone = cAlias = Value();
   oBrow.reset();
   ended_ = true;
   GuiSle::destroy();

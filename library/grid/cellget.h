@@ -13,17 +13,14 @@
 #include <memory>
 #include <string>
 
-#include "library/controls/fieldeditor.h"
-#include "library/controls/subget.h"
+#include "library/controls/getutil.h"
 #include "library/grid/browlist.h"
 #include "runtime/core/value.h"
-#include "runtime/gui/controls/guipushbutton.h"
-#include "runtime/gui/controls/guisle.h"
 
 class kpcHiBrow;
 class kpcCol;
 
-class kpcCellGet : public rt::GuiSle {
+class kpcCellGet : public kpcGetUtil {
  public:
   // The runtime edit's arguments: the grid as parent, the cell's rectangle.
   kpcCellGet(const rt::Value& oParent, const rt::Value& oOwner, rt::gui::Point aPos, rt::gui::Size aSize,
@@ -31,13 +28,11 @@ class kpcCellGet : public rt::GuiSle {
   ~kpcCellGet() override;
   std::string className() const override { return "kpcCellGet"; }
 
-  // Set by the cell editing before Create.
-  std::string cPicture;
+  // Set by the cell editing before Create (and cPicture, cEuro, dataLink of the base).
   bool lJump = false;
   rt::Value bDone;  // (editor, key) when a key ends the edit
   int ColPos = 0;
   int ColCount = 0;
-  std::string cEuro = " ";
   rt::Value cAlias;              // the work area committed and unlocked (when text)
   std::weak_ptr<kpcHiBrow> oBrow;
   long lockedRecord = 0;         // the record the edit locked, when lNeedUnlock
@@ -51,11 +46,6 @@ class kpcCellGet : public rt::GuiSle {
   bool lAutoOpen = false;
   bool lOpenOnEmpty = false;
   bool lKill = false;        // the list lost the focus: its Esc cancels the edit
-  bool lUseList = false;
-  bool lListVisible = false;
-  rt::Value aItems;
-  std::shared_ptr<kpcBrowList> oListBox;
-  std::shared_ptr<rt::GuiPushButton> oBttn;
 
   // Makes the control and the edit engine on the data link (status 2 without
   // one). nBuf: the text length (10 for a date; 0: the engine's buffer).
@@ -66,27 +56,25 @@ class kpcCellGet : public rt::GuiSle {
   // Writes the buffer through the data link; false when the store failed
   // (the editor stays open).
   bool GetData();
-  // Shows cBuffer as the control's text.
-  kpcCellGet& SetEditBuffer(const std::string& cBuffer);
   // One key (see the head of this file).
   kpcCellGet& Keyboard(int nKey);
   // Stores cData into the column: typed by the column's type, through its
   // get block, under the grid's error trap when lErrorTrap. False when the
   // trapped store failed (bErrorAction or a tone, cErrorText to the log hook).
   bool kpUnForm(kpcHiBrow& oBrow, kpcCol& oCol, const std::string& cData);
-  // The typed value of the buffer.
-  rt::Value currentVal() const;
   // The window the focus should go to: the open list, else the editor.
   rt::Value focusTarget();
   // Shows the list at item nSelect and gives it the focus.
   void openlist(int nSelect);
-  // Destroys the drop button, the list and the editor.
+  // Drops the edit's blocks, then destroys the editor with its drop button and list.
   void destroy();
   // The engine's buffer ("" before Create).
   std::string buffer() const;
 
   void keyboard(const rt::Value& key) override;
   void lbUp(rt::gui::Point pos) override;
+  // The edit menu over the editor, when it is editable.
+  void rbUp(rt::gui::Point pos) override;
 
  private:
   // Ends the edit by `nKey` (Up, Down, Enter, Tab): false while the date is
@@ -98,12 +86,9 @@ class kpcCellGet : public rt::GuiSle {
   int listKey(int nKey);
   void closeList();
   void unlock();
-  // The buffer, the changed flag and the marking shown.
-  void show(const controls::Marking& marked);
   std::shared_ptr<kpcCol> column() const;
+  std::shared_ptr<kpcBrowList> list() const { return oListBox.as<kpcBrowList>(); }
 
-  std::unique_ptr<subget> Get;
-  std::unique_ptr<controls::FieldEditor> editor_;
   bool ended_ = false;  // the done block ran: nothing more is shown
 };
 

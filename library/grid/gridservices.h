@@ -1,8 +1,7 @@
 #pragma once
 // What the grid's cell editing asks of the popups: the short note shown when
-// a record cannot be locked, and the memo popup a memo cell opens. Until the
-// library's popups are wired here they are the runtime's message box and no
-// memo popup; tests put in their own. Safe from any thread.
+// a record cannot be locked (kpQmsg), and the memo popup a memo cell opens
+// (none until it is wired here). Tests put in their own. Safe from any thread.
 
 #include <functional>
 #include <string>
