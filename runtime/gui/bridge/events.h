@@ -27,6 +27,7 @@ constexpr int kQuit = 1048633;
 constexpr int kScroll = 1048640;      // mp1 {position, command}
 constexpr int kSpinUp = 1048641;      // a spin button was stepped up by the user; mp1 the value
 constexpr int kSpinDown = 1048642;    // stepped down
+constexpr int kEndSpin = 1048643;     // the user let go of a spin button's arrow or step key; mp1 the value
 constexpr int kItemMarked = 1048848;  // list: mp1 item number; menu: item position
 constexpr int kItemSelected = 1048850;
 constexpr int kSelected = 1048912;    // check, radio and three-state boxes: mp1 the new state

@@ -1,9 +1,12 @@
 #include "runtime/gui/controls/guispinbutton.h"
 
 #include <QLineEdit>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QSpinBox>
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/window_qt.h"
@@ -18,11 +21,21 @@ class SpinBox : public QSpinBox {
 
   void stepBy(int steps) override {
     QSpinBox::stepBy(steps);
+    stepped_ = true;
     if (auto self = std::static_pointer_cast<GuiSpinButton>(owner_.lock()))
       self->postInput(steps > 0 ? gui::event::kSpinUp : gui::event::kSpinDown, value());
   }
 
  protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    QSpinBox::mouseReleaseEvent(event);
+    endRun();
+  }
+  void keyReleaseEvent(QKeyEvent* event) override {
+    QSpinBox::keyReleaseEvent(event);
+    if (!event->isAutoRepeat()) endRun();
+  }
+
   QString textFromValue(int value) const override {
     if (!padWithZeros) return QSpinBox::textFromValue(value);
     const int width = static_cast<int>(QString::number(std::max(std::abs(minimum()), std::abs(maximum()))).size());
@@ -35,7 +48,15 @@ class SpinBox : public QSpinBox {
   void allowTyping(bool allow) { lineEdit()->setReadOnly(!allow); }
 
  private:
+  // Reports the end of a run of steps, once.
+  void endRun() {
+    if (!std::exchange(stepped_, false)) return;
+    if (auto self = std::static_pointer_cast<GuiSpinButton>(owner_.lock()))
+      self->postInput(gui::event::kEndSpin, value());
+  }
+
   std::weak_ptr<Object> owner_;
+  bool stepped_ = false;  // a step since the last end of a run
 };
 
 }  // namespace
@@ -86,6 +107,20 @@ void GuiSpinButton::showData(const Value& value) {
   });
 }
 
+bool GuiSpinButton::spinUp() { return step(1); }
+
+bool GuiSpinButton::spinDown() { return step(-1); }
+
+bool GuiSpinButton::step(int by) {
+  const int before = value_.load();
+  int next = before + by;
+  if (next > max_ || next < min_) next = !wrap ? before : by > 0 ? min_.load() : max_.load();
+  if (next == before) return false;
+  setData(next);
+  setChanged(true);
+  return true;
+}
+
 void GuiSpinButton::handleEvent(int event, const Value& mp1, const Value& mp2) {
   if (event == gui::event::kSelected)
     runSlot(onChanged, mp1);
@@ -93,6 +128,8 @@ void GuiSpinButton::handleEvent(int event, const Value& mp1, const Value& mp2) {
     up(mp1);
   else if (event == gui::event::kSpinDown)
     down(mp1);
+  else if (event == gui::event::kEndSpin)
+    endSpin();
   else
     DataControl::handleEvent(event, mp1, mp2);
 }
@@ -100,5 +137,7 @@ void GuiSpinButton::handleEvent(int event, const Value& mp1, const Value& mp2) {
 void GuiSpinButton::up(const Value& value) { runSlot(onUp, value); }
 
 void GuiSpinButton::down(const Value& value) { runSlot(onDown, value); }
+
+void GuiSpinButton::endSpin() { runSlot(onEndSpin, editBuffer()); }
 
 }  // namespace rt

@@ -31,18 +31,30 @@ class GuiSpinButton : public gui::DataControl {
   // Slots run after the user stepped the value up or down: (value, NIL, self).
   Value onUp;
   Value onDown;
+  // Slot run when the user lets go of an arrow or step key after stepping,
+  // and by endSpin(): (value, NIL, self).
+  Value onEndSpin;
+
+  // Steps the value one up or down as an arrow does: past a limit it wraps
+  // when `wrap` is set, else it stays. True when the value changed.
+  bool spinUp();
+  bool spinDown();
 
   void handleEvent(int event, const Value& mp1, const Value& mp2) override;
   // Handlers of a step up or down by the user, with the value the step
   // set; each runs its slot.
   virtual void up(const Value& value);
   virtual void down(const Value& value);
+  // The end of a run of steps; runs its slot.
+  virtual void endSpin();
 
  protected:
   QWidget* makeWidget(QWidget* parentWidget) override;
   void showData(const Value& value) override;
 
  private:
+  bool step(int by);
+
   std::atomic<int> min_{0};
   std::atomic<int> max_{100};
   std::atomic<int> value_{0};  // kept in step with the native spin box

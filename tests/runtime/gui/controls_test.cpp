@@ -651,6 +651,41 @@ TEST(Controls, SpinButtonReportsStepsAndWraps) {
   });
 }
 
+TEST(Controls, SpinButtonStepsOnceForTheProgramAndReportsTheEndOfARun) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog({300, 200});
+    auto spin = std::make_shared<GuiSpinButton>(Value(dialog->drawingArea), Value(), Point{10, 100}, Size{80, 24});
+    spin->setNumLimits(1, 12);
+    spin->setData(11);
+    ASSERT_TRUE(spin->create());
+    std::vector<int> ends;
+    spin->onEndSpin = NewBlock([&](ValueList& a) { return ends.push_back(a.at(0).intOr(0)), Value(); });
+
+    struct Step {
+      bool wrap, up;
+      int from;
+      bool stepped;
+      int to;
+    };
+    const Step steps[] = {{true, true, 11, true, 12}, {true, true, 12, true, 1},  {true, false, 1, true, 12},
+                          {false, true, 12, false, 12}, {false, false, 1, false, 1}, {false, false, 5, true, 4}};
+    for (const Step& s : steps) {
+      spin->wrap = s.wrap;
+      spin->setData(s.from);
+      EXPECT_EQ(s.up ? spin->spinUp() : spin->spinDown(), s.stepped) << s.from << (s.up ? " up" : " down");
+      EXPECT_EQ(spin->editBuffer(), Value(s.to));
+    }
+    PumpPending();
+    EXPECT_EQ(CallOnQt([&] { return static_cast<QSpinBox*>(spin->widget())->value(); }), 4) << "the widget follows";
+    EXPECT_TRUE(ends.empty()) << "the program's own steps end no run";
+
+    Type(spin, Qt::Key_Up);
+    EXPECT_TRUE(PumpUntil([&] { return !ends.empty(); }));
+    EXPECT_EQ(ends, std::vector<int>{5}) << "letting go of the key ends the run";
+    dialog->destroy();
+  });
+}
+
 TEST(Controls, MadeBitmapsTakeWhatIsDrawnOnThem) {
   GuiBitmap bitmap;
   EXPECT_FALSE(bitmap.make(0, 5));
