@@ -172,6 +172,16 @@ void GuiMle::insert(int at, const std::string& text) {
   gui::CallOnQt([] {});  // the cached text follows through textChanged
 }
 
+void GuiMle::insert(const std::string& text) {
+  widgetOp<QPlainTextEdit>([shown = toQt(text)](QPlainTextEdit* edit) {
+    QTextCursor c = edit->textCursor();
+    c.clearSelection();
+    c.insertText(shown);
+    edit->setTextCursor(c);
+  });
+  gui::CallOnQt([] {});  // the cached text follows through textChanged
+}
+
 void GuiMle::deleteText(int at, int count) {
   widgetOp<QPlainTextEdit>([at, count](QPlainTextEdit* edit) {
     QString text = edit->toPlainText();

@@ -18,7 +18,7 @@ class GuiMle : public gui::DataControl {
          gui::Size size = {}, const Value& presParams = Value(), bool visible = true);
   std::string className() const override { return "GuiMle"; }
 
-  // Set before create().
+  // Set before create() (or followed by configure()).
   bool editable = true;
   bool wordWrap = true;
   bool horizScroll = true;
@@ -39,6 +39,8 @@ class GuiMle : public gui::DataControl {
   void setMarked(const Value& range);
   // Inserts `text` before position `at`; deletes `count` characters from `at`.
   void insert(int at, const std::string& text);
+  // Inserts `text` at the cursor, which ends after it.
+  void insert(const std::string& text);
   void deleteText(int at, int count);
   // Position where shown line `line` starts; 0 past the last line.
   int charFromLine(int line) const;

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScrollBar>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -260,6 +261,31 @@ TEST(Controls, MultiLineEditCountsLineEndsAsTwoCharacters) {
     testing::TypeText(mle, "g");
     PumpPending();
     EXPECT_EQ(mle->editBuffer(), "ab\r\ncd\r\ng\r\n\r\nef");
+    mle->insert("hi");
+    EXPECT_EQ(mle->editBuffer(), "ab\r\ncd\r\nghi\r\n\r\nef") << "at the cursor";
+    EXPECT_EQ(mle->pos(), 12) << "the cursor ends after the insert";
+    dialog->destroy();
+  });
+}
+
+TEST(Controls, MultiLineEditTakesChangedSettingsOnConfigure) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog({400, 300});
+    auto mle = std::make_shared<GuiMle>(Value(dialog->drawingArea), Value(), Point{10, 10}, Size{360, 200});
+    ASSERT_TRUE(mle->create());
+    auto readOnly = [&] { return CallOnQt([&] { return static_cast<QPlainTextEdit*>(mle->widget())->isReadOnly(); }); };
+    mle->editable = false;
+    EXPECT_FALSE(readOnly()) << "a member alone changes nothing";
+    mle->configure();
+    EXPECT_TRUE(readOnly());
+    SetAppFocus(Value(mle));
+    PumpPending();
+    testing::TypeText(mle, "x");
+    PumpPending();
+    EXPECT_EQ(mle->editBuffer(), "") << "nothing typed into a read-only edit";
+    mle->editable = true;
+    mle->configure();
+    EXPECT_FALSE(readOnly());
     dialog->destroy();
   });
 }
