@@ -12,7 +12,8 @@ namespace popups {
 
 namespace event = rt::gui::event;
 
-PopupSession::PopupSession(kpcDlgPtr box, const rt::Value& background) : box_(std::move(box)) {
+PopupSession::PopupSession(kpcDlgPtr box, const rt::Value& background, bool modal)
+    : box_(std::move(box)), modal_(modal) {
   created_ = box_->create();
   if (!created_) return;
   rt::Value colour = background;
@@ -21,7 +22,7 @@ PopupSession::PopupSession(kpcDlgPtr box, const rt::Value& background) : box_(st
     if (pair.isArray()) colour = pair.array()->get(2);
   }
   if (!colour.isNil()) box_->drawingArea->setPresParam(rt::gui::pp::kBackground, colour);
-  box_->setModalState(2);
+  if (modal_) box_->setModalState(2);
   box_->SetBtn("disablemax");
 }
 
@@ -81,8 +82,8 @@ bool PopupSession::runUntilClose() {
 void PopupSession::end() {
   if (ended_) return;
   ended_ = true;
-  if (created_) box_->setModalState(1);
-  if (focusKept_ && !lastFocus_.isNil()) rt::SetAppFocus(lastFocus_);
+  if (created_ && modal_) box_->setModalState(1);
+  if (modal_ && focusKept_ && !lastFocus_.isNil()) rt::SetAppFocus(lastFocus_);
   box_->destroy();
 }
 

@@ -21,8 +21,9 @@ class PopupSession {
  public:
   // Creates `box` (already configured), gives its drawing area the
   // background `background` (NIL: the library's), makes it
-  // application-modal and disables its maximise button.
-  PopupSession(kpcDlgPtr box, const rt::Value& background = {});
+  // application-modal (unless `modal` is false) and disables its maximise
+  // button. A popup that is not modal leaves the focus where it is at the end.
+  PopupSession(kpcDlgPtr box, const rt::Value& background = {}, bool modal = true);
   ~PopupSession();
   PopupSession(const PopupSession&) = delete;
   PopupSession& operator=(const PopupSession&) = delete;
@@ -53,6 +54,7 @@ class PopupSession {
 
  private:
   kpcDlgPtr box_;
+  bool modal_ = true;
   bool created_ = false;
   bool focusKept_ = false;
   bool ended_ = false;

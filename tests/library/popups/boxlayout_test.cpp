@@ -7,7 +7,10 @@
 
 #include "library/controls/librarydefaults.h"
 #include "library/popups/buttonboxes.h"
+#include "library/popups/listchoice.h"
 #include "library/popups/notify.h"
+#include "library/popups/textprompts.h"
+#include "library/controls/gridcoords.h"
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/core/date.h"
@@ -185,6 +188,59 @@ TEST(NotifyLayout, PagingMovesByOptionAndByPage) {
   NotifyPages none(0, 1);
   EXPECT_EQ(none.buttons(), 0);
   EXPECT_EQ(none.move(0, false), 0);
+}
+
+}  // namespace
+}  // namespace popups
+
+namespace popups {
+namespace {
+
+TEST(PromptLayout, SizesFollowThePromptAndTheField) {
+  struct Case {
+    const char* what;
+    int lines;
+    double nWd, nGetWd;
+    bool buttons;
+    PromptLayout expected;
+  };
+  const Case cases[] = {
+      {"file name", 1, 16, kpCalcWd(60), true, {6.2, 56, 3.5, 4.4, kpCalcWd(60), 5.5, 21, 31}},
+      {"page number", 1, 11, 4, true, {6.2, 26, 3.5, 12, 4, 5.5, 6, 16}},
+      {"password without buttons", 1, 15, kpCalcWd(12), false, {4.7, 26, 3.5, (26 - kpCalcWd(12)) / 2 + 1,
+                                                                  kpCalcWd(12), 4.0, 6, 16}},
+      {"three lines", 3, 10, 4, true, {8.2, 26, 5.5, 12, 4, 7.5, 6, 16}},
+      {"a wide prompt", 1, 75, 4, true, {6.2, 62, 3.5, 30, 4, 5.5, 24, 34}},
+  };
+  for (const Case& c : cases) {
+    PromptLayout l = LayOutPrompt(c.lines, c.nWd, c.nGetWd, c.buttons);
+    EXPECT_DOUBLE_EQ(l.nRows, c.expected.nRows) << c.what;
+    EXPECT_DOUBLE_EQ(l.nCols, c.expected.nCols) << c.what;
+    EXPECT_DOUBLE_EQ(l.fieldRow, c.expected.fieldRow) << c.what;
+    EXPECT_NEAR(l.fieldCol, c.expected.fieldCol, 1e-9) << c.what;
+    EXPECT_DOUBLE_EQ(l.buttonRow, c.expected.buttonRow) << c.what;
+    EXPECT_DOUBLE_EQ(l.okCol, c.expected.okCol) << c.what;
+    EXPECT_DOUBLE_EQ(l.cancelCol, c.expected.cancelCol) << c.what;
+  }
+  EXPECT_TRUE(PromptCancelled(" "));
+  EXPECT_FALSE(PromptCancelled(""));
+  EXPECT_FALSE(PromptCancelled("  "));
+}
+
+TEST(ChoiceLayout, TitleBarAndButtonsMoveTheList) {
+  ChoiceLayout with = LayOutChoice(10, 24, true, true);
+  EXPECT_DOUBLE_EQ(with.listRow, 1);
+  EXPECT_DOUBLE_EQ(with.listHeight, 8.5);
+  EXPECT_DOUBLE_EQ(with.listWidth, 24);
+  EXPECT_DOUBLE_EQ(with.buttonRow, 9.8);
+  EXPECT_DOUBLE_EQ(with.okCol, 8.1);
+  EXPECT_DOUBLE_EQ(with.cancelCol, 13.6);
+  ChoiceLayout bare = LayOutChoice(10, 24, false, false);
+  EXPECT_DOUBLE_EQ(bare.listRow, 1.1);
+  EXPECT_DOUBLE_EQ(bare.listCol, 1.25);
+  EXPECT_DOUBLE_EQ(bare.listHeight, 10.6);
+  EXPECT_DOUBLE_EQ(bare.listWidth, 23.7);
+  EXPECT_DOUBLE_EQ(bare.buttonRow, 10.5);
 }
 
 }  // namespace

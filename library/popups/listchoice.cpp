@@ -1,0 +1,154 @@
+#include "library/popups/listchoice.h"
+
+#include <memory>
+
+#include "library/controls/factory.h"
+#include "library/controls/gridcoords.h"
+#include "library/controls/librarydefaults.h"
+#include "library/controls/pushbuttons.h"
+#include "library/popups/popupsession.h"
+#include "runtime/core/array.h"
+#include "runtime/core/callstack.h"
+#include "runtime/core/codeblock.h"
+#include "runtime/core/text.h"
+#include "runtime/gui/bridge/events.h"
+#include "runtime/gui/bridge/keys.h"
+#include "runtime/gui/controls/guilistbox.h"
+
+namespace popups {
+
+ChoiceLayout LayOutChoice(double nRows, double nCols, bool buttons, bool titleBar) {
+  ChoiceLayout layout;
+  layout.listRow = titleBar ? 1 : 1.1;
+  layout.listCol = titleBar ? 1 : 1.25;
+  layout.listWidth = nCols + (titleBar ? 0 : -0.3);
+  layout.listHeight = (buttons ? nRows - 1.5 : nRows + 0.1) + (titleBar ? 0 : 0.5);
+  layout.buttonRow = titleBar ? nRows - 0.2 : nRows + 0.5;
+  layout.okCol = (nCols - 10) / 2 + 1.1;
+  layout.cancelCol = layout.okCol + 4.5 + 1.0;
+  return layout;
+}
+
+}  // namespace popups
+
+namespace {
+
+using rt::Value;
+namespace event = rt::gui::event;
+namespace key = rt::gui::key;
+
+// The choice's list: in single mode Up on the first item marks the last and
+// Down on the last marks the first when it wraps, and a click chooses when
+// it is set to.
+class ChoiceList : public rt::GuiListBox {
+ public:
+  using GuiListBox::GuiListBox;
+  bool wrap = false;
+  bool clickChooses = false;
+
+  void keyboard(const Value& key) override {
+    if (wrap && markMode == kSingle) {
+      const int count = numItems();
+      const int marked = FirstMarked();
+      if (rt::gui::WholeKey(key) == key::kUp && marked == 1) return void(setData(Value(count)));
+      if (rt::gui::WholeKey(key) == key::kDown && marked == count) return void(setData(Value(1)));
+    }
+    GuiListBox::keyboard(key);
+  }
+
+  void lbUp(rt::gui::Point pos) override {
+    GuiListBox::lbUp(pos);
+    if (clickChooses && markMode == kSingle) post(event::kItemSelected, Value(FirstMarked()));
+  }
+
+  int FirstMarked() const {
+    Value marked = editBuffer();
+    return marked.isArray() && !marked.array()->empty() ? marked.array()->get(1).intOr(0) : 0;
+  }
+};
+
+}  // namespace
+
+Value kpAChoose(const Value& aList, const Value& nRows, const Value& nCols, const Value& cTitle, const Value& nRowAdj,
+                const Value& nColAdj, const Value& lVscroll, const Value& lBttn, const Value& lTitleBar,
+                const Value& cCompname, const Value& nSelect, const Value& oOwner, const Value& lWrap,
+                const Value& cSel, const Value& lClick, const Value& lOvdPx) {
+  RT_PROC("KPACHOOSE");
+  const bool pixels = !lOvdPx.logicalOr(false) && IsPixelMode(kpSetCoords().textOr("rc"));
+  double rows = rt::Empty(nRows) ? (pixels ? 200 : 10) : nRows.numOr(10);
+  double cols = rt::Empty(nCols) ? (pixels ? 240 : 24) : nCols.numOr(24);
+  const bool single = rt::Upper(cSel.textOr("S")) == "S";
+  Value result = single ? Value(0) : Value(rt::NewArray());
+
+  kpcDlgPtr box = kpModal(rows, cols, cTitle, nRowAdj, nColAdj, Value(), oOwner, lOvdPx);
+  std::weak_ptr<kpcDlg> weakBox = box;
+  box->onKeyboard = popups::KeyHandler([weakBox](int code, const Value&) {
+    if (code == key::kEsc)
+      if (auto b = weakBox.lock()) popups::PostClose(b->self());
+  });
+  box->titleBar = lTitleBar.logicalOr(true);
+  popups::PopupSession session(box);
+  if (!session.created()) return result;
+  if (pixels) {
+    rt::gui::Size area = box->drawingArea->currentSize();
+    rows = area.h / kRowPixels;
+    cols = area.w / kColumnPixels;
+  }
+  const bool buttons = lBttn.logicalOr(true);
+  const popups::ChoiceLayout layout = popups::LayOutChoice(rows, cols, buttons, box->titleBar);
+
+  Placement place(session.area(), true);
+  auto list = MakeControl<ChoiceList>(place, place.rect(layout.listRow, layout.listCol, layout.listHeight, layout.listWidth));
+  list->markMode = single ? rt::GuiListBox::kSingle : rt::GuiListBox::kMultiple;
+  list->vertScroll = lVscroll.logicalOr(true);
+  list->tabStop = true;
+  list->wrap = lWrap.logicalOr(false);
+  list->clickChooses = lClick.logicalOr(false);
+  if (list->wrap) list->programKeysFirst(true);
+  ApplyLook(*list, Value(rt::NewArray({16777216, 33554431})), cCompname.isNil() ? kpSetFont() : cCompname);
+  list->create();
+  if (aList.isArray())
+    for (const Value& item : aList.array()->items) list->addItem(item.textOr(""));
+  if (nSelect.isNil() || nSelect.numOr(0) > 0) list->setData(Value(rt::NewArray({nSelect.isNil() ? Value(1) : nSelect})), true);
+
+  std::weak_ptr<ChoiceList> weakList = list;
+  auto choose = [&result, single, weakList, weakBox] {
+    auto l = weakList.lock();
+    if (!l) return;
+    Value marked = l->editBuffer();
+    if (single)
+      result = Value(l->FirstMarked());
+    else
+      result = marked.isArray() ? marked : Value(rt::NewArray());
+    if (auto b = weakBox.lock()) popups::PostClose(b->self());
+  };
+  list->onItemSelected = Value(rt::NewBlock([choose](rt::ValueList&) {
+    choose();
+    return Value();
+  }));
+  if (buttons) {
+    for (const auto& [caption, col, group, action] :
+         {std::tuple{"OK", layout.okCol, 1, std::function<void()>(choose)},
+          std::tuple{"Cancel", layout.cancelCol, 3, std::function<void()>([weakBox] {
+                       if (auto b = weakBox.lock()) popups::PostClose(b->self());
+                     })}}) {
+      PshBtnArgs args;
+      args.nRow = layout.buttonRow;
+      args.nCol = col;
+      args.nColWd = 4.5;
+      args.oParent = session.area();
+      args.xCap = caption;
+      args.nGroup = group;
+      args.lOvdPx = true;
+      args.bAct = Value(rt::NewBlock([action](rt::ValueList&) {
+        action();
+        return Value();
+      }));
+      kpPshBtn(args);
+    }
+  }
+  session.show(list->self());
+  session.runUntilClose();
+  session.end();
+  return result;
+}
