@@ -55,6 +55,7 @@ struct GuiStatic::Look {
   bool symbolFace = false;
   bool across = true;  // a line runs left to right (else bottom to top)
   bool autoSize = false;
+  bool filled = false;  // a background colour was given: a new caption keeps it
 };
 
 GuiStatic::GuiStatic(const Value& parent, const Value& owner, gui::Point pos, gui::Size size,
@@ -68,7 +69,8 @@ GuiStatic::Look GuiStatic::look() const {
     std::lock_guard lock(captionMutex_);
     shown = caption;
   }
-  Look l{type, options, shown, {}, false, size.w >= size.h, autoSize};
+  Look l{type, options, shown, {}, false, size.w >= size.h, autoSize,
+         presParam(gui::pp::kBackground).isNumber()};
   if (auto bitmap = shown.as<GuiBitmap>()) l.image = gfx::ToQImage(bitmap->image());
   l.symbolFace = usesSymbolFace();
   return l;
@@ -89,7 +91,7 @@ void GuiStatic::show(QWidget* w, const Look& l) {
   }
   auto* label = static_cast<QLabel*>(w);
   label->setFrameStyle(QFrame::NoFrame);
-  label->setAutoFillBackground(false);
+  label->setAutoFillBackground(l.filled);
   label->clear();
   switch (l.type) {
     case kText:

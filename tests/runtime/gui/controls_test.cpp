@@ -780,6 +780,18 @@ TEST(Looks, PresentationParametersReachTheWidget) {
   });
 }
 
+TEST(Looks, ATextStaticKeepsItsBackgroundWhenItsCaptionChanges) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog({300, 200});
+    auto label = std::make_shared<GuiStatic>(Value(dialog->drawingArea), Value(), Point{10, 100}, Size{100, 20});
+    label->setColorBG(color::kRgbBit + 255);
+    ASSERT_TRUE(label->create());
+    label->setCaption("14");
+    EXPECT_TRUE(CallOnQt([&] { return label->widget()->autoFillBackground(); }));
+    dialog->destroy();
+  });
+}
+
 TEST(Looks, CompoundFontNames) {
   struct Case {
     const char* name;
