@@ -11,7 +11,6 @@
 // and its window belong to the thread that made it; the window's loop runs
 // in that thread.
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,8 +63,6 @@ class kpcPrv3 : public kpcPrn3 {
   bool lShowFirst = false;
   int nNumCopies = 1;
   bool lDrag = false;
-  // Asks "Go To Page:" for a page from 1 to nLen; 0 when the user cancels.
-  std::function<int(int nLen)> askPage;
   rt::gui::Point aDragStart;
   std::shared_ptr<kpcPshBtn> oMargBtn;
   // The window's slots that the key handler reads.
@@ -126,7 +123,8 @@ class kpcPrv3 : public kpcPrn3 {
   void dragpage(rt::gui::Point aPos);
 
   // Reference line and column (referencelines.cpp) ----------------------------
-
+  // Show the reference row (nRefLine) or column (nRefCol) where it is set
+  // now, 0 for none, and give the focus back to the key holder.
   void drawRefLine();
   void drawRefCol();
 
@@ -146,10 +144,14 @@ class kpcPrv3 : public kpcPrn3 {
   void buildPanel();
   // Binds oPS to the page on screen (true) or back to the printer.
   void bindToScreen(bool screen);
-  // Draws one reference line over the page.
-  void drawRefLines(int& nOld, int nNew, bool row);
+  // Draws the reference row and column over the page, where they are set.
+  void drawReferences();
+  // Paints the page again when a reference line moved from nOld to nNew.
+  void moveReference(int nOld, int nNew);
   void printRange();
   bool isPageMode() const;
+  // The window as the owner of messages; NIL before it is built.
+  rt::Value oPwinValue() const { return oPwin ? rt::Value(oPwin) : rt::Value(); }
   bool lIsOpen = false;
   bool lIsNewPage = false;
   bool lExit = false;
@@ -157,10 +159,6 @@ class kpcPrv3 : public kpcPrn3 {
 };
 
 using kpcPrv3Ptr = std::shared_ptr<kpcPrv3>;
-
-// The preview's "Go To Page:" question over oOwner: a page from 0 to nLen,
-// 0 when the user cancels.
-int AskPageNumber(const kpcDlgPtr& oOwner, int nLen);
 
 // The help page's list of keys: 37 lines of 52 characters joined by LF.
 std::string PreviewHelpText();

@@ -3,16 +3,14 @@
 // print choice and stay-on-top.
 #include <cmath>
 
-#include "library/controls/textstatics.h"
 #include "library/print/kpcprv3.h"
-#include "library/util/prompts.h"
+#include "library/print/printprompts.h"
 #include "runtime/core/array.h"
 #include "runtime/core/callstack.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/core/numtext.h"
 #include "runtime/core/text.h"
 #include "runtime/gui/bridge/application.h"
-#include "runtime/gui/bridge/eventloop.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/keys.h"
 #include "runtime/gui/controls/guicheckbox.h"
@@ -85,7 +83,7 @@ void kpcPrv3::pWinKeys(int nKey) {
     gotoPage(rt::Value(static_cast<int>(aSegments.size())));
   } else if (IsLetter(nKey, 'N')) {
     if (aSegments.size() > 1) {
-      const int page = askPage ? askPage(static_cast<int>(aSegments.size())) : 0;
+      const int page = print::CurrentPrompts().askPage(static_cast<int>(aSegments.size()), oPwinValue());
       if (page > 0) gotoPage(rt::Value(page));
     }
   } else if (oArea && (nKey == kUp || nKey == kDown || nKey == kCtrlUp || nKey == kCtrlDown || nKey == kPgUp ||
@@ -134,11 +132,11 @@ void kpcPrv3::printRange() {
   const int last = static_cast<int>(rt::Val(oTget->editBuffer().textOr("")).value);
   lPrinted = false;
   if (first <= 0 || last <= 0) {
-    util::Notify({"One or more Range values is empty"});
+    print::CurrentPrompts().note({"One or more Range values is empty"}, oPwinValue());
   } else if (last > pages) {
-    util::Notify({"A page # is out of Range"});
+    print::CurrentPrompts().note({"A page # is out of Range"}, oPwinValue());
   } else if (first > last) {
-    util::Notify({"First page # must be", "less than second page #"});
+    print::CurrentPrompts().note({"First page # must be", "less than second page #"}, oPwinValue());
   } else {
     printSeg("range", first, last);
     lPrinted = true;
@@ -190,38 +188,3 @@ void kpcPrv3::dragpage(rt::gui::Point aPos) {
   oArea->bump(dy / 20);
 }
 
-int AskPageNumber(const kpcDlgPtr& oOwner, int nLen) {
-  auto box = kpModal(rt::Value(3), rt::Value(24), rt::Value(" "), {}, {}, {}, oOwner ? rt::Value(oOwner) : rt::Value());
-  box->create();
-  kpSay(1, 2, "Go To Page:", rt::Value(box->drawingArea), {}, rt::Value("L"), {}, rt::Value("9.Arial"));
-  const PixelRect r = Placement(rt::Value(box->drawingArea), rt::Value(true)).rect(1, 14, 1, 6);
-  auto field = std::make_shared<rt::GuiSle>(rt::Value(box->drawingArea), rt::Value(), r.pos(), r.size());
-  field->bufferLength = 4;
-  field->setFontCompoundName("9.Arial");
-  field->create();
-  field->setData(rt::Value("1"));
-  int answer = -1;
-  // Enter takes a page within the document; Esc cancels.
-  field->onKeyboard = rt::NewBlock([&](rt::ValueList& a) {
-    const int key = rt::gui::WholeKey(a[0]);
-    if (key == kEsc) answer = 0;
-    if (key == 13) {
-      const int page = static_cast<int>(rt::Val(field->editBuffer().textOr("")).value);
-      if (page >= 0 && page <= nLen) answer = page;
-    }
-    if (key != kEsc && key != 13) field->defaultKey(key);
-    return rt::Value();
-  });
-  box->onClose = rt::NewBlock([&](rt::ValueList&) {
-    answer = 0;
-    return rt::Value();
-  });
-  box->setModalState(2);
-  box->show();
-  const rt::Value lastFocus = rt::SetAppFocus(field->self());
-  rt::DispatchEventsUntil([&](int) { return answer >= 0; });
-  box->setModalState(1);
-  box->destroy();
-  if (!lastFocus.isNil()) rt::SetAppFocus(lastFocus);
-  return answer;
-}

@@ -21,7 +21,6 @@ void kpcPrv3::create() {
   lDrag = false;
   lIsNewPage = false;
   nNumCopies = std::max(1, numCopies());
-  if (!askPage) askPage = [this](int nLen) { return AskPageNumber(oPwin, nLen); };
   pendingOrientation_ = ready() ? setOrientation().intOr(1) : 1;
 }
 

@@ -89,20 +89,13 @@ void kpcPrv3::drawseg() {
       oPS->setAttrLine(kept);
     }
     oPS->segDraw(nSeg);
+    drawReferences();
     const auto at = std::find(aSegments.begin(), aSegments.end(), nSeg);
     nCurPage = at == aSegments.end() ? 0 : static_cast<int>(at - aSegments.begin()) + 1;
   }
   if (oPageSay) {
     oPageSay->setCaption(rt::Value(kpStrnum(rt::Value(nCurPage)) + "/" +
                                    kpStrnum(rt::Value(static_cast<int>(aSegments.size())))));
-  }
-  if (nRefLine > 0) {
-    nOldRefL = 0;  // the fresh page carries no line yet
-    drawRefLine();
-  }
-  if (nRefCol > 0) {
-    nOldRefC = 0;
-    drawRefCol();
   }
   lIsNewPage = false;
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "library/print/kpcprn3.h"
-#include "library/util/prompts.h"
+#include "library/print/printprompts.h"
 #include "runtime/core/array.h"
 #include "runtime/core/callstack.h"
 #include "runtime/core/text.h"
@@ -33,12 +33,11 @@ bool SwitchOn(const rt::Value& cMode) {
 kpcPrn3::kpcPrn3(const rt::Value& cPrinterName, const rt::Value& lShowErrMsg, const rt::Value& oOwner,
                  const rt::Value& lDevFlag) {
   RT_PROC("kpcPrn3:Init");
-  (void)oOwner;  // the message boxes of this build have no owner
   lDev = lDevFlag.logicalOr(false);
   GuiPrinter::create(cPrinterName.textOr(""));
   lInitErr = devName().isNil();
   if (lInitErr && lShowErrMsg.logicalOr(true)) {
-    util::Notify({"Printer Not Initialized", "Notify System Administrator"});
+    print::CurrentPrompts().message({"Printer Not Initialized", "Notify System Administrator"}, oOwner);
   }
 }
 

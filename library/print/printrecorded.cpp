@@ -2,7 +2,7 @@
 // printer as one job that carries the copy count, checked at start and end.
 #include "library/print/kpcprv3.h"
 #include "library/util/numbers.h"
-#include "library/util/prompts.h"
+#include "library/print/printprompts.h"
 #include "runtime/core/callstack.h"
 
 bool kpcPrv3::printSeg(const std::string& cMode, int nP1, int nP2) {
@@ -15,8 +15,7 @@ bool kpcPrv3::printSeg(const std::string& cMode, int nP1, int nP2) {
     std::string what = "All Pages?";
     if (cMode == "curr") what = "Current Page?";
     if (cMode == "range") what = "page " + kpStrnum(rt::Value(nP1)) + " through page " + kpStrnum(rt::Value(nP2)) + "?";
-    const auto ask = util::CurrentPrompts().yesNo;
-    if (!ask(copies + "\r" + "of" + "\r" + what)) return false;
+    if (!print::CurrentPrompts().confirm({copies, "of", what}, oPwinValue())) return false;
   }
   std::vector<int> segments;
   if (cMode == "all") segments = aSegments;
@@ -25,6 +24,7 @@ bool kpcPrv3::printSeg(const std::string& cMode, int nP1, int nP2) {
     segments.assign(aSegments.begin() + nP1 - 1, aSegments.begin() + nP2);
   }
   if (segments.empty()) return false;
+  const bool onScreen = oPage && oPS->device() != device().get();
   bindToScreen(false);
   // One job: the device prints it as many times as it has copies.
   // Copies follow each other whole, as separate printouts would.
@@ -39,8 +39,8 @@ bool kpcPrv3::printSeg(const std::string& cMode, int nP1, int nP2) {
   ok = ok && ended;
   setNumCopies(copiesBefore);
   setCollationMode(collationBefore);
-  if (oPage) bindToScreen(true);
-  if (!ok) util::Notify({"Printing failed", "on " + devName().textOr("")});
+  if (onScreen) bindToScreen(true);
+  if (!ok) print::CurrentPrompts().message({"Printing failed", "on " + devName().textOr("")}, oPwinValue());
   if (ok) lPrinted = true;
   return ok;
 }

@@ -1,12 +1,15 @@
-// The developer's reference row and column: lines drawn over the page with an
-// inverting mix, so drawing one again where it lies removes it.
+// The developer's reference row and column: lines over the page at a text
+// row's baseline and a column's left edge. The page is a retained drawing, so
+// moving a line paints the page again with the line at its new place, which
+// restores exactly what the old line covered.
 #include "library/print/kpcprv3.h"
 #include "runtime/core/array.h"
 #include "runtime/gui/bridge/application.h"
 
 namespace {
 
-constexpr int kMixXor = 7, kMixOverpaint = 13;
+constexpr int kMixOverpaint = 13;
+constexpr long long kReferenceColour = 3;  // a palette colour that stands out on white and black
 
 rt::Value LineAttr(long long colour, int mix, int type) {
   return rt::Value(rt::NewArray({rt::Value(colour), rt::Value(mix), rt::Value(), rt::Value(type)}));
@@ -14,25 +17,26 @@ rt::Value LineAttr(long long colour, int mix, int type) {
 
 }  // namespace
 
-void kpcPrv3::drawRefLines(int& nOld, int nNew, bool row) {
-  if (nSeg != 0 && ready() && oPage) {
-    oPS->setAttrLine(LineAttr(3, kMixXor, 0));
-    auto draw = [&](int n) {
-      if (row) {
-        const double y = aPageSize[1] - nTopMar - n * nRowHt;
-        oPS->line(0, y, aPageSize[0], y);
-      } else {
-        const double x = (n - 1) * nColWid + nLeftMar;
-        oPS->line(x, 0, x, aPageSize[1]);
-      }
-    };
-    if (nOld != nNew && nOld != 0) draw(nOld);
-    if (nNew != 0) draw(nNew);
-    nOld = nNew;
-    oPS->setAttrLine(LineAttr(16777216, kMixOverpaint, 2));
+void kpcPrv3::drawReferences() {
+  if (nRefLine <= 0 && nRefCol <= 0) return;
+  oPS->setAttrLine(LineAttr(kReferenceColour, kMixOverpaint, 0));
+  if (nRefLine > 0) {
+    const double y = aPageSize[1] - nTopMar - nRefLine * nRowHt;
+    oPS->line(0, y, aPageSize[0], y);
   }
+  if (nRefCol > 0) {
+    const double x = (nRefCol - 1) * nColWid + nLeftMar;
+    oPS->line(x, 0, x, aPageSize[1]);
+  }
+  oPS->setAttrLine(LineAttr(16777216, kMixOverpaint, 2));
+  nOldRefL = nRefLine;
+  nOldRefC = nRefCol;
+}
+
+void kpcPrv3::moveReference(int nOld, int nNew) {
+  if (nSeg != 0 && ready() && oPage && nOld != nNew) drawseg();
   if (oKeySay) rt::SetAppFocus(oKeySay->self());
 }
 
-void kpcPrv3::drawRefLine() { drawRefLines(nOldRefL, nRefLine, true); }
-void kpcPrv3::drawRefCol() { drawRefLines(nOldRefC, nRefCol, false); }
+void kpcPrv3::drawRefLine() { moveReference(nOldRefL, nRefLine); }
+void kpcPrv3::drawRefCol() { moveReference(nOldRefC, nRefCol); }

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "client/acereport.h"
+#include "library/print/printprompts.h"
 #include "library/util/prompts.h"
 #include "runtime/core/array.h"
 #include "runtime/print/printers.h"
@@ -63,9 +64,14 @@ class AceReportTest : public ::testing::Test {
                                return 1;
                              },
                              nullptr, nullptr});
+    oldPrint_ = print::SetPrompts({[this](const std::vector<std::string>& lines, const Value&) {
+                                     told_.push_back(lines.front());
+                                   },
+                                   nullptr, nullptr, nullptr});
   }
   void TearDown() override {
     util::SetPrompts(old_);
+    print::SetPrompts(oldPrint_);
     rt::print::SetPdfFolder("");
     QDir::setCurrent(oldDir_);
   }
@@ -84,6 +90,7 @@ class AceReportTest : public ::testing::Test {
   QTemporaryDir data_, pdf_;
   QString oldDir_;
   util::Prompts old_;
+  print::Prompts oldPrint_;
   std::vector<std::string> told_;
 };
 

@@ -3,11 +3,14 @@
 // what the user is told when printing fails.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QThread>
+#include <thread>
 #include <QTemporaryDir>
 
 #include "library/print/kpcprv3.h"
-#include "library/util/prompts.h"
+#include "library/print/printprompts.h"
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/gui/bridge/events.h"
@@ -24,24 +27,29 @@ using rt::gui::event::kKeyboard;
 
 constexpr int kEsc = 27, kPgUp = 65569, kPgDn = 65570, kCtrlComma = 590012;
 
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const auto& l : lines) all += (all.empty() ? "" : "|") + l;
+  return all;
+}
+
 class PreviewTest : public ::testing::Test {
  protected:
   void SetUp() override {
     rt::print::SetPdfFolder(folder_.path().toStdString());
-    old_ = util::SetPrompts({[this](const std::vector<std::string>& lines, const std::vector<std::string>&) {
-                               std::string all;
-                               for (const auto& l : lines) all += (all.empty() ? "" : "|") + l;
-                               told_.push_back(all);
-                               return 1;
-                             },
-                             nullptr,
-                             [this](const std::string& q) {
-                               asked_.push_back(q);
-                               return true;
-                             }});
+    auto tell = [this](const std::vector<std::string>& lines, const Value&) { told_.push_back(Joined(lines)); };
+    old_ = print::SetPrompts({tell, tell,
+                              [this](const std::vector<std::string>& lines, const Value&) {
+                                asked_.push_back(Joined(lines));
+                                return true;
+                              },
+                              [this](int nLen, const Value&) {
+                                asked_.push_back("page of " + std::to_string(nLen));
+                                return page_;
+                              }});
   }
   void TearDown() override {
-    util::SetPrompts(old_);
+    print::SetPrompts(old_);
     rt::print::SetPdfFolder("");
   }
   // A preview of `pages` pages, each naming its number.
@@ -63,7 +71,8 @@ class PreviewTest : public ::testing::Test {
   }
 
   QTemporaryDir folder_;
-  util::Prompts old_;
+  print::Prompts old_;
+  int page_ = 0;
   std::vector<std::string> told_;
   std::vector<std::string> asked_;
 };
@@ -170,7 +179,7 @@ TEST_F(PreviewTest, TwoCopiesAreOneJobWhoseFileHoldsThePagesTwice) {
     p->setNumCopies(Value(3));  // the device's own count does not multiply
     p->nNumCopies = 2;
     EXPECT_TRUE(p->printSeg("all"));
-    EXPECT_EQ(asked_, std::vector<std::string>{"Print 2 Copies\rof\rAll Pages?"});
+    EXPECT_EQ(asked_, std::vector<std::string>{"Print 2 Copies|of|All Pages?"});
     const QString file = QString::fromStdString(p->lastPdfFile());
     EXPECT_EQ(QDir(folder_.path()).entryList({"*.pdf"}).size(), 1);
     EXPECT_EQ(rt::test::PdfPageCount(file), 6);
@@ -222,6 +231,96 @@ TEST_F(PreviewTest, PrintingThatFailsIsToldAndNotCountedAsPrinted) {
     EXPECT_FALSE(p->printSeg("curr"));
     EXPECT_FALSE(p->lPrinted);
     EXPECT_EQ(told_, std::vector<std::string>{"Printing failed|on PDF"});
+    p->destroy();
+  });
+}
+
+TEST_F(PreviewTest, GoToPageAsksOnlyForMoreThanOnePageAndACancelStays) {
+  rt::gui::testing::RunScenario([&] {
+    auto p = Recorded(3);
+    PostKeys(Driver(p), {kEsc});
+    p->openPwin();
+    page_ = 2;
+    p->pWinKeys('n');
+    EXPECT_EQ(p->nCurPage, 2);
+    page_ = 0;
+    p->pWinKeys(327758);  // Alt+N, cancelled
+    EXPECT_EQ(p->nCurPage, 2);
+    EXPECT_EQ(asked_, (std::vector<std::string>{"page of 3", "page of 3"}));
+    p->destroy();
+
+    asked_.clear();
+    auto single = Recorded(1);
+    PostKeys(Driver(single), {kEsc});
+    single->openPwin();
+    single->pWinKeys('N');
+    EXPECT_TRUE(asked_.empty());
+    single->destroy();
+  });
+}
+
+// Waits for the visible window titled `title`, saves its picture and closes
+// it with `key`, as the user would, from outside the scenario.
+std::thread CloseWindowWith(const QString& title, Qt::Key key, const QString& png) {
+  return std::thread([title, key, png] {
+    QWidget* modal = nullptr;
+    for (int i = 0; i < 200 && !modal; ++i) {
+      QThread::msleep(20);
+      modal = rt::gui::CallOnQt([&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+          if (w->isVisible() && w->windowTitle() == title) return w;
+        }
+        return static_cast<QWidget*>(nullptr);
+      });
+    }
+    ASSERT_NE(modal, nullptr);
+    QThread::msleep(100);
+    rt::gui::CallOnQt([&] {
+      modal->grab().save(png);
+      QTest::keyClick(modal, key);
+    });
+  });
+}
+
+TEST_F(PreviewTest, TheHelpPageListsTheKeysAndClosesOnEnter) {
+  const std::string text = PreviewHelpText();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 36);
+  EXPECT_EQ(text.substr(0, 52), "Up/Down Arrow      Scroll up/down 10 pixels         ");
+  rt::gui::testing::RunScenario([&] {
+    auto p = Recorded(1);
+    PostKeys(Driver(p), {kEsc});
+    p->openPwin();
+    std::thread closer = CloseWindowWith("    Print Preview Help", Qt::Key_Return,
+                                         QDir::current().absoluteFilePath("library_print_help.png"));
+    p->pWinKeys('h');
+    closer.join();
+    EXPECT_TRUE(p->oPwin->isVisible());
+    p->destroy();
+  });
+}
+
+TEST_F(PreviewTest, DeveloperModeMovesTheReferenceRowAndColumnWithShiftArrows) {
+  rt::gui::testing::RunScenario([&] {
+    auto p = std::make_shared<kpcPrv3>(Value("PDF"), Value(), Value(), Value(true));
+    p->create();
+    p->startDoc();
+    p->PrLn(10, 5, "Reference");
+    p->endDoc();
+    // Shift+Down moves the row down the page, Shift+Up back; Shift+Right
+    // moves the column right.
+    auto driver = Driver(p);
+    for (int i = 0; i < 10; ++i) PostKeys(driver, {196648});
+    PostKeys(driver, {196646});
+    for (int i = 0; i < 5; ++i) PostKeys(driver, {196647});
+    PostKeys(driver, {kEsc});
+    p->openPwin(Value(), Value(false), Value(), Value(2));
+    ASSERT_NE(p->oSpinC, nullptr);
+    EXPECT_EQ(p->nRefLine, 9);
+    EXPECT_EQ(p->nOldRefL, 9);
+    EXPECT_EQ(p->nRefCol, 5);
+    const QString png = QDir::current().absoluteFilePath("library_print_reference.png");
+    rt::gui::testing::PumpPending();
+    EXPECT_TRUE(rt::gui::CallOnQt([&] { return p->oPwin->widget()->grab().save(png); }));
     p->destroy();
   });
 }

@@ -6,7 +6,10 @@
 #include <QTemporaryDir>
 
 #include "library/print/kpcprn3.h"
-#include "library/util/prompts.h"
+#include "library/print/printerdialog.h"
+#include "library/print/kpcprv3.h"
+#include "library/print/printprompts.h"
+#include "runtime/print/guiprintdialog.h"
 #include "runtime/core/array.h"
 #include "runtime/print/printers.h"
 #include "tests/runtime/graphics/guiapp.h"
@@ -21,14 +24,13 @@ class EngineTest : public ::testing::Test {
   static void SetUpTestSuite() { rt::test::EnsureGuiApp(); }
   void SetUp() override {
     rt::print::SetPdfFolder(folder_.path().toStdString());
-    old_ = util::SetPrompts({[this](const std::vector<std::string>& lines, const std::vector<std::string>&) {
-                               told_.push_back(lines.front());
-                               return 1;
-                             },
-                             nullptr, nullptr});
+    old_ = print::SetPrompts({[this](const std::vector<std::string>& lines, const Value&) {
+                                told_.push_back(lines.front());
+                              },
+                              nullptr, nullptr, nullptr});
   }
   void TearDown() override {
-    util::SetPrompts(old_);
+    print::SetPrompts(old_);
     rt::print::SetPdfFolder("");
   }
   std::shared_ptr<kpcPrn3> Engine() {
@@ -38,7 +40,7 @@ class EngineTest : public ::testing::Test {
   }
 
   QTemporaryDir folder_;
-  util::Prompts old_;
+  print::Prompts old_;
   std::vector<std::string> told_;
 };
 
@@ -209,6 +211,39 @@ TEST_F(EngineTest, ThePrintedPageHoldsTheTextOnTheGrid) {
   ASSERT_NE(Find(words, "Box"), nullptr);
   EXPECT_NEAR(Find(words, "Box")->left, left + 254.1, 2);
   p->destroy();
+}
+
+// The print dialog answered by the test.
+class Answer : public rt::print::PrintDialogBackend {
+ public:
+  explicit Answer(std::optional<rt::print::PrintChoice> choice) : choice_(std::move(choice)) {}
+  std::optional<rt::print::PrintChoice> ask(const rt::print::PrintChoice&) override { return choice_; }
+
+ private:
+  std::optional<rt::print::PrintChoice> choice_;
+};
+
+TEST_F(EngineTest, ThePrinterDialogGivesAnEngineWithTheChosenSettingsOrNothing) {
+  rt::print::PrintChoice choice;
+  choice.printer = "PDF";
+  choice.copies = 2;
+  choice.orientation = 2;
+  rt::print::SetPrintDialogBackend(std::make_shared<Answer>(choice));
+  auto engine = kpPdlg();
+  ASSERT_NE(engine, nullptr);
+  EXPECT_EQ(engine->className(), "kpcPrn3");
+  EXPECT_EQ(engine->setNumCopies().intOr(0), 2);
+  EXPECT_EQ(engine->setOrientation().intOr(0), 2);
+  engine->create();  // measures the landscape printable area
+  EXPECT_GT(engine->nPgWd, engine->nPgHt);
+  auto preview = kpPdlg(Value(true), Value(), Value(), Value(true));
+  ASSERT_NE(std::dynamic_pointer_cast<kpcPrv3>(preview), nullptr);
+  EXPECT_TRUE(preview->lDev);
+
+  rt::print::SetPrintDialogBackend(std::make_shared<Answer>(std::nullopt));
+  EXPECT_EQ(kpPdlg(), nullptr);
+  rt::print::SetPrintDialogBackend(nullptr);
+  EXPECT_TRUE(told_.empty());
 }
 
 }  // namespace
