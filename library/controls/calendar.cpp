@@ -45,11 +45,12 @@ bool MondayFirst(const rt::Value& cFirstDow) {
 
 rt::Value Pair(const rt::Value& colors, std::size_t role) { return colors.array()->get(role); }
 
-// A block that runs `method` on the calendar while it is alive.
+// A block that runs `method` on the calendar while it exists.
 template <class F>
 rt::Value CalendarBlock(const std::weak_ptr<kpcCalendar>& weak, F method) {
   return rt::NewBlock([weak, method](rt::ValueList& args) {
-    if (auto cal = weak.lock()) method(*cal, args);
+    auto cal = weak.lock();
+    if (cal && cal->status() == rt::gui::kCreated) method(*cal, args);
     return rt::Value();
   });
 }
