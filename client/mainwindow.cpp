@@ -10,7 +10,7 @@
 #include "client/mainmenu.h"
 #include "client/tablecatalogue.h"
 #include "client/tableopening.h"
-#include "client/userlognotes.h"
+#include "library/data/userlog.h"
 #include "library/controls/help.h"
 #include "library/controls/pushbuttons.h"
 #include "library/controls/resay.h"
@@ -160,7 +160,7 @@ void CloseDown() {
   rt::DbCloseAll();
   rt::SaveMemvars(SetupFile(), "aSetup*");
   if (help) help->hide();
-  LogNote("xxxxxxxxxxxx Normal exit of program");
+  kpLog("xxxxxxxxxxxx Normal exit of program");
 }
 
 // Asks about each edit not saved yet and lets its window save or cancel it.
@@ -209,8 +209,8 @@ kpcDlgPtr StartProgram() {
   kpcDlgPtr main = BuildMainWindow(title);
   kpCheckDbf();
   tUseDbf();
-  LogNote("*********** Started program");
-  if (UserLoggingOn()) kpLaunchpad("kplogsize", {2000, 500, Value("purge")});
+  kpLog("*********** Started program");
+  if (kpSetUserLog()) kpLaunchpad("kplogsize", {2000, 500, Value("purge")});
   return main;
 }
 

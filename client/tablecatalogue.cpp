@@ -5,7 +5,7 @@
 #include "client/clienttable.h"
 #include "client/globals.h"
 #include "client/structureupgrade.h"
-#include "client/userlognotes.h"
+#include "library/data/userlog.h"
 #include "library/data/sharedtables.h"
 #include "library/util/prompts.h"
 #include "library/util/textfiles.h"
@@ -80,7 +80,7 @@ void FillStocks(rt::Date reference) {
         if (FieldOf("MonthStrt").num() != 10 || percent.num() == 0) carry = false;
       } else {
         add = false;
-        util::Notify({"Conflict in Ref Files - missing : " + code.text()});
+        util::Notify({"Conflict in Ref Files - missing : " + rt::AllTrim(code.text())});
       }
     }
     if (add) {
@@ -194,7 +194,7 @@ void UpgradeClientTables() {
 
 bool kpCheckDbf() {
   const std::string folder = DataPath();
-  if (UserLoggingOn() && !rt::File(folder + "dflog.dbf")) kpMakeDbf("log", folder + "dfLog.dbf");
+  if (kpSetUserLog() && !rt::File(folder + "dflog.dbf")) kpMakeDbf("log", folder + "dfLog.dbf");
   if (!rt::File(folder + "config.dbf")) kpMakeDbf("config", folder + "config.dbf");
   kpMakeDbf("ACECatchCarry", folder + "ACECC.dbf");
   kpMakeDbf("UserID", folder + "UserID.dbf");

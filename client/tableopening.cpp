@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "client/globals.h"
-#include "client/userlognotes.h"
+#include "library/data/userlog.h"
 #include "library/controls/decorationstatics.h"
 #include "library/controls/textstatics.h"
 #include "library/data/sharedtables.h"
@@ -91,7 +91,7 @@ void BuildMissingIndex(const std::string& alias, const std::string& cRx, Progres
 }  // namespace
 
 void kpNdxing(const std::string& cRx) {
-  if (!cRx.empty()) LogNote("Entered reindex - " + cRx);
+  if (!cRx.empty()) kpLog("Entered reindex - " + cRx);
   const std::string current = rt::Alias();
   ProgressWindow window;
   if (rt::Select("STOCKS") != 0 && (cRx == "all" || cRx == "Stocks" || !rt::File(IndexFile("STOCKS"))))

@@ -1,0 +1,187 @@
+// The tables at start-up: a client's table name, the stock reference table
+// built from the reference tables, the indexes built only when missing, and a
+// start while another process holds the shared tables.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "client/clienttable.h"
+#include "client/tablecatalogue.h"
+#include "client/tableopening.h"
+#include "runtime/core/array.h"
+#include "runtime/core/date.h"
+#include "runtime/core/sets.h"
+#include "runtime/core/text.h"
+#include "runtime/table/tablefunctions.h"
+#include "tests/client/datafolder.h"
+#include "tests/support/seams.h"
+
+extern char** environ;
+
+namespace client {
+namespace {
+
+using rt::Value;
+
+Value F(const char* name, const char* type, int width, int decimals = 0) {
+  return rt::NewArray({name, type, width, decimals});
+}
+
+TEST(ClientTableName, OnlyASevenDigitFinNamesAFile) {
+  struct Case {
+    const char* fin;
+    std::optional<std::string> name;
+  };
+  const Case cases[] = {
+      {"8400123", "A8400123"},  {" 8400123 ", "A8400123"}, {"84001", std::nullopt},   {"84001234", std::nullopt},
+      {"84001 3", std::nullopt}, {"../../x", std::nullopt},  {"", std::nullopt},        {"840012a", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ClientTableName(c.fin), c.name) << "'" << c.fin << "'";
+}
+
+class TablesTest : public testing::DataFolder {
+ protected:
+  void SetUp() override {
+    DataFolder::SetUp();
+    rt::testing::FixClock(rt::Date::fromYmd(2026, 12, 14), "09:30:15");
+    rt::Set(rt::set::kDeleted, true);
+    rt::Set(rt::set::kSoftSeek, true);
+  }
+  void TearDown() override {
+    rt::testing::ClearSeams();
+    DataFolder::TearDown();
+  }
+  // Creates `file` and appends `rows`, each the values of the fields in order.
+  void table(const std::string& file, std::initializer_list<Value> fields,
+             std::initializer_list<std::vector<Value>> rows) {
+    std::filesystem::create_directories(std::filesystem::path(path(file)).parent_path());
+    ASSERT_TRUE(rt::DbCreate(path(file), Value(rt::NewArray(fields))));
+    ASSERT_TRUE(rt::DbUseArea(true, {}, path(file), {}, false, false));
+    for (const auto& row : rows) {
+      ASSERT_TRUE(rt::DbAppend());
+      for (size_t k = 0; k < row.size(); ++k) rt::FieldPut(int(k) + 1, row[k]);
+    }
+    rt::DbCloseArea();
+  }
+  static rt::Date D(int y, int m, int d) { return rt::Date::fromYmd(y, m, d); }
+  std::filesystem::file_time_type written(const std::string& name) {
+    return std::filesystem::last_write_time(path(name));
+  }
+};
+
+TEST_F(TablesTest, StocksIsBuiltFromTheNewestTaccOfEachStockAndItsSpecies) {
+  table("INSTALL/TACCs.dbf", {F("StockCode", "C", 10), F("EffectiveD", "D", 8), F("TACC", "N", 8)},
+        {{"AAA1", D(2026, 10, 1), 100}, {"AAA1", D(2025, 10, 1), 120},  // went down: no carry
+         {"BBB1", D(2026, 10, 1), 120}, {"BBB1", D(2025, 10, 1), 100},  // went up: the species decides
+         {"CCC1", D(2026, 10, 1), 100},                                 // only a future TACC: left out
+         {"DDD1", D(2024, 10, 1), 100},                                 // fishing year not from October
+         {"EEE1", D(2024, 10, 1), 100},                                 // no under-fishing allowed
+         {"ZZZ1", D(2024, 10, 1), 100}});                               // species missing
+  table("SPCRef.dbs", {F("s_code", "C", 3), F("MonthStrt", "N", 2), F("UNDERFISH", "N", 3)},
+        {{"AAA", 10, 10}, {"BBB", 10, 10}, {"CCC", 10, 10}, {"DDD", 4, 10}, {"EEE", 10, 0}});
+  BuildStocks();
+  EXPECT_EQ(firstLines(), (std::vector<std::string>{"Conflict in Ref Files - missing : ZZZ1"}));
+  EXPECT_FALSE(exists("tbStocks.dbf")) << "built under a temporary name, then renamed";
+  ASSERT_TRUE(rt::DbUseArea(true, {}, path("STOCKS.DBF"), {}, true, false));
+  std::vector<std::string> rows;
+  for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip(1))
+    rows.push_back(rt::AllTrim(rt::FieldGet(1).text()) + (rt::FieldGet(2).logical() ? " Y " : " N ") +
+                   std::to_string(int(rt::FieldGet(3).num())));
+  EXPECT_EQ(rows, (std::vector<std::string>{"AAA1 N 10", "BBB1 Y 10", "DDD1 N 10", "EEE1 N 0"}));
+}
+
+TEST_F(TablesTest, AnIndexIsBuiltOnlyWhenItIsMissing) {
+  kpCheckDbf();
+  ASSERT_FALSE(exists("ACECC.ntx"));
+  tUseDbf(false);
+  EXPECT_FALSE(exists("ACECC.ntx")) << "tUseDbf(false) builds nothing";
+  rt::DbCloseAll();
+
+  tUseDbf();
+  ASSERT_TRUE(exists("ACECC.ntx"));
+  EXPECT_EQ(rt::Alias(), "CLIENTS");
+  rt::DbSelectArea(Value("ACECC"));
+  EXPECT_EQ(rt::IndexKey(), "STOCK");
+  rt::DbCloseAll();
+
+  auto built = written("ACECC.ntx");
+  tUseDbf(true);
+  EXPECT_EQ(written("ACECC.ntx"), built) << "an index that is there is kept";
+  rt::DbCloseAll();
+}
+
+TEST_F(TablesTest, AnUpgradedTemplateLosesItsOldIndexAndGetsANewOne) {
+  table("ACECC.dbf", {F("STOCK", "C", 10), F("ACE", "N", 8)}, {{"SNA1", 5}, {"BCO2", 7}});
+  kpMakeDbf("Clients", path("CLIENTS.dbf"));
+  tUseDbf();
+  rt::DbCloseAll();
+  ASSERT_TRUE(exists("ACECC.ntx"));
+  kpCheckDbf();
+  EXPECT_FALSE(exists("ACECC.ntx")) << "it pointed into the table before the upgrade";
+  tUseDbf();
+  rt::DbSelectArea(Value("ACECC"));
+  std::vector<std::string> stocks;
+  for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip(1)) stocks.push_back(rt::AllTrim(rt::FieldGet(1).text()));
+  EXPECT_EQ(stocks, (std::vector<std::string>{"BCO2", "SNA1"}));
+}
+
+// Another process that holds `table` shared until it is destroyed.
+struct Holder {
+  pid_t pid = 0;
+  FILE* input = nullptr;
+  explicit Holder(const std::string& table) {
+    int toChild[2], fromChild[2];
+    EXPECT_EQ(pipe(toChild), 0);
+    EXPECT_EQ(pipe(fromChild), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    posix_spawn_file_actions_addclose(&actions, toChild[1]);
+    posix_spawn_file_actions_addclose(&actions, fromChild[0]);
+    std::vector<std::string> args = {VARNHOLT_TABLE_HOLDER, table, "shared"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(toChild[0]);
+    close(fromChild[1]);
+    input = fdopen(toChild[1], "w");
+    char ready[16] = {};
+    FILE* output = fdopen(fromChild[0], "r");
+    EXPECT_NE(fgets(ready, sizeof ready, output), nullptr);
+    EXPECT_STREQ(ready, "ready\n");
+    fclose(output);
+  }
+  ~Holder() {
+    fclose(input);
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+};
+
+TEST_F(TablesTest, AStartWhileAnotherProcessHoldsTheTablesDoesNotWaitForIt) {
+  kpCheckDbf();
+  tUseDbf();
+  rt::DbCloseAll();
+  boxes.clear();
+  auto built = written("ACECC.ntx");
+  Holder template_(path("ACECC.dbf")), clients(path("CLIENTS.dbf")), config(path("config.dbf"));
+
+  kpCheckDbf();
+  tUseDbf();
+  EXPECT_EQ(rt::Alias(), "CLIENTS") << "every shared table is open";
+  EXPECT_EQ(written("ACECC.ntx"), built);
+  EXPECT_EQ(firstLines(), (std::vector<std::string>{"Stock reference tables not found:"}));
+  rt::DbCloseAll();
+}
+
+}  // namespace
+}  // namespace client
