@@ -6,6 +6,7 @@
 #include "library/controls/gridcoords.h"
 #include "library/controls/librarydefaults.h"
 #include "library/controls/pushbuttons.h"
+#include "library/popups/choicelist.h"
 #include "library/popups/popupsession.h"
 #include "runtime/core/array.h"
 #include "runtime/core/callstack.h"
@@ -13,7 +14,6 @@
 #include "runtime/core/text.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/keys.h"
-#include "runtime/gui/controls/guilistbox.h"
 
 namespace popups {
 
@@ -33,39 +33,9 @@ ChoiceLayout LayOutChoice(double nRows, double nCols, bool buttons, bool titleBa
 
 namespace {
 
+using popups::ChoiceList;
 using rt::Value;
-namespace event = rt::gui::event;
 namespace key = rt::gui::key;
-
-// The choice's list: in single mode Up on the first item marks the last and
-// Down on the last marks the first when it wraps, and a click chooses when
-// it is set to.
-class ChoiceList : public rt::GuiListBox {
- public:
-  using GuiListBox::GuiListBox;
-  bool wrap = false;
-  bool clickChooses = false;
-
-  void keyboard(const Value& key) override {
-    if (wrap && markMode == kSingle) {
-      const int count = numItems();
-      const int marked = FirstMarked();
-      if (rt::gui::WholeKey(key) == key::kUp && marked == 1) return void(setData(Value(count)));
-      if (rt::gui::WholeKey(key) == key::kDown && marked == count) return void(setData(Value(1)));
-    }
-    GuiListBox::keyboard(key);
-  }
-
-  void lbUp(rt::gui::Point pos) override {
-    GuiListBox::lbUp(pos);
-    if (clickChooses && markMode == kSingle) post(event::kItemSelected, Value(FirstMarked()));
-  }
-
-  int FirstMarked() const {
-    Value marked = editBuffer();
-    return marked.isArray() && !marked.array()->empty() ? marked.array()->get(1).intOr(0) : 0;
-  }
-};
 
 }  // namespace
 
@@ -104,7 +74,6 @@ Value kpAChoose(const Value& aList, const Value& nRows, const Value& nCols, cons
   list->tabStop = true;
   list->wrap = lWrap.logicalOr(false);
   list->clickChooses = lClick.logicalOr(false);
-  if (list->wrap) list->programKeysFirst(true);
   ApplyLook(*list, Value(rt::NewArray({16777216, 33554431})), cCompname.isNil() ? kpSetFont() : cCompname);
   list->create();
   if (aList.isArray())

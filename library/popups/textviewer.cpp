@@ -1,0 +1,142 @@
+#include "library/popups/textviewer.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "library/controls/librarydefaults.h"
+#include "library/controls/multilineedit.h"
+#include "library/controls/pushbuttons.h"
+#include "library/popups/notify.h"
+#include "library/popups/popupsession.h"
+#include "runtime/core/array.h"
+#include "runtime/core/callstack.h"
+#include "runtime/core/codeblock.h"
+#include "runtime/gui/bridge/application.h"
+#include "runtime/gui/bridge/keys.h"
+#include "runtime/os/files.h"
+
+namespace popups {
+namespace {
+
+// Calls `line(start, length)` for each line of `text` broken at CR LF (or a
+// lone LF) and every `width` characters; start counts from 0.
+template <class F>
+void ForEachLine(const std::string& text, int width, F line) {
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    size_t next = end == std::string::npos ? text.size() : end + 1;
+    if (end == std::string::npos) end = text.size();
+    if (end > at && text[end - 1] == '\r') --end;
+    size_t length = end - at;
+    do {
+      const size_t piece = std::min(length, static_cast<size_t>(width));
+      line(at, piece);
+      at += piece;
+      length -= piece;
+    } while (length > 0);
+    at = next;
+  }
+}
+
+}  // namespace
+
+int LineCount(const std::string& text, int width) {
+  int count = 0;
+  ForEachLine(text, width, [&count](size_t, size_t) { ++count; });
+  return count;
+}
+
+int LineStart(const std::string& text, int line, int width) {
+  int n = 0;
+  int found = static_cast<int>(text.size()) + 1;
+  ForEachLine(text, width, [&](size_t start, size_t) {
+    if (++n == line) found = static_cast<int>(start) + 1;
+  });
+  return found;
+}
+
+}  // namespace popups
+
+namespace {
+
+using rt::Value;
+namespace key = rt::gui::key;
+
+constexpr int kLineWidth = 250;
+constexpr int kLinesShown = 15;
+
+// The viewer's text: Enter, which a multi-line edit keeps, goes to the window.
+class ViewerText : public kpcMle {
+ public:
+  using kpcMle::kpcMle;
+  void keyboard(const Value& key) override {
+    if (popups::IsKey(key, key::kEnter))
+      if (auto up = parentWindow()) return up->keyboard(key);
+    kpcMle::keyboard(key);
+  }
+};
+
+}  // namespace
+
+Value DispTxt(const std::string& cFS, const Value& lAtEnd) {
+  RT_PROC("DISPTXT");
+  const Value colours = kpSetColor();
+  const rt::gui::Size desktop = rt::gui::AsWindow(rt::AppDesktop())->currentSize();
+  const double cols = desktop.w / 10.1, rows = desktop.h / 25.0;
+  if (!rt::File(cFS)) {
+    Notify(Value(rt::NewArray({"File " + cFS + " not found"})));
+    return Value();
+  }
+  const std::string text = rt::MemoRead(cFS);
+
+  kpcDlgPtr window = kpModal(rows, cols, "  File " + cFS);
+  bool exit = false;
+  std::weak_ptr<kpcDlg> weakWindow = window;
+  window->onClose = Value(rt::NewBlock([weakWindow](rt::ValueList&) {
+    if (auto w = weakWindow.lock()) popups::PostKey(w->self(), key::kEsc);
+    return Value();
+  }));
+  window->onKeyboard = popups::KeyHandler([&exit, weakWindow](int code, const Value&) {
+    auto w = weakWindow.lock();
+    if (w && w->lHandleKeys && (code == key::kEsc || code == key::kEnter)) exit = true;
+  });
+  popups::PopupSession session(window, colours.isArray() ? colours.array()->get(2) : Value());
+  if (!session.created()) return Value();
+
+  MleArgs args;
+  args.nRow = 1.5;
+  args.nCol = 2;
+  args.nRowHt = rows - 2;
+  args.nColWd = cols - 2.5;
+  args.oParent = session.area();
+  args.lEdit = false;
+  args.cCompName = "10.Courier";
+  args.lWrap = false;
+  args.lHscroll = true;
+  args.lVscroll = true;
+  auto viewer = std::make_shared<ViewerText>(args);
+  viewer->create();
+  viewer->setData(Value(text));
+  if (lAtEnd.logicalOr(false)) {
+    const int first = std::max(1, popups::LineCount(text, kLineWidth) - (kLinesShown - 1));
+    viewer->setFirstChar(popups::LineStart(text, first, kLineWidth));
+  }
+
+  PshBtnArgs exitArgs;
+  exitArgs.nRow = rows - 0.3;
+  exitArgs.nCol = (cols - 7) / 2 + 1;
+  exitArgs.nColWd = 7;
+  exitArgs.oParent = session.area();
+  exitArgs.xCap = "[Esc] Exit";
+  exitArgs.bAct = Value(rt::NewBlock([weakWindow](rt::ValueList&) {
+    if (auto w = weakWindow.lock()) popups::PostKey(w->self(), key::kEsc);
+    return Value();
+  }));
+  kpPshBtn(exitArgs);
+
+  session.show(viewer->self());
+  session.runUntil([&exit] { return exit; });
+  session.end();
+  return Value(true);
+}
