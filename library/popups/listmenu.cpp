@@ -113,6 +113,6 @@ int kpAmenu(const Value& nRow, const Value& nCol, const Value& aList, const Valu
   parent->onLbDown = parentHandler;
   list->onKillInputFocus = Value();
   if (!before.isNil()) rt::SetAppFocus(before);
-  frame->destroy();
+  popups::DestroyDisarmed(frame);
   return result;
 }

@@ -101,7 +101,7 @@ class MemoEdit : public kpcMle {
  public:
   MemoEdit(const MleArgs& args, std::shared_ptr<Memo> memo) : kpcMle(args), memo_(std::move(memo)) {}
   void keyboard(const Value& key) override {
-    if (!memo_->editKey(key)) kpcMle::keyboard(key);
+    if (!memo_ || !memo_->editKey(key)) kpcMle::keyboard(key);
   }
 
  protected:
@@ -231,7 +231,10 @@ bool kpPopMemo(const Value& nRows, const Value& nCols, const Value& bLink, const
     mle->getData();
     saved = true;
   }
-  if (memo->timer) memo->timer->destroy();  // before the window: no time-out reaches a destroyed window
+  // The timer goes before the window, and a time-out it posted before it went
+  // finds no handler (the session disarms the window): nothing reaches the
+  // window once it is destroyed.
+  if (memo->timer) memo->timer->destroy();
   memo->timer.reset();
   session.end();
   return saved;

@@ -61,6 +61,12 @@ class PopupSession {
   rt::Value lastFocus_;
 };
 
+// Destroys `window` with the windows in it and clears the program's slots
+// of every one of them, so that events still queued for them (a second
+// click, a key typed ahead, a posted time-out) run no popup code that has
+// returned.
+void DestroyDisarmed(const std::shared_ptr<rt::gui::Window>& window);
+
 // True when `key` (a key event's first parameter) is the key code `code`.
 bool IsKey(const rt::Value& key, int code);
 

@@ -11,7 +11,7 @@
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/core/sets.h"
-#include "runtime/gui/bridge/eventqueue.h"
+#include "runtime/gui/bridge/eventloop.h"
 #include "tests/library/popups/popupdriver.h"
 #include "tests/runtime/gui/harness.h"
 
@@ -134,13 +134,9 @@ TEST(MemoPopup, ATimeOutBlockRunsInsteadOfClosingAndNothingReachesTheWindowAfter
       TypeInto("Memo", {{Qt::Key_Escape}});
     });
     EXPECT_FALSE(Memo(link, Value(), 0.1, {}, CountingBlock(timeOuts)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    for (;;) {
-      Value key, mp2, target;
-      const int event = rt::AppEvent(key, mp2, target, Value(0));
-      if (event == 0) break;
-      EXPECT_FALSE(key == Value(kMemoTimeOutKey)) << "the timer went with the popup: no time-out is posted any more";
-    }
+    const int atClose = timeOuts;
+    rt::DispatchEventsUntil([](int) { return false; }, Value(30));  // whatever is still queued is handled
+    EXPECT_EQ(timeOuts, atClose) << "no time-out reaches the popup once it is closed";
   });
 }
 

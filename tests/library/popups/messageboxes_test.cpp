@@ -13,6 +13,7 @@
 #include "runtime/core/array.h"
 #include "runtime/core/thread.h"
 #include "runtime/gui/bridge/application.h"
+#include "runtime/gui/bridge/eventloop.h"
 #include "tests/library/popups/popupdriver.h"
 #include "tests/runtime/gui/harness.h"
 
@@ -121,6 +122,16 @@ TEST(ButtonBoxes, HotKeysPreferTheFocusedButtonAndEscGivesZero) {
     EXPECT_EQ(kpP2box("Leave?", {}, "E~xit", "~Stay", 2, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, "Two"), 1);
     EXPECT_EQ(kpP2box(Value(), {}, "~Go", "~Stop", {}, {}, {}, {}, {}, {}, {}, 1, {}, {}, {}, "Two"), 0)
         << "a text that is no text still shows, and the time-out gives 0";
+  });
+}
+
+TEST(ButtonBoxes, ASecondClickQueuedAfterTheBoxEndedRunsNothing) {
+  RunScenario([] {
+    for (int i = 0; i < 3; ++i) {
+      Driver clicker([] { testing::DoubleClickButton("Twice", "Two"); });
+      EXPECT_EQ(kpP2box("Click twice", {}, "~One", "~Two", {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, "Twice"), 2);
+      rt::DispatchEventsUntil([](int) { return false; }, Value(20));  // the second click reaches the destroyed button
+    }
   });
 }
 

@@ -66,15 +66,24 @@ void TypeTextInto(const QString& title, const QString& text) {
   });
 }
 
-void ClickButton(const QString& title, const QString& caption) {
+namespace {
+
+void ClickTimes(const QString& title, const QString& caption, int times) {
   if (!AwaitFocusIn(title)) return;
   CallOnQt([&] {
     QWidget* w = ShownWindow(title);
     if (w == nullptr) return;
     for (QPushButton* b : w->findChildren<QPushButton*>())
-      if (b->text().remove('&') == caption) QTest::mouseClick(b, Qt::LeftButton);
+      if (b->text().remove('&') == caption)
+        for (int i = 0; i < times; ++i) QTest::mouseClick(b, Qt::LeftButton);
   });
 }
+
+}  // namespace
+
+void ClickButton(const QString& title, const QString& caption) { ClickTimes(title, caption, 1); }
+
+void DoubleClickButton(const QString& title, const QString& caption) { ClickTimes(title, caption, 2); }
 
 bool SaveShot(const QString& title, const QString& file) {
   if (!AwaitFocusIn(title)) return false;

@@ -30,6 +30,9 @@ void TypeIntoShown(const QString& title, const std::vector<Stroke>& keys);
 void TypeTextInto(const QString& title, const QString& text);
 // Clicks the left mouse button on the button captioned `caption` of the window.
 void ClickButton(const QString& title, const QString& caption);
+// Double-clicks the button captioned `caption`: its second activation comes
+// after the first has ended the box.
+void DoubleClickButton(const QString& title, const QString& caption);
 // Waits for the window and saves its picture as `file` in the current folder.
 bool SaveShot(const QString& title, const QString& file);
 // True while a shown top-level window titled `title` exists.
