@@ -79,12 +79,12 @@ GuiStatic::Look GuiStatic::look() const {
 QWidget* GuiStatic::makeWidget(QWidget* parentWidget) {
   QWidget* w = type == kGroupBox ? static_cast<QWidget*>(new QGroupBox(parentWidget))
                                  : static_cast<QWidget*>(new QLabel(parentWidget));
-  show(w, look());
+  showLook(w, look());
   if (autoSize) cacheGeometry(currentPos(), {w->width(), w->height()});  // as adjusted
   return w;
 }
 
-void GuiStatic::show(QWidget* w, const Look& l) {
+void GuiStatic::showLook(QWidget* w, const Look& l) {
   if (auto* box = qobject_cast<QGroupBox*>(w)) {
     box->setTitle(captionText(l.caption.textOr(""), l.symbolFace));
     return;
@@ -150,7 +150,7 @@ void GuiStatic::setCaption(const Value& newCaption) {
 }
 
 void GuiStatic::configure() {
-  widgetOp([l = look()](QWidget* w) { show(w, l); });
+  widgetOp([l = look()](QWidget* w) { showLook(w, l); });
 }
 
 }  // namespace rt

@@ -64,7 +64,8 @@ class GuiStatic : public gui::Window {
   mutable std::mutex captionMutex_;  // guards caption once the static exists
   struct Look;
   Look look() const;
-  static void show(QWidget* w, const Look& look);
+  // Shows the look on the widget (a private name: show() is the window's).
+  static void showLook(QWidget* w, const Look& look);
 };
 
 using GuiStaticPtr = std::shared_ptr<GuiStatic>;
