@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <optional>
@@ -307,10 +308,13 @@ bool MemvarNameMatches(std::string_view name, std::string_view pattern) {
   return WildcardMatch(pattern, name);
 }
 
-bool SaveMemvars(const std::string& path, std::string_view pattern) {
+namespace {
+
+// Writes the visible variables `chosen` by its names to `path`.
+bool SaveChosen(const std::string& path, const std::function<bool(const std::string&)>& chosenName) {
   std::vector<Saved> chosen;
   for (const std::string& name : MemvarNames()) {
-    if (!MemvarNameMatches(name, pattern) || name.size() > 0xFFFF) continue;
+    if (!chosenName(name) || name.size() > 0xFFFF) continue;
     Value value = MemvarGet(name);
     if (!value.isBlock() && !value.isObject()) chosen.push_back({name, value});
   }
@@ -337,7 +341,26 @@ bool SaveMemvars(const std::string& path, std::string_view pattern) {
   }
 }
 
+}  // namespace
+
+bool SaveMemvars(const std::string& path, std::string_view pattern) {
+  return SaveChosen(path, [pattern](const std::string& name) { return MemvarNameMatches(name, pattern); });
+}
+
+bool SaveMemvarsNamed(const std::string& path, const std::vector<std::string>& names) {
+  return SaveChosen(path, [&names](const std::string& name) {
+    for (const std::string& wanted : names) {
+      if (Upper(wanted) == Upper(name)) return true;
+    }
+    return false;
+  });
+}
+
 bool RestoreMemvars(const std::string& path) {
+  return RestoreMemvars(path, [](const std::string&) { return true; });
+}
+
+bool RestoreMemvars(const std::string& path, const std::function<bool(const std::string&)>& accept) {
   std::string data;
   for (;;) {
     std::ifstream in(path, std::ios::binary);
@@ -357,6 +380,7 @@ bool RestoreMemvars(const std::string& path) {
     return false;
   }
   for (Saved& s : *saved) {
+    if (!accept(s.name)) continue;
     withVisible(s.name, [&](Variable* v, const std::string& key) {
       if (v) {
         v->value = std::move(s.value);

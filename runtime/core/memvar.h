@@ -23,6 +23,7 @@
 // Code blocks and objects cannot be saved: such variables are left out, and so
 // are such elements (saved as NIL). An array that contains itself cannot be saved.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,11 +62,15 @@ bool MemvarNameMatches(std::string_view name, std::string_view pattern);
 // OS code 5) raises a create or write error (retry allowed, default = give up)
 // and returns false.
 bool SaveMemvars(const std::string& path, std::string_view pattern = "*");
+// The same for exactly the visible variables named in `names` (any case).
+bool SaveMemvarsNamed(const std::string& path, const std::vector<std::string>& names);
 // Restores every variable of the file at `path`, adding to those there are: a
 // visible variable of a saved name takes the saved value, other names become
 // publics. A file that cannot be read, is truncated or corrupt raises an error
 // naming the file and returns false without changing any variable.
 bool RestoreMemvars(const std::string& path);
+// The same, restoring only the saved variables whose names `accept` takes.
+bool RestoreMemvars(const std::string& path, const std::function<bool(const std::string&)>& accept);
 
 // Ends the private variables declared while it was the innermost scope.
 class PrivateScope {
