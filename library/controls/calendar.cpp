@@ -313,7 +313,7 @@ void kpcCalendar::handleEvent(int event, const rt::Value& mp1, const rt::Value& 
 int kpcCalendar::kpmDow(rt::Date date) const { return WeekdayColumn(date, cFirstDow == 'm'); }
 
 void kpcCalendar::reset(rt::Date date) {
-  if (!date.isEmpty()) dStart = date;
+  if (!date.isEmpty()) dStart = DateOf(WithinCalendar(DayOf(date)));
   nMoveDay = 0;
   showDay(WithinCalendar(DayOf(dStart)), true);
 }

@@ -45,7 +45,6 @@ rt::Date kpPopCal(const PopCalArgs& args) {
                .lOvdPx = true});
   session.show(rt::Value(cal));
   session.runUntil([&] { return done; });
-  window->onKeyboard = window->onClose = {};  // they refer to this call's state
   session.end();
   return chosen;
 }

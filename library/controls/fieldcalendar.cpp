@@ -23,7 +23,6 @@ rt::Value FieldBlock(kpcGetUtil& field, F action) {
 void PositionOn(kpcCalendar& cal, rt::Date date) {
   cal.hilight(false);
   const CalendarDay day = WithinCalendar(DayOf(date));
-  cal.dDate = date;
   cal.nYear = day.year;
   cal.nMonth = day.month;
   cal.nDay = day.day;

@@ -103,6 +103,9 @@ TEST(Calendar, KeysMoveTheSelectionWithinTheYears) {
     EXPECT_TRUE(w.chosen.empty());
     w.cal->basekeys(key::kEnter);
     EXPECT_EQ(w.chosen, std::vector<Date>{Ymd(9999, 12, 30)});
+    w.cal->reset(Ymd(1500, 6, 15));
+    EXPECT_EQ(w.cal->dDate, Ymd(1582, 6, 15)) << "a start before 1582 is held to the calendar's years";
+    EXPECT_EQ(w.cal->dStart, Ymd(1582, 6, 15));
   });
 }
 
