@@ -57,26 +57,41 @@ rt::Value CalendarBlock(const std::weak_ptr<kpcCalendar>& weak, F method) {
 
 }  // namespace
 
-kpcCalendar::kpcCalendar(const CalArgs& args) : args_(args) {}
-
-void kpcCalendar::init() {
-  const CalendarSize& size = CalendarSizeRow(args_.nSize);
-  const rt::Value colors = CalendarColors(args_.xColors);
-  const rt::Date today = rt::Date::today();
-  const rt::Date start = args_.dStart.isDate() ? args_.dStart.date() : rt::Date();
-  const CalendarDay startDay = WithinCalendar(DayOf(start.isEmpty() ? today : start));
-  const bool lBorder = args_.lBorder.logicalOr(false);
-  const bool mondayFirst = MondayFirst(args_.cFirstDow);
+kpcCalendar::kpcCalendar(const CalArgs& args)
+    : size_(&CalendarSizeRow(args.nSize)), withHelp_(args.lHelp.logicalOr(true)) {
+  const bool mondayFirst = MondayFirst(args.cFirstDow);
   cFirstDow = mondayFirst ? 'm' : 's';
   aHdrs = mondayFirst ? kMondayFirst : kSundayFirst;
-  nHt = size.nHt;
-  nWd = size.nWd;
+  nHt = size_->nHt;
+  nWd = size_->nWd;
+  placeFrame(args);
+  takeColors(CalendarColors(args.xColors));
+  cHdrfont = size_->cHdrfont;
+  cNumfont = size_->cNumfont;
+  cListFont = size_->cListFont;
+  cHelpFont = size_->cHelpFont;
+  cBtnFont = size_->cBtnFont;
+  rt::ArrayPtr months = rt::NewArray();
+  for (const char* name : kMonthNames) months->items.emplace_back(name);
+  aMonths = months;
 
-  // The frame: grid rows and columns, or pixels turned into them.
-  const Placement place(args_.oParent, args_.lOvdPx);
-  const GridRect at = place.grid(args_.nRow, args_.nCol, nHt * kRowPixels, 1);
+  const rt::Date given = args.dStart.isDate() ? args.dStart.date() : rt::Date();
+  const CalendarDay start = WithinCalendar(DayOf(given.isEmpty() ? rt::Date::today() : given));
+  nYear = start.year;
+  nMonth = start.month;
+  nDay = start.day;
+  dStart = dDate = DateOf(start);
+  bSelect = args.bSelect;
+  lClick = args.lClick.logicalOr(true);
+}
+
+void kpcCalendar::placeFrame(const CalArgs& args) {
+  const bool lBorder = args.lBorder.logicalOr(false);
+  // Grid rows and columns, or pixels turned into them.
+  const Placement place(args.oParent, args.lOvdPx);
+  const GridRect at = place.grid(args.nRow, args.nCol, nHt * kRowPixels, 1);
   PixelRect rect = kpRc2px(at.row, at.col, nHt, nWd, place.parentHeight());
-  if (lBorder) {
+  if (lBorder) {  // 4 px wider and higher, the top-left corner kept
     rect.width += 4;
     rect.height += 4;
     rect.y -= 4;
@@ -84,9 +99,12 @@ void kpcCalendar::init() {
     nRpx = 0.1;
   }
   parent = place.parent();
-  visible = args_.lVisible.logicalOr(true);
+  visible = args.lVisible.logicalOr(true);
   type = lBorder ? kRaisedBox : kText;
   setPosAndSize(rect.pos(), rect.size());
+}
+
+void kpcCalendar::takeColors(const rt::Value& colors) {
   aBGclr = Pair(colors, 1);
   aBtnClr = Pair(colors, 2);
   aHdrClr = Pair(colors, 3);
@@ -95,28 +113,12 @@ void kpcCalendar::init() {
   aHelpClr = Pair(colors, 6);
   aPrtClr = Pair(colors, 7);
   ApplyLook(*this, aBGclr, {});
+}
+
+void kpcCalendar::init() {
   create();
-
-  std::weak_ptr<kpcCalendar> weak = std::static_pointer_cast<kpcCalendar>(shared_from_this());
+  const std::weak_ptr<kpcCalendar> weak = weakSelf();
   onKeyboard = CalendarBlock(weak, [](kpcCalendar& cal, rt::ValueList& a) { cal.basekeys(a.at(0)); });
-  bSelect = args_.bSelect;
-  lClick = args_.lClick.logicalOr(true);
-  lHandleKeys = true;
-  lHelpFlag = false;
-  nYear = startDay.year;
-  nMonth = startDay.month;
-  nDay = startDay.day;
-  dStart = dDate = DateOf(startDay);
-  nMoveDay = 0;
-  rt::ArrayPtr months = rt::NewArray();
-  for (const char* name : kMonthNames) months->items.emplace_back(name);
-  aMonths = months;
-  cHdrfont = size.cHdrfont;
-  cNumfont = size.cNumfont;
-  cListFont = size.cListFont;
-  cHelpFont = size.cHelpFont;
-  cBtnFont = size.cBtnFont;
-
   oPg1 = kpMSay(1 + nRpx, 1 + nCpx, nHt, nWd, " ", self(), {}, aBGclr, {}, {}, {}, true);
   oPg1->onLbDown = CalendarBlock(weak, [](kpcCalendar& cal, rt::ValueList& a) {
     cal.runSlot(cal.onLbDown, a.at(0));
@@ -124,14 +126,14 @@ void kpcCalendar::init() {
   oPg1->onLbUp = CalendarBlock(weak, [](kpcCalendar& cal, rt::ValueList& a) {
     cal.runSlot(cal.onLbUp, a.at(0));
   });
-  buildTopLine(size, args_.lHelp.logicalOr(true));
-  buildGrid(size);
-  args_ = {};
+  buildTopLine();
+  buildGrid();
   setdays("init");
 }
 
-void kpcCalendar::buildTopLine(const CalendarSize& size, bool lHelp) {
-  std::weak_ptr<kpcCalendar> weak = std::static_pointer_cast<kpcCalendar>(shared_from_this());
+void kpcCalendar::buildTopLine() {
+  const CalendarSize& size = *size_;
+  const std::weak_ptr<kpcCalendar> weak = weakSelf();
   const rt::Value page(oPg1);
   // The list is as high as the spinner: it drops its items in a list of its own.
   oMo = kpComboBox(size.nBegRow, size.nStartCol, aMonths, 9, page, size.nSpinHt, size.nComboWd,
@@ -139,7 +141,7 @@ void kpcCalendar::buildTopLine(const CalendarSize& size, bool lHelp) {
   oMo->onItemSelected = CalendarBlock(weak, [](kpcCalendar& cal, rt::ValueList&) { cal.setdays("month"); });
   oMo->onKeyboard = CalendarBlock(weak, [](kpcCalendar& cal, rt::ValueList& a) { cal.mokeys(a.at(0)); });
 
-  const double spinCol = size.nStartCol + size.nComboWd + size.nSpc1 + (lHelp ? 0 : 1.7);
+  const double spinCol = size.nStartCol + size.nComboWd + size.nSpc1 + (withHelp_ ? 0 : 1.7);
   oYr = kpSpin({.nRow = size.nBegRow, .nCol = spinCol,
                 .aLimits = rt::NewArray({kFirstCalendarYear, kLastCalendarYear}), .oParent = page,
                 .nColWd = size.nSpinWd, .lTabStop = false, .cCompName = cListFont,
@@ -150,7 +152,7 @@ void kpcCalendar::buildTopLine(const CalendarSize& size, bool lHelp) {
   oYr->onDown = applyYear;
   oYr->onSetInputFocus = CalendarBlock(weak, [](kpcCalendar& cal, rt::ValueList&) { cal.takeFocus(); });
 
-  if (!lHelp) return;
+  if (!withHelp_) return;
   oBtn1 = kpPshBtn({.nRow = size.nBegRow, .nCol = spinCol + size.nSpinWd + size.nSpc2,
                     .nColWd = size.nBtnWd, .oParent = page, .xCap = "F1",
                     .bAct = CalendarBlock(weak, [](kpcCalendar& cal, rt::ValueList&) {
@@ -161,8 +163,9 @@ void kpcCalendar::buildTopLine(const CalendarSize& size, bool lHelp) {
   oBtn1->cTip = "Help";
 }
 
-void kpcCalendar::buildGrid(const CalendarSize& size) {
-  std::weak_ptr<kpcCalendar> weak = std::static_pointer_cast<kpcCalendar>(shared_from_this());
+void kpcCalendar::buildGrid() {
+  const CalendarSize& size = *size_;
+  const std::weak_ptr<kpcCalendar> weak = weakSelf();
   const rt::Value page(oPg1);
   auto column = [&](int j) { return size.nStartCol + j * size.nColIncr; };
   for (int j = 0; j < 7; ++j)
@@ -280,7 +283,7 @@ void kpcCalendar::mokeys(const rt::Value& nKey) {
 }
 
 void kpcCalendar::showhelp() {
-  std::weak_ptr<kpcCalendar> weak = std::static_pointer_cast<kpcCalendar>(shared_from_this());
+  const std::weak_ptr<kpcCalendar> weak = weakSelf();
   bClose = CalendarBlock(weak, [](kpcCalendar& cal, rt::ValueList&) {
     cal.lHandleKeys = true;
     cal.lHelpFlag = false;
@@ -316,6 +319,10 @@ void kpcCalendar::reset(rt::Date date) {
   if (!date.isEmpty()) dStart = DateOf(WithinCalendar(DayOf(date)));
   nMoveDay = 0;
   showDay(WithinCalendar(DayOf(dStart)), true);
+}
+
+std::weak_ptr<kpcCalendar> kpcCalendar::weakSelf() {
+  return std::static_pointer_cast<kpcCalendar>(shared_from_this());
 }
 
 void kpcCalendar::takeFocus() {

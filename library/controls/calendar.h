@@ -15,6 +15,7 @@
 #include <string>
 
 #include "library/controls/calendardays.h"
+#include "library/controls/calendarlook.h"
 #include "library/controls/pushbuttons.h"
 #include "library/controls/spinbutton.h"
 #include "runtime/core/date.h"
@@ -40,7 +41,7 @@ struct CalArgs {
 
 class kpcCalendar : public rt::GuiStatic {
  public:
-  // Takes the arguments; init() builds the calendar.
+  // Takes the arguments: size, colours, place, start day; init() builds the calendar.
   explicit kpcCalendar(const CalArgs& args);
   std::string className() const override { return "kpcCalendar"; }
 
@@ -112,14 +113,18 @@ class kpcCalendar : public rt::GuiStatic {
   void showDay(const CalendarDay& day, bool refill = false);
   // Shows the day a move reached; a move past the calendar's years sounds a tone.
   void moveTo(const std::optional<CalendarDay>& day);
+  void placeFrame(const CalArgs& args);
+  void takeColors(const rt::Value& colors);
+  void buildTopLine();  // month list, year spinner, help button
+  void buildGrid();     // weekday headings and day cells
   void fillGrid();
-  void buildTopLine(const struct CalendarSize& size, bool lHelp);
-  void buildGrid(const struct CalendarSize& size);
   void takeFocus();
+  std::weak_ptr<kpcCalendar> weakSelf();  // for the blocks of its controls
   void postEnter();
   rt::GuiStaticPtr cellOf(int day) const;
 
-  CalArgs args_;        // as given, until init()
+  const CalendarSize* size_;  // the row of the size table
+  bool withHelp_ = true;      // the help button is made
   int highlighted_ = 0;  // the day whose cell shows as selected; 0 none
   int shownYear_ = 0, shownMonth_ = 0;  // the month the grid holds
 };
