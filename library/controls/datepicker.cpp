@@ -6,6 +6,7 @@
 #include "library/controls/librarydefaults.h"
 #include "library/popups/popupsession.h"
 #include "library/window/dialogwindow.h"
+#include "runtime/core/codeblock.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/keys.h"
 
@@ -24,7 +25,10 @@ rt::Date kpPopCal(const PopCalArgs& args) {
   rt::Date chosen;
   bool done = false;
   kpcCalendarPtr cal;
-  window->onClose = popups::KeyHandler([&](int, const rt::Value&) { done = true; });
+  window->onClose = rt::NewBlock([&](rt::ValueList&) {
+    done = true;
+    return rt::Value();
+  });
   window->onKeyboard = popups::KeyHandler([&](int code, const rt::Value&) {
     if (code == key::kEsc && !(cal && cal->lHelpFlag)) done = true;
     if (code == key::kEnter && cal) {
