@@ -1,14 +1,21 @@
 // The ACE, catch and carry report printed to the PDF printer from fixture
 // tables and read back: pages, texts, figures and where they stand.
 #include <gtest/gtest.h>
+#include <QtTest/QTest>
 
+#include <QApplication>
 #include <QDir>
+#include <QThread>
+#include <QWidget>
+#include <thread>
 #include <QTemporaryDir>
 
 #include "client/acereport.h"
 #include "library/print/printprompts.h"
 #include "library/util/prompts.h"
 #include "runtime/core/array.h"
+#include "runtime/gui/bridge/qtcall.h"
+#include "runtime/print/guiprintdialog.h"
 #include "runtime/print/printers.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/runtime/gui/harness.h"
@@ -191,6 +198,91 @@ TEST_F(AceReportTest, SixtyStocksBreakAfterFortyFourRowsWithTheHeaderAgain) {
   // The 44th row stands on row 62.3, the 45th on the new page's 9.3.
   EXPECT_NEAR(Find(first, "STK044")->bottom - Find(first, "STK001")->bottom, (62.3 - 9.3) * 43, 2);
   EXPECT_NEAR(Find(second, "STK045")->bottom, Find(first, "STK001")->bottom, 1);
+}
+
+// The print dialog answered with the PDF printer.
+class ChoosePdf : public rt::print::PrintDialogBackend {
+ public:
+  std::optional<rt::print::PrintChoice> ask(const rt::print::PrintChoice& proposal) override {
+    rt::print::PrintChoice choice = proposal;
+    choice.printer = "PDF";
+    return choice;
+  }
+};
+
+// The visible top-level window titled `title`, or null.
+QWidget* Shown(const QString& title) {
+  return rt::gui::CallOnQt([&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->isVisible() && w->windowTitle() == title) return w;
+    }
+    return static_cast<QWidget*>(nullptr);
+  });
+}
+
+// Waits until a window titled `title` is shown (or, with `shown` false, until
+// none is); the window, or null.
+QWidget* WaitForWindow(const QString& title, bool shown = true) {
+  for (int i = 0; i < 500; ++i) {
+    QWidget* found = Shown(title);
+    if ((found != nullptr) == shown) return found;
+    QThread::msleep(20);
+  }
+  return nullptr;
+}
+
+// Types `key` where the focus is in `window`, as the user would.
+void Press(QWidget* window, Qt::Key key) {
+  rt::gui::CallOnQt([&] {
+    QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+    QTest::keyClick(target, key);
+  });
+}
+
+QString Texts(QWidget* window) {
+  return rt::gui::CallOnQt([&] {
+    QStringList texts;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+      const QVariant text = w->property("text");
+      if (text.isValid() && !text.toString().trimmed().isEmpty()) texts << text.toString();
+    }
+    return texts.join("|");
+  });
+}
+
+TEST_F(AceReportTest, TheDialogRunsTheReportOnTheChosenPrinterAndIgnoresKeysDuringAPreview) {
+  RegisterAceReportProcedures();
+  rt::print::SetPrintDialogBackend(std::make_shared<ChoosePdf>());
+  const QString title = "  Trelvik Report:  ACE / Catch / Carry ";
+  std::thread user([&] {
+    QWidget* dialog = WaitForWindow(title);
+    ASSERT_NE(dialog, nullptr);
+    Press(dialog, Qt::Key_C);  // the print dialog chooses the PDF printer
+    for (int i = 0; i < 100 && !Texts(dialog).contains("PDF"); ++i) QThread::msleep(20);
+    Press(dialog, Qt::Key_R);
+    for (int i = 0; i < 250 && !Texts(dialog).contains("All Done..."); ++i) QThread::msleep(20);
+    EXPECT_TRUE(Texts(dialog).contains("Report on its way to Printer")) << Texts(dialog).toStdString();
+    EXPECT_TRUE(Texts(dialog).contains("Records: 2  FIN: 1000001"));
+    rt::gui::CallOnQt([&] { dialog->grab().save(QDir(QString(VARNHOLT_BUILD_DIR)).filePath("client_acereport_dialog.png")); });
+    Press(dialog, Qt::Key_P);
+    QWidget* preview = WaitForWindow("  Preview for PDF");
+    ASSERT_NE(preview, nullptr);
+    Press(dialog, Qt::Key_Escape);  // ignored while the preview shows
+    QThread::msleep(200);
+    EXPECT_TRUE(rt::gui::CallOnQt([&] { return dialog->isVisible(); }));
+    Press(preview, Qt::Key_Escape);
+    WaitForWindow("  Preview for PDF", false);
+    // Once the preview is gone the dialog takes Esc again.
+    Press(dialog, Qt::Key_Escape);
+    WaitForWindow(title, false);
+  });
+  rt::gui::testing::RunScenario([&] {
+    MakeFixture({{"1000001", 2}});
+    printRep();
+  });
+  user.join();
+  rt::print::SetPrintDialogBackend(nullptr);
+  EXPECT_EQ(QDir(pdf_.path()).entryList({"*.pdf"}).size(), 1);
 }
 
 }  // namespace

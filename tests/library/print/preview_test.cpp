@@ -111,6 +111,23 @@ TEST_F(PreviewTest, RecordingKeepsOneSegmentAPageAndOrientStartsOneOnlyOnASwitch
   });
 }
 
+TEST_F(PreviewTest, APreviewWithoutAPrinterRecordsAndShowsNothing) {
+  rt::gui::testing::RunScenario([&] {
+    auto p = std::make_shared<kpcPrv3>(Value("No Such Printer"));
+    p->create();
+    EXPECT_TRUE(p->lInitErr);
+    EXPECT_FALSE(p->startDoc());
+    p->PrLn(1, 1, "nothing");
+    EXPECT_FALSE(p->newPage());
+    EXPECT_TRUE(p->aSegments.empty());
+    EXPECT_EQ(p->openPwin(), 0);
+    EXPECT_EQ(p->calcVP(), rt::gfx::ViewPort{});
+    EXPECT_FALSE(p->printSeg("all"));
+    p->destroy();
+  });
+  EXPECT_EQ(told_, std::vector<std::string>{"Printer Not Initialized|Notify System Administrator"});
+}
+
 TEST_F(PreviewTest, KeysPageAndZoomTheRecordedPagesAndEscCloses) {
   rt::gui::testing::RunScenario([&] {
     auto p = Recorded(3);
