@@ -196,7 +196,7 @@ rt::Value VHrpt(const std::string& cPrinter, const rt::Value& oMsg1, const rt::V
   }
   SetKeys(oDlg, true);
   engine->destroy();
-  if (auto dlg = oDlg.as<rt::gui::Window>()) rt::SetAppFocus(oDlg);
+  if (!oDlg.isNil()) rt::SetAppFocus(oDlg);
   kpLog(rt::Value("VIP report complete"));
   return rt::Value(true);
 }

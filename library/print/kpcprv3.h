@@ -11,6 +11,7 @@
 // and its window belong to the thread that made it; the window's loop runs
 // in that thread.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,7 +45,7 @@ class kpcPrv3 : public kpcPrn3 {
   std::string cOrient = "P";                   // "P" portrait, "L" landscape
   bool lShowMargin = true;
   rt::GuiStaticPtr oPanel;
-  rt::GuiStaticPtr oKeySay;                    // invisible; holds the focus and takes every key
+  rt::GuiStaticPtr oKeySay;                    // one empty column under the page; holds the focus, takes every key
   std::string cPrintWhat;                      // "all", "curr" or "range"
   std::shared_ptr<kpcStatBar> oLevelSay;
   int nLevel = 0;                              // zoom level 0 to 8
@@ -67,12 +68,10 @@ class kpcPrv3 : public kpcPrn3 {
   std::shared_ptr<kpcPshBtn> oMargBtn;
   // The window's slots that the key handler reads.
   struct Slots {
-    rt::GuiStaticPtr pageBox;                  // the "Page" group box
     std::shared_ptr<kpcPshBtn> closeButton;    // "~Close" / "~Continue"
     std::shared_ptr<kpcPshBtn> runButton;
     rt::Value stayOnTop, allPages, currentPage, range;  // check box and radio buttons
-    bool pageMode = false;
-    rt::gui::Size pageCells;                   // the page's size on the canvas, pixels
+    bool pageMode = false;                     // openPwin was asked for one page
   } aLocals;
 
   // Recording (previewrecording.cpp) -----------------------------------------
@@ -137,23 +136,45 @@ class kpcPrv3 : public kpcPrn3 {
 
   // Help page (previewhelp.cpp) --------------------------------------------------
 
+  // Shows the help page over oOwner until Esc, Enter, "OK" or its close box;
+  // then the focus goes back where it was. True.
   bool showhelp(const kpcDlgPtr& oOwner);
 
  private:
+  // A panel button that posts `key` to the key holder (and gives it the
+  // focus back when `focus`); its keys go to the key handler.
+  struct PanelButton {
+    double row, col, width;
+    const char* caption;
+    int key;
+    const char* font;  // null: the buttons' default
+    int group;
+    bool tabStop, focus;
+  };
   void buildWindow(bool lStayOnTop, bool lScrollDelay, int nIcon);
   void buildPanel();
+  void buildZoomAndPageBoxes(const rt::Value& panel);
+  void buildPrintBox(const rt::Value& printBox, double printRow);
+  void buildOptions(const rt::Value& optionsBox, double stayRow, double marginRow);
+  std::shared_ptr<kpcPshBtn> panelButton(const PanelButton& b, const rt::Value& parent);
+  // A radio button of the print choice: selecting it sets cPrintWhat to `mode`.
+  rt::Value radioButton(const rt::Value& box, double row, const char* caption, int group, const std::string& mode);
+  // A spinner from min to max showing `value`; `apply` takes each new value.
+  std::shared_ptr<kpcSpin> spinner(const rt::Value& parent, double row, double col, int min, int max, int value,
+                                   std::function<void(int)> apply);
   // Binds oPS to the page on screen (true) or back to the printer.
   void bindToScreen(bool screen);
   // Draws the reference row and column over the page, where they are set.
   void drawReferences();
   // Paints the page again when a reference line moved from nOld to nNew.
   void moveReference(int nOld, int nNew);
-  void printRange();
+  // Prints the range of the two range fields; false, after telling the
+  // user, when the range is empty, out of range or reversed.
+  bool printRange();
   bool isPageMode() const;
   // The window as the owner of messages; NIL before it is built.
   rt::Value oPwinValue() const { return oPwin ? rt::Value(oPwin) : rt::Value(); }
   bool lIsOpen = false;
-  bool lIsNewPage = false;
   bool lExit = false;
   int pendingOrientation_ = 1;  // orientation the printed engine would be in
 };

@@ -101,10 +101,8 @@ void kpcPrv3::pWinKeys(int nKey) {
     if (lDev) stepSpin(oSpinC, nKey == kShiftRight ? 1 : -1);
   } else if (IsLetter(nKey, 'P')) {
     if (cPrintWhat == "all" || cPrintWhat == "curr") printSeg(cPrintWhat);
-    if (cPrintWhat == "range") {
-      printRange();
-      if (!lPrinted && oPget) oFocus = oPget->self();
-    }
+    // A range that cannot be printed leaves the focus in its first field.
+    if (cPrintWhat == "range" && !printRange() && oPget) oFocus = oPget->self();
   } else if (IsLetter(nKey, 'M')) {
     togmar();
   } else if (IsLetter(nKey, 'A') || IsLetter(nKey, 'U') || IsLetter(nKey, 'E')) {
@@ -114,7 +112,7 @@ void kpcPrv3::pWinKeys(int nKey) {
     if (auto box = radio.as<rt::gui::ToggleButton>()) {
       box->setData(rt::Value(true));
       box->selected(rt::Value(true));
-      oFocus = cPrintWhat == "range" && oPget ? oPget->self() : radio;
+      if (cPrintWhat == "range" && oPget) oFocus = oPget->self();
     }
   } else if (IsLetter(nKey, 'S')) {
     if (auto box = aLocals.stayOnTop.as<rt::gui::ToggleButton>()) {
@@ -126,26 +124,28 @@ void kpcPrv3::pWinKeys(int nKey) {
   if (!oFocus.isNil() && !lExit) rt::SetAppFocus(oFocus);
 }
 
-void kpcPrv3::printRange() {
+bool kpcPrv3::printRange() {
   const int pages = static_cast<int>(aSegments.size());
   const int first = static_cast<int>(rt::Val(oPget->editBuffer().textOr("")).value);
   const int last = static_cast<int>(rt::Val(oTget->editBuffer().textOr("")).value);
-  lPrinted = false;
+  std::vector<std::string> problem;
   if (first <= 0 || last <= 0) {
-    print::CurrentPrompts().note({"One or more Range values is empty"}, oPwinValue());
+    problem = {"One or more Range values is empty"};
   } else if (last > pages) {
-    print::CurrentPrompts().note({"A page # is out of Range"}, oPwinValue());
+    problem = {"A page # is out of Range"};
   } else if (first > last) {
-    print::CurrentPrompts().note({"First page # must be", "less than second page #"}, oPwinValue());
-  } else {
-    printSeg("range", first, last);
-    lPrinted = true;
+    problem = {"First page # must be", "less than second page #"};
   }
+  if (!problem.empty()) {
+    print::CurrentPrompts().note(problem, oPwinValue());
+    return false;
+  }
+  printSeg("range", first, last);
+  return true;
 }
 
 void kpcPrv3::gotoPage(const rt::Value& x) {
   RT_PROC("kpcPrv3:gotoPage");
-  lIsNewPage = false;
   const int pages = static_cast<int>(aSegments.size());
   int target = 0;
   if (x.isNumber()) {
@@ -158,7 +158,6 @@ void kpcPrv3::gotoPage(const rt::Value& x) {
     if (x.text() == "prev") target -= 1;
   }
   if (target <= 0 || target > pages) return;
-  lIsNewPage = true;
   nSeg = aSegments[static_cast<size_t>(target) - 1];
   drawseg();
 }
@@ -175,7 +174,6 @@ void kpcPrv3::spinkeys(int nKey, const rt::Value& bSpinBlock, const std::shared_
     if (oKeySay) rt::SetAppFocus(oKeySay->self());
     return;
   }
-  oSpin->defaultKey(nKey);
   rt::Eval(bSpinBlock);
   rt::SetAppFocus(oSpin->self());
 }

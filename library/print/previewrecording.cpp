@@ -19,7 +19,6 @@ void kpcPrv3::create() {
   lPrinted = false;
   nRefLine = nRefCol = nOldRefL = nOldRefC = 0;
   lDrag = false;
-  lIsNewPage = false;
   nNumCopies = std::max(1, numCopies());
   pendingOrientation_ = ready() ? setOrientation().intOr(1) : 1;
 }

@@ -37,7 +37,7 @@ kpcPrv3::~kpcPrv3() {
   if (oPwin && oPwin->status() == 1) oPwin->destroy();
 }
 
-bool kpcPrv3::isPageMode() const { return oQuit && oQuit->visible; }
+bool kpcPrv3::isPageMode() const { return oQuit && oQuit->isVisible(); }
 
 void kpcPrv3::bindToScreen(bool screen) {
   if (!ready()) return;
@@ -71,12 +71,10 @@ int kpcPrv3::openPwin(const rt::Value& lShowPage, const rt::Value& lMax, const r
   }
   if (aLocals.pageMode) {
     aLocals.closeButton->setCaption(rt::Value("~Continue"));
-    oQuit->visible = true;
     oQuit->show();
     aLocals.runButton->show();
   } else {
     aLocals.closeButton->setCaption(rt::Value("~Close"));
-    oQuit->visible = false;
     oQuit->hide();
     aLocals.runButton->hide();
   }
@@ -194,93 +192,143 @@ void kpcPrv3::buildWindow(bool lStayOnTop, bool lScrollDelay, int nIcon) {
   });
 }
 
+namespace {
+
+// Rows of the Print and options boxes: developer mode has no copies spinner
+// but the reference spinners.
+struct PanelLayout {
+  double printHt, printRow, copiesRow, optionsHt, optionsRow, stayRow, marginRow;
+};
+constexpr PanelLayout kNormalLayout{7.85, 7.8, 6.4, 3.45, 18.25, 1.9, 3.25};
+constexpr PanelLayout kDeveloperLayout{6.35, 6.4, 0, 4.95, 16.75, 3.75, 4.85};
+
+}  // namespace
+
+std::shared_ptr<kpcPshBtn> kpcPrv3::panelButton(const PanelButton& b, const rt::Value& parent) {
+  PshBtnArgs a;
+  a.nRow = b.row;
+  a.nCol = b.col;
+  a.nColWd = b.width;
+  a.oParent = parent;
+  a.xCap = rt::Value(b.caption);
+  const int key = b.key;
+  const bool focus = b.focus;
+  a.bAct = rt::Value(rt::NewBlock([this, key, focus](rt::ValueList&) {
+    oKeySay->post(rt::gui::event::kKeyboard, rt::Value(key));
+    if (focus) rt::SetAppFocus(oKeySay->self());
+    return rt::Value();
+  }));
+  a.nGroup = rt::Value(b.group);
+  a.lTabStop = rt::Value(b.tabStop);
+  if (b.font) a.cCompname = rt::Value(b.font);
+  a.lOvdPx = rt::Value(true);
+  auto button = kpPshBtn(a);
+  button->onKeyboard = oPwin->drawingArea->onKeyboard;
+  return button;
+}
+
 void kpcPrv3::buildPanel() {
   const rt::Value panel(oPanel);
-  const rt::Value labelColors = Pair(rt::Value(kNavy), kpSetColor().array()->get(2));
+  const PanelLayout& layout = lDev ? kDeveloperLayout : kNormalLayout;
+  buildZoomAndPageBoxes(panel);
+  const rt::Value printBox(kpGbox(10.15, 1.7, layout.printHt, 10.5, panel, rt::Value("Print"), {}, rt::Value(true)));
+  buildPrintBox(printBox, layout.printRow);
+  const rt::Value optionsBox(
+      kpGbox(layout.optionsRow, 1.7, layout.optionsHt, 10.5, panel, rt::Value(), {}, rt::Value(true)));
+  const rt::Value small("8.Arial");
   const rt::Value smallColors = Pair(rt::Value(9), rt::Value(-2));
-  const rt::Value keys = oPwin->drawingArea->onKeyboard;
-  auto post = [this](int key, bool focus) {
-    return rt::Value(rt::NewBlock([this, key, focus](rt::ValueList&) {
-      oKeySay->post(rt::gui::event::kKeyboard, rt::Value(key));
-      if (focus) rt::SetAppFocus(oKeySay->self());
-      return rt::Value();
-    }));
-  };
-  auto button = [&](double row, double col, double width, const rt::Value& parent, const char* caption, int key,
-                    const rt::Value& font, int group, bool tabStop, bool focus) {
-    PshBtnArgs a;
-    a.nRow = row;
-    a.nCol = col;
-    a.nColWd = width;
-    a.oParent = parent;
-    a.xCap = rt::Value(caption);
-    a.bAct = post(key, focus);
-    a.nGroup = rt::Value(group);
-    a.lTabStop = rt::Value(tabStop);
-    a.cCompname = font;
-    a.lOvdPx = rt::Value(true);
-    auto b = kpPshBtn(a);
-    b->onKeyboard = keys;
-    return b;
-  };
-  const bool dev = lDev;
+  if (!lDev) {
+    kpSay(layout.copiesRow, 1.8, "Copies:", printBox, rt::Value(4.7), rt::Value("L"), smallColors, small, {}, {},
+          rt::Value(true));
+    oSpinL = spinner(printBox, layout.copiesRow, 6.0, 1, 99, nNumCopies, [this](int n) { nNumCopies = n; });
+  } else {
+    kpSay(1.7, 1.8, "Ref Row", optionsBox, rt::Value(4.7), rt::Value("L"), smallColors, small, {}, {},
+          rt::Value(true));
+    const int rows = static_cast<int>(std::lround((aPageSize[1] - nTopMar) / nRowHt));
+    oSpinL = spinner(optionsBox, 1.65, 6.2, 0, rows, nRefLine, [this](int n) {
+      nRefLine = n;
+      drawRefLine();
+    });
+    kpSay(2.7, 1.8, "Ref Col", optionsBox, rt::Value(4.7), rt::Value("L"), smallColors, small, {}, {},
+          rt::Value(true));
+    const int cols = nColWid > 0 ? static_cast<int>(std::lround((aPageSize[0] - nLeftMar) / nColWid)) : 0;
+    oSpinC = spinner(optionsBox, 2.65, 6.2, 0, cols, nRefCol, [this](int n) {
+      nRefCol = n;
+      drawRefCol();
+    });
+  }
+  buildOptions(optionsBox, layout.stayRow, layout.marginRow);
+  const char* arial10 = "10.Arial";
+  aLocals.closeButton = panelButton({22.0, 3.0, 8, "~Close", 67, arial10, 4, false, false}, panel);
+  aLocals.runButton = panelButton({23.2, 3.0, 8, "~Run", 82, arial10, 4, false, false}, panel);
+  aLocals.runButton->hide();
+  oQuit = panelButton({24.4, 3.0, 8, "~Quit", 81, arial10, 4, false, false}, panel);
+  oQuit->hide();
+  panelButton({25.8, 3.5, 7, "~Help", 72, nullptr, 4, false, false}, panel);
+}
 
+void kpcPrv3::buildZoomAndPageBoxes(const rt::Value& panel) {
+  const rt::Value labelColors = Pair(rt::Value(kNavy), kpSetColor().array()->get(2));
   const rt::Value zoomBox(kpGbox(1.25, 1.7, 3.7, 10.5, panel, rt::Value("Zoom"), {}, rt::Value(true)));
   kpSay(2.05, 2.5, "Level", zoomBox, rt::Value(4), rt::Value("C"), labelColors, rt::Value("10.Arial"), {}, {},
         rt::Value(true));
   oLevelSay = kpStatBar(2.05, 7.0, zoomBox, 3, {}, {}, rt::Value("c"), {}, {}, {}, rt::Value(true));
   oLevelSay->setCaption(rt::Value(kpStrnum(rt::Value(nLevel))));
-  button(3.55, 2.5, 3, zoomBox, "-", 45, rt::Value("16.MS Sans Serif Bold"), 1, false, true);
-  button(3.55, 7.0, 3, zoomBox, "+", 43, rt::Value("12.MS Sans Serif Bold"), 2, false, true);
+  panelButton({3.55, 2.5, 3, "-", 45, "16.MS Sans Serif Bold", 1, false, true}, zoomBox);
+  panelButton({3.55, 7.0, 3, "+", 43, "12.MS Sans Serif Bold", 2, false, true}, zoomBox);
 
-  aLocals.pageBox = kpGbox(5.2, 1.7, 4.7, 10.5, panel, rt::Value("Page"), {}, rt::Value(true));
-  const rt::Value pageBox(aLocals.pageBox);
+  const rt::Value pageBox(kpGbox(5.2, 1.7, 4.7, 10.5, panel, rt::Value("Page"), {}, rt::Value(true)));
   oPageSay = kpStatBar(2.05, 3.2, pageBox, 6, {}, {}, rt::Value("c"), {}, {}, {}, rt::Value(true));
-  button(3.3, 3.1, 2.5, pageBox, "<", 44, rt::Value("10.MS Sans Serif"), 1, false, true);
-  button(3.3, 7.0, 2.5, pageBox, ">", 46, rt::Value("10.MS Sans Serif"), 2, false, true);
-  button(4.55, 1.7, 2.5, pageBox, "<<", 590012, rt::Value("10.MS Sans Serif"), 2, false, true);
-  button(4.55, 4.8, 3, pageBox, "~N#", 78, rt::Value("8.MS Sans Serif"), 2, false, true);
-  button(4.55, 8.3, 2.5, pageBox, ">>", 590014, rt::Value("10.MS Sans Serif"), 3, false, true);
+  const char* font = "10.MS Sans Serif";
+  panelButton({3.3, 3.1, 2.5, "<", 44, font, 1, false, true}, pageBox);
+  panelButton({3.3, 7.0, 2.5, ">", 46, font, 2, false, true}, pageBox);
+  panelButton({4.55, 1.7, 2.5, "<<", 590012, font, 2, false, true}, pageBox);
+  panelButton({4.55, 4.8, 3, "~N#", 78, "8.MS Sans Serif", 2, false, true}, pageBox);
+  panelButton({4.55, 8.3, 2.5, ">>", 590014, font, 3, false, true}, pageBox);
+}
 
-  // Layout of the Print and options boxes: developer mode has no copies
-  // spinner but the reference spinners.
-  const double printHt = dev ? 6.35 : 7.85, printRow = dev ? 6.4 : 7.8, copiesRow = 6.4;
-  const double optionsHt = dev ? 4.95 : 3.45, optionsRow = dev ? 16.75 : 18.25;
-  const double stayRow = dev ? 3.75 : 1.9, marginRow = dev ? 4.85 : 3.25;
-  const rt::Value printBox(kpGbox(10.15, 1.7, printHt, 10.5, panel, rt::Value("Print"), {}, rt::Value(true)));
-  cPrintWhat = "all";
-  auto radio = [&](double row, const char* caption, int group, const char* what, rt::Value& slot) {
-    RadChkArgs a;
-    a.nRow = row;
-    a.nCol = 2.0;
-    a.cStyle = rt::Value("rb");
-    a.cCaption = rt::Value(caption);
-    a.oParent = printBox;
-    a.nGroup = rt::Value(group);
-    a.lTabStop = rt::Value(true);
-    a.lOvdpx = rt::Value(true);
-    slot = kpRadChk(a);
-    auto box = slot.as<rt::gui::ToggleButton>();
-    const std::string mode = what;
-    box->onSelected = rt::NewBlock([this, mode](rt::ValueList& args) {
-      if (!args[0].logicalOr(false)) return rt::Value();
-      cPrintWhat = mode;
-      for (const auto& field : {oPget, oTget}) {
-        if (mode == "range") field->enable(); else field->disable();
+rt::Value kpcPrv3::radioButton(const rt::Value& box, double row, const char* caption, int group,
+                               const std::string& mode) {
+  RadChkArgs a;
+  a.nRow = row;
+  a.nCol = 2.0;
+  a.cStyle = rt::Value("rb");
+  a.cCaption = rt::Value(caption);
+  a.oParent = box;
+  a.nGroup = rt::Value(group);
+  a.lTabStop = rt::Value(true);
+  a.lOvdpx = rt::Value(true);
+  const rt::Value radio = kpRadChk(a);
+  auto button = radio.as<rt::gui::ToggleButton>();
+  button->onSelected = rt::NewBlock([this, mode](rt::ValueList& args) {
+    if (!args[0].logicalOr(false)) return rt::Value();
+    cPrintWhat = mode;
+    for (const auto& field : {oPget, oTget}) {
+      if (mode == "range") {
+        field->enable();
+      } else {
+        field->disable();
       }
-      rt::SetAppFocus(mode == "range" ? oPget->self() : oKeySay->self());
-      return rt::Value();
-    });
-    box->onKeyboard = keys;
-    if (mode == "all") box->setData(rt::Value(true));
-    box->create();
-  };
-  radio(1.85, "~All Pages", 1, "all", aLocals.allPages);
-  radio(2.85, "C~urrent Page", 2, "curr", aLocals.currentPage);
-  radio(3.85, "Rang~e", 3, "range", aLocals.range);
+    }
+    rt::SetAppFocus(mode == "range" ? oPget->self() : oKeySay->self());
+    return rt::Value();
+  });
+  button->onKeyboard = oPwin->drawingArea->onKeyboard;
+  if (mode == "all") button->setData(rt::Value(true));
+  button->create();
+  return radio;
+}
+
+void kpcPrv3::buildPrintBox(const rt::Value& printBox, double printRow) {
+  cPrintWhat = "all";
+  aLocals.allPages = radioButton(printBox, 1.85, "~All Pages", 1, "all");
+  aLocals.currentPage = radioButton(printBox, 2.85, "C~urrent Page", 2, "curr");
+  aLocals.range = radioButton(printBox, 3.85, "Rang~e", 3, "range");
+  const rt::Value labelColors = Pair(rt::Value(kNavy), kpSetColor().array()->get(2));
   const rt::Value small("7.Arial");
   kpSay(5.05, 1.8, "Pg", printBox, rt::Value(1.3), rt::Value("C"), labelColors, small, {}, {}, rt::Value(true));
   kpSay(5.05, 6.5, "to", printBox, rt::Value(1), rt::Value("C"), labelColors, small, {}, {}, rt::Value(true));
+  // The range fields hold three digits and start empty and disabled.
   auto rangeField = [&](double col) {
     const PixelRect r = Placement(printBox, rt::Value(true)).rect(5.0, col, 1, 2.5);
     auto field = std::make_shared<rt::GuiSle>(printBox, rt::Value(), r.pos(), r.size());
@@ -292,56 +340,40 @@ void kpcPrv3::buildPanel() {
   };
   oPget = rangeField(3.4);
   oTget = rangeField(7.8);
-  auto spinner = [&](const rt::Value& parent, double row, double col, int max, int value,
-                     std::function<void(int)> apply) {
-    SpinArgs a;
-    a.nRow = row;
-    a.nCol = col;
-    a.aLimits = Pair(rt::Value(dev ? 0 : 1), rt::Value(max));
-    a.oParent = parent;
-    a.nColWd = rt::Value(4.4);
-    a.lOvdPx = rt::Value(true);
-    auto spin = kpSpin(a);
-    spin->setData(rt::Value(value));
-    const rt::Value update(rt::NewBlock([spin, apply](rt::ValueList&) {
-      apply(spin->editBuffer().intOr(0));
-      return rt::Value();
-    }));
-    spin->onChanged = update;
-    spin->onKeyboard = rt::NewBlock([this, update, spin](rt::ValueList& args) {
-      spinkeys(rt::gui::WholeKey(args[0]), update, spin);
-      return rt::Value();
-    });
-    return spin;
-  };
-  const rt::Value optionsBox(kpGbox(optionsRow, 1.7, optionsHt, 10.5, panel, rt::Value(), {}, rt::Value(true)));
-  if (!dev) {
-    kpSay(copiesRow, 1.8, "Copies:", printBox, rt::Value(4.7), rt::Value("L"), smallColors, rt::Value("8.Arial"), {},
-          {}, rt::Value(true));
-    oSpinL = spinner(printBox, copiesRow, 6.0, 99, nNumCopies, [this](int n) { nNumCopies = n; });
-  } else {
-    kpSay(1.7, 1.8, "Ref Row", optionsBox, rt::Value(4.7), rt::Value("L"), smallColors, rt::Value("8.Arial"), {}, {},
-          rt::Value(true));
-    const int rows = static_cast<int>(std::lround((aPageSize[1] - nTopMar) / nRowHt));
-    oSpinL = spinner(optionsBox, 1.65, 6.2, rows, nRefLine, [this](int n) {
-      nRefLine = n;
-      drawRefLine();
-    });
-    kpSay(2.7, 1.8, "Ref Col", optionsBox, rt::Value(4.7), rt::Value("L"), smallColors, rt::Value("8.Arial"), {}, {},
-          rt::Value(true));
-    const int cols = nColWid > 0 ? static_cast<int>(std::lround((aPageSize[0] - nLeftMar) / nColWid)) : 0;
-    oSpinC = spinner(optionsBox, 2.65, 6.2, cols, nRefCol, [this](int n) {
-      nRefCol = n;
-      drawRefCol();
-    });
-  }
-  auto print = button(printRow, 2.0, 8.5, printBox, "~Print", 112, rt::Value(), 4, true, true);
+  auto print = panelButton({printRow, 2.0, 8.5, "~Print", 112, nullptr, 4, true, true}, printBox);
+  // Enter on the button prints; other keys go to the key handler.
   print->onKeyboard = rt::NewBlock([this](rt::ValueList& args) {
     const int key = rt::gui::WholeKey(args[0]);
     oKeySay->post(rt::gui::event::kKeyboard, rt::Value(key == 13 ? 112 : key));
     return rt::Value();
   });
+}
 
+std::shared_ptr<kpcSpin> kpcPrv3::spinner(const rt::Value& parent, double row, double col, int min, int max,
+                                          int value, std::function<void(int)> apply) {
+  SpinArgs a;
+  a.nRow = row;
+  a.nCol = col;
+  a.aLimits = Pair(rt::Value(min), rt::Value(max));
+  a.oParent = parent;
+  a.nColWd = rt::Value(4.4);
+  a.lOvdPx = rt::Value(true);
+  auto spin = kpSpin(a);
+  spin->setData(rt::Value(value));
+  std::weak_ptr<kpcSpin> weak = spin;
+  const rt::Value update(rt::NewBlock([weak, apply](rt::ValueList&) {
+    if (auto s = weak.lock()) apply(s->editBuffer().intOr(0));
+    return rt::Value();
+  }));
+  spin->onChanged = update;
+  spin->onKeyboard = rt::NewBlock([this, update, weak](rt::ValueList& args) {
+    if (auto s = weak.lock()) spinkeys(rt::gui::WholeKey(args[0]), update, s);
+    return rt::Value();
+  });
+  return spin;
+}
+
+void kpcPrv3::buildOptions(const rt::Value& optionsBox, double stayRow, double marginRow) {
   RadChkArgs stay;
   stay.nRow = stayRow;
   stay.nCol = 2.5;
@@ -358,15 +390,6 @@ void kpcPrv3::buildPanel() {
     return rt::Value();
   });
   stayBox->create();
-  oMargBtn = button(marginRow, 2.6, 7.2, optionsBox, lShowMargin ? "Hide ~Margin" : "Show ~Margin", 77, rt::Value(), 4,
-                    true, true);
-
-  const rt::Value arial10("10.Arial");
-  aLocals.closeButton = button(22.0, 3.0, 8, panel, "~Close", 67, arial10, 4, false, false);
-  aLocals.runButton = button(23.2, 3.0, 8, panel, "~Run", 82, arial10, 4, false, false);
-  aLocals.runButton->hide();
-  oQuit = button(24.4, 3.0, 8, panel, "~Quit", 81, arial10, 4, false, false);
-  oQuit->visible = false;
-  oQuit->hide();
-  button(25.8, 3.5, 7, panel, "~Help", 72, rt::Value(), 4, false, false);
+  oMargBtn = panelButton({marginRow, 2.6, 7.2, lShowMargin ? "Hide ~Margin" : "Show ~Margin", 77, nullptr, 4, true, true},
+                         optionsBox);
 }

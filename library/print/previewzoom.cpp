@@ -97,7 +97,6 @@ void kpcPrv3::drawseg() {
     oPageSay->setCaption(rt::Value(kpStrnum(rt::Value(nCurPage)) + "/" +
                                    kpStrnum(rt::Value(static_cast<int>(aSegments.size())))));
   }
-  lIsNewPage = false;
 }
 
 void kpcPrv3::resizeArea(rt::gui::Size aOld, rt::gui::Size aNew) {
