@@ -14,6 +14,7 @@
 
 #include "runtime/core/thread.h"
 #include "runtime/gui/bridge/eventqueue.h"
+#include "runtime/gui/bridge/qtcall.h"
 #include "runtime/gui/bridge/windowhost.h"
 #include "runtime/os/console.h"
 
@@ -44,6 +45,7 @@ std::vector<std::string> unfinished(bool firstFinished) {
 int RunProgram(std::function<void()> body) {
   ClearQuitRequest();
   ForgetQuitEvent();
+  PrepareQtCalls();
   // Windows go when the program destroys them; the loop ends with the program.
   QApplication::setQuitOnLastWindowClosed(false);
   // The window functions of the Windows system library work on our windows.

@@ -14,6 +14,10 @@ namespace rt::gui {
 // QApplication), false everywhere else and before Qt exists.
 bool OnQtThread();
 
+// Makes what carries the calls below. Qt thread, once the application exists
+// and before runtime threads start (RunProgram does it).
+void PrepareQtCalls();
+
 // Runs `fn` in the Qt thread after the calls queued before it (FIFO). Returns
 // at once. From the Qt thread itself the call is queued too, never run nested.
 // A call queued while Qt is not running is dropped.
