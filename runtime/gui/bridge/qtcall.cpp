@@ -59,8 +59,8 @@ class CallReceiver : public QObject {
   ~CallReceiver() override { current.store(nullptr); }
 
   bool event(QEvent* e) override {
+    takeOver(e);  // before the event is read at all
     if (e->type() != CallEvent::type()) return QObject::event(e);
-    takeOver(e);
     static_cast<CallEvent*>(e)->run();
     return true;
   }

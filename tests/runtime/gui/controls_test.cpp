@@ -543,13 +543,15 @@ TEST(Controls, FileDialogReturnsFullPathsOrNilOnCancel) {
 
 TEST(Controls, ConfirmBoxAnswersWithThePressedButton) {
   // Plays the user: waits for the box, checks its text, presses a button.
-  auto press = [](QMessageBox::StandardButton button, QString* text) {
+  // The text is copied out as bytes: a QString shared with the box would be
+  // released by two threads under Qt's uninstrumented reference count.
+  auto press = [](QMessageBox::StandardButton button, std::string* text) {
     return std::thread([button, text] {
       for (;;) {
         bool done = CallOnQt([&] {
           auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
           if (box == nullptr || !box->isVisible()) return false;
-          *text = box->text();
+          *text = box->text().toStdString();
           if (button == QMessageBox::NoButton)
             box->close();
           else
@@ -576,7 +578,7 @@ TEST(Controls, ConfirmBoxAnswersWithThePressedButton) {
   };
   RunScenario([&] {
     for (const Case& c : cases) {
-      QString shown;
+      std::string shown;
       std::thread user = press(c.press, &shown);
       EXPECT_EQ(ConfirmBox(Value(), "Could not lock\rthe record", "Halden Error Message", c.buttons, 16 + 131072),
                 c.answer)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,16 +96,16 @@ TEST(EventQueue, WaitingPeekSeesAnEventThatComesAndLeavesItQueued) {
 }
 
 TEST(EventQueue, EventsGoToTheQueueOfTheThreadThatOwnsTheTarget) {
-  std::shared_ptr<Probe> foreign;
+  std::promise<std::shared_ptr<Probe>> made;
   Value got;
   std::thread owner([&] {
-    foreign = std::make_shared<Probe>();
+    made.set_value(std::make_shared<Probe>());
     Value mp1, mp2, target;
     // Waits without limit: the event posted from the other thread wakes it.
     EXPECT_EQ(AppEvent(mp1, mp2, target), kUser + 1);
     got = mp1;
   });
-  while (!foreign) std::this_thread::yield();
+  std::shared_ptr<Probe> foreign = made.get_future().get();
   ASSERT_TRUE(PostAppEvent(kUser + 1, Value("cross"), Value(), Value(foreign)));
   owner.join();
   EXPECT_EQ(got.textOr(""), "cross");
