@@ -118,17 +118,11 @@ void kpcDEchk::setInputFocus() {
 
 void kpcDEchk::lbDown(rt::gui::Point pos) {
   if (lHasMse) KillTip();
-  if (inViewMode()) {
-    if (auto win = parentDlg(); win && win->lViewModeHelp) showHelp();
-    rt::SetAppFocus(self());
-    return;
-  }
-  if (isActive()) {
-    kpcChkBox::lbDown(pos);
-  } else if (!editable_) {
-    focusBackToActive();
-  } else if (activeFieldLetsGo()) {
-    ReceiveFocus(0);
+  switch (press(editable_, 0)) {
+    case Press::InViewMode: rt::SetAppFocus(self()); break;
+    case Press::OnActive: kpcChkBox::lbDown(pos); break;
+    case Press::Moved:
+    case Press::Refused: break;  // a press that moves the focus does not toggle
   }
 }
 

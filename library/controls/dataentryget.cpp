@@ -176,15 +176,7 @@ DataEntryMember::Arrival kpcDEget::arrive(double nKey, const Value&) {
 }
 
 void kpcDEget::setInputFocus() {
-  if (!hasEngine()) return;
-  if (!editable) {
-    if (!inViewMode()) focusBackToActive();
-    return;
-  }
-  becomeActive();
-  bringIntoView();
-  ShowColours(*this, aHiLiteClr, false);
-  if (!inViewMode()) showHelp();
+  if (!hasEngine() || !focusGained(editable, aHiLiteClr)) return;
   const bool fromClick = lFromMse;
   lFromMse = false;
   if (!fromClick || kpmPicMT(Get->buffer())) keyboard(Value(key::kHome));
@@ -201,33 +193,25 @@ void kpcDEget::markWholeText(int end) {
   setMarked(rt::NewArray({1, end}));
 }
 
-void kpcDEget::killInputFocus() { leave(); }
+void kpcDEget::killInputFocus() {
+  if (!hasEngine()) return;
+  leave();
+  // A field without the focus shows no marking (the native edit would keep it).
+  setMarked(rt::NewArray({Get->Pos(), Get->Pos()}));
+}
 
 // ---- Mouse ----
 
-bool kpcDEget::clickFocus() {
-  if (!activeFieldLetsGo()) return false;
-  return ReceiveFocus(0);
-}
-
 void kpcDEget::lbDown(rt::gui::Point pos) {
   if (lHasMse) KillTip();
-  if (inViewMode()) {
-    if (auto win = parentDlg(); win && win->lViewModeHelp) showHelp();
-    rt::SetAppFocus(self());
-    return;
-  }
-  if (isActive()) {
-    defaultClick(pos);
-    return;
-  }
-  if (!editable) {
-    focusBackToActive();
-    return;
-  }
-  if (clickFocus()) {
-    lFromMse = true;
-    defaultClick(pos);
+  switch (press(editable, 0)) {
+    case Press::InViewMode: rt::SetAppFocus(self()); break;
+    case Press::Moved:
+      lFromMse = true;
+      defaultClick(pos);
+      break;
+    case Press::OnActive: defaultClick(pos); break;
+    case Press::Refused: break;
   }
 }
 
@@ -247,17 +231,7 @@ void kpcDEget::lbDblClick(rt::gui::Point pos) {
 
 void kpcDEget::rbDown(rt::gui::Point) {
   if (lHasMse) KillTip();
-  if (inViewMode()) {
-    if (auto win = parentDlg(); win && win->lViewModeHelp) showHelp();
-    rt::SetAppFocus(self());
-    return;
-  }
-  if (isActive()) return;
-  if (!editable) {
-    focusBackToActive();
-    return;
-  }
-  if (activeFieldLetsGo()) ReceiveFocus(0);
+  if (press(editable, 0) == Press::InViewMode) rt::SetAppFocus(self());
 }
 
 void kpcDEget::rbUp(rt::gui::Point pos) {

@@ -90,8 +90,6 @@ class kpcDEget : public kpcGetUtil, public DataEntryMember {
   // After every key in edit or add mode: the edit in step with the engine,
   // the auto-tab key posted to the field itself, the timer restarted.
   void finishKey(bool moveOn);
-  // The click protocol shared by both buttons: true when the click moved the focus here.
-  bool clickFocus();
   void markWholeText(int end);
 };
 

@@ -97,16 +97,7 @@ DataEntryMember::Arrival kpcDEmle::arrive(double nKey, const Value& aPos) {
 
 void kpcDEmle::pressEdit(const Value& aPos) { kpcMle::lbDown(rt::gui::ToPoint(aPos)); }
 
-void kpcDEmle::setInputFocus() {
-  if (!editable) {
-    if (!inViewMode()) focusBackToActive();
-    return;
-  }
-  becomeActive();
-  bringIntoView();
-  ShowColours(*this, aHiLiteClr, false);
-  if (!inViewMode()) showHelp();
-}
+void kpcDEmle::setInputFocus() { focusGained(editable, aHiLiteClr); }
 
 void kpcDEmle::killInputFocus() { leave(); }
 
@@ -117,16 +108,8 @@ void kpcDEmle::leave() {
 void kpcDEmle::lbDown(rt::gui::Point pos) {
   if (lHasMse) KillTip();
   const Value aPos = rt::gui::ToValue(pos);
-  if (inViewMode()) {
-    if (auto win = parentDlg(); win && win->lViewModeHelp) showHelp();
-    pressEdit(aPos);
-  } else if (isActive()) {
-    pressEdit(aPos);
-  } else if (!editable) {
-    focusBackToActive();
-  } else if (activeFieldLetsGo()) {
-    ReceiveFocus(kClickKey, aPos);
-  }
+  const Press outcome = press(editable, kClickKey, aPos);
+  if (outcome == Press::InViewMode || outcome == Press::OnActive) pressEdit(aPos);
 }
 
 kpcDEmlePtr kpDEmle(const DEmleArgs& args) {

@@ -184,3 +184,29 @@ bool DataEntryMember::activeFieldLetsGo() {
   if (!active->listVisible()) rt::SetAppFocus(win->oActvGet);
   return false;
 }
+
+DataEntryMember::Press DataEntryMember::press(bool editableNow, double nKey, const Value& aPos) {
+  if (inViewMode()) {
+    if (auto win = parentDlg(); win && win->lViewModeHelp) showHelp();
+    return Press::InViewMode;
+  }
+  if (isActive()) return Press::OnActive;
+  if (!editableNow) {
+    focusBackToActive();
+    return Press::Refused;
+  }
+  if (!activeFieldLetsGo()) return Press::Refused;
+  return receiveFocus(nKey, aPos) == Arrival::Taken ? Press::Moved : Press::Refused;
+}
+
+bool DataEntryMember::focusGained(bool editableNow, const Value& hilite) {
+  if (!editableNow) {
+    if (!inViewMode()) focusBackToActive();
+    return false;
+  }
+  becomeActive();
+  bringIntoView();
+  ShowColours(control(), hilite, false);
+  if (!inViewMode()) showHelp();
+  return true;
+}

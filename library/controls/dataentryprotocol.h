@@ -98,6 +98,21 @@ class DataEntryMember : public DataEntryField {
   // (no valid block, lValidOnClick false here, or its block answers true for
   // key 0); otherwise it takes the focus back, unless its list shows.
   bool activeFieldLetsGo();
+
+  // What a press on the field comes to.
+  enum class Press {
+    InViewMode,  // the help text shows (with the window's lViewModeHelp); the field does the rest
+    OnActive,    // on the window's focused field: the press is the control's
+    Moved,       // the focus moved here (receiveFocus with nKey and aPos)
+    Refused,     // the focus stays where it was (or went back there)
+  };
+  // The press protocol of a field that is `editableNow`.
+  Press press(bool editableNow, double nKey, const rt::Value& aPos = {});
+  // Focus gained: an editable field becomes the window's focused field,
+  // comes into view, shows `hilite` and, outside view mode, its help text.
+  // For a field that is not editable, outside view mode, the focused field
+  // takes the focus back. False when the field is not editable.
+  bool focusGained(bool editableNow, const rt::Value& hilite);
 };
 
 // A colour pair {foreground, background} from a field's argument: an array

@@ -101,9 +101,8 @@ void kpcGetUtil::showEngine() {
   if (editBuffer().textOr("") != shownText(buffer)) SetEditBuffer(buffer);
   editor->changed = buffer != editor->cOriginal;
   setChanged(editor->changed);
-  // A field the key has just left shows no marking (the edit would keep it).
   const controls::Marking& m = editor->marked;
-  if (hasInputFocus()) setMarked(rt::NewArray({m.start, m.end}));
+  setMarked(rt::NewArray({m.start, m.end}));
 }
 
 controls::Marking kpcGetUtil::queryMarking() const {

@@ -66,8 +66,7 @@ class kpcGetUtil : public TipControl<rt::GuiSle> {
   // blanks, so that it shows a mark only for each typed character.
   void SetEditBuffer(const std::string& cBuffer);
   // Brings the edit in step with the engine: its text when it differs, the
-  // `changed` flag (buffer against cOriginal) and, while the field holds the
-  // focus, the editor's marking.
+  // `changed` flag (buffer against cOriginal) and the editor's marking.
   void showEngine();
   // The edit's marking as the editor keeps it.
   controls::Marking queryMarking() const;

@@ -19,6 +19,7 @@
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/keys.h"
 #include "runtime/gui/controls/guistatic.h"
+#include "tests/library/controls/linkedvariable.h"
 #include "tests/runtime/gui/harness.h"
 
 namespace {
@@ -27,16 +28,7 @@ using rt::Value;
 using rt::gui::testing::PumpPending;
 namespace key = rt::gui::key;
 
-// A variable and the get/set block over it.
-struct Variable {
-  Value value;
-  Value block() {
-    return rt::NewBlock([this](rt::ValueList& args) {
-      if (!args.empty()) value = args[0];
-      return value;
-    });
-  }
-};
+using controlstest::Variable;
 
 Value Answer(std::function<bool()> answer) {
   return rt::NewBlock([answer](rt::ValueList&) { return Value(answer()); });
@@ -302,6 +294,19 @@ TEST(DataEntryProtocol, FocusMarksAWholeNumberAndShowsTheHelpText) {
     EXPECT_EQ(number->Get->buffer(), "    7.00") << "typing replaced the number, settled on leaving";
     number->clrHelp();
     EXPECT_EQ(panel->caption, Value(" "));
+  });
+}
+
+TEST(DataEntryProtocol, EditMenuOnTheFocusedFieldSendsItsKeys) {
+  InForm(2, [](Form& form) {
+    form.start(0);
+    form.fields[1]->rbUp({5, 5});
+    EXPECT_TRUE(form.fields[1]->oPopMenu.isNil()) << "only the focused field has a menu";
+    form.fields[0]->rbUp({5, 5});
+    ASSERT_FALSE(form.fields[0]->oPopMenu.isNil());
+    form.fields[0]->kpPopGetSelect(8);  // Select All
+    EXPECT_EQ(rt::gui::ToPoint(form.fields[0]->queryMarked()), (rt::gui::Point{1, form.fields[0]->bufferLength + 1}));
+    EXPECT_TRUE(form.fields[0]->oPopMenu.isNil());
   });
 }
 

@@ -20,6 +20,7 @@
 #include "runtime/gui/bridge/keys.h"
 #include "runtime/gui/bridge/qtcall.h"
 #include "runtime/gui/guiclipboard.h"
+#include "tests/library/controls/linkedvariable.h"
 #include "tests/runtime/gui/harness.h"
 
 namespace {
@@ -30,15 +31,7 @@ using rt::gui::testing::Type;
 using rt::gui::testing::TypeText;
 namespace key = rt::gui::key;
 
-struct Variable {
-  Value value;
-  Value block() {
-    return rt::NewBlock([this](rt::ValueList& args) {
-      if (!args.empty()) value = args[0];
-      return value;
-    });
-  }
-};
+using controlstest::Variable;
 
 // The client-style form: every field kind, editable, in one ring.
 struct Form {

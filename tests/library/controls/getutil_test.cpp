@@ -9,22 +9,14 @@
 #include "runtime/core/codeblock.h"
 #include "runtime/gui/controls/guimenu.h"
 #include "runtime/gui/guiclipboard.h"
+#include "tests/library/controls/linkedvariable.h"
 #include "tests/runtime/gui/harness.h"
 
 namespace {
 
 using rt::Value;
 
-// A variable and the get/set block over it.
-struct Variable {
-  Value value;
-  Value block() {
-    return rt::NewBlock([this](rt::ValueList& args) {
-      if (!args.empty()) value = args[0];
-      return value;
-    });
-  }
-};
+using controlstest::Variable;
 
 std::shared_ptr<kpcGetUtil> MakeField(const rt::GuiDialogPtr& dialog, Variable& var, const std::string& picture,
                                       bool masked = false) {
