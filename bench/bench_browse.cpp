@@ -1,5 +1,7 @@
-// Paging through an indexed table in a browse, beside a QTableView over a
-// model that reads the same table through the engine, in the same run.
+// Paging through an indexed table in a browse, and in the library's editable
+// grid over the same table (moves in its own work area, cells through field
+// blocks and pictures, striped rows), beside a QTableView over a model that
+// reads the same table through the engine, in the same run.
 // Each key is timed from the native key press to the widget having painted
 // the new rows: the browse's key goes through its runtime thread (skip blocks,
 // data blocks) and back; the view's stays in the Qt thread. Goals for the
@@ -25,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "library/controls/gridcoords.h"
+#include "library/grid/hibrow.h"
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/gui/bridge/application.h"
@@ -34,6 +38,7 @@
 #include "runtime/gui/bridge/text_qt.h"
 #include "runtime/gui/browse/browsewidget_qt.h"
 #include "runtime/gui/browse/guibrowse.h"
+#include "runtime/gui/colors.h"
 #include "runtime/gui/guidialog.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/runtime/gui/browse/tableskipper.h"
@@ -124,10 +129,10 @@ Stats Summary(std::vector<double> ms) {
   return {at(0.5), at(0.99), ms.back()};
 }
 
-void Report(const char* what, const Stats& browse, const Stats& view) {
-  std::printf("%-22s browse p50 %6.2f ms  p99 %6.2f ms  max %6.2f ms   |   "
+void Report(const char* what, const Stats& browse, const Stats& view, const char* who = "browse") {
+  std::printf("%-22s %s p50 %6.2f ms  p99 %6.2f ms  max %6.2f ms   |   "
               "QTableView p50 %6.2f ms  p99 %6.2f ms  max %6.2f ms\n",
-              what, browse.p50, browse.p99, browse.max, view.p50, view.p99, view.max);
+              what, who, browse.p50, browse.p99, browse.max, view.p50, view.p99, view.max);
 }
 
 // The browse: one key from the native press to the painted frame.
@@ -233,14 +238,14 @@ int main(int argc, char** argv) {
     // index pages; the second pass over the same pages shows what the browse
     // itself keeps while it turns them.
     const int pages = static_cast<int>(std::min<long>(kMemoryPages, n / rows - 1));
-    auto pass = [&] {
-      TimeBrowseKey(browse, Qt::Key_PageUp, Qt::ControlModifier);
+    auto pass = [&](const rt::GuiBrowsePtr& grid) {
+      TimeBrowseKey(grid, Qt::Key_PageUp, Qt::ControlModifier);
       const long start = ResidentKb();
-      for (int i = 0; i < pages; ++i) TimeBrowseKey(browse, Qt::Key_PageDown);
+      for (int i = 0; i < pages; ++i) TimeBrowseKey(grid, Qt::Key_PageDown);
       return ResidentKb() - start;
     };
-    const long firstPass = pass();
-    const long secondPass = pass();
+    const long firstPass = pass(browse);
+    const long secondPass = pass(browse);
     timeViewKey(Qt::Key_Home, Qt::ControlModifier);
     const long beforeView = ResidentKb();
     for (int i = 0; i < pages; ++i) timeViewKey(Qt::Key_PageDown);
@@ -248,6 +253,28 @@ int main(int argc, char** argv) {
     std::printf("memory over %d pages (%d records): browse %+ld kB first pass (index pages cached by the engine), "
                 "%+ld kB second pass; QTableView %+ld kB; resident %ld kB\n",
                 pages, pages * rows, firstPass, secondPass, viewGrowth, ResidentKb());
+
+    // The editable grid in the browse's place, as large, striped, the same keys.
+    browse->destroy();
+    HiBrowArgs g;
+    g.nRow = 1, g.nCol = 1, g.nRowHt = 420 / kRowPixels, g.nColWd = 500 / kColumnPixels;
+    g.oParent = Value(dialog->drawingArea);
+    g.lEdit = true, g.lVisible = true, g.cCursMode = "r";
+    g.nAltRowClr = Value(rt::gui::color::kRgbBit + 230 + 240 * 256 + 255 * 65536);
+    auto grid = kpcHiBrow::Make(g);
+    grid->forceStable();
+    TimeBrowseKey(grid, Qt::Key_PageUp, Qt::ControlModifier);
+    std::vector<double> pgdnGrid, downGrid;
+    for (int i = 0; i < kKeys; ++i) pgdnGrid.push_back(TimeBrowseKey(grid, Qt::Key_PageDown));
+    for (int i = 0; i < kKeys; ++i) downGrid.push_back(TimeBrowseKey(grid, Qt::Key_Down));
+    std::printf("%d rows shown in the editable grid\n", grid->rowCount());
+    Report("PgDn", Summary(pgdnGrid), Summary(pgdnView), "grid  ");
+    Report("Down (scrolling)", Summary(downGrid), Summary(downView), "grid  ");
+    const long gridFirst = pass(grid);
+    const long gridSecond = pass(grid);
+    std::printf("memory over %d pages: editable grid %+ld kB first pass, %+ld kB second pass; resident %ld kB\n", pages,
+                gridFirst, gridSecond, ResidentKb());
+    grid->destroy();
 
     CallOnQt([&] {
       delete view;

@@ -1,12 +1,13 @@
 #include "library/grid/cellget.h"
 
 #include "library/controls/getvalue.h"
+#include "library/data/guarded.h"
+#include "library/data/userlog.h"
 #include "library/controls/librarydefaults.h"
 #include "library/grid/gridcolumn.h"
 #include "library/grid/hibrow.h"
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
-#include "runtime/core/error.h"
 #include "runtime/core/sets.h"
 #include "runtime/core/text.h"
 #include "runtime/gui/bridge/application.h"
@@ -86,15 +87,9 @@ bool kpcCellGet::kpUnForm(kpcHiBrow& grid, kpcCol& col, const std::string& cData
     rt::Eval(col.bGetBlock, value);
     return true;
   }
-  bool stored = false;
-  rt::Sequence(
-      [&] {
-        rt::ErrorBlock(Value(rt::NewBlock([](rt::ValueList& args) -> Value { rt::Break(args.empty() ? Value() : args[0]); })));
-        rt::Eval(col.bGetBlock, value);
-        stored = true;
-      },
-      [](const Value&) {});
+  const bool stored = data::RunGuarded([&] { rt::Eval(col.bGetBlock, value); });
   if (stored) return true;
+  if (grid.cErrorText.isText()) kpLog(grid.cErrorText);
   if (grid.bErrorAction.isBlock()) {
     rt::Eval(grid.bErrorAction, grid.self(), col.self(), Value(cData), Value(type));
   } else {
@@ -162,6 +157,7 @@ void kpcCellGet::keyboard(const Value& key) { Keyboard(rt::gui::WholeKey(key)); 
 kpcCellGet& kpcCellGet::Keyboard(int nKey) {
   if (!hasEngine() || ended_) return *this;
   auto keepAlive = shared_from_this();  // the done block destroys the editor; this call still runs
+  const std::shared_ptr<kpcHiBrow> grid = oBrow.lock();  // the keys handed on go here afterwards
   if (lUseList) nKey = listKey(nKey);
   bool handed = false;  // the key goes on to the grid
   switch (nKey) {
@@ -176,14 +172,12 @@ kpcCellGet& kpcCellGet::Keyboard(int nKey) {
     default: {
       if (Get->type() == 'D' && (nKey == '+' || nKey == '-')) break;  // a date takes neither
       const controls::FieldEditor::Outcome outcome = editKey(nKey);
-      if (outcome.insertToggled)
-        if (auto grid = oBrow.lock(); grid && grid->bInsKey.isBlock()) rt::Eval(grid->bInsKey);
+      if (outcome.insertToggled && grid && grid->bInsKey.isBlock()) rt::Eval(grid->bInsKey);
       if (!outcome.handled) handed = !lListVisible;
     }
   }
   if (!ended_) showEngine();
-  if (handed && nKey != 0)
-    if (auto grid = oBrow.lock()) grid->post(event::kKeyboard, nKey);
+  if (handed && nKey != 0 && grid) grid->post(event::kKeyboard, nKey);
   return *this;
 }
 

@@ -60,7 +60,7 @@ class kpcCellGet : public kpcGetUtil {
   kpcCellGet& Keyboard(int nKey);
   // Stores cData into the column: typed by the column's type, through its
   // get block, under the grid's error trap when lErrorTrap. False when the
-  // trapped store failed (bErrorAction or a tone, cErrorText to the log hook).
+  // trapped store failed (cErrorText to the user log, then bErrorAction or a tone).
   bool kpUnForm(kpcHiBrow& oBrow, kpcCol& oCol, const std::string& cData);
   // The window the focus should go to: the open list, else the editor.
   rt::Value focusTarget();

@@ -143,12 +143,18 @@ TEST_F(CellEditing, AnEditIsSavedRefusedOrCancelledUnderTheRecordLock) {
       EXPECT_EQ("NEW", rt::Trim(editor->buffer())) << c.name;
       Press(editor, c.finish);
       EXPECT_EQ(c.stored, PeekField(record, 1)) << c.name;
+      if (i == 0) {  // Enter went on: the cursor jumped right and the next cell's edit began
+        auto next = EditorOf(grid);
+        ASSERT_TRUE(next);
+        EXPECT_EQ(2, grid->colPos());
+        EXPECT_EQ(2, next->ColPos);
+        Press(next, Qt::Key_Escape);
+      }
       EXPECT_EQ(c.open, EditorOf(grid) != nullptr) << c.name;
       EXPECT_EQ(c.open, LockedElsewhere(record)) << c.name;
       if (c.open) Press(editor, Qt::Key_Escape);
       EXPECT_FALSE(grid->lGetIsActive) << c.name;
       EXPECT_FALSE(LockedElsewhere(record)) << c.name;
-      if (i == 0) EXPECT_EQ(2, grid->colPos()) << "Enter jumps right";
       Press(grid, Qt::Key_Down);
     }
     TearDownScenario(grid);
@@ -293,6 +299,26 @@ TEST_F(CellEditing, EnterInTheDownDirectionStartsTheEditOfTheNextRowAfterTheMove
     EXPECT_TRUE(LockedElsewhere(2));
     EXPECT_FALSE(LockedElsewhere(1));
     Press(EditorOf(grid), Qt::Key_Escape);
+    TearDownScenario(grid);
+  });
+}
+
+TEST_F(CellEditing, DownEndsTheEditAndGoesOnToTheGridOnceTheEditorIsGone) {
+  RunScenario([this] {
+    OpenTables();
+    auto grid = MakeGrid(List({List({"STOCK", "Stock", true, "@!"})}));
+    Press(grid, Qt::Key_Return);
+    auto editor = EditorOf(grid);
+    ASSERT_TRUE(editor);
+    Press(editor, Qt::Key_Y, Qt::ControlModifier);
+    TypeText(editor, "down");
+    PumpPending();
+    Press(editor, Qt::Key_Down);
+    EXPECT_EQ("DOWN", PeekField(1, 1));
+    EXPECT_FALSE(EditorOf(grid));
+    EXPECT_EQ(rt::gui::kNotCreated, editor->status());
+    EXPECT_EQ(2, gridtest::RecNoOf("STOCK"));  // the Down reached the grid
+    EXPECT_FALSE(LockedElsewhere(1));
     TearDownScenario(grid);
   });
 }

@@ -270,4 +270,52 @@ TEST_F(GridConstruction, TheGridBaseTakesItsOwnKeysBeforeTheBrowse) {
   });
 }
 
+TEST_F(GridConstruction, TheDescendingGuardWorksInTheGridsAreaAndPutsThePointerBackByNumber) {
+  RunScenario([] {
+    gridtest::OpenStockTable("stock.dbf", "STOCK", 6);
+    ASSERT_TRUE(rt::DbCreateIndex("stockd", "STOCK", Value(), Value(false), Value(true)));
+    rt::DbGoTop();
+    gridtest::OpenStockTable("other.dbf", "OTHER", 3);  // current, in record order
+    rt::DbGoto(2);
+    auto dialog = rt::gui::testing::MakeDialog({460, 300});
+    HiBrowArgs a = ArgsIn(dialog);
+    a.cAlias = "STOCK";
+    a.aCols = List({List({List({"STOCK", "STOCK"}), "Stock"})});
+    auto grid = kpcHiBrow::Make(a);
+    dialog->show();
+    PumpPending();
+    ASSERT_EQ(6, gridtest::RecNoOf("STOCK"));  // the top of the descending order
+    grid->keyboard(Value(rt::gui::key::kUp));  // at the first record: swallowed
+    PumpPending();
+    EXPECT_EQ(6, gridtest::RecNoOf("STOCK"));
+    grid->keyboard(Value(rt::gui::key::kDown));  // not at the end: the browse moves
+    PumpPending();
+    EXPECT_EQ(5, gridtest::RecNoOf("STOCK"));
+    grid->keyboard(Value(rt::gui::key::kCtrl + rt::gui::key::kPgDn));
+    grid->keyboard(Value(rt::gui::key::kDown));  // at the last: swallowed
+    PumpPending();
+    EXPECT_EQ(1, gridtest::RecNoOf("STOCK"));
+    EXPECT_EQ(rt::Select(Value("OTHER")), rt::Select());
+    EXPECT_EQ(2, rt::RecNo());
+    grid->destroy();
+    dialog->destroy();
+    gridtest::CloseTables();
+  });
+}
+
+TEST_F(GridConstruction, TheSearchForTheGridsDialogStopsAtTheTopWindow) {
+  RunScenario([] {
+    gridtest::OpenStockTable("stock.dbf", "STOCK", 3);
+    HiBrowArgs a;
+    a.nRow = 1, a.nCol = 1, a.nRowHt = 5, a.nColWd = 20;
+    a.oParent = rt::AppDesktop();  // no dialog above the grid
+    auto grid = kpcHiBrow::Make(a);
+    EXPECT_TRUE(grid->oParDlg.isNil());
+    EXPECT_FALSE(grid->lDlgIsModal);
+    EXPECT_TRUE(grid->aMemobox.array()->get(6).isNil());
+    grid->destroy();
+    gridtest::CloseTables();
+  });
+}
+
 }  // namespace

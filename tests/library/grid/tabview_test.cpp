@@ -5,11 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QWidget>
-#include <QtTest/QTest>
-#include <chrono>
-#include <thread>
 #include <vector>
 
 #include "runtime/core/array.h"
@@ -18,6 +13,7 @@
 #include "runtime/gui/bridge/qtcall.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/library/grid/gridtables.h"
+#include "tests/library/grid/windowtypist.h"
 #include "tests/runtime/gui/harness.h"
 
 namespace {
@@ -26,34 +22,9 @@ using gridtest::Block;
 using rt::Value;
 using rt::gui::testing::RunScenario;
 
-// Types `keys` into the view's window once it shows, as a user would, from a
-// thread of its own (the scenario thread is inside the view's loop).
-class ViewTypist {
- public:
-  explicit ViewTypist(std::vector<Qt::Key> keys)
-      : thread_([keys] {
-          QWidget* view = nullptr;
-          for (int i = 0; i < 400 && !view; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            view = rt::gui::CallOnQt([] {
-              for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->isVisible() && top->windowTitle().contains("Table View")) return top;
-              return static_cast<QWidget*>(nullptr);
-            });
-          }
-          if (!view) return;
-          for (Qt::Key key : keys) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
-            rt::gui::CallOnQt([view, key] {
-              QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : view;
-              QTest::keyClick(target, key);
-            });
-          }
-        }) {}
-  ~ViewTypist() { thread_.join(); }
-
- private:
-  std::thread thread_;
+// The view's typist.
+struct ViewTypist : gridtest::WindowTypist {
+  explicit ViewTypist(std::vector<Qt::Key> keys) : WindowTypist("Table View", std::move(keys)) {}
 };
 
 Value Columns() {
