@@ -13,6 +13,7 @@
 #include "library/grid/gridcolumn.h"
 #include "library/grid/gridservices.h"
 #include "library/grid/hibrow.h"
+#include "library/popups/memopopup.h"
 #include "library/popups/messagebox.h"
 #include "library/util/replaceable.h"
 #include "runtime/core/array.h"
@@ -33,11 +34,12 @@ namespace grid {
 namespace {
 
 util::Replaceable<Services>& Installed() {
-  static util::Replaceable<Services> services(
-      Services{[](const std::string& text, const Value& owner) {
-                 kpQmsg(Value(text), {}, {}, {}, {}, {}, {}, {}, {}, {}, owner);
-               },
-               {}});
+  static util::Replaceable<Services> services(Services{
+      [](const std::string& text, const Value& owner) { kpQmsg(Value(text), {}, {}, {}, {}, {}, {}, {}, {}, {}, owner); },
+      [](const MemoPopup& p) {
+        kpPopMemo(p.rows, p.cols, p.dataLink, Value(p.mode), p.title, p.goEnd, p.rowAdj, p.colAdj, p.font, true,
+                  false, true, p.modal, p.icon, p.owner, {}, {}, {}, {}, {}, {}, p.lOvdPx);
+      }});
   return services;
 }
 

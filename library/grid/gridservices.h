@@ -1,7 +1,7 @@
 #pragma once
 // What the grid's cell editing asks of the popups: the short note shown when
 // a record cannot be locked (kpQmsg), and the memo popup a memo cell opens
-// (none until it is wired here). Tests put in their own. Safe from any thread.
+// (kpPopMemo). Tests put in their own. Safe from any thread.
 
 #include <functional>
 #include <string>
@@ -24,7 +24,7 @@ struct Services {
   // Shows `text` for a moment, owned by `owner` (kpQmsg).
   std::function<void(const std::string& text, const rt::Value& owner)> note;
   // Opens the memo popup and returns when it closes (kpPopMemo); empty: a
-  // memo cell opens nothing.
+  // memo cell opens nothing (its lock is released).
   std::function<void(const MemoPopup& popup)> popMemo;
 };
 

@@ -323,6 +323,41 @@ TEST_F(CellEditing, DownEndsTheEditAndGoesOnToTheGridOnceTheEditorIsGone) {
   });
 }
 
+TEST_F(CellEditing, AMemoCellOpensThePopupUnderTheLockOrReadOnlyWhenLockedElsewhere) {
+  RunScenario([this] {
+    gridtest::CreateTable("memo.dbf", List({gridtest::Row("CODE", "C", 4, 0), gridtest::Row("TEXT", "M", 10, 0)}), 2,
+                          [](long i) {
+                            rt::FieldPut(1, Value("M" + std::to_string(i)));
+                            rt::FieldPut(2, Value("first text"));
+                          });
+    ASSERT_TRUE(rt::DbUseArea(true, {}, "memo.dbf", "MEMO", true, false));
+    ASSERT_TRUE(rt::DbUseArea(true, {}, "memo.dbf", "PEEK", true, false));
+    rt::DbSelectArea(Value("MEMO"));
+    std::vector<std::string> modes;
+    const grid::Services before = grid::SetServices({[](const std::string&, const Value&) {},
+                                                     [&](const grid::MemoPopup& popup) {
+                                                       modes.push_back(popup.mode);
+                                                       EXPECT_EQ("Text", popup.title.textOr(""));
+                                                       EXPECT_EQ(12, popup.rows.intOr(0));
+                                                       if (popup.mode == "edit") rt::Eval(popup.dataLink, Value("saved text"));
+                                                     }});
+    auto grid = MakeGrid(List({List({"TEXT", "Text", true})}), "down");
+    Press(grid, Qt::Key_Return);
+    EXPECT_EQ("saved text", PeekField(1, 2)) << "committed before the lock went";
+    EXPECT_FALSE(LockedElsewhere(1));
+    EXPECT_FALSE(grid->lGetIsActive);
+    InArea(Value("PEEK"), [] { ASSERT_TRUE(rt::DbRLock(Value(1))); });
+    Press(grid, Qt::Key_Return);
+    EXPECT_EQ((std::vector<std::string>{"edit", "view"}), modes);
+    InArea(Value("PEEK"), [] { rt::DbUnlock(); });
+    grid->aMemobox = Value();  // no popup settings: nothing opens
+    Press(grid, Qt::Key_Return);
+    EXPECT_EQ(2u, modes.size());
+    grid::SetServices(before);
+    TearDownScenario(grid);
+  });
+}
+
 // Runs the lock waiter on record `record`; returns its pid.
 pid_t StartWaiter(long record, const std::string& result) {
   std::vector<std::string> args = {VH_LOCK_WAITER, (std::filesystem::current_path() / "stock.dbf").string(),
