@@ -1,6 +1,7 @@
 #include "library/controls/dataentryget.h"
 
 #include "library/controls/factory.h"
+#include "library/controls/fieldcalendar.h"
 #include "library/controls/gridcoords.h"
 #include "library/controls/librarydefaults.h"
 #include "runtime/core/array.h"
@@ -17,6 +18,7 @@ using rt::Value;
 namespace key = rt::gui::key;
 
 constexpr double kFieldPixelsHigh = 20;
+constexpr int kAltDown = key::kAlt + key::kDown;
 
 // The field's place on the grid: its row, first column, row height and width.
 GridRect FieldGrid(const DEgetArgs& a, const Placement& place) {
@@ -71,6 +73,7 @@ kpcDEget::kpcDEget(const DEgetArgs& a, const Built& b)
   aHotKeys = rt::NewArray();
   bValid = a.bValid;
   bWhen = a.bWhen;
+  lAutoOpen = a.lAutoOpen.logicalOr(true);
   lAutoTab = a.lAutoTab.logicalOr(a.oDlg && a.oDlg->lAutoTab);
   if (a.oDlg) {
     cEuro = a.oDlg->cEuro;
@@ -134,6 +137,8 @@ void kpcDEget::keyboard(const Value& keyValue) {
 }
 
 bool kpcDEget::protocolKey(int nKey) {
+  if (lUseList) nKey = dropDownKey(nKey);
+  if (nKey == 0) return false;
   if (nKey == key::kEsc) {
     leave();
     postToWindow(key::kEsc);
@@ -143,6 +148,49 @@ bool kpcDEget::protocolKey(int nKey) {
   const controls::FieldEditor::Outcome outcome = editKey(nKey);
   if (outcome.insertToggled) runInsKey();
   return outcome.postTab;
+}
+
+int kpcDEget::dropDownKey(int nKey) {
+  if (nKey == kAltDown) {
+    const bool fromThisField = isActive();
+    if (!fromThisField && press(editable, 0) != Press::Moved) return 0;
+    dropDown(fromThisField);
+    lEscList = false;
+    return 0;
+  }
+  if (!lListVisible) return nKey;
+  switch (nKey) {
+    case key::kEsc:
+      lEscList = true;
+      closeDropDown();
+      rt::SetAppFocus(self());
+      return 0;
+    case key::kEnter: {
+      if (auto calendar = oCal.as<kpcCalendar>()) editor->setData(Value(calendar->dDate));
+      closeDropDown();
+      auto win = parentDlg();
+      return win && !win->lEnterOn ? key::kTab : key::kEnter;
+    }
+    case key::kPgDn: closeDropDown(); return nKey;
+    default: return nKey;
+  }
+}
+
+void kpcDEget::dropDown(bool fromThisField) {
+  if (!hasCalendar()) return;
+  if (rt::Empty(currentVal())) {
+    openCal(*this, Value(true));
+  } else if (lAutoClosed && fromThisField) {
+    lAutoClosed = false;
+    rt::SetAppFocus(self());
+  } else {
+    openCal(*this, currentVal());
+  }
+}
+
+void kpcDEget::closeDropDown() {
+  closecal(*this);
+  lListVisible = false;
 }
 
 void kpcDEget::finishKey(bool moveOn) {
@@ -185,6 +233,10 @@ void kpcDEget::setInputFocus() {
     markWholeText(bufferLength + 1);
   } else if (cPicture.find('K') != std::string::npos && (Get->type() == 'C' || Get->type() == 'D')) {
     markWholeText(static_cast<int>(rt::AllTrim(Get->buffer()).size()) + 1);
+  }
+  if (hasCalendar()) {
+    lAutoClosed = false;
+    if (lUseList && lAutoOpen && !lEscList && rt::Empty(currentVal())) openCal(*this, Value(true));
   }
 }
 

@@ -24,6 +24,7 @@ struct DEgetArgs {
   rt::Value cPicture;         // ""
   rt::Value bValid;           // NIL
   rt::Value bWhen;            // NIL
+  rt::Value lAutoOpen;        // true: an empty field opens its drop-down on focus
   rt::Value lEdit;            // false: starts in view state
   rt::Value cCompname;        // kpSetFont()
   rt::Value lVisible;         // true
@@ -44,6 +45,7 @@ class kpcDEget : public kpcGetUtil, public DataEntryMember {
   rt::Value aHiLiteClr;  // colours while focused
   rt::Value aViewClr;    // colours while not editable
   bool lEscList = false;  // the list was closed with Esc since the focus last left
+  bool lAutoOpen = true;  // an empty field opens its drop-down when it gets the focus
 
   // Realises the edit and starts its engine over the data link; a numeric
   // value right-aligns the field. False, with nothing made, when the data
@@ -87,6 +89,16 @@ class kpcDEget : public kpcGetUtil, public DataEntryMember {
   // Every key but the hot keys, in the protocol's order; true when the
   // typing asks to move on (auto-tab).
   bool protocolKey(int nKey);
+  // The drop-down keys while the field has one (lUseList): Alt+Down opens or
+  // toggles it; Esc, Enter and PgDn close a drop-down that shows. Returns
+  // the key the protocol goes on with (0: consumed).
+  int dropDownKey(int nKey);
+  // Alt+Down: opens the calendar pop-up (on today's date when the field is
+  // empty), or, when the pop-up has just closed itself, only takes the focus back.
+  void dropDown(bool fromThisField);
+  // Closes the drop-down that shows.
+  void closeDropDown();
+  bool hasCalendar() const { return aCalParams.isArray() && !aCalParams.array()->empty(); }
   // After every key in edit or add mode: the edit in step with the engine,
   // the auto-tab key posted to the field itself, the timer restarted.
   void finishKey(bool moveOn);

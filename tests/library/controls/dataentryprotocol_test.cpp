@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 
+#include "library/controls/calendar.h"
 #include "library/controls/dataentrycheckbox.h"
 #include "library/controls/dataentryget.h"
 #include "library/controls/dataentrymemo.h"
@@ -307,6 +308,48 @@ TEST(DataEntryProtocol, EditMenuOnTheFocusedFieldSendsItsKeys) {
     form.fields[0]->kpPopGetSelect(8);  // Select All
     EXPECT_EQ(rt::gui::ToPoint(form.fields[0]->queryMarked()), (rt::gui::Point{1, form.fields[0]->bufferLength + 1}));
     EXPECT_TRUE(form.fields[0]->oPopMenu.isNil());
+  });
+}
+
+TEST(DataEntryProtocol, CalendarDropsDownAndEnterTakesItsDate) {
+  InForm(1, [](Form& form) {
+    constexpr int kAltDown = key::kAlt + key::kDown;
+    const Value century = rt::Set(rt::set::kCentury, true);
+    Variable when{Value(rt::Date())};
+    auto date = AddDateField(form, when);
+    date->aCalParams = rt::NewArray({1, 20, Value(form.win->drawingArea), Value(), rt::Date::fromYmd(2026, 8, 14),
+                                     Value(), Value(), Value(), Value(), Value(), false, Value(), Value()});
+    date->lUseList = true;
+    date->lAutoOpen = false;
+    form.win->kpGetLoop(rt::NewArray({Value(date), Value(form.fields[0])}));
+    date->ReceiveFocus(key::kEnter);
+    PumpPending();
+    ASSERT_EQ(rt::GetAppFocus(), Value(date));
+    EXPECT_FALSE(date->lCal) << "lAutoOpen false: nothing opens on focus";
+
+    date->keyboard(Value(kAltDown));
+    PumpPending();
+    auto calendar = date->oCal.as<kpcCalendar>();
+    ASSERT_TRUE(calendar);
+    EXPECT_TRUE(date->lListVisible);
+    EXPECT_EQ(calendar->dDate, rt::Date::fromYmd(2026, 8, 14)) << "an empty field opens on the start date";
+
+    date->keyboard(Value(key::kEsc));
+    PumpPending();
+    EXPECT_FALSE(date->lListVisible);
+    EXPECT_TRUE(date->lEscList);
+    EXPECT_TRUE(form.posted.empty()) << "Esc only closed the calendar";
+
+    date->keyboard(Value(kAltDown));
+    PumpPending();
+    EXPECT_FALSE(date->lEscList);
+    calendar->dDate = rt::Date::fromYmd(2026, 9, 3);
+    date->keyboard(Value(key::kEnter));
+    PumpPending();
+    EXPECT_FALSE(date->lListVisible);
+    EXPECT_EQ(date->currentVal(), Value(rt::Date::fromYmd(2026, 9, 3))) << date->Get->buffer();
+    EXPECT_EQ(form.focused(), 0) << "Enter went on: validated and moved";
+    rt::Set(rt::set::kCentury, century);
   });
 }
 
