@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QtTest/QTest>
 #include <QWidget>
 #include <deque>
 
@@ -146,6 +147,44 @@ TEST(DataEntryTyping, EveryFieldKindTakesTypedKeys) {
     EXPECT_EQ(form.active.value, Value(true));
     rt::Set(rt::set::kCentury, century);
     rt::Set(rt::set::kInsert, insert);
+  });
+}
+
+void Click(const std::shared_ptr<rt::gui::Window>& control) {
+  rt::gui::CallOnQt([&] { QTest::mouseClick(control->widget(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5)); });
+  PumpPending();
+}
+
+TEST(DataEntryTyping, ClickMovesTheFocusOnlyPastAWillingValidBlock) {
+  rt::gui::testing::RunScenario([] {
+    Form form;
+    form.startEdit();
+    bool accept = false;
+    form.number->bValid = rt::NewBlock([&](rt::ValueList&) { return Value(accept); });
+    Click(form.text);
+    EXPECT_EQ(rt::GetAppFocus(), Value(form.number)) << "the number's valid block refused";
+    accept = true;
+    Click(form.text);
+    EXPECT_EQ(rt::GetAppFocus(), Value(form.text));
+    EXPECT_EQ(form.win->oActvGet, Value(form.text));
+    Click(form.box);
+    EXPECT_EQ(rt::GetAppFocus(), Value(form.box));
+    EXPECT_EQ(form.box->editBuffer(), Value(false)) << "the press that brought the focus does not toggle";
+    Click(form.box);
+    EXPECT_EQ(form.box->editBuffer(), Value(true));
+  });
+}
+
+TEST(DataEntryTyping, KeysKeepTheInactivityTimerRunning) {
+  rt::gui::testing::RunScenario([] {
+    Form form;
+    form.win->nTimeOut = 60;
+    form.number->keyboard(Value('1'));
+    EXPECT_EQ(form.win->oTimer, nullptr) << "view mode: no restart";
+    form.startEdit();
+    TypeKeys(form.win, "1");
+    ASSERT_NE(form.win->oTimer, nullptr);
+    EXPECT_TRUE(form.win->oTimer->interval().has_value());
   });
 }
 
