@@ -1,5 +1,7 @@
 #pragma once
 // The procedures of the data layer that the program starts by name.
 
-// Registers ErrorSys, the first start procedure. Call once, at start.
+// Registers ErrorSys, the first start procedure, the user-log trim kpLogsize
+// (started in a thread of its own) and the system-variable functions callable
+// by name. Call once, at start.
 void RegisterDataProcedures();

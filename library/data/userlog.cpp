@@ -1,6 +1,9 @@
 #include "library/data/userlog.h"
 
+#include <chrono>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 #include "library/data/tableopens.h"
 #include "library/util/prompts.h"
@@ -28,12 +31,26 @@ class InLog {
   InLog& operator=(const InLog&) = delete;
 };
 
+// While the trim has the log to itself (a moment) the log is missing, cannot
+// be opened or refuses appends: each step is tried again for this long.
+constexpr auto kRetryFor = std::chrono::seconds(3);
+constexpr auto kRetryStep = std::chrono::milliseconds(50);
+
 void Tell(const std::string& what) { util::Message({what, "Notify System Administrator"}); }
+
+// Tries `step` until it succeeds or the retry time is over.
+bool Retried(const std::function<bool()>& step) {
+  const auto until = std::chrono::steady_clock::now() + kRetryFor;
+  while (!step()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(kRetryStep);
+  }
+  return true;
+}
 
 // Appends the note in the current area (the log).
 void AppendNote(const std::string& note) {
-  rt::DbAppend();
-  if (rt::NetErr()) {
+  if (!Retried([] { return rt::DbAppend(), !rt::NetErr(); })) {
     Tell("Can't append in user log");
     return;
   }
@@ -64,9 +81,10 @@ void kpLog(const rt::Value& cMsg) {
   if (tInLog || !kpSetUserLog()) return;
   InLog inLog;
   std::string noted = rt::Alias();
-  if (!rt::File(cFilename)) {
+  std::string alias;
+  if (!Retried([] { return rt::File(cFilename); })) {
     Tell("Can't find user log");
-  } else if (std::string alias; !kpOpenDbf(cFilename, alias, rt::Value("shared"), {}, {}, rt::Value(true))) {
+  } else if (!Retried([&] { return kpOpenDbf(cFilename, alias, rt::Value("shared"), {}, {}, rt::Value(true)); })) {
     Tell("Can't open user log");
   } else {
     AppendNote(cMsg.isText() ? cMsg.text() : " ");

@@ -12,8 +12,9 @@ bool kpSetUserLog(const rt::Value& lVal = {}, const rt::Value& cFilename = {});
 // The log's file name ("dflog.dbf" at start), without a folder.
 std::string kpGetUserLogFile();
 // Appends one note (cMsg, NIL a blank) while the switch is on. The file name
-// is the one in force at the first call. A failure is told to the user and
-// loses the note; the caller goes on. The current work area is the same after.
+// is the one in force at the first call. A log that is missing, cannot be
+// opened or refuses the append (the trim has it for a moment) is tried again
+// for 3 seconds; then the failure is told and the note lost; the caller goes on. The current work area is the same after.
 // A note written while this thread is already inside kpLog (the log's own open
 // failing) is dropped, so kpLog and kpOpenDbf never call each other without end.
 void kpLog(const rt::Value& cMsg = {});
