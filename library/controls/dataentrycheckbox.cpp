@@ -58,6 +58,13 @@ kpcDEchk::kpcDEchk(const DEchkArgs& a, const Value& parent, GridRect grid)
   programClicksFirst(true);
 }
 
+void kpcDEchk::released() {
+  clearMembers();
+  oParentDlg.reset();
+  cOriginal = Value();
+  kpcChkBox::released();
+}
+
 std::shared_ptr<kpcDEwin> kpcDEchk::parentDlg() const {
   return std::dynamic_pointer_cast<kpcDEwin>(oParentDlg.lock());
 }

@@ -61,6 +61,8 @@ class kpcDEchk : public kpcChkBox, public DataEntryMember {
 
  protected:
   Arrival arrive(double nKey, const rt::Value& aPos) override;
+  // destroy() clears the field's members.
+  void released() override;
 
  private:
   kpcDEchk(const DEchkArgs& args, const rt::Value& parent, GridRect grid);

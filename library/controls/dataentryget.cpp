@@ -82,6 +82,12 @@ kpcDEget::kpcDEget(const DEgetArgs& a, const Built& b)
   programClicksFirst(true);
 }
 
+void kpcDEget::released() {
+  clearMembers();
+  aEdtClr = aHiLiteClr = aViewClr = Value();
+  kpcGetUtil::released();
+}
+
 std::shared_ptr<kpcDEwin> kpcDEget::parentDlg() const {
   return std::dynamic_pointer_cast<kpcDEwin>(oParentDlg.lock());
 }

@@ -78,6 +78,8 @@ class kpcDEget : public kpcGetUtil, public DataEntryMember {
 
  protected:
   Arrival arrive(double nKey, const rt::Value& aPos) override;
+  // destroy() clears the field's members.
+  void released() override;
   // A date must be whole or blank; a number settles at its decimal point.
   bool readyToLeave() override;
   // The lose-focus action: the list state forgotten, the editable colours.

@@ -43,6 +43,13 @@ kpcDEmle::kpcDEmle(const DEmleArgs& a) : kpcMle(EditArgs(a)) {
   setKeyUse(KeyUse::All);  // keys without a rule here are the edit's, never the window's
 }
 
+void kpcDEmle::released() {
+  clearMembers();
+  aEdtClr = aHiLiteClr = aViewClr = cOriginal = Value();
+  oParentDlg.reset();
+  kpcMle::released();
+}
+
 std::shared_ptr<kpcDEwin> kpcDEmle::parentDlg() const {
   return std::dynamic_pointer_cast<kpcDEwin>(oParentDlg.lock());
 }

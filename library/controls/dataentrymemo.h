@@ -53,6 +53,8 @@ class kpcDEmle : public kpcMle, public DataEntryMember {
 
  protected:
   Arrival arrive(double nKey, const rt::Value& aPos) override;
+  // destroy() clears the field's members.
+  void released() override;
   // The edit pair comes back before Tab posts a save.
   void leave() override;
 

@@ -210,3 +210,9 @@ bool DataEntryMember::focusGained(bool editableNow, const Value& hilite) {
   if (!inViewMode()) showHelp();
   return true;
 }
+
+void DataEntryMember::clearMembers() {
+  bValid = bWhen = bDefVal = aHotKeys = aHelpmsg = aRCC = oScrArea = Value();
+  oNext.reset();
+  oPrev.reset();
+}

@@ -113,6 +113,9 @@ class DataEntryMember : public DataEntryField {
   // For a field that is not editable, outside view mode, the focused field
   // takes the focus back. False when the field is not editable.
   bool focusGained(bool editableNow, const rt::Value& hilite);
+  // Sets the protocol's members to NIL (the field's destroy): blocks that
+  // refer back to the field or its window no longer keep them alive.
+  void clearMembers();
 };
 
 // A colour pair {foreground, background} from a field's argument: an array
