@@ -311,6 +311,26 @@ TEST(DataEntryProtocol, EditMenuOnTheFocusedFieldSendsItsKeys) {
   });
 }
 
+TEST(DataEntryProtocol, DateKeyLeavesTheOriginalSoTheFieldCountsAsChanged) {
+  InForm(1, [](Form& form) {
+    const Value century = rt::Set(rt::set::kCentury, true);
+    Variable when{Value(rt::Date::today())};
+    auto date = AddDateField(form, when);
+    form.win->kpGetLoop(rt::NewArray({Value(date)}));
+    date->ReceiveFocus(key::kEnter);
+    PumpPending();
+    date->editor->cOriginal = date->Get->buffer();
+    date->keyboard(Value(controls::editkey::kF8));
+    EXPECT_FALSE(date->changed()) << "today already";
+    date->keyboard(Value('+'));
+    EXPECT_TRUE(date->changed());
+    EXPECT_EQ(date->currentVal(), Value(rt::Date::today().plusDays(1)));
+    date->keyboard(Value(controls::editkey::kF8));
+    EXPECT_FALSE(date->changed());
+    rt::Set(rt::set::kCentury, century);
+  });
+}
+
 TEST(DataEntryProtocol, CalendarDropsDownAndEnterTakesItsDate) {
   InForm(1, [](Form& form) {
     constexpr int kAltDown = key::kAlt + key::kDown;
