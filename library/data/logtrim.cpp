@@ -98,7 +98,9 @@ void kpLogsize(const rt::Value& nTest, const rt::Value& nSave, const rt::Value& 
   RT_PROC("KPLOGSIZE");
   const long test = static_cast<long>(nTest.numOr(2500)), save = static_cast<long>(nSave.numOr(1500));
   const int caller = rt::Select();
-  if (cMode.textOr("purge") == "save") {
+  if (!rt::File(MyFullPath() + kpGetUserLogFile())) {
+    kpLog(rt::Value("  Logsize - Can`t open " + kpGetUserLogFile()));
+  } else if (cMode.textOr("purge") == "save") {
     Archive(MyFullPath(), kpGetUserLogFile(), test);
   } else {
     Purge(MyFullPath(), kpGetUserLogFile(), test, save);

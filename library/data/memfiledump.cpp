@@ -28,17 +28,6 @@ const Attributes kMethodAttributes = {{"METHOD_ASSIGN", 2048}, {"METHOD_ACCESS",
 
 std::string Line(int indent, const std::string& text) { return kNewLine + std::string(size_t(std::max(indent, 0)), ' ') + text; }
 
-char TypeLetter(const rt::Value& v) {
-  if (v.isText()) return 'C';
-  if (v.isNumber()) return 'N';
-  if (v.isDate()) return 'D';
-  if (v.isLogical()) return 'L';
-  if (v.isArray()) return 'A';
-  if (v.isBlock()) return 'B';
-  if (v.isObject()) return 'O';
-  return 'U';
-}
-
 std::string NamedEntries(const char* heading, const rt::ArrayPtr& entries, int nIndent, int which) {
   std::string out = Line(nIndent, heading);
   for (const rt::Value& entry : entries ? entries->items : std::vector<rt::Value>{}) {
@@ -76,7 +65,7 @@ rt::ArrayPtr ReadAnyQVFFile(const std::string& cQVFFile) {
 
 std::string DumpDataOfAnyComplexity(const rt::Value& xData, const rt::Value& nIndent, const rt::Value& lDumpObjects) {
   const int indent = static_cast<int>(nIndent.numOr(1));
-  const char type = TypeLetter(xData);
+  const char type = xData.typeLetter();
   if (type == 'A') {
     std::string out = Line(indent, "A -> " + std::to_string(xData.array()->size()) + " elements");
     for (const rt::Value& element : xData.array()->items) out += DumpDataOfAnyComplexity(element, rt::Value(indent + 1), lDumpObjects);

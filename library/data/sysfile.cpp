@@ -38,14 +38,7 @@ std::string Text(const char* field) { return Get(field).textOr(""); }
 double Number(const char* field) { return Get(field).numOr(0); }
 std::string VarType() { return rt::Trim(Text("VARTYPE")); }
 bool Continues() { return Number("RETDEC") == kContinued; }
-std::string ValType(const rt::Value& v) {
-  if (v.isText()) return "C";
-  if (v.isNumber()) return "N";
-  if (v.isDate()) return "D";
-  if (v.isLogical()) return "L";
-  if (v.isArray()) return "A";
-  return "U";
-}
+std::string ValType(const rt::Value& v) { return std::string(1, v.typeLetter()); }
 rt::Number Whole(double n) { return rt::Number{n, 0}; }
 
 // One access: what it must put back on every way out.
@@ -106,6 +99,7 @@ class Slots {
     if (used_ < records_.size()) {
       rt::DbGoto(records_[used_++]);
       access_.lock();
+      if (rt::Deleted()) rt::DbRecall();  // a surplus record of an earlier, longer array
     } else {
       access_.append(array_);
     }

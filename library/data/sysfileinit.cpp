@@ -142,8 +142,7 @@ void UpdateSystemVariable(const std::string& name, const std::string& kind, cons
     }
     rt::MemvarPut(name, *value);
     if (!RecLock()) return;
-    rt::FieldPut(rt::FieldPos("VARTYPE"), rt::Value(std::string(1, value->isText() ? 'C' : value->isNumber() ? 'N'
-                                                                       : value->isDate() ? 'D' : 'L')));
+    rt::FieldPut(rt::FieldPos("VARTYPE"), rt::Value(std::string(1, value->typeLetter())));
     rt::DbCommit();
     rt::DbUnlock();
     SysAcs(rt::Value(name), *value);

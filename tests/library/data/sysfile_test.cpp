@@ -186,6 +186,10 @@ TEST_F(SysFileTest, ArraysOfEveryTypeRoundTripAndShrink) {
   ASSERT_EQ(read.array()->size(), 2u);
   EXPECT_EQ(read.array()->at(1).text(), "only");
   EXPECT_EQ(read.array()->at(2).text(), longText);
+  SysAcs(Value("LIST"), Value(rt::NewArray({Value(1), Value(2), Value(3), Value(4)})));
+  read = SysAcs(Value("LIST"));
+  ASSERT_EQ(read.array()->size(), 4u) << "records left over earlier are used again";
+  EXPECT_EQ(read.array()->at(4).num(), 4);
 }
 
 TEST_F(SysFileTest, VarEqualWritesOnlyWhenTheTypesDiffer) {
