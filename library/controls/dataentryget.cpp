@@ -114,7 +114,8 @@ Value kpcDEget::setData(const Value& uData) {
   editor->setData(uData);
   SetEditBuffer(Get->buffer());
   setChanged(false);
-  setMarked(rt::NewArray({editor->marked.start, editor->marked.end}));
+  // The caret's marking shows on the focused field only (a refresh reaches them all).
+  if (hasInputFocus()) setMarked(rt::NewArray({editor->marked.start, editor->marked.end}));
   return self();
 }
 

@@ -53,8 +53,8 @@ class kpcDEget : public kpcGetUtil, public DataEntryMember {
   bool create();
   // The runtime edit's settings and the colours of the current state.
   void configure();
-  // Shows uData by the picture, or the data link's value when NIL; the
-  // caret goes where the engine's cursor is. Returns the field.
+  // Shows uData by the picture, or the data link's value when NIL; on the
+  // focused field the caret goes where the engine's cursor is. Returns the field.
   rt::Value setData(const rt::Value& uData = {}) override;
   // Stores the typed value (currentVal) through the data link; returns the link's answer.
   rt::Value getData() override;
