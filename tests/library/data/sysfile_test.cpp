@@ -338,6 +338,22 @@ TEST_F(SysFileTest, VersionCheckAndReinitialisingKeepOtherTables) {
   EXPECT_EQ(rt::Alias(), "OTHER");
 }
 
+TEST_F(SysFileTest, ADictionaryThatCannotBeOpenedStopsTheUpdateWithAMessage) {
+  MakeDictionary({{"01", "", "TITLE", "", "", "\"Agent\"", ""}});
+  ASSERT_TRUE(rt::DbUseArea(Value(true), {}, "MEMVARN.DBS", Value("HOLDER"), Value(false)));
+  data::WaitServices previous = data::SetWaitServices({.tick = [](double) { return 0; },
+                                                       .notify = [](const auto&, const auto&) { return 1; },
+                                                       .showWindow = [](const std::string&, int) {},
+                                                       .clearWindow = [] {},
+                                                       .quit = [](const std::string&) {}});
+  EXPECT_TRUE(SysFInit());
+  data::SetWaitServices(previous);
+  EXPECT_EQ(prompts_.told.back(), (std::vector<std::string>{"MEMVARN.DBS cannot be opened.",
+                                                            "The system file was not updated."}));
+  EXPECT_TRUE(SysAcs(Value("TITLE")).isNil()) << "nothing was made from an empty dictionary";
+  EXPECT_EQ(rt::Alias(), "HOLDER");
+}
+
 TEST_F(SysFileTest, MissingDictionaryOrLegacyFileEndTheProgramWithABox) {
   EXPECT_THROW(SysFInit(), Ended);
   EXPECT_EQ(prompts_.told.back()[0], "Missing File MEMVARN.DBS");
