@@ -62,6 +62,7 @@ bool MyStdOpen(const std::string& cFS, const rt::Value& cPath) {
   std::string path = cPath.isText() ? cPath.text() : std::string();
   if (cPath.isText() && (path.empty() || (path.back() != '\\' && path.back() != '/'))) path += '\\';
   if (!rt::File(path + cFS + ".DBF")) return false;
+  const int caller = rt::Select();
   const bool hasDictionary = rt::File(kDictionary);
   rt::ArrayPtr state = hasDictionary ? MyOpenFile(kDictionary) : nullptr;
   const int dictionary = rt::Select();
@@ -71,7 +72,6 @@ bool MyStdOpen(const std::string& cFS, const rt::Value& cPath) {
     for (rt::DbGoTop(); !rt::Eof() && !belongs(); rt::DbSkip(1)) {
     }
   }
-  const int caller = hasDictionary ? static_cast<int>(state->at(1).num()) : rt::Select();
   bool opened = NetUse(path + cFS, rt::Value("SHARED"), {}, rt::Value(120), rt::Value("NEW"));
   if (opened && hasDictionary) {
     const int table = rt::Select();
