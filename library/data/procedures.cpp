@@ -4,6 +4,8 @@
 #include "library/data/logtrim.h"
 #include "library/data/sysfile.h"
 #include "library/data/sysfileinit.h"
+#include "library/data/userlog.h"
+#include "library/util/usernotes.h"
 #include "runtime/core/procedures.h"
 
 namespace {
@@ -13,6 +15,7 @@ rt::Value Arg(const rt::ValueList& args, size_t n) { return n < args.size() ? ar
 }  // namespace
 
 void RegisterDataProcedures() {
+  util::SetUserNoteWriter([](const std::string& note) { kpLog(rt::Value(note)); });
   rt::RegisterProcedure("ErrorSys", [](rt::ValueList&) {
     ErrorSys();
     return rt::Value();

@@ -6,6 +6,7 @@
 
 #include "library/util/paths.h"
 #include "library/util/prompts.h"
+#include "library/util/usernotes.h"
 #include "runtime/core/array.h"
 #include "runtime/os/files.h"
 
@@ -15,7 +16,9 @@ constexpr int64_t kDefaultBlock = 4096;
 
 std::string Code() { return std::to_string(rt::FError()); }
 
-bool Fail(const std::string& text, const std::string& secondLine) {
+// The note goes to the user log first, then the box.
+bool Fail(const std::string& note, const std::string& text, const std::string& secondLine) {
+  util::UserNote(note);
   util::Notify({text, secondLine});
   return false;
 }
@@ -51,13 +54,19 @@ std::string NameFault(const std::string& name, bool blank, bool hyphen, bool und
 
 bool kpFcopy(std::string_view cSource, std::string_view cTarget, const rt::Value& nBuffsize, const rt::Value&) {
   int64_t block = nBuffsize.isNumber() && nBuffsize.num() >= 1 ? int64_t(nBuffsize.num()) : kDefaultBlock;
-  if (SameFile(cSource, cTarget)) return Fail("kpFcopy can`t copy a file onto itself!", std::string(cSource));
+  if (SameFile(cSource, cTarget)) {
+    return Fail("    kpFcopy can`t copy a file onto itself - " + std::string(cSource),
+                "kpFcopy can`t copy a file onto itself!", std::string(cSource));
+  }
   int source = rt::FOpen(cSource, rt::os::kOpenRead | rt::os::kShareDenyNone);
-  if (source < 0) return Fail("kpFcopy can`t open source file!", "DOS error " + Code());
+  if (source < 0) {
+    return Fail("    kpFcopy can`t open source file - " + Code(), "kpFcopy can`t open source file!", "DOS error " + Code());
+  }
   rt::os::AtomicWriter target(cTarget);
   if (!target.ok()) {
     rt::FClose(source);
-    return Fail("Can`t create target file!", "DOS error " + std::to_string(target.error()));
+    const std::string code = std::to_string(target.error());
+    return Fail("    kpFcopy can`t create target file - " + code, "Can`t create target file!", "DOS error " + code);
   }
   std::string buffer;
   bool copied = false;
@@ -73,7 +82,7 @@ bool kpFcopy(std::string_view cSource, std::string_view cTarget, const rt::Value
   }
   std::string code = rt::FError() != 0 ? Code() : std::to_string(target.error());
   rt::FClose(source);
-  return copied || Fail("Warning!  An error has occurred.", "File copy incomplete - " + code);
+  return copied || Fail("    kpFcopy writeErr - " + code, "Warning!  An error has occurred.", "File copy incomplete - " + code);
 }
 
 rt::Value kpFileInfo(std::string_view cFilename, const rt::Value& cFlag) {

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "library/data/procedures.h"
 #include "library/data/tableopens.h"
+#include "library/util/filehelpers.h"
+#include "library/util/usernotes.h"
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/core/error.h"
@@ -93,6 +96,16 @@ TEST_F(UserLogTest, AMissingLogIsTold) {
   kpLog(Value("lost"));
   ASSERT_EQ(prompts_.told.size(), 1u);
   EXPECT_EQ(prompts_.told[0][0], "Can't find user log");
+}
+
+TEST_F(UserLogTest, FileCopyNotesGoToTheLog) {
+  auto previous = util::SetUserNoteWriter({});
+  RegisterDataProcedures();
+  EXPECT_FALSE(kpFcopy("missing.txt", "copy.txt"));
+  util::SetUserNoteWriter(previous);
+  std::vector<std::string> notes = Notes();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].rfind("    kpFcopy can`t open source file - ", 0), 0u) << notes[0];
 }
 
 TEST_F(UserLogTest, OpenChoosesTheAliasWhenNoneIsGiven) {
