@@ -8,7 +8,10 @@
 #include "library/controls/pushbuttons.h"
 #include "library/controls/resay.h"
 #include "library/controls/textstatics.h"
+#include "library/data/sharedtables.h"
 #include "library/data/userlog.h"
+#include "library/popups/printerchoice.h"
+#include "library/popups/printerlists.h"
 #include "library/print/kpcprv3.h"
 #include "library/util/csvexport.h"
 #include "library/util/numbers.h"
@@ -28,9 +31,7 @@
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/keys.h"
 #include "runtime/gui/drawingarea.h"
-#include "runtime/print/guiprintdialog.h"
-#include "runtime/print/guiprinter.h"
-#include "runtime/print/printers.h"
+#include "runtime/os/files.h"
 #include "runtime/table/tablefunctions.h"
 
 namespace {
@@ -62,7 +63,7 @@ void Say(const rt::Value& oMsg, const std::string& text) {
 
 std::vector<Client> ReadClients() {
   std::vector<Client> clients;
-  if (!rt::DbUseArea(rt::Value(true), {}, "CLIENTS", rt::Value("Clients"), rt::Value(true))) return clients;
+  if (!NetUse("CLIENTS", rt::Value(false), rt::Value("Clients"))) return clients;
   const int fin = rt::FieldPos("F_FIN"), name = rt::FieldPos("LEGALNAME");
   for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip()) {
     const std::string f = rt::FieldGet(fin).textOr("");
@@ -73,10 +74,12 @@ std::vector<Client> ReadClients() {
 }
 
 // The client's stocks in STOCK order; none when the client has no table yet
-// (the empty template stands in).
+// (the empty template stands in). The table is the client's alone while it
+// is read: a window or an import that holds it is waited for.
 std::vector<Stock> ReadStocks(const std::string& fin) {
   std::vector<Stock> stocks;
-  if (!rt::DbUseArea(rt::Value(true), {}, "A" + rt::Trim(fin), rt::Value("ACECC"), rt::Value(false))) return stocks;
+  const std::string table = "A" + rt::Trim(fin.substr(0, 7));
+  if (!rt::File(table + ".dbf") || !NetUse(table, rt::Value("Excl"), rt::Value("ACECC"))) return stocks;
   const int stock = rt::FieldPos("STOCK"), ace = rt::FieldPos("ACE"), catchPos = rt::FieldPos("CATCH"),
             carry = rt::FieldPos("CARRY");
   for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip()) {
@@ -201,7 +204,8 @@ rt::Value VHrpt(const std::string& cPrinter, const rt::Value& oMsg1, const rt::V
   return rt::Value(true);
 }
 
-void prnkeys(const rt::Value& nKey, const rt::Value& oDlg, std::string& cPrinter, const rt::Value& oMsg1,
+void prnkeys(const rt::Value& nKey, const rt::Value& oDlg, std::string& cPrinter, const rt::Value& aPrns,
+             const rt::Value& oMsg1,
              const rt::Value& oMsg2, const rt::Value& oMsg3, const rt::Value& oPrName, bool& lExit, int nOrd) {
   auto dlg = oDlg.as<kpcDlg>();
   if (!dlg) return;
@@ -218,12 +222,12 @@ void prnkeys(const rt::Value& nKey, const rt::Value& oDlg, std::string& cPrinter
     Say(oMsg2, " ");
     Say(oMsg3, " ");
     Say(oMsg1, "Loading...");
-    auto current = std::make_shared<rt::GuiPrinter>();
-    current->create(cPrinter);
-    const auto chosen = rt::GuiPrintDialog().display(current);
+    const std::string chosen =
+        kpPrnDlg(rt::Value("Choose Printer for Report:"), rt::Value(1), rt::Value(cPrinter), aPrns);
     Say(oMsg1, " ");
-    if (chosen && chosen->devName().isText()) {
-      cPrinter = chosen->devName().text();
+    // A blank answer is a cancel: the printer stays.
+    if (!rt::Trim(chosen).empty()) {
+      cPrinter = rt::Trim(chosen);
       Say(oPrName, cPrinter);
     }
   } else if (is('P') || is('R')) {
@@ -238,6 +242,7 @@ void printRep() {
   RT_PROC("printRep");
   const rt::Value colors = kpSetColor();
   std::string cPrinter;
+  rt::Value aPrns(rt::NewArray({}));
   bool lExit = false;
   const int nOrder = 1;
   auto oDlg = kpDlg(rt::Value(12), rt::Value(44), rt::Value("  Trelvik Report:  ACE / Catch / Carry "));
@@ -259,7 +264,7 @@ void printRep() {
   const rt::Value oMsg2(kpSay(3, 1.5, " ", box, rt::Value(29), rt::Value("C"), {}, rt::Value("11.Arial")));
   const rt::Value oMsg3(kpSay(4, 1.5, " ", box, rt::Value(29), rt::Value("C"), {}, rt::Value("11.Arial")));
   const rt::Value keys(rt::NewBlock([&](rt::ValueList& a) {
-    prnkeys(a[0], dlg, cPrinter, oMsg1, oMsg2, oMsg3, oPrName, lExit, nOrder);
+    prnkeys(a[0], dlg, cPrinter, aPrns, oMsg1, oMsg2, oMsg3, oPrName, lExit, nOrder);
     return rt::Value();
   }));
   oDlg->onKeyboard = keys;
@@ -294,8 +299,10 @@ void printRep() {
   oDlg->show();
   kpReSay(oMsg1, rt::Value("Finding default printer..."), rt::Value(rt::NewArray({rt::Value(kRed), colors.array()->get(2)})),
           rt::Value("10.Arial Bold"));
-  cPrinter = rt::print::DefaultPrinter();
-  if (rt::Trim(cPrinter).empty()) {
+  rt::Value defaultPrinter;
+  kpGetPrn(defaultPrinter, aPrns);
+  cPrinter = rt::Trim(defaultPrinter.textOr(""));
+  if (cPrinter.empty()) {
     Say(oMsg1, "No printer found!");
     Say(oMsg2, "Report is cancelled.");
     rt::Sleep(100);

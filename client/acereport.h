@@ -13,8 +13,9 @@
 void printRep();
 // The dialog's key handler: Esc/Q leave, C changes the printer, P previews,
 // R prints. Does nothing while the dialog's lHandleKeys is false.
-void prnkeys(const rt::Value& nKey, const rt::Value& oDlg, std::string& cPrinter, const rt::Value& oMsg1,
-             const rt::Value& oMsg2, const rt::Value& oMsg3, const rt::Value& oPrName, bool& lExit, int nOrd);
+void prnkeys(const rt::Value& nKey, const rt::Value& oDlg, std::string& cPrinter, const rt::Value& aPrns,
+             const rt::Value& oMsg1, const rt::Value& oMsg2, const rt::Value& oMsg3, const rt::Value& oPrName,
+             bool& lExit, int nOrd);
 // The report body on printer cPrinter, in the thread that calls it: true when
 // made, false when the printer could not be opened, NIL without clients. The
 // message statics (may be NIL) show its progress; oDlg's keys are switched

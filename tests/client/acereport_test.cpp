@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QThread>
 #include <QWidget>
+#include <atomic>
 #include <thread>
 #include <QTemporaryDir>
 
@@ -15,7 +16,8 @@
 #include "library/util/prompts.h"
 #include "runtime/core/array.h"
 #include "runtime/gui/bridge/qtcall.h"
-#include "runtime/print/guiprintdialog.h"
+#include "library/popups/printerlists.h"
+#include "runtime/core/thread.h"
 #include "runtime/print/printers.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/runtime/gui/harness.h"
@@ -182,6 +184,31 @@ TEST_F(AceReportTest, ThreeClientsOfTwoNoneAndNineStocksGiveAPageEach) {
   EXPECT_TRUE(rt::test::PdfPageImage(file, 3).save(png));
 }
 
+TEST_F(AceReportTest, AClientsTableHeldElsewhereIsWaitedForNotLeftOut) {
+  Value made;
+  rt::gui::testing::RunScenario([&] {
+    MakeFixture({{"1000001", 2}});
+    // Another thread holds the client's table, as an open stock window does,
+    // for a second and a half.
+    std::atomic<bool> held = false;
+    rt::Thread holder;
+    holder.start([&] {
+      rt::DbUseArea(Value(true), {}, "A1000001", Value("ACECC"), Value(false));
+      held = true;
+      rt::Sleep(150);
+      rt::DbCloseArea();
+    });
+    while (!held) rt::Sleep(1);
+    made = VHrpt("PDF", {}, {}, {}, 1, false, {});
+    holder.wait();
+  });
+  EXPECT_EQ(made, Value(true));
+  const QStringList files = QDir(pdf_.path()).entryList({"*.pdf"});
+  ASSERT_EQ(files.size(), 1);
+  const QStringList texts = Texts(rt::test::PdfWords(QDir(pdf_.path()).filePath(files.first())));
+  EXPECT_TRUE(texts.contains("STK001") && texts.contains("STK002"));
+}
+
 TEST_F(AceReportTest, SixtyStocksBreakAfterFortyFourRowsWithTheHeaderAgain) {
   const QString file = Run({{"1000060", 60}});
   ASSERT_EQ(rt::test::PdfPageCount(file), 2);
@@ -200,14 +227,20 @@ TEST_F(AceReportTest, SixtyStocksBreakAfterFortyFourRowsWithTheHeaderAgain) {
   EXPECT_NEAR(Find(second, "STK045")->bottom, Find(first, "STK001")->bottom, 1);
 }
 
-// The print dialog answered with the PDF printer.
-class ChoosePdf : public rt::print::PrintDialogBackend {
+// The machine's printers as the popups see them: the PDF printer alone,
+// and the default.
+class OnlyPdf {
  public:
-  std::optional<rt::print::PrintChoice> ask(const rt::print::PrintChoice& proposal) override {
-    rt::print::PrintChoice choice = proposal;
-    choice.printer = "PDF";
-    return choice;
+  OnlyPdf() {
+    popups::PrinterDevice device = popups::CurrentPrinterDevice();
+    device.printers = [] { return std::vector<std::string>{"PDF"}; };
+    device.openDefault = [] { return std::string("PDF"); };
+    before_ = popups::SetPrinterDevice(device);
   }
+  ~OnlyPdf() { popups::SetPrinterDevice(before_); }
+
+ private:
+  popups::PrinterDevice before_;
 };
 
 // The visible top-level window titled `title`, or null.
@@ -252,16 +285,22 @@ QString Texts(QWidget* window) {
 
 TEST_F(AceReportTest, TheDialogRunsTheReportOnTheChosenPrinterAndIgnoresKeysDuringAPreview) {
   RegisterAceReportProcedures();
-  rt::print::SetPrintDialogBackend(std::make_shared<ChoosePdf>());
+  OnlyPdf printers;
   const QString title = "  Trelvik Report:  ACE / Catch / Carry ";
-  std::thread user([&] {
+  // The user acts from a thread of its own once the Qt loop runs; every way
+  // out closes the dialog, so printRep returns.
+  auto user = [&] {
     QWidget* dialog = WaitForWindow(title);
     ASSERT_NE(dialog, nullptr);
-    Press(dialog, Qt::Key_C);  // the print dialog chooses the PDF printer
-    for (int i = 0; i < 100 && !Texts(dialog).contains("PDF"); ++i) QThread::msleep(20);
+    EXPECT_TRUE(Texts(dialog).contains("PDF"));
+    Press(dialog, Qt::Key_C);  // the printer choice: Enter takes the printer it offers
+    QWidget* choice = WaitForWindow("  Printers");
+    ASSERT_NE(choice, nullptr);
+    Press(choice, Qt::Key_Return);
+    WaitForWindow("  Printers", false);
     Press(dialog, Qt::Key_R);
-    for (int i = 0; i < 250 && !Texts(dialog).contains("All Done..."); ++i) QThread::msleep(20);
-    EXPECT_TRUE(Texts(dialog).contains("Report on its way to Printer")) << Texts(dialog).toStdString();
+    for (int i = 0; i < 250 && !Texts(dialog).contains("Report on its way to Printer"); ++i) QThread::msleep(20);
+    EXPECT_TRUE(Texts(dialog).contains("All Done...")) << Texts(dialog).toStdString();
     EXPECT_TRUE(Texts(dialog).contains("Records: 2  FIN: 1000001"));
     rt::gui::CallOnQt([&] { dialog->grab().save(QDir(QString(VARNHOLT_BUILD_DIR)).filePath("client_acereport_dialog.png")); });
     Press(dialog, Qt::Key_P);
@@ -275,13 +314,22 @@ TEST_F(AceReportTest, TheDialogRunsTheReportOnTheChosenPrinterAndIgnoresKeysDuri
     // Once the preview is gone the dialog takes Esc again.
     Press(dialog, Qt::Key_Escape);
     WaitForWindow(title, false);
-  });
+  };
   rt::gui::testing::RunScenario([&] {
     MakeFixture({{"1000001", 2}});
+    std::thread acting([&] {
+      user();
+      // After a failure the dialog may still be open: leave it.
+      for (int i = 0; i < 50; ++i) {
+        QWidget* left = Shown(title);
+        if (!left) break;
+        rt::gui::CallOnQt([&] { QTest::keyClick(left, Qt::Key_Escape); });
+        QThread::msleep(100);
+      }
+    });
     printRep();
+    acting.join();
   });
-  user.join();
-  rt::print::SetPrintDialogBackend(nullptr);
   EXPECT_EQ(QDir(pdf_.path()).entryList({"*.pdf"}).size(), 1);
 }
 
