@@ -1,8 +1,8 @@
 // Printing recorded pages from the preview: the segments replayed onto the
 // printer as one job that carries the copy count, checked at start and end.
 #include "library/print/kpcprv3.h"
-#include "library/util/numbers.h"
 #include "library/print/printprompts.h"
+#include "library/util/numbers.h"
 #include "runtime/core/callstack.h"
 
 bool kpcPrv3::printSeg(const std::string& cMode, int nP1, int nP2) {
