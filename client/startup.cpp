@@ -1,9 +1,11 @@
 #include "client/startup.h"
 
 #include "client/acereport.h"
+#include "client/clientwindow.h"
 #include "client/mainmenu.h"
 #include "client/mainwindow.h"
 #include "client/resources.h"
+#include "client/stockwindow.h"
 #include "library/data/procedures.h"
 #include "runtime/core/procedures.h"
 #include "runtime/os/places.h"
@@ -34,6 +36,8 @@ void RegisterProgramProcedures() {
   RegisterClientProcedures();
   RegisterProgramResources(rt::os::ProgramFolder() + "/resources");
   RegisterAceReportProcedures();
+  RegisterClientWindowProcedures();
+  RegisterStockWindowProcedures();
 }
 
 std::vector<std::string_view> ProceduresStartedByName() {

@@ -1,0 +1,158 @@
+#include "client/clientwindow.h"
+
+#include "client/clienttable.h"
+#include "client/entryprompts.h"
+#include "client/globals.h"
+#include "client/tableopening.h"
+#include "library/data/userlog.h"
+#include "library/util/numbers.h"
+#include "runtime/core/array.h"
+#include "runtime/core/callstack.h"
+#include "runtime/core/codeblock.h"
+#include "runtime/core/procedures.h"
+#include "runtime/core/text.h"
+#include "runtime/core/thread.h"
+#include "runtime/os/files.h"
+#include "runtime/table/tablefunctions.h"
+
+namespace client {
+namespace {
+
+using rt::Value;
+
+struct ClientField {
+  double row;
+  const char* label;
+  double labelCol, fieldCol;
+  const char* field;
+  double chars;
+  const char* help;
+};
+
+constexpr ClientField kFields[] = {
+    {4, "(Req'd) FIN:", 2, 9, "F_FIN", 9, "Enter Fisher Indentification Number (7 Digit) - Required"},
+    {4, "Agent FIN:", 20, 28, "AGENTFIN", 9,
+     "Enter Sender Indentification Number (7 Digit) if not FIN - otherwise leave blank"},
+    {5, "Name:", 2, 9, "LEGALNAME", 60, "Enter Full Legal Name - Required"},
+    {6, "Address:", 2, 9, "ADDR1", 30, "Enter postal mailing address line 1"},
+    {7, "Addr2:", 2, 9, "ADDR2", 30, "Enter postal mailing address line 2"},
+    {8, "Addr3:", 2, 9, "ADDR3", 30, "Enter postal mailing address line 3"},
+    {9, "Addr4:", 2, 9, "ADDR4", 30, "Enter postal mailing address line 4"},
+    {10, "Contact:", 2, 9, "CONTACT", 30, "Enter Name of Contact Person"},
+    {11, "Phone:", 2, 9, "PHONE", 17, "Enter phone number with area code"},
+    {12, "Fax:", 2, 9, "FAX", 17, "Enter Fax  number with area code"},
+    {13, "eMail:", 2, 9, "EMAIL", 22, "Enter email address"},
+    {14, "Mobile:", 2, 9, "MOBILE", 17, "Enter Mobile Phone Number (in case of need to contact urgently)"},
+    {15, "Bank A/c:", 2, 9, "BANKAC", 17, "Enter Bank Account Number 2Bank 4Branch 7a/c 2or3sub"},
+    {16, "GST #:", 2, 9, "GST", 17, "Enter GST number (8 digit - 2-3-3)"},
+    {17, "Signatory:", 2, 9, "SIGN", 17, "Enter Signatory, leave blank if same as contact"},
+};
+
+std::string Field(const char* name) { return rt::FieldGet(rt::FieldPos(name)).textOr(""); }
+
+// The FIN typed in the window's first field.
+std::string TypedFin(const kpcDEwin& win) {
+  auto field = win.aAllGets.array()->get(1).as<kpcDEget>();
+  return field && field->hasEngine() ? field->currentVal().textOr("") : "";
+}
+
+// The FIN field refuses to be left with a FIN that may not be stored.
+Value FinValid() {
+  return Value(rt::NewBlock([](rt::ValueList& args) {
+    auto field = args.empty() ? nullptr : args[0].as<kpcDEget>();
+    if (!field || !field->hasEngine()) return Value(true);
+    if (auto refusal = FinRefusal(field->currentVal().textOr(""), rt::RecNo())) {
+      CurrentEntryPrompts().message(*refusal);
+      return Value(false);
+    }
+    return Value(true);
+  }));
+}
+
+// The client's stock table goes with the client, unless another window or
+// copy of the program has it open.
+std::optional<std::string> EraseStockTable() {
+  const std::optional<std::string> name = ClientTableName(Field("F_FIN"));
+  if (!name || !rt::File(DataPath() + *name + ".dbf")) return std::nullopt;
+  const int clients = rt::Select();
+  const bool alone = rt::DbUseArea(Value(true), {}, DataPath() + *name, Value("ERASING"), Value(false));
+  if (alone) rt::DbCloseArea();
+  rt::DbSelectArea(Value(clients));
+  if (!alone) return "The stock figures of FIN " + rt::AllTrim(Field("F_FIN")) + " are in use: the client is kept.";
+  rt::FErase(DataPath() + *name + ".dbf");
+  return std::nullopt;
+}
+
+Value TableColumns() {
+  auto column = [](const char* field, const char* heading, int width) {
+    return Value(rt::NewArray({Value(field), Value(heading), Value(false), Value(""), Value(), Value(), Value(width)}));
+  };
+  return Value(rt::NewArray({column("F_FIN", "FIN", 10), column("LEGALNAME", "Name", 25)}));
+}
+
+}  // namespace
+
+std::optional<std::string> FinRefusal(const std::string& fin, long ownRecord) {
+  if (!IsValidFin(fin)) return "A FIN is 7 digits.";
+  const std::string wanted = rt::AllTrim(fin);
+  const long before = rt::RecNo();
+  const int pos = rt::FieldPos("F_FIN");
+  bool taken = false;
+  for (rt::DbGoTop(); !rt::Eof() && !taken; rt::DbSkip(1))
+    taken = rt::RecNo() != ownRecord && rt::AllTrim(rt::FieldGet(pos).textOr("")) == wanted;
+  rt::DbGoto(before);
+  if (taken) return "FIN " + wanted + " is already set up for another client.";
+  return std::nullopt;
+}
+
+EntryScreen BuildClientWindow() {
+  const Value area(rt::Select());
+  EntryScreenSpec spec;
+  spec.rows = 19;
+  spec.title = "  Client Data Edit ";
+  spec.heading = "Client Data Update Window";
+  spec.insRow = 14;
+  spec.fields = [area](const std::weak_ptr<kpcDEwin>&) {
+    std::vector<EntryFieldSpec> fields;
+    for (const ClientField& f : kFields) {
+      EntryFieldSpec s;
+      s.row = f.row;
+      s.label = f.label;
+      s.labelCol = f.labelCol;
+      s.fieldCol = f.fieldCol;
+      s.chars = f.chars;
+      s.help = f.help;
+      s.link = rt::FieldWBlock(f.field, area);
+      fields.push_back(std::move(s));
+    }
+    fields.front().valid = FinValid();
+    return fields;
+  };
+  EntryVariant variant;
+  variant.deleteQuestion = [] {
+    return "Are you sure you want to Delete " + Field("F_FIN") + ": " + rt::AllTrim(Field("LEGALNAME"));
+  };
+  variant.beforeDelete = EraseStockTable;
+  variant.tableColumns = TableColumns();
+  variant.tableTitle = "    Table View - Client File ";
+  variant.saveRefusal = [](kpcDEwin& win) { return FinRefusal(TypedFin(win), rt::RecNo()); };
+  return BuildEntryScreen(spec, std::move(variant));
+}
+
+void SetupFINs() {
+  RT_PROC("SetupFINs");
+  kpLog(Value("Entered Setup FIN " + kpStrnum(Value(rt::ThreadId()))));
+  tUseDbf(Value(false));
+  rt::DbSelectArea(Value("Clients"));
+  EntryScreen screen = BuildClientWindow();
+  RunEntryScreen(screen);
+}
+
+void RegisterClientWindowProcedures() {
+  rt::RegisterProcedure("SetupFINs", [](rt::ValueList&) {
+    SetupFINs();
+    return Value();
+  });
+}
+
+}  // namespace client
