@@ -3,10 +3,6 @@
 // start while another process holds the shared tables.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -20,9 +16,8 @@
 #include "runtime/core/text.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/client/datafolder.h"
+#include "tests/client/tableholder.h"
 #include "tests/support/seams.h"
-
-extern char** environ;
 
 namespace client {
 namespace {
@@ -131,49 +126,13 @@ TEST_F(TablesTest, AnUpgradedTemplateLosesItsOldIndexAndGetsANewOne) {
   EXPECT_EQ(stocks, (std::vector<std::string>{"BCO2", "SNA1"}));
 }
 
-// Another process that holds `table` shared until it is destroyed.
-struct Holder {
-  pid_t pid = 0;
-  FILE* input = nullptr;
-  explicit Holder(const std::string& table) {
-    int toChild[2], fromChild[2];
-    EXPECT_EQ(pipe(toChild), 0);
-    EXPECT_EQ(pipe(fromChild), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
-    posix_spawn_file_actions_addclose(&actions, toChild[1]);
-    posix_spawn_file_actions_addclose(&actions, fromChild[0]);
-    std::vector<std::string> args = {VARNHOLT_TABLE_HOLDER, table, "shared"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(toChild[0]);
-    close(fromChild[1]);
-    input = fdopen(toChild[1], "w");
-    char ready[16] = {};
-    FILE* output = fdopen(fromChild[0], "r");
-    EXPECT_NE(fgets(ready, sizeof ready, output), nullptr);
-    EXPECT_STREQ(ready, "ready\n");
-    fclose(output);
-  }
-  ~Holder() {
-    fclose(input);
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }
-};
-
 TEST_F(TablesTest, AStartWhileAnotherProcessHoldsTheTablesDoesNotWaitForIt) {
   kpCheckDbf();
   tUseDbf();
   rt::DbCloseAll();
   boxes.clear();
   auto built = written("ACECC.ntx");
-  Holder template_(path("ACECC.dbf")), clients(path("CLIENTS.dbf")), config(path("config.dbf"));
+  testing::Holder template_(path("ACECC.dbf")), clients(path("CLIENTS.dbf")), config(path("config.dbf"));
 
   kpCheckDbf();
   tUseDbf();

@@ -1,0 +1,325 @@
+// The client and stock figures windows driven through real keys: the key
+// handler's modes as key sequences, the carry rules at the Carry field and
+// at the save, a record another process holds, and a session that adds a
+// client and its stocks, read back by an independent DBF reader.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QWidget>
+#include <cstdio>
+
+#include "client/clientstocktable.h"
+#include "client/clientwindow.h"
+#include "client/entryprompts.h"
+#include "client/stockwindow.h"
+#include "client/tablecatalogue.h"
+#include "client/tableopening.h"
+#include "runtime/core/sets.h"
+#include "runtime/core/text.h"
+#include "runtime/gui/bridge/eventloop.h"
+#include "runtime/gui/bridge/events.h"
+#include "runtime/gui/bridge/qtcall.h"
+#include "runtime/table/tablefunctions.h"
+#include "tests/client/datafolder.h"
+#include "tests/client/stockfixtures.h"
+#include "tests/client/tableholder.h"
+#include "tests/runtime/gui/harness.h"
+
+namespace client {
+namespace {
+
+using rt::Value;
+using rt::gui::testing::PumpPending;
+
+// One step of a key sequence: a key, or a text typed into the focused field.
+struct Step {
+  Qt::Key key = Qt::Key_unknown;
+  const char* text = nullptr;
+  Qt::KeyboardModifiers mods = Qt::NoModifier;
+};
+Step K(Qt::Key key) { return {key}; }
+Step T(const char* text) { return {Qt::Key_unknown, text}; }
+Step BackTab() { return {Qt::Key_Backtab, nullptr, Qt::ShiftModifier}; }
+
+void Play(const EntryScreen& screen, const std::vector<Step>& steps) {
+  for (const Step& s : steps) {
+    if (s.text)
+      rt::gui::testing::TypeText(screen.win, QString::fromLatin1(s.text));
+    else
+      rt::gui::testing::Type(screen.win, s.key, s.mods);
+    PumpPending();
+  }
+}
+
+// The visible records' first field, trimmed, in the current order.
+std::vector<std::string> Column1() {
+  const long at = rt::RecNo();
+  std::vector<std::string> values;
+  for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip(1)) values.push_back(rt::Trim(rt::FieldGet(1).textOr("")));
+  rt::DbGoto(at);
+  return values;
+}
+
+// The switches the program runs with (deleted records hidden, soft seek),
+// typing over the text, for one scenario.
+struct ProgramSettings {
+  Value insert = rt::Set(rt::set::kInsert, Value(false));
+  Value deleted = rt::Set(rt::set::kDeleted, Value(true));
+  Value softSeek = rt::Set(rt::set::kSoftSeek, Value(true));
+  ~ProgramSettings() {
+    rt::Set(rt::set::kInsert, insert);
+    rt::Set(rt::set::kDeleted, deleted);
+    rt::Set(rt::set::kSoftSeek, softSeek);
+  }
+};
+
+std::string Current1() { return rt::Eof() ? "<end>" : rt::Trim(rt::FieldGet(1).textOr("")); }
+
+class RecordWindowsTest : public testing::DataFolder {
+ protected:
+  void SetUp() override {
+    DataFolder::SetUp();
+    testing::MakeStocks(folder());
+    kpCheckDbf();
+    previous_ = SetEntryPrompts({[this](const std::vector<std::string>& lines, const std::vector<std::string>&) {
+                                   said.push_back(lines.empty() ? "" : lines.front());
+                                   return notifyAnswer;
+                                 },
+                                 [this](const std::string& text) { said.push_back(text); },
+                                 [](const std::vector<std::string>&, const std::string&) { return 1; },
+                                 [](const TabViewArgs&) { return false; }});
+  }
+  void TearDown() override {
+    SetEntryPrompts(previous_);
+    DataFolder::TearDown();
+  }
+  // Opens the shared tables in this thread with CLIENTS current, holding `fins`.
+  void OpenClients(const std::vector<std::string>& fins) {
+    tUseDbf(Value(false));
+    rt::DbSelectArea(Value("Clients"));
+    for (const std::string& fin : fins) {
+      rt::DbAppend();
+      rt::FieldPut(1, Value(fin));
+      rt::FieldPut(2, Value("Client " + fin));
+    }
+    rt::DbUnlock();
+    rt::DbGoTop();
+  }
+  // The stock window over the first client's table, with `stocks` in it.
+  EntryScreen OpenStocks(const std::vector<std::string>& stocks) {
+    OpenClients({"1234567"});
+    const std::string client = ClientChoices().front();
+    EXPECT_FALSE(OpenClientStockTable("1234567").has_value());
+    for (const std::string& stock : stocks) {
+      rt::DbAppend();
+      rt::FieldPut(1, Value(stock));
+    }
+    rt::DbUnlock();
+    rt::DbGoTop();
+    return BuildStockWindow(client);
+  }
+
+  std::vector<std::string> said;
+  int notifyAnswer = 2;
+
+ private:
+  EntryPrompts previous_;
+};
+
+void Close(EntryScreen& screen) {
+  screen.win->post(rt::gui::event::kClose);
+  RunEntryScreen(screen);
+}
+
+TEST_F(RecordWindowsTest, ClientWindowModesAsKeySequences) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> clients;
+    std::vector<Step> steps;
+    int answer;  // to the delete question
+    const char* mode;
+    std::vector<std::string> fins;  // the visible records afterwards
+    const char* shown;              // the current record's FIN
+    std::vector<std::string> said;
+  };
+  const std::vector<std::string> two = {"1111111", "2222222"};
+  const Case cases[] = {
+      {"A then Esc", two, {K(Qt::Key_A), T("3333333"), K(Qt::Key_Escape)}, 2, "view", two, "1111111", {}},
+      {"A then PgDn", two, {K(Qt::Key_A), T("3333333"), K(Qt::Key_PageDown)}, 2, "view",
+       {"1111111", "2222222", "3333333"}, "3333333", {}},
+      {"E then PgDn", two, {K(Qt::Key_E), T("4444444"), K(Qt::Key_PageDown)}, 2, "view", {"4444444", "2222222"},
+       "4444444", {}},
+      {"E then Esc", two, {K(Qt::Key_E), T("4444444"), K(Qt::Key_Escape)}, 2, "view", two, "1111111", {}},
+      {"D answered Yes", two, {K(Qt::Key_D)}, 2, "view", {"2222222"}, "2222222",
+       {"Are you sure you want to Delete 1111111: Client 1111111"}},
+      {"D answered No", two, {K(Qt::Key_D)}, 1, "view", two, "1111111",
+       {"Are you sure you want to Delete 1111111: Client 1111111"}},
+      {"D on the last record", two, {K(Qt::Key_End), K(Qt::Key_D)}, 2, "view", {"1111111"}, "1111111",
+       {"Are you sure you want to Delete 2222222: Client 2222222"}},
+      {"D on an empty table", {}, {K(Qt::Key_D)}, 2, "view", {}, "<end>", {}},
+      {"D at the end of the table", two, {K(Qt::Key_A), K(Qt::Key_D)}, 2, "add", two, "<end>", {}},
+      {"Down, Down stays on the last", two, {K(Qt::Key_Down), K(Qt::Key_Down)}, 2, "view", two, "2222222", {}},
+      {"a FIN used by another client", two, {K(Qt::Key_A), T("2222222"), K(Qt::Key_PageDown)}, 2, "add", two,
+       "<end>", {"FIN 2222222 is already set up for another client."}},
+      {"a FIN of the wrong form", two, {K(Qt::Key_A), T("12a"), K(Qt::Key_Tab)}, 2, "add", two, "<end>",
+       {"A FIN is 7 digits."}},
+      {"a FIN emptied at an edit", two, {K(Qt::Key_E), K(Qt::Key_Delete), K(Qt::Key_PageDown)}, 2, "edit", two,
+       "1111111", {"A FIN is 7 digits."}},
+  };
+  for (const Case& c : cases) {
+    rt::gui::testing::RunScenario([&] {
+      const ProgramSettings settings;
+      said.clear();
+      notifyAnswer = c.answer;
+      OpenClients(c.clients);
+      EntryScreen screen = BuildClientWindow();
+      Play(screen, c.steps);
+      EXPECT_EQ(screen.win->cMode, c.mode) << c.name;
+      EXPECT_EQ(Current1(), c.shown) << c.name;
+      EXPECT_EQ(Column1(), c.fins) << c.name;
+      EXPECT_EQ(said, c.said) << c.name;
+      Close(screen);
+    });
+    std::filesystem::remove(path("CLIENTS.dbf"));
+    kpCheckDbf();
+  }
+}
+
+TEST_F(RecordWindowsTest, EscInViewModeClosesTheWindow) {
+  rt::gui::testing::RunScenario([&] {
+    OpenClients({"1111111"});
+    EntryScreen screen = BuildClientWindow();
+    rt::gui::testing::Type(screen.win, Qt::Key_Escape);
+    EXPECT_TRUE(rt::DispatchEventsUntil([](int last) { return last == rt::gui::event::kClose; }, Value(200)));
+    screen.win->destroy();
+  });
+}
+
+TEST_F(RecordWindowsTest, CarryIsCheckedAtItsFieldAndAgainAtTheSave) {
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    const char* mode;
+    std::vector<std::string> said;
+    std::vector<std::string> stocks;
+  };
+  // Stock, ACE, Catch, Carry: SNA1 may carry 10 % of ACE.
+  const Step add = K(Qt::Key_A), tab = K(Qt::Key_Tab), save = K(Qt::Key_PageDown);
+  const Case cases[] = {
+      {"within the maximum", {add, T("sna1"), tab, T("1000"), tab, T("300"), tab, T("100"), save}, "view", {},
+       {"SNA1"}},
+      {"above the maximum", {add, T("SNA1"), tab, T("1000"), tab, T("300"), tab, T("101"), tab}, "add",
+       {"More than is allowed"}, {}},
+      {"a stock that may not carry", {add, T("BCO2"), tab, T("1000"), tab, T("300"), tab, T("1"), save}, "add",
+       {"More than is allowed"}, {}},
+      {"negative", {add, T("SNA1"), tab, T("1000"), tab, T("300"), tab, T("-5"), tab}, "add",
+       {"A carry cannot be less than 0"}, {}},
+      {"ACE lowered after the carry", {add, T("SNA1"), tab, T("1000"), tab, T("300"), tab, T("100"), tab, BackTab(),
+                                       BackTab(), BackTab(), T("500"), save},
+       "add", {"More than is allowed"}, {}},
+      {"a stock not in STOCKS", {add, T("ZZZ9"), tab}, "add", {}, {}},
+  };
+  for (const Case& c : cases) {
+    rt::gui::testing::RunScenario([&] {
+      const ProgramSettings settings;
+      said.clear();
+      EntryScreen screen = OpenStocks({});
+      Play(screen, c.steps);
+      EXPECT_EQ(screen.win->cMode, c.mode) << c.name;
+      EXPECT_EQ(said, c.said) << c.name;
+      EXPECT_EQ(Column1(), c.stocks) << c.name;
+      Close(screen);
+    });
+    std::filesystem::remove(path("A1234567.dbf"));
+    std::filesystem::remove(path("CLIENTS.dbf"));
+    kpCheckDbf();
+  }
+}
+
+TEST_F(RecordWindowsTest, ARecordAnotherProcessHoldsIsRefusedUntilItLetsGo) {
+  rt::gui::testing::RunScenario([&] {
+    const ProgramSettings settings;
+    OpenClients({"1111111"});
+    EntryScreen screen = BuildClientWindow();
+    {
+      testing::Holder holder(path("CLIENTS.dbf"), "lock");
+      Play(screen, {K(Qt::Key_E)});
+      EXPECT_EQ(screen.win->cMode, "view");
+      EXPECT_EQ(said, (std::vector<std::string>{"Can't lock record"}));
+    }
+    Play(screen, {K(Qt::Key_E)});
+    EXPECT_EQ(screen.win->cMode, "edit") << "the lock is had once the other process let go";
+    Play(screen, {K(Qt::Key_Escape)});
+    said.clear();
+    {
+      testing::Holder holder(path("CLIENTS.dbf"), "flock");
+      Play(screen, {K(Qt::Key_A), T("2222222"), K(Qt::Key_PageDown)});
+      EXPECT_EQ(screen.win->cMode, "add") << "a refused append keeps the add open";
+      EXPECT_EQ(said.size(), 1u);
+      EXPECT_EQ(Column1(), (std::vector<std::string>{"1111111"})) << "nothing written into another record";
+    }
+    Play(screen, {K(Qt::Key_PageDown)});
+    EXPECT_EQ(screen.win->cMode, "view");
+    EXPECT_EQ(Column1(), (std::vector<std::string>{"1111111", "2222222"}));
+    Close(screen);
+  });
+}
+
+// Runs Debian's dbfread over `file` and returns one line per record.
+std::string ReadWithDbfread(const std::string& file, const std::string& fields) {
+  const std::string script = "from dbfread import DBF\n"
+                             "for r in DBF(\"" + file + "\", encoding=\"cp1252\"):\n"
+                             "  print(\"|\".join(str(r[f]).rstrip() for f in [" + fields + "]))\n";
+  std::string out;
+  if (FILE* p = popen(("/usr/bin/python3 -W ignore -c '" + script + "' 2>&1").c_str(), "r")) {
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, p)) out += buffer;
+    pclose(p);
+  }
+  return out;
+}
+
+bool SavePicture(const EntryScreen& screen, const char* name) {
+  PumpPending();
+  return rt::gui::CallOnQt([&] {
+    return screen.win->widget()->grab().save(QDir(VARNHOLT_BUILD_DIR).absoluteFilePath(name));
+  });
+}
+
+TEST_F(RecordWindowsTest, AClientAndThreeStocksTypedInAreReadBackByAnotherReader) {
+  rt::gui::testing::RunScenario([&] {
+    const ProgramSettings settings;
+    const Step tab = K(Qt::Key_Tab), save = K(Qt::Key_PageDown);
+    OpenClients({});
+    EntryScreen clients = BuildClientWindow();
+    Play(clients, {K(Qt::Key_A), T("1234567"), tab, tab, T("Kahu Fishing Ltd"), tab, T("12 Wharf Road"), save});
+    Close(clients);
+
+    tUseDbf(Value(false));
+    rt::DbSelectArea(Value("Clients"));
+    const std::string client = ClientChoices().front();
+    ASSERT_FALSE(OpenClientStockTable("1234567").has_value());
+    EntryScreen stocks = BuildStockWindow(client);
+    auto stock = [&](const char* code, const char* ace, const char* catchFigure, const char* carry, const char* tac) {
+      Play(stocks, {K(Qt::Key_A), T(code), tab, T(ace), tab, T(catchFigure), tab, T(carry), tab, T(tac), save});
+    };
+    stock("SNA1", "1000", "300", "100", "0");
+    stock("HAK1", "1005", "0", "101", "20");
+    stock("BCO2", "500", "450", "0", "0");
+    stock("TAR1", "10", "0", "0", "0");
+    notifyAnswer = 2;
+    Play(stocks, {K(Qt::Key_D)});  // TAR1, the last in STOCK order
+    Play(stocks, {K(Qt::Key_Home), K(Qt::Key_E), tab, T("600"), save});  // BCO2
+    EXPECT_TRUE(said.size() == 1) << "only the delete question";
+    EXPECT_TRUE(SavePicture(stocks, "stock_figures_window.png"));
+    Close(stocks);
+  });
+  EXPECT_EQ(ReadWithDbfread(path("CLIENTS.dbf"), "\"F_FIN\", \"LEGALNAME\", \"ADDR1\""),
+            "1234567|Kahu Fishing Ltd|12 Wharf Road\n");
+  EXPECT_EQ(ReadWithDbfread(path("A1234567.dbf"), "\"STOCK\", \"ACE\", \"CATCH\", \"CARRY\", \"TACACE\""),
+            "SNA1|1000|300|100|0\nHAK1|1005|0|101|20\nBCO2|600|450|0|0\n");
+}
+
+}  // namespace
+}  // namespace client
