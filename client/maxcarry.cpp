@@ -29,17 +29,20 @@ kpcDEwinPtr RuleWindow(const Value& first, const Value& oWin) {
   return nullptr;
 }
 
-// What is typed in the active field number n (1-based), NIL when it is no entry field.
-Value Typed(const kpcDEwin& win, size_t n) {
+// The active entry field number n (1-based) when it edits a value, else null.
+kpcGetUtilPtr Typing(const kpcDEwin& win, size_t n) {
   auto field = win.aActiveGets.array()->get(n).as<kpcGetUtil>();
-  return field && field->hasEngine() ? field->currentVal() : Value();
+  return field && field->hasEngine() ? field : nullptr;
 }
 
 Figures ReadFigures(const Value& cStock, const Value& nACE, const Value& nCatch, const Value& oWin) {
   kpcDEwinPtr win = RuleWindow(cStock, oWin);
-  if (win && win->aActiveGets.isArray() && win->aActiveGets.array()->size() == kStockFields)
-    return {Typed(*win, 1).textOr(""), Typed(*win, 2).numOr(0), Typed(*win, 3).numOr(0)};
-  return {cStock.textOr(""), nACE.numOr(0), nCatch.numOr(0)};
+  if (win && win->aActiveGets.isArray() && win->aActiveGets.array()->size() == kStockFields) {
+    auto stock = Typing(*win, 1), ace = Typing(*win, 2), catchField = Typing(*win, 3);
+    if (stock && ace && catchField)
+      return {stock->currentVal().textOr(""), ace->currentVal().numOr(0), catchField->currentVal().numOr(0)};
+  }
+  return {cStock.isText() ? cStock.text() : "", nACE.numOr(0), nCatch.numOr(0)};
 }
 
 // CANCARRY and CARRYPC of the stock, looked up in this thread's STOCKS.

@@ -196,6 +196,40 @@ TEST_F(RecordWindowsTest, EscInViewModeClosesTheWindow) {
   });
 }
 
+TEST_F(RecordWindowsTest, TheStockWindowOpensForNoClientWithoutASevenDigitFin) {
+  struct Case {
+    std::vector<std::string> clients;
+    int chosen;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {{}, 1, {"Setup FIN first"}},
+      {{"1111111", "2222222"}, 0, {"Setup FIN first"}},  // the choice cancelled
+      {{"12345"}, 1, {"\"12345  \" is not a 7-digit FIN: it names no stock table."}},
+  };
+  for (const Case& c : cases) {
+    SetEntryPrompts({[this](const std::vector<std::string>& lines, const std::vector<std::string>&) {
+                       said.push_back(lines.front());
+                       return 1;
+                     },
+                     [this](const std::string& text) { said.push_back(text); },
+                     [&c](const std::vector<std::string>&, const std::string&) { return c.chosen; },
+                     [](const TabViewArgs&) { return false; }});
+    rt::gui::testing::RunScenario([&] {
+      said.clear();
+      OpenClients(c.clients);
+      rt::DbCloseAll();
+      ACECC();
+      EXPECT_EQ(said, c.said);
+      EXPECT_FALSE(rt::Used()) << "no table is left open";
+    });
+    std::filesystem::remove(path("CLIENTS.dbf"));
+    kpCheckDbf();
+  }
+  EXPECT_FALSE(exists("A12345.dbf"));
+  EXPECT_FALSE(exists("A12345  .dbf"));
+}
+
 TEST_F(RecordWindowsTest, CarryIsCheckedAtItsFieldAndAgainAtTheSave) {
   struct Case {
     const char* name;
@@ -312,6 +346,9 @@ TEST_F(RecordWindowsTest, AClientAndThreeStocksTypedInAreReadBackByAnotherReader
     Play(stocks, {K(Qt::Key_D)});  // TAR1, the last in STOCK order
     Play(stocks, {K(Qt::Key_Home), K(Qt::Key_E), tab, T("600"), save});  // BCO2
     EXPECT_TRUE(said.size() == 1) << "only the delete question";
+    Play(stocks, {K(Qt::Key_End)});  // SNA1: ACE 1000, catch 300, 10 %
+    EXPECT_EQ(rt::AllTrim(stocks.fields[5]->editBuffer().textOr("")), "100") << "Max Carry in view mode";
+    Play(stocks, {K(Qt::Key_Home)});
     EXPECT_TRUE(SavePicture(stocks, "stock_figures_window.png"));
     Close(stocks);
   });
