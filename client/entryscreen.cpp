@@ -91,11 +91,9 @@ void EditButtons(const Value& strip, const std::weak_ptr<kpcDEwin>& weak) {
 void StatusPanels(kpcDEwin& win, const Value& area, double row) {
   const Value colours = Colours(kNavy);
   Value* panels[] = {&win.oSbar1, &win.oSbar2, &win.oSbar3};
-  double col = 1;
-  for (int i = 0; i < 3; ++i) {
-    *panels[i] = Value(kpStatBar(row, col, area, kPanelWidths[i], colours, Value(kPanelFont)));
-    col += kPanelWidths[i] + (i == 0 ? 0.5 : 1.5);
-  }
+  const double cols[] = {1, kPanelWidths[0] + 1.5, kPanelWidths[0] + kPanelWidths[1] + 2};
+  for (int i = 0; i < 3; ++i)
+    *panels[i] = Value(kpStatBar(row, cols[i], area, kPanelWidths[i], colours, Value(kPanelFont)));
   win.oSbar1.as<kpcStatBar>()->setCaption(Value(" Status Bar"));
   if (rt::IndexOrd() > 0) win.oSbar2.as<kpcStatBar>()->setCaption(Value("Index order: " + rt::IndexKey()));
   win.oSbar3.as<kpcStatBar>()->setCaption(Value(RecordPanelText()));

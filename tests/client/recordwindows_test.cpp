@@ -15,6 +15,7 @@
 #include "client/stockwindow.h"
 #include "client/tablecatalogue.h"
 #include "client/tableopening.h"
+#include "library/window/openedits.h"
 #include "runtime/core/sets.h"
 #include "runtime/core/text.h"
 #include "runtime/gui/bridge/eventloop.h"
@@ -193,6 +194,20 @@ TEST_F(RecordWindowsTest, EscInViewModeClosesTheWindow) {
     rt::gui::testing::Type(screen.win, Qt::Key_Escape);
     EXPECT_TRUE(rt::DispatchEventsUntil([](int last) { return last == rt::gui::event::kClose; }, Value(200)));
     screen.win->destroy();
+  });
+}
+
+TEST_F(RecordWindowsTest, ClosingInTheMiddleOfAnAddLeavesTheTableUnchanged) {
+  rt::gui::testing::RunScenario([&] {
+    const ProgramSettings settings;
+    OpenClients({"1111111"});
+    EntryScreen screen = BuildClientWindow();
+    Play(screen, {K(Qt::Key_A), T("2222222")});
+    EXPECT_EQ(window::OpenEdits().size(), 1u) << "the program's end would ask about it";
+    Close(screen);
+    EXPECT_TRUE(window::OpenEdits().empty());
+    OpenClients({});
+    EXPECT_EQ(Column1(), (std::vector<std::string>{"1111111"}));
   });
 }
 
