@@ -20,18 +20,21 @@ void PrepareQtCalls();
 
 // Runs `fn` in the Qt thread after the calls queued before it (FIFO). Returns
 // at once. From the Qt thread itself the call is queued too, never run nested.
-// A call queued while Qt is not running is dropped.
+// A call queued while Qt is not running (before RunProgram has set up the
+// Qt side, or after the application is gone) is dropped.
 void PostToQt(std::function<void()> fn);
 
 // Runs `fn` in the Qt thread and returns its result; the calling runtime
-// thread waits. From the Qt thread it runs at once. When Qt is gone (or goes
+// thread waits. From the Qt thread it runs at once. When the call is dropped (or Qt goes
 // before the call ran) the result is a value-initialised R.
 template <class F, class R = std::invoke_result_t<F>>
 R CallOnQt(F fn) {
   if (OnQtThread()) return fn();
+  // Only the call holds the promise: a call that is dropped breaks it, and
+  // the wait below ends.
   auto promise = std::make_shared<std::promise<R>>();
   std::future<R> future = promise->get_future();
-  PostToQt([promise, fn = std::move(fn)]() mutable {
+  PostToQt([promise = std::move(promise), fn = std::move(fn)]() mutable {
     if constexpr (std::is_void_v<R>) {
       fn();
       promise->set_value();
