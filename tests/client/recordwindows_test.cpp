@@ -15,6 +15,7 @@
 #include "client/stockwindow.h"
 #include "client/tablecatalogue.h"
 #include "client/tableopening.h"
+#include "library/controls/statusbar.h"
 #include "library/window/openedits.h"
 #include "runtime/core/sets.h"
 #include "runtime/core/text.h"
@@ -194,6 +195,43 @@ TEST_F(RecordWindowsTest, EscInViewModeClosesTheWindow) {
     rt::gui::testing::Type(screen.win, Qt::Key_Escape);
     EXPECT_TRUE(rt::DispatchEventsUntil([](int last) { return last == rt::gui::event::kClose; }, Value(200)));
     screen.win->destroy();
+  });
+}
+
+TEST_F(RecordWindowsTest, DeletingAClientErasesItsStockTableUnlessItIsInUse) {
+  rt::gui::testing::RunScenario([&] {
+    const ProgramSettings settings;
+    OpenClients({"1234567", "2222222"});
+    ASSERT_FALSE(OpenClientStockTable("1234567").has_value());
+    rt::DbCloseArea();
+    rt::DbSelectArea(Value("Clients"));
+    EntryScreen screen = BuildClientWindow();
+    {
+      testing::Holder holder(path("A1234567.dbf"), "excl");
+      Play(screen, {K(Qt::Key_D)});
+      EXPECT_EQ(said.back(), "The stock figures of FIN 1234567 are in use: the client is kept.");
+      EXPECT_EQ(Column1(), (std::vector<std::string>{"1234567", "2222222"}));
+      EXPECT_TRUE(exists("A1234567.dbf"));
+    }
+    Play(screen, {K(Qt::Key_D)});
+    EXPECT_EQ(Column1(), (std::vector<std::string>{"2222222"}));
+    EXPECT_FALSE(exists("A1234567.dbf"));
+    EXPECT_TRUE(exists("A1234567.ntx")) << "the index stays, to be rebuilt at the next use";
+    Close(screen);
+  });
+}
+
+TEST_F(RecordWindowsTest, AnEmptyClientTableOpensAtTheEndAndTheWindowCannotGrow) {
+  rt::gui::testing::RunScenario([&] {
+    OpenClients({});
+    EntryScreen screen = BuildClientWindow();
+    EXPECT_TRUE(rt::Eof());
+    EXPECT_EQ(screen.win->oSbar3.as<kpcStatBar>()->oTxt->caption, Value("Record 1/0"));
+    const rt::gui::Size size = screen.win->currentSize();
+    ASSERT_TRUE(screen.win->maxSize.isArray());
+    EXPECT_EQ(screen.win->maxSize.array()->get(1), Value(size.w));
+    EXPECT_EQ(screen.win->maxSize.array()->get(2), Value(size.h));
+    Close(screen);
   });
 }
 
