@@ -115,6 +115,8 @@ std::string EntryKeys::viewKey(int k, kpcDEwin& win) {
   } else if (Is(k, 'D')) {
     deleteRecord();
   } else if (Is(k, 'E')) {
+    // Nothing typed at the end-of-table position could be stored.
+    if (rt::Eof()) return "";
     if (rt::RLock()) return "edit";
     prompts.message("Can't lock record");
   } else if (Is(k, 'I') && variant_.indexChoice) {

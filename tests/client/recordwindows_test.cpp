@@ -160,6 +160,7 @@ TEST_F(RecordWindowsTest, ClientWindowModesAsKeySequences) {
       {"D on the last record", two, {K(Qt::Key_End), K(Qt::Key_D)}, 2, "view", {"1111111"}, "1111111",
        {"Are you sure you want to Delete 2222222: Client 2222222"}},
       {"D on an empty table", {}, {K(Qt::Key_D)}, 2, "view", {}, "<end>", {}},
+      {"E on an empty table", {}, {K(Qt::Key_E)}, 2, "view", {}, "<end>", {}},
       {"D at the end of the table", two, {K(Qt::Key_A), K(Qt::Key_D)}, 2, "add", two, "<end>", {}},
       {"Down, Down stays on the last", two, {K(Qt::Key_Down), K(Qt::Key_Down)}, 2, "view", two, "2222222", {}},
       {"a FIN used by another client", two, {K(Qt::Key_A), T("2222222"), K(Qt::Key_PageDown)}, 2, "add", two,
