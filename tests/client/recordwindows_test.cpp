@@ -20,6 +20,7 @@
 #include "runtime/core/sets.h"
 #include "runtime/core/text.h"
 #include "runtime/gui/bridge/eventloop.h"
+#include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/qtcall.h"
 #include "runtime/table/tablefunctions.h"
@@ -282,6 +283,45 @@ TEST_F(RecordWindowsTest, TheStockWindowOpensForNoClientWithoutASevenDigitFin) {
   }
   EXPECT_FALSE(exists("A12345.dbf"));
   EXPECT_FALSE(exists("A12345  .dbf"));
+}
+
+TEST_F(RecordWindowsTest, TheStockWindowOpensOnTheOneClientOrTheOneChosen) {
+  struct Case {
+    std::vector<std::string> clients;
+    int chosen;
+    int choices;  // times the user was asked
+    const char* table;
+  };
+  const Case cases[] = {
+      {{"1111111"}, 0, 0, "A1111111.dbf"},
+      {{"1111111", "2222222"}, 2, 1, "A2222222.dbf"},
+  };
+  for (const Case& c : cases) {
+    int asked = 0;
+    SetEntryPrompts({[this](const std::vector<std::string>& lines, const std::vector<std::string>&) {
+                       said.push_back(lines.front());
+                       return 1;
+                     },
+                     [this](const std::string& text) { said.push_back(text); },
+                     [&](const std::vector<std::string>&, const std::string&) {
+                       ++asked;
+                       return c.chosen;
+                     },
+                     [](const TabViewArgs&) { return false; }});
+    rt::gui::testing::RunScenario([&] {
+      said.clear();
+      OpenClients(c.clients);
+      rt::DbCloseAll();
+      rt::PostAppEvent(rt::gui::event::kClose);  // ends the window's loop once it is built
+      ACECC();
+      EXPECT_TRUE(said.empty());
+      EXPECT_FALSE(rt::Used()) << "closing the window closed the thread's tables";
+    });
+    EXPECT_EQ(asked, c.choices);
+    EXPECT_TRUE(exists(c.table)) << c.table;
+    std::filesystem::remove(path("CLIENTS.dbf"));
+    kpCheckDbf();
+  }
 }
 
 TEST_F(RecordWindowsTest, CarryIsCheckedAtItsFieldAndAgainAtTheSave) {
