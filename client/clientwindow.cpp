@@ -3,15 +3,11 @@
 #include "client/clienttable.h"
 #include "client/entryprompts.h"
 #include "client/globals.h"
-#include "client/tableopening.h"
-#include "library/data/userlog.h"
-#include "library/util/numbers.h"
 #include "runtime/core/array.h"
 #include "runtime/core/callstack.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/core/procedures.h"
 #include "runtime/core/text.h"
-#include "runtime/core/thread.h"
 #include "runtime/os/files.h"
 #include "runtime/table/tablefunctions.h"
 
@@ -84,10 +80,7 @@ std::optional<std::string> EraseStockTable() {
 }
 
 Value TableColumns() {
-  auto column = [](const char* field, const char* heading, int width) {
-    return Value(rt::NewArray({Value(field), Value(heading), Value(false), Value(""), Value(), Value(), Value(width)}));
-  };
-  return Value(rt::NewArray({column("F_FIN", "FIN", 10), column("LEGALNAME", "Name", 25)}));
+  return Value(rt::NewArray({TableViewColumn("F_FIN", "FIN", 10), TableViewColumn("LEGALNAME", "Name", 25)}));
 }
 
 }  // namespace
@@ -141,9 +134,7 @@ EntryScreen BuildClientWindow() {
 
 void SetupFINs() {
   RT_PROC("SetupFINs");
-  kpLog(Value("Entered Setup FIN " + kpStrnum(Value(rt::ThreadId()))));
-  tUseDbf(Value(false));
-  rt::DbSelectArea(Value("Clients"));
+  OpenEntryTables("Entered Setup FIN");
   EntryScreen screen = BuildClientWindow();
   RunEntryScreen(screen);
 }

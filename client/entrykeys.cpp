@@ -75,6 +75,10 @@ void SetEditable(const Value& list, bool editable) {
 
 }  // namespace
 
+Value TableViewColumn(const char* field, const char* heading, int width) {
+  return Value(rt::NewArray({Value(field), Value(heading), Value(false), Value(""), Value(), Value(), Value(width)}));
+}
+
 std::string RecordPanelText() {
   return "Record " + kpStrnum(Value(rt::RecNo())) + "/" + kpStrnum(Value(rt::LastRec()));
 }

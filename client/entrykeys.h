@@ -56,6 +56,10 @@ class EntryKeys {
   int openEdit_ = 0;  // the program's end asks about this edit while it is open
 };
 
+// A read-only column of the table view: the field, its heading, its width
+// in characters.
+rt::Value TableViewColumn(const char* field, const char* heading, int width);
+
 // The status panel text "Record n/m" of the current work area.
 std::string RecordPanelText();
 

@@ -1,13 +1,17 @@
 #include "client/entryscreen.h"
 
+#include "client/tableopening.h"
 #include "library/controls/decorationstatics.h"
 #include "library/controls/librarydefaults.h"
 #include "library/controls/pushbuttons.h"
 #include "library/controls/statusbar.h"
 #include "library/controls/textstatics.h"
+#include "library/data/userlog.h"
+#include "library/util/numbers.h"
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/core/sets.h"
+#include "runtime/core/thread.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/eventloop.h"
 #include "runtime/gui/bridge/events.h"
@@ -137,6 +141,12 @@ std::vector<kpcDEgetPtr> MakeFields(const std::vector<EntryFieldSpec>& specs, co
 }
 
 }  // namespace
+
+void OpenEntryTables(const std::string& note) {
+  kpLog(Value(note + " " + kpStrnum(Value(rt::ThreadId()))));
+  tUseDbf(Value(false));
+  rt::DbSelectArea(Value("Clients"));
+}
 
 EntryScreen BuildEntryScreen(const EntryScreenSpec& spec, EntryVariant variant) {
   EntryScreen screen;

@@ -42,6 +42,10 @@ struct EntryScreen {
   std::vector<kpcDEgetPtr> fields;  // in the order of the spec
 };
 
+// The start of a record window's thread: `note` and the thread's number go
+// to the user log, the shared tables are opened, CLIENTS is current.
+void OpenEntryTables(const std::string& note);
+
 // Builds the window over the current work area, shows it in "view" mode on
 // the current record and gives it the focus.
 EntryScreen BuildEntryScreen(const EntryScreenSpec& spec, EntryVariant variant);

@@ -5,15 +5,11 @@
 #include "client/clientstocktable.h"
 #include "client/entryprompts.h"
 #include "client/maxcarry.h"
-#include "client/tableopening.h"
-#include "library/data/userlog.h"
-#include "library/util/numbers.h"
 #include "runtime/core/array.h"
 #include "runtime/core/callstack.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/core/procedures.h"
 #include "runtime/core/text.h"
-#include "runtime/core/thread.h"
 #include "runtime/table/tablefunctions.h"
 
 namespace client {
@@ -105,12 +101,9 @@ std::vector<EntryFieldSpec> StockFields(const std::weak_ptr<kpcDEwin>& weak, con
 }
 
 Value TableColumns() {
-  auto column = [](const char* field, const char* heading, int width) {
-    return Value(rt::NewArray({Value(field), Value(heading), Value(false), Value(""), Value(), Value(), Value(width)}));
-  };
-  return Value(rt::NewArray({column("STOCK", "Stock", 8), column("ACE", "Total ACE", 9),
-                             column("CATCH", "   Catch", 9), column("CARRY", "   Carry", 9),
-                             column("TACACE", "TAC ACE", 9)}));
+  return Value(rt::NewArray({TableViewColumn("STOCK", "Stock", 8), TableViewColumn("ACE", "Total ACE", 9),
+                             TableViewColumn("CATCH", "   Catch", 9), TableViewColumn("CARRY", "   Carry", 9),
+                             TableViewColumn("TACACE", "TAC ACE", 9)}));
 }
 
 }  // namespace
@@ -159,9 +152,7 @@ EntryScreen BuildStockWindow(const std::string& client) {
 
 void ACECC() {
   RT_PROC("ACECC");
-  kpLog(Value("Entered ACECC " + kpStrnum(Value(rt::ThreadId()))));
-  tUseDbf(Value(false));
-  rt::DbSelectArea(Value("Clients"));
+  OpenEntryTables("Entered ACECC");
   const std::vector<std::string> clients = ClientChoices();
   const EntryPrompts prompts = CurrentEntryPrompts();
   int answer = int(clients.size());
