@@ -202,6 +202,7 @@ TEST(EdgeBars, LeftBarKeepsItsPlaceUntilABottomBarMovesIt) {
   RunScenario([] {
     kpcDlgPtr dlg = MakePixelDialog({300, 200});
     dlg->addBar("L", 4);
+    PumpPending();  // the resize events of adding the bar come before the move below
     EXPECT_EQ(BoxOf(*dlg->oLeftBar), (Box{{0, 0}, {40, 199}}));
     dlg->oLeftBar->setPos({5, 3});
     dlg->oLeftBar->resize();
