@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "runtime/gui/bridge/application.h"
+#include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/router_qt.h"
 #include "runtime/gui/bridge/text_qt.h"
@@ -74,7 +75,7 @@ void GuiDialog::setMinSize(const Value& size) {
 
 void GuiDialog::applyLimitsNatively() {
   widgetOp([weak = weak_from_this(), largest = maxSize, smallest = minSize](QWidget* w) {
-    if (auto self = std::static_pointer_cast<GuiDialog>(weak.lock())) self->applySizeLimits(w, largest, smallest);
+    if (auto self = std::static_pointer_cast<GuiDialog>(gui::HoldOnQt(weak))) self->applySizeLimits(w, largest, smallest);
   });
 }
 

@@ -416,7 +416,7 @@ void Window::defaultClick(Point pos) {
 void Window::programClicksFirst(bool on) {
   programTakesClicks_ = on;
   widgetOp([weak = weak_from_this()](QWidget* w) {
-    if (auto self = std::static_pointer_cast<Window>(weak.lock())) self->applyClickFocus(w);
+    if (auto self = std::static_pointer_cast<Window>(HoldOnQt(weak))) self->applyClickFocus(w);
   });
 }
 

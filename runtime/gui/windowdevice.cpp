@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "runtime/graphics/render_qt.h"
+#include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/qtcall.h"
 #include "runtime/gui/window.h"
 
@@ -26,7 +27,7 @@ void WindowDevice::present(std::shared_ptr<const gfx::DisplayList> list, const g
     viewPort_ = viewPort;
   }
   PostToQt([weak = window_] {
-    auto window = weak.lock();
+    auto window = HoldOnQt(weak);
     if (window && window->widget()) window->widget()->update();
   });
 }

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/router_qt.h"
 #include "runtime/gui/bridge/text_qt.h"
@@ -34,7 +35,7 @@ QWidget* GuiComboBox::makeWidget(QWidget* parentWidget) {
                      [edit = box->lineEdit()] { gui::Router::tabWhenFull(edit); });
   auto weak = weak_from_this();
   QObject::connect(box, &QComboBox::currentTextChanged, [weak, box](const QString& text) {
-    auto self = std::static_pointer_cast<GuiComboBox>(weak.lock());
+    auto self = std::static_pointer_cast<GuiComboBox>(gui::HoldOnQt(weak));
     if (!self) return;
     {
       std::lock_guard lock(self->itemsMutex_);
@@ -44,11 +45,11 @@ QWidget* GuiComboBox::makeWidget(QWidget* parentWidget) {
     self->setChanged(true);
   });
   QObject::connect(box, &QComboBox::activated, [weak](int index) {
-    if (auto self = std::static_pointer_cast<GuiComboBox>(weak.lock()))
+    if (auto self = std::static_pointer_cast<GuiComboBox>(gui::HoldOnQt(weak)))
       self->post(gui::event::kItemSelected, index + 1);
   });
   QObject::connect(box, &QComboBox::highlighted, [weak](int index) {
-    if (auto self = std::static_pointer_cast<GuiComboBox>(weak.lock()))
+    if (auto self = std::static_pointer_cast<GuiComboBox>(gui::HoldOnQt(weak)))
       self->post(gui::event::kItemMarked, index + 1);
   });
   return box;

@@ -2,6 +2,7 @@
 
 #include <QListWidget>
 
+#include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/keys.h"
 #include "runtime/gui/bridge/text_qt.h"
@@ -39,7 +40,7 @@ QWidget* GuiListBox::makeWidget(QWidget* parentWidget) {
   }
   auto weak = weak_from_this();
   QObject::connect(list, &QListWidget::itemSelectionChanged, [weak, list] {
-    auto self = std::static_pointer_cast<GuiListBox>(weak.lock());
+    auto self = std::static_pointer_cast<GuiListBox>(gui::HoldOnQt(weak));
     if (!self) return;
     std::vector<int> marked;
     for (int row = 0; row < list->count(); ++row)
@@ -52,7 +53,7 @@ QWidget* GuiListBox::makeWidget(QWidget* parentWidget) {
     self->post(gui::event::kItemMarked, list->currentRow() + 1);
   });
   QObject::connect(list, &QListWidget::itemDoubleClicked, [weak, list](QListWidgetItem* item) {
-    if (auto self = std::static_pointer_cast<GuiListBox>(weak.lock()))
+    if (auto self = std::static_pointer_cast<GuiListBox>(gui::HoldOnQt(weak)))
       self->post(gui::event::kItemSelected, list->row(item) + 1);
   });
   return list;

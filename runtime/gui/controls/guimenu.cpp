@@ -2,6 +2,8 @@
 
 #include <QMenu>
 
+#include "runtime/gui/bridge/eventqueue.h"
+
 namespace rt {
 
 QWidget* GuiMenu::makeWidget(QWidget* parentWidget) {
@@ -13,7 +15,7 @@ QWidget* GuiMenu::makeWidget(QWidget* parentWidget) {
 void GuiMenu::popup(const Value& owner, const Value& pos) {
   gui::Point at = gui::ToPoint(pos);
   gui::PostToQt([weak = weak_from_this(), anchor = std::weak_ptr<gui::Window>(gui::AsWindow(owner)), at] {
-    auto self = std::static_pointer_cast<GuiMenu>(weak.lock());
+    auto self = std::static_pointer_cast<GuiMenu>(gui::HoldOnQt(weak));
     auto* menu = self ? qobject_cast<QMenu*>(self->widget()) : nullptr;
     if (menu == nullptr) return;
     auto anchorWindow = anchor.lock();

@@ -8,6 +8,7 @@
 #include <QTextLayout>
 
 #include "runtime/core/codeblock.h"
+#include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/text_qt.h"
 #include "runtime/gui/window_qt.h"
 
@@ -109,7 +110,7 @@ QWidget* GuiMle::makeWidget(QWidget* parentWidget) {
     edit->setPlainText(toQt(text_));
   }
   QObject::connect(edit, &QPlainTextEdit::textChanged, [weak = weak_from_this(), edit] {
-    auto self = std::static_pointer_cast<GuiMle>(weak.lock());
+    auto self = std::static_pointer_cast<GuiMle>(gui::HoldOnQt(weak));
     if (!self) return;
     std::string text = fromQt(edit->toPlainText());
     {

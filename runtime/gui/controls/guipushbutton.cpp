@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "runtime/graphics/image_qt.h"
+#include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/keys.h"
 #include "runtime/gui/bridge/text_qt.h"
@@ -67,7 +68,7 @@ QWidget* GuiPushButton::makeWidget(QWidget* parentWidget) {
   auto bitmap = caption.as<GuiBitmap>();
   showCaption(button, caption, bitmap ? gfx::ToQImage(bitmap->image()) : QImage(), symbolFace, wrapWidth());
   QObject::connect(button, &QPushButton::clicked, [weak = weak_from_this()] {
-    if (auto self = std::static_pointer_cast<Window>(weak.lock())) self->postInput(gui::event::kActivate);
+    if (auto self = std::static_pointer_cast<Window>(gui::HoldOnQt(weak))) self->postInput(gui::event::kActivate);
   });
   return button;
 }

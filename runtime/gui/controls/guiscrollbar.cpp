@@ -2,6 +2,7 @@
 
 #include <QScrollBar>
 
+#include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/window_qt.h"
 
@@ -37,7 +38,7 @@ QWidget* GuiScrollBar::makeWidget(QWidget* parentWidget) {
   bar->setTracking(autoTrack);
   auto weak = weak_from_this();
   auto report = [weak, bar](int command) {
-    auto self = std::static_pointer_cast<GuiScrollBar>(weak.lock());
+    auto self = std::static_pointer_cast<GuiScrollBar>(gui::HoldOnQt(weak));
     if (!self || command == 0) return;
     self->position_ = bar->sliderPosition();
     self->setChanged(true);

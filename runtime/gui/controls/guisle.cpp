@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 #include "runtime/core/codeblock.h"
+#include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/router_qt.h"
 #include "runtime/gui/bridge/text_qt.h"
 #include "runtime/gui/window_qt.h"
@@ -69,7 +70,7 @@ QWidget* GuiSle::makeWidget(QWidget* parentWidget) {
     edit->setText(shownText(text_));
   }
   QObject::connect(edit, &QLineEdit::textEdited, [weak = weak_from_this(), edit](const QString& text) {
-    auto self = std::static_pointer_cast<GuiSle>(weak.lock());
+    auto self = std::static_pointer_cast<GuiSle>(gui::HoldOnQt(weak));
     if (!self) return;
     {
       std::lock_guard lock(self->textMutex_);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/window_qt.h"
 
@@ -22,7 +23,7 @@ class SpinBox : public QSpinBox {
   void stepBy(int steps) override {
     QSpinBox::stepBy(steps);
     stepped_ = true;
-    if (auto self = std::static_pointer_cast<GuiSpinButton>(owner_.lock()))
+    if (auto self = std::static_pointer_cast<GuiSpinButton>(gui::HoldOnQt(owner_)))
       self->postInput(steps > 0 ? gui::event::kSpinUp : gui::event::kSpinDown, value());
   }
 
@@ -51,7 +52,7 @@ class SpinBox : public QSpinBox {
   // Reports the end of a run of steps, once.
   void endRun() {
     if (!std::exchange(stepped_, false)) return;
-    if (auto self = std::static_pointer_cast<GuiSpinButton>(owner_.lock()))
+    if (auto self = std::static_pointer_cast<GuiSpinButton>(gui::HoldOnQt(owner_)))
       self->postInput(gui::event::kEndSpin, value());
   }
 
@@ -78,7 +79,7 @@ QWidget* GuiSpinButton::makeWidget(QWidget* parentWidget) {
   spin->setWrapping(wrap);
   spin->allowTyping(editable);
   QObject::connect(spin, &QSpinBox::valueChanged, [weak = weak_from_this()](int value) {
-    auto self = std::static_pointer_cast<GuiSpinButton>(weak.lock());
+    auto self = std::static_pointer_cast<GuiSpinButton>(gui::HoldOnQt(weak));
     if (!self) return;
     self->value_ = value;
     self->setChanged(true);

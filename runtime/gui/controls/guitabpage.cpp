@@ -5,6 +5,7 @@
 #include <QToolButton>
 #include <cmath>
 
+#include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/text_qt.h"
 #include "runtime/gui/window_qt.h"
@@ -72,7 +73,7 @@ QWidget* GuiTabPage::makeWidget(QWidget* parentWidget) {
   page->setMinimized(minimized);
   QObject::connect(page->tab, &QToolButton::clicked, [weak = weak_from_this(), page] {
     page->tab->setChecked(!page->body->isVisible());  // the program decides what shows
-    if (auto self = std::static_pointer_cast<Window>(weak.lock())) self->post(gui::event::kTabActivate);
+    if (auto self = std::static_pointer_cast<Window>(gui::HoldOnQt(weak))) self->post(gui::event::kTabActivate);
   });
   return page;
 }

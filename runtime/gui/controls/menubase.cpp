@@ -8,6 +8,7 @@
 #include "runtime/core/codeblock.h"
 #include "runtime/graphics/guipresspace.h"
 #include "runtime/graphics/render_qt.h"
+#include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/text_qt.h"
 #include "runtime/gui/window_qt.h"
@@ -178,12 +179,12 @@ void MenuBase::fillNative(QWidget* w) {
       action->setCheckable(item.checked);
       action->setChecked(item.checked);
       QObject::connect(action, &QAction::triggered, [weak, at] {
-        if (auto self = std::static_pointer_cast<Window>(weak.lock())) self->post(event::kItemSelected, at);
+        if (auto self = std::static_pointer_cast<Window>(HoldOnQt(weak))) self->post(event::kItemSelected, at);
       });
     }
     action->setEnabled(item.enabled);
     QObject::connect(action, &QAction::hovered, [weak, at] {
-      if (auto self = std::static_pointer_cast<Window>(weak.lock())) self->post(event::kItemMarked, at);
+      if (auto self = std::static_pointer_cast<Window>(HoldOnQt(weak))) self->post(event::kItemMarked, at);
     });
     w->addAction(action);
   }
@@ -227,7 +228,7 @@ void MenuBase::pushItems() {
     }
   }
   widgetOp([weak = weak_from_this()](QWidget* w) {
-    if (auto self = std::static_pointer_cast<MenuBase>(weak.lock())) self->fillNative(w);
+    if (auto self = std::static_pointer_cast<MenuBase>(HoldOnQt(weak))) self->fillNative(w);
   });
 }
 

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 
+#include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/text_qt.h"
 #include "runtime/gui/window_qt.h"
@@ -40,7 +41,7 @@ QWidget* ToggleButton::makeWidget(QWidget* parentWidget) {
   // Radio buttons of one parent clear each other natively: every change is
   // cached, but only a mark the user set is reported.
   auto report = [weak = weak_from_this()](int state) {
-    auto self = std::static_pointer_cast<ToggleButton>(weak.lock());
+    auto self = std::static_pointer_cast<ToggleButton>(HoldOnQt(weak));
     if (!self) return;
     self->checkState_ = state;
     self->setChanged(true);
