@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "library/controls/fieldcalendar.h"
 #include "library/controls/gridcoords.h"
 #include "library/controls/librarydefaults.h"
 #include "library/grid/cellget.h"
@@ -59,6 +60,8 @@ namespace event = rt::gui::event;
 constexpr int kJumpCheck = event::kUser + 0x2201;
 constexpr int kAltDown = key::kAlt + key::kDown;
 constexpr int kDefaultListRows = 3;
+constexpr int kCalendarSize = 1;
+constexpr int kCalendarHeight = 110;  // pixels of a calendar of size 1
 
 Value CargoOf(const kpcCol& column, int n) {
   return column.cargo.isArray() ? column.cargo.array()->get(n) : Value();
@@ -70,7 +73,8 @@ Value SpecElement(const Value& spec, size_t n, const Value& fallback) {
   return v.isNil() ? fallback : v;
 }
 
-Value PostTo(const std::weak_ptr<rt::gui::Window>& window, int nKey) {
+template <class W>
+Value PostTo(const std::weak_ptr<W>& window, int nKey) {
   return Value(rt::NewBlock([window, nKey](rt::ValueList&) {
     if (auto w = window.lock()) w->post(event::kKeyboard, nKey);
     return Value();
@@ -86,181 +90,155 @@ std::shared_ptr<kpcCol> ColumnAt(const kpcHiBrow& grid, int n) {
 
 bool IsMemo(const std::string& type) { return !type.empty() && type[0] == 'M'; }
 
-}  // namespace
 
-kpcHiBrow& kpcHiBrow::kpmEditCell(bool lShared, const std::string& cEuro) {
-  auto column = ColumnAt(*this, colPos());
-  if (!column) return *this;
-  const bool pixels = IsPixelMode(kpSetCoords().textOr("rc"));
-  const std::string picture = CargoOf(*column, cargo::kPicture).textOr("");
-  const Value alias = CargoOf(*column, cargo::kAlias);
-  const std::string type = CargoOf(*column, cargo::kType).textOr("");
-  if (picture.find("@R") != std::string::npos) rt::Set(rt::set::kInsert, true);
-  const Value spec = CargoOf(*column, cargo::kListSpec);
-  const std::string kind = spec.isArray() ? rt::Upper(spec.array()->get(1).textOr("")) : "";
+// One edit as kpmEditCell starts it: the grid, the cell's column and what
+// its cargo says, and the lock taken for it.
+struct CellEdit {
+  std::shared_ptr<kpcHiBrow> grid;
+  std::shared_ptr<kpcCol> column;
+  Value alias;
+  std::string picture, type, kind, cEuro;
+  Value spec;  // the pick-list or calendar specification
   double listRows = kDefaultListRows;
-  if (kind == "LIST" && !SpecElement(spec, 3, Value()).isNil())
-    listRows = SpecElement(spec, 3, Value()).numOr(kDefaultListRows) / (pixels ? kRowPixels : 1);
-
-  if (lGetIsActive) return *this;
-  long lastRec = 0;
-  InArea(alias, [&] { lastRec = rt::LastRec(); });
-  if (lastRec == 0) {
-    rt::Tone(750, 1);
-    return *this;
-  }
-  bool allowed = true;
-  std::string memoMode = "edit";
-  bool needUnlock = false;
+  bool needUnlock = false;  // this edit locked the record
   long locked = 0;
-  const std::string dir = rt::Lower(cJumpDir);
-  if (lEdit.logicalOr(false)) {
-    if (CargoOf(*column, cargo::kEditable).logicalOr(false)) {
-      const Value editBlock = CargoOf(*column, cargo::kEditBlock);
-      if (editBlock.isBlock()) {
-        rt::Eval(editBlock, Value(column), self());
-        return *this;
-      }
-      if (type == "M" && aMemobox.isNil()) return *this;
-      if (lShared) {
-        InArea(alias, [&] {
-          needUnlock = rt::DbRLock();
-          locked = rt::RecNo();
-        });
-        if (!needUnlock) {
-          allowed = false;
-          grid::CurrentServices().note("Cannot lock record", oMsgBoxOwner);
-        }
-      }
-    } else {
-      allowed = false;
-      if (lJump.logicalOr(false) && std::string("down_downx").find(dir) == std::string::npos &&
-          colPos() != colCount()) {
-        kpmJump();
-        refreshCurrent();
-        post(event::kKeyboard, key::kEnter);  // the cell reached is selected in turn
-      } else {
-        refreshCurrent();
-      }
-    }
+
+  void release() const {
+    if (needUnlock) InArea(alias, [this] { rt::DbUnlock(Value(locked)); });
+  }
+  bool dropDown() const { return kind == "LIST" || kind == "CAL"; }
+};
+
+CellEdit Prepare(kpcHiBrow& grid, std::shared_ptr<kpcCol> column, const std::string& cEuro) {
+  CellEdit edit{std::static_pointer_cast<kpcHiBrow>(grid.shared_from_this()), std::move(column)};
+  edit.alias = CargoOf(*edit.column, cargo::kAlias);
+  edit.picture = CargoOf(*edit.column, cargo::kPicture).textOr("");
+  edit.type = CargoOf(*edit.column, cargo::kType).textOr("");
+  edit.cEuro = cEuro;
+  edit.spec = CargoOf(*edit.column, cargo::kListSpec);
+  edit.kind = edit.spec.isArray() ? rt::Upper(edit.spec.array()->get(1).textOr("")) : "";
+  const Value height = SpecElement(edit.spec, 3, Value());
+  if (edit.kind == "LIST" && !height.isNil())
+    edit.listRows = height.numOr(kDefaultListRows) / (IsPixelMode(kpSetCoords().textOr("rc")) ? kRowPixels : 1);
+  return edit;
+}
+
+// The memo popup over the cell's record; the lock goes after a commit.
+void OpenMemo(const CellEdit& edit, const std::string& memoMode) {
+  kpcHiBrow& grid = *edit.grid;
+  const grid::Services services = grid::CurrentServices();
+  if (grid.aMemobox.isNil() || !services.popMemo) return edit.release();
+  const rt::Array& box = *grid.aMemobox.array();
+  grid::MemoPopup popup{box.get(1), box.get(2), edit.column->dataLink, memoMode,
+                        CargoOf(*edit.column, cargo::kCaption), box.get(11), box.get(3), box.get(4),
+                        box.get(8), box.get(5), Value(), Value(), box.get(12)};
+  const bool modal = box.get(5).logicalOr(false), parentModal = box.get(7).logicalOr(false);
+  auto parentWindow = rt::gui::AsWindow(box.get(6));
+  if (modal) {
+    popup.owner = parentModal ? box.get(6) : box.get(10);
   } else {
-    allowed = false;
+    popup.icon = box.get(9);
+    popup.owner = box.get(10);
   }
-  if (!allowed) {
-    if (!IsMemo(type)) return *this;
-    memoMode = "view";
-  }
-  auto release = [&] {
-    if (needUnlock) InArea(alias, [&] { rt::DbUnlock(Value(locked)); });
-  };
-  const Value when = CargoOf(*column, cargo::kWhen);
-  if (when.isBlock() && !rt::Eval(when, Value(column), self()).logicalOr(true)) {
-    release();
-    if (lJump.logicalOr(false)) {
-      kpmJump();
-      refreshCurrent();
-    }
-    return *this;
-  }
-  refreshCurrent();
+  grid.lGetIsActive = true;
+  if (!modal && parentWindow) parentWindow->disable();
+  services.popMemo(popup);
+  if (!modal && parentWindow) parentWindow->enable();
+  if (edit.needUnlock) InArea(edit.alias, [] { rt::DbCommit(); });  // committed before the lock goes
+  edit.release();
+  grid.refreshCurrent();
+  rt::SetAppFocus(grid.self());
+  grid.lGetIsActive = false;
+  if (grid.lJump.logicalOr(false) && rt::Lower(grid.cJumpDir).rfind("down", 0) != 0) grid.kpmJump();
+}
 
-  if (IsMemo(type)) {  // the memo popup
-    const grid::Services services = grid::CurrentServices();
-    if (aMemobox.isNil() || !services.popMemo) {
-      release();
-      return *this;
-    }
-    const rt::Array& box = *aMemobox.array();
-    grid::MemoPopup popup{box.get(1), box.get(2), column->dataLink, memoMode, CargoOf(*column, cargo::kCaption),
-                          box.get(11), box.get(3), box.get(4), box.get(8), box.get(5), Value(), Value(), box.get(12)};
-    const bool modal = box.get(5).logicalOr(false), parentModal = box.get(7).logicalOr(false);
-    const Value ownerSetting = box.get(10);
-    auto parentWindow = rt::gui::AsWindow(box.get(6));
-    if (modal) {
-      popup.owner = parentModal ? box.get(6) : ownerSetting;
-    } else {
-      popup.icon = box.get(9);
-      popup.owner = ownerSetting;
-    }
-    lGetIsActive = true;
-    if (!modal && parentWindow) parentWindow->disable();
-    services.popMemo(popup);
-    if (!modal && parentWindow) parentWindow->enable();
-    if (needUnlock) InArea(alias, [&] { rt::DbCommit(); });  // committed before the lock goes
-    release();
-    refreshCurrent();
-    rt::SetAppFocus(self());
-    lGetIsActive = false;
-    if (lJump.logicalOr(false) && dir.rfind("down", 0) != 0) kpmJump();
-    return *this;
-  }
+std::weak_ptr<kpcCellGet> WeakOf(kpcCellGet& editor) {
+  return std::static_pointer_cast<kpcCellGet>(editor.shared_from_this());
+}
 
-  // The in-cell editor over the cell.
-  auto self = std::static_pointer_cast<kpcHiBrow>(shared_from_this());
-  std::weak_ptr<kpcHiBrow> weakGrid = self;
-  const rt::GuiCellGroup& data = *column->dataArea;
-  const rt::gui::Point origin = groupOrigin(data);
-  const int W = data.currentSize().w, H = data.currentSize().h, h = data.rowHeight();
-  const int b = H - rowPos() * h;
-  const bool drop = kind == "LIST";
-  auto editor = std::make_shared<kpcCellGet>(Value(self), Value(), rt::gui::Point{origin.x, origin.y + b - 2},
-                                             rt::gui::Size{drop ? W - 16 : W, h + 2});
-  std::weak_ptr<kpcCellGet> weakEditor = editor;
-  std::weak_ptr<rt::gui::Window> editorWindow = editor;
-  lGetIsActive = true;
-  editor->cPicture = picture;
-  editor->lJump = lJump.logicalOr(false);
-  editor->ColPos = colPos();
-  editor->ColCount = colCount();
-  editor->cEuro = cEuro;
-  editor->cAlias = alias;
-  editor->oBrow = self;
-  editor->dataLink = Value(rt::NewBlock([weakGrid, column, weakEditor](rt::ValueList& args) -> Value {
-    if (args.empty() || args[0].isNil()) return rt::Eval(column->bGetBlock);
-    auto g = weakGrid.lock();
-    auto e = weakEditor.lock();
-    return g && e ? Value(e->kpUnForm(*g, *column, args[0].textOr(""))) : Value(false);
+// A block that runs `step` on the editor while it lives.
+Value OnEditor(const std::weak_ptr<kpcCellGet>& editor, std::function<void(kpcCellGet&)> step) {
+  return Value(rt::NewBlock([editor, step](rt::ValueList&) {
+    if (auto e = editor.lock()) step(*e);
+    return Value();
   }));
-  auto onEditor = [weakEditor](std::function<void(kpcCellGet&)> step) {
-    return Value(rt::NewBlock([weakEditor, step](rt::ValueList&) {
-      if (auto e = weakEditor.lock()) step(*e);
-      return Value();
-    }));
-  };
-  if (drop) {
-    auto button = std::make_shared<rt::GuiPushButton>(
-        Value(self), Value(), rt::gui::Point{origin.x + W - 17, origin.y + b - 1}, rt::gui::Size{16, h},
-        Value(rt::NewArray({Value(rt::NewArray({rt::gui::pp::kFont, "10.Marlett"}))})), true);
-    button->caption = "6";  // the drop-down arrow of the symbol face
-    button->clipSiblings = true;
-    button->onActivate = onEditor([](kpcCellGet& e) { e.Keyboard(kAltDown); });
-    button->create();
-    editor->oBttn = Value(button);
-    const int listHeight = static_cast<int>(listRows * kRowPixels);
-    int y = b - listHeight;
-    if (y < 0) y += listHeight + h;  // no room below: over the cell
-    auto list = std::make_shared<kpcBrowList>(Value(self), Value(), rt::gui::Point{origin.x, origin.y + y},
-                                              rt::gui::Size{W, listHeight}, Value(), false);
-    list->markMode = rt::GuiListBox::kSingle;
-    list->vertScroll = true;
-    list->horizScroll = false;
-    list->tabStop = false;
-    list->lClick = SpecElement(spec, 8, false).logicalOr(false);
-    list->lWrap = SpecElement(spec, 9, false).logicalOr(false);
-    list->create();
-    const Value items = SpecElement(spec, 2, Value(rt::NewArray()));
-    if (items.isArray())
-      for (const Value& item : items.array()->items) list->addItem(item.textOr(""));
-    list->onItemSelected = onEditor([](kpcCellGet& e) { e.Keyboard(key::kEnter); });
-    list->onKillInputFocus = onEditor([](kpcCellGet& e) {
-      if (!e.lListVisible) return;
-      e.lKill = true;
-      e.post(event::kKeyboard, key::kEsc);
-    });
-    editor->oListBox = Value(list);
-  }
-  onLbDown = PostTo(editorWindow, key::kEsc);  // a press on the grid cancels the edit
-  editor->bDone = Value(rt::NewBlock([weakGrid](rt::ValueList& args) {
+}
+
+// Where the editor lies: the cell's data area in the grid, its size and the
+// current cell's bottom edge in it.
+struct CellPlace {
+  rt::gui::Point origin;
+  int width = 0, rowHeight = 0, bottom = 0;
+};
+
+CellPlace PlaceOf(const CellEdit& edit) {
+  const rt::GuiCellGroup& data = *edit.column->dataArea;
+  const int h = data.rowHeight();
+  return {edit.grid->groupOrigin(data), data.currentSize().w, h, data.currentSize().h - edit.grid->rowPos() * h};
+}
+
+void AddDropButton(kpcCellGet& editor, const CellEdit& edit, const CellPlace& at) {
+  auto button = std::make_shared<rt::GuiPushButton>(
+      edit.grid->self(), Value(), rt::gui::Point{at.origin.x + at.width - 17, at.origin.y + at.bottom - 1},
+      rt::gui::Size{16, at.rowHeight}, Value(rt::NewArray({Value(rt::NewArray({rt::gui::pp::kFont, "10.Marlett"}))})),
+      true);
+  button->caption = "6";  // the drop-down arrow of the symbol face
+  button->clipSiblings = true;
+  button->onActivate = OnEditor(WeakOf(editor), [](kpcCellGet& e) { e.Keyboard(kAltDown); });
+  button->create();
+  editor.oBttn = Value(button);
+}
+
+void AddPickList(kpcCellGet& editor, const CellEdit& edit, const CellPlace& at) {
+  const int height = static_cast<int>(edit.listRows * kRowPixels);
+  int y = at.bottom - height;
+  if (y < 0) y += height + at.rowHeight;  // no room below: over the cell
+  auto list = std::make_shared<kpcBrowList>(edit.grid->self(), Value(), rt::gui::Point{at.origin.x, at.origin.y + y},
+                                            rt::gui::Size{at.width, height}, Value(), false);
+  list->markMode = rt::GuiListBox::kSingle;
+  list->vertScroll = true;
+  list->horizScroll = false;
+  list->tabStop = false;
+  list->lClick = SpecElement(edit.spec, 8, false).logicalOr(false);
+  list->lWrap = SpecElement(edit.spec, 9, false).logicalOr(false);
+  list->create();
+  const Value items = SpecElement(edit.spec, 2, Value(rt::NewArray()));
+  if (items.isArray())
+    for (const Value& item : items.array()->items) list->addItem(item.textOr(""));
+  list->onItemSelected = OnEditor(WeakOf(editor), [](kpcCellGet& e) { e.Keyboard(key::kEnter); });
+  list->onKillInputFocus = OnEditor(WeakOf(editor), [](kpcCellGet& e) {
+    if (!e.lListVisible) return;
+    e.lKill = true;
+    e.post(event::kKeyboard, key::kEsc);
+  });
+  editor.oListBox = Value(list);
+}
+
+void AddCalendar(kpcCellGet& editor, const CellEdit& edit, const CellPlace& at) {
+  int y = at.bottom - kCalendarHeight - 1;                 // one pixel below the cell
+  if (y < 0) y += kCalendarHeight + at.rowHeight + 5;    // no room below: four pixels above the cell
+  const Value select = OnEditor(WeakOf(editor), [](kpcCellGet& e) { e.Keyboard(key::kEnter); });
+  editor.aCalParams = Value(rt::NewArray({at.origin.x, at.origin.y + y, edit.grid->self(), select, Value(),
+                                          SpecElement(edit.spec, 2, true), kCalendarSize,
+                                          SpecElement(edit.spec, 3, "sky"), false, true, false,
+                                          SpecElement(edit.spec, 5, "S"), false}));
+  const Value mode = kpSetCoords("llpx");
+  CreateCal(editor);
+  kpSetCoords(mode);
+  // Losing the focus to anything but the editor and the calendar's parts cancels the edit.
+  const Value leave = OnEditor(WeakOf(editor), [](kpcCellGet& e) {
+    if (!e.lListVisible || !lostFocus(e)) return;
+    e.lKill = true;
+    e.post(event::kKeyboard, key::kEsc);
+  });
+  auto cal = editor.oCal.as<kpcCalendar>();
+  cal->onKillInputFocus = leave;
+  cal->oMo->onKillInputFocus = leave;
+}
+
+// The done block: the editor goes, the grid is idle again, Enter jumps on.
+Value DoneBlock(const std::weak_ptr<kpcHiBrow>& weakGrid) {
+  return Value(rt::NewBlock([weakGrid](rt::ValueList& args) {
     auto g = weakGrid.lock();
     auto e = args.empty() ? nullptr : args[0].as<kpcCellGet>();
     if (!g || !e) return Value();
@@ -275,33 +253,126 @@ kpcHiBrow& kpcHiBrow::kpmEditCell(bool lShared, const std::string& cEuro) {
       g->kpmJump();
     return Value();
   }));
-  editor->onKillInputFocus = Value(rt::NewBlock([weakGrid, weakEditor, alias](rt::ValueList&) {
+}
+
+// The in-cell editor over the cell, with its drop-down, given the focus.
+void OpenEditor(const CellEdit& edit) {
+  kpcHiBrow& grid = *edit.grid;
+  const CellPlace at = PlaceOf(edit);
+  auto editor = std::make_shared<kpcCellGet>(
+      grid.self(), Value(), rt::gui::Point{at.origin.x, at.origin.y + at.bottom - 2},
+      rt::gui::Size{edit.dropDown() ? at.width - 16 : at.width, at.rowHeight + 2});
+  std::weak_ptr<kpcHiBrow> weakGrid = edit.grid;
+  std::weak_ptr<kpcCellGet> weakEditor = editor;
+  grid.lGetIsActive = true;
+  editor->cPicture = edit.picture;
+  editor->lJump = grid.lJump.logicalOr(false);
+  editor->ColPos = grid.colPos();
+  editor->ColCount = grid.colCount();
+  editor->cEuro = edit.cEuro;
+  editor->cAlias = edit.alias;
+  editor->oBrow = edit.grid;
+  editor->dataLink = Value(rt::NewBlock([weakGrid, column = edit.column, weakEditor](rt::ValueList& args) -> Value {
+    if (args.empty() || args[0].isNil()) return rt::Eval(column->bGetBlock);
+    auto g = weakGrid.lock();
+    auto e = weakEditor.lock();
+    return g && e ? Value(e->kpUnForm(*g, *column, args[0].textOr(""))) : Value(false);
+  }));
+  if (edit.dropDown()) AddDropButton(*editor, edit, at);
+  if (edit.kind == "LIST") AddPickList(*editor, edit, at);
+  if (edit.kind == "CAL") AddCalendar(*editor, edit, at);
+  grid.onLbDown = PostTo(weakEditor, key::kEsc);  // a press on the grid cancels the edit
+  editor->bDone = DoneBlock(weakGrid);
+  editor->onKillInputFocus = Value(rt::NewBlock([weakGrid, weakEditor, alias = edit.alias](rt::ValueList&) {
     auto g = weakGrid.lock();
     auto e = weakEditor.lock();
     if (g && e) g->kpmKillFocus(e, e->lNeedUnlock, alias);
     return Value();
   }));
-  editor->Create(CargoOf(*column, cargo::kLength).intOr(0), type);
+  editor->Create(CargoOf(*edit.column, cargo::kLength).intOr(0), edit.type);
   editor->lActive = true;
-  editor->lNeedUnlock = needUnlock;
-  editor->lockedRecord = locked;
-  oActvGet = Value(editor);
+  editor->lNeedUnlock = edit.needUnlock;
+  editor->lockedRecord = edit.locked;
+  grid.oActvGet = Value(editor);
   editor->SetData();
-  if (drop) {
-    editor->lUseList = true;
-    editor->lAutoOpen = SpecElement(spec, 4, false).logicalOr(false);
-    editor->aItems = SpecElement(spec, 2, Value(rt::NewArray()));
-    editor->lEscList = SpecElement(spec, 6, false).logicalOr(false);
-    editor->lOpenOnEmpty = SpecElement(spec, 7, false).logicalOr(false);
+  if (edit.dropDown()) {
+    editor->lUseList = edit.kind == "LIST";
+    editor->lUseCal = edit.kind == "CAL";
+    editor->lAutoOpen = SpecElement(edit.spec, 4, false).logicalOr(false);
+    if (editor->lUseList) editor->aItems = SpecElement(edit.spec, 2, Value(rt::NewArray()));
+    editor->lEscList = SpecElement(edit.spec, 6, false).logicalOr(false);
+    editor->lOpenOnEmpty = SpecElement(edit.spec, 7, false).logicalOr(false);
   }
-  const std::string upperType = rt::Upper(type);
-  if (picture.find('K') != std::string::npos && (upperType == "C" || upperType == "D")) {
-    const int shown = static_cast<int>(rt::AllTrim(rt::Transform(Value(editor->buffer()), picture)).size());
+  const std::string type = rt::Upper(edit.type);
+  if (edit.picture.find('K') != std::string::npos && (type == "C" || type == "D")) {
+    const int shown = static_cast<int>(rt::AllTrim(rt::Transform(Value(editor->buffer()), edit.picture)).size());
     editor->setMarked(rt::NewArray({1, shown + 1}));
   }
   rt::SetAppFocus(Value(editor));
-  if (editor->lUseList && editor->lAutoOpen && (!editor->lOpenOnEmpty || rt::Empty(editor->currentVal())))
+  if (edit.dropDown() && editor->lAutoOpen && (!editor->lOpenOnEmpty || rt::Empty(editor->currentVal())))
     editor->post(event::kKeyboard, kAltDown);
+}
+
+}  // namespace
+
+kpcHiBrow& kpcHiBrow::kpmEditCell(bool lShared, const std::string& cEuro) {
+  auto column = ColumnAt(*this, colPos());
+  if (!column) return *this;
+  CellEdit edit = Prepare(*this, column, cEuro);
+  if (edit.picture.find("@R") != std::string::npos) rt::Set(rt::set::kInsert, true);
+  if (lGetIsActive) return *this;
+  long lastRec = 0;
+  InArea(edit.alias, [&] { lastRec = rt::LastRec(); });
+  if (lastRec == 0) {
+    rt::Tone(750, 1);
+    return *this;
+  }
+  bool allowed = lEdit.logicalOr(false);
+  if (allowed && CargoOf(*column, cargo::kEditable).logicalOr(false)) {
+    const Value editBlock = CargoOf(*column, cargo::kEditBlock);
+    if (editBlock.isBlock()) {
+      rt::Eval(editBlock, Value(column), self());
+      return *this;
+    }
+    if (edit.type == "M" && aMemobox.isNil()) return *this;
+    if (lShared) {
+      InArea(edit.alias, [&] {
+        edit.needUnlock = rt::DbRLock();
+        edit.locked = rt::RecNo();
+      });
+      if (!edit.needUnlock) {
+        allowed = false;
+        grid::CurrentServices().note("Cannot lock record", oMsgBoxOwner);
+      }
+    }
+  } else if (allowed) {  // a read-only column of an editable grid: on to the next cell
+    allowed = false;
+    const std::string dir = rt::Lower(cJumpDir);
+    const bool across = std::string("down_downx").find(dir) == std::string::npos;
+    if (lJump.logicalOr(false) && across && colPos() != colCount()) {
+      kpmJump();
+      refreshCurrent();
+      post(event::kKeyboard, key::kEnter);  // the cell reached is selected in turn
+    } else {
+      refreshCurrent();
+    }
+  }
+  if (!allowed && !IsMemo(edit.type)) return *this;
+  const Value when = CargoOf(*column, cargo::kWhen);
+  if (when.isBlock() && !rt::Eval(when, Value(column), self()).logicalOr(true)) {
+    edit.release();
+    if (lJump.logicalOr(false)) {
+      kpmJump();
+      refreshCurrent();
+    }
+    return *this;
+  }
+  refreshCurrent();
+  if (IsMemo(edit.type)) {
+    OpenMemo(edit, allowed ? "edit" : "view");
+  } else {
+    OpenEditor(edit);
+  }
   return *this;
 }
 
@@ -313,6 +384,7 @@ void kpcHiBrow::kpmKillFocus(const std::shared_ptr<kpcCellGet>& oGet, bool lNeed
     return w && now.as<rt::gui::Window>() == w;
   };
   if (oGet->lUseList && (is(oGet->oListBox) || is(oGet->oBttn))) return;
+  if (oGet->lUseCal && (is(oGet->oBttn) || !lostFocus(*oGet))) return;
   if (rt::Lower(cEditKill).rfind("save", 0) == 0) {
     auto column = ColumnAt(*this, oGet->ColPos);
     const Value valid = column ? CargoOf(*column, cargo::kValid) : Value();

@@ -1,5 +1,6 @@
 #include "library/grid/cellget.h"
 
+#include "library/controls/fieldcalendar.h"
 #include "library/controls/getvalue.h"
 #include "library/data/guarded.h"
 #include "library/data/userlog.h"
@@ -56,7 +57,7 @@ kpcCellGet& kpcCellGet::Create(int nBuf, const std::string& cType) {
     GuiSle::destroy();
     return *this;
   }
-  lEscList = lUseList = lListVisible = lAutoOpen = lOpenOnEmpty = false;
+  lEscList = lUseList = lUseCal = lListVisible = lAutoOpen = lOpenOnEmpty = false;
   lNeedUnlock = lActive = lKill = lValidList = false;
   nListItem = 1;
   if (rt::Upper(cType) == "D") nBuf = 10;
@@ -101,7 +102,8 @@ bool kpcCellGet::kpUnForm(kpcHiBrow& grid, kpcCol& col, const std::string& cData
 // ---- the list ----
 
 Value kpcCellGet::focusTarget() {
-  if (lUseList && lListVisible && list()) return oListBox;
+  if (lListVisible && lUseList && list()) return oListBox;
+  if (lListVisible && lUseCal && !oCal.isNil()) return oCal;
   return self();
 }
 
@@ -117,13 +119,19 @@ void kpcCellGet::openlist(int nSelect) {
 }
 
 void kpcCellGet::closeList() {
-  lListVisible = false;
+  if (lUseCal) closecal(*this);
   if (auto pick = list()) pick->hide();
+  lListVisible = false;
   if (auto grid = oBrow.lock()) grid->lListVisible = false;
 }
 
 int kpcCellGet::listKey(int nKey) {
-  if (nKey == kAltDown) {
+  auto grid = oBrow.lock();
+  if (nKey == kAltDown && lUseCal) {
+    const Value typed = currentVal();
+    openCal(*this, typed.isDate() && !typed.date().isEmpty() ? typed : Value(rt::Date::today()));
+    if (grid) grid->lListVisible = true;
+  } else if (nKey == kAltDown) {
     // The first item that begins with the text (case and blanks aside), else item 1.
     const std::string typed = rt::Upper(rt::AllTrim(buffer()));
     int select = 1;
@@ -141,9 +149,12 @@ int kpcCellGet::listKey(int nKey) {
       return 0;
     }
   } else if (nKey == key::kEnter && lListVisible) {
-    auto pick = list();
-    const Value marked = pick ? pick->editBuffer() : Value(rt::NewArray());
-    if (!marked.array()->empty()) SetData(Value(pick->getItem(marked.array()->get(1).intOr(0))));  // none: the text stays
+    if (lUseCal) {
+      if (auto cal = oCal.as<kpcCalendar>()) SetData(Value(cal->dDate));
+    } else if (auto pick = list()) {
+      const Value marked = pick->editBuffer();
+      if (!marked.array()->empty()) SetData(Value(pick->getItem(marked.array()->get(1).intOr(0))));  // none: the text stays
+    }
     closeList();
     editor->changed = Get->buffer() != editor->cOriginal;
   }
@@ -158,7 +169,7 @@ kpcCellGet& kpcCellGet::Keyboard(int nKey) {
   if (!hasEngine() || ended_) return *this;
   auto keepAlive = shared_from_this();  // the done block destroys the editor; this call still runs
   const std::shared_ptr<kpcHiBrow> grid = oBrow.lock();  // the keys handed on go here afterwards
-  if (lUseList) nKey = listKey(nKey);
+  if (lUseList || lUseCal) nKey = listKey(nKey);
   bool handed = false;  // the key goes on to the grid
   switch (nKey) {
     case 0: break;

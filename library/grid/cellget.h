@@ -5,7 +5,8 @@
 // after the column's valid block (store, commit, unlock); Esc cancels it
 // (unlock, nothing stored); Alt+Down, Enter and Esc work the pick list.
 // Either way the done block runs with the key. Keys the editor does not take
-// go on to the grid.
+// go on to the grid. A date column may drop down a month calendar instead
+// of a list (Alt+Down, Enter takes its day, Esc closes it).
 //
 // The editor lives in the grid's runtime thread; the grid's cell editing
 // (celledit.cpp) makes one per edit and ends it through the done block.
@@ -46,6 +47,7 @@ class kpcCellGet : public kpcGetUtil {
   bool lAutoOpen = false;
   bool lOpenOnEmpty = false;
   bool lKill = false;        // the list lost the focus: its Esc cancels the edit
+  bool lUseCal = false;      // the drop-down is the month calendar (oCal), not the list
 
   // Makes the control and the edit engine on the data link (status 2 without
   // one). nBuf: the text length (10 for a date; 0: the engine's buffer).
@@ -62,7 +64,7 @@ class kpcCellGet : public kpcGetUtil {
   // get block, under the grid's error trap when lErrorTrap. False when the
   // trapped store failed (cErrorText to the user log, then bErrorAction or a tone).
   bool kpUnForm(kpcHiBrow& oBrow, kpcCol& oCol, const std::string& cData);
-  // The window the focus should go to: the open list, else the editor.
+  // The window the focus should go to: the open list or calendar, else the editor.
   rt::Value focusTarget();
   // Shows the list at item nSelect and gives it the focus.
   void openlist(int nSelect);

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "library/controls/calendar.h"
 #include "library/grid/cellget.h"
 #include "library/grid/gridcolumn.h"
 #include "library/grid/gridservices.h"
@@ -25,6 +26,7 @@
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/core/error.h"
+#include "runtime/core/sets.h"
 #include "runtime/core/text.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/table/tablefunctions.h"
@@ -354,6 +356,42 @@ TEST_F(CellEditing, AMemoCellOpensThePopupUnderTheLockOrReadOnlyWhenLockedElsewh
     Press(grid, Qt::Key_Return);
     EXPECT_EQ(2u, modes.size());
     grid::SetServices(before);
+    TearDownScenario(grid);
+  });
+}
+
+TEST_F(CellEditing, ADateCellDropsDownACalendarWhoseDayEnterTakes) {
+  RunScenario([this] {
+    gridtest::CreateTable("dates.dbf", List({gridtest::Row("DUE", "D", 8, 0)}), 3,
+                          [](long) { rt::FieldPut(1, Value(rt::Date::fromYmd(2009, 2, 10))); });
+    ASSERT_TRUE(rt::DbUseArea(true, {}, "dates.dbf", "DATES", true, false));
+    ASSERT_TRUE(rt::DbUseArea(true, {}, "dates.dbf", "PEEK", true, false));
+    rt::DbSelectArea(Value("DATES"));
+    const Value epoch = rt::Set(rt::set::kEpoch, Value(1960));  // as the program sets it: "09" is 2009
+    auto grid = MakeGrid(List({List({"DUE", "Due", true, "", Value(), Value(), Value(), Value(), Value(), Value(),
+                                     List({"cal"})})}));
+    Press(grid, Qt::Key_Return);
+    auto editor = EditorOf(grid);
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->lUseCal);
+    editor->Keyboard(rt::gui::key::kAlt + rt::gui::key::kDown);
+    PumpPending();
+    auto cal = editor->oCal.as<kpcCalendar>();
+    ASSERT_TRUE(cal);
+    EXPECT_TRUE(cal->isVisible());
+    EXPECT_TRUE(grid->lListVisible);
+    EXPECT_EQ(rt::Date::fromYmd(2009, 2, 10), cal->dDate);  // opened on the cell's date
+    cal->nDay = 20;
+    cal->setdays("init");
+    editor->Keyboard(rt::gui::key::kEnter);  // as the calendar's selection sends it
+    PumpPending();
+    EXPECT_FALSE(EditorOf(grid));
+    InArea(Value("PEEK"), [] {
+      rt::DbGoto(1);
+      EXPECT_EQ(rt::Date::fromYmd(2009, 2, 20), rt::FieldGet(1).date());
+    });
+    EXPECT_FALSE(LockedElsewhere(1));
+    rt::Set(rt::set::kEpoch, epoch);
     TearDownScenario(grid);
   });
 }
