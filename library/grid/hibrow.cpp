@@ -279,6 +279,7 @@ void kpcHiBrow::destroy() {
   cDatePict.clear();
   lDlgIsModal = false;
   lHasBorder = false;
+  if (auto box = oBorder.lock()) box->quit = Value();  // the box held the grid
   oBorder.reset();
   oMsgBoxOwner = Value();
   oParDlg = Value();
