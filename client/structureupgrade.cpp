@@ -61,12 +61,14 @@ struct Stored {
   long liveRecords = 0;  // not marked deleted
 };
 
-// The stored structure and live record count of the open current table, which is closed.
-Stored ReadAndClose() {
+// The stored structure of the open current table, with its live record
+// count when `count`, and closes it.
+Stored ReadAndClose(bool count) {
   Stored stored;
   stored.fields = rt::DbStruct();
-  for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip(1))
-    if (!rt::Deleted()) ++stored.liveRecords;
+  if (count)
+    for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip(1))
+      if (!rt::Deleted()) ++stored.liveRecords;
   rt::DbCloseArea();
   return stored;
 }
@@ -179,7 +181,7 @@ rt::ArrayPtr kpCheckDbfStuc(std::string cFilename, const rt::ArrayPtr& apFields)
       rt::DbSelectArea(area);
       return rt::NewArray();
     }
-    stored = ReadAndClose();
+    stored = ReadAndClose(false);
   }
   rt::ArrayPtr diffs = Differences(*stored.fields, *apFields);
   if (!stored.fields->empty() && !diffs->empty()) {
@@ -187,7 +189,7 @@ rt::ArrayPtr kpCheckDbfStuc(std::string cFilename, const rt::ArrayPtr& apFields)
       rt::DbSelectArea(area);
       return rt::NewArray();
     }
-    stored = ReadAndClose();
+    stored = ReadAndClose(true);
   }
 
   if (stored.fields->empty()) {

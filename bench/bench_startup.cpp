@@ -1,0 +1,139 @@
+// The program's start, from the start procedure to the main window shown, on
+// a data folder of 500 clients with their own stock tables (a second start:
+// the tables and indexes are there), beside a plain Qt main window with the
+// same menu bar, status bar and buttons made and shown in the same run.
+// Prints the median of RUNS (default 15) starts of each and their ratio.
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/mainwindow.h"
+#include "client/tablecatalogue.h"
+#include "client/tableopening.h"
+#include "runtime/core/array.h"
+#include "runtime/core/memvar.h"
+#include "runtime/gui/bridge/program.h"
+#include "runtime/gui/bridge/qtcall.h"
+#include "runtime/table/tablefunctions.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kClients = 500;
+
+double Milliseconds(const std::function<void()>& work) {
+  auto start = Clock::now();
+  work();
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+// CLIENTS with 500 clients, each with a stock table of 20 stocks, and every
+// other table and index as a first start leaves them.
+void MakeDataFolder(const std::string& folder) {
+  rt::DeclarePublic("cDatapath");
+  rt::MemvarPut("cDatapath", rt::Value(folder));
+  auto field = [](const char* name, const char* type, int width) { return rt::Value(rt::NewArray({name, type, width, 0})); };
+  rt::DbCreate(folder + "STOCKS.DBF",
+               rt::Value(rt::NewArray({field("STOCK", "C", 10), field("CANCARRY", "L", 1), field("CARRYPC", "N", 2)})));
+  client::kpCheckDbf();
+  client::tUseDbf();
+  rt::DbCloseAll();
+  rt::DbUseArea(true, {}, folder + "CLIENTS.dbf", {}, false, false);
+  for (int n = 0; n < kClients; ++n) {
+    std::string fin = std::to_string(8400000 + n);
+    rt::DbAppend();
+    rt::FieldPut(1, rt::Value(fin));
+    rt::FieldPut(2, rt::Value("Client " + fin));
+    std::string table = folder + "A" + fin + ".dbf";
+    std::filesystem::copy_file(folder + "ACECC.dbf", table);
+    rt::DbUseArea(true, {}, table, {}, false, false);
+    for (int s = 0; s < 20; ++s) {
+      rt::DbAppend();
+      rt::FieldPut(1, rt::Value("STK" + std::to_string(s)));
+      rt::FieldPut(2, rt::Value(1000 + s));
+    }
+    rt::DbCloseArea();
+    rt::DbSelectArea(rt::Value("CLIENTS"));
+  }
+  rt::DbCloseAll();
+}
+
+// A main window as plain Qt makes it: three menus of sixteen entries, a
+// status bar and five buttons.
+QMainWindow* PlainMainWindow() {
+  auto* main = new QMainWindow;
+  main->setWindowTitle("Kestrine Interface");
+  const char* menus[3][10] = {{"Setup FINs", "Send email", "Vorn", "FishServe", "Spreadsheet", "Enter ACE",
+                               "Create File", "Prepare email", nullptr, "Exit"},
+                              {"Data Entered", "View Notes", "View Mail Log"},
+                              {"Help", nullptr, "About"}};
+  const int counts[3] = {10, 3, 3};
+  const char* titles[3] = {"&File", "&Reports", "&Help"};
+  for (int m = 0; m < 3; ++m) {
+    QMenu* menu = main->menuBar()->addMenu(titles[m]);
+    for (int k = 0; k < counts[m]; ++k) menus[m][k] ? (void)menu->addAction(menus[m][k]) : (void)menu->addSeparator();
+  }
+  main->statusBar()->showMessage(" ");
+  auto* area = new QWidget;
+  area->setStyleSheet("background: rgb(120,140,170)");
+  main->setCentralWidget(area);
+  const char* buttons[] = {"Setup FIN", "Request Contract", "Enter ACE, Catch and Carry",
+                           "Create File to Send to Trelvik", "eMail File(s) to Trelvik"};
+  for (int k = 0; k < 5; ++k) (new QPushButton(buttons[k], area))->setGeometry(40, 40 + 30 * k, 200, 20);
+  main->resize(1230, 784);
+  main->show();
+  QApplication::processEvents();
+  return main;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  QApplication app(argc, argv);
+  const int runs = std::getenv("RUNS") ? std::atoi(std::getenv("RUNS")) : 15;
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("bench-startup-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::filesystem::current_path(folder);
+  return rt::gui::RunProgram([&] {
+    MakeDataFolder(folder.string() + "/");
+    std::vector<double> program, plain;
+    for (int k = 0; k < runs; ++k) {
+      kpcDlgPtr main;
+      program.push_back(Milliseconds([&] {
+        main = client::StartProgram();
+        rt::gui::CallOnQt([] { QApplication::processEvents(); });
+      }));
+      rt::DbCloseAll();
+      main->destroy();
+      QMainWindow* window = nullptr;
+      plain.push_back(Milliseconds([&] { window = rt::gui::CallOnQt(PlainMainWindow); }));
+      rt::gui::CallOnQt([window] { delete window; });
+    }
+    const double ours = Median(program), theirs = Median(plain);
+    std::printf("start to main window, %d clients with their tables (median of %d)\n", kClients, runs);
+    std::printf("  program        %8.1f ms\n", ours);
+    std::printf("  plain Qt       %8.1f ms\n", theirs);
+    std::printf("  ratio          %8.1f\n", ours / theirs);
+    std::filesystem::current_path("/");
+    std::filesystem::remove_all(folder);
+  });
+}
