@@ -48,6 +48,18 @@ bool AwaitFocusIn(const QString& title) {
   });
 }
 
+bool AwaitFocusOn(const QString& title, const char* className) {
+  return Await([&] {
+    return CallOnQt([&] {
+      QWidget* w = ShownWindow(title);
+      for (QWidget* focus = QApplication::focusWidget(); w != nullptr && focus != nullptr && focus != w;
+           focus = focus->parentWidget())
+        if (focus->inherits(className)) return true;
+      return false;
+    });
+  });
+}
+
 void TypeInto(const QString& title, const std::vector<Stroke>& keys) {
   if (AwaitFocusIn(title)) TypeIntoShown(title, keys);
 }
@@ -84,6 +96,14 @@ void ClickTimes(const QString& title, const QString& caption, int times) {
 void ClickButton(const QString& title, const QString& caption) { ClickTimes(title, caption, 1); }
 
 void DoubleClickButton(const QString& title, const QString& caption) { ClickTimes(title, caption, 2); }
+
+void ClickButtonAndAwaitFocusOn(const QString& title, const QString& caption, const char* focusClass) {
+  ClickButton(title, caption);
+  // The click may reach the program before the button sees it, so the focus
+  // can be where it ends up before the action ran: give the action its time.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  AwaitFocusOn(title, focusClass);
+}
 
 bool SaveShot(const QString& title, const QString& file) {
   if (!AwaitFocusIn(title)) return false;

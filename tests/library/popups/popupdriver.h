@@ -20,6 +20,14 @@ struct Stroke {
 // Waits (up to 5 s) until a shown top-level window titled `title` holds the
 // focus. False when none came.
 bool AwaitFocusIn(const QString& title);
+// Waits (up to 5 s) until the focus in the shown window titled `title` is
+// on a widget of class `className` (or inside one). False when it never came.
+bool AwaitFocusOn(const QString& title, const char* className);
+// Clicks like ClickButton, then gives the program time to act on the click
+// and waits until the focus is back on a widget of class `focusClass`: a
+// button's action drops the input still waiting, so nothing may be typed
+// before it has run.
+void ClickButtonAndAwaitFocusOn(const QString& title, const QString& caption, const char* focusClass);
 // Waits for the window, then types `keys` into the widget that has the
 // focus in it (the window itself when none).
 void TypeInto(const QString& title, const std::vector<Stroke>& keys);

@@ -20,7 +20,9 @@ namespace {
 
 using rt::Value;
 using rt::gui::testing::RunScenario;
+using testing::AwaitFocusOn;
 using testing::ClickButton;
+using testing::ClickButtonAndAwaitFocusOn;
 using testing::Driver;
 using testing::TypeInto;
 
@@ -109,16 +111,19 @@ TEST(PrinterChoice, OnlyAListedPrinterIsTakenByEveryWayOut) {
           << "another case, Enter on OK: the name as listed";
     }
     {
+      // A button's action drops the input still waiting, so each refusal
+      // (which puts the focus on the field) is awaited before the next stroke.
       Driver typist([] {
         TypeInto("  Printers", {{Qt::Key_Return}});  // a prefix of two printers: refused
-        ClickButton("  Printers", "OK");
+        AwaitFocusOn("  Printers", "QComboBox");
+        ClickButtonAndAwaitFocusOn("  Printers", "OK", "QComboBox");
         TypeInto("  Printers", {{Qt::Key_Escape}});
       });
       EXPECT_EQ(kpPrnDlg({}, 0, "HP", list), " ");
     }
     {
       Driver typist([] {
-        ClickButton("  Printers", "OK");  // no such printer
+        ClickButtonAndAwaitFocusOn("  Printers", "OK", "QComboBox");  // no such printer
         ClickButton("  Printers", "Cancel");
       });
       EXPECT_EQ(kpPrnDlg({}, 1, "Canon", list), " ");

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "runtime/core/codeblock.h"
 #include "runtime/gui/controls/guisle.h"
 #include "tests/library/popups/popupdriver.h"
@@ -15,6 +19,7 @@ namespace {
 using rt::Value;
 using rt::gui::testing::RunScenario;
 using testing::ClickButton;
+using testing::ClickButtonAndAwaitFocusOn;
 using testing::Driver;
 using testing::TypeInto;
 using testing::TypeTextInto;
@@ -36,7 +41,7 @@ TEST(TextPrompt, EnterGivesTheWholeBufferAndCancelOneBlank) {
     {
       Driver typist([] {
         TypeInto("Name", {{Qt::Key_Return}, {Qt::Key_Return}});  // an empty field keeps the box open
-        ClickButton("Name", "OK");                                // so does OK
+        ClickButtonAndAwaitFocusOn("Name", "OK", "QLineEdit");    // so does OK
         TypeTextInto("Name", "typed");
         TypeInto("Name", {{Qt::Key_Escape}});
       });
@@ -52,15 +57,21 @@ TEST(TextPrompt, EnterGivesTheWholeBufferAndCancelOneBlank) {
 TEST(TextPrompt, TheValidBlockHoldsTheBoxOpenUntilItAccepts) {
   RunScenario([] {
     std::vector<std::string> asked;
-    Value notAbovePageFive(rt::NewBlock([&asked](rt::ValueList& args) {
+    std::atomic<int> checks = 0;
+    Value notAbovePageFive(rt::NewBlock([&asked, &checks](rt::ValueList& args) {
       auto field = args.empty() ? nullptr : args[0].as<rt::GuiSle>();
       std::string text = field ? field->editBuffer().textOr("") : "";
       asked.push_back(text);
+      ++checks;
       return Value(std::atoi(text.c_str()) <= 5);
     }));
-    Driver typist([] {
+    // The field takes its keys at once and the Enter reaches the program
+    // later: the typist waits for the first check before it edits again.
+    Driver typist([&checks] {
       TypeTextInto("Page", "12");
-      TypeInto("Page", {{Qt::Key_Return}, {Qt::Key_Backspace}, {Qt::Key_Backspace}});
+      TypeInto("Page", {{Qt::Key_Return}});
+      for (int i = 0; i < 500 && checks == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      TypeInto("Page", {{Qt::Key_Backspace}, {Qt::Key_Backspace}});
       TypeTextInto("Page", "3");
       TypeInto("Page", {{Qt::Key_Return}});
     });
