@@ -1,14 +1,17 @@
 // One user's session with the whole program, offscreen, through real keys
-// and clicks: the program starts on an empty data folder, a client is added
-// in the client window opened from the main window's button, a stock in the
-// stock figures window, the program ends through "E~xit" and, started again
-// on the same folder, finds everything as it was left.
+// and clicks: the program starts on a data folder holding only the stock
+// reference table, a client is added in the client window opened from the
+// main window's button, a stock in the stock figures window, the program
+// ends through "E~xit" and, started again on the same folder, finds
+// everything as it was left.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -26,6 +29,7 @@
 #include "runtime/gui/bridge/qtcall.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/client/datafolder.h"
+#include "tests/client/stockfixtures.h"
 #include "tests/runtime/gui/harness.h"
 
 namespace client {
@@ -46,10 +50,12 @@ QWidget* ShownWindow(const QString& title) {
 // holds `title` is shown (or, with shown false, is gone).
 QPointer<QWidget> AwaitWindow(const QString& title, bool shown = true) {
   QPointer<QWidget> found;
-  PumpUntil([&] {
+  for (int waited = 0; waited < 300; ++waited) {
+    rt::gui::testing::PumpPending();
     found = CallOnQt([&] { return QPointer<QWidget>(ShownWindow(title)); });
-    return shown == !found.isNull();
-  });
+    if (shown == !found.isNull()) break;
+    rt::Sleep(1);
+  }
   return found;
 }
 
@@ -123,6 +129,11 @@ class UserSession : public testing::DataFolder {
   void SetUp() override {
     pictures_ = QDir::current();
     DataFolder::SetUp();
+    // A copy of the program started elsewhere on this machine would end this
+    // one: the session keeps its single-instance claims to itself.
+    std::filesystem::create_directory(path("run"));
+    std::filesystem::permissions(path("run"), std::filesystem::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", path("run").c_str(), 1);
     RegisterProgramProcedures();
     RegisterProgramResources(VARNHOLT_RESOURCES);
   }
@@ -145,6 +156,8 @@ class UserSession : public testing::DataFolder {
 
 TEST_F(UserSession, AClientAndAStockAddedAreThereAfterTheProgramStartsAgain) {
   const Typing tab{Qt::Key_Tab}, save{Qt::Key_PageDown}, esc{Qt::Key_Escape};
+  bool exitChosen = false, readBack = false;
+  testing::MakeStocks(folder());  // the stock codes the stock window accepts
   rt::gui::testing::RunScenario([&] {
     dbeSys();
     kpcDlgPtr main = StartProgram();
@@ -165,18 +178,29 @@ TEST_F(UserSession, AClientAndAStockAddedAreThereAfterTheProgramStartsAgain) {
     QPointer<QWidget> stocks = AwaitWindow("Stock/ACE/Catch Data Edit for");
     ASSERT_FALSE(stocks.isNull()) << "the stock window opens on the one client";
     TypeInto(stocks, {{Qt::Key_A}, {.text = "SNA1"}, tab, {.text = "1000"}, tab, {.text = "300"}, tab,
-                      {.text = "100"}, tab, {.text = "0"}, save, esc});
+                      {.text = "100"}, tab, {.text = "0"}, save});
+    EXPECT_TRUE(AwaitText(stocks, "Adding New Record", false)) << "PgDn saves the new stock";
+    picture(main, stocks, "client_session_main_with_stocks.png");
+    TypeInto(stocks, {esc});
     EXPECT_TRUE(AwaitWindow("Stock/ACE/Catch Data Edit for", false).isNull()) << "Esc closes the stock window";
 
-    // File, then Exit, from the keyboard.
-    CallOnQt([&] { QTest::keyClick(main->widget(), Qt::Key_F, Qt::AltModifier); });
+    // File with the mouse, then Exit from the keyboard.
     CallOnQt([&] {
-      if (QWidget* menu = QApplication::activePopupWidget()) QTest::keyClick(menu, Qt::Key_X);
+      if (auto* bar = main->widget()->findChild<QMenuBar*>(); bar && !bar->actions().isEmpty())
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().front()).center());
     });
+    QPointer<QWidget> file;
+    for (int waited = 0; waited < 300 && file.isNull(); ++waited) {
+      file = CallOnQt([] { return QPointer<QWidget>(QApplication::activePopupWidget()); });
+      if (file.isNull()) rt::Sleep(1);
+    }
+    ASSERT_FALSE(file.isNull()) << "a click opens the File menu";
+    CallOnQt([&] { QTest::keyClick(file, Qt::Key_X); });
+    exitChosen = true;
     PumpUntil([] { return false; });  // Enditall ends the program here
     ADD_FAILURE() << "E~xit did not end the program";
   });
-  EXPECT_EQ(firstLines(), (std::vector<std::string>{"Stock reference tables not found:"}));
+  EXPECT_EQ(firstLines(), std::vector<std::string>{});
 
   boxes.clear();
   rt::gui::testing::RunScenario([&] {
@@ -186,12 +210,15 @@ TEST_F(UserSession, AClientAndAStockAddedAreThereAfterTheProgramStartsAgain) {
     rt::gui::testing::PumpPending();
     rt::DbSelectArea(Value("Clients"));
     EXPECT_EQ(Records({1, 2}), (std::vector<std::string>{"1234567|Kahu Fishing Ltd"}));
-    ASSERT_TRUE(rt::DbUseArea(Value(true), {}, path("A1234567.dbf"), Value("Stocks"), Value(true), Value(true)));
+    ASSERT_TRUE(rt::DbUseArea(Value(true), {}, path("A1234567.dbf"), Value("Figures"), Value(true), Value(true)));
+    
     EXPECT_EQ(Records({1, 2, 3, 4}), (std::vector<std::string>{"SNA1|1000|300|100"}));
+    readBack = true;
     rt::DbCloseAll();
     main->destroy();
   });
-  EXPECT_EQ(firstLines(), (std::vector<std::string>{"Stock reference tables not found:"}));
+  EXPECT_TRUE(exitChosen && readBack) << "the program ran both times";
+  EXPECT_EQ(firstLines(), std::vector<std::string>{});
 }
 
 }  // namespace
