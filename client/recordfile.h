@@ -1,0 +1,51 @@
+#pragma once
+// The record files sent to the trading service (data and registration files):
+// records of values written as comma-joined lines ending in CR LF, every
+// earlier file of the same name kept as a numbered backup.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/core/date.h"
+#include "runtime/core/value.h"
+
+namespace client {
+
+// One record: its tag, the application code, then the fields of its kind.
+using OutputRecord = rt::ValueList;
+// The records of one file, in file order.
+using RecordList = std::vector<OutputRecord>;
+
+// dDate as dd/mm/yyyy, whatever the century display; "" for the empty date.
+std::string LongDate(rt::Date dDate);
+
+// A value's text in a record file: text unchanged, a date by LongDate, a number
+// as plain digits with its decimals, a logical "Y" or "N"; anything else "".
+std::string RecordFieldText(const rt::Value& value);
+
+// A field text made safe for the comma layout: commas removed, double quotes
+// turned into single quotes, trailing blanks removed (leading blanks stay).
+std::string CleanRecordField(std::string text);
+
+// The whole file's bytes: each record's cleaned field texts joined by ",",
+// every line ending in CR LF.
+std::string RecordFileText(const RecordList& records);
+
+// The numbered backup `n` (1 to 99) of `path`: the text before the path's
+// first ".", then "." and the character after it, then n in two digits.
+// REQUIRES: path holds a ".".
+std::string BackupName(std::string_view path, int n);
+
+// SaveFileName: when a file `path` exists, renames it to its first free backup
+// name. "" on success or when there is nothing to keep; otherwise a message
+// for the user (all 99 backup names taken, or the rename failed), the file
+// left where it was.
+std::string SaveFileName(std::string_view path);
+
+// MakeEDTFile: keeps an earlier file as a backup, then writes the records to
+// `path` through a temporary file renamed into place. "" on success;
+// otherwise a message for the user, and no new file was written.
+std::string MakeEDTFile(std::string_view path, const RecordList& records);
+
+}  // namespace client

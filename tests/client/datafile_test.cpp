@@ -1,0 +1,112 @@
+#include "client/datafile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "library/util/scrambler.h"
+#include "runtime/core/crc32.h"
+#include "tests/client/datafolder.h"
+#include "tests/support/golden.h"
+
+namespace client {
+namespace {
+
+constexpr char kTestKey[] = "Test-key:0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ!#$%&()*+";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+const ClientName kClient{"1234567", "Northern, Catch \"Company\""};
+const rt::Date kMade = rt::Date::fromYmd(2008, 12, 13);
+
+std::vector<StockFigures> TwoStocks() {
+  return {{"SNA1", 1500, 200, 0, 1500}, {"TAR1", 300, 350, -40, 280}};
+}
+
+// A data folder whose settings hold a test scrambler key.
+class DataFile : public testing::DataFolder {
+ protected:
+  void SetUp() override {
+    DataFolder::SetUp();
+    std::filesystem::create_directories(path("settings/varnholt"));
+    const std::string keyFile = path("settings/varnholt/scrambler.key");
+    std::ofstream(keyFile) << kTestKey << "\n";
+    ::chmod(keyFile.c_str(), 0600);
+    ::setenv("XDG_CONFIG_HOME", path("settings").c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("XDG_CONFIG_HOME");
+    DataFolder::TearDown();
+  }
+  // The key text a receiver reads back from the file's key record.
+  std::string KeyTextOf(const std::string& file) {
+    const std::string text = ReadFile(file);
+    const auto keyAt = text.rfind("DKEY,ACECC,1,");
+    std::string hex = text.substr(keyAt + 13);
+    hex.resize(hex.size() - 2);
+    return kpDec(Hex2Str(hex), kTestKey);
+  }
+};
+
+TEST_F(DataFile, WrittenByteForByteWithTheKeyOverTheUncleanedRecords) {
+  const RecordList records = DataFileRecords(kClient, TwoStocks(), kMade, "14:05:33");
+  const std::string crcText =
+      "DHDR\r\nACECC\r\n1\r\n1234567\r\nNorthern, Catch \"Company\"\r\n13/12/2008\r\n14:05:33\r\n1.76\r\n"
+      "30/09/2009\r\n, "
+      "DDET\r\nACECC\r\n1\r\n1\r\nSNA1\r\n1500\r\n200\r\n0\r\n1500\r\n, "
+      "DDET\r\nACECC\r\n1\r\n2\r\nTAR1\r\n300\r\n350\r\n-40\r\n280\r\n, "
+      "DFTR\r\nACECC\r\n1\r\n2\r\n1800\r\n550\r\n-40\r\n1780\r\n, ";
+  EXPECT_EQ(CrcText(records), crcText);
+
+  const std::string file = path("A1234567.ADT");
+  ASSERT_EQ(WriteDataFile(file, records, "secret  "), "");
+  EXPECT_GOLDEN(ReadFile(file), "client/A1234567.ADT");
+  EXPECT_EQ(ReadFile(path("ncd.txt")), crcText);
+  EXPECT_EQ(KeyTextOf(file), "secret|1800|550|-40|" + std::to_string(rt::COM_CRC(crcText)));
+}
+
+TEST_F(DataFile, AnEmptyTableGivesHeaderFooterOfZerosAndKey) {
+  const RecordList records = DataFileRecords(kClient, {}, kMade, "09:00:00");
+  ASSERT_EQ(records.size(), 2u);
+  const std::string file = path("A1234567.ADT");
+  ASSERT_EQ(WriteDataFile(file, records, "pw"), "");
+  const std::string text = ReadFile(file);
+  EXPECT_NE(text.find("\r\nDFTR,ACECC,1,0,0,0,0,0\r\nDKEY,ACECC,1,"), std::string::npos) << text;
+  EXPECT_EQ(KeyTextOf(file), "pw|0|0|0|" + std::to_string(rt::COM_CRC(CrcText(records))));
+}
+
+TEST_F(DataFile, TrailingBlanksOfThePasswordDoNotCountLeadingOnesDo) {
+  const RecordList records = DataFileRecords(kClient, TwoStocks(), kMade, "14:05:33");
+  std::string error;
+  EXPECT_EQ(Encode("pass ", records, error), Encode("pass", records, error));
+  EXPECT_NE(Encode(" pass", records, error), Encode("pass", records, error));
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(KeyText("pw", {{"DFTR", "ACECC", 1, 1, 1500, 200, 0, 1500}}, 4711), "pw|1500|200|0|4711");
+}
+
+TEST(Str2Hex, TwoUpperCaseDigitsPerByteAndBack) {
+  EXPECT_EQ(Str2Hex(std::string("A\x0f\xff ", 4)), "410FFF20");
+  EXPECT_EQ(Hex2Str("410FFF20"), std::string("A\x0f\xff ", 4));
+  EXPECT_EQ(Str2Hex(""), "");
+}
+
+TEST_F(DataFile, MakingTheFileTwiceKeepsTheFirstAsBackup) {
+  const RecordList records = DataFileRecords(kClient, TwoStocks(), kMade, "14:05:33");
+  const std::string file = path("A1234567.ADT");
+  ASSERT_EQ(WriteDataFile(file, records, "one"), "");
+  const std::string first = ReadFile(file);
+  ASSERT_EQ(WriteDataFile(file, records, "two"), "");
+  EXPECT_EQ(ReadFile(path("A1234567.A01")), first);
+  EXPECT_NE(ReadFile(file), first);
+}
+
+}  // namespace
+}  // namespace client

@@ -1,0 +1,102 @@
+#include "client/recordfile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "runtime/core/sets.h"
+#include "tests/client/datafolder.h"
+
+namespace client {
+namespace {
+
+using testing::DataFolder;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+TEST(RecordFileText, FieldsByKindJoinedByCommasEachLineEndingInCrLf) {
+  const RecordList records = {
+      {"DDET", "ACECC", 1, 2, "SNA1", 1500, 0, 0, 120},
+      {"DHDR", rt::Date::fromYmd(2009, 1, 5), true, false, -40, rt::Value(), rt::Value::number(12.5, 2)},
+      {"DFTR"},
+  };
+  EXPECT_EQ(RecordFileText(records),
+            "DDET,ACECC,1,2,SNA1,1500,0,0,120\r\n"
+            "DHDR,05/01/2009,Y,N,-40,,12.50\r\n"
+            "DFTR\r\n");
+  EXPECT_EQ(RecordFileText({}), "");
+}
+
+TEST(RecordFileText, FieldsAreCleanedOfCommasQuotesAndTrailingBlanks) {
+  const struct {
+    const char* raw;
+    const char* clean;
+  } cases[] = {
+      {"Smith, Jones \"Trading\"", "Smith Jones 'Trading'"},
+      {"  left and right  ", "  left and right"},
+      {"    ", ""},
+      {",,", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CleanRecordField(c.raw), c.clean) << c.raw;
+}
+
+TEST(LongDate, FourDigitYearWhateverTheCenturySetting) {
+  const rt::Value before = rt::Set(rt::set::kCentury, false);
+  EXPECT_EQ(LongDate(rt::Date::fromYmd(2009, 1, 5)), "05/01/2009");
+  EXPECT_FALSE(rt::Set(rt::set::kCentury, before).logical());
+  EXPECT_EQ(LongDate(rt::Date()), "");
+}
+
+TEST(BackupName, FirstDotThenItsNextCharacterThenTwoDigits) {
+  EXPECT_EQ(BackupName("/d/A1234567.ADT", 1), "/d/A1234567.A01");
+  EXPECT_EQ(BackupName("/d/F1234567.ERG", 12), "/d/F1234567.E12");
+}
+
+class RecordFileWriting : public DataFolder {};
+
+TEST_F(RecordFileWriting, EachWriteKeepsTheEarlierFileAsTheNextBackup) {
+  const std::string file = path("A1234567.ADT");
+  for (const char* tag : {"ONE", "TWO", "THREE"}) ASSERT_EQ(MakeEDTFile(file, {{tag}}), "");
+  EXPECT_EQ(ReadFile(file), "THREE\r\n");
+  EXPECT_EQ(ReadFile(path("A1234567.A01")), "ONE\r\n");
+  EXPECT_EQ(ReadFile(path("A1234567.A02")), "TWO\r\n");
+  EXPECT_FALSE(exists("A1234567.A03"));
+}
+
+TEST_F(RecordFileWriting, AGapInTheBackupsIsFilledFirst) {
+  const std::string file = path("A1234567.ADT");
+  std::ofstream(path("A1234567.A01")) << "1";
+  std::ofstream(path("A1234567.A03")) << "3";
+  std::ofstream(file) << "old";
+  ASSERT_EQ(MakeEDTFile(file, {{"NEW"}}), "");
+  EXPECT_EQ(ReadFile(path("A1234567.A02")), "old");
+  EXPECT_EQ(ReadFile(path("A1234567.A03")), "3");
+}
+
+TEST_F(RecordFileWriting, WithAllNinetyNineBackupsTakenNothingIsOverwritten) {
+  const std::string file = path("F1234567.ERG");
+  for (int n = 1; n <= 98; ++n) std::ofstream(BackupName(file, n)) << n;
+  std::ofstream(file) << "98th";
+  ASSERT_EQ(MakeEDTFile(file, {{"99th"}}), "");
+  EXPECT_EQ(ReadFile(path("F1234567.E99")), "98th");
+
+  const std::string message = MakeEDTFile(file, {{"lost"}});
+  EXPECT_NE(message.find("F1234567.E99"), std::string::npos) << message;
+  EXPECT_EQ(ReadFile(file), "99th\r\n");
+  EXPECT_EQ(ReadFile(path("F1234567.E99")), "98th");
+}
+
+TEST_F(RecordFileWriting, AFailedWriteIsReported) {
+  const std::string message = MakeEDTFile(path("missing/A1234567.ADT"), {{"X"}});
+  EXPECT_NE(message.find("Could not write A1234567.ADT"), std::string::npos) << message;
+}
+
+}  // namespace
+}  // namespace client
