@@ -52,8 +52,4 @@ std::string Hex2Str(std::string_view hex);
 // (earlier file kept as a backup). "" on success, else a message for the user.
 std::string WriteDataFile(const std::string& path, RecordList records, std::string_view password);
 
-// MakeFiles: asks which clients, then makes each one's data file, asking for
-// its password and showing the file made. Runs in the GUI thread.
-void MakeFiles();
-
 }  // namespace client

@@ -1,0 +1,40 @@
+#pragma once
+// The client registration file F<FIN>.ERG (every client's contact details for
+// the trading service) and the mail log MAPILog.txt of each sending.
+
+#include <string>
+#include <vector>
+
+#include "client/recordfile.h"
+#include "runtime/core/date.h"
+
+namespace client {
+
+// The CLIENTS fields of a registration detail record, in file order.
+const std::vector<std::string>& RegistrationFields();
+
+// One client's values of RegistrationFields(), trailing blanks removed
+// (F_FIN as stored).
+using RegistrationRow = std::vector<std::string>;
+
+// The rows of the CLIENTS table open in the current work area, in record
+// order from the first; the record pointer ends at the end of the table.
+std::vector<RegistrationRow> ReadRegistrationRows();
+
+// "F" + the first client's F_FIN + ".ERG". REQUIRES: rows not empty.
+std::string RegistrationFileName(const std::vector<RegistrationRow>& rows);
+
+// DHDR (made at `made`, `time` hh:mm:ss), one DDET per client, DFTR with the count.
+RecordList RegistrationRecords(const std::vector<RegistrationRow>& rows, rt::Date made, const std::string& time);
+
+// A mail log entry: an empty line, the date and time of the attempt, the
+// "Files: " line when `files` is not empty, and the result text; lines joined
+// by CR LF, the last one left open for the append's own CR LF.
+std::string MailLogEntry(rt::Date when, const std::string& time, const std::string& files,
+                         const std::string& result);
+
+// Appends `entry` and CR LF to MAPILog.txt in the current folder. False when
+// the user gave up after a failed write.
+bool AppendMailLog(const std::string& entry);
+
+}  // namespace client
