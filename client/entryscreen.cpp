@@ -188,7 +188,8 @@ EntryScreen BuildEntryScreen(const EntryScreenSpec& spec, EntryVariant variant) 
 }
 
 void RunEntryScreen(EntryScreen& screen) {
-  rt::DispatchEventsUntil([](int last) { return last == event::kClose; });
+  // The program's end reaches every thread: the window goes with it.
+  rt::DispatchEventsUntil([](int last) { return last == event::kClose || last == event::kQuit; });
   if (screen.win->cMode != "view") screen.keys->DEkeys(Value(key::kEsc), screen.win);
   rt::DbCloseAll();
   screen.win->destroy();

@@ -50,7 +50,7 @@ void OpenEntryTables(const std::string& note);
 // the current record and gives it the focus.
 EntryScreen BuildEntryScreen(const EntryScreenSpec& spec, EntryVariant variant);
 
-// The window's loop until its close event; an edit still open is cancelled;
+// The window's loop until its close event or the program's end; an edit still open is cancelled;
 // then every work area of this thread is closed and the window destroyed.
 void RunEntryScreen(EntryScreen& screen);
 

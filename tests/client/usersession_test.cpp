@@ -137,6 +137,19 @@ class UserSession : public testing::DataFolder {
     RegisterProgramProcedures();
     RegisterProgramResources(VARNHOLT_RESOURCES);
   }
+  // Starts the program again on the folder, runs `check` with its tables
+  // open, CLIENTS current, and leaves it.
+  void Restart(const std::function<void()>& check) {
+    rt::gui::testing::RunScenario([&] {
+      dbeSys();
+      kpcDlgPtr main = StartProgram();
+      ASSERT_TRUE(main);
+      rt::gui::testing::PumpPending();
+      check();
+      rt::DbCloseAll();
+      main->destroy();
+    });
+  }
   // The main window with `over` drawn where it stands, into the build folder.
   void picture(const kpcDlgPtr& main, const QPointer<QWidget>& over, const char* name) {
     EXPECT_TRUE(CallOnQt([&] {
@@ -203,23 +216,45 @@ TEST_F(UserSession, AClientAndAStockAddedAreThereAfterTheProgramStartsAgain) {
   EXPECT_EQ(firstLines(), std::vector<std::string>{});
 
   boxes.clear();
-  rt::gui::testing::RunScenario([&] {
-    dbeSys();
-    kpcDlgPtr main = StartProgram();
-    ASSERT_TRUE(main);
-    rt::gui::testing::PumpPending();
+  Restart([&] {
     rt::DbSelectArea(Value("Clients"));
     EXPECT_EQ(Records({1, 2}), (std::vector<std::string>{"1234567|Kahu Fishing Ltd"}));
     ASSERT_TRUE(rt::DbUseArea(Value(true), {}, path("A1234567.dbf"), Value("Figures"), Value(true), Value(true)));
-    
     EXPECT_EQ(Records({1, 2, 3, 4}), (std::vector<std::string>{"SNA1|1000|300|100"}));
     readBack = true;
-    rt::DbCloseAll();
-    main->destroy();
   });
   EXPECT_TRUE(exitChosen && readBack) << "the program ran both times";
   EXPECT_EQ(firstLines(), std::vector<std::string>{});
 }
 
+TEST_F(UserSession, ClosingTheMainWindowInTheMiddleOfAnAddAsksAndSavesTheClient) {
+  bool asked = false, readBack = false;
+  rt::gui::testing::RunScenario([&] {
+    dbeSys();
+    kpcDlgPtr main = StartProgram();
+    ASSERT_TRUE(main);
+    rt::gui::testing::PumpPending();
+    Click(Button(main, "Setup FIN"));
+    QPointer<QWidget> clients = AwaitWindow("Client Data Edit");
+    ASSERT_FALSE(clients.isNull());
+    TypeInto(clients, {{Qt::Key_A}, {.text = "7654321"}, {Qt::Key_Tab}, {Qt::Key_Tab}, {.text = "Tui Trawling"}});
+    ASSERT_TRUE(AwaitText(clients, "Tui Trawling"));
+    answer = 1;  // "Save"
+    CallOnQt([&] { main->widget()->close(); });
+    asked = true;
+    PumpUntil([] { return false; });  // Enditall ends the program here
+    ADD_FAILURE() << "closing the main window did not end the program";
+  });
+  EXPECT_TRUE(asked);
+  ASSERT_FALSE(firstLines().empty());
+  EXPECT_EQ(firstLines().back(), "Changes in Client Data Edit are not saved yet.");
+  Restart([&] {
+    EXPECT_EQ(Records({1, 2}), (std::vector<std::string>{"7654321|Tui Trawling"}));
+    readBack = true;
+  });
+  EXPECT_TRUE(readBack);
+}
+
 }  // namespace
 }  // namespace client
+
