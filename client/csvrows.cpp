@@ -1,0 +1,74 @@
+#include "client/csvrows.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace client {
+
+namespace {
+
+std::string_view WithoutTrailingBlanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+CsvRow SplitRow(std::string_view line) {
+  CsvRow cells;
+  line = WithoutTrailingBlanks(line);
+  if (line.empty()) return cells;
+  std::string cell;
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      cells.push_back(std::move(cell));
+      cell.clear();
+    } else {
+      cell += c;
+    }
+  }
+  if (!cell.empty() || line.back() != ',') cells.push_back(std::move(cell));
+  return cells;
+}
+
+}  // namespace
+
+std::vector<CsvRow> CsvRows(std::string_view text) {
+  std::vector<CsvRow> rows;
+  text = WithoutTrailingBlanks(text);
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    rows.push_back(SplitRow(line));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return rows;
+}
+
+double CellNumber(std::string_view cell) {
+  std::string number;
+  size_t i = cell.find_first_not_of(' ');
+  if (i == std::string_view::npos) return 0;
+  if (cell[i] == '-' || cell[i] == '+') number += cell[i++];
+  bool point = false;
+  for (; i < cell.size(); ++i) {
+    const char c = cell[i];
+    if (std::isdigit(static_cast<unsigned char>(c))) {
+      number += c;
+    } else if (c == '.' && !point) {
+      point = true;
+      number += c;
+    } else if (c == ',' && !point && i + 1 < cell.size() && std::isdigit(static_cast<unsigned char>(cell[i + 1])) &&
+               number.find_first_of("0123456789") != std::string::npos) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  return std::strtod(number.c_str(), nullptr);
+}
+
+}  // namespace client

@@ -1,0 +1,116 @@
+#include "client/fishserveimport.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <optional>
+
+#include "client/recordfile.h"
+#include "runtime/core/text.h"
+
+namespace client {
+
+namespace {
+
+constexpr size_t kLeastRows = 7;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// "1 Oct 2008": the day without a leading zero, the month's first three letters.
+std::string ShortYearText(rt::Date d) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  return std::to_string(d.day()) + " " + kMonths[d.month() - 1] + " " + std::to_string(d.year());
+}
+
+std::optional<size_t> FindRow(const std::vector<CsvRow>& rows, auto matches) {
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].size() > 1 && matches(rows[i])) return i;
+  return std::nullopt;
+}
+
+std::optional<size_t> FindColumn(const CsvRow& header, const std::string& text) {
+  for (size_t i = 0; i < header.size(); ++i)
+    if (Contains(header[i], text)) return i;
+  return std::nullopt;
+}
+
+// Where the FIN stands: the "Client Number" row's second cell (its first when
+// that is blank), else a first cell above eight million.
+std::optional<std::pair<size_t, std::string>> FindFin(const std::vector<CsvRow>& rows) {
+  if (auto row = FindRow(rows, [](const CsvRow& r) { return Contains(r[0], "Client Number"); })) {
+    const CsvRow& r = rows[*row];
+    return std::pair{*row, rt::AllTrim(r[1]).empty() ? r[0] : r[1]};
+  }
+  if (auto row = FindRow(rows, [](const CsvRow& r) { return CellNumber(r[0]) > 8000000; }))
+    return std::pair{*row, rows[*row][0]};
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool IsSevenDigitFin(const std::string& text) {
+  return text.size() == 7 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+FishServeReport ReadFishServeReport(const std::vector<CsvRow>& rows, rt::Date yearStart) {
+  FishServeReport report;
+  const std::string firstCell = rows.empty() || rows[0].empty() ? "" : rows[0][0];
+  if (rows.size() < kLeastRows || !Contains(Upper(firstCell), "ACE REGISTER REPORT")) {
+    report.stop = {"Not in standard form", "First line needs to contain 'ACE Register Report'", "It is " + firstCell};
+    return report;
+  }
+  const auto fin = FindFin(rows);
+  if (!fin) {
+    report.stop = {"Not in standard form", "Cannot find 'Client Number'"};
+    return report;
+  }
+  report.fin = rt::AllTrim(fin->second);
+  if (!IsSevenDigitFin(report.fin)) {
+    report.stop = {"Not in standard form", "The FIN '" + fin->second + "' is not 7 digits"};
+    return report;
+  }
+  if (fin->first + 1 < rows.size() && !rows[fin->first + 1].empty()) report.newClientName = rows[fin->first + 1][0];
+
+  const auto headerRow = FindRow(rows, [](const CsvRow& r) { return r[0] == "Stock"; });
+  if (!headerRow || *headerRow == 0 || *headerRow + 1 >= rows.size()) {
+    report.stop = {"Cannot find column Headers"};
+    return report;
+  }
+  const CsvRow& header = rows[*headerRow];
+  const auto year = FindColumn(header, "Fishing Year");
+  const auto ace = FindColumn(header, "Total ACE");
+  auto catchColumn = FindColumn(header, "Reported Catch");
+  if (!catchColumn) catchColumn = FindColumn(header, "Catch Reported");
+  if (!year) report.errorLog.push_back("Fishserve Data Import, No 'Fishing Year' in header.");
+  if (!ace || *ace == 0) report.errorLog.push_back("Fishserve Data Import, No 'Total ACE' in header.");
+  if (!catchColumn) report.errorLog.push_back("Fishserve Data Import, No 'Reported Catch' in header.");
+  if (!report.errorLog.empty()) {
+    report.stop = report.errorLog;
+    report.stop.push_back("Aborting further processing");
+    return report;
+  }
+
+  const std::string yearText = ShortYearText(yearStart), yearText2 = LongDate(yearStart);
+  const size_t needed = std::max({*year, *ace, *catchColumn}) + 1;
+  const size_t dataLength = rows[*headerRow + 1].size();
+  for (size_t i = *headerRow + 1; i < rows.size() && !rows[i].empty() && rows[i].size() >= dataLength; ++i) {
+    const CsvRow& row = rows[i];
+    if (row.size() != header.size() || row.size() < needed) {
+      report.notImported.push_back("row " + std::to_string(i + 1) + ": " + row[0]);
+      continue;
+    }
+    if (!Contains(row[*year], yearText) && !Contains(row[*year], yearText2)) continue;
+    FishServeStock stock{rt::AllTrim(row[0]), CellNumber(row[*ace]), CellNumber(row[*ace - 1]),
+                         CellNumber(row[*catchColumn])};
+    if (stock.ace > 0 || stock.catchFigure > 0) report.stocks.push_back(std::move(stock));
+  }
+  return report;
+}
+
+}  // namespace client

@@ -1,0 +1,93 @@
+#include "client/fishserveimport.h"
+
+#include <gtest/gtest.h>
+
+namespace client {
+namespace {
+
+const rt::Date kYearStart = rt::Date::fromYmd(2008, 10, 1);
+
+TEST(CsvRows, QuotesKeepCommasAndLineEndsMayMix) {
+  const auto rows = CsvRows("a,\"1,500\",b,\r\n\r\n x , y  \n\"q\"\"\",z   \n  ");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], (CsvRow{"a", "1,500", "b"}));
+  EXPECT_TRUE(rows[1].empty());
+  EXPECT_EQ(rows[2], (CsvRow{" x ", " y"}));
+  EXPECT_EQ(rows[3], (CsvRow{"q", "z"}));
+}
+
+TEST(CellNumber, LeadingNumberWithThousandsCommas) {
+  const struct {
+    const char* cell;
+    double value;
+  } cases[] = {{"1,500", 1500}, {"  -40.5kg", -40.5}, {"abc", 0}, {"", 0}, {"12,", 12}, {",12", 0}, {"1.5,000", 1.5}};
+  for (const auto& c : cases) EXPECT_EQ(CellNumber(c.cell), c.value) << c.cell;
+}
+
+// A report: title, FIN row, client name, the header and its stock rows.
+std::string Report(const std::string& finRow, const std::string& stockRows) {
+  return "ACE Register Report for balance year,\r\n"
+         "Printed 14/12/2008\r\n" +
+         finRow + "\r\nNorthern Catch Company\r\n\r\n"
+         "Stock,Fishing Year,In-season TAC ACE,Total ACE,Reported Catch\r\n" +
+         stockRows;
+}
+
+TEST(FishServeReport, StockRowsOfTheYearWithQuotedThousandsAndATotalsRow) {
+  const auto report = ReadFishServeReport(
+      CsvRows(Report("Client Number,1234567",
+                     " SNA1 ,01/10/2008 00:00,100,\"1,500\",200\n"
+                     "TAR1,11 Oct 2008,0,0,0\r\n"
+                     "GUR1,1 Oct 2007,5,50,5\n"
+                     "BCO1,1 Oct 2008,7,\"2,000\",\"1,250\",extra\n"
+                     "ELE3,1-Oct-08,1,10,1\n"
+                     "HPB1,1 Oct 2008,0,0,12\n"
+                     "Totals,3500\n"
+                     "LIN1,1 Oct 2008,1,99,9\n")),
+      kYearStart);
+  EXPECT_TRUE(report.stop.empty());
+  EXPECT_EQ(report.fin, "1234567");
+  EXPECT_EQ(report.newClientName, "Northern Catch Company");
+  ASSERT_EQ(report.stocks.size(), 2u);
+  EXPECT_EQ(report.stocks[0].stock, "SNA1");
+  EXPECT_EQ(report.stocks[0].ace, 1500);
+  EXPECT_EQ(report.stocks[0].tacAce, 100);
+  EXPECT_EQ(report.stocks[0].catchFigure, 200);
+  EXPECT_EQ(report.stocks[1].stock, "HPB1");
+  EXPECT_EQ(report.notImported, (std::vector<std::string>{"row 10: BCO1"}));
+}
+
+TEST(FishServeReport, FinRowAndRecognition) {
+  const struct {
+    std::string text;
+    std::string fin;
+    std::vector<std::string> stop;
+  } cases[] = {
+      {Report("8123456,Some Client", "SNA1,1 Oct 2008,1,2,3\n"), "8123456", {}},
+      {Report("8000000,Some Client", "SNA1,1 Oct 2008,1,2,3\n"), "", {"Not in standard form", "Cannot find 'Client Number'"}},
+      {Report("Client Number,123456", "SNA1,1 Oct 2008,1,2,3\n"), "",
+       {"Not in standard form", "The FIN '123456' is not 7 digits"}},
+      {Report("Client Number,,1234567", "SNA1,1 Oct 2008,1,2,3\n"), "",
+       {"Not in standard form", "The FIN 'Client Number' is not 7 digits"}},
+      {"ACE Register Report\n1\n2\n3\n4\n5\n", "",
+       {"Not in standard form", "First line needs to contain 'ACE Register Report'", "It is ACE Register Report"}},
+  };
+  for (const auto& c : cases) {
+    const auto report = ReadFishServeReport(CsvRows(c.text), kYearStart);
+    EXPECT_EQ(report.stop, c.stop) << c.text;
+    if (c.stop.empty()) EXPECT_EQ(report.fin, c.fin);
+  }
+}
+
+TEST(FishServeReport, MissingColumnsAreAllNamed) {
+  const std::string text =
+      "ace register report\nx\nClient Number,1234567\nName\n\nStock,Year,Total ACE\nSNA1,1 Oct 2008,5\n";
+  const auto report = ReadFishServeReport(CsvRows(text), kYearStart);
+  EXPECT_EQ(report.stop, (std::vector<std::string>{"Fishserve Data Import, No 'Fishing Year' in header.",
+                                                   "Fishserve Data Import, No 'Reported Catch' in header.",
+                                                   "Aborting further processing"}));
+  EXPECT_EQ(report.errorLog.size(), 2u);
+}
+
+}  // namespace
+}  // namespace client
