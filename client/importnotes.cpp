@@ -1,0 +1,63 @@
+#include "client/importnotes.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "client/recordfile.h"
+#include "library/util/numbers.h"
+#include "runtime/table/tablefunctions.h"
+
+namespace client {
+
+const char kWarningHeading[] = "Stock              ACE       Catch       Carry";
+
+namespace {
+
+constexpr int kFigureWidth = 11;
+
+std::string Figure(double n) { return kpFixup(rt::Value(n), rt::Value(kFigureWidth)); }
+
+double Field(const char* name) { return rt::FieldGet(rt::FieldPos(name)).numOr(0); }
+
+}  // namespace
+
+double ImportCarry(double ace, double catchFigure, double carry) {
+  if (carry <= 0) return 0;
+  carry = std::min(carry, std::max(0.0, ace - catchFigure));
+  return std::min(carry, std::round(ace * 0.1));
+}
+
+void CarryChk() {
+  rt::FieldPut(rt::FieldPos("CARRY"), rt::Value(ImportCarry(Field("ACE"), Field("CATCH"), Field("CARRY"))));
+}
+
+std::string WarningLine(const std::string& stock, double ace, double catchFigure, double carry) {
+  return stock + " " + Figure(ace) + " " + Figure(catchFigure) + " " + Figure(carry);
+}
+
+std::vector<std::string> WarningBlock(ImportKind kind, const NotUpdatedEntry& entry) {
+  if (entry.lines.empty()) return {};
+  const std::string title = kind == ImportKind::Vorn ? "Some items not updated for "
+                                                     : "WARNING - Some items not updated for ";
+  std::vector<std::string> block = {title + entry.fin, kWarningHeading};
+  block.insert(block.end(), entry.lines.begin(), entry.lines.end());
+  return block;
+}
+
+std::string NotesBlock(ImportKind kind, const std::string& source, const std::vector<NotUpdatedEntry>& entries,
+                       rt::Date made, const std::string& time) {
+  static const char* const kHeadings[] = {"Update data from Vorn: ", "Update data from FishServe CSV File ",
+                                          "Update data from Spreadsheet CSV File "};
+  std::string notes = "\r\n" + LongDate(made) + " " + time + " " + kHeadings[static_cast<int>(kind)];
+  if (kind == ImportKind::Vorn) notes += source;
+  for (const auto& entry : entries) {
+    notes += "\r\n";
+    if (kind == ImportKind::FishServe) notes += "File :" + entry.file;
+    if (kind == ImportKind::Spreadsheet) notes += "File: " + entry.file + "  ";
+    for (const auto& line : WarningBlock(kind, entry)) notes += line + "\r\n";
+  }
+  if (!notes.ends_with("\r\n")) notes += "\r\n";
+  return notes;
+}
+
+}  // namespace client

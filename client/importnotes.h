@@ -1,0 +1,47 @@
+#pragma once
+// What the imports share besides the tables: the import carry rule and the
+// notes of a run (warning blocks of untouched records, the UpdNotes.TXT block).
+
+#include <string>
+#include <vector>
+
+#include "runtime/core/date.h"
+
+namespace client {
+
+// The import carry rule: a positive carry held to ACE - catch (not below 0)
+// and to a tenth of ACE rounded to a whole number (halves away from zero); a
+// carry of 0 or less becomes 0.
+double ImportCarry(double ace, double catchFigure, double carry);
+
+// CarryChk: ImportCarry on the current record of the current work area
+// (ACE, CATCH, CARRY). REQUIRES: the record is locked.
+void CarryChk();
+
+// One untouched record: STOCK as stored, then ACE, CATCH and CARRY grouped
+// in thousands, each right-aligned in 11 places, separated by blanks.
+std::string WarningLine(const std::string& stock, double ace, double catchFigure, double carry);
+
+// The heading the warning lines stand under.
+extern const char kWarningHeading[];
+
+// One client (or file) handled by a run and the warning lines of its untouched records.
+struct NotUpdatedEntry {
+  std::string fin;
+  std::vector<std::string> lines;
+  std::string file;  // the CSV file read; empty for the Vorn import
+};
+
+enum class ImportKind { Vorn, FishServe, Spreadsheet };
+
+// The lines of an entry's warning block (title, heading, warning lines);
+// empty when the entry has no warning lines.
+std::vector<std::string> WarningBlock(ImportKind kind, const NotUpdatedEntry& entry);
+
+// The run's block for UpdNotes.TXT, made at `made` `time`: an empty line, the
+// date, time and heading (`source` is the Vorn folder), then each entry, ending
+// in CR LF.
+std::string NotesBlock(ImportKind kind, const std::string& source, const std::vector<NotUpdatedEntry>& entries,
+                       rt::Date made, const std::string& time);
+
+}  // namespace client
