@@ -5,9 +5,11 @@
 // `answer` (1 = the first option).
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,7 +47,18 @@ class DataFolder : public ::testing::Test {
     rt::ErrorBlock(previousBlock_);
     util::SetPrompts(previousPrompts_);
     std::filesystem::current_path(saved_);
+    if (claimsPrivate_)
+      previousRuntimeDir_ ? ::setenv("XDG_RUNTIME_DIR", previousRuntimeDir_->c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
     std::filesystem::remove_all(dir_);
+  }
+  // Keeps the program's single-instance claims in the data folder, so that a
+  // copy started elsewhere on this machine cannot end the one under test.
+  void privateInstanceClaims() {
+    std::filesystem::create_directory(dir_ / "run");
+    std::filesystem::permissions(dir_ / "run", std::filesystem::perms::owner_all);
+    claimsPrivate_ = true;
+    if (const char* previous = ::getenv("XDG_RUNTIME_DIR")) previousRuntimeDir_ = previous;
+    ::setenv("XDG_RUNTIME_DIR", path("run").c_str(), 1);
   }
   // The folder with a final separator, as cDatapath holds it.
   std::string folder() const { return dir_.string() + "/"; }
@@ -65,6 +78,8 @@ class DataFolder : public ::testing::Test {
   std::filesystem::path saved_, dir_;
   util::Prompts previousPrompts_;
   rt::Value previousBlock_;
+  bool claimsPrivate_ = false;
+  std::optional<std::string> previousRuntimeDir_;
 };
 
 }  // namespace client::testing

@@ -36,6 +36,7 @@ class ProgramStart : public testing::DataFolder {
   void SetUp() override {
     pictures_ = QDir::current();
     DataFolder::SetUp();
+    privateInstanceClaims();
     rt::testing::FixClock(rt::Date::fromYmd(2026, 12, 14), "09:30:15");
     RegisterProgramResources(VARNHOLT_RESOURCES);
   }

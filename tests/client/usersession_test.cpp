@@ -6,7 +6,6 @@
 // everything as it was left.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QApplication>
 #include <QDir>
@@ -129,11 +128,7 @@ class UserSession : public testing::DataFolder {
   void SetUp() override {
     pictures_ = QDir::current();
     DataFolder::SetUp();
-    // A copy of the program started elsewhere on this machine would end this
-    // one: the session keeps its single-instance claims to itself.
-    std::filesystem::create_directory(path("run"));
-    std::filesystem::permissions(path("run"), std::filesystem::perms::owner_all);
-    ::setenv("XDG_RUNTIME_DIR", path("run").c_str(), 1);
+    privateInstanceClaims();
     RegisterProgramProcedures();
     RegisterProgramResources(VARNHOLT_RESOURCES);
   }
