@@ -132,14 +132,24 @@ class UserSession : public testing::DataFolder {
     RegisterProgramProcedures();
     RegisterProgramResources(VARNHOLT_RESOURCES);
   }
+  // The program's start procedures on the folder, up to its main window.
+  static kpcDlgPtr Start() {
+    dbeSys();
+    kpcDlgPtr main = StartProgram();
+    rt::gui::testing::PumpPending();
+    return main;
+  }
+  // Clicks the main window's "Setup FIN" and waits for the client window.
+  static QPointer<QWidget> OpenClientWindow(const kpcDlgPtr& main) {
+    Click(Button(main, "Setup FIN"));
+    return AwaitWindow("Client Data Edit");
+  }
   // Starts the program again on the folder, runs `check` with its tables
   // open, CLIENTS current, and leaves it.
   void Restart(const std::function<void()>& check) {
     rt::gui::testing::RunScenario([&] {
-      dbeSys();
-      kpcDlgPtr main = StartProgram();
+      kpcDlgPtr main = Start();
       ASSERT_TRUE(main);
-      rt::gui::testing::PumpPending();
       check();
       rt::DbCloseAll();
       main->destroy();
@@ -167,13 +177,9 @@ TEST_F(UserSession, AClientAndAStockAddedAreThereAfterTheProgramStartsAgain) {
   bool exitChosen = false, readBack = false;
   testing::MakeStocks(folder());  // the stock codes the stock window accepts
   rt::gui::testing::RunScenario([&] {
-    dbeSys();
-    kpcDlgPtr main = StartProgram();
+    kpcDlgPtr main = Start();
     ASSERT_TRUE(main);
-    rt::gui::testing::PumpPending();
-
-    Click(Button(main, "Setup FIN"));
-    QPointer<QWidget> clients = AwaitWindow("Client Data Edit");
+    QPointer<QWidget> clients = OpenClientWindow(main);
     ASSERT_FALSE(clients.isNull()) << "the client window opens";
     TypeInto(clients, {{Qt::Key_A}, {.text = "1234567"}, tab, tab, {.text = "Kahu Fishing Ltd"}, save});
     EXPECT_TRUE(AwaitText(clients, "Adding New Record", false)) << "PgDn saves the new client";
@@ -225,12 +231,9 @@ TEST_F(UserSession, AClientAndAStockAddedAreThereAfterTheProgramStartsAgain) {
 TEST_F(UserSession, ClosingTheMainWindowInTheMiddleOfAnAddAsksAndSavesTheClient) {
   bool asked = false, readBack = false;
   rt::gui::testing::RunScenario([&] {
-    dbeSys();
-    kpcDlgPtr main = StartProgram();
+    kpcDlgPtr main = Start();
     ASSERT_TRUE(main);
-    rt::gui::testing::PumpPending();
-    Click(Button(main, "Setup FIN"));
-    QPointer<QWidget> clients = AwaitWindow("Client Data Edit");
+    QPointer<QWidget> clients = OpenClientWindow(main);
     ASSERT_FALSE(clients.isNull());
     TypeInto(clients, {{Qt::Key_A}, {.text = "7654321"}, {Qt::Key_Tab}, {Qt::Key_Tab}, {.text = "Tui Trawling"}});
     ASSERT_TRUE(AwaitText(clients, "Tui Trawling"));
