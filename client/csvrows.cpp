@@ -12,8 +12,8 @@ std::string_view WithoutTrailingBlanks(std::string_view text) {
   return text;
 }
 
-CsvRow SplitRow(std::string_view line) {
-  CsvRow cells;
+CsvCells SplitRow(std::string_view line) {
+  CsvCells cells;
   line = WithoutTrailingBlanks(line);
   if (line.empty()) return cells;
   std::string cell;
@@ -34,8 +34,8 @@ CsvRow SplitRow(std::string_view line) {
 
 }  // namespace
 
-std::vector<CsvRow> CsvRows(std::string_view text) {
-  std::vector<CsvRow> rows;
+std::vector<CsvCells> CsvRows(std::string_view text) {
+  std::vector<CsvCells> rows;
   text = WithoutTrailingBlanks(text);
   while (!text.empty()) {
     const auto end = text.find('\n');

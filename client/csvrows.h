@@ -7,13 +7,13 @@
 
 namespace client {
 
-using CsvRow = std::vector<std::string>;
+using CsvCells = std::vector<std::string>;
 
 // `text` (LF or CR LF line ends) as rows of cells. Trailing blanks of the text
 // and of each row are dropped; an empty line is a row without cells; a comma
 // at the end of a row opens no further cell. A comma between double quotes
 // belongs to its cell ("1,500" is one cell); the quotes themselves are dropped.
-std::vector<CsvRow> CsvRows(std::string_view text);
+std::vector<CsvCells> CsvRows(std::string_view text);
 
 // A cell's number: leading blanks skipped, an optional sign, then digits with
 // an optional decimal point, commas between digits (thousands) skipped; read

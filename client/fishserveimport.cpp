@@ -28,13 +28,13 @@ std::string ShortYearText(rt::Date d) {
   return std::to_string(d.day()) + " " + kMonths[d.month() - 1] + " " + std::to_string(d.year());
 }
 
-std::optional<size_t> FindRow(const std::vector<CsvRow>& rows, auto matches) {
+std::optional<size_t> FindRow(const std::vector<CsvCells>& rows, auto matches) {
   for (size_t i = 0; i < rows.size(); ++i)
     if (rows[i].size() > 1 && matches(rows[i])) return i;
   return std::nullopt;
 }
 
-std::optional<size_t> FindColumn(const CsvRow& header, const std::string& text) {
+std::optional<size_t> FindColumn(const CsvCells& header, const std::string& text) {
   for (size_t i = 0; i < header.size(); ++i)
     if (Contains(header[i], text)) return i;
   return std::nullopt;
@@ -42,12 +42,12 @@ std::optional<size_t> FindColumn(const CsvRow& header, const std::string& text) 
 
 // Where the FIN stands: the "Client Number" row's second cell (its first when
 // that is blank), else a first cell above eight million.
-std::optional<std::pair<size_t, std::string>> FindFin(const std::vector<CsvRow>& rows) {
-  if (auto row = FindRow(rows, [](const CsvRow& r) { return Contains(r[0], "Client Number"); })) {
-    const CsvRow& r = rows[*row];
+std::optional<std::pair<size_t, std::string>> FindFin(const std::vector<CsvCells>& rows) {
+  if (auto row = FindRow(rows, [](const CsvCells& r) { return Contains(r[0], "Client Number"); })) {
+    const CsvCells& r = rows[*row];
     return std::pair{*row, rt::AllTrim(r[1]).empty() ? r[0] : r[1]};
   }
-  if (auto row = FindRow(rows, [](const CsvRow& r) { return CellNumber(r[0]) > 8000000; }))
+  if (auto row = FindRow(rows, [](const CsvCells& r) { return CellNumber(r[0]) > 8000000; }))
     return std::pair{*row, rows[*row][0]};
   return std::nullopt;
 }
@@ -58,7 +58,7 @@ bool IsSevenDigitFin(const std::string& text) {
   return text.size() == 7 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-FishServeReport ReadFishServeReport(const std::vector<CsvRow>& rows, rt::Date yearStart) {
+FishServeReport ReadFishServeReport(const std::vector<CsvCells>& rows, rt::Date yearStart) {
   FishServeReport report;
   const std::string firstCell = rows.empty() || rows[0].empty() ? "" : rows[0][0];
   if (rows.size() < kLeastRows || !Contains(Upper(firstCell), "ACE REGISTER REPORT")) {
@@ -77,12 +77,12 @@ FishServeReport ReadFishServeReport(const std::vector<CsvRow>& rows, rt::Date ye
   }
   if (fin->first + 1 < rows.size() && !rows[fin->first + 1].empty()) report.newClientName = rows[fin->first + 1][0];
 
-  const auto headerRow = FindRow(rows, [](const CsvRow& r) { return r[0] == "Stock"; });
+  const auto headerRow = FindRow(rows, [](const CsvCells& r) { return r[0] == "Stock"; });
   if (!headerRow || *headerRow == 0 || *headerRow + 1 >= rows.size()) {
     report.stop = {"Cannot find column Headers"};
     return report;
   }
-  const CsvRow& header = rows[*headerRow];
+  const CsvCells& header = rows[*headerRow];
   const auto year = FindColumn(header, "Fishing Year");
   const auto ace = FindColumn(header, "Total ACE");
   auto catchColumn = FindColumn(header, "Reported Catch");
@@ -100,7 +100,7 @@ FishServeReport ReadFishServeReport(const std::vector<CsvRow>& rows, rt::Date ye
   const size_t needed = std::max({*year, *ace, *catchColumn}) + 1;
   const size_t dataLength = rows[*headerRow + 1].size();
   for (size_t i = *headerRow + 1; i < rows.size() && !rows[i].empty() && rows[i].size() >= dataLength; ++i) {
-    const CsvRow& row = rows[i];
+    const CsvCells& row = rows[i];
     if (row.size() != header.size() || row.size() < needed) {
       report.notImported.push_back("row " + std::to_string(i + 1) + ": " + row[0]);
       continue;

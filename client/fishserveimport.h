@@ -33,6 +33,6 @@ bool IsSevenDigitFin(const std::string& text);
 // A stock row is taken when its year cell contains the year start as "1 Oct
 // 2008" or "01/10/2008" and its ACE or catch is above 0; the first row shorter
 // than the first data row ends the stock rows.
-FishServeReport ReadFishServeReport(const std::vector<CsvRow>& rows, rt::Date yearStart);
+FishServeReport ReadFishServeReport(const std::vector<CsvCells>& rows, rt::Date yearStart);
 
 }  // namespace client

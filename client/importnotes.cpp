@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "client/recordfile.h"
+#include "library/util/csvexport.h"
 #include "library/util/numbers.h"
+#include "runtime/core/array.h"
 #include "runtime/table/tablefunctions.h"
 
 namespace client {
@@ -58,6 +60,19 @@ std::string NotesBlock(ImportKind kind, const std::string& source, const std::ve
   }
   if (!notes.ends_with("\r\n")) notes += "\r\n";
   return notes;
+}
+
+bool WriteNotUpdated(const std::vector<UntouchedRecord>& records) {
+  const auto titles = rt::NewArray({rt::Value(rt::NewArray({"Things not updated"})), rt::Value(rt::NewArray({""})),
+                                    rt::Value(rt::NewArray({"FIN", "Stock", "ACE", "Catch", "Carry", "TAC ACE"}))});
+  rt::ValueList rows;
+  for (const auto& r : records)
+    rows.emplace_back(rt::Value(rt::NewArray({r.fin, r.stock, rt::Value::number(r.ace, 0),
+                                            rt::Value::number(r.catchFigure, 0), rt::Value::number(r.carry, 0),
+                                            rt::Value::number(r.tacAce, 0)})));
+  const std::string file = "NotUpdated.csv";
+  return Ar2CSVFile(file, rt::Value(titles), rt::Value(false), rt::Value(false)) &&
+         Ar2CSVFile(file, rt::Value(rt::NewArray(std::move(rows))), rt::Value(true), rt::Value(true));
 }
 
 }  // namespace client

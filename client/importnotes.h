@@ -44,4 +44,15 @@ std::vector<std::string> WarningBlock(ImportKind kind, const NotUpdatedEntry& en
 std::string NotesBlock(ImportKind kind, const std::string& source, const std::vector<NotUpdatedEntry>& entries,
                        rt::Date made, const std::string& time);
 
+// A record a Vorn run left untouched.
+struct UntouchedRecord {
+  std::string fin, stock;
+  double ace = 0, catchFigure = 0, carry = 0, tacAce = 0;
+};
+
+// Writes NotUpdated.csv in the current folder anew: a title row, an empty
+// row, the column titles, then one row per record; offers to open it. False
+// when the file could not be written.
+bool WriteNotUpdated(const std::vector<UntouchedRecord>& records);
+
 }  // namespace client

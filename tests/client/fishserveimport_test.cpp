@@ -10,10 +10,10 @@ const rt::Date kYearStart = rt::Date::fromYmd(2008, 10, 1);
 TEST(CsvRows, QuotesKeepCommasAndLineEndsMayMix) {
   const auto rows = CsvRows("a,\"1,500\",b,\r\n\r\n x , y  \n\"q\"\"\",z   \n  ");
   ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(rows[0], (CsvRow{"a", "1,500", "b"}));
+  EXPECT_EQ(rows[0], (CsvCells{"a", "1,500", "b"}));
   EXPECT_TRUE(rows[1].empty());
-  EXPECT_EQ(rows[2], (CsvRow{" x ", " y"}));
-  EXPECT_EQ(rows[3], (CsvRow{"q", "z"}));
+  EXPECT_EQ(rows[2], (CsvCells{" x ", " y"}));
+  EXPECT_EQ(rows[3], (CsvCells{"q", "z"}));
 }
 
 TEST(CellNumber, LeadingNumberWithThousandsCommas) {

@@ -63,5 +63,14 @@ TEST_F(UpdateNotes, RunsOfTheThreeImportsAppendedByteForByte) {
   EXPECT_GOLDEN(bytes.str(), "client/UpdNotes.TXT");
 }
 
+TEST_F(UpdateNotes, NotUpdatedListWrittenByteForByte) {
+  ASSERT_TRUE(WriteNotUpdated({{"1234567", "SNA1      ", 12345, 1000, 0, 12000},
+                               {"7654321", "TAR1, \"x\"", 0, 250, -40, 0}}));
+  std::ifstream in(path("NotUpdated.csv"), std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  EXPECT_GOLDEN(bytes.str(), "client/NotUpdated.csv");
+}
+
 }  // namespace
 }  // namespace client
