@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/timedrun.h"
 #include "runtime/graphics/guifont.h"
 #include "runtime/graphics/guipresspace.h"
 #include "runtime/print/guiprinter.h"
@@ -113,28 +114,15 @@ BENCHMARK(BM_PresSpaceReport)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_SegmentsReport)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_PlainQPainterReport)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-// Keeps the time per iteration of each benchmark for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) times[run.run_name.function_name] = run.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double plain = reporter.times["BM_PlainQPainterReport"];
+  std::map<std::string, double> times = bench::RunTimedBenchmarks(&argc, argv);
+  const double plain = times["BM_PlainQPainterReport"];
   for (const char* name : {"BM_PresSpaceReport", "BM_SegmentsReport"}) {
-    const double ours = reporter.times[name];
+    const double ours = times[name];
     if (ours > 0 && plain > 0) std::printf("%s / plain QPainter: %.2f (goal < 1.5)\n", name, ours / plain);
   }
-  benchmark::Shutdown();
   return 0;
 }

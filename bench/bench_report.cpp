@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/timedrun.h"
 #include "client/acereport.h"
 #include "library/print/kpcprn3.h"
 #include "library/util/numbers.h"
@@ -117,25 +118,13 @@ void BM_PlainQPainterReport(benchmark::State& state) {
 BENCHMARK(BM_EngineReport)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_PlainQPainterReport)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) times[run.run_name.function_name] = run.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ours = reporter.times["BM_EngineReport"];
-  const double plain = reporter.times["BM_PlainQPainterReport"];
+  std::map<std::string, double> times = bench::RunTimedBenchmarks(&argc, argv);
+  const double ours = times["BM_EngineReport"];
+  const double plain = times["BM_PlainQPainterReport"];
   if (ours > 0 && plain > 0) std::printf("engine report / plain QPainter: %.2f (goal <= 1.5)\n", ours / plain);
-  benchmark::Shutdown();
   return 0;
 }
