@@ -8,7 +8,9 @@
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/core/compare.h"
+#include "runtime/graphics/guipresspace.h"
 #include "runtime/gui/controls/guistatic.h"
+#include "runtime/gui/fonts.h"
 #include "runtime/os/winapi/sound.h"
 
 namespace {
@@ -302,6 +304,39 @@ Value kpcMenuMgr::getInum(const Value& cItemId) const {
   return Value(rt::NewArray({Value(item->menuId), Value(item->position), item->action}));
 }
 
+void kpcMenuMgr::calcBarItem(int nItem, const Value& aDims, kpcMenuBar& oMbar) {
+  if (!aDims.isArray() || aDims.array()->size() < 2) return;
+  std::string caption;
+  CaptionText(oMbar.getItem(nItem), caption);
+  std::erase(caption, '~');
+  aDims.array()->at(1) = Value(double(rt::gui::TextWidth(oMenuFont, caption)));
+  aDims.array()->at(2) = Value(rt::gui::TextWidth(oMenuFont, "x") + 2 * nItemSpacing);
+}
+
+void kpcMenuMgr::drawBarItem(const Value& oPS, const Value& aInfo, kpcMenuBar& oMbar) {
+  auto ps = oPS.isObject() ? std::dynamic_pointer_cast<rt::GuiPresSpace>(oPS.object()) : nullptr;
+  if (!ps || !aInfo.isArray() || !aInfo.array()->get(4).isArray()) return;
+  const rt::Array& info = *aInfo.array();
+  const int n = int(info.get(1).numOr(0));
+  const int state = int(info.get(3).numOr(0));
+  if (n < 1 || oMbar.aMenus.size() < size_t(n)) return;
+  const rt::Array& rect = *info.get(4).array();
+  const double x1 = rect.get(1).numOr(0), y1 = rect.get(2).numOr(0), x2 = rect.get(3).numOr(0),
+               y2 = rect.get(4).numOr(0);
+  ps->setAttrArea(Value(rt::NewArray({(state & rt::gui::MenuBase::kStateSelected) ? nMainBarHiLite : Value(-53)})));
+  ps->box(x1, y1, x2, y2, 1);
+  const Value item = oMbar.getItem(n);
+  std::string caption;
+  CaptionText(item, caption);
+  const bool isItem = item.isArray() && item.array()->get(1).isText();
+  Value colour = oMbar.aItemClr[n - 1];
+  if (state & rt::gui::MenuBase::kStateDisabled)
+    colour = nDisableClr;
+  else if (!isItem && oMbar.aMenus[n - 1].isObject())
+    if (auto sub = std::dynamic_pointer_cast<kpcMenu>(oMbar.aMenus[n - 1].object())) colour = sub->nCaptionClr;
+  DrawMenuCaption(*ps, caption, oMenuFont, colour, x1 + nItemSpacing, y1, y2);
+}
+
 std::shared_ptr<kpcMenuBar> kpcMenuMgr::menuBar() const {
   return aMenus.empty() ? nullptr : std::dynamic_pointer_cast<kpcMenuBar>(aMenus.front().menu);
 }
@@ -325,6 +360,17 @@ kpcMenuMgrPtr kpMMgr(const Value& oDlg, const Value& oStatBar, const Value& lOwn
     raw->barcap(int(args.empty() ? 0 : args[0].numOr(0)));
     return Value();
   }));
+  if (manager->lOwnerDraw) {
+    kpcMenuBar* rawBar = bar.get();
+    bar->onMeasureItem = Value(rt::NewBlock([raw, rawBar](rt::ValueList& args) {
+      raw->calcBarItem(int(args.at(0).numOr(0)), args.at(1), *rawBar);
+      return Value();
+    }));
+    bar->onDrawItem = Value(rt::NewBlock([raw, rawBar](rt::ValueList& args) {
+      raw->drawBarItem(args.at(0), args.at(1), *rawBar);
+      return Value();
+    }));
+  }
   manager->aMenus.push_back({"mainbar", bar});
   manager->oMsgBar = oStatBar;
   return manager;

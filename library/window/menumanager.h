@@ -88,6 +88,10 @@ class kpcMenuMgr : public std::enable_shared_from_this<kpcMenuMgr> {
   std::shared_ptr<rt::gui::MenuBase> getMenuObj(const std::string& cMenuId) const;
   // {menu id, position, action} of the first item with id cItemId; NIL when none.
   rt::Value getInum(const rt::Value& cItemId) const;
+  // Owner drawing of the bar's entries: the size of entry nItem into aDims
+  // {width, height}, and its painting on oPS ({item, action, state, rect}).
+  void calcBarItem(int nItem, const rt::Value& aDims, kpcMenuBar& oMbar);
+  void drawBarItem(const rt::Value& oPS, const rt::Value& aInfo, kpcMenuBar& oMbar);
   // The menu bar ("mainbar").
   std::shared_ptr<kpcMenuBar> menuBar() const;
   // Destroys the menu bar with its menus and drops the registries.

@@ -13,6 +13,7 @@
 #include "runtime/core/value.h"
 #include "runtime/gui/controls/guimenu.h"
 #include "runtime/gui/controls/guimenubar.h"
+#include "runtime/graphics/guipresspace.h"
 #include "runtime/gui/guibitmap.h"
 
 class kpcMenuMgr;
@@ -53,6 +54,8 @@ class kpcMenu : public rt::GuiMenu {
   bool delItem(int nItemIndex);
   // Owner drawing: fills aDims {width, height} for item nItem.
   void measureItem(int nItem, const rt::Value& aDims) override;
+  // Owner drawing: paints item aInfo[1] on oPS ({item, action, state, {x1, y1, x2, y2}}).
+  void drawItem(const rt::Value& oPS, const rt::Value& aInfo) override;
 
  private:
   // The image an item takes, null for none; turns lImg on for one.
@@ -71,6 +74,11 @@ class kpcMenuBar : public rt::GuiMenuBar {
   std::vector<rt::Value> aItems;
   std::vector<rt::Value> aItemClr;
 };
+
+// Draws a menu caption in font and colour inside the box from x1 between y1
+// and y2: its "~" not shown, the letter after it underlined.
+void DrawMenuCaption(rt::GuiPresSpace& ps, const std::string& caption, const std::string& font,
+                     const rt::Value& colour, double x1, double y1, double y2);
 
 // The caption text of an item definition: the caption itself, a submenu's
 // title, or empty when it has none (separators).

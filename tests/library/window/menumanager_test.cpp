@@ -7,7 +7,9 @@
 
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
+#include "runtime/graphics/guipresspace.h"
 #include "runtime/gui/controls/guistatic.h"
+#include "runtime/gui/fonts.h"
 #include "tests/runtime/gui/harness.h"
 
 namespace {
@@ -122,6 +124,40 @@ TEST(MenuManager, TheProcessWideManagerIsSetOnceAndRead) {
     kpcMenuMgrPtr mm = kpMMgr(Value(dialog));
     EXPECT_EQ(kpGetMMO(mm), mm);
     EXPECT_EQ(kpGetMMO(), mm);
+    dialog->destroy();
+  });
+}
+
+TEST(OwnerDrawnMenu, ItemsMeasureTheirCaptionAndMargins) {
+  RunScenario([] {
+    auto dialog = MakeDialog();
+    kpcMenuMgrPtr mm = kpMMgr(Value(dialog), Value(), true);
+    auto file = mm->addSubMenu("mainbar", "~File", "file");
+    const Value separator(rt::NewArray({Value(), Value(), 4, 0}));
+    mm->addMenuItem("file", {}, separator.array());
+    mm->addMenuItem("file", {}, Item("~Open\tCtrl+O"));
+    mm->addMenuItem("file", {}, rt::NewArray({Value(), Value(), 4, 0}));
+    mm->addMenuItem("file", {}, rt::NewArray({Value(7)}));
+    file->nFontWd = 5;
+    file->nFontHt = 13;
+    file->nItemWdPx = 0;
+    auto measure = [&](int n) {
+      rt::ArrayPtr dims = rt::NewArray({0, 0});
+      file->measureItem(n, Value(dims));
+      return std::pair{dims->at(1).num(), dims->at(2).num()};
+    };
+    const double w = rt::gui::TextWidth(mm->oMenuFont, "OpenCtrl+O");
+    EXPECT_EQ(measure(1), (std::pair{0.0, 4.5})) << "a separator before any text is 0 wide";
+    EXPECT_EQ(measure(2), (std::pair{w + 8 * 5 + 3 * 4.5, 13 + 9.0})) << "without the ~ and the Tab";
+    EXPECT_EQ(measure(3), (std::pair{w + 53.5, 4.5})) << "as wide as the widest item";
+    EXPECT_EQ(measure(4), (std::pair{w + 53.5 + 4 * 4.5 + 8 * 5, 22.0})) << "a caption that is no text";
+
+    auto page = std::make_shared<rt::GuiBitmap>();
+    ASSERT_TRUE(page->make(200, 22));
+    auto space = std::make_shared<rt::GuiPresSpace>();
+    ASSERT_TRUE(space->create(page->drawingSurface(), 200, 22));
+    for (int n = 1; n <= 4; ++n)  // every kind of item paints
+      file->drawItem(Value(space), Value(rt::NewArray({n, 3, 1, rt::NewArray({0, 0, 200, 22})})));
     dialog->destroy();
   });
 }
