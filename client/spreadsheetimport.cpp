@@ -1,0 +1,86 @@
+#include "client/spreadsheetimport.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+#include "client/fishserveimport.h"
+#include "runtime/core/text.h"
+
+namespace client {
+
+namespace {
+
+constexpr size_t kLeastRows = 4;
+constexpr double kLeastFin = 8400000;
+constexpr size_t kLeastCells = 3;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const auto end = text.find('\n', start);
+    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string WithoutBlanks(std::string text) {
+  std::erase(text, ' ');
+  return text;
+}
+
+bool IsHeader(const CsvCells& row) {
+  if (row.size() < 2) return false;
+  std::string first = row[0].substr(0, 5);
+  for (char& c : first) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return first == "STOCK";
+}
+
+double Cell(const CsvCells& row, size_t i) { return i < row.size() ? CellNumber(row[i]) : 0; }
+
+}  // namespace
+
+SpreadsheetSheet ReadSpreadsheet(const std::string& text) {
+  SpreadsheetSheet sheet;
+  const auto rows = CsvRows(text);
+  if (rows.size() < kLeastRows || rows[0].empty() || CellNumber(rows[0][0]) < kLeastFin) {
+    sheet.stop = {"Not in standard form", "First line needs to be FIN,Name",
+                  "Second line is headers'Stock,ACE,Catch,Carry,TACCACE'",
+                  "Third and subsequent lines contain Stock,ACE,Catch,Carry,TACCACE",
+                  "Carry and TACCACE column may be left blank"};
+    return sheet;
+  }
+  if (!IsSevenDigitFin(rows[0][0])) {
+    sheet.stop = {"Not in standard form", "The FIN '" + rows[0][0] + "' is not 7 digits"};
+    return sheet;
+  }
+  sheet.fin = rows[0][0];
+  if (rows[0].size() > 1) sheet.newClientName = rows[0][1];
+  const auto header = std::find_if(rows.begin(), rows.end(), IsHeader);
+  if (header == rows.end()) {
+    sheet.stop = {"Cannot find column Headers"};
+    return sheet;
+  }
+  const auto lines = Lines(text);
+  for (auto row = header + 1; row != rows.end() && row->size() >= kLeastCells; ++row) {
+    const size_t index = row - rows.begin();
+    const std::string listed = "Line " + std::to_string(index + 1) + ": " + lines[index];
+    if (row->size() > header->size()) {
+      sheet.notImported.push_back(listed);
+      continue;
+    }
+    SpreadsheetStock stock{WithoutBlanks((*row)[0]), Cell(*row, 1), Cell(*row, 2), Cell(*row, 3), Cell(*row, 4)};
+    if (!stock.stock.empty() && (stock.ace > 0 || stock.catchFigure > 0))
+      sheet.stocks.push_back(std::move(stock));
+    else if (!rt::AllTrim(lines[index]).empty())
+      sheet.excluded.push_back(listed);
+  }
+  return sheet;
+}
+
+}  // namespace client

@@ -1,0 +1,59 @@
+#include "client/spreadsheetimport.h"
+
+#include <gtest/gtest.h>
+
+namespace client {
+namespace {
+
+TEST(Spreadsheet, StockRowsTakenExcludedAndOfTheWrongLength) {
+  const auto sheet = ReadSpreadsheet(
+      "8412345,Northern Catch Company\r\n"
+      "notes above the header\r\n"
+      "Stock Code,ACE,Catch,Carry,TACCACE\r\n"
+      "SNA 1,\"1,500\",200,20,1400\r\n"
+      "TAR1,100,50\n"
+      "GUR1,0,0,5,5\r\n"
+      "BCO1,1,200,2,3,4,5\r\n"
+      ",100,50\r\n"
+      "end,1\r\n"
+      "LIN1,100,50\r\n");
+  ASSERT_TRUE(sheet.stop.empty());
+  EXPECT_EQ(sheet.fin, "8412345");
+  EXPECT_EQ(sheet.newClientName, "Northern Catch Company");
+  ASSERT_EQ(sheet.stocks.size(), 2u);
+  EXPECT_EQ(sheet.stocks[0].stock, "SNA1");
+  EXPECT_EQ(sheet.stocks[0].ace, 1500);
+  EXPECT_EQ(sheet.stocks[0].carry, 20);
+  EXPECT_EQ(sheet.stocks[0].tacAce, 1400);
+  EXPECT_EQ(sheet.stocks[1].stock, "TAR1");
+  EXPECT_EQ(sheet.stocks[1].carry, 0);
+  EXPECT_EQ(sheet.excluded, (std::vector<std::string>{"Line 6: GUR1,0,0,5,5", "Line 8: ,100,50"}));
+  EXPECT_EQ(sheet.notImported, (std::vector<std::string>{"Line 7: BCO1,1,200,2,3,4,5"}));
+}
+
+TEST(Spreadsheet, FileChecks) {
+  const std::string rest = "Stock,ACE,Catch\r\nSNA1,1,2\r\nTAR1,1,2\r\n";
+  const struct {
+    std::string text;
+    std::string stopLine;  // second line of the box, "" when read
+  } cases[] = {
+      {"8400000,A\r\n" + rest, ""},
+      {"8399999,A\r\n" + rest, "First line needs to be FIN,Name"},
+      {"8400000,A\r\nStock,ACE,Catch\r\nSNA1,1,2\r\n", "First line needs to be FIN,Name"},
+      {"84000001,A\r\n" + rest, "The FIN '84000001' is not 7 digits"},
+      {"8400000 ,A\r\n" + rest, "The FIN '8400000 ' is not 7 digits"},
+      {"8400000,A\r\nx\r\ny\r\nz\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    const auto sheet = ReadSpreadsheet(c.text);
+    if (c.stopLine.empty() && c.text.find("Stock") == std::string::npos)
+      EXPECT_EQ(sheet.stop, (std::vector<std::string>{"Cannot find column Headers"}));
+    else if (c.stopLine.empty())
+      EXPECT_TRUE(sheet.stop.empty()) << c.text;
+    else
+      EXPECT_EQ(sheet.stop.size() > 1 ? sheet.stop[1] : "", c.stopLine) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace client
