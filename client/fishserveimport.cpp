@@ -1,8 +1,6 @@
 #include "client/fishserveimport.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdio>
 #include <optional>
 
 #include "client/recordfile.h"
@@ -15,11 +13,6 @@ namespace {
 constexpr size_t kLeastRows = 7;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // "1 Oct 2008": the day without a leading zero, the month's first three letters.
 std::string ShortYearText(rt::Date d) {
@@ -61,7 +54,7 @@ bool IsSevenDigitFin(const std::string& text) {
 FishServeReport ReadFishServeReport(const std::vector<CsvCells>& rows, rt::Date yearStart) {
   FishServeReport report;
   const std::string firstCell = rows.empty() || rows[0].empty() ? "" : rows[0][0];
-  if (rows.size() < kLeastRows || !Contains(Upper(firstCell), "ACE REGISTER REPORT")) {
+  if (rows.size() < kLeastRows || !Contains(rt::Upper(firstCell), "ACE REGISTER REPORT")) {
     report.stop = {"Not in standard form", "First line needs to contain 'ACE Register Report'", "It is " + firstCell};
     return report;
   }

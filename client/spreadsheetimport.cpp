@@ -1,8 +1,6 @@
 #include "client/spreadsheetimport.h"
 
 #include <algorithm>
-#include <cctype>
-#include <optional>
 
 #include "client/fishserveimport.h"
 #include "runtime/core/text.h"
@@ -35,10 +33,7 @@ std::string WithoutBlanks(std::string text) {
 }
 
 bool IsHeader(const CsvCells& row) {
-  if (row.size() < 2) return false;
-  std::string first = row[0].substr(0, 5);
-  for (char& c : first) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return first == "STOCK";
+  return row.size() > 1 && rt::Upper(row[0]).starts_with("STOCK");
 }
 
 double Cell(const CsvCells& row, size_t i) { return i < row.size() ? CellNumber(row[i]) : 0; }
