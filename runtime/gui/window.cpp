@@ -388,6 +388,8 @@ void Window::keyboard(const Value& key) {
   if (code == key::kTab || code == key::kShiftTab) tabFocus(code == key::kTab);
 }
 
+bool Window::nativeUsesKey(int key) const { return NativeKeepsKey(keyUse_, key); }
+
 void Window::defaultKey(int key) {
   std::optional<KeyPress> press = KeyPressOf(key);
   if (!press) return;

@@ -131,6 +131,9 @@ class Window : public Object, public EventOwner {
   // Hands `key` to the native control for its own handling: typing,
   // stepping, a list's wrap, moving a list's selection or an edit's cursor.
   void defaultKey(int key);
+  // True when the native control uses `key` itself (moves a list's mark,
+  // types into an edit): what keyboard() with no slot hands back.
+  bool nativeUsesKey(int key) const;
   // Hands a left click at `pos` to the native control, which toggles,
   // activates or takes the focus as a click does.
   void defaultClick(Point pos);

@@ -38,6 +38,7 @@ QWidget* GuiListBox::makeWidget(QWidget* parentWidget) {
     std::lock_guard lock(itemsMutex_);
     list->addItems(toQt(items_));
   }
+  if (adjustHeight) fitWholeItems(list);
   auto weak = weak_from_this();
   QObject::connect(list, &QListWidget::itemSelectionChanged, [weak, list] {
     auto self = std::static_pointer_cast<GuiListBox>(gui::HoldOnQt(weak));
@@ -57,6 +58,17 @@ QWidget* GuiListBox::makeWidget(QWidget* parentWidget) {
       self->post(gui::event::kItemSelected, list->row(item) + 1);
   });
   return list;
+}
+
+void GuiListBox::fitWholeItems(QListWidget* list) {
+  applyPresParams(list);  // the item height follows the font
+  const int frame = 2 * list->frameWidth();
+  const int row = list->count() > 0 ? list->sizeHintForRow(0) : list->fontMetrics().height();
+  const gui::Size size = currentSize();
+  if (row <= 0 || size.h <= frame + row) return;
+  const int fitted = frame + (size.h - frame) / row * row;
+  const gui::Point pos = currentPos();
+  cacheGeometry({pos.x, pos.y + size.h - fitted}, {size.w, fitted});
 }
 
 void GuiListBox::pushItems() {

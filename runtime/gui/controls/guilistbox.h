@@ -8,6 +8,8 @@
 
 #include "runtime/gui/controls/itemwindow.h"
 
+class QListWidget;
+
 namespace rt {
 
 class GuiListBox : public gui::ItemWindow {
@@ -24,6 +26,8 @@ class GuiListBox : public gui::ItemWindow {
   int markMode = kSingle;
   bool horizScroll = false;
   bool vertScroll = true;
+  // The box shrinks to show whole items only; its top edge stays.
+  bool adjustHeight = false;
 
   // Adds an item at the end and returns its number.
   int addItem(const std::string& text);
@@ -51,6 +55,8 @@ class GuiListBox : public gui::ItemWindow {
  private:
   // Pushes the item texts to the native list. Qt thread work is queued.
   void pushItems();
+  // Takes the height of whole items (adjustHeight). Qt thread.
+  void fitWholeItems(QListWidget* list);
 
   std::vector<int> marked_;  // 1-based, kept in step with the native list
 };
