@@ -141,6 +141,7 @@ void Window::markDestroyed() {
   }
   for (auto& child : children) child->markDestroyed();
   released();
+  quit = Value();
 }
 
 void Window::destroy() {

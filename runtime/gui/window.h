@@ -80,6 +80,9 @@ class Window : public Object, public EventOwner {
   Value onPaint;
   // Block that checks an edit control's value, evaluated with (self).
   Value validate;
+  // Free slot the program keeps its own objects in (a window's focused
+  // free-standing control, a static's parts); dropped when the window goes.
+  Value quit;
 
   // Evaluates `validate` with this control: true when it accepts (or there is none).
   bool validateData();

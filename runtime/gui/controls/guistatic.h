@@ -47,8 +47,6 @@ class GuiStatic : public gui::Window {
   bool autoSize = false;  // the static takes the size its caption needs
   // Text, a resource number (icon, bitmap) or system icon number, or a GuiBitmap.
   Value caption;
-  // Free slot the program keeps its own objects in.
-  Value quit;
 
   // Shows a new caption. Any thread may call it (a report thread updates
   // its dialog's texts); colours and fonts change safely the same way, with
