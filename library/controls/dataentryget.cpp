@@ -2,6 +2,8 @@
 
 #include "library/controls/factory.h"
 #include "library/controls/fieldcalendar.h"
+#include "library/controls/fieldlist.h"
+#include "library/controls/pushbuttons.h"
 #include "library/controls/gridcoords.h"
 #include "library/controls/librarydefaults.h"
 #include "runtime/core/array.h"
@@ -19,6 +21,50 @@ namespace key = rt::gui::key;
 
 constexpr double kFieldPixelsHigh = 20;
 constexpr int kAltDown = key::kAlt + key::kDown;
+constexpr int kButtonPixels = 16;  // the arrow button's strip at the field's right
+constexpr double kScrollBarColumns = 1.8;
+
+// Rows of the list for each item: fewer items, more room each.
+double ListRowFactor(std::size_t items) { return items < 4 ? 0.91 : items < 8 ? 0.86 : 0.76; }
+
+bool IsEmptyArg(const Value& v) { return v.isNil() || (v.isNumber() && v.num() == 0); }
+
+// The pick list's arguments for a field at `grid`, or nothing without items.
+std::optional<ListBoxArgs> PickListArgs(const DEgetArgs& a, const GridRect& grid, const Placement& place) {
+  const std::size_t items = a.aPicklist.isArray() ? a.aPicklist.array()->size() : 0;
+  if (items == 0) return std::nullopt;
+  const std::string coords = a.oDlg ? a.oDlg->cCoords : "rc";
+  const bool pixels = IsPixelMode(coords);
+  const double fitted = std::max(std::min(items * ListRowFactor(items), 10.0), 2.0);
+  const auto given = [pixels](const Value& v) { return pixels ? !IsEmptyArg(v) : !v.isNil(); };
+  ListBoxArgs list;
+  list.nRowHt = given(a.nListHt) ? a.nListHt.num() / (pixels ? kRowPixels : 1) : fitted;
+  list.nCol = given(a.nListCol) ? a.nListCol.num() / (pixels ? kColumnPixels : 1) : grid.col;
+  double width = given(a.nListWd) ? a.nListWd.num() / (pixels ? kColumnPixels : 1) : grid.colWd;
+  if (!given(a.nListRow)) {
+    list.nRow = grid.row + 1;
+  } else if (!pixels) {
+    list.nRow = a.nListRow.num();
+  } else if (coords.find("ulpx") != std::string::npos) {
+    list.nRow = a.nListRow.num() / kRowPixels + 1;
+  } else {
+    list.nRow = (place.parentHeight() - a.nListRow.num()) / kRowPixels - list.nRowHt.num() + 1;
+  }
+  const bool scrolls = list.nRowHt.num() < items * ListRowFactor(items);
+  if (scrolls) width += kScrollBarColumns;
+  list.nColWd = width;
+  list.aArray = a.aPicklist;
+  list.cMode = "s";
+  list.oParent = place.parent();
+  list.lVscroll = scrolls;
+  list.cCompname = a.cCompname;
+  list.lVisible = false;
+  list.lAdjHt = a.lAdjHt;
+  list.lWrap = a.lWrap;
+  list.lClick = a.lClick;
+  list.lOvdPx = true;
+  return list;
+}
 
 // The field's place on the grid: its row, first column, row height and width.
 GridRect FieldGrid(const DEgetArgs& a, const Placement& place) {
@@ -46,11 +92,16 @@ struct kpcDEget::Built {
   PixelRect rect;
   Value viewColours;
 
+  std::optional<ListBoxArgs> list;
+
   explicit Built(const DEgetArgs& a)
       : place(a.oParent, Value(true)),
         grid(FieldGrid(a, place)),
         rect(place.rect(grid.row, grid.col, grid.rowHt, grid.colWd)),
-        viewColours(ColourPair(a.aViewClr, kViewBackground, true)) {}
+        viewColours(ColourPair(a.aViewClr, kViewBackground, true)),
+        list(PickListArgs(a, grid, place)) {
+    if (list) rect.width += kButtonPixels;  // the text keeps its width beside the button
+  }
 };
 
 kpcDEget::kpcDEget(const DEgetArgs& a) : kpcDEget(a, Built(a)) {}
@@ -74,6 +125,8 @@ kpcDEget::kpcDEget(const DEgetArgs& a, const Built& b)
   bValid = a.bValid;
   bWhen = a.bWhen;
   lAutoOpen = a.lAutoOpen.logicalOr(true);
+  lIseek = a.lIseek.logicalOr(false);
+  listArgs_ = b.list;
   lAutoTab = a.lAutoTab.logicalOr(a.oDlg && a.oDlg->lAutoTab);
   if (a.oDlg) {
     cEuro = a.oDlg->cEuro;
@@ -100,8 +153,48 @@ bool kpcDEget::create() {
   editor->cOriginal = std::string(1, ' ');
   if (!kpcGetUtil::create()) return false;
   SetEditBuffer(Get->buffer());
+  if (listArgs_) makePickList();
   configure();
   return true;
+}
+
+void kpcDEget::makePickList() {
+  std::weak_ptr<rt::Object> weakSelf = weak_from_this();
+  auto withField = [weakSelf](auto act) {
+    return Value(rt::NewBlock([weakSelf, act](rt::ValueList& args) {
+      if (auto field = std::dynamic_pointer_cast<kpcDEget>(weakSelf.lock())) act(*field, args);
+      return Value();
+    }));
+  };
+  auto list = kpListBox(*listArgs_);
+  aItems = listArgs_->aArray;
+  listArgs_.reset();
+  list->onItemSelected = withField([](kpcDEget& f, rt::ValueList&) { f.keyboard(Value(key::kEnter)); });
+  list->onKillInputFocus = withField([](kpcDEget& f, rt::ValueList&) {
+    if (!f.lListVisible) return;  // closed already (Esc, Enter): it did not close itself
+    if (auto box = f.oListBox.as<kpcListBox>()) box->hide();
+    f.lListVisible = false;
+    f.lAutoClosed = true;
+  });
+  list->onKeyboard = withField([](kpcDEget& f, rt::ValueList& args) {
+    f.restartTimer();
+    if (f.lIseek && !args.empty()) kpmListKeys(f, rt::gui::WholeKey(args[0]), f.lIsrch);
+  });
+  oListBox = Value(list);
+  lUseList = true;
+
+  PshBtnArgs arrow;
+  arrow.nRow = 1.2;
+  arrow.nCol = (currentSize().w - kButtonPixels) / kColumnPixels + 0.6;
+  arrow.nColWd = 1.6;
+  arrow.oParent = self();
+  arrow.xCap = std::string(1, static_cast<char>(54));
+  arrow.bAct = withField([](kpcDEget& f, rt::ValueList&) { f.keyboard(Value(kAltDown)); });
+  arrow.lTabStop = false;
+  arrow.cCompname = "10.Marlett";
+  arrow.nBtnHt = kButtonPixels;
+  arrow.lOvdPx = true;
+  oBttn = Value(kpPshBtn(arrow));
 }
 
 void kpcDEget::configure() {
@@ -170,10 +263,16 @@ int kpcDEget::dropDownKey(int nKey) {
     case key::kEsc:
       lEscList = true;
       closeDropDown();
+      if (oListBox.isObject() && lIseek && lIsrch) setData(Value(""));
       rt::SetAppFocus(self());
       return 0;
     case key::kEnter: {
-      if (auto calendar = oCal.as<kpcCalendar>()) editor->setData(Value(calendar->dDate));
+      if (auto list = oListBox.as<kpcListBox>()) {
+        const int chosen = list->editBuffer().isArray() ? list->editBuffer().array()->get(1).intOr(0) : 0;
+        if (chosen > 0) ShowListText(*this, list->getItem(chosen));
+      } else if (auto calendar = oCal.as<kpcCalendar>()) {
+        editor->setData(Value(calendar->dDate));
+      }
       closeDropDown();
       auto win = parentDlg();
       return win && !win->lEnterOn ? key::kTab : key::kEnter;
@@ -184,19 +283,38 @@ int kpcDEget::dropDownKey(int nKey) {
 }
 
 void kpcDEget::dropDown(bool fromThisField) {
-  if (!hasCalendar()) return;
-  if (rt::Empty(currentVal())) {
-    openCal(*this, Value(true));
+  const bool list = oListBox.isObject();
+  if (!list && !hasCalendar()) return;
+  if (list ? rt::AllTrim(Get->buffer()).empty() : rt::Empty(currentVal())) {
+    list ? openlist(*this, 1) : openCal(*this, Value(true));
   } else if (lAutoClosed && fromThisField) {
     lAutoClosed = false;
     rt::SetAppFocus(self());
   } else {
-    openCal(*this, currentVal());
+    list ? openListOnText() : openCal(*this, currentVal());
   }
 }
 
+void kpcDEget::openListOnText() {
+  const std::string typed = rt::Upper(rt::AllTrim(Get->buffer()));
+  int at = 1;
+  if (auto list = oListBox.as<kpcListBox>()) {
+    for (int n = 1; n <= list->numItems(); ++n) {
+      if (rt::Upper(rt::AllTrim(list->getItem(n))).rfind(typed, 0) == 0) {
+        at = n;
+        break;
+      }
+    }
+  }
+  openlist(*this, at);
+}
+
 void kpcDEget::closeDropDown() {
-  closecal(*this);
+  if (auto list = oListBox.as<kpcListBox>()) {
+    list->hide();
+  } else {
+    closecal(*this);
+  }
   lListVisible = false;
 }
 
@@ -241,7 +359,10 @@ void kpcDEget::setInputFocus() {
   } else if (cPicture.find('K') != std::string::npos && (Get->type() == 'C' || Get->type() == 'D')) {
     markWholeText(static_cast<int>(rt::AllTrim(Get->buffer()).size()) + 1);
   }
-  if (hasCalendar()) {
+  if (oListBox.isObject()) {
+    lIsrch = lUseList && lAutoOpen && !lEscList && rt::AllTrim(Get->buffer()).empty();
+    if (lIsrch) openlist(*this, 1);
+  } else if (hasCalendar()) {
     lAutoClosed = false;
     if (lUseList && lAutoOpen && !lEscList && rt::Empty(currentVal())) openCal(*this, Value(true));
   }

@@ -8,10 +8,12 @@
 // and getData() by its mode.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "library/controls/dataentryprotocol.h"
 #include "library/controls/getutil.h"
+#include "library/controls/listbox.h"
 #include "runtime/core/value.h"
 
 // kpDEget's arguments, NIL taking the defaults named.
@@ -24,7 +26,16 @@ struct DEgetArgs {
   rt::Value cPicture;         // ""
   rt::Value bValid;           // NIL
   rt::Value bWhen;            // NIL
+  rt::Value aPicklist;        // the pick list's items; none when empty
   rt::Value lAutoOpen;        // true: an empty field opens its drop-down on focus
+  rt::Value nListHt;          // list rows: the items x 0.91, 0.86 or 0.76 (under 4, 8, more), 2 to 10
+  rt::Value lIseek;           // false: typing in the open list searches it
+  rt::Value lWrap;            // false: Up and Down wrap around in the list
+  rt::Value lClick;           // false: a single click in the list chooses
+  rt::Value nListWd;          // the field's width
+  rt::Value nListCol;         // the field's column
+  rt::Value nListRow;         // the row below the field
+  rt::Value lAdjHt;           // true: the list shows whole items only
   rt::Value lEdit;            // false: starts in view state
   rt::Value cCompname;        // kpSetFont()
   rt::Value lVisible;         // true
@@ -46,6 +57,8 @@ class kpcDEget : public kpcGetUtil, public DataEntryMember {
   rt::Value aViewClr;    // colours while not editable
   bool lEscList = false;  // the list was closed with Esc since the focus last left
   bool lAutoOpen = true;  // an empty field opens its drop-down when it gets the focus
+  bool lIseek = false;    // typing in the open list searches it
+  bool lIsrch = false;    // a search was started by opening the list on focus
 
   // Realises the edit and starts its engine over the data link; a numeric
   // value right-aligns the field. False, with nothing made, when the data
@@ -88,6 +101,8 @@ class kpcDEget : public kpcGetUtil, public DataEntryMember {
  private:
   struct Built;  // the place, grid, pixels and view colours worked out from the arguments
   kpcDEget(const DEgetArgs& args, const Built& built);
+
+  std::optional<ListBoxArgs> listArgs_;  // the pick list, until create() makes it
   // Every key but the hot keys, in the protocol's order; true when the
   // typing asks to move on (auto-tab).
   bool protocolKey(int nKey);
@@ -100,6 +115,10 @@ class kpcDEget : public kpcGetUtil, public DataEntryMember {
   void dropDown(bool fromThisField);
   // Closes the drop-down that shows.
   void closeDropDown();
+  // Opens the pick list on the first item that begins with the field's text.
+  void openListOnText();
+  // Makes the pick list and its arrow button, and wires them to the field.
+  void makePickList();
   bool hasCalendar() const { return aCalParams.isArray() && !aCalParams.array()->empty(); }
   // After every key in edit or add mode: the edit in step with the engine,
   // the auto-tab key posted to the field itself, the timer restarted.

@@ -12,6 +12,7 @@
 #include "library/controls/dataentrycheckbox.h"
 #include "library/controls/dataentryget.h"
 #include "library/controls/dataentrymemo.h"
+#include "library/controls/listbox.h"
 #include "library/controls/librarydefaults.h"
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
@@ -370,6 +371,89 @@ TEST(DataEntryProtocol, CalendarDropsDownAndEnterTakesItsDate) {
     EXPECT_EQ(date->currentVal(), Value(rt::Date::fromYmd(2026, 9, 3))) << date->Get->buffer();
     EXPECT_EQ(form.focused(), 0) << "Enter went on: validated and moved";
     rt::Set(rt::set::kCentury, century);
+  });
+}
+
+// A text field with a pick list of three fruits, first in the form's ring.
+kpcDEgetPtr AddListField(Form& form, Variable& var, bool autoOpen) {
+  DEgetArgs args;
+  args.nRow = 5, args.nCol = 2, args.bDataLink = var.block(), args.oDlg = form.win;
+  args.oParent = Value(form.win->drawingArea), args.nChars = 10, args.lEdit = true;
+  args.aPicklist = rt::NewArray({"Apple", "Banana", "Cherry"});
+  args.lAutoOpen = autoOpen;
+  auto field = kpDEget(args);
+  form.win->kpGetLoop(rt::NewArray({Value(field), Value(form.fields[0])}));
+  return field;
+}
+
+TEST(DataEntryProtocol, PickListDropsDownOnTheTypedTextAndEnterTakesTheItem) {
+  InForm(1, [](Form& form) {
+    constexpr int kAltDown = key::kAlt + key::kDown;
+    Variable fruit{Value("ba        ")};
+    auto field = AddListField(form, fruit, false);
+    auto list = field->oListBox.as<kpcListBox>();
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_TRUE(field->oBttn.isObject());
+    EXPECT_TRUE(field->lUseList);
+    field->ReceiveFocus(key::kEnter);
+    PumpPending();
+
+    field->keyboard(Value(kAltDown));
+    PumpPending();
+    EXPECT_TRUE(field->lListVisible);
+    EXPECT_EQ(list->editBuffer().array()->get(1), Value(2)) << "the first item that begins with the text";
+    field->keyboard(Value(key::kEsc));
+    PumpPending();
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_TRUE(field->lEscList);
+    EXPECT_TRUE(form.posted.empty());
+
+    field->keyboard(Value(kAltDown));
+    list->setData(Value(3), true);
+    field->keyboard(Value(key::kEnter));  // what the list's choice sends
+    PumpPending();
+    EXPECT_EQ(field->Get->buffer(), "Cherry    ");
+    EXPECT_FALSE(field->lListVisible);
+    EXPECT_EQ(form.focused(), 0) << "the choice validates and moves on";
+  });
+}
+
+TEST(DataEntryProtocol, EmptyFieldOpensItsListOnFocus) {
+  InForm(1, [](Form& form) {
+    Variable fruit{Value("          ")};
+    auto field = AddListField(form, fruit, true);
+    field->ReceiveFocus(key::kEnter);
+    PumpPending();
+    EXPECT_TRUE(field->lListVisible);
+    EXPECT_TRUE(field->lIsrch);
+    EXPECT_EQ(rt::GetAppFocus(), field->oListBox);
+  });
+}
+
+TEST(DataEntryProtocol, PickListHeightFollowsItsItems) {
+  InForm(1, [](Form& form) {
+    struct Case {
+      int items;
+      double rows;
+      bool scrolls;
+    };
+    for (const Case& c : {Case{3, 2.73, false}, Case{12, 9.12, false}, Case{20, 10, true}}) {
+      Variable text{Value("          ")};
+      auto items = rt::NewArray();
+      for (int i = 0; i < c.items; ++i) items->items.push_back(Value("item " + std::to_string(i)));
+      DEgetArgs args;
+      args.nRow = 2, args.nCol = 2, args.bDataLink = text.block(), args.oDlg = form.win;
+      args.oParent = Value(form.win->drawingArea), args.nChars = 10, args.aPicklist = Value(items);
+      args.lAdjHt = false;
+      auto field = kpDEget(args);
+      auto list = field->oListBox.as<kpcListBox>();
+      ASSERT_TRUE(list);
+      const double fieldWidth = field->currentSize().w - 16;
+      EXPECT_NEAR(list->currentSize().h, c.rows * 20, 1) << c.items;
+      EXPECT_NEAR(list->currentSize().w, fieldWidth + (c.scrolls ? 18 : 0), 1) << c.items;
+      EXPECT_EQ(list->vertScroll, c.scrolls) << c.items;
+    }
   });
 }
 

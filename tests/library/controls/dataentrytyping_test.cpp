@@ -251,6 +251,14 @@ TEST(DataEntryTyping, PictureOfTheForm) {
     Press(form.win, Qt::Key_Tab);
     Press(form.win, Qt::Key_Space);
     EXPECT_TRUE(SavePicture(form, "dataentry_form.png"));
+
+    Variable fruit{Value("          ")};
+    DEgetArgs a;
+    a.nRow = 6, a.nCol = 14, a.bDataLink = fruit.block(), a.oDlg = form.win, a.nChars = 10, a.lEdit = true;
+    a.oParent = Value(form.win->drawingArea), a.aPicklist = rt::NewArray({"Apple", "Banana", "Cherry"});
+    auto picked = kpDEget(a);
+    picked->ReceiveFocus(key::kEnter);
+    EXPECT_TRUE(SavePicture(form, "dataentry_picklist.png"));
     rt::Set(rt::set::kCentury, century);
   });
 }
