@@ -1,7 +1,8 @@
 #pragma once
-// The questions the utilities ask the user. Until the library's popups exist
-// they are the runtime's message box and file dialog; tests put in their own.
-// Safe from any thread.
+// The questions the utilities ask the user. The runtime's message box and
+// file dialog answer them until the program puts in the library's popups
+// at start (UsePopupPrompts, library/popups/popupprompts.h), which sit above
+// the utilities; tests put in their own. Safe from any thread.
 
 #include <functional>
 #include <string>
@@ -10,8 +11,8 @@
 namespace util {
 
 struct Prompts {
-  // Shows `lines` with up to three `options`; the chosen option's number
-  // (from 1), 0 when the box is closed.
+  // Shows `lines` with `options` (the runtime's box takes up to three); the
+  // chosen option's number (from 1), 0 when the box is closed.
   std::function<int(const std::vector<std::string>& lines, const std::vector<std::string>& options)> notify;
   // Asks for a file name under `prompt`; "" when the user gives none.
   std::function<std::string(const std::string& prompt)> getName;

@@ -9,6 +9,8 @@
 #include "library/popups/buttonboxes.h"
 #include "library/popups/messagebox.h"
 #include "library/popups/notify.h"
+#include "library/popups/popupprompts.h"
+#include "library/util/prompts.h"
 #include "library/popups/yesnobox.h"
 #include "runtime/core/array.h"
 #include "runtime/core/thread.h"
@@ -211,6 +213,39 @@ TEST(Popups, TwoApplicationModalBoxesInTwoThreadsEachAnswerTheirOwnCaller) {
     });
     EXPECT_EQ(kpP2box("Older?", {}, "~One", "~Two", {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, "Older"), 1);
     EXPECT_EQ(newerAnswer, 2);
+  });
+}
+
+}  // namespace
+}  // namespace popups
+
+namespace popups {
+namespace {
+
+TEST(PopupPrompts, TheUtilitiesQuestionsGoToThePopups) {
+  RunScenario([] {
+    util::Prompts before = util::CurrentPrompts();
+    UsePopupPrompts();
+    {
+      Driver typist([] { TypeInto("Choose Option", {{Qt::Key_R}}); });
+      EXPECT_EQ(util::Notify({"Cannot write the file."}, {" Retry ", " Quit ", " Other "}), 1);
+    }
+    {
+      Driver typist([] {
+        testing::TypeTextInto(" ", "notes.txt");
+        TypeInto(" ", {{Qt::Key_Return}});
+      });
+      EXPECT_EQ(util::CurrentPrompts().getName("Enter file name:"), "notes.txt");
+    }
+    {
+      Driver typist([] { TypeInto(" ", {{Qt::Key_Escape}}); });
+      EXPECT_EQ(util::CurrentPrompts().getName("Enter file name:"), "");
+    }
+    {
+      Driver typist([] { TypeInto(" ", {{Qt::Key_Y}}); });
+      EXPECT_TRUE(util::CurrentPrompts().yesNo("The file exists. Replace it?"));
+    }
+    util::SetPrompts(before);
   });
 }
 
