@@ -2,13 +2,12 @@
 
 #include <memory>
 
+#include "library/data/guarded.h"
 #include "library/util/replaceable.h"
 #include "runtime/core/array.h"
 #include "runtime/core/arrays.h"
 #include "runtime/core/callstack.h"
-#include "runtime/core/codeblock.h"
 #include "runtime/core/compare.h"
-#include "runtime/core/error.h"
 #include "runtime/graphics/guifont.h"
 #include "runtime/graphics/guipresspace.h"
 #include "runtime/print/guiprinter.h"
@@ -51,19 +50,6 @@ util::Replaceable<PrinterDevice>& Installed() {
   return device;
 }
 
-// Runs `body` with an error block that breaks out of it; the block before
-// is put back however it ends.
-void Guarded(const std::function<void()>& body) {
-  rt::Sequence(
-      [&body] {
-        rt::ErrorBlock(rt::Value(rt::NewBlock([](rt::ValueList& args) -> rt::Value {
-          rt::Break(args.empty() ? rt::Value() : args[0]);
-        })));
-        body();
-      },
-      [](const rt::Value&) {});
-}
-
 }  // namespace
 
 PrinterDevice CurrentPrinterDevice() { return Installed().get(); }
@@ -78,7 +64,7 @@ bool kpGetPrn(rt::Value& cDefPrn, rt::Value& aPrns) {
   aPrns = rt::Value(rt::NewArray());
   bool found = false;
   const popups::PrinterDevice device = popups::CurrentPrinterDevice();
-  popups::Guarded([&] {
+  data::RunGuarded([&] {
     std::vector<rt::Value> names;
     for (const std::string& name : device.printers()) names.emplace_back(name);
     aPrns = rt::Value(rt::NewArray(std::move(names)));
@@ -93,7 +79,7 @@ rt::Value kpGetFonts() {
   RT_PROC("KPGETFONTS");
   auto result = rt::NewArray();
   const popups::PrinterDevice device = popups::CurrentPrinterDevice();
-  popups::Guarded([&] {
+  data::RunGuarded([&] {
     if (device.printers().empty()) return;
     std::vector<popups::PrinterFont> fonts = device.defaultFonts();
     auto listed = rt::NewArray();
