@@ -84,6 +84,24 @@ BoxPlacement GridAdjustments(const BoxPlacement& given) {
           Adjusted(given.nWdAdj, kColumnPixels), given.lOvdPx};
 }
 
+BoxSpec FamilySpec(const BoxArgs& args, BoxText shape, const char* replacement) {
+  BoxSpec spec;
+  spec.place = GridAdjustments({args.nRowAdj, args.nColAdj, args.nWdAdj, args.lOvdPx});
+  const bool replaced = replacement != nullptr && !args.xTxt.isText() && !args.xTxt.isArray();
+  shape.xTxt = replaced ? Value(replacement) : args.xTxt;
+  shape.cTxt2 = args.cTxt2;
+  shape.nWdAdj = spec.place.nWdAdj.numOr(0);
+  spec.layout = LayOutBox(shape);
+  spec.aColor = replaced ? WarningColours() : args.aColor;
+  spec.title = args.cTitle;
+  spec.cCompName = args.cCompName;
+  spec.cBord = args.cBord;
+  spec.cJust = args.cJust;
+  spec.oOwner = args.oOwner;
+  spec.nTimeout = args.nTimeout;
+  return spec;
+}
+
 Value WarningColours() { return Value(rt::NewArray({33554431, 16777471})); }
 
 int KeyLetter(int code) {
@@ -109,10 +127,7 @@ std::unique_ptr<PopupSession> BuildBox(const BoxSpec& spec, const ExitFlag& exit
     box->onKeyboard = KeyHandler([exit](int code, const Value&) {
       if (code == rt::gui::key::kEsc) *exit = true;
     });
-    box->onClose = Value(rt::NewBlock([exit](rt::ValueList&) {
-      *exit = true;
-      return Value();
-    }));
+    box->onClose = ActionBlock([exit] { *exit = true; });
   }
   box->titleBar = true;
   box->title = spec.title.textOr(" ");
@@ -138,19 +153,8 @@ std::vector<std::shared_ptr<kpcPshBtn>> AddButtons(const BoxSpec& spec, PopupSes
   };
   for (size_t i = 0; i < spec.buttons.size(); ++i) {
     const BoxButton& button = spec.buttons[i];
-    PshBtnArgs args;
-    args.nRow = spec.layout.nRows - 1;
-    args.nCol = button.col;
-    args.nColWd = button.width;
-    args.oParent = session.area();
-    args.xCap = button.caption;
-    args.bAct = Value(rt::NewBlock([press, i](rt::ValueList&) {
-      press(i);
-      return Value();
-    }));
-    args.nGroup = button.group;
-    args.lOvdPx = true;
-    auto made_button = kpPshBtn(args);
+    auto made_button = PopupButton(session.area(), spec.layout.nRows - 1, button.col, button.width, button.caption,
+                                   [press, i] { press(i); }, {button.group});
     if (spec.hotKey) {
       made_button->onKeyboard = KeyHandler([&spec, press, i, weakBox](int code, const Value& key) {
         const int chosen = spec.hotKey(static_cast<int>(i), code);
@@ -173,10 +177,7 @@ void RunButtonBox(const BoxSpec& spec) {
   auto buttons = AddButtons(spec, *session, exit);
   std::shared_ptr<kpcTimer2> timer;
   if (spec.nTimeout.isNumber() && spec.nTimeout.num() > 0)
-    timer = kpTimerEvent(spec.nTimeout.num(), Value(rt::NewBlock([exit](rt::ValueList&) {
-                           *exit = true;
-                           return Value();
-                         })));
+    timer = kpTimerEvent(spec.nTimeout.num(), ActionBlock([exit] { *exit = true; }));
   const size_t focus = static_cast<size_t>(std::clamp<int>(spec.focus, 0, static_cast<int>(buttons.size()) - 1));
   session->show(buttons.empty() ? Value() : buttons[focus]->self());
   constexpr int kPollHundredths = 1;

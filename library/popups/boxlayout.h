@@ -77,6 +77,16 @@ struct BoxSpec {
   bool focusBeforeBuild = false;  // the focus to hand back is the holder before the box is made
 };
 
+// The arguments every box of the family takes from its caller.
+struct BoxArgs {
+  rt::Value xTxt, cTxt2, aColor, cCompName, cBord, nRowAdj, nColAdj, nWdAdj, oOwner, nTimeout, cTitle, cJust, lOvdPx;
+};
+// The spec of a box of shape `shape` (its minimum width, rows, K and icon)
+// for `args`: adjustments in rows and columns, the text measured and laid
+// out. A text that is neither a text nor an array is shown as `replacement`
+// in white on red when one is given, else as its own text form.
+BoxSpec FamilySpec(const BoxArgs& args, BoxText shape, const char* replacement = nullptr);
+
 // Builds the box, shows it and runs it until a button, Esc, closing the
 // window or the time-out ends it; the timer is stopped and destroyed before
 // the window.

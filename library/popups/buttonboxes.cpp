@@ -45,24 +45,14 @@ int RunCaptionBox(const std::string& name, const Value& xTxt, const Value& cTxt2
                   const Value& cBord, const Value& nRowAdj, const Value& nColAdj, const Value& oOwner,
                   const Value& nTimeout, const Value& nWdAdj, const Value& cJust, const Value& lOvdPx,
                   const Value& cTitle) {
-  popups::BoxSpec spec;
-  spec.place = popups::GridAdjustments({nRowAdj, nColAdj, nWdAdj, lOvdPx});
   const double w = popups::ButtonWidth(captions);
-  const bool readable = xTxt.isText() || xTxt.isArray();
-  popups::BoxText text;
-  text.xTxt = readable ? xTxt : Value("Invalid text sent to " + name + "()");
-  text.cTxt2 = cTxt2.isNil() ? Value(" ") : cTxt2;
-  text.minWidth = w * 3 + 16;
-  text.nWdAdj = spec.place.nWdAdj.numOr(0);
-  spec.layout = popups::LayOutBox(text);
-  spec.aColor = readable ? aColor : popups::WarningColours();
-  spec.title = cTitle;
+  popups::BoxText shape;
+  shape.minWidth = w * 3 + 16;
+  const std::string replacement = "Invalid text sent to " + name + "()";
+  popups::BoxSpec spec = popups::FamilySpec(
+      {xTxt, cTxt2, aColor, cCompName, cBord, nRowAdj, nColAdj, nWdAdj, oOwner, nTimeout, cTitle, cJust, lOvdPx}, shape,
+      replacement.c_str());
   spec.titleInModal = true;
-  spec.cCompName = cCompName;
-  spec.cBord = cBord;
-  spec.cJust = cJust;
-  spec.oOwner = oOwner;
-  spec.nTimeout = nTimeout;
   spec.focus = focus;
 
   int result = 0;

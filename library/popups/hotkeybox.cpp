@@ -86,18 +86,9 @@ bool kpHotbox(const Value& aText, const Value& aHotkeys, const Value& cTitle, co
   const double textRows = n > 5 ? std::trunc(n * 0.9) : n;
   kpMSay(1.5, 3, textRows, longest, text, session.area(), "l", colours,
          cCompname.isNil() ? Value("12.Tessel Crt") : cCompname, Value(), Value(), true);
-  PshBtnArgs args;
-  args.nRow = rows - 0.5;
-  args.nCol = (cols - 7) / 2 + 1;
-  args.nColWd = 7;
-  args.oParent = session.area();
-  args.xCap = "Esc=Close";
-  args.lOvdPx = true;
-  args.bAct = Value(rt::NewBlock([weakBox](rt::ValueList&) {
+  auto button = popups::PopupButton(session.area(), rows - 0.5, (cols - 7) / 2 + 1, 7, "Esc=Close", [weakBox] {
     if (auto b = weakBox.lock()) HotboxKey(key::kEsc, Value(key::kEsc), Value(), b->self());
-    return Value();
-  }));
-  auto button = kpPshBtn(args);
+  });
   button->onKeyboard = handler;
   session.show(button->self());
   session.runUntilClose();

@@ -91,30 +91,12 @@ Value kpAChoose(const Value& aList, const Value& nRows, const Value& nCols, cons
       result = marked.isArray() ? marked : Value(rt::NewArray());
     if (auto b = weakBox.lock()) popups::PostClose(b->self());
   };
-  list->onItemSelected = Value(rt::NewBlock([choose](rt::ValueList&) {
-    choose();
-    return Value();
-  }));
+  list->onItemSelected = popups::ActionBlock(choose);
   if (buttons) {
-    for (const auto& [caption, col, group, action] :
-         {std::tuple{"OK", layout.okCol, 1, std::function<void()>(choose)},
-          std::tuple{"Cancel", layout.cancelCol, 3, std::function<void()>([weakBox] {
-                       if (auto b = weakBox.lock()) popups::PostClose(b->self());
-                     })}}) {
-      PshBtnArgs args;
-      args.nRow = layout.buttonRow;
-      args.nCol = col;
-      args.nColWd = 4.5;
-      args.oParent = session.area();
-      args.xCap = caption;
-      args.nGroup = group;
-      args.lOvdPx = true;
-      args.bAct = Value(rt::NewBlock([action](rt::ValueList&) {
-        action();
-        return Value();
-      }));
-      kpPshBtn(args);
-    }
+    popups::PopupButton(session.area(), layout.buttonRow, layout.okCol, 4.5, "OK", choose, {1});
+    popups::PopupButton(session.area(), layout.buttonRow, layout.cancelCol, 4.5, "Cancel", [weakBox] {
+      if (auto b = weakBox.lock()) popups::PostClose(b->self());
+    }, {3});
   }
   session.show(list->self());
   session.runUntilClose();

@@ -114,27 +114,6 @@ class MemoEdit : public kpcMle {
   std::shared_ptr<Memo> memo_;
 };
 
-Value Action(std::function<void()> action) {
-  return Value(rt::NewBlock([action = std::move(action)](rt::ValueList&) {
-    action();
-    return Value();
-  }));
-}
-
-std::shared_ptr<kpcPshBtn> MemoButton(const Value& area, double row, double col, double width, const char* caption,
-                                      const Value& group, std::function<void()> action) {
-  PshBtnArgs args;
-  args.nRow = row;
-  args.nCol = col;
-  args.nColWd = width;
-  args.oParent = area;
-  args.xCap = caption;
-  args.nGroup = group;
-  args.lOvdPx = true;
-  args.bAct = Action(std::move(action));
-  return kpPshBtn(args);
-}
-
 kpcDlgPtr MemoWindow(bool modal, const Value& nRows, const Value& nCols, const Value& cTitle, const Value& nRowAdj,
                      const Value& nColAdj, const Value& nIcon, const Value& oOwner, const Value& lOvdPx) {
   if (modal) return kpModal(nRows, nCols, cTitle, nRowAdj, nColAdj, Value(), oOwner, lOvdPx);
@@ -163,7 +142,7 @@ bool kpPopMemo(const Value& nRows, const Value& nCols, const Value& bLink, const
 
   kpcDlgPtr window = MemoWindow(memo->modal, nRows, nCols, cTitle, nRowAdj, nColAdj, nIcon, oOwner, lOvdPx);
   memo->window = window;
-  window->onClose = Action([memo] { popups::PostKey(memo->windowValue(), key::kEsc); });
+  window->onClose = popups::ActionBlock([memo] { popups::PostKey(memo->windowValue(), key::kEsc); });
   window->onKeyboard = popups::KeyHandler([memo](int, const Value& key) { memo->windowKey(key); });
   popups::PopupSession session(window, Value(-2), memo->modal);
   if (!session.created()) return false;
@@ -196,7 +175,7 @@ bool kpPopMemo(const Value& nRows, const Value& nCols, const Value& bLink, const
   args.lOvdPx = true;
   auto mle = std::make_shared<MemoEdit>(args, memo);
   mle->dataLink = bLink;
-  mle->bInsKey = Action([memo] { memo->showInsertState(); });
+  mle->bInsKey = popups::ActionBlock([memo] { memo->showInsertState(); });
   mle->create();
   mle->setData();
   memo->edit = mle;
@@ -207,19 +186,19 @@ bool kpPopMemo(const Value& nRows, const Value& nCols, const Value& bLink, const
   const double row = rows - 0.5;
   if (edit) {
     const double first = (cols - 8 * 2 - 4) / 2 + 1;
-    memo->buttons.push_back(MemoButton(area, row, first, 8, "Ctrl-S = Save", 1, [memo] {
+    memo->buttons.push_back(popups::PopupButton(area, row, first, 8, "Ctrl-S = Save", [memo] {
       memo->save = true;
       popups::PostKey(memo->windowValue(), key::kEsc);
-    }));
-    memo->buttons.push_back(MemoButton(area, row, first + 12, 8, "Esc=Cancel", 3,
-                                       [memo] { popups::PostKey(memo->windowValue(), key::kEsc); }));
+    }, {1}));
+    memo->buttons.push_back(popups::PopupButton(area, row, first + 12, 8, "Esc=Cancel",
+                                                [memo] { popups::PostKey(memo->windowValue(), key::kEsc); }, {3}));
   } else {
-    memo->buttons.push_back(MemoButton(area, row, (cols - 6) / 2 + 1, 6, "OK", Value(),
-                                       [memo] { popups::PostKey(memo->windowValue(), key::kEsc); }));
+    memo->buttons.push_back(popups::PopupButton(area, row, (cols - 6) / 2 + 1, 6, "OK",
+                                                [memo] { popups::PostKey(memo->windowValue(), key::kEsc); }));
   }
   if (nTimeOut.isNumber() && nTimeOut.num() > 0) {
     std::weak_ptr<kpcDlg> target = window;
-    memo->timer = kpTimerEvent(nTimeOut.num(), Action([target] {
+    memo->timer = kpTimerEvent(nTimeOut.num(), popups::ActionBlock([target] {
                                  if (auto w = target.lock())
                                    popups::PostKey(w->self(), Value(popups::kMemoTimeOutKey));
                                }));

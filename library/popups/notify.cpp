@@ -179,30 +179,6 @@ struct NotifyBox {
   }
 };
 
-Value Action(std::function<void()> action) {
-  return Value(rt::NewBlock([action = std::move(action)](rt::ValueList&) {
-    action();
-    return Value();
-  }));
-}
-
-std::shared_ptr<kpcPshBtn> Button(const Value& area, double row, double col, double width, double height,
-                                  const std::string& caption, const Value& font, const Value& group,
-                                  std::function<void()> action) {
-  PshBtnArgs args;
-  args.nRow = row;
-  args.nCol = col;
-  args.nColWd = width;
-  args.oParent = area;
-  args.xCap = caption;
-  args.bAct = Action(std::move(action));
-  args.nGroup = group;
-  args.cCompname = font;
-  args.nBtnHt = height;
-  args.lOvdPx = true;
-  return kpPshBtn(args);
-}
-
 // The text lines; returns the row where the option area starts.
 double ShowLines(const std::vector<std::string>& lines, const Value& area, double cols) {
   if (lines.size() < 5) {
@@ -245,27 +221,30 @@ int NotifyModal(const std::vector<std::string>& lines, popups::NotifySize size, 
   state.pages = NotifyPages(static_cast<int>(state.options.size()), select);
   const Value area = session.area();
   const double start = ShowLines(lines, area, size.cols);
-  const Value optionFont("9.Courier");
+  using popups::PopupButton;
+  const popups::ButtonLook optionLook{Value(), "9.Courier", kButtonHeight};
   for (int i = 1; i <= state.pages.buttons(); ++i) {
-    state.optionButtons.push_back(Button(area, start + 1.5 + 2 * (i - 1), 1.5, size.cols - 8, kButtonHeight,
-                                         state.captionOf(state.pages.first() + i - 1), optionFont, Value(), [&state, i, weakBox] {
-                                           state.result = i + state.pages.first() - 1;
-                                           if (auto b = weakBox.lock()) popups::PostClose(b->self());
-                                         }));
+    const double row = start + 1.5 + 2 * (i - 1);
+    state.optionButtons.push_back(PopupButton(area, row, 1.5, size.cols - 8, state.captionOf(state.pages.first() + i - 1),
+                                              [&state, i, weakBox] {
+                                                state.result = i + state.pages.first() - 1;
+                                                if (auto b = weakBox.lock()) popups::PostClose(b->self());
+                                              },
+                                              optionLook));
   }
-  Button(area, start + 1.5 + 2 * state.pages.buttons(), (size.cols - 9) / 2, 6, kButtonHeight, "Cancel", Value(),
-         Value(1), [&state, weakBox] {
-           state.result = 0;
-           if (auto b = weakBox.lock()) popups::PostClose(b->self());
-         });
-  state.moreUp = Button(area, start + 3, size.cols - 6, 6.4, kPagingHeight, "More Up", Value(), Value(), [&state] {
+  PopupButton(area, start + 1.5 + 2 * state.pages.buttons(), (size.cols - 9) / 2, 6, "Cancel", [&state, weakBox] {
+    state.result = 0;
+    if (auto b = weakBox.lock()) popups::PostClose(b->self());
+  }, {1, Value(), kButtonHeight});
+  const popups::ButtonLook pagingLook{Value(), Value(), kPagingHeight};
+  state.moreUp = PopupButton(area, start + 3, size.cols - 6, 6.4, "More Up", [&state] {
     state.pages.pageUp();
     state.refresh();
-  });
-  state.moreDown = Button(area, start + 6, size.cols - 6, 6.4, kPagingHeight, "More Down", Value(), Value(), [&state] {
+  }, pagingLook);
+  state.moreDown = PopupButton(area, start + 6, size.cols - 6, 6.4, "More Down", [&state] {
     state.pages.pageDown();
     state.refresh();
-  });
+  }, pagingLook);
   state.refresh();
   session.show(state.optionButtons.empty() ? Value() : state.optionButtons[state.pages.focusPosition() - 1]->self());
 

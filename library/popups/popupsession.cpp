@@ -124,6 +124,30 @@ void DestroyDisarmed(const std::shared_ptr<rt::gui::Window>& window) {
 
 bool IsKey(const rt::Value& key, int code) { return rt::gui::WholeKey(key) == code && key.isNumber(); }
 
+rt::Value ActionBlock(std::function<void()> action) {
+  return rt::Value(rt::NewBlock([action = std::move(action)](rt::ValueList&) {
+    action();
+    return rt::Value();
+  }));
+}
+
+std::shared_ptr<kpcPshBtn> PopupButton(const rt::Value& area, double row, double col, double width,
+                                       const std::string& caption, std::function<void()> action,
+                                       const ButtonLook& look) {
+  PshBtnArgs args;
+  args.nRow = row;
+  args.nCol = col;
+  args.nColWd = width;
+  args.oParent = area;
+  args.xCap = caption;
+  args.bAct = ActionBlock(std::move(action));
+  args.nGroup = look.group;
+  args.cCompname = look.font;
+  args.nBtnHt = look.heightPixels;
+  args.lOvdPx = true;
+  return kpPshBtn(args);
+}
+
 rt::Value KeyHandler(std::function<void(int code, const rt::Value& key)> handler) {
   return rt::Value(rt::NewBlock([handler = std::move(handler)](rt::ValueList& args) {
     rt::Value key = args.empty() ? rt::Value() : args[0];

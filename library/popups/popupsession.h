@@ -11,7 +11,9 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
+#include "library/controls/pushbuttons.h"
 #include "library/window/dialogwindow.h"
 #include "runtime/core/value.h"
 
@@ -69,6 +71,22 @@ void DestroyDisarmed(const std::shared_ptr<rt::gui::Window>& window);
 
 // True when `key` (a key event's first parameter) is the key code `code`.
 bool IsKey(const rt::Value& key, int code);
+
+// A block that runs `action`, whatever it is called with.
+rt::Value ActionBlock(std::function<void()> action);
+
+// What a popup's push button looks like; NIL takes the button factory's default.
+struct ButtonLook {
+  rt::Value group;
+  rt::Value font;
+  rt::Value heightPixels;
+};
+// A push button on `area` at grid row `row`, column `col`, `width` columns
+// wide, placed in rows and columns whatever the coordinate mode; pressing
+// it (a click, or Enter while it has the focus) runs `action`.
+std::shared_ptr<kpcPshBtn> PopupButton(const rt::Value& area, double row, double col, double width,
+                                       const std::string& caption, std::function<void()> action,
+                                       const ButtonLook& look = {});
 
 // A block for a window's or control's keyboard slot: calls `handler` with
 // the key (the whole code; 0 for fractional pseudo-keys) and the key value.

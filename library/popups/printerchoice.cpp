@@ -40,19 +40,7 @@ constexpr int kNoPrinterHundredths = 125;
 
 std::shared_ptr<kpcPshBtn> SideButton(const Value& area, double row, const char* caption, int group,
                                       std::function<void()> action) {
-  PshBtnArgs args;
-  args.nRow = row;
-  args.nCol = 37;
-  args.nColWd = 6;
-  args.oParent = area;
-  args.xCap = caption;
-  args.nGroup = group;
-  args.lOvdPx = true;
-  args.bAct = Value(rt::NewBlock([action = std::move(action)](rt::ValueList&) {
-    action();
-    return Value();
-  }));
-  return kpPshBtn(args);
+  return popups::PopupButton(area, row, 37, 6, caption, std::move(action), {group});
 }
 
 Value GridAdjustment(const Value& v, double divisor) {

@@ -74,23 +74,6 @@ std::shared_ptr<rt::GuiSle> MakeField(const PromptArgs& args, const popups::Prom
   return field;
 }
 
-std::shared_ptr<kpcPshBtn> PromptButton(const Value& area, double row, double col, const char* caption, int group,
-                                        std::function<void()> action) {
-  PshBtnArgs args;
-  args.nRow = row;
-  args.nCol = col;
-  args.nColWd = 6;
-  args.oParent = area;
-  args.xCap = caption;
-  args.nGroup = group;
-  args.lOvdPx = true;
-  args.bAct = Value(rt::NewBlock([action = std::move(action)](rt::ValueList&) {
-    action();
-    return Value();
-  }));
-  return kpPshBtn(args);
-}
-
 std::string RunPrompt(PromptArgs args) {
   const bool pixels = IsPixelMode(kpSetCoords().textOr("rc"));
   double nGetWd = rt::Empty(args.nGetWd) || !args.nGetWd.isNumber() ? kpCalcWd(args.nChars)
@@ -141,12 +124,12 @@ std::string RunPrompt(PromptArgs args) {
     kpSay(static_cast<double>(i) + 2, 1, lines[i], area, layout.nCols, "c", colours, font, Value(), Value(), true);
   field = MakeField(args, layout, area, start);
   if (buttons) {
-    PromptButton(area, layout.buttonRow, layout.okCol, "OK", 1, [&] {
+    popups::PopupButton(area, layout.buttonRow, layout.okCol, 6, "OK", [&] {
       if (rt::Empty(Value(text()))) return void(rt::SetAppFocus(field->self()));
       accept();
       if (!exit) rt::SetAppFocus(field->self());
-    });
-    PromptButton(area, layout.buttonRow, layout.cancelCol, "Cancel", 3, [&exit] { exit = true; });
+    }, {1});
+    popups::PopupButton(area, layout.buttonRow, layout.cancelCol, 6, "Cancel", [&exit] { exit = true; }, {3});
   }
   session.show(field->self());
   session.runUntil([&exit] { return exit; });

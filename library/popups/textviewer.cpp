@@ -93,10 +93,9 @@ Value DispTxt(const std::string& cFS, const Value& lAtEnd) {
   kpcDlgPtr window = kpModal(rows, cols, "  File " + cFS);
   bool exit = false;
   std::weak_ptr<kpcDlg> weakWindow = window;
-  window->onClose = Value(rt::NewBlock([weakWindow](rt::ValueList&) {
+  window->onClose = popups::ActionBlock([weakWindow] {
     if (auto w = weakWindow.lock()) popups::PostKey(w->self(), key::kEsc);
-    return Value();
-  }));
+  });
   window->onKeyboard = popups::KeyHandler([&exit, weakWindow](int code, const Value&) {
     auto w = weakWindow.lock();
     if (w && w->lHandleKeys && (code == key::kEsc || code == key::kEnter)) exit = true;
@@ -123,18 +122,9 @@ Value DispTxt(const std::string& cFS, const Value& lAtEnd) {
     viewer->setFirstChar(popups::LineStart(text, first, kLineWidth));
   }
 
-  PshBtnArgs exitArgs;
-  exitArgs.nRow = rows - 0.3;
-  exitArgs.nCol = (cols - 7) / 2 + 1;
-  exitArgs.nColWd = 7;
-  exitArgs.oParent = session.area();
-  exitArgs.xCap = "[Esc] Exit";
-  exitArgs.bAct = Value(rt::NewBlock([weakWindow](rt::ValueList&) {
+  popups::PopupButton(session.area(), rows - 0.3, (cols - 7) / 2 + 1, 7, "[Esc] Exit", [weakWindow] {
     if (auto w = weakWindow.lock()) popups::PostKey(w->self(), key::kEsc);
-    return Value();
-  }));
-  kpPshBtn(exitArgs);
-
+  });
   session.show(viewer->self());
   session.runUntil([&exit] { return exit; });
   session.end();

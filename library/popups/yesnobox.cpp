@@ -18,24 +18,14 @@ bool kpYesNo(const Value& xTxt, const Value& nSelect, const Value& lIcon, const 
              const Value& cTitle, const Value& nWdAdj, const Value& oOwner, const Value& cJust,
              const Value& lOvdPx, const Value& nTimeout) {
   RT_PROC("KPYESNO");
-  popups::BoxSpec spec;
-  spec.focusBeforeBuild = true;
-  spec.place = popups::GridAdjustments({nRowAdj, nColAdj, nWdAdj, lOvdPx});
-  const bool readable = xTxt.isText() || xTxt.isArray();
   const bool icon = lIcon.logicalOr(false);
-  popups::BoxText text;
-  text.xTxt = readable ? xTxt : Value("?");
-  text.icon = icon;
-  text.nWdAdj = spec.place.nWdAdj.numOr(0);
-  spec.layout = popups::LayOutBox(text);
-  spec.aColor = readable ? aColor : popups::WarningColours();
-  spec.title = cTitle;
-  spec.cCompName = cCompName;
-  spec.cBord = cBord;
-  spec.cJust = cJust;
+  popups::BoxText shape;
+  shape.icon = icon;
+  popups::BoxSpec spec = popups::FamilySpec(
+      {xTxt, Value(), aColor, cCompName, cBord, nRowAdj, nColAdj, nWdAdj, oOwner, nTimeout, cTitle, cJust, lOvdPx},
+      shape, "?");
+  spec.focusBeforeBuild = true;
   spec.nIcon = icon ? Value(kQuestionIcon) : Value();
-  spec.oOwner = oOwner;
-  spec.nTimeout = nTimeout;
 
   bool yes = false;
   const double first = (spec.layout.nCols - 16) / 2 + 1;
