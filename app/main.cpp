@@ -4,10 +4,14 @@
 #include <QApplication>
 
 #include "client/startup.h"
+#include "library/popups/popupprompts.h"
 #include "runtime/gui/bridge/program.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   client::RegisterProgramProcedures();
+  // The utilities' questions go to the popups, which sit above them; tests
+  // that start the program put in answers of their own instead.
+  UsePopupPrompts();
   return rt::gui::RunProgram(client::RunStartProcedures);
 }

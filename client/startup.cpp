@@ -7,7 +7,6 @@
 #include "client/resources.h"
 #include "client/stockwindow.h"
 #include "library/data/procedures.h"
-#include "library/popups/popupprompts.h"
 #include "runtime/core/procedures.h"
 #include "runtime/os/places.h"
 
@@ -34,8 +33,6 @@ void RegisterProgramProcedures() {
   // Library modules first, then the client's, each through its own
   // Register<Module>Procedures().
   RegisterDataProcedures();
-  // The utilities' questions go to the popups, which sit above them.
-  UsePopupPrompts();
   RegisterClientProcedures();
   RegisterProgramResources(rt::os::ProgramFolder() + "/resources");
   RegisterAceReportProcedures();
