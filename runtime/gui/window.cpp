@@ -220,9 +220,12 @@ void Window::setPosAndSize(Point pos, Size size) {
     pos_ = pos;
     size_ = size;
   }
+  ++placementsInFlight_;
   PostToQt([weak = weak_from_this()] {
     auto self = std::static_pointer_cast<Window>(HoldOnQt(weak));
-    if (self && self->widget()) self->placeNative();
+    if (!self) return;
+    if (self->widget()) self->placeNative();
+    --self->placementsInFlight_;
   });
 }
 

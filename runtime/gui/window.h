@@ -270,6 +270,9 @@ class Window : public Object, public EventOwner {
   // The outer size the native window last had, to report size changes
   // whoever made them. Qt thread only.
   Size nativeSize_;
+  // Placements the program asked for that the Qt thread has not made yet:
+  // while there are any, the native geometry is older than the cache.
+  std::atomic<int> placementsInFlight_{0};
   // Children stay alive while this window exists natively, as the program
   // may keep no reference to a control it made; destroy() lets them go.
   std::vector<std::shared_ptr<Window>> children_;

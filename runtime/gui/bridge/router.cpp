@@ -352,7 +352,9 @@ void Router::noteGeometry(QWidget* widget, bool resized) {
   QRect g = widget->geometry().translated(-area.topLeft);
   Size size{g.width() + f.left + f.right, g.height() + f.top + f.bottom};
   Point pos{g.x() - f.left, FlipY(g.y() - f.top, size.h, area.height)};
-  window->cacheGeometry(pos, size);
+  // A native move or resize made for an earlier placement must not undo a
+  // later one the program has already cached.
+  if (window->placementsInFlight_ == 0) window->cacheGeometry(pos, size);
   if (!resized || window->nativeSize_ == size) return;
   Size old = window->nativeSize_;
   window->nativeSize_ = size;
