@@ -22,7 +22,7 @@ struct EntryVariant {
   // (shown to the user) keeps the record. None: nothing to do.
   std::function<std::optional<std::string>()> beforeDelete;
   bool indexChoice = false;  // "I" chooses the index order
-  rt::Value tableColumns;    // the table view's column specifications
+  rt::Value tableColumns;    // the table view's column descriptions
   std::string tableTitle;    // the table view's title
   // Checks what is typed before a save; a reason (shown to the user) keeps
   // the window in its mode with nothing written. None: no check.

@@ -67,7 +67,7 @@ Value CargoOf(const kpcCol& column, int n) {
   return column.cargo.isArray() ? column.cargo.array()->get(n) : Value();
 }
 
-// A list specification element that counts: present and not NIL.
+// A list description element that counts: present and not NIL.
 Value SpecElement(const Value& spec, size_t n, const Value& fallback) {
   const Value v = spec.isArray() ? spec.array()->get(n) : Value();
   return v.isNil() ? fallback : v;
@@ -98,7 +98,7 @@ struct CellEdit {
   std::shared_ptr<kpcCol> column;
   Value alias;
   std::string picture, type, kind, cEuro;
-  Value spec;  // the pick-list or calendar specification
+  Value spec;  // the pick-list or calendar description
   double listRows = kDefaultListRows;
   bool needUnlock = false;  // this edit locked the record
   long locked = 0;

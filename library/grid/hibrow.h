@@ -1,7 +1,7 @@
 #pragma once
 // KPCHIBROW: the editable grid. A kpcBrow over the records of one table (its
 // alias), whatever work area is current, with columns built from a column
-// specification or from the table's structure, a cargo array on every column
+// description or from the table's structure, a cargo array on every column
 // for in-place editing, an edit trigger on Enter or a double click, the
 // settings cell editing reads, and an optional group-box border.
 //
@@ -37,7 +37,7 @@ struct HiBrowArgs {
   rt::Value lEdit;          // false: the cells may be edited
   rt::Value lShared;        // true: a cell edit locks the record first
   rt::Value oParent;        // it or an ancestor is a dialog
-  rt::Value aCols;          // column specification; NIL or empty: the table's structure
+  rt::Value aCols;          // column description; NIL or empty: the table's structure
   rt::Value cCompname;      // kpSetFont()
   rt::Value aPres;          // the grid's nine default pairs
   rt::Value lTabStop;       // true
@@ -115,7 +115,7 @@ class kpcHiBrow : public kpcBrow {
   void findDialog();
   void installNavigation(const rt::Value& hook, bool positions);
   void installEditTrigger(bool lShared, const std::string& cEuro);
-  // One column per field of `structure`; one column per entry of the specification.
+  // One column per field of `structure`; one column per entry of the description.
   void addStructureColumns(const rt::Value& structure, const HiBrowArgs& args);
   void addSpecColumns(const rt::Value& aCols, const rt::Value& structure);
   // Makes column {aPP, heading line 2} with its blocks, colour block and

@@ -9,7 +9,7 @@
 
 // The arguments; NIL takes the default named.
 struct TabViewArgs {
-  rt::Value aFlds;      // column specifications, as the editable grid takes them (required)
+  rt::Value aFlds;      // column descriptions, as the editable grid takes them (required)
   double nRows = 0;     // window height in rows (pixels in a pixel mode) (required)
   double nCols = 0;     // window width in columns (pixels in a pixel mode) (required)
   rt::Value cTitle;     // " "

@@ -1,5 +1,5 @@
 // The editable grid's construction: columns from the structure or from a
-// column specification, headings of one or two lines, the column cargo, and
+// column description, headings of one or two lines, the column cargo, and
 // the striped rows; and the grid base's own keys and column operations.
 
 #include "library/grid/hibrow.h"
