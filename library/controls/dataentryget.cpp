@@ -82,8 +82,6 @@ Value CreationParams(const DEgetArgs& a, const Value& viewColours) {
                        pair(rt::gui::pp::kForeground, viewColours.array()->get(1))});
 }
 
-bool InsertMode() { return rt::Set(rt::set::kInsert).logicalOr(false); }
-
 }  // namespace
 
 struct kpcDEget::Built {
@@ -368,11 +366,6 @@ void kpcDEget::setInputFocus() {
   }
 }
 
-void kpcDEget::markWholeText(int end) {
-  editor->marked = controls::Marking{1, end};
-  setMarked(rt::NewArray({1, end}));
-}
-
 void kpcDEget::killInputFocus() {
   if (!hasEngine()) return;
   leave();
@@ -396,16 +389,12 @@ void kpcDEget::lbDown(rt::gui::Point pos) {
 }
 
 void kpcDEget::lbUp(rt::gui::Point pos) {
-  const controls::Marking marked = queryMarking();
-  if (hasEngine()) {
-    Get->setPos(marked.start);
-    if (marked.length() == 0 && !InsertMode()) setMarked(rt::NewArray({marked.start, marked.start + 1}));
-  }
+  followClickCaret();
   kpcGetUtil::lbUp(pos);
 }
 
 void kpcDEget::lbDblClick(rt::gui::Point pos) {
-  if (hasEngine() && Get->type() == 'N') markWholeText(bufferLength + 1);
+  markNumberOnDoubleClick();
   kpcGetUtil::lbDblClick(pos);
 }
 

@@ -123,7 +123,6 @@ class kpcDEget : public kpcGetUtil, public DataEntryMember {
   // After every key in edit or add mode: the edit in step with the engine,
   // the auto-tab key posted to the field itself, the timer restarted.
   void finishKey(bool moveOn);
-  void markWholeText(int end);
 };
 
 using kpcDEgetPtr = std::shared_ptr<kpcDEget>;

@@ -6,6 +6,7 @@
 #include "library/controls/librarydefaults.h"
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
+#include "runtime/core/sets.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/controls/guimenu.h"
 #include "runtime/gui/guiclipboard.h"
@@ -103,6 +104,23 @@ void kpcGetUtil::showEngine() {
   setChanged(editor->changed);
   const controls::Marking& m = editor->marked;
   setMarked(rt::NewArray({m.start, m.end}));
+}
+
+void kpcGetUtil::markWholeText(int end) {
+  editor->marked = controls::Marking{1, end};
+  setMarked(rt::NewArray({1, end}));
+}
+
+void kpcGetUtil::followClickCaret() {
+  if (!hasEngine()) return;
+  const controls::Marking marked = queryMarking();
+  Get->setPos(marked.start);
+  const bool insertMode = rt::Set(rt::set::kInsert).logicalOr(false);
+  if (marked.length() == 0 && !insertMode) setMarked(rt::NewArray({marked.start, marked.start + 1}));
+}
+
+void kpcGetUtil::markNumberOnDoubleClick() {
+  if (hasEngine() && Get->type() == 'N') markWholeText(bufferLength + 1);
 }
 
 controls::Marking kpcGetUtil::queryMarking() const {

@@ -28,8 +28,6 @@ namespace key = rt::gui::key;
 constexpr int kAltDown = key::kAlt + key::kDown;
 constexpr double kArrowWidth = 16;  // the arrow button's pixels, added to the field's width
 
-bool InsertMode() { return rt::Set(rt::set::kInsert).logicalOr(false); }
-
 bool IsLeavingKey(double nKey) {
   return nKey == key::kEnter || nKey == key::kPgDn || nKey == key::kDown || nKey == key::kUp;
 }
@@ -376,11 +374,6 @@ void kpcXget::killInputFocus() {
   ShowColours(*this, aActvClr, false);
 }
 
-void kpcXget::markWholeText(int end) {
-  editor->marked = controls::Marking{1, end};
-  setMarked(rt::NewArray({1, end}));
-}
-
 // ---- Mouse ----
 
 bool kpcXget::clickFocus(rt::gui::Point pos) {
@@ -398,16 +391,12 @@ bool kpcXget::clickFocus(rt::gui::Point pos) {
 void kpcXget::lbDown(rt::gui::Point pos) { clickFocus(pos); }
 
 void kpcXget::lbUp(rt::gui::Point pos) {
-  if (hasEngine()) {
-    const controls::Marking marked = queryMarking();
-    Get->setPos(marked.start);
-    if (marked.length() == 0 && !InsertMode()) setMarked(rt::NewArray({marked.start, marked.start + 1}));
-  }
+  followClickCaret();
   kpcGetUtil::lbUp(pos);
 }
 
 void kpcXget::lbDblClick(rt::gui::Point pos) {
-  if (hasEngine() && Get->type() == 'N') markWholeText(bufferLength + 1);
+  markNumberOnDoubleClick();
   kpcGetUtil::lbDblClick(pos);
 }
 

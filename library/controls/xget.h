@@ -123,7 +123,6 @@ class kpcXget : public kpcGetUtil, public XMember {
   // A click: true when the focus moved here (or is here), the click passed on.
   bool clickFocus(rt::gui::Point pos);
   void makeList(const XgetArgs& args, const Built& built);
-  void markWholeText(int end);
 };
 
 using kpcXgetPtr = std::shared_ptr<kpcXget>;
