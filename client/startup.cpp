@@ -7,6 +7,7 @@
 #include "client/resources.h"
 #include "client/stockwindow.h"
 #include "library/data/procedures.h"
+#include "library/popups/procedures.h"
 #include "runtime/core/procedures.h"
 #include "runtime/os/places.h"
 
@@ -33,6 +34,7 @@ void RegisterProgramProcedures() {
   // Library modules first, then the client's, each through its own
   // Register<Module>Procedures().
   RegisterDataProcedures();
+  RegisterPopupProcedures();
   RegisterClientProcedures();
   RegisterProgramResources(rt::os::ProgramFolder() + "/resources");
   RegisterAceReportProcedures();

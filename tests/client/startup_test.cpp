@@ -19,7 +19,7 @@ namespace {
 // that is registered by now.
 const std::set<std::string> kNotWrittenYet = {
     "kpTTlaunch", "SendDetails", "VornData", "FishServeData",
-    "SpreadsheetData", "MakeFiles", "SendFiles", "DispTxt"};
+    "SpreadsheetData", "MakeFiles", "SendFiles"};
 
 TEST(Startup, EveryProcedureTheProgramStartsByNameIsRegistered) {
   RegisterProgramProcedures();
