@@ -7,7 +7,7 @@
 
 namespace {
 
-std::vector<std::string> ItemsOf(const kpcListBox& list) {
+std::vector<std::string> ItemsOf(const rt::GuiListBox& list) {
   std::vector<std::string> items;
   for (int n = 1; n <= list.numItems(); ++n) items.push_back(list.getItem(n));
   return items;
@@ -47,7 +47,7 @@ void ShowListText(kpcGetUtil& field, const std::string& text) {
 }
 
 void kpmListKeys(kpcGetUtil& field, int nKey, bool& lIsrch) {
-  auto list = field.oListBox.as<kpcListBox>();
+  auto list = field.oListBox.as<rt::GuiListBox>();
   if (field.status() != rt::gui::kCreated || !list || !field.hasEngine()) return;
   if (rt::Empty(field.currentVal())) lIsrch = true;
   if (nKey == rt::gui::key::kEsc || !lIsrch) return;

@@ -18,7 +18,8 @@ void openlist(kpcGetUtil& field, int nSelect = 1);
 // array aList then replaces them and becomes aItems; anything else leaves
 // the list as it was.
 rt::Value SetList(kpcGetUtil& field, const rt::Value& aList);
-// The type-ahead for one key typed in the field's list. An empty field
+// The type-ahead for one key typed in the field's list (any runtime list
+// box in oListBox: a grid cell's pick list too). An empty field
 // value switches it on (lIsrch); Esc, or lIsrch off, does nothing more. A
 // match marks its item and gives the field the item's first characters
 // (cOriginal kept); a match only without the last character marks it.

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "library/controls/fieldcalendar.h"
+#include "library/controls/fieldlist.h"
 #include "library/controls/gridcoords.h"
 #include "library/controls/librarydefaults.h"
 #include "library/grid/cellget.h"
@@ -299,9 +300,19 @@ void OpenEditor(const CellEdit& edit) {
     editor->lUseList = edit.kind == "LIST";
     editor->lUseCal = edit.kind == "CAL";
     editor->lAutoOpen = SpecElement(edit.spec, 4, false).logicalOr(false);
-    if (editor->lUseList) editor->aItems = SpecElement(edit.spec, 2, Value(rt::NewArray()));
+    if (editor->lUseList) {
+      editor->aItems = SpecElement(edit.spec, 2, Value(rt::NewArray()));
+      editor->lIseek = SpecElement(edit.spec, 5, false).logicalOr(false);
+    }
     editor->lEscList = SpecElement(edit.spec, 6, false).logicalOr(false);
     editor->lOpenOnEmpty = SpecElement(edit.spec, 7, false).logicalOr(false);
+  }
+  if (editor->lIseek) {
+    editor->oListBox.as<kpcBrowList>()->onKeyboard = Value(rt::NewBlock([weakEditor](rt::ValueList& args) {
+      if (auto e = weakEditor.lock(); e && !args.empty()) kpmListKeys(*e, rt::gui::WholeKey(args[0]), e->lIsrch);
+      return Value();
+    }));
+    editor->lIsrch = rt::AllTrim(editor->buffer()).empty();
   }
   const std::string type = rt::Upper(edit.type);
   if (edit.picture.find('K') != std::string::npos && (type == "C" || type == "D")) {

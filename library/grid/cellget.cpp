@@ -57,7 +57,7 @@ kpcCellGet& kpcCellGet::Create(int nBuf, const std::string& cType) {
     GuiSle::destroy();
     return *this;
   }
-  lEscList = lUseList = lUseCal = lListVisible = lAutoOpen = lOpenOnEmpty = false;
+  lEscList = lUseList = lUseCal = lListVisible = lAutoOpen = lOpenOnEmpty = lIseek = lIsrch = false;
   lNeedUnlock = lActive = lKill = lValidList = false;
   nListItem = 1;
   if (rt::Upper(cType) == "D") nBuf = 10;
@@ -144,6 +144,7 @@ int kpcCellGet::listKey(int nKey) {
     openlist(select);
   } else if (nKey == key::kEsc && lListVisible) {
     closeList();
+    if (lIseek && lIsrch) SetData(Value(""));  // the search typed into an empty cell: back to the stored text
     if (lEscList && !lKill) {
       rt::SetAppFocus(self());
       return 0;

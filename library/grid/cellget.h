@@ -46,6 +46,8 @@ class kpcCellGet : public kpcGetUtil {
   bool lEscList = false;     // Esc in the open list only closes it
   bool lAutoOpen = false;
   bool lOpenOnEmpty = false;
+  bool lIseek = false;       // typing in the open pick list searches it
+  bool lIsrch = false;       // that search began on an empty cell: Esc reloads the stored text
   bool lKill = false;        // the list lost the focus: its Esc cancels the edit
   bool lUseCal = false;      // the drop-down is the month calendar (oCal), not the list
 

@@ -229,6 +229,39 @@ TEST_F(CellEditing, ThePickListOpensOnTheTypedTextAndEnterTakesItsItem) {
   });
 }
 
+TEST_F(CellEditing, TypingInThePickListOfAClearedCellSearchesItAndEscBringsBackTheStoredText) {
+  RunScenario([this] {
+    OpenTables();
+    const Value items = List({"Apple", "CORN", "Cotton"});
+    const Value lIseek = true;
+    auto grid = MakeGrid(List({List({"NOTE", "Note", true, "", Value(), Value(), Value(), Value(), Value(), Value(),
+                                     List({"list", items, Value(), Value(), lIseek})})}));
+    Press(grid, Qt::Key_Return);
+    auto editor = EditorOf(grid);
+    ASSERT_TRUE(editor);
+    EXPECT_FALSE(editor->lIsrch) << "the cell holds a note";
+    Press(editor, Qt::Key_Y, Qt::ControlModifier);
+    PumpPending();
+    editor->Keyboard(rt::gui::key::kAlt + rt::gui::key::kDown);
+    PumpPending();
+    auto list = editor->oListBox.as<kpcBrowList>();
+    ASSERT_TRUE(list);
+    for (char c : std::string("cot")) list->keyboard(Value(static_cast<int>(c)));
+    PumpPending();
+    EXPECT_EQ(3, list->editBuffer().array()->get(1).intOr(0));
+    EXPECT_EQ("Cot", rt::Trim(editor->buffer()));
+    list->keyboard(Value(rt::gui::key::kBackspace));
+    PumpPending();
+    EXPECT_EQ(2, list->editBuffer().array()->get(1).intOr(0)) << "\"co\" is CORN's beginning first";
+    editor->Keyboard(rt::gui::key::kEsc);  // as the list's Esc sends it
+    PumpPending();
+    EXPECT_FALSE(editor->lListVisible);
+    EXPECT_TRUE(editor->lIsrch);
+    EXPECT_EQ("note 1", rt::Trim(editor->buffer())) << "the stored text again";
+    TearDownScenario(grid);
+  });
+}
+
 TEST_F(CellEditing, LeavingTheEditorSavesOnlyWhatItsValidBlockTakesAndKeepsTheRest) {
   RunScenario([this] {
     OpenTables();
