@@ -7,17 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "client/clientchoice.h"
 #include "client/recordfile.h"
 #include "runtime/core/date.h"
 #include "runtime/core/value.h"
 
 namespace client {
-
-// A client as the exchange files name it: F_FIN as stored, the legal name trimmed.
-struct ClientName {
-  std::string fin;
-  std::string legalName;
-};
 
 // One record of a client's stock table.
 struct StockFigures {

@@ -118,4 +118,15 @@ bool IsShown(const QString& title) {
   return CallOnQt([&] { return ShownWindow(title) != nullptr; });
 }
 
+bool AwaitShownText(const QString& title, const QString& text) {
+  return Await([&] {
+    return CallOnQt([&] {
+      QWidget* w = ShownWindow(title);
+      for (const QWidget* child : w != nullptr ? w->findChildren<QWidget*>() : QList<QWidget*>())
+        if (child->isVisible() && child->property("text").toString().remove('&').trimmed() == text) return true;
+      return false;
+    });
+  });
+}
+
 }  // namespace popups::testing
