@@ -6,7 +6,10 @@
 #include "client/recordfile.h"
 #include "library/util/csvexport.h"
 #include "library/util/numbers.h"
+#include "library/util/prompts.h"
+#include "library/util/textfiles.h"
 #include "runtime/core/array.h"
+#include "runtime/os/files.h"
 #include "runtime/table/tablefunctions.h"
 
 namespace client {
@@ -70,7 +73,13 @@ bool WriteNotUpdated(const std::vector<UntouchedRecord>& records) {
     rows.emplace_back(rt::Value(rt::NewArray({r.fin, r.stock, rt::Value::number(r.ace, 0),
                                             rt::Value::number(r.catchFigure, 0), rt::Value::number(r.carry, 0),
                                             rt::Value::number(r.tacAce, 0)})));
-  const std::string file = "NotUpdated.csv";
+  // Each run's list replaces the last one's without a question: the old file
+  // is erased first (with the prompts for one still open elsewhere).
+  std::string file = "NotUpdated.csv";
+  if (rt::File(file) && MyFErase(file, rt::Value(true)) != 0) {
+    util::Notify({"Aborted csv write", file});
+    return false;
+  }
   return Ar2CSVFile(file, rt::Value(titles), rt::Value(false), rt::Value(false)) &&
          Ar2CSVFile(file, rt::Value(rt::NewArray(std::move(rows))), rt::Value(true), rt::Value(true));
 }

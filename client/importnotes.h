@@ -50,9 +50,9 @@ struct UntouchedRecord {
   double ace = 0, catchFigure = 0, carry = 0, tacAce = 0;
 };
 
-// Writes NotUpdated.csv in the current folder anew: a title row, an empty
-// row, the column titles, then one row per record; offers to open it. False
-// when the file could not be written.
+// Writes NotUpdated.csv in the current folder anew, replacing an earlier one
+// without asking: a title row, an empty row, the column titles, then one row
+// per record; offers to open it. False when the file could not be written.
 bool WriteNotUpdated(const std::vector<UntouchedRecord>& records);
 
 }  // namespace client

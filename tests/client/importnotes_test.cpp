@@ -72,5 +72,20 @@ TEST_F(UpdateNotes, NotUpdatedListWrittenByteForByte) {
   EXPECT_GOLDEN(bytes.str(), "client/NotUpdated.csv");
 }
 
+TEST_F(UpdateNotes, NotUpdatedListReplacesAnEarlierOneWithoutAQuestion) {
+  {
+    std::ofstream earlier(path("notupdated.csv"), std::ios::binary);
+    earlier << "an earlier run's list, longer than this one's\r\n";
+  }
+  ASSERT_TRUE(WriteNotUpdated({{"1234567", "SNA1", 5, 0, 0, 0}}));
+  EXPECT_FALSE(exists("notupdated.csv")) << "the earlier list, found without regard to case, is gone";
+  std::ifstream in(path("NotUpdated.csv"), std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  EXPECT_EQ(bytes.str(), "\"Things not updated\"\r\n\"\"\r\n\"FIN\",\"Stock\",\"ACE\",\"Catch\",\"Carry\",\"TAC ACE\"\r\n"
+                         "\"1234567\",\"SNA1\",5,0,0,0\r\n");
+  EXPECT_EQ(firstLines(), std::vector<std::string>{"Start Excel with NotUpdated.csv"}) << "only the offer to open it";
+}
+
 }  // namespace
 }  // namespace client

@@ -1,0 +1,39 @@
+#pragma once
+// The Vorn LFR import (VornData): each client's ACE, catch and in-season TAC
+// ACE for the balance year, summed from LFRACE.DBF, the transaction table of
+// the Vorn licensed-fish-receiver system, and written into the clients' own
+// stock tables.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace client {
+
+// One stock of a client as its Vorn rows add up.
+struct VornStock {
+  std::string code;  // S_CODE as stored, then BASEAREA (or S_AREA) trimmed
+  double ace = 0, catchFigure = 0, tacAce = 0;
+  friend bool operator==(const VornStock&, const VornStock&) = default;
+};
+
+// One CLIENTS record and the stocks its rows gave, in the order first met.
+struct VornClient {
+  std::string fin;  // F_FIN as stored
+  std::vector<VornStock> stocks;
+};
+
+// One entry per CLIENTS record, in record order, each without stocks. Reads
+// this thread's CLIENTS area, opening it shared when it is not open.
+std::vector<VornClient> VornClients();
+
+// The folder the user named: trailing blanks removed, ending in "\".
+std::string VornFolder(std::string answer);
+
+// Adds the rows of the current work area (an LFRACE table), from its first
+// record in record order, to the first client whose FIN equals F_FINQRN
+// exactly; only rows of the balance year starting 1 October 2008 count.
+// Returns the name of a field the table lacks, and then adds nothing.
+std::optional<std::string> SumVornRows(std::vector<VornClient>& clients);
+
+}  // namespace client
