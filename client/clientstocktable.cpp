@@ -9,7 +9,7 @@
 
 namespace client {
 
-std::optional<std::string> OpenClientStockTable(const std::string& fin) {
+std::optional<std::string> OpenClientStockTable(const std::string& fin, const std::function<void()>& prepare) {
   const std::optional<std::string> name = ClientTableName(fin);
   if (!name) return "\"" + fin + "\" is not a 7-digit FIN: it names no stock table.";
   if (rt::Select(rt::Value("ACECC")) != 0) {
@@ -20,6 +20,7 @@ std::optional<std::string> OpenClientStockTable(const std::string& fin) {
   if (!rt::File(table + ".dbf") && !rt::CopyFile(DataPath() + "ACECC.dbf", table + ".dbf"))
     return "The stock table " + *name + ".dbf could not be made from the template ACECC.dbf.";
   if (!NetUse(table, "Excl", "ACECC", 0, "New")) return "The stock table " + *name + ".dbf could not be opened.";
+  if (prepare) prepare();
   rt::OrdListClear();
   if (!rt::DbCreateIndex(table, "STOCK")) {
     rt::DbCloseArea();

@@ -5,6 +5,7 @@
 // the table is held alone, so an index another copy of the program has open
 // is never written over.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -12,9 +13,11 @@ namespace client {
 
 // Closes this thread's ACECC work area and opens the client's table in its
 // place, in a new work area, waiting (NetUse, no time limit) while another
-// thread or copy holds it; the STOCK index is rebuilt and controls the order.
-// Returns the reason when the table can't be had (a FIN that is not 7
-// digits names no file; a failed copy or open); ACECC is then not open.
-std::optional<std::string> OpenClientStockTable(const std::string& fin);
+// thread or copy holds it; `prepare` (when given) runs on the open table,
+// then the STOCK index is rebuilt and controls the order. Returns the reason
+// when the table can't be had (a FIN that is not 7 digits names no file; a
+// failed copy or open); ACECC is then not open.
+std::optional<std::string> OpenClientStockTable(const std::string& fin,
+                                                const std::function<void()>& prepare = {});
 
 }  // namespace client

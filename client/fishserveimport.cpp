@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <optional>
 
+#include "client/importframe.h"
 #include "client/recordfile.h"
+#include "library/util/problemreports.h"
+#include "runtime/core/procedures.h"
 #include "runtime/core/text.h"
+#include "runtime/os/files.h"
 
 namespace client {
 
@@ -104,6 +108,60 @@ FishServeReport ReadFishServeReport(const std::vector<CsvCells>& rows, rt::Date 
     if (stock.ace > 0 || stock.catchFigure > 0) report.stocks.push_back(std::move(stock));
   }
   return report;
+}
+
+namespace {
+
+// One report of the run: false when the run stops (its message shown).
+bool ImportReport(ImportRun& run, const std::string& file) {
+  const std::string text = rt::MemoRead(file);
+  if (IsBlankText(text)) {
+    Tell(kUnreadableFile);
+    return false;
+  }
+  const FishServeReport report = ReadFishServeReport(CsvRows(text), BalanceYearStart());
+  if (!report.errorLog.empty()) ErrLog(rt::ValueList(report.errorLog.begin(), report.errorLog.end()));
+  if (!report.stop.empty()) {
+    Tell(report.stop);
+    return false;
+  }
+  if (!run.FindClient(report.fin, report.newClientName)) return false;
+  if (auto failure = run.OpenClient(report.fin)) {
+    Tell({*failure});
+    return false;
+  }
+  for (const FishServeStock& stock : report.stocks)
+    run.WriteStock(stock.stock, {.ace = stock.ace, .catchFigure = stock.catchFigure, .tacAce = stock.tacAce,
+                                 .catchOnlyWhenGreater = true});
+  run.ListUntouched(report.fin, file, UntouchedListed::ZeroAceOnly);
+  if (!report.notImported.empty()) {
+    std::vector<std::string> lines = {"Rows not imported from " + file, "(their cells do not match the header)"};
+    lines.insert(lines.end(), report.notImported.begin(), report.notImported.end());
+    Tell(lines);
+  }
+  run.CloseClient();
+  return true;
+}
+
+}  // namespace
+
+void FishServeData() {
+  const std::vector<std::string> files = ChooseImportFiles("Select CSV File from FishServe");
+  if (files.empty()) {
+    Tell({"No Files selected - aborting"});
+    return;
+  }
+  ImportRun run(ImportKind::FishServe);
+  for (const std::string& file : files)
+    if (!ImportReport(run, file)) return;
+  run.Finish();
+}
+
+void RegisterFishServeProcedures() {
+  rt::RegisterProcedure("FishServeData", [](rt::ValueList&) {
+    FishServeData();
+    return rt::Value();
+  });
 }
 
 }  // namespace client

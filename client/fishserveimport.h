@@ -1,6 +1,7 @@
 #pragma once
 // The registry's "ACE Register Report" file: which client it is for and the
-// balance year's ACE, in-season TAC ACE and reported catch of each stock.
+// balance year's ACE, in-season TAC ACE and reported catch of each stock; and
+// the import that writes them to the clients' stock tables.
 
 #include <string>
 #include <vector>
@@ -34,5 +35,15 @@ bool IsSevenDigitFin(const std::string& text);
 // 2008" or "01/10/2008" and its ACE or catch is above 0; the first row shorter
 // than the first data row ends the stock rows.
 FishServeReport ReadFishServeReport(const std::vector<CsvCells>& rows, rt::Date yearStart);
+
+// FishServeData: the user chooses one or more reports; each is read, its
+// client looked up (or added) and its stock table written; untouched records
+// with no ACE are listed. A file that cannot be imported stops the run with
+// its message; after the last file the run's notes are written and the stock
+// figures window is started anew.
+void FishServeData();
+
+// Registers "FishServeData", which the File menu starts.
+void RegisterFishServeProcedures();
 
 }  // namespace client

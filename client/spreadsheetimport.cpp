@@ -3,7 +3,11 @@
 #include <algorithm>
 
 #include "client/fishserveimport.h"
+#include "client/importframe.h"
+#include "runtime/core/procedures.h"
 #include "runtime/core/text.h"
+#include "runtime/os/files.h"
+#include "runtime/table/tablefunctions.h"
 
 namespace client {
 
@@ -76,6 +80,78 @@ SpreadsheetSheet ReadSpreadsheet(const std::string& text) {
       sheet.excluded.push_back(listed);
   }
   return sheet;
+}
+
+namespace {
+
+// True when the STOCKS reference table knows `code`; the current work area stays.
+bool StocksKnows(const std::string& code) {
+  const int current = rt::Select();
+  const bool known = rt::Select(rt::Value("STOCKS")) != 0 && rt::DbSelectArea(rt::Value("STOCKS")) &&
+                     rt::DbSeek(rt::Value(StockKey(code)), rt::Value(false));
+  rt::DbSelectArea(rt::Value(current));
+  return known;
+}
+
+// Shows `lines` after their title when there are any.
+void TellAny(const std::string& title, const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  std::vector<std::string> box = {title};
+  box.insert(box.end(), lines.begin(), lines.end());
+  Tell(box);
+}
+
+// One sheet of the run: false when the run stops (its message shown).
+bool ImportSheet(ImportRun& run, const std::string& file) {
+  const std::string text = rt::MemoRead(file);
+  if (IsBlankText(text)) {
+    Tell(kUnreadableFile);
+    return false;
+  }
+  const SpreadsheetSheet sheet = ReadSpreadsheet(text);
+  if (!sheet.stop.empty()) {
+    Tell(sheet.stop);
+    return false;
+  }
+  if (!run.FindClient(sheet.fin, sheet.newClientName)) return false;
+  if (auto failure = run.OpenClient(sheet.fin)) {
+    Tell({*failure});
+    return false;
+  }
+  std::vector<std::string> unknown;
+  for (const SpreadsheetStock& stock : sheet.stocks) {
+    if (!StocksKnows(stock.stock)) unknown.push_back(stock.stock);
+    run.WriteStock(stock.stock, {.ace = stock.ace, .catchFigure = stock.catchFigure, .tacAce = stock.tacAce,
+                                 .carry = stock.carry});
+  }
+  run.ListUntouched(sheet.fin, file, UntouchedListed::All);
+  TellAny("Stocks imported not found on file for " + sheet.fin, unknown);
+  std::vector<std::string> excluded = sheet.excluded;
+  excluded.insert(excluded.end(), sheet.notImported.begin(), sheet.notImported.end());
+  TellAny("Lines excluded from file for " + sheet.fin, excluded);
+  run.CloseClient();
+  return true;
+}
+
+}  // namespace
+
+void SpreadsheetData() {
+  const std::vector<std::string> files = ChooseImportFiles("Select CSV File from Spreadsheet");
+  if (files.empty()) {
+    Tell({"No Files selected - aborting"});
+    return;
+  }
+  ImportRun run(ImportKind::Spreadsheet);
+  for (const std::string& file : files)
+    if (!ImportSheet(run, file)) return;
+  run.Finish();
+}
+
+void RegisterSpreadsheetProcedures() {
+  rt::RegisterProcedure("SpreadsheetData", [](rt::ValueList&) {
+    SpreadsheetData();
+    return rt::Value();
+  });
 }
 
 }  // namespace client

@@ -1,6 +1,7 @@
 #pragma once
 // A spreadsheet's CSV file of one client's figures: "FIN,Name", a header row
-// beginning "Stock", then stock, ACE, catch, carry and TAC ACE per line.
+// beginning "Stock", then stock, ACE, catch, carry and TAC ACE per line; and
+// the import that writes it to the client's stock table.
 
 #include <string>
 #include <vector>
@@ -27,5 +28,16 @@ struct SpreadsheetSheet {
 // the first row of fewer than 3 cells; a row is taken when its stock cell is
 // not blank and its ACE or catch is above 0.
 SpreadsheetSheet ReadSpreadsheet(const std::string& text);
+
+// SpreadsheetData: the user chooses one or more sheets; each is read, its
+// client looked up (or added) and its stock table written; every untouched
+// record is listed, and the stocks STOCKS does not know and the lines left
+// out are shown per file. A file that cannot be imported stops the run with
+// its message; after the last file the run's notes are written and the stock
+// figures window is started anew.
+void SpreadsheetData();
+
+// Registers "SpreadsheetData", which the File menu starts.
+void RegisterSpreadsheetProcedures();
 
 }  // namespace client

@@ -2,9 +2,11 @@
 
 #include "client/acereport.h"
 #include "client/clientwindow.h"
+#include "client/fishserveimport.h"
 #include "client/mainmenu.h"
 #include "client/mainwindow.h"
 #include "client/resources.h"
+#include "client/spreadsheetimport.h"
 #include "client/stockwindow.h"
 #include "library/data/procedures.h"
 #include "library/popups/procedures.h"
@@ -40,6 +42,8 @@ void RegisterProgramProcedures() {
   RegisterAceReportProcedures();
   RegisterClientWindowProcedures();
   RegisterStockWindowProcedures();
+  RegisterFishServeProcedures();
+  RegisterSpreadsheetProcedures();
 }
 
 std::vector<std::string_view> ProceduresStartedByName() {

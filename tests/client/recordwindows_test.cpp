@@ -25,6 +25,7 @@
 #include "runtime/gui/bridge/qtcall.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/client/datafolder.h"
+#include "tests/client/dbfpeer.h"
 #include "tests/client/stockfixtures.h"
 #include "tests/client/tableholder.h"
 #include "tests/runtime/gui/harness.h"
@@ -34,6 +35,7 @@ namespace {
 
 using rt::Value;
 using rt::gui::testing::PumpPending;
+using testing::ReadWithDbfread;
 
 // One step of a key sequence: a key, or a text typed into the focused field.
 struct Step {
@@ -392,20 +394,6 @@ TEST_F(RecordWindowsTest, ARecordAnotherProcessHoldsIsRefusedUntilItLetsGo) {
     EXPECT_EQ(Column1(), (std::vector<std::string>{"1111111", "2222222"}));
     Close(screen);
   });
-}
-
-// Runs Debian's dbfread over `file` and returns one line per record.
-std::string ReadWithDbfread(const std::string& file, const std::string& fields) {
-  const std::string script = "from dbfread import DBF\n"
-                             "for r in DBF(\"" + file + "\", encoding=\"cp1252\"):\n"
-                             "  print(\"|\".join(str(r[f]).rstrip() for f in [" + fields + "]))\n";
-  std::string out;
-  if (FILE* p = popen(("/usr/bin/python3 -W ignore -c '" + script + "' 2>&1").c_str(), "r")) {
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, p)) out += buffer;
-    pclose(p);
-  }
-  return out;
 }
 
 bool SavePicture(const EntryScreen& screen, const char* name) {

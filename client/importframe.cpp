@@ -1,0 +1,158 @@
+#include "client/importframe.h"
+
+#include "client/clientstocktable.h"
+#include "client/globals.h"
+#include "client/launcher.h"
+#include "client/mainwindow.h"
+#include "library/data/sharedtables.h"
+#include "library/util/prompts.h"
+#include "library/util/replaceable.h"
+#include "library/util/textfiles.h"
+#include "runtime/core/datetext.h"
+#include "runtime/core/text.h"
+#include "runtime/gui/guifiledialog.h"
+#include "runtime/table/tablefunctions.h"
+
+namespace client {
+
+namespace {
+
+using rt::Value;
+
+constexpr size_t kStockWidth = 10;  // STOCK is C10: a longer code is stored cut
+
+int Field(const char* name) { return rt::FieldPos(name); }
+double Figure(const char* name) { return rt::FieldGet(Field(name)).numOr(0); }
+void Put(const char* name, const Value& value) { rt::FieldPut(Field(name), value); }
+
+// Erases the records when the user chooses to, then clears every LUPD mark.
+// Runs on the client's table, open alone and not indexed yet.
+void PrepareForImport() {
+  rt::DbGoTop();
+  if (!rt::Eof() && util::Notify({"Existing data in file"}, {"Leave it and warn of any not updated",
+                                                             "Erase it and start again"}) == 2) {
+    rt::DbZap();
+    rt::DbPack();
+  }
+  for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip(1)) {
+    RecLock();
+    Put("LUPD", Value(false));
+    rt::DbUnlock();
+  }
+}
+
+// The shared file-open dialog, or one of its own before the main window made it.
+std::vector<std::string> DialogFiles(const std::string& title) {
+  auto dialog = setFileDlg().isObject() ? setFileDlg().as<rt::GuiFileDialog>() : nullptr;
+  if (!dialog) dialog = std::make_shared<rt::GuiFileDialog>();
+  dialog->title = title;
+  const Value chosen = dialog->open("*.csv", true);
+  std::vector<std::string> files;
+  if (chosen.isArray())
+    for (const Value& path : chosen.array()->items)
+      if (path.isText()) files.push_back(path.text());
+  return files;
+}
+
+util::Replaceable<ImportFileChooser>& Chooser() {
+  static util::Replaceable<ImportFileChooser> chooser(DialogFiles);
+  return chooser;
+}
+
+}  // namespace
+
+std::string StockKey(const std::string& code) { return rt::PadR(code.substr(0, kStockWidth), kStockWidth); }
+
+rt::Date BalanceYearStart() { return rt::Date::fromYmd(2008, 10, 1); }
+
+ImportRun::ImportRun(ImportKind kind, std::string source) : kind_(kind), source_(std::move(source)) {}
+
+ImportRun::~ImportRun() {
+  if (templateOut_) CloseClient();
+}
+
+bool ImportRun::FindClient(const std::string& fin, const std::string& name) {
+  rt::DbSelectArea(Value("CLIENTS"));
+  const int finField = Field("F_FIN");
+  for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip(1))
+    if (rt::AllTrim(rt::FieldGet(finField).textOr("")) == fin) return true;
+  if (util::Notify({"FIN :" + fin + " not set up"}, {"Cancel", "Add"}) != 2) return false;
+  if (!rt::DbAppend() || rt::NetErr()) {
+    Tell({"FIN " + fin + " could not be added to the clients", "The import stops here"});
+    return false;
+  }
+  rt::FieldPut(finField, Value(fin));
+  Put("LEGALNAME", Value(name));
+  rt::DbUnlock();
+  if (kind_ == ImportKind::FishServe) rt::DbCommit();
+  return true;
+}
+
+std::optional<std::string> ImportRun::OpenClient(const std::string& fin) {
+  templateOut_ = true;
+  auto failure = OpenClientStockTable(fin, PrepareForImport);
+  if (!failure && kind_ == ImportKind::Spreadsheet) rt::DbCommit();
+  return failure;
+}
+
+void ImportRun::WriteStock(const std::string& code, const StockFigures& figures) {
+  if (!rt::DbSeek(Value(StockKey(code)), Value(false))) {
+    AddRec();
+    Put("STOCK", Value(code));
+  }
+  RecLock();
+  Put("ACE", Value(figures.ace));
+  Put("TACACE", Value(figures.tacAce));
+  if (!figures.catchOnlyWhenGreater || figures.catchFigure > Figure("CATCH")) Put("CATCH", Value(figures.catchFigure));
+  if (figures.carry) Put("CARRY", Value(*figures.carry));
+  CarryChk();
+  Put("LUPD", Value(true));
+  rt::DbUnlock();
+}
+
+std::vector<UntouchedRecord> ImportRun::ListUntouched(const std::string& fin, const std::string& file,
+                                                      UntouchedListed listed) {
+  NotUpdatedEntry entry{fin, {}, file};
+  std::vector<UntouchedRecord> untouched;
+  for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip(1)) {
+    if (rt::FieldGet(Field("LUPD")).logicalOr(false)) continue;
+    UntouchedRecord record{fin, rt::FieldGet(Field("STOCK")).textOr(""), Figure("ACE"), Figure("CATCH"),
+                           Figure("CARRY"), Figure("TACACE")};
+    if (listed == UntouchedListed::All || record.ace == 0)
+      entry.lines.push_back(WarningLine(record.stock, record.ace, record.catchFigure, record.carry));
+    untouched.push_back(std::move(record));
+  }
+  notUpdated_.push_back(std::move(entry));
+  return untouched;
+}
+
+void ImportRun::CloseClient() {
+  rt::DbSelectArea(rt::Select(Value("ACECC")) != 0 ? Value("ACECC") : Value(0));
+  // Shared, so the stock window started next can open it in its own thread;
+  // by its full name, whatever folder is current.
+  rt::DbUseArea(Value(false), {}, DataPath() + "ACECC", Value("ACECC"), Value(true), Value(false));
+  templateOut_ = false;
+}
+
+void ImportRun::Finish(const std::function<void()>& beforeRestart) {
+  for (const NotUpdatedEntry& entry : notUpdated_)
+    if (auto block = WarningBlock(kind_, entry); !block.empty()) Tell(block);
+  std::string notes = DataPath() + "UpdNotes.TXT";
+  MyFileAppend(notes, NotesBlock(kind_, source_, notUpdated_, rt::Date::today(), rt::Time()));
+  rt::DbCommitAll();
+  if (beforeRestart) beforeRestart();
+  kpLaunchpad("ACECC", {Value("ACECC")});
+}
+
+const std::vector<std::string> kUnreadableFile = {"Couldn't read file", "If you have it Open in Excel - please close it",
+                                                 "Then Try again"};
+
+bool IsBlankText(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+void Tell(const std::vector<std::string>& lines) { util::Notify(lines, {"Press Enter to Continue"}); }
+
+std::vector<std::string> ChooseImportFiles(const std::string& title) { return Chooser().get()(title); }
+
+ImportFileChooser SetImportFileChooser(ImportFileChooser chooser) { return Chooser().set(std::move(chooser)); }
+
+}  // namespace client

@@ -1,0 +1,102 @@
+#pragma once
+// What the three imports share on the tables: a client's stock table opened
+// and prepared for an import (the "Existing data in file" choice and the LUPD
+// marks), one stock's figures written under the import carry rule, the records
+// a run left untouched, a client looked up (and added) by the FIN of a file,
+// and the end of a run (warning boxes, UpdNotes.TXT, stock window restarted).
+// Runs in the thread that holds the ACECC work area (the GUI thread).
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/importnotes.h"
+#include "runtime/core/date.h"
+
+namespace client {
+
+// The first day of the balance year the imports read.
+rt::Date BalanceYearStart();
+
+// The figures an import writes to one stock's record.
+struct StockFigures {
+  double ace = 0, catchFigure = 0, tacAce = 0;
+  bool catchOnlyWhenGreater = false;  // a smaller catch leaves the stored one
+  std::optional<double> carry;        // none: the stored carry stays (0 for a new record)
+};
+
+// `code` as the STOCK index holds it: cut or padded to the field's 10 places,
+// so a seek finds that stock only, never one whose code merely begins with it.
+std::string StockKey(const std::string& code);
+
+// Which of the records a run left untouched get a warning line.
+enum class UntouchedListed { All, ZeroAceOnly };
+
+// One run of an import. A run that ends before Finish (a stop) closes the
+// client table it holds and reopens the template in its place.
+class ImportRun {
+ public:
+  // `source` is what the Vorn heading names (its folder); empty for the CSV imports.
+  explicit ImportRun(ImportKind kind, std::string source = {});
+  ~ImportRun();
+  ImportRun(const ImportRun&) = delete;
+  ImportRun& operator=(const ImportRun&) = delete;
+
+  // Looks up the client whose F_FIN is exactly `fin` in CLIENTS; when there
+  // is none, asks to add it (named `name`). False, the user told, when the
+  // run must stop: "Cancel" or Esc, or the added record could not be made.
+  bool FindClient(const std::string& fin, const std::string& name);
+
+  // Puts the client's table in the ACECC work area, held alone: made from the
+  // template when missing, its records kept or erased as the user chooses
+  // (asked only when it has some), every LUPD cleared, then indexed on STOCK.
+  // The reason when the table can't be had (ACECC is then not open).
+  std::optional<std::string> OpenClient(const std::string& fin);
+
+  // Writes `figures` to the record of stock `code` (appended when missing),
+  // bounds its carry (CarryChk) and marks it written (LUPD).
+  // REQUIRES: OpenClient succeeded.
+  void WriteStock(const std::string& code, const StockFigures& figures);
+
+  // Adds the entry {fin, warning lines} to the run's not-updated list, a line
+  // for each record not written by this run that `listed` admits, in STOCK
+  // order; `file` is the file read (empty for Vorn). Returns every untouched
+  // record, listed or not.
+  std::vector<UntouchedRecord> ListUntouched(const std::string& fin, const std::string& file,
+                                             UntouchedListed listed);
+
+  // Reopens the template shared in the ACECC work area, which closes the
+  // client's table.
+  void CloseClient();
+
+  // The end of a run: each warning block in a box of its own, the run's notes
+  // appended to UpdNotes.TXT, every table committed, `beforeRestart` (when
+  // given), then the stock figures window started anew.
+  void Finish(const std::function<void()>& beforeRestart = {});
+
+  const std::vector<NotUpdatedEntry>& notUpdated() const { return notUpdated_; }
+
+ private:
+  ImportKind kind_;
+  std::string source_;
+  std::vector<NotUpdatedEntry> notUpdated_;
+  bool templateOut_ = false;  // the ACECC work area holds a client's table, or nothing
+};
+
+// Shows `lines` in a box whose one option goes on.
+void Tell(const std::vector<std::string>& lines);
+
+// The box of a CSV file that reads empty (or not at all).
+extern const std::vector<std::string> kUnreadableFile;
+// True when `text` holds nothing but blanks and line ends.
+bool IsBlankText(const std::string& text);
+
+// The file-open dialog of the CSV imports: the full paths chosen under
+// `title` (several allowed), none when the user chose none.
+using ImportFileChooser = std::function<std::vector<std::string>(const std::string& title)>;
+std::vector<std::string> ChooseImportFiles(const std::string& title);
+// Puts `chooser` in place of the dialog (tests and benchmarks); returns the one before.
+ImportFileChooser SetImportFileChooser(ImportFileChooser chooser);
+
+}  // namespace client

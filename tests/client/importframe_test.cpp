@@ -1,0 +1,139 @@
+// What the imports share, driven through the two CSV imports: the
+// "Existing data in file" choice, the LUPD marks over two runs, the import
+// carry rule, the client lookup and its "Add", a stop that leaves the
+// template in place, the notes of a run, and a table another reader reads.
+
+#include "client/importframe.h"
+
+#include <gtest/gtest.h>
+
+#include "client/fishserveimport.h"
+#include "client/spreadsheetimport.h"
+#include "tests/client/dbfpeer.h"
+#include "tests/client/importfolder.h"
+#include "tests/client/tableholder.h"
+
+namespace client {
+namespace {
+
+using Records = std::vector<std::string>;
+using testing::FishServeText;
+using testing::SheetText;
+
+class ImportFrame : public testing::ImportFolder {};
+
+TEST_F(ImportFrame, ExistingDataIsKeptOnLeaveOrEscAndGoesOnErase) {
+  const struct {
+    int answer;
+    Records records;
+    bool warned;
+  } cases[] = {
+      {1, {"BCO2 80 10 0 0 T", "GUR1 0 40 0 0 F", "HAK1 1200 0 0 0 F", "SNA1 1000 500 100 30 T"}, true},
+      {0, {"BCO2 80 10 0 0 T", "GUR1 0 40 0 0 F", "HAK1 1200 0 0 0 F", "SNA1 1000 500 100 30 T"}, true},
+      {2, {"BCO2 80 10 0 0 T", "SNA1 1000 300 0 30 T"}, false},
+  };
+  storeClient("1234567", "Northern Catch Company");
+  chosen = {file("report.csv", FishServeText("1234567", "SNA1,1 Oct 2008,30,1000,300\r\nBCO2,1 Oct 2008,0,80,10\r\n"))};
+  for (const auto& c : cases) {
+    storeStocks("1234567", {{"SNA1", 100, 500, 400}, {"GUR1", 0, 40, 0}, {"HAK1", 1200, 0, 0}});
+    boxes.clear();
+    answers = {{"Existing data in file", c.answer}};
+    FishServeData();
+    EXPECT_EQ(stockRecords("1234567"), c.records) << c.answer;
+    const Records warning = {"WARNING - Some items not updated for 1234567", kWarningHeading,
+                             "GUR1                 0          40           0"};
+    std::vector<Records> expected = {{"Existing data in file"}};
+    if (c.warned) expected.push_back(warning);
+    EXPECT_EQ(boxes, expected) << c.answer;
+    EXPECT_TRUE(templateBackFor("1234567"));
+    std::filesystem::remove(path("A1234567.dbf"));
+  }
+}
+
+TEST_F(ImportFrame, AnEmptyTableIsNotAskedAboutAndASecondRunClearsTheMarksOfTheFirst) {
+  storeClient("8765432", "Southern Quota Ltd");
+  chosen = {file("sheet.csv", SheetText("8765432", "SNA1,1000,0,150\r\nBCO2,80,10\r\n"))};
+  SpreadsheetData();
+  EXPECT_EQ(boxes, std::vector<Records>{}) << "no question for the new, empty table";
+  EXPECT_EQ(stockRecords("8765432"), (Records{"BCO2 80 10 0 0 T", "SNA1 1000 0 100 0 T"}))
+      << "a carry of 150 is cut to a tenth of the ACE, whatever STOCKS allows";
+
+  chosen = {file("sheet.csv", SheetText("8765432", "SNA1,900,50,20,5\r\n\r\nBCO2,1,1\r\n"))};
+  SpreadsheetData();
+  EXPECT_EQ(stockRecords("8765432"), (Records{"BCO2 80 10 0 0 F", "SNA1 900 50 20 5 T"}));
+  EXPECT_EQ(boxes, (std::vector<Records>{{"Existing data in file"},
+                                         {"WARNING - Some items not updated for 8765432", kWarningHeading,
+                                          "BCO2                80          10           0"}}));
+  EXPECT_EQ(stockWindowStarts(), 2);
+}
+
+TEST_F(ImportFrame, AnUnknownFinIsAddedOnAddAndCancelOrEscStopsTheRun) {
+  chosen = {file("report.csv", FishServeText("1234567", "SNA1,1 Oct 2008,30,1000,300\r\n"))};
+  for (int answer : {1, 0}) {
+    answers = {{"FIN :1234567 not set up", answer}};
+    FishServeData();
+    EXPECT_EQ(firstLines().back(), "FIN :1234567 not set up");
+    EXPECT_EQ(clients(), Records{});
+    EXPECT_FALSE(exists("A1234567.dbf"));
+  }
+  storeClient("1234560", "A FIN that begins alike");
+  answers = {{"FIN :1234567 not set up", 2}};
+  FishServeData();
+  EXPECT_EQ(clients(), (Records{"1234560|A FIN that begins alike", "1234567|Northern Catch Company"}));
+  EXPECT_EQ(stockRecords("1234567"), Records{"SNA1 1000 300 0 30 T"});
+  EXPECT_EQ(stockWindowStarts(), 1) << "only the run that ended restarts the stock window";
+}
+
+TEST_F(ImportFrame, AClientThatCannotBeAddedStopsTheRunWithAMessage) {
+  chosen = {file("sheet.csv", SheetText("8765432", "SNA1,1000,0\r\nHAK1,5,0\r\n"))};
+  answers = {{"FIN :8765432 not set up", 2}};
+  {
+    const testing::Holder holder(path("CLIENTS"), "flock");
+    SpreadsheetData();
+  }
+  EXPECT_EQ(firstLines(), (Records{"FIN :8765432 not set up", "FIN 8765432 could not be added to the clients"}));
+  EXPECT_EQ(clients(), Records{});
+  EXPECT_FALSE(exists("A8765432.dbf"));
+  EXPECT_FALSE(exists("UpdNotes.TXT"));
+  EXPECT_EQ(stockWindowStarts(), 0);
+}
+
+TEST_F(ImportFrame, AStopAfterAFileWasWrittenKeepsItsDataAndLeavesTheTemplateInPlace) {
+  storeClient("1234567", "Northern Catch Company");
+  chosen = {file("one.csv", FishServeText("1234567", "SNA1,1 Oct 2008,30,1000,300\r\n")),
+            file("two.csv", FishServeText("7654321", "SNA1,1 Oct 2008,30,1000,300\r\n"))};
+  answers = {{"FIN :7654321 not set up", 1}};
+  FishServeData();
+  EXPECT_EQ(stockRecords("1234567"), Records{"SNA1 1000 300 0 30 T"});
+  EXPECT_TRUE(templateBackFor("1234567"));
+  EXPECT_FALSE(exists("UpdNotes.TXT"));
+  EXPECT_EQ(stockWindowStarts(), 0);
+}
+
+TEST_F(ImportFrame, TheNotesOfARunWithoutUntouchedRecordsNameEachFile) {
+  storeClient("8765432", "Southern Quota Ltd");
+  storeClient("8456789", "Northern Catch Company");
+  chosen = {file("one.csv", SheetText("8765432", "SNA1,1000,0\r\nHAK1,5,0\r\n")),
+            file("two.csv", SheetText("8456789", "HAK1,10,1\r\nSNA1,1,0\r\n"))};
+  SpreadsheetData();
+  chosen = {file("three.csv", FishServeText("8456789", "HAK1,1 Oct 2008,0,20,2\r\nSNA1,1 Oct 2008,0,2,0\r\n"))};
+  FishServeData();
+  EXPECT_EQ(read("UpdNotes.TXT"),
+            "\r\n14/12/2026 09:30:15 Update data from Spreadsheet CSV File \r\n"
+            "File: " + path("one.csv") + "  \r\n"
+            "File: " + path("two.csv") + "  \r\n"
+            "\r\n14/12/2026 09:30:15 Update data from FishServe CSV File \r\n"
+            "File :" + path("three.csv") + "\r\n");
+}
+
+TEST_F(ImportFrame, AnotherReaderReadsTheTablesTheImportWrote) {
+  chosen = {file("sheet.csv", SheetText("8765432", "SNA 1,1000,100,50,900\r\nTAR1,5,0,3\r\n"))};
+  answers = {{"FIN :8765432 not set up", 2}};
+  SpreadsheetData();
+  EXPECT_EQ(testing::ReadWithDbfread(path("A8765432.dbf"), "\"STOCK\", \"ACE\", \"CATCH\", \"CARRY\", \"TACACE\", \"LUPD\""),
+            "SNA1|1000|100|50|900|True\nTAR1|5|0|1|0|True\n");
+  EXPECT_EQ(testing::ReadWithDbfread(path("CLIENTS.dbf"), "\"F_FIN\", \"LEGALNAME\""), "8765432|Southern Quota Ltd\n");
+}
+
+}  // namespace
+}  // namespace client
