@@ -12,4 +12,12 @@ inline constexpr const char* kVersion = "1.76";
 // The data folder (cDatapath), ending in a separator; "" before main set it.
 std::string DataPath();
 
+// The trading service's recipients text for mail: its data-file mailbox, then
+// ";CC:" and the copy recipient, from the keys trading_mailbox and
+// copy_recipient of varnholt.conf in the settings folder. "" when either is missing.
+std::string TradingRecipients();
+
+// Where TradingRecipients reads the addresses, for messages (a native path).
+std::string TradingRecipientsFile();
+
 }  // namespace client

@@ -3,6 +3,7 @@
 #include "client/acereport.h"
 #include "client/clientwindow.h"
 #include "client/fishserveimport.h"
+#include "client/mailsending.h"
 #include "client/mainmenu.h"
 #include "client/mainwindow.h"
 #include "client/resources.h"
@@ -41,6 +42,7 @@ void RegisterProgramProcedures() {
   RegisterProgramResources(rt::os::ProgramFolder() + "/resources");
   RegisterAceReportProcedures();
   RegisterClientWindowProcedures();
+  RegisterMailProcedures();
   RegisterStockWindowProcedures();
   RegisterFishServeProcedures();
   RegisterSpreadsheetProcedures();

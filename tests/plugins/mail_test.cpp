@@ -6,43 +6,29 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
-#include <QByteArray>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "runtime/os/winapi/dllcall.h"
-#include "tests/runtime/os/winapi/childprocess.h"
+#include "tests/plugins/smtppeer.h"
 
 namespace fs = std::filesystem;
 using rt::Value;
 using rt::os::CallDll;
-using testing_support::ChildProcess;
+using testing_support::FromHex;
+using testing_support::kSmtpPassword;
+using testing_support::ReadBytes;
+using testing_support::SmtpPeer;
 
 namespace {
-
-constexpr char kUser[] = "agent";
-constexpr char kPassword[] = "S3cret-Pw!d9";
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 void WriteFile(const fs::path& path, const std::string& bytes, fs::perms perms = fs::perms(0644)) {
   std::ofstream(path, std::ios::binary) << bytes;
   fs::permissions(path, perms);
-}
-
-std::string FromHex(const QJsonValue& hex) {
-  return QByteArray::fromHex(hex.toString().toLatin1()).toStdString();
 }
 
 // A loopback port nobody listens on.
@@ -69,7 +55,8 @@ class MailTest : public ::testing::Test {
     setenv("HOME", (root_ / "home").c_str(), 1);
     setenv("VARNHOLT_MAIL_CONFIG", (root_ / "mail.conf").c_str(), 1);
     fs::current_path(root_ / "work");
-    WriteFile(root_ / "mail.password", std::string(kPassword) + "\n", fs::perms::owner_read | fs::perms::owner_write);
+    WriteFile(root_ / "mail.password", std::string(kSmtpPassword) + "\n",
+              fs::perms::owner_read | fs::perms::owner_write);
   }
   void TearDown() override {
     fs::current_path("/");
@@ -78,18 +65,13 @@ class MailTest : public ::testing::Test {
 
   // Starts the peer and points the settings at it.
   void StartServer(const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> argv{"/usr/bin/python3", VH_SMTP_PEER, "--out", (root_ / "out").string(),
-                                  "--user", kUser, "--password", kPassword};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    server_ = std::make_unique<ChildProcess>(argv);
-    const std::string line = server_->readLine();
-    ASSERT_EQ(line.rfind("PORT ", 0), 0u) << line;
-    WriteSettings(std::stoi(line.substr(5)));
+    server_ = std::make_unique<SmtpPeer>(root_ / "out", extra);
+    ASSERT_NE(server_->port(), 0);
+    WriteSettings(server_->port());
   }
 
   void WriteSettings(int port, const std::string& server = "127.0.0.1") {
-    WriteFile(root_ / "mail.conf", "# test settings\nserver = " + server + "\nport = " + std::to_string(port) +
-                                       "\ntls = none\nuser = " + kUser + "\nfrom = agent@agents.test\n");
+    WriteFile(root_ / "mail.conf", testing_support::MailSettingsText(port, server));
   }
 
   int Send(const std::string& recipients, const std::string& attachments,
@@ -97,18 +79,10 @@ class MailTest : public ::testing::Test {
     return CallDll("QmxMapi.Dll", "QmxMapiSendMail", {recipients, subject, text, attachments, 0});
   }
 
-  std::vector<QJsonObject> Received() const {
-    std::vector<QJsonObject> messages;
-    for (int k = 1; fs::exists(root_ / "out" / (std::to_string(k) + ".json")); ++k) {
-      messages.push_back(
-          QJsonDocument::fromJson(QByteArray::fromStdString(ReadFile(root_ / "out" / (std::to_string(k) + ".json"))))
-              .object());
-    }
-    return messages;
-  }
+  std::vector<QJsonObject> Received() const { return server_->received(); }
 
   fs::path root_;
-  std::unique_ptr<ChildProcess> server_;
+  std::unique_ptr<SmtpPeer> server_;
 };
 
 TEST_F(MailTest, MessageArrivesWithCopyRecipientAndByteExactAttachments) {
@@ -216,7 +190,7 @@ TEST_F(MailTest, PasswordMustBePrivateOrComeFromTheEnvironment) {
   EXPECT_TRUE(Received().empty());
 
   fs::remove(root_ / "mail.password");
-  setenv("VARNHOLT_MAIL_PASSWORD", kPassword, 1);
+  setenv("VARNHOLT_MAIL_PASSWORD", kSmtpPassword, 1);
   EXPECT_EQ(Send("box@trelvik.test", ""), 0);
   EXPECT_EQ(Received().size(), 1u);
 }
@@ -232,12 +206,12 @@ TEST_F(MailTest, PasswordNeverCrossesTheNetworkInTheClearOrLandsInAFile) {
   EXPECT_EQ(Send("box@trelvik.test", ""), 2);
 
   ASSERT_EQ(Received().size(), 1u);
-  EXPECT_EQ(FromHex(Received()[0]["raw_hex"]).find(kPassword), std::string::npos);
+  EXPECT_EQ(FromHex(Received()[0]["raw_hex"]).find(kSmtpPassword), std::string::npos);
   for (const auto& e : fs::recursive_directory_iterator(root_)) {
     if (!e.is_regular_file() || e.path() == root_ / "mail.password" || e.path().parent_path() == root_ / "out") {
       continue;
     }
-    EXPECT_EQ(ReadFile(e.path()).find(kPassword), std::string::npos) << e.path();
+    EXPECT_EQ(ReadBytes(e.path()).find(kSmtpPassword), std::string::npos) << e.path();
   }
 }
 

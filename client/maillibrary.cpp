@@ -1,0 +1,166 @@
+#include "client/maillibrary.h"
+
+#include <array>
+#include <cmath>
+#include <mutex>
+#include <optional>
+
+#include "library/popups/messagebox.h"
+#include "library/util/replaceable.h"
+#include "library/util/textfiles.h"
+#include "runtime/core/callstack.h"
+#include "runtime/gui/confirmbox.h"
+#include "runtime/os/winapi/dllcall.h"
+
+namespace client {
+namespace {
+
+constexpr char kLibraryName[] = "QmxMapi.Dll";
+constexpr char kProblemLog[] = "Varnholt.PRN";
+constexpr size_t kNameWidth = 24;
+
+// The entry points the program calls, bound in this order.
+enum Entry { kIsInit, kInit, kIsLoggedOn, kLogon, kSendMail, kEntryCount };
+constexpr std::array<const char*, kEntryCount> kEntryNames = {"QmxMapiIsInit", "QmxMapiInit", "QmxMapiIsLoggedOn",
+                                                              "QmxMapiLogon", "QmxMapiSendMail"};
+
+// Simple MAPI names by code; codes 0 and 7 have none here.
+constexpr std::array<const char*, 27> kCodeNames = {
+    "",                  "USER_ABORT",         "FAILURE",           "LOGIN_FAILURE",
+    "DISK_FULL",         "INSUFFICIENT_MEMORY", "ACCESS_DENIED",    "",
+    "TOO_MANY_SESSIONS", "TOO_MANY_FILES",     "TOO_MANY_RECIPIENTS", "ATTACHMENT_NOT_FOUND",
+    "ATTACHMENT_OPEN_FAILURE", "ATTACHMENT_WRITE_FAILURE", "UNKNOWN_RECIPIENT", "BAD_RECIPTYPE",
+    "NO_MESSAGES",       "INVALID_MESSAGE",    "TEXT_TOO_LARGE",    "INVALID_SESSION",
+    "TYPE_NOT_SUPPORTED", "AMBIGUOUS_RECIPIENT", "MESSAGE_IN_USE",  "NETWORK_FAILURE",
+    "INVALID_EDITFIELDS", "INVALID_RECIPS",    "NOT_SUPPORTED"};
+
+// The loaded library and its bound entry points.
+struct MailLibrary {
+  int handle = 0;
+  std::array<rt::os::PreparedCall, kEntryCount> calls;
+};
+
+std::mutex gLibraryMutex;
+std::optional<MailLibrary> gLibrary;  // guarded by gLibraryMutex
+
+util::Replaceable<MailBoxes>& InstalledBoxes() {
+  static util::Replaceable<MailBoxes> boxes(MailBoxes{
+      [](const std::string& text) { rt::ConfirmBox(rt::Value(), text, ""); },
+      [](const std::string& text, int hundredths) { kpQmsg(rt::Value(text), {}, rt::Value(hundredths)); }});
+  return boxes;
+}
+
+void ShowPlain(const std::string& text) { CurrentMailBoxes().plain(text); }
+
+void LogProblem(const std::string& line) {
+  std::string file = kProblemLog;
+  MyFileAppend(file, line);
+}
+
+bool IsLoaded() {
+  std::lock_guard lock(gLibraryMutex);
+  return gLibrary.has_value();
+}
+
+// Loads the library and binds every entry point the program calls. Empty on
+// success, else the problem to show and log.
+std::string LoadAndBind() {
+  MailLibrary library;
+  library.handle = rt::os::LoadDll(kLibraryName);
+  if (library.handle == 0) return "QMXMAPI.DLL not found!";
+  for (int entry = 0; entry < kEntryCount; ++entry) {
+    library.calls[entry] = rt::os::PrepareCall(library.handle, kEntryNames[entry]);
+    if (!library.calls[entry].valid()) {
+      rt::os::UnloadDll(library.handle);
+      return std::string("QMXMAPI.DLL has no entry point ") + kEntryNames[entry] + "!";
+    }
+  }
+  std::lock_guard lock(gLibraryMutex);
+  gLibrary = std::move(library);
+  return {};
+}
+
+// Calls a bound entry point. REQUIRES: the library is loaded.
+int32_t Call(Entry entry, rt::os::DllArgs args = {}) {
+  rt::os::PreparedCall call;
+  {
+    std::lock_guard lock(gLibraryMutex);
+    call = gLibrary->calls[entry];
+  }
+  return rt::os::ExecuteCall(call, std::move(args));
+}
+
+// The Simple MAPI name of the code `nErr`; "" for 0, 7 and every other value.
+std::string CodeName(const rt::Value& nErr) {
+  if (!nErr.isNumber()) return {};
+  const double code = nErr.num();
+  if (code < 0 || code >= kCodeNames.size() || code != std::floor(code)) return {};
+  return kCodeNames[static_cast<size_t>(code)];
+}
+
+}  // namespace
+
+MailBoxes CurrentMailBoxes() { return InstalledBoxes().get(); }
+
+MailBoxes SetMailBoxes(MailBoxes boxes) { return InstalledBoxes().set(std::move(boxes)); }
+
+bool MyMapiSendMail(const std::string& cSubject, const std::string& cMessage, const std::string& cAdresses,
+                    const rt::Value& cAttachments) {
+  RT_PROC("MyMapiSendMail");
+  const std::string attachments = cAttachments.isText() ? cAttachments.text() : "";
+  if (!QmxMapiI()) return false;
+  if (Call(kIsLoggedOn) == 0) {
+    if (const int32_t code = Call(kLogon); code != 0) {
+      NotifyError(rt::Value(code));
+      return false;
+    }
+  }
+  const int32_t code = Call(kSendMail, {cAdresses, cSubject, cMessage, attachments, 0});
+  if (code != 0) {
+    NotifyError(rt::Value(code));
+    LogProblem("MAPI Transmit Error: " + std::to_string(code));
+    return false;
+  }
+  return true;
+}
+
+bool QmxMapiI() {
+  RT_PROC("QmxMapiI");
+  if (!IsLoaded()) {
+    if (const std::string problem = LoadAndBind(); !problem.empty()) {
+      ShowPlain(problem);
+      LogProblem(problem);
+      return false;
+    }
+  }
+  if (Call(kIsInit) == 0) {
+    if (const int32_t code = Call(kInit); code != 0) {
+      ShowPlain("MAPI could not be initialized!  Errorcode: " + std::to_string(code));
+      LogProblem("MAPI Error: " + std::to_string(code));
+      ReleaseMailLibrary();
+      return false;
+    }
+  }
+  return true;
+}
+
+void ReleaseMailLibrary() {
+  std::lock_guard lock(gLibraryMutex);
+  if (gLibrary) rt::os::UnloadDll(gLibrary->handle);
+  gLibrary.reset();
+}
+
+std::string MapiErrorText(const rt::Value& nErr) {
+  if (nErr.isNumber() && nErr.num() == 0) return "Successful!";
+  std::string name = CodeName(nErr);
+  if (name.empty()) return "Unknown Mapi Error";
+  name.resize(kNameWidth, ' ');
+  return name;
+}
+
+void NotifyError(const rt::Value& nErr) {
+  RT_PROC("NotifyError");
+  ShowPlain(MapiErrorText(nErr));
+}
+
+}  // namespace client

@@ -1,0 +1,90 @@
+#include "client/mailsending.h"
+
+#include <string>
+#include <vector>
+
+#include "client/globals.h"
+#include "client/maillibrary.h"
+#include "client/registrationfile.h"
+#include "library/util/prompts.h"
+#include "runtime/core/callstack.h"
+#include "runtime/core/datetext.h"
+#include "runtime/core/procedures.h"
+#include "runtime/core/text.h"
+#include "runtime/table/tablefunctions.h"
+
+namespace client {
+namespace {
+
+constexpr char kMapiFailed[] = "Mapi failed to find your email client.";
+
+// The moment an attempt began, as its log entry shows it.
+struct Attempt {
+  rt::Date day = rt::Date::today();
+  std::string time = rt::Time();
+};
+
+// The recipients text; "" after telling the user where the addresses go.
+std::string Recipients() {
+  std::string recipients = TradingRecipients();
+  if (recipients.empty()) {
+    util::Notify({"The trading service's mail addresses are not set.",
+                  "Add trading_mailbox and copy_recipient to " + rt::FromUtf8(TradingRecipientsFile())});
+  }
+  return recipients;
+}
+
+// The registration rows of the work area Clients; none when it is not open.
+// The current work area stays current.
+std::vector<RegistrationRow> ClientRows() {
+  if (rt::Select(rt::Value("Clients")) == 0) return {};
+  const int before = rt::Select();
+  rt::DbSelectArea(rt::Value("Clients"));
+  std::vector<RegistrationRow> rows = ReadRegistrationRows();
+  rt::DbSelectArea(rt::Value(before));
+  return rows;
+}
+
+// Tells the user how the send of `what` went; returns the log's result text.
+std::string TellOutcome(bool sent, const std::string& sentText, const std::string& what) {
+  if (sent) {
+    util::Notify({sentText});
+    return sentText;
+  }
+  util::Notify({kMapiFailed, "Please follow alternate instructions in the help file for", what});
+  return std::string(kMapiFailed) + "  Send Manually.  See help for instructions.";
+}
+
+}  // namespace
+
+void SendDetails() {
+  RT_PROC("SendDetails");
+  const Attempt attempt;
+  const std::string recipients = Recipients();
+  if (recipients.empty()) return;
+  const std::vector<RegistrationRow> rows = ClientRows();
+  if (rows.empty()) {
+    util::Notify({"No Details set up.  Add your details and try again."});
+    return;
+  }
+  const std::string name = RegistrationFileName(rows);
+  const std::string path = DataPath() + name;
+  if (const std::string problem = MakeEDTFile(path, RegistrationRecords(rows, attempt.day, attempt.time));
+      !problem.empty()) {
+    util::Notify({problem});
+    return;
+  }
+  const bool sent =
+      MyMapiSendMail("Client Registration File", "Client Registration file as attachment.", recipients, rt::Value(path));
+  const std::string result = TellOutcome(sent, "File was given to your email client to send.", name);
+  AppendMailLog(MailLogEntry(attempt.day, attempt.time, "", result));
+}
+
+void RegisterMailProcedures() {
+  rt::RegisterProcedure("SendDetails", [](rt::ValueList&) {
+    SendDetails();
+    return rt::Value();
+  });
+}
+
+}  // namespace client

@@ -1,0 +1,18 @@
+#pragma once
+// The mail procedures of the data exchange: the clients' data files
+// (SendFiles) and the client registration file (SendDetails) mailed to the
+// trading service through the mail library (maillibrary.h), each attempt
+// recorded in MAPILog.txt. Both run in the GUI thread.
+
+namespace client {
+
+// Writes the client registration file F<FIN>.ERG of every client in the work
+// area Clients and mails it; tells the outcome and logs it. Nothing is
+// written, mailed or logged when there is no client, when the recipients are
+// not set, or when the file cannot be written (the user is told why).
+void SendDetails();
+
+// Registers SendDetails, which the menu and the main window start by name.
+void RegisterMailProcedures();
+
+}  // namespace client

@@ -1,0 +1,227 @@
+// Mail to the trading service through the mail library and a real SMTP peer
+// on loopback: what arrives, what the user is told, and MAPILog.txt and
+// Varnholt.PRN byte for byte.
+
+#include "client/mailsending.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <filesystem>
+#include <fstream>
+
+#include "client/maillibrary.h"
+#include "client/tablecatalogue.h"
+#include "tests/client/datafolder.h"
+#include "tests/plugins/smtppeer.h"
+#include "tests/support/seams.h"
+
+namespace client {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::FromHex;
+using testing_support::ReadBytes;
+using Lines = std::vector<std::string>;
+
+constexpr char kMailbox[] = "box@trelvik.test";
+constexpr char kCopy[] = "copy@agents.test";
+constexpr char kFailed[] = "Mapi failed to find your email client.";
+constexpr char kFailedEntry[] =
+    "\r\n13/12/2008 14:05:33\r\nMapi failed to find your email client.  Send Manually.  See help for instructions.\r\n";
+
+void WriteFile(const fs::path& path, const std::string& bytes, fs::perms perms = fs::perms(0644)) {
+  std::ofstream(path, std::ios::binary) << bytes;
+  fs::permissions(path, perms);
+}
+
+class MailSending : public testing::DataFolder {
+ protected:
+  void SetUp() override {
+    DataFolder::SetUp();
+    fs::create_directories(settings());
+    fs::create_directories(path("out"));
+    setenv("XDG_CONFIG_HOME", path("config").c_str(), 1);
+    setenv("VARNHOLT_PLUGIN_DIR", VH_PLUGIN_FOLDER, 1);
+    unsetenv("VARNHOLT_MAIL_CONFIG");
+    unsetenv("VARNHOLT_MAIL_PASSWORD");
+    WriteFile(settings() / "varnholt.conf",
+              std::string("trading_mailbox = ") + kMailbox + "\ncopy_recipient = " + kCopy + "\n");
+    setPasswordPerms(fs::perms::owner_read | fs::perms::owner_write);
+    rt::testing::FixClock(rt::Date::fromYmd(2008, 12, 13), "14:05:33");
+    previousBoxes_ = SetMailBoxes({[this](const std::string& text) { plain.push_back(text); },
+                                   [this](const std::string& text, int hundredths) {
+                                     passing.push_back(text + " " + std::to_string(hundredths));
+                                   }});
+  }
+  void TearDown() override {
+    ReleaseMailLibrary();
+    SetMailBoxes(previousBoxes_);
+    rt::testing::ClearSeams();
+    DataFolder::TearDown();
+  }
+
+  fs::path settings() const { return fs::path(path("config")) / "varnholt"; }
+  void setPasswordPerms(fs::perms perms) {
+    WriteFile(settings() / "mail.password", std::string(testing_support::kSmtpPassword) + "\n", perms);
+  }
+  void startPeer(const std::vector<std::string>& extra = {}) {
+    peer_ = std::make_unique<testing_support::SmtpPeer>(path("out"), extra);
+    ASSERT_NE(peer_->port(), 0);
+    WriteFile(settings() / "mail.conf", testing_support::MailSettingsText(peer_->port()));
+  }
+  std::vector<QJsonObject> received() const { return peer_ ? peer_->received() : std::vector<QJsonObject>{}; }
+  std::string file(const std::string& name) const { return ReadBytes(path(name)); }
+
+  // CLIENTS open as the GUI thread holds it, with these FINs and names.
+  void openClients(const std::vector<std::pair<std::string, std::string>>& clients) {
+    kpMakeDbf("Clients", path("CLIENTS.dbf"));
+    ASSERT_TRUE(rt::DbUseArea(true, {}, path("CLIENTS.dbf"), "Clients", false));
+    for (const auto& [fin, name] : clients) addClient(fin, name);
+  }
+  void addClient(const std::string& fin, const std::string& name) {
+    ASSERT_TRUE(rt::DbAppend());
+    rt::FieldPut(rt::FieldPos("F_FIN"), rt::Value(fin));
+    rt::FieldPut(rt::FieldPos("LEGALNAME"), rt::Value(name));
+  }
+
+  std::vector<std::string> plain, passing;
+
+ private:
+  MailBoxes previousBoxes_;
+  std::unique_ptr<testing_support::SmtpPeer> peer_;
+};
+
+TEST_F(MailSending, RegistrationFileArrivesWithCopyAndIsLogged) {
+  startPeer();
+  openClients({{"7654321", "Southern Trawl Ltd"}, {"1234567", "Northern Catch Company"}});
+  SendDetails();
+
+  const auto messages = received();
+  ASSERT_EQ(messages.size(), 1u);
+  const QJsonObject& m = messages[0];
+  EXPECT_EQ(m["rcpt_tos"].toArray(), (QJsonArray{kMailbox, kCopy}));
+  EXPECT_EQ(m["to"].toString(), kMailbox);
+  EXPECT_EQ(m["cc"].toString(), kCopy);
+  EXPECT_EQ(FromHex(m["subject_hex"]), "Client Registration File");
+  EXPECT_EQ(FromHex(m["text_hex"]), "Client Registration file as attachment.");
+  const QJsonArray files = m["attachments"].toArray();
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_EQ(files[0].toObject()["name"].toString(), "F7654321.ERG");
+  EXPECT_EQ(FromHex(files[0].toObject()["data_hex"]), file("F7654321.ERG"));
+  EXPECT_TRUE(file("F7654321.ERG").starts_with("DHDR,VHCREG,1,13/12/2008,14:05:33,1.76\r\n"));
+
+  EXPECT_EQ(boxes, (std::vector<Lines>{{"File was given to your email client to send."}}));
+  EXPECT_TRUE(plain.empty());
+  EXPECT_EQ(file("MAPILog.txt"), "\r\n13/12/2008 14:05:33\r\nFile was given to your email client to send.\r\n");
+  EXPECT_FALSE(exists("Varnholt.PRN"));
+
+  SendDetails();
+  EXPECT_TRUE(exists("F7654321.E01")) << "the first file is kept";
+  EXPECT_EQ(received().size(), 2u);
+}
+
+TEST_F(MailSending, NothingHappensWithoutClientsOrRecipients) {
+  startPeer();
+  openClients({});
+  SendDetails();
+  EXPECT_EQ(firstLines(), Lines{"No Details set up.  Add your details and try again."});
+
+  boxes.clear();
+  addClient("7654321", "Southern Trawl Ltd");
+  WriteFile(settings() / "varnholt.conf", std::string("trading_mailbox = ") + kMailbox + "\n");
+  SendDetails();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], (Lines{"The trading service's mail addresses are not set.",
+                             "Add trading_mailbox and copy_recipient to " + (settings() / "varnholt.conf").string()}));
+
+  EXPECT_FALSE(exists("F7654321.ERG"));
+  EXPECT_FALSE(exists("MAPILog.txt"));
+  EXPECT_TRUE(received().empty());
+}
+
+TEST_F(MailSending, LibraryProblemsAreShownLoggedAndEndInTheFailureEntry) {
+  const std::string absent = path("nolibrary");
+  const std::string lacking = path("lacking");
+  fs::create_directories(absent);
+  fs::create_directories(lacking);
+  // A plugin of the right kind without the mail entry points.
+  fs::create_symlink(fs::path(VH_PLUGIN_FOLDER) / "libaunzip32.so", fs::path(lacking) / "libqmxmapi.so");
+  struct Case {
+    const char* what;
+    std::string folder;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"library absent", absent, "QMXMAPI.DLL not found!"},
+      {"entry point missing", lacking, "QMXMAPI.DLL has no entry point QmxMapiIsInit!"},
+  };
+  openClients({{"7654321", "Southern Trawl Ltd"}});
+  for (const Case& c : cases) {
+    plain.clear();
+    boxes.clear();
+    fs::remove(path("MAPILog.txt"));
+    fs::remove(path("Varnholt.PRN"));
+    setenv("VARNHOLT_PLUGIN_DIR", c.folder.c_str(), 1);
+    SendDetails();
+    EXPECT_EQ(plain, Lines{c.problem}) << c.what;
+    EXPECT_EQ(boxes, (std::vector<Lines>{
+                         {kFailed, "Please follow alternate instructions in the help file for", "F7654321.ERG"}}))
+        << c.what;
+    EXPECT_EQ(file("Varnholt.PRN"), c.problem + "\r\n") << c.what;
+    EXPECT_EQ(file("MAPILog.txt"), kFailedEntry) << c.what;
+  }
+}
+
+TEST_F(MailSending, RefusedRecipientIsATransmitError) {
+  startPeer({"--refuse", kCopy});
+  openClients({{"7654321", "Southern Trawl Ltd"}});
+  SendDetails();
+  EXPECT_EQ(plain, Lines{"UNKNOWN_RECIPIENT       "});
+  EXPECT_EQ(firstLines(), Lines{kFailed});
+  EXPECT_EQ(file("Varnholt.PRN"), "MAPI Transmit Error: 14\r\n");
+  EXPECT_EQ(file("MAPILog.txt"), kFailedEntry);
+  EXPECT_TRUE(received().empty());
+}
+
+// A session once open is used as it stands: with the password file opened to
+// others a new logon is refused (no transmit error), while the open session
+// goes straight to the send, which the library refuses (a transmit error).
+TEST_F(MailSending, AnOpenSessionIsNotLoggedOnAgainAndTheLibraryStaysLoaded) {
+  startPeer();
+  openClients({{"7654321", "Southern Trawl Ltd"}});
+  setPasswordPerms(fs::perms(0640));
+  SendDetails();
+  EXPECT_EQ(plain, Lines{"LOGIN_FAILURE           "});
+  EXPECT_FALSE(exists("Varnholt.PRN")) << "a refused logon is no transmit error";
+
+  plain.clear();
+  setPasswordPerms(fs::perms::owner_read | fs::perms::owner_write);
+  SendDetails();
+  ASSERT_TRUE(plain.empty());
+  setenv("VARNHOLT_PLUGIN_DIR", path("out").c_str(), 1);  // the library stays loaded
+  setPasswordPerms(fs::perms(0640));
+  SendDetails();
+  EXPECT_EQ(plain, Lines{"LOGIN_FAILURE           "});
+  EXPECT_EQ(file("Varnholt.PRN"), "MAPI Transmit Error: 3\r\n");
+  EXPECT_EQ(received().size(), 1u);
+}
+
+TEST(NotifyError, NamesTheSimpleMapiCodesPaddedTo24) {
+  const std::pair<rt::Value, std::string> cases[] = {
+      {rt::Value(0), "Successful!"},
+      {rt::Value(1), "USER_ABORT              "},
+      {rt::Value(13), "ATTACHMENT_WRITE_FAILURE"},
+      {rt::Value(26), "NOT_SUPPORTED           "},
+      {rt::Value(7), "Unknown Mapi Error"},
+      {rt::Value(27), "Unknown Mapi Error"},
+      {rt::Value(-1), "Unknown Mapi Error"},
+      {rt::Value(2.5), "Unknown Mapi Error"},
+      {rt::Value(), "Unknown Mapi Error"},
+      {rt::Value("2"), "Unknown Mapi Error"},
+  };
+  for (const auto& [code, text] : cases) EXPECT_EQ(MapiErrorText(code), text) << code.textOr("number");
+}
+
+}  // namespace
+}  // namespace client
