@@ -9,6 +9,7 @@
 #include "client/resources.h"
 #include "client/spreadsheetimport.h"
 #include "client/stockwindow.h"
+#include "client/vornimport.h"
 #include "library/data/procedures.h"
 #include "library/popups/procedures.h"
 #include "runtime/core/procedures.h"
@@ -46,6 +47,7 @@ void RegisterProgramProcedures() {
   RegisterStockWindowProcedures();
   RegisterFishServeProcedures();
   RegisterSpreadsheetProcedures();
+  RegisterVornImportProcedures();
 }
 
 std::vector<std::string_view> ProceduresStartedByName() {

@@ -3,10 +3,18 @@
 #include <algorithm>
 #include <array>
 
+#include "client/clientchoice.h"
+#include "client/importframe.h"
+#include "client/importnotes.h"
 #include "library/data/sharedtables.h"
+#include "library/popups/messagebox.h"
+#include "library/popups/textprompts.h"
+#include "runtime/core/callstack.h"
+#include "runtime/core/procedures.h"
 #include "runtime/core/date.h"
 #include "runtime/core/text.h"
 #include "runtime/core/value.h"
+#include "runtime/os/files.h"
 #include "runtime/table/tablefunctions.h"
 
 namespace client {
@@ -32,6 +40,9 @@ std::optional<std::string> FindLfraceFields(LfraceFields& at) {
   }
   return std::nullopt;
 }
+
+constexpr int kFolderLength = 50;
+constexpr int kCompletedHundredths = 175;
 
 std::string Text(int pos) { return rt::FieldGet(pos).textOr(""); }
 
@@ -63,19 +74,18 @@ void ApplyTransaction(const LfraceFields& at, VornStock& stock) {
   }
 }
 
-}  // namespace
-
-std::vector<VornClient> VornClients() {
-  if (rt::Select(rt::Value("CLIENTS")) == 0) {
-    NetUse("CLIENTS", rt::Value(false), rt::Value("CLIENTS"));
-  } else {
-    rt::DbSelectArea(rt::Value("CLIENTS"));
-  }
-  std::vector<VornClient> clients;
-  const int fin = rt::FieldPos("F_FIN");
-  for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip()) clients.push_back({Text(fin), {}});
-  return clients;
+// Opens the folder's LFRACE shared (waiting while it can't be) and sums its
+// rows into `clients`; the reason when its rows can't be read.
+std::optional<std::string> ReadLfrace(const std::string& folder, std::vector<VornClient>& clients) {
+  NetUse(folder + "LFRACE", rt::Value(false), rt::Value("LFRACE"), rt::Value(0), rt::Value(true));
+  if (!rt::Used()) return "LFRACE.DBF in " + folder + " could not be opened";
+  const std::optional<std::string> missing = SumVornRows(clients);
+  rt::DbCloseArea();
+  if (missing) return "LFRACE.DBF has no field " + *missing + ": its rows were not read";
+  return std::nullopt;
 }
+
+}  // namespace
 
 std::string VornFolder(std::string answer) {
   answer = rt::Trim(answer);
@@ -86,7 +96,7 @@ std::string VornFolder(std::string answer) {
 std::optional<std::string> SumVornRows(std::vector<VornClient>& clients) {
   LfraceFields at{};
   if (auto missing = FindLfraceFields(at)) return missing;
-  const rt::Date yearStart = rt::Date::fromYmd(2008, 10, 1);
+  const rt::Date yearStart = BalanceYearStart();
   for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip()) {
     const rt::Value year = rt::FieldGet(at.year);
     if (!year.isDate() || year.date() != yearStart) continue;
@@ -96,6 +106,40 @@ std::optional<std::string> SumVornRows(std::vector<VornClient>& clients) {
     ApplyTransaction(at, StockEntry(*client, StockCode(at)));
   }
   return std::nullopt;
+}
+
+void VornData() {
+  RT_PROC("VornData");
+  std::vector<VornClient> clients;
+  for (const ClientName& client : ClientList()) clients.push_back({client.fin, {}});
+  if (clients.empty()) return Tell({"You need to setup the FIN numbers first"});
+  const std::string folder =
+      VornFolder(kpGetStr(rt::Value("Enter Path to Vorn Folder eg ('C:\\VORN\\')"), kFolderLength, {},
+                          rt::Value("c:\\vorn\\")));
+  if (!rt::File(folder + "LFRACE.DBF")) return Tell({"Path doesn't point to Vorn folder as required"});
+  if (auto failure = ReadLfrace(folder, clients)) return Tell({*failure});
+
+  ImportRun run(ImportKind::Vorn, folder);
+  std::vector<UntouchedRecord> untouched;
+  for (const VornClient& client : clients) {
+    if (auto reason = run.OpenClient(client.fin)) return Tell({*reason});
+    for (const VornStock& stock : client.stocks)
+      run.WriteStock(stock.code, {.ace = stock.ace, .catchFigure = stock.catchFigure, .tacAce = stock.tacAce});
+    const std::vector<UntouchedRecord> left = run.ListUntouched(client.fin, "", UntouchedListed::All);
+    untouched.insert(untouched.end(), left.begin(), left.end());
+  }
+  run.CloseClient();
+  run.Finish([&untouched] {
+    if (!untouched.empty()) WriteNotUpdated(untouched);
+  });
+  kpQmsg(rt::Value("Data from Vorn - Completed"), {}, rt::Value(kCompletedHundredths));
+}
+
+void RegisterVornImportProcedures() {
+  rt::RegisterProcedure("VornData", [](rt::ValueList&) {
+    VornData();
+    return rt::Value();
+  });
 }
 
 }  // namespace client

@@ -23,10 +23,6 @@ struct VornClient {
   std::vector<VornStock> stocks;
 };
 
-// One entry per CLIENTS record, in record order, each without stocks. Reads
-// this thread's CLIENTS area, opening it shared when it is not open.
-std::vector<VornClient> VornClients();
-
 // The folder the user named: trailing blanks removed, ending in "\".
 std::string VornFolder(std::string answer);
 
@@ -35,5 +31,12 @@ std::string VornFolder(std::string answer);
 // exactly; only rows of the balance year starting 1 October 2008 count.
 // Returns the name of a field the table lacks, and then adds nothing.
 std::optional<std::string> SumVornRows(std::vector<VornClient>& clients);
+
+// The import, from the question for the folder to the closing note. Runs in
+// the GUI thread; every stop shows its box and ends the run.
+void VornData();
+
+// Registers VornData (the File menu starts it by name).
+void RegisterVornImportProcedures();
 
 }  // namespace client

@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "client/tableopening.h"
 #include "runtime/core/array.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/client/datafolder.h"
+#include "tests/client/importfolder.h"
+#include "tests/library/popups/popupdriver.h"
+#include "tests/runtime/gui/harness.h"
 
 namespace client {
 
@@ -72,6 +76,115 @@ TEST_F(VornRows, ATableWithoutAFieldTheImportReadsIsNamed) {
   ASSERT_TRUE(rt::DbUseArea(Value(true), {}, folder() + "LFRACE", Value("LFRACE"), Value(true)));
   std::vector<VornClient> clients = {{"1234567", {}}};
   EXPECT_EQ(SumVornRows(clients), "S_CODE");
+}
+
+// The whole import as the File menu starts it: the folder typed into the
+// real prompt, the other boxes answered by script, the closing note awaited.
+// Work areas are the thread's own: each test runs in a scenario thread that
+// opens the start-up tables as the GUI thread does.
+class VornRun : public testing::ImportFolder {
+ protected:
+  void scenario(const std::function<void()>& body) {
+    rt::gui::testing::RunScenario([&] {
+      tUseDbf(rt::Value(false));
+      body();
+      rt::DbCloseAll();
+    });
+  }
+  // Runs VornData, typing `answer` over the prefilled folder (Esc when
+  // empty), and waits for the closing note when `completes`.
+  void runVorn(const QString& answer, bool completes) {
+    popups::testing::Driver user([&] {
+      using popups::testing::TypeInto;
+      ASSERT_TRUE(popups::testing::AwaitShownText(" ", "Enter Path to Vorn Folder eg ('C:\\VORN\\')"));
+      if (answer.isEmpty()) return TypeInto(" ", {{Qt::Key_Escape}});
+      TypeInto(" ", {{Qt::Key_A, Qt::ControlModifier}});
+      popups::testing::TypeTextInto(" ", answer);
+      TypeInto(" ", {{Qt::Key_Return}});
+      if (completes) EXPECT_TRUE(popups::testing::AwaitShownText(" ", "Data from Vorn - Completed"));
+    });
+    VornData();
+  }
+};
+
+TEST_F(VornRun, EachClientGetsItsFiguresAndTheUntouchedAreListedAndNoted) {
+  scenario([this] {
+    storeClient("1234567", "Northern Catch Company");
+    storeClient("5555555", "No Rows Ltd");
+    storeClient("6666666", "New Table Ltd");
+    storeStocks("1234567", {{"SNA1", 999, 999, 50}, {"GUR1", 0, 40, 0}});
+    storeStocks("5555555", {{"TAR1", 300, 20, 10}});
+    std::filesystem::create_directory(path("vorn"));
+    WriteLfrace(path("vorn/LFRACE.DBF"), {
+                                             "2008-10-01|1234567|SNA|1||A|100|T",
+                                             "2008-10-01|1234567|SNA|1||U|50|F",
+                                             "2008-10-01|1234567|TAR|    |2|S|30|T",
+                                             "2008-10-01|1234567|TAR||2|C|12|T",
+                                             "2008-10-01|1234567|CR|A2||I|5|F",
+                                             "2008-10-01|1234567|BCO|2||X|40|T",
+                                             "2007-10-01|5555555|TAR|1||A|999|T",
+                                         });
+    answers = {{"Start Excel with NotUpdated.csv", 2}};
+    runVorn("vorn", true);
+
+    EXPECT_EQ(stockRecords("1234567"), (std::vector<std::string>{"BCO2 0 0 0 0 T", "CR A2 5 0 0 0 T",
+                                                                 "GUR1 0 40 0 0 F", "SNA1 150 0 15 100 T",
+                                                                 "TAR2 -30 12 0 -30 T"}))
+        << "the figures replace the stored ones; the stored carry is bound by the import carry rule";
+    EXPECT_EQ(stockRecords("5555555"), std::vector<std::string>{"TAR1 300 20 10 0 F"});
+    EXPECT_TRUE(exists("A6666666.dbf")) << "a client without rows still gets its table";
+    EXPECT_EQ(firstLines(), (std::vector<std::string>{"Existing data in file", "Existing data in file",
+                                                      "Some items not updated for 1234567",
+                                                      "Some items not updated for 5555555",
+                                                      "Start Excel with NotUpdated.csv"}));
+    EXPECT_EQ(read("UpdNotes.TXT"),
+              "\r\n14/12/2026 09:30:15 Update data from Vorn: vorn\\\r\n"
+              "Some items not updated for 1234567\r\n" + std::string(kWarningHeading) + "\r\n"
+              "GUR1                 0          40           0\r\n"
+              "\r\nSome items not updated for 5555555\r\n" + kWarningHeading + "\r\n"
+              "TAR1               300          20          10\r\n"
+              "\r\n");
+    EXPECT_EQ(read("NotUpdated.csv"),
+              "\"Things not updated\"\r\n\"\"\r\n\"FIN\",\"Stock\",\"ACE\",\"Catch\",\"Carry\",\"TAC ACE\"\r\n"
+              "\"1234567\",\"GUR1\",0,40,0,0\r\n\"5555555\",\"TAR1\",300,20,10,0\r\n");
+    EXPECT_EQ(stockWindowStarts(), 1);
+    EXPECT_TRUE(templateBackFor("1234567"));
+  });
+}
+
+TEST_F(VornRun, NothingLeftUntouchedWritesNoListAndKeepsAnEarlierOne) {
+  scenario([this] {
+    storeClient("1234567", "Northern Catch Company");
+    storeStocks("1234567", {{"GUR1", 0, 40, 0}});
+    file("NotUpdated.csv", "an earlier run's list\r\n");
+    std::filesystem::create_directory(path("vorn"));
+    WriteLfrace(path("vorn/lfrace.dbf"), {"2008-10-01|1234567|SNA|1||A|100|T"});
+    answers = {{"Existing data in file", 2}};
+    runVorn("vorn\\", true);
+    EXPECT_EQ(stockRecords("1234567"), std::vector<std::string>{"SNA1 100 0 0 100 T"});
+    EXPECT_EQ(firstLines(), std::vector<std::string>{"Existing data in file"});
+    EXPECT_EQ(read("NotUpdated.csv"), "an earlier run's list\r\n");
+    EXPECT_EQ(read("UpdNotes.TXT"), "\r\n14/12/2026 09:30:15 Update data from Vorn: vorn\\\r\n");
+  });
+}
+
+TEST_F(VornRun, WithoutClientsOrWithoutTheTableTheRunStopsBeforeWritingAnything) {
+  scenario([this] {
+    VornData();
+    EXPECT_EQ(firstLines(), std::vector<std::string>{"You need to setup the FIN numbers first"});
+
+    storeClient("1234567", "Northern Catch Company");
+    std::filesystem::create_directory(path("empty"));
+    for (const QString answer : {"empty", ""}) {
+      boxes.clear();
+      runVorn(answer, false);
+      EXPECT_EQ(firstLines(), std::vector<std::string>{"Path doesn't point to Vorn folder as required"})
+          << answer.toStdString();
+    }
+    EXPECT_FALSE(exists("A1234567.dbf"));
+    EXPECT_FALSE(exists("UpdNotes.TXT"));
+    EXPECT_EQ(stockWindowStarts(), 0);
+  });
 }
 
 }  // namespace
