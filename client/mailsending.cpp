@@ -1,8 +1,11 @@
 #include "client/mailsending.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "client/clientchoice.h"
+#include "client/clienttable.h"
 #include "client/globals.h"
 #include "client/maillibrary.h"
 #include "client/registrationfile.h"
@@ -11,6 +14,7 @@
 #include "runtime/core/datetext.h"
 #include "runtime/core/procedures.h"
 #include "runtime/core/text.h"
+#include "runtime/os/files.h"
 #include "runtime/table/tablefunctions.h"
 
 namespace client {
@@ -80,11 +84,39 @@ void SendDetails() {
   AppendMailLog(MailLogEntry(attempt.day, attempt.time, "", result));
 }
 
+void SendFiles() {
+  RT_PROC("SendFiles");
+  const Attempt attempt;
+  const std::string recipients = Recipients();
+  if (recipients.empty()) return;
+  std::string files, clientText;
+  for (const ClientName& client : ChooseClients("What files to send")) {
+    const std::optional<std::string> table = ClientTableName(client.fin);
+    const std::string path = table ? DataPath() + *table + ".ADT" : std::string();
+    if (path.empty() || !rt::File(path)) {
+      const std::string missing = "File not created for FIN " + client.fin + "  - aborting.";
+      util::Notify({missing});
+      AppendMailLog(MailLogEntry(attempt.day, attempt.time, "", missing));
+      return;
+    }
+    files += (files.empty() ? "" : ";") + path;
+    clientText += (clientText.empty() ? "" : "; ") + ClientOption(client);
+  }
+  if (files.empty()) return;
+  const bool sent =
+      MyMapiSendMail("ACE Files", "ACE files as attachments for " + clientText, recipients, rt::Value(files));
+  const std::string result = TellOutcome(sent, "Files were given to your email client to send.", files);
+  AppendMailLog(MailLogEntry(attempt.day, attempt.time, files, result));
+  CurrentMailBoxes().passing("Please Check that files were sent!", 275);
+}
+
 void RegisterMailProcedures() {
-  rt::RegisterProcedure("SendDetails", [](rt::ValueList&) {
-    SendDetails();
-    return rt::Value();
-  });
+  for (const auto& [name, action] : {std::pair{"SendDetails", &SendDetails}, std::pair{"SendFiles", &SendFiles}}) {
+    rt::RegisterProcedure(name, [action](rt::ValueList&) {
+      action();
+      return rt::Value();
+    });
+  }
 }
 
 }  // namespace client

@@ -12,7 +12,13 @@ namespace client {
 // not set, or when the file cannot be written (the user is told why).
 void SendDetails();
 
-// Registers SendDetails, which the menu and the main window start by name.
+// Mails the data files A<FIN>.ADT of one client or of every client (the
+// user chooses; Esc cancels) in one mail; tells the outcome and logs it. When
+// a chosen client's file is missing, nothing is mailed and the log says so.
+// Nothing is mailed or logged when the recipients are not set.
+void SendFiles();
+
+// Registers SendDetails and SendFiles, which the menu and the main window start by name.
 void RegisterMailProcedures();
 
 }  // namespace client

@@ -11,15 +11,22 @@
 #include <fstream>
 
 #include "client/maillibrary.h"
-#include "client/tablecatalogue.h"
 #include "tests/client/datafolder.h"
+#include "tests/client/exchangetables.h"
+#include "tests/library/popups/popupdriver.h"
 #include "tests/plugins/smtppeer.h"
+#include "tests/runtime/gui/harness.h"
 #include "tests/support/seams.h"
 
 namespace client {
 namespace {
 
 namespace fs = std::filesystem;
+using popups::testing::AwaitShownText;
+using popups::testing::Driver;
+using popups::testing::Stroke;
+using popups::testing::TypeInto;
+using rt::gui::testing::RunScenario;
 using testing_support::FromHex;
 using testing_support::ReadBytes;
 using Lines = std::vector<std::string>;
@@ -27,8 +34,10 @@ using Lines = std::vector<std::string>;
 constexpr char kMailbox[] = "box@trelvik.test";
 constexpr char kCopy[] = "copy@agents.test";
 constexpr char kFailed[] = "Mapi failed to find your email client.";
-constexpr char kFailedEntry[] =
-    "\r\n13/12/2008 14:05:33\r\nMapi failed to find your email client.  Send Manually.  See help for instructions.\r\n";
+constexpr char kFailedResult[] =
+    "Mapi failed to find your email client.  Send Manually.  See help for instructions.";
+constexpr char kStamp[] = "\r\n13/12/2008 14:05:33\r\n";
+const std::string kFailedEntry = std::string(kStamp) + kFailedResult + "\r\n";
 
 void WriteFile(const fs::path& path, const std::string& bytes, fs::perms perms = fs::perms(0644)) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -73,16 +82,13 @@ class MailSending : public testing::DataFolder {
   std::vector<QJsonObject> received() const { return peer_ ? peer_->received() : std::vector<QJsonObject>{}; }
   std::string file(const std::string& name) const { return ReadBytes(path(name)); }
 
-  // CLIENTS open as the GUI thread holds it, with these FINs and names.
-  void openClients(const std::vector<std::pair<std::string, std::string>>& clients) {
-    kpMakeDbf("Clients", path("CLIENTS.dbf"));
-    ASSERT_TRUE(rt::DbUseArea(true, {}, path("CLIENTS.dbf"), "Clients", false));
-    for (const auto& [fin, name] : clients) addClient(fin, name);
-  }
-  void addClient(const std::string& fin, const std::string& name) {
-    ASSERT_TRUE(rt::DbAppend());
-    rt::FieldPut(rt::FieldPos("F_FIN"), rt::Value(fin));
-    rt::FieldPut(rt::FieldPos("LEGALNAME"), rt::Value(name));
+  // Runs `run` in the GUI thread of a program whose CLIENTS holds `clients`.
+  void withClients(const std::vector<ClientName>& clients, const std::function<void()>& run) {
+    RunScenario([&] {
+      testing::OpenExchangeTables(folder(), clients);
+      run();
+      rt::DbCloseAll();
+    });
   }
 
   std::vector<std::string> plain, passing;
@@ -92,10 +98,13 @@ class MailSending : public testing::DataFolder {
   std::unique_ptr<testing_support::SmtpPeer> peer_;
 };
 
+const ClientName kSouthern{"7654321", "Southern Trawl Ltd"};
+const std::vector<ClientName> kThree = {
+    {"1000001", "Alpha Fishing"}, {"1000002", "Beta, \"Trawl\""}, {"1000003", "Gamma"}};
+
 TEST_F(MailSending, RegistrationFileArrivesWithCopyAndIsLogged) {
   startPeer();
-  openClients({{"7654321", "Southern Trawl Ltd"}, {"1234567", "Northern Catch Company"}});
-  SendDetails();
+  withClients({kSouthern, {"1234567", "Northern Catch Company"}}, [] { SendDetails(); });
 
   const auto messages = received();
   ASSERT_EQ(messages.size(), 1u);
@@ -113,27 +122,29 @@ TEST_F(MailSending, RegistrationFileArrivesWithCopyAndIsLogged) {
 
   EXPECT_EQ(boxes, (std::vector<Lines>{{"File was given to your email client to send."}}));
   EXPECT_TRUE(plain.empty());
-  EXPECT_EQ(file("MAPILog.txt"), "\r\n13/12/2008 14:05:33\r\nFile was given to your email client to send.\r\n");
+  EXPECT_TRUE(passing.empty());
+  EXPECT_EQ(file("MAPILog.txt"), std::string(kStamp) + "File was given to your email client to send.\r\n");
   EXPECT_FALSE(exists("Varnholt.PRN"));
 
-  SendDetails();
+  withClients({}, [] { SendDetails(); });
   EXPECT_TRUE(exists("F7654321.E01")) << "the first file is kept";
   EXPECT_EQ(received().size(), 2u);
 }
 
 TEST_F(MailSending, NothingHappensWithoutClientsOrRecipients) {
   startPeer();
-  openClients({});
-  SendDetails();
+  withClients({}, [] { SendDetails(); });
   EXPECT_EQ(firstLines(), Lines{"No Details set up.  Add your details and try again."});
 
   boxes.clear();
-  addClient("7654321", "Southern Trawl Ltd");
   WriteFile(settings() / "varnholt.conf", std::string("trading_mailbox = ") + kMailbox + "\n");
-  SendDetails();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0], (Lines{"The trading service's mail addresses are not set.",
-                             "Add trading_mailbox and copy_recipient to " + (settings() / "varnholt.conf").string()}));
+  withClients({kSouthern}, [] {
+    SendDetails();
+    SendFiles();
+  });
+  const Lines unset = {"The trading service's mail addresses are not set.",
+                       "Add trading_mailbox and copy_recipient to " + (settings() / "varnholt.conf").string()};
+  EXPECT_EQ(boxes, (std::vector<Lines>{unset, unset}));
 
   EXPECT_FALSE(exists("F7654321.ERG"));
   EXPECT_FALSE(exists("MAPILog.txt"));
@@ -156,27 +167,27 @@ TEST_F(MailSending, LibraryProblemsAreShownLoggedAndEndInTheFailureEntry) {
       {"library absent", absent, "QMXMAPI.DLL not found!"},
       {"entry point missing", lacking, "QMXMAPI.DLL has no entry point QmxMapiIsInit!"},
   };
-  openClients({{"7654321", "Southern Trawl Ltd"}});
-  for (const Case& c : cases) {
-    plain.clear();
-    boxes.clear();
-    fs::remove(path("MAPILog.txt"));
-    fs::remove(path("Varnholt.PRN"));
-    setenv("VARNHOLT_PLUGIN_DIR", c.folder.c_str(), 1);
-    SendDetails();
-    EXPECT_EQ(plain, Lines{c.problem}) << c.what;
-    EXPECT_EQ(boxes, (std::vector<Lines>{
-                         {kFailed, "Please follow alternate instructions in the help file for", "F7654321.ERG"}}))
-        << c.what;
-    EXPECT_EQ(file("Varnholt.PRN"), c.problem + "\r\n") << c.what;
-    EXPECT_EQ(file("MAPILog.txt"), kFailedEntry) << c.what;
-  }
+  withClients({kSouthern}, [&] {
+    for (const Case& c : cases) {
+      plain.clear();
+      boxes.clear();
+      fs::remove(path("MAPILog.txt"));
+      fs::remove(path("Varnholt.PRN"));
+      setenv("VARNHOLT_PLUGIN_DIR", c.folder.c_str(), 1);
+      SendDetails();
+      EXPECT_EQ(plain, Lines{c.problem}) << c.what;
+      EXPECT_EQ(boxes, (std::vector<Lines>{
+                           {kFailed, "Please follow alternate instructions in the help file for", "F7654321.ERG"}}))
+          << c.what;
+      EXPECT_EQ(file("Varnholt.PRN"), c.problem + "\r\n") << c.what;
+      EXPECT_EQ(file("MAPILog.txt"), kFailedEntry) << c.what;
+    }
+  });
 }
 
 TEST_F(MailSending, RefusedRecipientIsATransmitError) {
   startPeer({"--refuse", kCopy});
-  openClients({{"7654321", "Southern Trawl Ltd"}});
-  SendDetails();
+  withClients({kSouthern}, [] { SendDetails(); });
   EXPECT_EQ(plain, Lines{"UNKNOWN_RECIPIENT       "});
   EXPECT_EQ(firstLines(), Lines{kFailed});
   EXPECT_EQ(file("Varnholt.PRN"), "MAPI Transmit Error: 14\r\n");
@@ -189,22 +200,108 @@ TEST_F(MailSending, RefusedRecipientIsATransmitError) {
 // goes straight to the send, which the library refuses (a transmit error).
 TEST_F(MailSending, AnOpenSessionIsNotLoggedOnAgainAndTheLibraryStaysLoaded) {
   startPeer();
-  openClients({{"7654321", "Southern Trawl Ltd"}});
-  setPasswordPerms(fs::perms(0640));
-  SendDetails();
-  EXPECT_EQ(plain, Lines{"LOGIN_FAILURE           "});
-  EXPECT_FALSE(exists("Varnholt.PRN")) << "a refused logon is no transmit error";
+  withClients({kSouthern}, [this] {
+    setPasswordPerms(fs::perms(0640));
+    SendDetails();
+    EXPECT_EQ(plain, Lines{"LOGIN_FAILURE           "});
+    EXPECT_FALSE(exists("Varnholt.PRN")) << "a refused logon is no transmit error";
 
-  plain.clear();
-  setPasswordPerms(fs::perms::owner_read | fs::perms::owner_write);
-  SendDetails();
-  ASSERT_TRUE(plain.empty());
-  setenv("VARNHOLT_PLUGIN_DIR", path("out").c_str(), 1);  // the library stays loaded
-  setPasswordPerms(fs::perms(0640));
-  SendDetails();
-  EXPECT_EQ(plain, Lines{"LOGIN_FAILURE           "});
-  EXPECT_EQ(file("Varnholt.PRN"), "MAPI Transmit Error: 3\r\n");
+    plain.clear();
+    setPasswordPerms(fs::perms::owner_read | fs::perms::owner_write);
+    SendDetails();
+    ASSERT_TRUE(plain.empty());
+    setenv("VARNHOLT_PLUGIN_DIR", path("out").c_str(), 1);  // the library stays loaded
+    setPasswordPerms(fs::perms(0640));
+    SendDetails();
+    EXPECT_EQ(plain, Lines{"LOGIN_FAILURE           "});
+    EXPECT_EQ(file("Varnholt.PRN"), "MAPI Transmit Error: 3\r\n");
+  });
   EXPECT_EQ(received().size(), 1u);
+}
+
+TEST_F(MailSending, OneClientsDataFileArrivesWithItsNameInTheText) {
+  startPeer();
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) bytes += static_cast<char>(i * 7 & 0xFF);
+  WriteFile(path("A7654321.ADT"), bytes);
+  withClients({kSouthern}, [] { SendFiles(); });
+
+  const auto messages = received();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0]["rcpt_tos"].toArray(), (QJsonArray{kMailbox, kCopy}));
+  EXPECT_EQ(FromHex(messages[0]["subject_hex"]), "ACE Files");
+  EXPECT_EQ(FromHex(messages[0]["text_hex"]), "ACE files as attachments for 7654321: Southern Trawl Ltd");
+  const QJsonArray files = messages[0]["attachments"].toArray();
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_EQ(files[0].toObject()["name"].toString(), "A7654321.ADT");
+  EXPECT_EQ(FromHex(files[0].toObject()["data_hex"]), bytes);
+
+  EXPECT_EQ(boxes, (std::vector<Lines>{{"Files were given to your email client to send."}}));
+  EXPECT_EQ(passing, Lines{"Please Check that files were sent! 275"});
+  EXPECT_EQ(file("MAPILog.txt"), kStamp + ("Files: " + path("A7654321.ADT")) +
+                                     "\r\nFiles were given to your email client to send.\r\n");
+}
+
+TEST_F(MailSending, AllFinsGoInOneMail) {
+  startPeer();
+  for (const ClientName& client : kThree) WriteFile(path("A" + client.fin + ".ADT"), "data of " + client.fin);
+  withClients(kThree, [] {
+    Driver user([] {
+      EXPECT_TRUE(AwaitShownText("Choose Option", "What files to send"));
+      TypeInto("Choose Option", {{Qt::Key_A}});
+    });
+    SendFiles();
+  });
+
+  const auto messages = received();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(FromHex(messages[0]["text_hex"]),
+            "ACE files as attachments for 1000001: Alpha Fishing; 1000002: Beta, \"Trawl\"; 1000003: Gamma");
+  const QJsonArray files = messages[0]["attachments"].toArray();
+  ASSERT_EQ(files.size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(files[i].toObject()["name"].toString().toStdString(), "A" + kThree[i].fin + ".ADT");
+    EXPECT_EQ(FromHex(files[i].toObject()["data_hex"]), "data of " + kThree[i].fin);
+  }
+  const std::string attached = path("A1000001.ADT") + ";" + path("A1000002.ADT") + ";" + path("A1000003.ADT");
+  EXPECT_EQ(file("MAPILog.txt"),
+            kStamp + ("Files: " + attached) + "\r\nFiles were given to your email client to send.\r\n");
+}
+
+TEST_F(MailSending, AMissingDataFileOrEscSendsNothing) {
+  startPeer();
+  WriteFile(path("A1000001.ADT"), "data");
+  WriteFile(path("A1000003.ADT"), "data");
+  withClients(kThree, [this] {
+    {
+      Driver user([] {
+        EXPECT_TRUE(AwaitShownText("Choose Option", "What files to send"));
+        TypeInto("Choose Option", {{Qt::Key_Escape}});
+      });
+      SendFiles();
+    }
+    EXPECT_FALSE(exists("MAPILog.txt")) << "Esc cancels";
+    Driver user([] {
+      EXPECT_TRUE(AwaitShownText("Choose Option", "What files to send"));
+      TypeInto("Choose Option", {{Qt::Key_A}});
+    });
+    SendFiles();
+  });
+  EXPECT_EQ(boxes, (std::vector<Lines>{{"File not created for FIN 1000002  - aborting."}}));
+  EXPECT_EQ(file("MAPILog.txt"), std::string(kStamp) + "File not created for FIN 1000002  - aborting.\r\n");
+  EXPECT_TRUE(passing.empty());
+  EXPECT_TRUE(received().empty());
+}
+
+TEST_F(MailSending, AFailedSendOfFilesNamesThemAndLogsThem) {
+  setenv("VARNHOLT_PLUGIN_DIR", path("out").c_str(), 1);
+  WriteFile(path("A7654321.ADT"), "data");
+  withClients({kSouthern}, [] { SendFiles(); });
+  EXPECT_EQ(plain, Lines{"QMXMAPI.DLL not found!"});
+  EXPECT_EQ(boxes, (std::vector<Lines>{
+                       {kFailed, "Please follow alternate instructions in the help file for", path("A7654321.ADT")}}));
+  EXPECT_EQ(file("MAPILog.txt"), kStamp + ("Files: " + path("A7654321.ADT")) + "\r\n" + kFailedResult + "\r\n");
+  EXPECT_EQ(passing, Lines{"Please Check that files were sent! 275"});
 }
 
 TEST(NotifyError, NamesTheSimpleMapiCodesPaddedTo24) {

@@ -18,7 +18,7 @@ namespace {
 // fails both for a name missing from the registry and for a name listed here
 // that is registered by now.
 const std::set<std::string> kNotWrittenYet = {
-    "kpTTlaunch", "MakeFiles", "SendFiles"};
+    "kpTTlaunch", "MakeFiles"};
 
 TEST(Startup, EveryProcedureTheProgramStartsByNameIsRegistered) {
   RegisterProgramProcedures();
