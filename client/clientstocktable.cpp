@@ -9,13 +9,20 @@
 
 namespace client {
 
+namespace {
+
+void CloseStockArea() {
+  if (rt::Select(rt::Value("ACECC")) == 0) return;
+  rt::DbSelectArea(rt::Value("ACECC"));
+  rt::DbCloseArea();
+}
+
+}  // namespace
+
 std::optional<std::string> OpenClientStockTable(const std::string& fin, const std::function<void()>& prepare) {
   const std::optional<std::string> name = ClientTableName(fin);
   if (!name) return "\"" + fin + "\" is not a 7-digit FIN: it names no stock table.";
-  if (rt::Select(rt::Value("ACECC")) != 0) {
-    rt::DbSelectArea(rt::Value("ACECC"));
-    rt::DbCloseArea();
-  }
+  CloseStockArea();
   const std::string table = DataPath() + *name;
   if (!rt::File(table + ".dbf") && !rt::CopyFile(DataPath() + "ACECC.dbf", table + ".dbf"))
     return "The stock table " + *name + ".dbf could not be made from the template ACECC.dbf.";
@@ -28,6 +35,11 @@ std::optional<std::string> OpenClientStockTable(const std::string& fin, const st
   }
   rt::DbGoTop();
   return std::nullopt;
+}
+
+void ReopenStockTemplate() {
+  CloseStockArea();
+  NetUse(DataPath() + "ACECC", "Shared", "ACECC", 0, "New");
 }
 
 }  // namespace client

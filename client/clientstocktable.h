@@ -20,4 +20,9 @@ namespace client {
 std::optional<std::string> OpenClientStockTable(const std::string& fin,
                                                 const std::function<void()>& prepare = {});
 
+// Closes this thread's ACECC work area, whatever it holds, and opens the
+// ACECC template shared in a new one under that alias (NetUse, no time
+// limit): how a run that worked on client tables leaves the thread.
+void ReopenStockTemplate();
+
 }  // namespace client

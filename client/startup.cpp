@@ -6,6 +6,7 @@
 #include "client/mailsending.h"
 #include "client/mainmenu.h"
 #include "client/mainwindow.h"
+#include "client/makefiles.h"
 #include "client/resources.h"
 #include "client/spreadsheetimport.h"
 #include "client/stockwindow.h"
@@ -48,6 +49,7 @@ void RegisterProgramProcedures() {
   RegisterFishServeProcedures();
   RegisterSpreadsheetProcedures();
   RegisterVornImportProcedures();
+  RegisterMakeFilesProcedures();
 }
 
 std::vector<std::string_view> ProceduresStartedByName() {

@@ -1,28 +1,16 @@
 #include "client/datafile.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "library/util/scrambler.h"
 #include "runtime/core/crc32.h"
-#include "tests/client/datafolder.h"
+#include "tests/client/keyedfolder.h"
 #include "tests/support/golden.h"
 
 namespace client {
 namespace {
 
-constexpr char kTestKey[] = "Test-key:0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ!#$%&()*+";
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using libtest::ReadAll;
 
 const ClientName kClient{"1234567", "Northern, Catch \"Company\""};
 const rt::Date kMade = rt::Date::fromYmd(2008, 12, 13);
@@ -31,30 +19,7 @@ std::vector<StockFigures> TwoStocks() {
   return {{"SNA1", 1500, 200, 0, 1500}, {"TAR1", 300, 350, -40, 280}};
 }
 
-// A data folder whose settings hold a test scrambler key.
-class DataFile : public testing::DataFolder {
- protected:
-  void SetUp() override {
-    DataFolder::SetUp();
-    std::filesystem::create_directories(path("settings/varnholt"));
-    const std::string keyFile = path("settings/varnholt/scrambler.key");
-    std::ofstream(keyFile) << kTestKey << "\n";
-    ::chmod(keyFile.c_str(), 0600);
-    ::setenv("XDG_CONFIG_HOME", path("settings").c_str(), 1);
-  }
-  void TearDown() override {
-    ::unsetenv("XDG_CONFIG_HOME");
-    DataFolder::TearDown();
-  }
-  // The key text a receiver reads back from the file's key record.
-  std::string KeyTextOf(const std::string& file) {
-    const std::string text = ReadFile(file);
-    const auto keyAt = text.rfind("DKEY,ACECC,1,");
-    std::string hex = text.substr(keyAt + 13);
-    hex.resize(hex.size() - 2);
-    return kpDec(Hex2Str(hex), kTestKey);
-  }
-};
+using DataFile = testing::KeyedDataFolder;
 
 TEST_F(DataFile, WrittenByteForByteWithTheKeyOverTheUncleanedRecords) {
   const RecordList records = DataFileRecords(kClient, TwoStocks(), kMade, "14:05:33");
@@ -68,8 +33,8 @@ TEST_F(DataFile, WrittenByteForByteWithTheKeyOverTheUncleanedRecords) {
 
   const std::string file = path("A1234567.ADT");
   ASSERT_EQ(WriteDataFile(file, records, "secret  "), "");
-  EXPECT_GOLDEN(ReadFile(file), "client/A1234567.ADT");
-  EXPECT_EQ(ReadFile(path("ncd.txt")), crcText);
+  EXPECT_GOLDEN(ReadAll(file), "client/A1234567.ADT");
+  EXPECT_EQ(ReadAll(path("ncd.txt")), crcText);
   EXPECT_EQ(KeyTextOf(file), "secret|1800|550|-40|" + std::to_string(rt::COM_CRC(crcText)));
 }
 
@@ -78,7 +43,7 @@ TEST_F(DataFile, AnEmptyTableGivesHeaderFooterOfZerosAndKey) {
   ASSERT_EQ(records.size(), 2u);
   const std::string file = path("A1234567.ADT");
   ASSERT_EQ(WriteDataFile(file, records, "pw"), "");
-  const std::string text = ReadFile(file);
+  const std::string text = ReadAll(file);
   EXPECT_NE(text.find("\r\nDFTR,ACECC,1,0,0,0,0,0\r\nDKEY,ACECC,1,"), std::string::npos) << text;
   EXPECT_EQ(KeyTextOf(file), "pw|0|0|0|" + std::to_string(rt::COM_CRC(CrcText(records))));
 }
@@ -102,10 +67,10 @@ TEST_F(DataFile, MakingTheFileTwiceKeepsTheFirstAsBackup) {
   const RecordList records = DataFileRecords(kClient, TwoStocks(), kMade, "14:05:33");
   const std::string file = path("A1234567.ADT");
   ASSERT_EQ(WriteDataFile(file, records, "one"), "");
-  const std::string first = ReadFile(file);
+  const std::string first = ReadAll(file);
   ASSERT_EQ(WriteDataFile(file, records, "two"), "");
-  EXPECT_EQ(ReadFile(path("A1234567.A01")), first);
-  EXPECT_NE(ReadFile(file), first);
+  EXPECT_EQ(ReadAll(path("A1234567.A01")), first);
+  EXPECT_NE(ReadAll(file), first);
 }
 
 }  // namespace

@@ -17,8 +17,7 @@ namespace {
 // Whoever writes one registers it and takes its name off this list: the test
 // fails both for a name missing from the registry and for a name listed here
 // that is registered by now.
-const std::set<std::string> kNotWrittenYet = {
-    "kpTTlaunch", "MakeFiles"};
+const std::set<std::string> kNotWrittenYet = {"kpTTlaunch"};
 
 TEST(Startup, EveryProcedureTheProgramStartsByNameIsRegistered) {
   RegisterProgramProcedures();

@@ -118,15 +118,17 @@ bool IsShown(const QString& title) {
   return CallOnQt([&] { return ShownWindow(title) != nullptr; });
 }
 
-bool AwaitShownText(const QString& title, const QString& text) {
-  return Await([&] {
-    return CallOnQt([&] {
-      QWidget* w = ShownWindow(title);
-      for (const QWidget* child : w != nullptr ? w->findChildren<QWidget*>() : QList<QWidget*>())
-        if (child->isVisible() && child->property("text").toString().remove('&').trimmed() == text) return true;
-      return false;
-    });
+bool ShowsText(const QString& title, const QString& text) {
+  return CallOnQt([&] {
+    QWidget* w = ShownWindow(title);
+    for (const QWidget* child : w != nullptr ? w->findChildren<QWidget*>() : QList<QWidget*>())
+      if (child->isVisible() && child->property("text").toString().remove('&').trimmed() == text) return true;
+    return false;
   });
+}
+
+bool AwaitShownText(const QString& title, const QString& text) {
+  return Await([&] { return ShowsText(title, text); });
 }
 
 }  // namespace popups::testing

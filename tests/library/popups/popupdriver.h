@@ -45,9 +45,10 @@ void DoubleClickButton(const QString& title, const QString& caption);
 bool SaveShot(const QString& title, const QString& file);
 // True while a shown top-level window titled `title` exists.
 bool IsShown(const QString& title);
-// Waits (up to 5 s) until a visible widget of a shown window titled `title`
-// (a line, a field, a button without its "&") shows `text`, blanks around it
-// aside. False when none came.
+// True when a visible widget of a shown window titled `title` (a line, a
+// field, a button without its "&") shows `text`, blanks around it aside.
+bool ShowsText(const QString& title, const QString& text);
+// Waits (up to 5 s) until ShowsText holds. False when it never did.
 bool AwaitShownText(const QString& title, const QString& text);
 
 // Runs `script` in a thread of its own and joins it when it goes out of scope.

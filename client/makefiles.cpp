@@ -1,0 +1,91 @@
+#include "client/makefiles.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/clientchoice.h"
+#include "client/clientstocktable.h"
+#include "client/clienttable.h"
+#include "client/datafile.h"
+#include "client/globals.h"
+#include "library/popups/messagebox.h"
+#include "library/popups/notify.h"
+#include "library/popups/textprompts.h"
+#include "library/popups/textviewer.h"
+#include "library/util/logsecrets.h"
+#include "runtime/core/callstack.h"
+#include "runtime/core/datetext.h"
+#include "runtime/core/procedures.h"
+#include "runtime/core/text.h"
+#include "runtime/os/files.h"
+#include "runtime/table/tablefunctions.h"
+
+namespace client {
+namespace {
+
+using rt::Value;
+
+constexpr int kPasswordChars = 20;
+constexpr int kFilesMadeHundredths = 75;
+
+Value FieldOf(const char* name) { return rt::FieldGet(rt::FieldPos(name)); }
+
+// The stocks of the client's table `name` in STOCK order, the ACECC template
+// open shared again afterwards; the message that ends the run when the
+// client has no table yet or it can't be opened.
+std::optional<std::string> ReadStocks(const ClientName& client, const std::optional<std::string>& name,
+                                      std::vector<StockFigures>& stocks) {
+  // A FIN that is not 7 digits names no table: its client has none.
+  if (!name || !rt::File(DataPath() + *name + ".dbf")) {
+    ReopenStockTemplate();
+    return "FIN " + client.fin + " Stocks not setup yet - aborting.";
+  }
+  std::optional<std::string> refusal = OpenClientStockTable(client.fin);
+  for (; !refusal && !rt::Eof(); rt::DbSkip(1))
+    stocks.push_back({rt::Trim(FieldOf("STOCK").textOr("")), FieldOf("ACE"), FieldOf("CATCH"), FieldOf("CARRY"),
+                      FieldOf("TACACE")});
+  ReopenStockTemplate();
+  return refusal;
+}
+
+// The client's data file made and shown; the message that ends the run when
+// it could not be made.
+std::optional<std::string> MakeFile(const ClientName& client) {
+  const std::optional<std::string> name = ClientTableName(client.fin);
+  std::vector<StockFigures> stocks;
+  if (auto refusal = ReadStocks(client, name, stocks)) return refusal;
+  const RecordList records = DataFileRecords(client, stocks, rt::Date::today(), rt::Time());
+
+  const std::string password = kpPWbox("Enter the Password Supplied by Trelvik for " + client.fin, kPasswordChars);
+  if (rt::AllTrim(password).empty()) return "Must enter a Password - Aborting";
+  util::KeepOutOfLogs(password);
+
+  const std::string path = DataPath() + *name + ".ADT";
+  if (std::string failure = WriteDataFile(path, records, password); !failure.empty()) return failure;
+  DispTxt(path);
+  return std::nullopt;
+}
+
+}  // namespace
+
+void MakeFiles() {
+  RT_PROC("MakeFiles");
+  const std::vector<ClientName> clients = ChooseClients("What files to setup");
+  for (const ClientName& client : clients) {
+    if (auto stop = MakeFile(client)) {
+      Notify(*stop);
+      return;
+    }
+  }
+  if (!clients.empty()) kpQmsg("Files made.", {}, kFilesMadeHundredths);
+}
+
+void RegisterMakeFilesProcedures() {
+  rt::RegisterProcedure("MakeFiles", [](rt::ValueList&) {
+    MakeFiles();
+    return Value();
+  });
+}
+
+}  // namespace client

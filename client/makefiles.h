@@ -1,0 +1,19 @@
+#pragma once
+// MakeFiles: the data file A<FIN>.ADT of one client or of every client, each
+// under the password the trading service supplied for that client, typed
+// (masked) for every file and kept nowhere.
+
+namespace client {
+
+// In the GUI thread: chooses the clients ("What files to setup"), and for
+// each in turn reads its stock table in STOCK order, asks its password,
+// writes its data file and shows it; "Files made." once every client has its
+// file. A client without a stock table, a blank or cancelled password, or a
+// file that can't be written ends the run with a message; files made before
+// stay. Every way out leaves the ACECC template open shared under ACECC.
+void MakeFiles();
+
+// Registers "MakeFiles", which the menu and the main window run by name.
+void RegisterMakeFilesProcedures();
+
+}  // namespace client

@@ -1,0 +1,248 @@
+// MakeFiles driven through its real boxes, answered by keys offscreen: the
+// clients chosen, each client's password typed, its file shown, and every
+// way the run ends early.
+
+#include "client/makefiles.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "client/clientstocktable.h"
+#include "library/util/logsecrets.h"
+#include "runtime/table/tablefunctions.h"
+#include "tests/client/exchangetables.h"
+#include "tests/client/keyedfolder.h"
+#include "tests/library/popups/popupdriver.h"
+#include "tests/runtime/gui/harness.h"
+#include "tests/support/golden.h"
+#include "tests/support/seams.h"
+
+namespace client {
+namespace {
+
+using libtest::ReadAll;
+using popups::testing::AwaitFocusIn;
+using popups::testing::AwaitShownText;
+using popups::testing::Driver;
+using popups::testing::Stroke;
+using popups::testing::TypeInto;
+using popups::testing::TypeTextInto;
+using rt::Value;
+using rt::gui::testing::RunScenario;
+
+const std::vector<ClientName> kThree = {{"1000001", "Alpha"}, {"1000002", "Beta"}, {"1000003", "Gamma"}};
+
+// The user's side of one box: waits for it to show `text`, then types `keys`.
+void Answer(const QString& title, const QString& text, const std::vector<Stroke>& keys) {
+  EXPECT_TRUE(AwaitShownText(title, text)) << text.toStdString();
+  TypeInto(title, keys);
+}
+
+void ChooseAll() { Answer("Choose Option", "What files to setup", {{Qt::Key_A}}); }
+
+void TypePassword(const std::string& fin, const QString& typed) {
+  EXPECT_TRUE(AwaitShownText(" ", QString::fromStdString("Enter the Password Supplied by Trelvik for " + fin)));
+  if (!typed.isEmpty()) TypeTextInto(" ", typed);
+  TypeInto(" ", {{Qt::Key_Return}});
+}
+
+class MakeFilesRun : public testing::KeyedDataFolder {
+ protected:
+  void TearDown() override {
+    rt::testing::ClearSeams();
+    KeyedDataFolder::TearDown();
+  }
+
+  std::string adt(const std::string& fin) const { return path("A" + fin + ".ADT"); }
+
+  // The user closes the viewer showing the client's file.
+  void CloseViewer(const std::string& fin) const {
+    const QString title = QString::fromStdString("  File " + adt(fin));
+    EXPECT_TRUE(AwaitFocusIn(title)) << "the file of " << fin << " shown";
+    TypeInto(title, {{Qt::Key_Escape}});
+  }
+
+  // Gives the client its own stock table holding `stocks`, added in that order.
+  static void GiveStocks(const std::string& fin, const std::vector<StockFigures>& stocks) {
+    ASSERT_FALSE(OpenClientStockTable(fin).has_value());
+    for (const StockFigures& s : stocks) {
+      rt::DbAppend();
+      rt::FieldPut(rt::FieldPos("STOCK"), Value(s.stock));
+      rt::FieldPut(rt::FieldPos("ACE"), s.ace);
+      rt::FieldPut(rt::FieldPos("CATCH"), s.catchFigure);
+      rt::FieldPut(rt::FieldPos("CARRY"), s.carry);
+      rt::FieldPut(rt::FieldPos("TACACE"), s.tacAce);
+    }
+    ReopenStockTemplate();
+  }
+
+  // Runs MakeFiles while `user` answers its boxes. Whether "Files made." showed.
+  // A box the script left unanswered fails the test and is escaped, so that
+  // the run still ends.
+  bool RunMakeFiles(const std::function<void()>& user) const {
+    std::atomic<bool> done = false, filesMade = false;
+    {
+      Driver driver([&] {
+        user();
+        auto waitingSince = std::chrono::steady_clock::now();
+        for (; !done; std::this_thread::sleep_for(std::chrono::milliseconds(5))) {
+          if (popups::testing::ShowsText(" ", "Files made.")) filesMade = true;
+          if (std::chrono::steady_clock::now() - waitingSince < std::chrono::seconds(3)) continue;
+          ADD_FAILURE() << "a box was left unanswered";
+          EscapeEveryBox();
+          waitingSince = std::chrono::steady_clock::now();
+        }
+      });
+      MakeFiles();
+      done = true;
+    }
+    return filesMade;
+  }
+
+  void EscapeEveryBox() const {
+    std::vector<QString> titles = {" ", "Choose Option", "Message Alert"};
+    for (const char* fin : {"1234567", "1000001", "1000002", "1000003"})
+      titles.push_back(QString::fromStdString("  File " + adt(fin)));
+    for (const QString& title : titles) popups::testing::TypeIntoShown(title, {{Qt::Key_Escape}});
+  }
+
+  // The ACECC work area holds the template, open shared.
+  void ExpectTemplateOpenShared() {
+    ASSERT_NE(rt::Select(Value("ACECC")), 0);
+    rt::DbSelectArea(Value("ACECC"));
+    EXPECT_EQ(rt::LastRec(), 0) << "the empty template, not a client's table";
+    EXPECT_TRUE(rt::DbUseArea(Value(true), {}, path("ACECC"), Value("Again"), Value(true)))
+        << "a second shared open";
+    rt::DbCloseArea();
+  }
+};
+
+TEST_F(MakeFilesRun, OneClientsFileIsWrittenByteForByteInStockOrderAndShown) {
+  rt::testing::FixClock(rt::Date::fromYmd(2008, 12, 13), "14:05:33");
+  RunScenario([this] {
+    testing::OpenExchangeTables(folder(), {{"1234567", "Northern, Catch \"Company\""}});
+    GiveStocks("1234567", {{"TAR1", 300, 350, -40, 280}, {"SNA1", 1500, 200, 0, 1500}});
+    EXPECT_TRUE(RunMakeFiles([this] {
+      TypePassword("1234567", "secret  ");
+      CloseViewer("1234567");
+    }));
+    EXPECT_GOLDEN(ReadAll(adt("1234567")), "client/A1234567.ADT");
+    ExpectTemplateOpenShared();
+    rt::DbCloseAll();
+  });
+}
+
+TEST_F(MakeFilesRun, AllClientsThenOneOnlyWhoseEarlierFileBecomesTheBackup) {
+  RunScenario([this] {
+    testing::OpenExchangeTables(folder(), {kThree[0], kThree[1]});
+    GiveStocks("1000001", {{"SNA1", 100, 10, 5, 0}});
+    GiveStocks("1000002", {{"HAK1", 200, 20, 0, 0}});
+    EXPECT_TRUE(RunMakeFiles([this] {
+      ChooseAll();
+      TypePassword("1000001", "one");
+      CloseViewer("1000001");
+      TypePassword("1000002", "two");
+      CloseViewer("1000002");
+    }));
+    EXPECT_TRUE(KeyTextOf(adt("1000001")).starts_with("one|100|10|5|"));
+    EXPECT_TRUE(KeyTextOf(adt("1000002")).starts_with("two|200|20|0|"));
+    const std::string first = ReadAll(adt("1000002"));
+
+    EXPECT_TRUE(RunMakeFiles([this] {
+      Answer("Choose Option", "What files to setup", {{Qt::Key_O}});
+      Answer("Choose Option", "1000002: Beta", {{Qt::Key_Down}, {Qt::Key_Return}});
+      TypePassword("1000002", "again");
+      CloseViewer("1000002");
+    }));
+    EXPECT_EQ(ReadAll(path("A1000002.A01")), first);
+    EXPECT_TRUE(KeyTextOf(adt("1000002")).starts_with("again|"));
+    EXPECT_EQ(util::Redacted("typed: again"), "<redacted>") << "the password is kept out of the logs";
+    EXPECT_FALSE(exists("A1000001.A01")) << "the other client's file was not made again";
+    ExpectTemplateOpenShared();
+    rt::DbCloseAll();
+  });
+}
+
+TEST_F(MakeFilesRun, AClientWithoutAStockTableEndsTheRunThere) {
+  RunScenario([this] {
+    testing::OpenExchangeTables(folder(), kThree);
+    GiveStocks("1000001", {{"SNA1", 100, 10, 5, 0}});
+    GiveStocks("1000003", {{"SNA1", 300, 30, 0, 0}});
+    EXPECT_FALSE(RunMakeFiles([this] {
+      ChooseAll();
+      TypePassword("1000001", "one");
+      CloseViewer("1000001");
+      Answer("Message Alert", "FIN 1000002 Stocks not setup yet - aborting.", {{Qt::Key_Return}});
+    }));
+    EXPECT_TRUE(exists("A1000001.ADT"));
+    EXPECT_FALSE(exists("A1000002.dbf")) << "no table is made for the client";
+    EXPECT_FALSE(exists("A1000003.ADT")) << "the client after it is not handled";
+    ExpectTemplateOpenShared();
+    rt::DbCloseAll();
+  });
+}
+
+TEST_F(MakeFilesRun, EscOrNoPasswordEndsTheRunWithoutAFile) {
+  RunScenario([this] {
+    testing::OpenExchangeTables(folder(), {kThree[0], kThree[1]});
+    GiveStocks("1000001", {{"SNA1", 100, 10, 5, 0}});
+    GiveStocks("1000002", {{"HAK1", 200, 20, 0, 0}});
+    const auto noPassword = [](const QString& typed, Qt::Key key) {
+      return [typed, key] {
+        ChooseAll();
+        EXPECT_TRUE(AwaitShownText(" ", "Enter the Password Supplied by Trelvik for 1000001"));
+        if (!typed.isEmpty()) TypeTextInto(" ", typed);
+        TypeInto(" ", {{key}});
+        Answer("Message Alert", "Must enter a Password - Aborting", {{Qt::Key_Return}});
+      };
+    };
+    struct Case {
+      const char* what;
+      std::function<void()> user;
+    };
+    const Case cases[] = {
+        {"Esc at What files to setup", [] { Answer("Choose Option", "What files to setup", {{Qt::Key_Escape}}); }},
+        {"Esc at Which One",
+         [] {
+           Answer("Choose Option", "What files to setup", {{Qt::Key_O}});
+           Answer("Choose Option", "1000001: Alpha", {{Qt::Key_Escape}});
+         }},
+        {"Esc at the password", noPassword("typed", Qt::Key_Escape)},
+        {"a blank password", noPassword("   ", Qt::Key_Return)},
+        {"no password", noPassword("", Qt::Key_Return)},
+    };
+    for (const Case& c : cases) {
+      EXPECT_FALSE(RunMakeFiles(c.user)) << c.what;
+      EXPECT_FALSE(exists("A1000001.ADT")) << c.what;
+      EXPECT_FALSE(exists("ncd.txt")) << c.what;
+      ExpectTemplateOpenShared();
+    }
+    rt::DbCloseAll();
+  });
+}
+
+TEST_F(MakeFilesRun, AFailedWriteEndsTheRunWithItsMessage) {
+  RunScenario([this] {
+    testing::OpenExchangeTables(folder(), {kThree[0], kThree[1]});
+    GiveStocks("1000001", {{"SNA1", 100, 10, 5, 0}});
+    GiveStocks("1000002", {{"HAK1", 200, 20, 0, 0}});
+    std::filesystem::create_directories(path("ncd.txt/in-the-way"));
+    EXPECT_FALSE(RunMakeFiles([] {
+      ChooseAll();
+      TypePassword("1000001", "one");
+      Answer("Message Alert", "Could not write ncd.txt (error 5).", {{Qt::Key_Return}});
+    }));
+    EXPECT_FALSE(exists("A1000001.ADT"));
+    EXPECT_FALSE(exists("A1000002.ADT")) << "the next client's password was not asked";
+    ExpectTemplateOpenShared();
+    rt::DbCloseAll();
+  });
+}
+
+}  // namespace
+}  // namespace client
