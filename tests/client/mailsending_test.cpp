@@ -151,6 +151,18 @@ TEST_F(MailSending, NothingHappensWithoutClientsOrRecipients) {
   EXPECT_TRUE(received().empty());
 }
 
+TEST_F(MailSending, ARegistrationFileThatCannotBeWrittenIsNotMailed) {
+  startPeer();
+  WriteFile(path("F7654321.ERG"), "earlier");
+  for (int n = 1; n <= 99; ++n) WriteFile(path("F7654321.E" + std::string(n < 10 ? "0" : "") + std::to_string(n)), "");
+  withClients({kSouthern}, [] { SendDetails(); });
+  EXPECT_EQ(firstLines(), Lines{"All backup names of F7654321.ERG (to F7654321.E99) are taken. Move or delete old "
+                                "backups and try again."});
+  EXPECT_EQ(file("F7654321.ERG"), "earlier");
+  EXPECT_FALSE(exists("MAPILog.txt"));
+  EXPECT_TRUE(received().empty());
+}
+
 TEST_F(MailSending, LibraryProblemsAreShownLoggedAndEndInTheFailureEntry) {
   const std::string absent = path("nolibrary");
   const std::string lacking = path("lacking");
@@ -195,28 +207,27 @@ TEST_F(MailSending, RefusedRecipientIsATransmitError) {
   EXPECT_TRUE(received().empty());
 }
 
-// A session once open is used as it stands: with the password file opened to
-// others a new logon is refused (no transmit error), while the open session
-// goes straight to the send, which the library refuses (a transmit error).
-TEST_F(MailSending, AnOpenSessionIsNotLoggedOnAgainAndTheLibraryStaysLoaded) {
-  startPeer();
+// MAPI is initialised and logged on once and the library stays loaded; a
+// failed initialisation releases it, so the next send starts afresh.
+TEST_F(MailSending, TheLibraryIsReadiedOnceAndAgainAfterAFailedInitialisation) {
+  setenv("VARNHOLT_PLUGIN_DIR", VH_FAKE_PLUGIN_FOLDER, 1);
+  setenv("VH_FAKE_MAPI_CALLS", path("calls.txt").c_str(), 1);
+  setenv("VH_FAKE_MAPI_INIT", "23", 1);
   withClients({kSouthern}, [this] {
-    setPasswordPerms(fs::perms(0640));
     SendDetails();
-    EXPECT_EQ(plain, Lines{"LOGIN_FAILURE           "});
-    EXPECT_FALSE(exists("Varnholt.PRN")) << "a refused logon is no transmit error";
-
-    plain.clear();
-    setPasswordPerms(fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(plain, Lines{"MAPI could not be initialized!  Errorcode: 23"});
+    EXPECT_EQ(file("Varnholt.PRN"), "MAPI Error: 23\r\n");
+    EXPECT_EQ(file("MAPILog.txt"), kFailedEntry);
+    setenv("VH_FAKE_MAPI_INIT", "0", 1);
     SendDetails();
-    ASSERT_TRUE(plain.empty());
-    setenv("VARNHOLT_PLUGIN_DIR", path("out").c_str(), 1);  // the library stays loaded
-    setPasswordPerms(fs::perms(0640));
+    setenv("VARNHOLT_PLUGIN_DIR", path("out").c_str(), 1);  // not looked for again
     SendDetails();
-    EXPECT_EQ(plain, Lines{"LOGIN_FAILURE           "});
-    EXPECT_EQ(file("Varnholt.PRN"), "MAPI Transmit Error: 3\r\n");
   });
-  EXPECT_EQ(received().size(), 1u);
+  EXPECT_EQ(plain.size(), 1u);
+  EXPECT_EQ(file("calls.txt"),
+            "QmxMapiIsInit\nQmxMapiInit\n"
+            "QmxMapiIsInit\nQmxMapiInit\nQmxMapiIsLoggedOn\nQmxMapiLogon\nQmxMapiSendMail\n"
+            "QmxMapiIsInit\nQmxMapiIsLoggedOn\nQmxMapiSendMail\n");
 }
 
 TEST_F(MailSending, OneClientsDataFileArrivesWithItsNameInTheText) {
