@@ -1,9 +1,11 @@
 #pragma once
-// Another DBF reader as a peer: Debian's python3-dbfread reads a table the
-// program wrote.
+// Other DBF programs as peers: Debian's python3-dbfread reads a table the
+// program wrote, python3-dbf writes one the program reads.
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace client::testing {
 
@@ -20,6 +22,18 @@ inline std::string ReadWithDbfread(const std::string& file, const std::string& f
     pclose(p);
   }
   return out;
+}
+
+// Writes `file` anew with python3-dbf: a dBase III table of `fields` in its
+// notation ("STOCK C(10); ACE N(10,0)") holding `rows`, each the items of a
+// Python tuple ("\"SNA1\", 1500"), in that order. True when it was written.
+inline bool WriteWithDbf(const std::string& file, const std::string& fields, const std::vector<std::string>& rows) {
+  std::string script = "import dbf\n"
+                       "t = dbf.Table(\"" + file + "\", \"" + fields + "\", codepage=\"cp1252\", dbf_type=\"db3\")\n"
+                       "t.open(dbf.READ_WRITE)\n";
+  for (const std::string& row : rows) script += "t.append((" + row + ",))\n";
+  script += "t.close()\n";
+  return std::system(("/usr/bin/python3 -W ignore -c '" + script + "' >/dev/null 2>&1").c_str()) == 0;
 }
 
 }  // namespace client::testing

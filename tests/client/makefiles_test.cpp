@@ -15,6 +15,7 @@
 #include "client/clientstocktable.h"
 #include "library/util/logsecrets.h"
 #include "runtime/table/tablefunctions.h"
+#include "tests/client/dbfpeer.h"
 #include "tests/client/exchangetables.h"
 #include "tests/client/keyedfolder.h"
 #include "tests/library/popups/popupdriver.h"
@@ -81,6 +82,13 @@ class MakeFilesRun : public testing::KeyedDataFolder {
     ReopenStockTemplate();
   }
 
+  // CLIENTS holding 1000001 and 1000002, each with one stock.
+  void OpenTwoClientsWithStocks() const {
+    testing::OpenExchangeTables(folder(), {kThree[0], kThree[1]});
+    GiveStocks("1000001", {{"SNA1", 100, 10, 5, 0}});
+    GiveStocks("1000002", {{"HAK1", 200, 20, 0, 0}});
+  }
+
   // Runs MakeFiles while `user` answers its boxes. Whether "Files made." showed.
   // A box the script left unanswered fails the test and is escaped, so that
   // the run still ends.
@@ -137,11 +145,32 @@ TEST_F(MakeFilesRun, OneClientsFileIsWrittenByteForByteInStockOrderAndShown) {
   });
 }
 
+TEST_F(MakeFilesRun, ATableAnotherDbfProgramWroteIsReadInStockOrder) {
+  RunScenario([this] {
+    testing::OpenExchangeTables(folder(), {kThree[0]});
+    ASSERT_TRUE(testing::WriteWithDbf(path("A1000001.dbf"),
+                                      "STOCK C(10); ACE N(10,0); CATCH N(10,0); CARRY N(10,0); TACACE N(10,0); "
+                                      "LUPD L; CREATEMOD C(6); LASTMOD C(6)",
+                                      {"\"TAR1\", 300, 350, -40, 280, True, \"\", \"\"",
+                                       "\"BCO2\", 7, 0, 0, 0, False, \"\", \"\"",
+                                       "\"SNA1\", 1500, 200, 0, 1500, True, \"\", \"\""}));
+    EXPECT_TRUE(RunMakeFiles([this] {
+      TypePassword("1000001", "pw");
+      CloseViewer("1000001");
+    }));
+    const std::string file = ReadAll(adt("1000001"));
+    EXPECT_NE(file.find("\r\nDDET,ACECC,1,1,BCO2,7,0,0,0\r\nDDET,ACECC,1,2,SNA1,1500,200,0,1500\r\n"
+                        "DDET,ACECC,1,3,TAR1,300,350,-40,280\r\nDFTR,ACECC,1,3,1807,550,-40,1780\r\n"),
+              std::string::npos)
+        << file;
+    EXPECT_TRUE(KeyTextOf(adt("1000001")).starts_with("pw|1807|550|-40|"));
+    rt::DbCloseAll();
+  });
+}
+
 TEST_F(MakeFilesRun, AllClientsThenOneOnlyWhoseEarlierFileBecomesTheBackup) {
   RunScenario([this] {
-    testing::OpenExchangeTables(folder(), {kThree[0], kThree[1]});
-    GiveStocks("1000001", {{"SNA1", 100, 10, 5, 0}});
-    GiveStocks("1000002", {{"HAK1", 200, 20, 0, 0}});
+    OpenTwoClientsWithStocks();
     EXPECT_TRUE(RunMakeFiles([this] {
       ChooseAll();
       TypePassword("1000001", "one");
@@ -189,9 +218,7 @@ TEST_F(MakeFilesRun, AClientWithoutAStockTableEndsTheRunThere) {
 
 TEST_F(MakeFilesRun, EscOrNoPasswordEndsTheRunWithoutAFile) {
   RunScenario([this] {
-    testing::OpenExchangeTables(folder(), {kThree[0], kThree[1]});
-    GiveStocks("1000001", {{"SNA1", 100, 10, 5, 0}});
-    GiveStocks("1000002", {{"HAK1", 200, 20, 0, 0}});
+    OpenTwoClientsWithStocks();
     const auto noPassword = [](const QString& typed, Qt::Key key) {
       return [typed, key] {
         ChooseAll();
@@ -228,9 +255,7 @@ TEST_F(MakeFilesRun, EscOrNoPasswordEndsTheRunWithoutAFile) {
 
 TEST_F(MakeFilesRun, AFailedWriteEndsTheRunWithItsMessage) {
   RunScenario([this] {
-    testing::OpenExchangeTables(folder(), {kThree[0], kThree[1]});
-    GiveStocks("1000001", {{"SNA1", 100, 10, 5, 0}});
-    GiveStocks("1000002", {{"HAK1", 200, 20, 0, 0}});
+    OpenTwoClientsWithStocks();
     std::filesystem::create_directories(path("ncd.txt/in-the-way"));
     EXPECT_FALSE(RunMakeFiles([] {
       ChooseAll();
