@@ -18,6 +18,7 @@ namespace {
 constexpr char kLibraryName[] = "QmxMapi.Dll";
 constexpr char kProblemLog[] = "Varnholt.PRN";
 constexpr size_t kNameWidth = 24;
+constexpr int32_t kFailure = 2;  // MAPI_E_FAILURE
 
 // The entry points the program calls, bound in this order.
 enum Entry { kIsInit, kInit, kIsLoggedOn, kLogon, kSendMail, kEntryCount };
@@ -26,13 +27,13 @@ constexpr std::array<const char*, kEntryCount> kEntryNames = {"QmxMapiIsInit", "
 
 // Simple MAPI names by code; codes 0 and 7 have none here.
 constexpr std::array<const char*, 27> kCodeNames = {
-    "",                  "USER_ABORT",         "FAILURE",           "LOGIN_FAILURE",
-    "DISK_FULL",         "INSUFFICIENT_MEMORY", "ACCESS_DENIED",    "",
-    "TOO_MANY_SESSIONS", "TOO_MANY_FILES",     "TOO_MANY_RECIPIENTS", "ATTACHMENT_NOT_FOUND",
+    "",                    "USER_ABORT",          "FAILURE",                  "LOGIN_FAILURE",
+    "DISK_FULL",           "INSUFFICIENT_MEMORY", "ACCESS_DENIED",            "",
+    "TOO_MANY_SESSIONS",   "TOO_MANY_FILES",      "TOO_MANY_RECIPIENTS",      "ATTACHMENT_NOT_FOUND",
     "ATTACHMENT_OPEN_FAILURE", "ATTACHMENT_WRITE_FAILURE", "UNKNOWN_RECIPIENT", "BAD_RECIPTYPE",
-    "NO_MESSAGES",       "INVALID_MESSAGE",    "TEXT_TOO_LARGE",    "INVALID_SESSION",
-    "TYPE_NOT_SUPPORTED", "AMBIGUOUS_RECIPIENT", "MESSAGE_IN_USE",  "NETWORK_FAILURE",
-    "INVALID_EDITFIELDS", "INVALID_RECIPS",    "NOT_SUPPORTED"};
+    "NO_MESSAGES",         "INVALID_MESSAGE",     "TEXT_TOO_LARGE",           "INVALID_SESSION",
+    "TYPE_NOT_SUPPORTED",  "AMBIGUOUS_RECIPIENT", "MESSAGE_IN_USE",           "NETWORK_FAILURE",
+    "INVALID_EDITFIELDS",  "INVALID_RECIPS",      "NOT_SUPPORTED"};
 
 // The loaded library and its bound entry points.
 struct MailLibrary {
@@ -80,11 +81,12 @@ std::string LoadAndBind() {
   return {};
 }
 
-// Calls a bound entry point. REQUIRES: the library is loaded.
+// Calls a bound entry point; FAILURE when the library is not loaded.
 int32_t Call(Entry entry, rt::os::DllArgs args = {}) {
   rt::os::PreparedCall call;
   {
     std::lock_guard lock(gLibraryMutex);
+    if (!gLibrary) return kFailure;
     call = gLibrary->calls[entry];
   }
   return rt::os::ExecuteCall(call, std::move(args));

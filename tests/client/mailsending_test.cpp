@@ -1,6 +1,6 @@
 // Mail to the trading service through the mail library and a real SMTP peer
 // on loopback: what arrives, what the user is told, and MAPILog.txt and
-// Varnholt.PRN byte for byte.
+// Varnholt.PRN byte for byte. A stand-in library (fakemapi/) shows the calls.
 
 #include "client/mailsending.h"
 
@@ -56,7 +56,8 @@ class MailSending : public testing::DataFolder {
     unsetenv("VARNHOLT_MAIL_PASSWORD");
     WriteFile(settings() / "varnholt.conf",
               std::string("trading_mailbox = ") + kMailbox + "\ncopy_recipient = " + kCopy + "\n");
-    setPasswordPerms(fs::perms::owner_read | fs::perms::owner_write);
+    WriteFile(settings() / "mail.password", std::string(testing_support::kSmtpPassword) + "\n",
+              fs::perms::owner_read | fs::perms::owner_write);
     rt::testing::FixClock(rt::Date::fromYmd(2008, 12, 13), "14:05:33");
     previousBoxes_ = SetMailBoxes({[this](const std::string& text) { plain.push_back(text); },
                                    [this](const std::string& text, int hundredths) {
@@ -71,9 +72,6 @@ class MailSending : public testing::DataFolder {
   }
 
   fs::path settings() const { return fs::path(path("config")) / "varnholt"; }
-  void setPasswordPerms(fs::perms perms) {
-    WriteFile(settings() / "mail.password", std::string(testing_support::kSmtpPassword) + "\n", perms);
-  }
   void startPeer(const std::vector<std::string>& extra = {}) {
     peer_ = std::make_unique<testing_support::SmtpPeer>(path("out"), extra);
     ASSERT_NE(peer_->port(), 0);
