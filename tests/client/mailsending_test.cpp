@@ -302,6 +302,16 @@ TEST_F(MailSending, AMissingDataFileOrEscSendsNothing) {
   EXPECT_TRUE(received().empty());
 }
 
+// A FIN that is not 7 digits names no file, even when one stands under the
+// name it would make.
+TEST_F(MailSending, AFinOfOtherThanSevenDigitsHasNoDataFile) {
+  startPeer();
+  WriteFile(path("A12345  .ADT"), "data");
+  withClients({{"12345", "Short Fin Ltd"}}, [] { SendFiles(); });
+  EXPECT_EQ(firstLines(), Lines{"File not created for FIN 12345    - aborting."});
+  EXPECT_TRUE(received().empty());
+}
+
 TEST_F(MailSending, AFailedSendOfFilesNamesThemAndLogsThem) {
   setenv("VARNHOLT_PLUGIN_DIR", path("out").c_str(), 1);
   WriteFile(path("A7654321.ADT"), "data");
