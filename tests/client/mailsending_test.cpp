@@ -24,11 +24,11 @@ namespace {
 namespace fs = std::filesystem;
 using popups::testing::AwaitShownText;
 using popups::testing::Driver;
-using popups::testing::Stroke;
 using popups::testing::TypeInto;
 using rt::gui::testing::RunScenario;
 using testing_support::FromHex;
 using testing_support::ReadBytes;
+using testing_support::WriteBytes;
 using Lines = std::vector<std::string>;
 
 constexpr char kMailbox[] = "box@trelvik.test";
@@ -38,11 +38,6 @@ constexpr char kFailedResult[] =
     "Mapi failed to find your email client.  Send Manually.  See help for instructions.";
 constexpr char kStamp[] = "\r\n13/12/2008 14:05:33\r\n";
 const std::string kFailedEntry = std::string(kStamp) + kFailedResult + "\r\n";
-
-void WriteFile(const fs::path& path, const std::string& bytes, fs::perms perms = fs::perms(0644)) {
-  std::ofstream(path, std::ios::binary) << bytes;
-  fs::permissions(path, perms);
-}
 
 class MailSending : public testing::DataFolder {
  protected:
@@ -54,9 +49,9 @@ class MailSending : public testing::DataFolder {
     setenv("VARNHOLT_PLUGIN_DIR", VH_PLUGIN_FOLDER, 1);
     unsetenv("VARNHOLT_MAIL_CONFIG");
     unsetenv("VARNHOLT_MAIL_PASSWORD");
-    WriteFile(settings() / "varnholt.conf",
+    WriteBytes(settings() / "varnholt.conf",
               std::string("trading_mailbox = ") + kMailbox + "\ncopy_recipient = " + kCopy + "\n");
-    WriteFile(settings() / "mail.password", std::string(testing_support::kSmtpPassword) + "\n",
+    WriteBytes(settings() / "mail.password", std::string(testing_support::kSmtpPassword) + "\n",
               fs::perms::owner_read | fs::perms::owner_write);
     rt::testing::FixClock(rt::Date::fromYmd(2008, 12, 13), "14:05:33");
     previousBoxes_ = SetMailBoxes({[this](const std::string& text) { plain.push_back(text); },
@@ -75,7 +70,7 @@ class MailSending : public testing::DataFolder {
   void startPeer(const std::vector<std::string>& extra = {}) {
     peer_ = std::make_unique<testing_support::SmtpPeer>(path("out"), extra);
     ASSERT_NE(peer_->port(), 0);
-    WriteFile(settings() / "mail.conf", testing_support::MailSettingsText(peer_->port()));
+    WriteBytes(settings() / "mail.conf", testing_support::MailSettingsText(peer_->port()));
   }
   std::vector<QJsonObject> received() const { return peer_ ? peer_->received() : std::vector<QJsonObject>{}; }
   std::string file(const std::string& name) const { return ReadBytes(path(name)); }
@@ -135,7 +130,7 @@ TEST_F(MailSending, NothingHappensWithoutClientsOrRecipients) {
   EXPECT_EQ(firstLines(), Lines{"No Details set up.  Add your details and try again."});
 
   boxes.clear();
-  WriteFile(settings() / "varnholt.conf", std::string("trading_mailbox = ") + kMailbox + "\n");
+  WriteBytes(settings() / "varnholt.conf", std::string("trading_mailbox = ") + kMailbox + "\n");
   withClients({kSouthern}, [] {
     SendDetails();
     SendFiles();
@@ -151,8 +146,8 @@ TEST_F(MailSending, NothingHappensWithoutClientsOrRecipients) {
 
 TEST_F(MailSending, ARegistrationFileThatCannotBeWrittenIsNotMailed) {
   startPeer();
-  WriteFile(path("F7654321.ERG"), "earlier");
-  for (int n = 1; n <= 99; ++n) WriteFile(path("F7654321.E" + std::string(n < 10 ? "0" : "") + std::to_string(n)), "");
+  WriteBytes(path("F7654321.ERG"), "earlier");
+  for (int n = 1; n <= 99; ++n) WriteBytes(path("F7654321.E" + std::string(n < 10 ? "0" : "") + std::to_string(n)), "");
   withClients({kSouthern}, [] { SendDetails(); });
   EXPECT_EQ(firstLines(), Lines{"All backup names of F7654321.ERG (to F7654321.E99) are taken. Move or delete old "
                                 "backups and try again."});
@@ -232,7 +227,7 @@ TEST_F(MailSending, OneClientsDataFileArrivesWithItsNameInTheText) {
   startPeer();
   std::string bytes;
   for (int i = 0; i < 3000; ++i) bytes += static_cast<char>(i * 7 & 0xFF);
-  WriteFile(path("A7654321.ADT"), bytes);
+  WriteBytes(path("A7654321.ADT"), bytes);
   withClients({kSouthern}, [] { SendFiles(); });
 
   const auto messages = received();
@@ -253,7 +248,7 @@ TEST_F(MailSending, OneClientsDataFileArrivesWithItsNameInTheText) {
 
 TEST_F(MailSending, AllFinsGoInOneMail) {
   startPeer();
-  for (const ClientName& client : kThree) WriteFile(path("A" + client.fin + ".ADT"), "data of " + client.fin);
+  for (const ClientName& client : kThree) WriteBytes(path("A" + client.fin + ".ADT"), "data of " + client.fin);
   withClients(kThree, [] {
     Driver user([] {
       EXPECT_TRUE(AwaitShownText("Choose Option", "What files to send"));
@@ -279,8 +274,8 @@ TEST_F(MailSending, AllFinsGoInOneMail) {
 
 TEST_F(MailSending, AMissingDataFileOrEscSendsNothing) {
   startPeer();
-  WriteFile(path("A1000001.ADT"), "data");
-  WriteFile(path("A1000003.ADT"), "data");
+  WriteBytes(path("A1000001.ADT"), "data");
+  WriteBytes(path("A1000003.ADT"), "data");
   withClients(kThree, [this] {
     {
       Driver user([] {
@@ -306,7 +301,7 @@ TEST_F(MailSending, AMissingDataFileOrEscSendsNothing) {
 // name it would make.
 TEST_F(MailSending, AFinOfOtherThanSevenDigitsHasNoDataFile) {
   startPeer();
-  WriteFile(path("A12345  .ADT"), "data");
+  WriteBytes(path("A12345  .ADT"), "data");
   withClients({{"12345", "Short Fin Ltd"}}, [] { SendFiles(); });
   EXPECT_EQ(firstLines(), Lines{"File not created for FIN 12345    - aborting."});
   EXPECT_TRUE(received().empty());
@@ -314,7 +309,7 @@ TEST_F(MailSending, AFinOfOtherThanSevenDigitsHasNoDataFile) {
 
 TEST_F(MailSending, AFailedSendOfFilesNamesThemAndLogsThem) {
   setenv("VARNHOLT_PLUGIN_DIR", path("out").c_str(), 1);
-  WriteFile(path("A7654321.ADT"), "data");
+  WriteBytes(path("A7654321.ADT"), "data");
   withClients({kSouthern}, [] { SendFiles(); });
   EXPECT_EQ(plain, Lines{"QMXMAPI.DLL not found!"});
   EXPECT_EQ(boxes, (std::vector<Lines>{

@@ -22,14 +22,10 @@ using rt::os::CallDll;
 using testing_support::FromHex;
 using testing_support::kSmtpPassword;
 using testing_support::ReadBytes;
+using testing_support::WriteBytes;
 using testing_support::SmtpPeer;
 
 namespace {
-
-void WriteFile(const fs::path& path, const std::string& bytes, fs::perms perms = fs::perms(0644)) {
-  std::ofstream(path, std::ios::binary) << bytes;
-  fs::permissions(path, perms);
-}
 
 // A loopback port nobody listens on.
 int ClosedPort() {
@@ -55,7 +51,7 @@ class MailTest : public ::testing::Test {
     setenv("HOME", (root_ / "home").c_str(), 1);
     setenv("VARNHOLT_MAIL_CONFIG", (root_ / "mail.conf").c_str(), 1);
     fs::current_path(root_ / "work");
-    WriteFile(root_ / "mail.password", std::string(kSmtpPassword) + "\n",
+    WriteBytes(root_ / "mail.password", std::string(kSmtpPassword) + "\n",
               fs::perms::owner_read | fs::perms::owner_write);
   }
   void TearDown() override {
@@ -71,7 +67,7 @@ class MailTest : public ::testing::Test {
   }
 
   void WriteSettings(int port, const std::string& server = "127.0.0.1") {
-    WriteFile(root_ / "mail.conf", testing_support::MailSettingsText(port, server));
+    WriteBytes(root_ / "mail.conf", testing_support::MailSettingsText(port, server));
   }
 
   int Send(const std::string& recipients, const std::string& attachments,
@@ -89,9 +85,9 @@ TEST_F(MailTest, MessageArrivesWithCopyRecipientAndByteExactAttachments) {
   StartServer();
   std::string binary;
   for (int i = 0; i < 5000; ++i) binary += static_cast<char>((i * 13) & 0xFF);
-  WriteFile(root_ / "A1234567.ADT", binary);
-  WriteFile(root_ / "F1234567.ERG", "DHDR\r\nDFTR\r\n");
-  WriteFile(root_ / "Caf\xC3\xA9.txt", "");  // named in UTF-8 on disk, in Windows-1252 by the program
+  WriteBytes(root_ / "A1234567.ADT", binary);
+  WriteBytes(root_ / "F1234567.ERG", "DHDR\r\nDFTR\r\n");
+  WriteBytes(root_ / "Caf\xC3\xA9.txt", "");  // named in UTF-8 on disk, in Windows-1252 by the program
   const std::string attachments = (root_ / "A1234567.ADT").string() + ";" + (root_ / "F1234567.ERG").string() +
                                   ";" + root_.string() + "/Caf\xE9.txt";
   const std::string subject = "ACE Files \xE9t\xE9";  // Windows-1252 bytes
@@ -142,7 +138,7 @@ TEST_F(MailTest, SubjectAndTextCannotAddHeadersOrRecipients) {
 
 TEST_F(MailTest, RefusalsGiveTheirSimpleMapiCodes) {
   StartServer({"--refuse", "nobody@trelvik.test"});
-  WriteFile(root_ / "A1.ADT", "data");
+  WriteBytes(root_ / "A1.ADT", "data");
   const std::string good = "box@trelvik.test;CC:copy@agents.test";
   struct Case {
     const char* what;
@@ -163,7 +159,7 @@ TEST_F(MailTest, RefusalsGiveTheirSimpleMapiCodes) {
   };
   for (const Case& c : cases) EXPECT_EQ(Send(c.recipients, c.attachments), c.code) << c.what;
 
-  WriteFile(root_ / "mail.password", "wrong\n", fs::perms::owner_read | fs::perms::owner_write);
+  WriteBytes(root_ / "mail.password", "wrong\n", fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(Send(good, ""), 3) << "refused login";
   EXPECT_TRUE(Received().empty());
 

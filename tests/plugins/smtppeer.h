@@ -27,6 +27,12 @@ inline std::string ReadBytes(const std::filesystem::path& path) {
   return out.str();
 }
 
+inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes,
+                       std::filesystem::perms perms = std::filesystem::perms(0644)) {
+  std::ofstream(path, std::ios::binary) << bytes;
+  std::filesystem::permissions(path, perms);
+}
+
 // The bytes a hex field of a received message stands for.
 inline std::string FromHex(const QJsonValue& hex) {
   return QByteArray::fromHex(hex.toString().toLatin1()).toStdString();
