@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "client/clientstocktable.h"
@@ -18,6 +19,7 @@
 #include "tests/client/dbfpeer.h"
 #include "tests/client/exchangetables.h"
 #include "tests/client/keyedfolder.h"
+#include "tests/client/tableholder.h"
 #include "tests/library/popups/popupdriver.h"
 #include "tests/runtime/gui/harness.h"
 #include "tests/support/golden.h"
@@ -193,6 +195,23 @@ TEST_F(MakeFilesRun, AllClientsThenOneOnlyWhoseEarlierFileBecomesTheBackup) {
     EXPECT_EQ(util::Redacted("typed: again"), "<redacted>") << "the password is kept out of the logs";
     EXPECT_FALSE(exists("A1000001.A01")) << "the other client's file was not made again";
     ExpectTemplateOpenShared();
+    rt::DbCloseAll();
+  });
+}
+
+TEST_F(MakeFilesRun, AClientsTableHeldElsewhereIsWaitedFor) {
+  RunScenario([this] {
+    testing::OpenExchangeTables(folder(), {kThree[0]});
+    GiveStocks("1000001", {{"SNA1", 100, 10, 5, 0}});
+    auto holder = std::make_unique<testing::Holder>(path("A1000001.dbf"), "excl");
+    EXPECT_TRUE(RunMakeFiles([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      EXPECT_FALSE(popups::testing::IsShown(" ")) << "no password asked while the table is held";
+      holder.reset();
+      TypePassword("1000001", "pw");
+      CloseViewer("1000001");
+    }));
+    EXPECT_TRUE(KeyTextOf(adt("1000001")).starts_with("pw|100|10|5|"));
     rt::DbCloseAll();
   });
 }
