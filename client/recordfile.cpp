@@ -64,7 +64,10 @@ std::string RecordFileText(const RecordList& records) {
 }
 
 std::string BackupName(std::string_view path, int n) {
-  const auto dot = path.find('.');
+  // The first dot of the file's own name: a dot in a folder name (a hidden
+  // or dotted folder) must not move the backup out of the file's folder.
+  const auto nameStart = path.find_last_of("/\\");
+  const auto dot = path.find('.', nameStart == std::string_view::npos ? 0 : nameStart + 1);
   char counter[4];
   std::snprintf(counter, sizeof counter, "%02d", n);
   return std::string(path.substr(0, dot)) + "." + std::string(path.substr(dot + 1, 1)) + counter;

@@ -32,9 +32,9 @@ std::string CleanRecordField(std::string text);
 // every line ending in CR LF.
 std::string RecordFileText(const RecordList& records);
 
-// The numbered backup `n` (1 to 99) of `path`: the text before the path's
-// first ".", then "." and the character after it, then n in two digits.
-// REQUIRES: path holds a ".".
+// The numbered backup `n` (1 to 99) of `path`: the text before the first "."
+// of the file's name, then "." and the character after it, then n in two
+// digits. REQUIRES: the file's name holds a ".".
 std::string BackupName(std::string_view path, int n);
 
 // SaveFileName: when a file `path` exists, renames it to its first free backup

@@ -57,6 +57,8 @@ TEST(LongDate, FourDigitYearWhateverTheCenturySetting) {
 TEST(BackupName, FirstDotThenItsNextCharacterThenTwoDigits) {
   EXPECT_EQ(BackupName("/d/A1234567.ADT", 1), "/d/A1234567.A01");
   EXPECT_EQ(BackupName("/d/F1234567.ERG", 12), "/d/F1234567.E12");
+  EXPECT_EQ(BackupName("/home/a/.local/my.data\\A1234567.ADT", 3), "/home/a/.local/my.data\\A1234567.A03")
+      << "a dot in a folder name is not the file's";
 }
 
 class RecordFileWriting : public DataFolder {};
