@@ -4,14 +4,17 @@
 #include <array>
 
 #include "client/clientchoice.h"
+#include "client/clienttable.h"
 #include "client/importframe.h"
 #include "client/importnotes.h"
+#include "library/data/guarded.h"
 #include "library/data/sharedtables.h"
 #include "library/popups/messagebox.h"
 #include "library/popups/textprompts.h"
 #include "runtime/core/callstack.h"
 #include "runtime/core/procedures.h"
 #include "runtime/core/date.h"
+#include "runtime/core/error.h"
 #include "runtime/core/text.h"
 #include "runtime/core/value.h"
 #include "runtime/os/files.h"
@@ -19,6 +22,9 @@
 
 namespace client {
 namespace {
+
+constexpr int kFolderLength = 50;         // characters of the folder prompt's field
+constexpr int kCompletedHundredths = 175;  // how long the closing note shows
 
 // The LFRACE fields the import reads, and their positions in the open table.
 struct LfraceFields {
@@ -41,9 +47,6 @@ std::optional<std::string> FindLfraceFields(LfraceFields& at) {
   return std::nullopt;
 }
 
-constexpr int kFolderLength = 50;
-constexpr int kCompletedHundredths = 175;
-
 std::string Text(int pos) { return rt::FieldGet(pos).textOr(""); }
 
 // The stock code of the current row: S_CODE as stored, then BASEAREA
@@ -60,25 +63,48 @@ VornStock& StockEntry(VornClient& client, const std::string& code) {
   return client.stocks.emplace_back(VornStock{code});
 }
 
-// What the current row's transaction code does to its stock entry.
+// True for the codes that add to ACE: those "ABIU" contains.
+bool AddsAce(const std::string& trans) {
+  return !trans.empty() && std::string_view("ABIU").find(trans) != std::string_view::npos;
+}
+
+// What the current row's transaction code does to its stock entry: "C" adds
+// to the catch, an ACE code adds to ACE and "S" takes from it, in season
+// also to or from the TAC ACE; any other code does nothing.
 void ApplyTransaction(const LfraceFields& at, VornStock& stock) {
   const std::string trans = Text(at.trans);
   const double kilos = rt::FieldGet(at.kilos).numOr(0);
   const bool inSeason = rt::FieldGet(at.inSeason).logicalOr(false);
   if (trans == "C") {
     stock.catchFigure += kilos;
-  } else if (trans == "S" || std::string_view("ABIU").find(trans) != std::string_view::npos) {
+  } else if (trans == "S" || AddsAce(trans)) {
     const double signedKilos = trans == "S" ? -kilos : kilos;
     stock.ace += signedKilos;
     if (inSeason) stock.tacAce += signedKilos;
   }
 }
 
-// Opens the folder's LFRACE shared (waiting while it can't be) and sums its
-// rows into `clients`; the reason when its rows can't be read.
-std::optional<std::string> ReadLfrace(const std::string& folder, std::vector<VornClient>& clients) {
-  NetUse(folder + "LFRACE", rt::Value(false), rt::Value("LFRACE"), rt::Value(0), rt::Value(true));
+// Opens the folder's LFRACE shared in a new work area. A table in use
+// elsewhere is waited for (NetUse); one that cannot be read at all is
+// outside data gone bad: its reason comes back, nothing is waited for.
+std::optional<std::string> OpenLfrace(const std::string& folder) {
+  const std::string table = folder + "LFRACE";
+  rt::ErrorPtr failure;
+  if (data::RunGuarded([&] { rt::DbUseArea(rt::Value(true), {}, table, rt::Value("LFRACE"), rt::Value(true)); },
+                       &failure) &&
+      rt::Used())
+    return std::nullopt;
+  if (failure && failure->genCode != rt::gen::kSharedOpen)
+    return "LFRACE.DBF in " + folder + " could not be read: " + failure->description;
+  NetUse(table, rt::Value(false), rt::Value("LFRACE"), rt::Value(0), rt::Value(true));
   if (!rt::Used()) return "LFRACE.DBF in " + folder + " could not be opened";
+  return std::nullopt;
+}
+
+// Sums the rows of the folder's LFRACE into `clients`; the reason when its
+// rows can't be read.
+std::optional<std::string> ReadLfrace(const std::string& folder, std::vector<VornClient>& clients) {
+  if (auto failure = OpenLfrace(folder)) return failure;
   const std::optional<std::string> missing = SumVornRows(clients);
   rt::DbCloseArea();
   if (missing) return "LFRACE.DBF has no field " + *missing + ": its rows were not read";
@@ -113,6 +139,10 @@ void VornData() {
   std::vector<VornClient> clients;
   for (const ClientName& client : ClientList()) clients.push_back({client.fin, {}});
   if (clients.empty()) return Tell({"You need to setup the FIN numbers first"});
+  // Only a 7-digit FIN names a stock table: checked before any is written.
+  for (const VornClient& client : clients)
+    if (!IsValidFin(client.fin)) return Tell({"The FIN '" + client.fin + "' in the clients is not 7 digits",
+                                               "Nothing was imported"});
   const std::string folder =
       VornFolder(kpGetStr(rt::Value("Enter Path to Vorn Folder eg ('C:\\VORN\\')"), kFolderLength, {},
                           rt::Value("c:\\vorn\\")));

@@ -1,11 +1,10 @@
 #include "library/data/guarded.h"
 
 #include "runtime/core/codeblock.h"
-#include "runtime/core/error.h"
 
 namespace data {
 
-bool RunGuarded(const std::function<void()>& body) {
+bool RunGuarded(const std::function<void()>& body, rt::ErrorPtr* failure) {
   bool finished = false;
   rt::Sequence(
       [&] {
@@ -15,7 +14,9 @@ bool RunGuarded(const std::function<void()>& body) {
         body();
         finished = true;
       },
-      [](const rt::Value&) {});
+      [failure](const rt::Value& broke) {
+        if (failure) *failure = broke.as<rt::Error>();
+      });
   return finished;
 }
 

@@ -5,9 +5,12 @@
 
 #include <functional>
 
+#include "runtime/core/error.h"
+
 namespace data {
 
-// Runs `body`; false when a runtime error (or a Break) left it early.
-bool RunGuarded(const std::function<void()>& body);
+// Runs `body`; false when a runtime error (or a Break) left it early. The
+// error that left it, if one did, goes to *failure when given.
+bool RunGuarded(const std::function<void()>& body, rt::ErrorPtr* failure = nullptr);
 
 }  // namespace data

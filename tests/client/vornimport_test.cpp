@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "runtime/table/tablefunctions.h"
 #include "tests/client/datafolder.h"
 #include "tests/client/importfolder.h"
+#include "tests/client/tableholder.h"
 #include "tests/library/popups/popupdriver.h"
 #include "tests/runtime/gui/harness.h"
 
@@ -92,8 +96,8 @@ class VornRun : public testing::ImportFolder {
     });
   }
   // Runs VornData, typing `answer` over the prefilled folder (Esc when
-  // empty), and waits for the closing note when `completes`.
-  void runVorn(const QString& answer, bool completes) {
+  // empty), then runs `meanwhile` and waits for the closing note when `completes`.
+  void runVorn(const QString& answer, bool completes, const std::function<void()>& meanwhile = {}) {
     popups::testing::Driver user([&] {
       using popups::testing::TypeInto;
       ASSERT_TRUE(popups::testing::AwaitShownText(" ", "Enter Path to Vorn Folder eg ('C:\\VORN\\')"));
@@ -101,6 +105,7 @@ class VornRun : public testing::ImportFolder {
       TypeInto(" ", {{Qt::Key_A, Qt::ControlModifier}});
       popups::testing::TypeTextInto(" ", answer);
       TypeInto(" ", {{Qt::Key_Return}});
+      if (meanwhile) meanwhile();
       if (completes) EXPECT_TRUE(popups::testing::AwaitShownText(" ", "Data from Vorn - Completed"));
     });
     VornData();
@@ -168,7 +173,7 @@ TEST_F(VornRun, NothingLeftUntouchedWritesNoListAndKeepsAnEarlierOne) {
   });
 }
 
-TEST_F(VornRun, WithoutClientsOrWithoutTheTableTheRunStopsBeforeWritingAnything) {
+TEST_F(VornRun, WithoutClientsTheTableOrGoodFinsTheRunStopsBeforeWritingAnything) {
   scenario([this] {
     VornData();
     EXPECT_EQ(firstLines(), std::vector<std::string>{"You need to setup the FIN numbers first"});
@@ -181,9 +186,36 @@ TEST_F(VornRun, WithoutClientsOrWithoutTheTableTheRunStopsBeforeWritingAnything)
       EXPECT_EQ(firstLines(), std::vector<std::string>{"Path doesn't point to Vorn folder as required"})
           << answer.toStdString();
     }
+    storeClient("12 45", "Half Entered Ltd");
+    boxes.clear();
+    VornData();
+    EXPECT_EQ(boxes, (std::vector<std::vector<std::string>>{
+                         {"The FIN '12 45  ' in the clients is not 7 digits", "Nothing was imported"}}))
+        << "asked before the folder, so no client's table is written";
     EXPECT_FALSE(exists("A1234567.dbf"));
     EXPECT_FALSE(exists("UpdNotes.TXT"));
     EXPECT_EQ(stockWindowStarts(), 0);
+  });
+}
+
+TEST_F(VornRun, ATableInUseElsewhereIsWaitedForAndADamagedOneIsTold) {
+  scenario([this] {
+    storeClient("1234567", "Northern Catch Company");
+    std::filesystem::create_directory(path("vorn"));
+    WriteLfrace(path("vorn/LFRACE.DBF"), {"2008-10-01|1234567|SNA|1||A|100|T"});
+    auto holder = std::make_unique<testing::Holder>(path("vorn/LFRACE"), "excl");
+    runVorn("vorn", true, [&holder] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      holder.reset();
+    });
+    EXPECT_EQ(stockRecords("1234567"), std::vector<std::string>{"SNA1 100 0 0 100 T"});
+
+    boxes.clear();
+    file("vorn/LFRACE.DBF", "not a table at all");
+    runVorn("vorn", false);
+    EXPECT_EQ(firstLines(),
+              std::vector<std::string>{"LFRACE.DBF in vorn\\ could not be read: Corrupt table header: file too short"});
+    EXPECT_EQ(stockRecords("1234567"), std::vector<std::string>{"SNA1 100 0 0 100 T"});
   });
 }
 
