@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/client/importfolder.h"
+
 namespace client {
 namespace {
+
+using testing::FishServeText;
 
 const rt::Date kYearStart = rt::Date::fromYmd(2008, 10, 1);
 
@@ -87,6 +91,51 @@ TEST(FishServeReport, MissingColumnsAreAllNamed) {
                                                    "Fishserve Data Import, No 'Reported Catch' in header.",
                                                    "Aborting further processing"}));
   EXPECT_EQ(report.errorLog.size(), 2u);
+}
+
+// The whole import, FishServeData, in a data folder.
+class FishServeRun : public testing::ImportFolder {};
+
+TEST_F(FishServeRun, NoFileChosenOrAFileReadEmptyStopsWithItsBox) {
+  FishServeData();
+  EXPECT_EQ(titles, std::vector<std::string>{"Select CSV File from FishServe"});
+  chosen = {file("blank.csv", " \r\n\n  "), path("missing.csv")};
+  FishServeData();
+  chosen = {path("missing.csv")};
+  FishServeData();
+  EXPECT_EQ(firstLines(), (std::vector<std::string>{"No Files selected - aborting", "Couldn't read file",
+                                                    "Couldn't read file"}));
+  EXPECT_FALSE(exists("UpdNotes.TXT"));
+  EXPECT_EQ(stockWindowStarts(), 0);
+}
+
+TEST_F(FishServeRun, MissingColumnsAreLoggedAndShownBeforeAnythingIsWritten) {
+  chosen = {file("report.csv", "ACE Register Report\nx\nClient Number,1234567\nName\n\nStock,Total ACE\nSNA1,5\n")};
+  FishServeData();
+  EXPECT_EQ(boxes, (std::vector<std::vector<std::string>>{{"Fishserve Data Import, No 'Fishing Year' in header.",
+                                                           "Fishserve Data Import, No 'Reported Catch' in header.",
+                                                           "Aborting further processing"}}));
+  EXPECT_NE(read("Varnholt.PRN").find("Fishserve Data Import, No 'Reported Catch' in header."), std::string::npos);
+  EXPECT_FALSE(exists("A1234567.dbf"));
+}
+
+TEST_F(FishServeRun, TheCatchRisesButNeverFallsAndRowsOfTheWrongLengthAreShown) {
+  storeClient("1234567", "Northern Catch Company");
+  const struct {
+    const char* reported;
+    const char* stored;
+  } cases[] = {{"300", "SNA1 1000 500 0 30 T"}, {"\"1,700\"", "SNA1 1000 1700 0 30 T"}};
+  for (const auto& c : cases) {
+    storeStocks("1234567", {{"SNA1", 100, 500, 0}});
+    boxes.clear();
+    chosen = {file("report.csv", FishServeText("1234567", std::string("SNA1,1 Oct 2008,30,1000,") + c.reported +
+                                                              "\r\nBCO2,1 Oct 2008,1,1,1,1\r\n"))};
+    FishServeData();
+    EXPECT_EQ(stockRecords("1234567"), std::vector<std::string>{c.stored}) << c.reported;
+    EXPECT_EQ(boxes.back(), (std::vector<std::string>{"Rows not imported from " + path("report.csv"),
+                                                      "(their cells do not match the header)", "row 8: BCO2"}));
+    std::filesystem::remove(path("A1234567.dbf"));
+  }
 }
 
 }  // namespace

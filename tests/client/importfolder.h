@@ -1,7 +1,6 @@
 #pragma once
-// A data folder as the imports find it in the program: the ACECC template
-// and CLIENTS made, STOCKS with four stocks, all three open in this thread
-// as start-up leaves them. The file dialog answers `chosen`; each box is
+// A data folder as the imports find it in the program: the tables of a
+// data-exchange run open in this thread as start-up leaves them. The file dialog answers `chosen`; each box is
 // recorded and answered by `answers` (keyed by its first line, 1 otherwise);
 // the stock window the imports restart is a stand-in that counts its starts.
 // Reports and sheets are written by FishServeText and SheetText.
@@ -15,12 +14,11 @@
 
 #include "client/importframe.h"
 #include "client/tablecatalogue.h"
-#include "client/tableopening.h"
 #include "runtime/core/procedures.h"
 #include "runtime/core/sets.h"
 #include "runtime/core/text.h"
 #include "tests/client/datafolder.h"
-#include "tests/client/stockfixtures.h"
+#include "tests/client/exchangetables.h"
 #include "tests/support/seams.h"
 
 namespace client::testing {
@@ -64,13 +62,7 @@ class ImportFolder : public DataFolder {
       return rt::Value();
     });
     gStockWindowStarts = 0;
-    MakeStocks(folder());
-    ASSERT_TRUE(rt::DbCreate(path("ACECC.dbf"), rt::Value(TableFields("ACECatchCarry"))));
-    ASSERT_TRUE(rt::DbCreate(path("CLIENTS.dbf"), rt::Value(TableFields("Clients"))));
-    ASSERT_TRUE(rt::DbUseArea(true, {}, path("ACECC"), {}, false));
-    ASSERT_TRUE(rt::DbCreateIndex(path("ACECC"), "STOCK"));
-    rt::DbCloseArea();
-    tUseDbf(false);
+    OpenExchangeTables(folder(), {});
   }
   void TearDown() override {
     SetImportFileChooser(previousChooser_);

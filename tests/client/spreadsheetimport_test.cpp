@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/client/importfolder.h"
+
 namespace client {
 namespace {
 
@@ -53,6 +55,26 @@ TEST(Spreadsheet, FileChecks) {
     else
       EXPECT_EQ(sheet.stop.size() > 1 ? sheet.stop[1] : "", c.stopLine) << c.text;
   }
+}
+
+// The whole import, SpreadsheetData, in a data folder.
+class SpreadsheetRun : public testing::ImportFolder {};
+
+TEST_F(SpreadsheetRun, UnknownStocksAndExcludedLinesAreShownAfterTheFileIsWritten) {
+  storeClient("8765432", "Southern Quota Ltd");
+  storeStocks("8765432", {{"SNA1", 100, 500, 0}});
+  chosen = {file("sheet.csv", testing::SheetText("8765432", "SNA1,1000,300\r\nXYZ9,10,0\r\n"
+                                                             "\"BCO2\",5,1\r\nHAK1,0,0\r\n,4,4\r\n"))};
+  SpreadsheetData();
+  EXPECT_EQ(titles, std::vector<std::string>{"Select CSV File from Spreadsheet"});
+  EXPECT_EQ(stockRecords("8765432"), (std::vector<std::string>{"BCO2 5 1 0 0 T", "SNA1 1000 300 0 0 T",
+                                                               "XYZ9 10 0 0 0 T"}))
+      << "the file's catch is taken also when smaller";
+  EXPECT_EQ(boxes, (std::vector<std::vector<std::string>>{
+                       {"Existing data in file"},
+                       {"Stocks imported not found on file for 8765432", "XYZ9"},
+                       {"Lines excluded from file for 8765432", "Line 6: HAK1,0,0", "Line 7: ,4,4"}}));
+  EXPECT_EQ(stockWindowStarts(), 1);
 }
 
 }  // namespace
