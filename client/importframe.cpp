@@ -74,8 +74,10 @@ ImportRun::~ImportRun() {
 bool ImportRun::FindClient(const std::string& fin, const std::string& name) {
   rt::DbSelectArea(Value("CLIENTS"));
   const int finField = Field("F_FIN");
-  for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip(1))
-    if (rt::AllTrim(rt::FieldGet(finField).textOr("")) == fin) return true;
+  if (clientFins_.contains(fin)) return true;
+  clientFins_.clear();
+  for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip(1)) clientFins_.insert(rt::AllTrim(rt::FieldGet(finField).textOr("")));
+  if (clientFins_.contains(fin)) return true;
   if (util::Notify({"FIN :" + fin + " not set up"}, {"Cancel", "Add"}) != 2) return false;
   if (!rt::DbAppend() || rt::NetErr()) {
     Tell({"FIN " + fin + " could not be added to the clients", "The import stops here"});
@@ -84,6 +86,7 @@ bool ImportRun::FindClient(const std::string& fin, const std::string& name) {
   rt::FieldPut(finField, Value(fin));
   Put("LEGALNAME", Value(name));
   rt::DbUnlock();
+  clientFins_.insert(fin);
   if (kind_ == ImportKind::FishServe) rt::DbCommit();
   return true;
 }

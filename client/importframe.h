@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "client/importnotes.h"
@@ -46,6 +47,7 @@ class ImportRun {
   // Looks up the client whose F_FIN is exactly `fin` in CLIENTS; when there
   // is none, asks to add it (named `name`). False, the user told, when the
   // run must stop: "Cancel" or Esc, or the added record could not be made.
+  // CLIENTS is read once a run, and again only for a FIN not seen in it.
   bool FindClient(const std::string& fin, const std::string& name);
 
   // Puts the client's table in the ACECC work area, held alone: made from the
@@ -81,6 +83,7 @@ class ImportRun {
   ImportKind kind_;
   std::string source_;
   std::vector<NotUpdatedEntry> notUpdated_;
+  std::unordered_set<std::string> clientFins_;  // the FINs CLIENTS held when last read
   bool templateOut_ = false;  // the ACECC work area holds a client's table, or nothing
 };
 

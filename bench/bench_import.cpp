@@ -1,0 +1,212 @@
+// The FishServe import: 500 reports of 40 stock rows (20,000 rows) for 500
+// clients, and 50 such reports (2,000 rows) for 50 clients, so that the time
+// per row can be compared as the clients grow. Each is run twice on a fresh data
+// folder: first into new client tables, then over the data of the first run
+// ("Leave it and warn"). The boxes are answered through the prompts seam the
+// tests use. Beside it, a peer does the same work with SQLite: the files read
+// and split, the client looked up, its marks cleared, each stock updated or
+// inserted and the untouched stocks listed, one transaction per file.
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "client/fishserveimport.h"
+#include "client/importframe.h"
+#include "library/util/prompts.h"
+#include "runtime/core/codeblock.h"
+#include "runtime/core/error.h"
+#include "runtime/core/memvar.h"
+#include "runtime/core/procedures.h"
+#include "runtime/core/sets.h"
+#include "runtime/table/tablefunctions.h"
+#include "tests/client/exchangetables.h"
+
+namespace {
+
+constexpr int kRowsPerClient = 40;
+
+double Seconds(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string Fin(int client) { return std::to_string(8400000 + client); }
+
+// A data folder for `clients` clients, and a folder beside it with one report
+// of `rows` rows for each.
+struct Folder {
+  std::filesystem::path root, downloads;
+  std::vector<std::string> reports;
+
+  Folder(int clients, int rows) {
+    root = std::filesystem::temp_directory_path() / ("bench_import_" + std::to_string(clients));
+    downloads = root.string() + "_reports";
+    for (const auto& folder : {root, downloads}) {
+      std::filesystem::remove_all(folder);
+      std::filesystem::create_directories(folder);
+    }
+    for (int c = 0; c < clients; ++c) {
+      std::ostringstream text;
+      text << "ACE Register Report for balance year,\r\nPrinted 14/12/2008\r\nClient Number," << Fin(c)
+           << "\r\nClient " << c << "\r\n\r\nStock,Fishing Year,In-season TAC ACE,Total ACE,Reported Catch\r\n";
+      for (int r = 0; r < rows; ++r)
+        text << "S" << r << ",1 Oct 2008," << r << ",\"" << 1 + r / 1000 << "," << 100 + r % 900 << "\"," << r % 50
+             << "\r\n";
+      text << "Totals," << rows << "\r\n";
+      reports.push_back((downloads / ("report" + std::to_string(c) + ".csv")).string());
+      std::ofstream(reports.back(), std::ios::binary) << text.str();
+    }
+  }
+  ~Folder() {
+    std::filesystem::remove_all(root);
+    std::filesystem::remove_all(downloads);
+  }
+};
+
+// ---- ours ----
+
+double RunImport(const Folder& folder, int clients) {
+  std::filesystem::current_path(folder.root);
+  rt::MemvarPut("cDatapath", rt::Value(folder.root.string() + "/"));
+  std::vector<client::ClientName> names;
+  for (int c = 0; c < clients; ++c) names.push_back({Fin(c), "Client " + std::to_string(c)});
+  client::testing::OpenExchangeTables(folder.root.string() + "/", names);
+  client::SetImportFileChooser([&folder](const std::string&) { return folder.reports; });
+  const double seconds = Seconds(client::FishServeData);
+  rt::DbCloseAll();
+  return seconds;
+}
+
+// ---- the peer ----
+
+void Exec(sqlite3* db, const char* sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    std::fprintf(stderr, "sqlite: %s\n", error);
+    std::exit(1);
+  }
+}
+
+std::vector<std::vector<std::string>> SplitCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows(1);
+  std::string cell;
+  bool quoted = false, any = false;
+  for (char ch : text) {
+    if (ch == '"') {
+      quoted = !quoted;
+    } else if (ch == ',' && !quoted) {
+      rows.back().push_back(cell), cell.clear();
+    } else if (ch == '\n' && !quoted) {
+      if (any || !cell.empty()) rows.back().push_back(cell);
+      cell.clear(), any = false, rows.emplace_back();
+      continue;
+    } else if (ch != '\r') {
+      cell += ch;
+    }
+    any = true;
+  }
+  return rows;
+}
+
+double Number(const std::string& cell) {
+  std::string digits;
+  for (char ch : cell)
+    if (ch != ',') digits += ch;
+  return std::atof(digits.c_str());
+}
+
+// `fresh`: on a new database; else over the one the run before left.
+double RunPeer(const Folder& folder, int clients, bool fresh) {
+  const std::string file = (folder.root / "peer.db").string();
+  if (fresh) std::filesystem::remove(file);
+  sqlite3* db = nullptr;
+  sqlite3_open(file.c_str(), &db);
+  Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+  if (fresh) {
+    Exec(db, "CREATE TABLE clients(fin TEXT, name TEXT);"
+             "CREATE TABLE stock(fin TEXT, stock TEXT, ace REAL, catch REAL, carry REAL, tacace REAL, lupd INT);"
+             "CREATE UNIQUE INDEX sk ON stock(fin, stock); BEGIN");
+    for (int c = 0; c < clients; ++c)
+      Exec(db, ("INSERT INTO clients VALUES('" + Fin(c) + "', 'Client " + std::to_string(c) + "')").c_str());
+    Exec(db, "COMMIT");
+  }
+  sqlite3_stmt *find, *clear, *upsert, *untouched;
+  sqlite3_prepare_v2(db, "SELECT rowid FROM clients WHERE fin = ?1", -1, &find, nullptr);
+  sqlite3_prepare_v2(db, "UPDATE stock SET lupd = 0 WHERE fin = ?1", -1, &clear, nullptr);
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO stock VALUES(?1, ?2, ?3, ?4, 0, ?5, 1) ON CONFLICT(fin, stock) DO UPDATE SET "
+                     "ace = ?3, tacace = ?5, catch = max(catch, ?4), "
+                     "carry = CASE WHEN carry > 0 THEN min(carry, max(0, ?3 - max(catch, ?4)), round(?3 * 0.1)) "
+                     "ELSE 0 END, lupd = 1",
+                     -1, &upsert, nullptr);
+  sqlite3_prepare_v2(db, "SELECT stock FROM stock WHERE fin = ?1 AND lupd = 0 AND ace = 0 ORDER BY stock", -1,
+                     &untouched, nullptr);
+  const double seconds = Seconds([&] {
+    for (const std::string& report : folder.reports) {
+      std::ifstream in(report, std::ios::binary);
+      std::stringstream bytes;
+      bytes << in.rdbuf();
+      const auto rows = SplitCsv(bytes.str());
+      const std::string fin = rows[2][1];  // the "Client Number" row
+      Exec(db, "BEGIN");
+      sqlite3_bind_text(find, 1, fin.c_str(), -1, SQLITE_TRANSIENT);
+      if (sqlite3_step(find) != SQLITE_ROW) std::fprintf(stderr, "peer: no client %s\n", fin.c_str());
+      sqlite3_reset(find);
+      sqlite3_bind_text(clear, 1, fin.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_step(clear), sqlite3_reset(clear);
+      for (size_t r = 6; r < rows.size() && rows[r].size() >= 5; ++r) {
+        const auto& row = rows[r];
+        sqlite3_bind_text(upsert, 1, fin.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(upsert, 2, row[0].c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(upsert, 3, Number(row[3]));
+        sqlite3_bind_double(upsert, 4, Number(row[4]));
+        sqlite3_bind_double(upsert, 5, Number(row[2]));
+        sqlite3_step(upsert), sqlite3_reset(upsert);
+      }
+      sqlite3_bind_text(untouched, 1, fin.c_str(), -1, SQLITE_TRANSIENT);
+      while (sqlite3_step(untouched) == SQLITE_ROW) {
+      }
+      sqlite3_reset(untouched);
+      Exec(db, "COMMIT");
+    }
+  });
+  for (sqlite3_stmt* statement : {find, clear, upsert, untouched}) sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return seconds;
+}
+
+}  // namespace
+
+int main() {
+  rt::DeclarePublic("cDatapath");
+  rt::Set(rt::set::kDeleted, true);
+  rt::Set(rt::set::kSoftSeek, true);
+  rt::ErrorBlock(rt::Value(rt::NewBlock([](rt::ValueList&) { return rt::Value(false); })));
+  util::SetPrompts({[](const std::vector<std::string>&, const std::vector<std::string>&) { return 1; },
+                    [](const std::string&) { return std::string(); }, [](const std::string&) { return false; }});
+  rt::RegisterProcedure("ACECC", [](rt::ValueList&) { return rt::Value(); });
+
+  const auto start = std::filesystem::current_path();
+  std::printf("%-40s %8s %8s %12s %12s %6s\n", "FishServe import, 40 rows a client", "ours s", "peer s",
+              "ours us/row", "peer us/row", "ratio");
+  for (int clients : {50, 500}) {
+    const Folder folder(clients, kRowsPerClient);
+    const double rows = clients * kRowsPerClient;
+    for (const char* run : {"new tables", "over existing data"}) {
+      const double ours = RunImport(folder, clients), peer = RunPeer(folder, clients, run[0] == 'n');
+      std::printf("%3d clients (%5.0f rows), %-19s %8.3f %8.3f %12.1f %12.1f %6.1f\n", clients, rows, run, ours, peer,
+                  ours / rows * 1e6, peer / rows * 1e6, ours / peer);
+    }
+  }
+  std::filesystem::current_path(start);
+  return 0;
+}
