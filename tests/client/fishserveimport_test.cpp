@@ -106,7 +106,7 @@ TEST_F(FishServeRun, NoFileChosenOrAFileReadEmptyStopsWithItsBox) {
   EXPECT_EQ(firstLines(), (std::vector<std::string>{"No Files selected - aborting", "Couldn't read file",
                                                     "Couldn't read file"}));
   EXPECT_FALSE(exists("UpdNotes.TXT"));
-  EXPECT_EQ(stockWindowStarts(), 0);
+  EXPECT_EQ(stockWindowStarts(0), 0);
 }
 
 TEST_F(FishServeRun, MissingColumnsAreLoggedAndShownBeforeAnythingIsWritten) {

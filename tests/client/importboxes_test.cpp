@@ -39,7 +39,7 @@ TEST_F(ImportBoxes, AddTheClientKeepItsDataAndReadTheWarning) {
   });
   EXPECT_EQ(stockRecords("1234567"), (std::vector<std::string>{"GUR1 0 40 0 0 F", "SNA1 1000 700 0 30 T"}));
   EXPECT_NE(read("UpdNotes.TXT").find("GUR1                 0          40           0\r\n"), std::string::npos);
-  EXPECT_EQ(stockWindowStarts(), 1);
+  EXPECT_EQ(stockWindowStarts(1), 1);
 }
 
 }  // namespace

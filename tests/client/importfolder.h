@@ -5,6 +5,7 @@
 // the stock window the imports restart is a stand-in that counts its starts.
 // Reports and sheets are written by FishServeText and SheetText.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -82,12 +83,14 @@ class ImportFolder : public DataFolder {
     bytes << in.rdbuf();
     return bytes.str();
   }
-  // The stock window's starts, after giving a started one time to run.
-  int stockWindowStarts() const {
-    for (int i = 0; i < 100 && gStockWindowStarts == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The stock window's starts once `expected` of them came (up to 2 s);
+  // for none expected, after a fifth of a second for a late one to show.
+  int stockWindowStarts(int expected) const {
+    const int ticks = expected == 0 ? 10 : 100;
+    for (int i = 0; i < ticks && gStockWindowStarts < std::max(expected, 1); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return gStockWindowStarts;
   }
-
   // A client table's records in STOCK order as "STOCK ACE CATCH CARRY TACACE LUPD"
   // (figures as whole numbers, LUPD T or F), read in a work area of its own.
   std::vector<std::string> stockRecords(const std::string& fin) {

@@ -64,7 +64,7 @@ TEST_F(ImportFrame, AnEmptyTableIsNotAskedAboutAndASecondRunClearsTheMarksOfTheF
   EXPECT_EQ(boxes, (std::vector<Records>{{"Existing data in file"},
                                          {"WARNING - Some items not updated for 8765432", kWarningHeading,
                                           "BCO2                80          10           0"}}));
-  EXPECT_EQ(stockWindowStarts(), 2);
+  EXPECT_EQ(stockWindowStarts(2), 2);
 }
 
 TEST_F(ImportFrame, AnUnknownFinIsAddedOnAddAndCancelOrEscStopsTheRun) {
@@ -81,7 +81,7 @@ TEST_F(ImportFrame, AnUnknownFinIsAddedOnAddAndCancelOrEscStopsTheRun) {
   FishServeData();
   EXPECT_EQ(clients(), (Records{"1234560|A FIN that begins alike", "1234567|Northern Catch Company"}));
   EXPECT_EQ(stockRecords("1234567"), Records{"SNA1 1000 300 0 30 T"});
-  EXPECT_EQ(stockWindowStarts(), 1) << "only the run that ended restarts the stock window";
+  EXPECT_EQ(stockWindowStarts(1), 1) << "only the run that ended restarts the stock window";
 }
 
 TEST_F(ImportFrame, AClientThatCannotBeAddedStopsTheRunWithAMessage) {
@@ -95,7 +95,7 @@ TEST_F(ImportFrame, AClientThatCannotBeAddedStopsTheRunWithAMessage) {
   EXPECT_EQ(clients(), Records{});
   EXPECT_FALSE(exists("A8765432.dbf"));
   EXPECT_FALSE(exists("UpdNotes.TXT"));
-  EXPECT_EQ(stockWindowStarts(), 0);
+  EXPECT_EQ(stockWindowStarts(0), 0);
 }
 
 TEST_F(ImportFrame, AStopAfterAFileWasWrittenKeepsItsDataAndLeavesTheTemplateInPlace) {
@@ -107,7 +107,7 @@ TEST_F(ImportFrame, AStopAfterAFileWasWrittenKeepsItsDataAndLeavesTheTemplateInP
   EXPECT_EQ(stockRecords("1234567"), Records{"SNA1 1000 300 0 30 T"});
   EXPECT_TRUE(templateBackFor("1234567"));
   EXPECT_FALSE(exists("UpdNotes.TXT"));
-  EXPECT_EQ(stockWindowStarts(), 0);
+  EXPECT_EQ(stockWindowStarts(0), 0);
 }
 
 TEST_F(ImportFrame, TheNotesOfARunWithoutUntouchedRecordsNameEachFile) {

@@ -74,7 +74,7 @@ TEST_F(SpreadsheetRun, UnknownStocksAndExcludedLinesAreShownAfterTheFileIsWritte
                        {"Existing data in file"},
                        {"Stocks imported not found on file for 8765432", "XYZ9"},
                        {"Lines excluded from file for 8765432", "Line 6: HAK1,0,0", "Line 7: ,4,4"}}));
-  EXPECT_EQ(stockWindowStarts(), 1);
+  EXPECT_EQ(stockWindowStarts(1), 1);
 }
 
 }  // namespace

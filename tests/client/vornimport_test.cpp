@@ -152,7 +152,7 @@ TEST_F(VornRun, EachClientGetsItsFiguresAndTheUntouchedAreListedAndNoted) {
     EXPECT_EQ(read("NotUpdated.csv"),
               "\"Things not updated\"\r\n\"\"\r\n\"FIN\",\"Stock\",\"ACE\",\"Catch\",\"Carry\",\"TAC ACE\"\r\n"
               "\"1234567\",\"GUR1\",0,40,0,0\r\n\"5555555\",\"TAR1\",300,20,10,0\r\n");
-    EXPECT_EQ(stockWindowStarts(), 1);
+    EXPECT_EQ(stockWindowStarts(1), 1);
     EXPECT_TRUE(templateBackFor("1234567"));
   });
 }
@@ -194,7 +194,7 @@ TEST_F(VornRun, WithoutClientsTheTableOrGoodFinsTheRunStopsBeforeWritingAnything
         << "asked before the folder, so no client's table is written";
     EXPECT_FALSE(exists("A1234567.dbf"));
     EXPECT_FALSE(exists("UpdNotes.TXT"));
-    EXPECT_EQ(stockWindowStarts(), 0);
+    EXPECT_EQ(stockWindowStarts(0), 0);
   });
 }
 
