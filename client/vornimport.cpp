@@ -111,6 +111,18 @@ std::optional<std::string> ReadLfrace(const std::string& folder, std::vector<Vor
   return std::nullopt;
 }
 
+// The clients of CLIENTS in record order, without stocks. A FIN entered
+// twice is taken once: a second pass would clear the marks of the first and
+// list every stock it wrote as untouched.
+std::vector<VornClient> VornClients() {
+  std::vector<VornClient> clients;
+  for (const ClientName& client : ClientList()) {
+    if (std::ranges::none_of(clients, [&client](const VornClient& c) { return c.fin == client.fin; }))
+      clients.push_back({client.fin, {}});
+  }
+  return clients;
+}
+
 }  // namespace
 
 std::string VornFolder(std::string answer) {
@@ -136,8 +148,7 @@ std::optional<std::string> SumVornRows(std::vector<VornClient>& clients) {
 
 void VornData() {
   RT_PROC("VornData");
-  std::vector<VornClient> clients;
-  for (const ClientName& client : ClientList()) clients.push_back({client.fin, {}});
+  std::vector<VornClient> clients = VornClients();
   if (clients.empty()) return Tell({"You need to setup the FIN numbers first"});
   // Only a 7-digit FIN names a stock table: checked before any is written.
   for (const VornClient& client : clients)

@@ -164,10 +164,11 @@ TEST_F(VornRun, NothingLeftUntouchedWritesNoListAndKeepsAnEarlierOne) {
     file("NotUpdated.csv", "an earlier run's list\r\n");
     std::filesystem::create_directory(path("vorn"));
     WriteLfrace(path("vorn/lfrace.dbf"), {"2008-10-01|1234567|SNA|1||A|100|T"});
+    storeClient("1234567", "Entered Twice");
     answers = {{"Existing data in file", 2}};
     runVorn("vorn\\", true);
     EXPECT_EQ(stockRecords("1234567"), std::vector<std::string>{"SNA1 100 0 0 100 T"});
-    EXPECT_EQ(firstLines(), std::vector<std::string>{"Existing data in file"});
+    EXPECT_EQ(firstLines(), std::vector<std::string>{"Existing data in file"}) << "a FIN met twice is handled once";
     EXPECT_EQ(read("NotUpdated.csv"), "an earlier run's list\r\n");
     EXPECT_EQ(read("UpdNotes.TXT"), "\r\n14/12/2026 09:30:15 Update data from Vorn: vorn\\\r\n");
   });
