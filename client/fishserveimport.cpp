@@ -8,7 +8,6 @@
 #include "library/util/problemreports.h"
 #include "runtime/core/procedures.h"
 #include "runtime/core/text.h"
-#include "runtime/os/files.h"
 
 namespace client {
 
@@ -113,23 +112,14 @@ FishServeReport ReadFishServeReport(const std::vector<CsvCells>& rows, rt::Date 
 namespace {
 
 // One report of the run: false when the run stops (its message shown).
-bool ImportReport(ImportRun& run, const std::string& file) {
-  const std::string text = rt::MemoRead(file);
-  if (IsBlankText(text)) {
-    Tell(kUnreadableFile);
-    return false;
-  }
+bool ImportReport(ImportRun& run, const std::string& file, const std::string& text) {
   const FishServeReport report = ReadFishServeReport(CsvRows(text), BalanceYearStart());
   if (!report.errorLog.empty()) ErrLog(rt::ValueList(report.errorLog.begin(), report.errorLog.end()));
   if (!report.stop.empty()) {
     Tell(report.stop);
     return false;
   }
-  if (!run.FindClient(report.fin, report.newClientName)) return false;
-  if (auto failure = run.OpenClient(report.fin)) {
-    Tell({*failure});
-    return false;
-  }
+  if (!run.OpenFileClient(report.fin, report.newClientName)) return false;
   for (const FishServeStock& stock : report.stocks)
     run.WriteStock(stock.stock, {.ace = stock.ace, .catchFigure = stock.catchFigure, .tacAce = stock.tacAce,
                                  .catchOnlyWhenGreater = true});
@@ -145,17 +135,7 @@ bool ImportReport(ImportRun& run, const std::string& file) {
 
 }  // namespace
 
-void FishServeData() {
-  const std::vector<std::string> files = ChooseImportFiles("Select CSV File from FishServe");
-  if (files.empty()) {
-    Tell({"No Files selected - aborting"});
-    return;
-  }
-  ImportRun run(ImportKind::FishServe);
-  for (const std::string& file : files)
-    if (!ImportReport(run, file)) return;
-  run.Finish();
-}
+void FishServeData() { RunCsvImport(ImportKind::FishServe, "Select CSV File from FishServe", ImportReport); }
 
 void RegisterFishServeProcedures() {
   rt::RegisterProcedure("FishServeData", [](rt::ValueList&) {

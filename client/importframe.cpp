@@ -11,6 +11,7 @@
 #include "runtime/core/datetext.h"
 #include "runtime/core/text.h"
 #include "runtime/gui/guifiledialog.h"
+#include "runtime/os/files.h"
 #include "runtime/table/tablefunctions.h"
 
 namespace client {
@@ -91,6 +92,13 @@ bool ImportRun::FindClient(const std::string& fin, const std::string& name) {
   return true;
 }
 
+bool ImportRun::OpenFileClient(const std::string& fin, const std::string& name) {
+  if (!FindClient(fin, name)) return false;
+  const auto failure = OpenClient(fin);
+  if (failure) Tell({*failure});
+  return !failure;
+}
+
 std::optional<std::string> ImportRun::OpenClient(const std::string& fin) {
   templateOut_ = true;
   auto failure = OpenClientStockTable(fin, PrepareForImport);
@@ -147,12 +155,25 @@ void ImportRun::Finish(const std::function<void()>& beforeRestart) {
   kpLaunchpad("ACECC", {Value("ACECC")});
 }
 
-const std::vector<std::string> kUnreadableFile = {"Couldn't read file", "If you have it Open in Excel - please close it",
-                                                 "Then Try again"};
-
-bool IsBlankText(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
-
 void Tell(const std::vector<std::string>& lines) { util::Notify(lines, {"Press Enter to Continue"}); }
+
+void RunCsvImport(ImportKind kind, const std::string& title, const CsvFileImport& importFile) {
+  const std::vector<std::string> files = ChooseImportFiles(title);
+  if (files.empty()) {
+    Tell({"No Files selected - aborting"});
+    return;
+  }
+  ImportRun run(kind);
+  for (const std::string& file : files) {
+    const std::string text = rt::MemoRead(file);
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+      Tell({"Couldn't read file", "If you have it Open in Excel - please close it", "Then Try again"});
+      return;
+    }
+    if (!importFile(run, file, text)) return;
+  }
+  run.Finish();
+}
 
 std::vector<std::string> ChooseImportFiles(const std::string& title) { return Chooser().get()(title); }
 

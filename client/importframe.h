@@ -50,6 +50,10 @@ class ImportRun {
   // CLIENTS is read once a run, and again only for a FIN not seen in it.
   bool FindClient(const std::string& fin, const std::string& name);
 
+  // The client of a CSV file: FindClient, then OpenClient (a failure told).
+  // False when the run must stop.
+  bool OpenFileClient(const std::string& fin, const std::string& name);
+
   // Puts the client's table in the ACECC work area, held alone: made from the
   // template when missing, its records kept or erased as the user chooses
   // (asked only when it has some), every LUPD cleared, then indexed on STOCK.
@@ -90,10 +94,12 @@ class ImportRun {
 // Shows `lines` in a box whose one option goes on.
 void Tell(const std::vector<std::string>& lines);
 
-// The box of a CSV file that reads empty (or not at all).
-extern const std::vector<std::string> kUnreadableFile;
-// True when `text` holds nothing but blanks and line ends.
-bool IsBlankText(const std::string& text);
+// A CSV import: the files the user chooses under `title` (none: the run
+// ends, the user told), each handed in turn to `importFile` with its text
+// (a file that reads empty or not at all stops the run, the user told);
+// `importFile` returning false stops the run. After the last file, Finish.
+using CsvFileImport = std::function<bool(ImportRun& run, const std::string& file, const std::string& text)>;
+void RunCsvImport(ImportKind kind, const std::string& title, const CsvFileImport& importFile);
 
 // The file-open dialog of the CSV imports: the full paths chosen under
 // `title` (several allowed), none when the user chose none.

@@ -6,7 +6,6 @@
 #include "client/importframe.h"
 #include "runtime/core/procedures.h"
 #include "runtime/core/text.h"
-#include "runtime/os/files.h"
 #include "runtime/table/tablefunctions.h"
 
 namespace client {
@@ -102,22 +101,13 @@ void TellAny(const std::string& title, const std::vector<std::string>& lines) {
 }
 
 // One sheet of the run: false when the run stops (its message shown).
-bool ImportSheet(ImportRun& run, const std::string& file) {
-  const std::string text = rt::MemoRead(file);
-  if (IsBlankText(text)) {
-    Tell(kUnreadableFile);
-    return false;
-  }
+bool ImportSheet(ImportRun& run, const std::string& file, const std::string& text) {
   const SpreadsheetSheet sheet = ReadSpreadsheet(text);
   if (!sheet.stop.empty()) {
     Tell(sheet.stop);
     return false;
   }
-  if (!run.FindClient(sheet.fin, sheet.newClientName)) return false;
-  if (auto failure = run.OpenClient(sheet.fin)) {
-    Tell({*failure});
-    return false;
-  }
+  if (!run.OpenFileClient(sheet.fin, sheet.newClientName)) return false;
   std::vector<std::string> unknown;
   for (const SpreadsheetStock& stock : sheet.stocks) {
     if (!StocksKnows(stock.stock)) unknown.push_back(stock.stock);
@@ -135,17 +125,7 @@ bool ImportSheet(ImportRun& run, const std::string& file) {
 
 }  // namespace
 
-void SpreadsheetData() {
-  const std::vector<std::string> files = ChooseImportFiles("Select CSV File from Spreadsheet");
-  if (files.empty()) {
-    Tell({"No Files selected - aborting"});
-    return;
-  }
-  ImportRun run(ImportKind::Spreadsheet);
-  for (const std::string& file : files)
-    if (!ImportSheet(run, file)) return;
-  run.Finish();
-}
+void SpreadsheetData() { RunCsvImport(ImportKind::Spreadsheet, "Select CSV File from Spreadsheet", ImportSheet); }
 
 void RegisterSpreadsheetProcedures() {
   rt::RegisterProcedure("SpreadsheetData", [](rt::ValueList&) {

@@ -138,5 +138,19 @@ TEST_F(FishServeRun, TheCatchRisesButNeverFallsAndRowsOfTheWrongLengthAreShown) 
   }
 }
 
+TEST_F(FishServeRun, TwoReportsOfOneClientInARunEachClearTheMarksBefore) {
+  storeClient("1234567", "Northern Catch Company");
+  chosen = {file("one.csv", FishServeText("1234567", "SNA1,1 Oct 2008,0,1000,10\r\nGUR1,1 Oct 2008,0,0,5\r\n")),
+            file("two.csv", FishServeText("1234567", "BCO2,1 Oct 2008,0,80,1\r\n"))};
+  FishServeData();
+  EXPECT_EQ(stockRecords("1234567"),
+            (std::vector<std::string>{"BCO2 80 1 0 0 T", "GUR1 0 5 0 0 F", "SNA1 1000 10 0 0 F"}));
+  EXPECT_EQ(firstLines(), (std::vector<std::string>{"Existing data in file",
+                                                    "WARNING - Some items not updated for 1234567"}))
+      << "the first file finds a new table; only the second's untouched record of no ACE is listed";
+  EXPECT_NE(read("UpdNotes.TXT").find("File :" + path("one.csv") + "\r\nFile :" + path("two.csv") + "WARNING"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace client
