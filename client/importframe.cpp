@@ -69,7 +69,11 @@ rt::Date BalanceYearStart() { return rt::Date::fromYmd(2008, 10, 1); }
 ImportRun::ImportRun(ImportKind kind, std::string source) : kind_(kind), source_(std::move(source)) {}
 
 ImportRun::~ImportRun() {
-  if (templateOut_) CloseClient();
+  if (!templateOut_) return;
+  try {
+    CloseClient();
+  } catch (...) {  // a destructor may not throw; the failed open was already reported by the error handler
+  }
 }
 
 bool ImportRun::FindClient(const std::string& fin, const std::string& name) {

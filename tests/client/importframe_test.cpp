@@ -110,6 +110,16 @@ TEST_F(ImportFrame, AStopAfterAFileWasWrittenKeepsItsDataAndLeavesTheTemplateInP
   EXPECT_EQ(stockWindowStarts(0), 0);
 }
 
+TEST_F(ImportFrame, ARunThatEndsWhileHoldingAClientsTableClosesIt) {
+  {
+    ImportRun run(ImportKind::Vorn, "/vorn/");
+    ASSERT_EQ(run.OpenClient("1234567"), std::nullopt);
+    run.WriteStock("SNA1", {.ace = 10});
+  }
+  EXPECT_TRUE(templateBackFor("1234567"));
+  EXPECT_EQ(stockRecords("1234567"), Records{"SNA1 10 0 0 0 T"});
+}
+
 TEST_F(ImportFrame, TheNotesOfARunWithoutUntouchedRecordsNameEachFile) {
   storeClient("8765432", "Southern Quota Ltd");
   storeClient("8456789", "Northern Catch Company");
