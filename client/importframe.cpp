@@ -142,10 +142,9 @@ std::vector<UntouchedRecord> ImportRun::ListUntouched(const std::string& fin, co
 }
 
 void ImportRun::CloseClient() {
-  rt::DbSelectArea(rt::Select(Value("ACECC")) != 0 ? Value("ACECC") : Value(0));
   // Shared, so the stock window started next can open it in its own thread;
   // by its full name, whatever folder is current.
-  rt::DbUseArea(Value(false), {}, DataPath() + "ACECC", Value("ACECC"), Value(true), Value(false));
+  ReopenStockTemplate();
   templateOut_ = false;
 }
 

@@ -72,8 +72,8 @@ class ImportRun {
   std::vector<UntouchedRecord> ListUntouched(const std::string& fin, const std::string& file,
                                              UntouchedListed listed);
 
-  // Reopens the template shared in the ACECC work area, which closes the
-  // client's table.
+  // Closes the client's table and opens the template shared under the alias
+  // ACECC again (ReopenStockTemplate).
   void CloseClient();
 
   // The end of a run: each warning block in a box of its own, the run's notes
