@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "client/clienttable.h"
 #include "client/importframe.h"
 #include "client/recordfile.h"
 #include "library/util/problemreports.h"
@@ -50,9 +51,7 @@ std::optional<std::pair<size_t, std::string>> FindFin(const std::vector<CsvCells
 
 }  // namespace
 
-bool IsSevenDigitFin(const std::string& text) {
-  return text.size() == 7 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
+bool IsSevenDigitFin(const std::string& text) { return text.size() == 7 && IsValidFin(text); }
 
 FishServeReport ReadFishServeReport(const std::vector<CsvCells>& rows, rt::Date yearStart) {
   FishServeReport report;
