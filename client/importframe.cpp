@@ -161,7 +161,7 @@ void ImportRun::Finish(const std::function<void()>& beforeRestart) {
 void Tell(const std::vector<std::string>& lines) { util::Notify(lines, {"Press Enter to Continue"}); }
 
 void RunCsvImport(ImportKind kind, const std::string& title, const CsvFileImport& importFile) {
-  const std::vector<std::string> files = ChooseImportFiles(title);
+  const std::vector<std::string> files = Chooser().get()(title);
   if (files.empty()) {
     Tell({"No Files selected - aborting"});
     return;
@@ -177,8 +177,6 @@ void RunCsvImport(ImportKind kind, const std::string& title, const CsvFileImport
   }
   run.Finish();
 }
-
-std::vector<std::string> ChooseImportFiles(const std::string& title) { return Chooser().get()(title); }
 
 ImportFileChooser SetImportFileChooser(ImportFileChooser chooser) { return Chooser().set(std::move(chooser)); }
 

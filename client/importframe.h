@@ -81,8 +81,6 @@ class ImportRun {
   // given), then the stock figures window started anew.
   void Finish(const std::function<void()>& beforeRestart = {});
 
-  const std::vector<NotUpdatedEntry>& notUpdated() const { return notUpdated_; }
-
  private:
   ImportKind kind_;
   std::string source_;
@@ -101,10 +99,10 @@ void Tell(const std::vector<std::string>& lines);
 using CsvFileImport = std::function<bool(ImportRun& run, const std::string& file, const std::string& text)>;
 void RunCsvImport(ImportKind kind, const std::string& title, const CsvFileImport& importFile);
 
-// The file-open dialog of the CSV imports: the full paths chosen under
-// `title` (several allowed), none when the user chose none.
+// What the CSV imports ask the user for their files: the full paths chosen
+// under `title` (several allowed), none when the user chose none. The shared
+// file-open dialog unless replaced.
 using ImportFileChooser = std::function<std::vector<std::string>(const std::string& title)>;
-std::vector<std::string> ChooseImportFiles(const std::string& title);
 // Puts `chooser` in place of the dialog (tests and benchmarks); returns the one before.
 ImportFileChooser SetImportFileChooser(ImportFileChooser chooser);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "client/fishserveimport.h"
+#include "client/spreadsheetimport.h"
 #include "library/popups/popupprompts.h"
 #include "tests/client/importfolder.h"
 #include "tests/library/popups/popupdriver.h"
@@ -40,6 +41,29 @@ TEST_F(ImportBoxes, AddTheClientKeepItsDataAndReadTheWarning) {
   EXPECT_EQ(stockRecords("1234567"), (std::vector<std::string>{"GUR1 0 40 0 0 F", "SNA1 1000 700 0 30 T"}));
   EXPECT_NE(read("UpdNotes.TXT").find("GUR1                 0          40           0\r\n"), std::string::npos);
   EXPECT_EQ(stockWindowStarts(1), 1);
+}
+
+TEST_F(ImportBoxes, TwoSheetsChosenInTheFileDialog) {
+  storeClient("8765432", "Southern Quota Ltd");
+  storeClient("8456789", "Northern Catch Company");
+  file("one.csv", testing::SheetText("8765432", "SNA1,1000,0\r\nHAK1,5,0\r\n"));
+  file("two.csv", testing::SheetText("8456789", "HAK1,10,1\r\nSNA1,1,0\r\n"));
+  useFileDialog();
+  rt::gui::testing::RunScenario([this] {
+    testing::OpenExchangeTables(folder(), {});
+    UsePopupPrompts();
+    Driver user([] {
+      EXPECT_TRUE(popups::testing::AwaitFocusIn("Select CSV File from Spreadsheet"));
+      popups::testing::TypeTextInto("Select CSV File from Spreadsheet", "\"one.csv\" \"two.csv\"");
+      TypeInto("Select CSV File from Spreadsheet", {{Qt::Key_Return}});
+    });
+    SpreadsheetData();
+    rt::DbCloseAll();
+  });
+  EXPECT_EQ(stockRecords("8765432"), (std::vector<std::string>{"HAK1 5 0 0 0 T", "SNA1 1000 0 0 0 T"}));
+  EXPECT_EQ(stockRecords("8456789"), (std::vector<std::string>{"HAK1 10 1 0 0 T", "SNA1 1 0 0 0 T"}));
+  EXPECT_NE(read("UpdNotes.TXT").find("File: " + path("one.csv") + "  \r\nFile: " + path("two.csv")),
+            std::string::npos);
 }
 
 }  // namespace

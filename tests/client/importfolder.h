@@ -72,6 +72,8 @@ class ImportFolder : public DataFolder {
     DataFolder::TearDown();
   }
 
+  // Lets the program's file-open dialog answer again.
+  void useFileDialog() { SetImportFileChooser(previousChooser_); }
   // Writes `text` to `name` in the folder; returns its full path.
   std::string file(const std::string& name, const std::string& text) {
     std::ofstream(path(name), std::ios::binary) << text;
