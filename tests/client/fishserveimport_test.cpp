@@ -79,7 +79,9 @@ TEST(FishServeReport, FinRowAndRecognition) {
   for (const auto& c : cases) {
     const auto report = ReadFishServeReport(CsvRows(c.text), kYearStart);
     EXPECT_EQ(report.stop, c.stop) << c.text;
-    if (c.stop.empty()) EXPECT_EQ(report.fin, c.fin);
+    if (c.stop.empty()) {
+      EXPECT_EQ(report.fin, c.fin);
+    }
   }
 }
 

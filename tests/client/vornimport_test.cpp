@@ -106,7 +106,9 @@ class VornRun : public testing::ImportFolder {
       popups::testing::TypeTextInto(" ", answer);
       TypeInto(" ", {{Qt::Key_Return}});
       if (meanwhile) meanwhile();
-      if (completes) EXPECT_TRUE(popups::testing::AwaitShownText(" ", "Data from Vorn - Completed"));
+      if (completes) {
+        EXPECT_TRUE(popups::testing::AwaitShownText(" ", "Data from Vorn - Completed"));
+      }
     });
     VornData();
   }
