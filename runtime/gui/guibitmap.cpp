@@ -66,18 +66,53 @@ std::map<int, std::string>& resources() {
   static std::map<int, std::string> table;
   return table;
 }
+// The file registered for `id`; the caller holds gResourcesMutex.
+std::string registeredFile(int id) {
+  auto found = resources().find(id);
+  return found == resources().end() ? std::string() : found->second;
+}
+// Resource images read so far (guarded by gResourcesMutex).
+std::map<int, gfx::Image>& resourceImages() {
+  static std::map<int, gfx::Image> images;
+  return images;
+}
 
 }  // namespace
 
 void RegisterResource(int id, const std::string& file) {
   std::lock_guard lock(gResourcesMutex);
   resources()[id] = file;
+  resourceImages().erase(id);
 }
 
 std::string ResourceFile(int id) {
   std::lock_guard lock(gResourcesMutex);
-  auto found = resources().find(id);
-  return found == resources().end() ? std::string() : found->second;
+  return registeredFile(id);
+}
+
+gfx::Image ResourceImage(int id) {
+  {
+    std::lock_guard lock(gResourcesMutex);
+    auto found = resourceImages().find(id);
+    if (found != resourceImages().end()) return found->second;
+  }
+  const std::string file = ResourceFile(id);
+  if (file.empty()) return {};
+  gfx::Image image = gfx::ImageFromQImage(QImage(QString::fromStdString(file)));
+  if (image.isNull()) return image;
+  std::lock_guard lock(gResourcesMutex);
+  if (registeredFile(id) == file) resourceImages()[id] = image;  // not registered anew meanwhile
+  return image;
+}
+
+std::optional<QStyle::StandardPixmap> SystemIcon(int number) {
+  switch (number) {
+    case kSystemIconInformation: return QStyle::SP_MessageBoxInformation;
+    case kSystemIconQuestion: return QStyle::SP_MessageBoxQuestion;
+    case kSystemIconWarning: return QStyle::SP_MessageBoxWarning;
+    case kSystemIconError: return QStyle::SP_MessageBoxCritical;
+    default: return std::nullopt;
+  }
 }
 
 QIcon ResourceIcon(int id) {

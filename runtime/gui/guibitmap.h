@@ -17,6 +17,15 @@ namespace rt::gui {
 void RegisterResource(int id, const std::string& file);
 // The file registered for `id`, empty when none.
 std::string ResourceFile(int id);
+// The image of resource `id`, read once and kept until `id` is registered
+// again; the null image when it is missing or unreadable. Any thread.
+gfx::Image ResourceImage(int id);
+
+// The system icons by number; other numbers name none.
+constexpr int kSystemIconInformation = 11;
+constexpr int kSystemIconQuestion = 12;
+constexpr int kSystemIconWarning = 13;
+constexpr int kSystemIconError = 14;
 
 }  // namespace rt::gui
 

@@ -7,12 +7,25 @@
 #include <string>
 #include <vector>
 
+#include "runtime/graphics/image.h"
+
 namespace rt::gui {
+
+// The picture of an image column's cell: at most one of these is set.
+// Standard and file type icons are the toolkit's, so the widget asks for
+// them in its own thread.
+struct FrameImage {
+  gfx::Image pixels;   // a resource image or a bitmap
+  int systemIcon = 0;  // a system icon number
+  std::string file;    // the native path of a file or folder: its type icon
+  bool smallIcon = false;  // the file's small type icon rather than the large one
+};
 
 struct FrameCell {
   std::string text;  // Windows-1252
   long long foreground = 0;
   long long background = 0;
+  FrameImage image;  // in an image column
 };
 
 struct FrameColumn {
@@ -25,6 +38,7 @@ struct FrameColumn {
   long long headingBackground = 0;
   int headingAlign = 0;  // 0 left, 1 centre, 2 right
   int dataAlign = 0;
+  bool images = false;  // the cells show their images (centred), not texts
   std::vector<FrameCell> cells;  // one a filled row, from the top
 };
 

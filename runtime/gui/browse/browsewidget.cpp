@@ -1,16 +1,19 @@
 #include "runtime/gui/browse/browsewidget_qt.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QStyle>
 
 #include "runtime/core/array.h"
+#include "runtime/graphics/image_qt.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/text_qt.h"
 #include "runtime/gui/browse/guibrowse.h"
 #include "runtime/gui/colors_qt.h"
 #include "runtime/gui/fonts_qt.h"
+#include "runtime/gui/guibitmap_qt.h"
 #include "runtime/gui/window_qt.h"
 
 namespace rt::gui {
@@ -36,7 +39,32 @@ int requestOf(int action) {
   }
 }
 
+// Draws `picture` centred in `box`, scaled down (keeping its shape) when it
+// is larger; a null picture draws nothing.
+void paintPicture(QPainter& painter, const QPixmap& picture, const QRect& box) {
+  if (picture.isNull()) return;
+  QSize size = picture.deviceIndependentSize().toSize();
+  if (size.width() > box.width() || size.height() > box.height()) size.scale(box.size(), Qt::KeepAspectRatio);
+  QRect place(QPoint(), size);
+  place.moveCenter(box.center());
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawPixmap(place, picture);
+  painter.restore();
+}
+
 }  // namespace
+
+QPixmap BrowseWidget::pictureOf(const FrameImage& image) const {
+  constexpr int kLargeIcon = 32;
+  constexpr int kSmallIcon = 16;
+  if (!image.pixels.isNull()) return QPixmap::fromImage(gfx::ToQImage(image.pixels));
+  if (auto standard = SystemIcon(image.systemIcon)) return style()->standardIcon(*standard).pixmap(kLargeIcon);
+  if (!image.file.empty())
+    return fileIcons_.icon(QFileInfo(QString::fromStdString(image.file)))
+        .pixmap(image.smallIcon ? kSmallIcon : kLargeIcon);
+  return {};
+}
 
 BrowseWidget::BrowseWidget(QWidget* parent, std::weak_ptr<Window> browse, bool softTrack)
     : QWidget(parent), browse_(std::move(browse)), softTrack_(softTrack),
@@ -132,9 +160,13 @@ void BrowseWidget::paintColumn(QPainter& painter, const FrameColumn& column, int
     const long long fg = cursor ? (focus ? frame_.hiliteForeground : frame_.hiliteBlurForeground) : cell.foreground;
     const long long bg = cursor ? (focus ? frame_.hiliteBackground : frame_.hiliteBlurBackground) : cell.background;
     painter.fillRect(box, ToQColor(bg, pal));
-    painter.setPen(ToQColor(fg, pal));
-    painter.drawText(box.adjusted(kTextPadding, 0, -kTextPadding, 0), textAlignment(column.dataAlign),
-                     ToQString(cell.text));
+    if (column.images) {
+      paintPicture(painter, pictureOf(cell.image), box);
+    } else {
+      painter.setPen(ToQColor(fg, pal));
+      painter.drawText(box.adjusted(kTextPadding, 0, -kTextPadding, 0), textAlignment(column.dataAlign),
+                       ToQString(cell.text));
+    }
     if (frame_.rowLines) {
       painter.setPen(pal.color(QPalette::Midlight));
       painter.drawLine(box.bottomLeft(), box.bottomRight());

@@ -3,6 +3,8 @@
 // turns scroll bar moves into runtime events. Qt thread only; it runs no
 // program code and never waits for the browse's thread.
 
+#include <QFileIconProvider>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QWidget>
 #include <memory>
@@ -35,12 +37,15 @@ class BrowseWidget : public QWidget {
   void placeScrollBars();
   void connectScrollBar(QScrollBar* bar, int which);
   void paintColumn(QPainter& painter, const FrameColumn& column, int index);
+  // The picture of an image cell at its own size; null when it has none.
+  QPixmap pictureOf(const FrameImage& image) const;
 
   std::weak_ptr<Window> browse_;
   bool softTrack_;
   QScrollBar* vertical_;
   QScrollBar* horizontal_;
   BrowseFrame frame_;
+  QFileIconProvider fileIcons_;
   long long paints_ = 0;
 };
 

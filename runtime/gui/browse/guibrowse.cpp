@@ -11,6 +11,7 @@
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/keys.h"
 #include "runtime/gui/browse/browsewidget_qt.h"
+#include "runtime/gui/browse/cellimage.h"
 #include "runtime/gui/colors_qt.h"
 #include "runtime/gui/fonts_qt.h"
 #include "runtime/gui/window_qt.h"
@@ -152,7 +153,8 @@ int GuiBrowse::initialWidth(const GuiColumn& column) const {
     n = static_cast<int>(column.presParam(colpp::kHeading).textOr("").size());
     for (int line = 2; line <= column.heading->rowCount(); ++line)
       n = std::max(n, static_cast<int>(cellText(column.heading->getCell(line)).size()));
-    n = std::clamp(std::max(n, static_cast<int>(cellText(column.dataArea->getCell(1)).size())), 4, kMaxAutoChars);
+    if (!column.showsImages()) n = std::max(n, static_cast<int>(cellText(column.dataArea->getCell(1)).size()));
+    n = std::clamp(n, 4, kMaxAutoChars);
   }
   return n * charWidth_ + 2 * kCellPadding;
 }
@@ -303,10 +305,17 @@ gui::BrowseFrame GuiBrowse::buildFrame() const {
     out.dataAlign = alignment(column.presParam(colpp::kDataAlign));
     const long long cellForeground = colourOr(column.presParam(gui::pp::kForeground), foreground);
     const long long cellBackground = colourOr(column.presParam(gui::pp::kBackground), background);
+    out.images = column.showsImages();
     const auto& rows = column.dataArea->rows();
-    for (int r = 0; r < filled && r < static_cast<int>(rows.size()); ++r)
-      out.cells.push_back({cellText(rows[r].value), colourOr(rows[r].foreground, cellForeground),
-                           colourOr(rows[r].background, cellBackground)});
+    for (int r = 0; r < filled && r < static_cast<int>(rows.size()); ++r) {
+      gui::FrameCell cell{{}, colourOr(rows[r].foreground, cellForeground),
+                          colourOr(rows[r].background, cellBackground)};
+      if (out.images)
+        cell.image = gui::CellImage(column.type, rows[r].value);
+      else
+        cell.text = cellText(rows[r].value);
+      out.cells.push_back(std::move(cell));
+    }
     frame.columns.push_back(std::move(out));
   }
   const bool cursor = hilited_ && cursorMode != kCursorNone && filled > 0;

@@ -216,7 +216,7 @@ class GuiBrowse : public gui::Window, private gui::RowSource {
   // Places the columns and their cell groups and sets the number of rows.
   void layOut();
   // The width of a column that was given none: from 116, else its heading
-  // and its first row.
+  // and (for a text column) its first row.
   int initialWidth(const GuiColumn& column) const;
   // Draws the rows read since the last call (their colours) and hands the
   // widget a new frame.

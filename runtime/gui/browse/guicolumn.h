@@ -50,9 +50,17 @@ class GuiColumn : public Object {
   Value dataLink;
   // Evaluated with a cell's value: {foreground, background} (either NIL) or NIL.
   Value colorBlock;
-  // What the cells show: 0 values as text; image kinds 1 icon, 2 bitmap,
-  // 3 system icon, 5 file icon, 6 small file icon.
-  int type = 0;
+  // What the cells show (type): their values as text, or the images their
+  // values name: an icon or bitmap by resource number or a GuiBitmap; a
+  // system icon by number; the type icon of the file a text names.
+  static constexpr int kText = 0;
+  static constexpr int kIcon = 1;
+  static constexpr int kBitmap = 2;
+  static constexpr int kSystemIcon = 3;
+  static constexpr int kFileIcon = 5;
+  static constexpr int kSmallFileIcon = 6;
+  int type = kText;
+  bool showsImages() const { return type != kText; }
   // The two cell groups; replaceable until create().
   GuiCellGroupPtr heading;
   GuiCellGroupPtr dataArea;

@@ -28,13 +28,9 @@ QString captionText(const std::string& text, bool symbolFace) {
   return symbolFace ? gui::SymbolText(lines) : gui::ToQString(lines);
 }
 
+// A number that names no system icon shows the information icon.
 QStyle::StandardPixmap systemIcon(int number) {
-  switch (number) {
-    case 12: return QStyle::SP_MessageBoxQuestion;
-    case 13: return QStyle::SP_MessageBoxWarning;
-    case 14: return QStyle::SP_MessageBoxCritical;
-    default: return QStyle::SP_MessageBoxInformation;
-  }
+  return gui::SystemIcon(number).value_or(QStyle::SP_MessageBoxInformation);
 }
 
 Qt::Alignment alignment(int options) {
