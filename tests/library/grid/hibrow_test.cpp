@@ -23,6 +23,7 @@
 #include "runtime/gui/bridge/keys.h"
 #include "runtime/gui/browse/browseframe.h"
 #include "runtime/gui/colors.h"
+#include "runtime/gui/guibitmap.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/library/grid/gridtables.h"
 #include "tests/runtime/gui/harness.h"
@@ -182,6 +183,44 @@ TEST_F(GridConstruction, StripesFollowTheirRecordsAndAColourBlockKeepsItsColour)
     PumpPending();
     const std::vector<bool> after = striped(0);
     for (size_t r = 0; r < after.size(); ++r) EXPECT_EQ(r % 2 == 0, after[r]) << "row " << r + 1;
+    g->destroy();
+    dialog->destroy();
+    gridtest::CloseTables();
+  });
+}
+
+TEST_F(GridConstruction, AnImageBlockColumnDrawsItsSystemIconsAndNothingForNil) {
+  RunScenario([] {
+    gridtest::OpenStockTable("stock.dbf", "STOCK", 3);
+    auto dialog = rt::gui::testing::MakeDialog({360, 200});
+    HiBrowArgs a = ArgsIn(dialog);
+    // Record 2 gives NIL: its cell stays empty.
+    const Value icon = Block([] { return rt::RecNo() == 2 ? Value() : Value(rt::gui::kSystemIconWarning); });
+    a.aCols = List({List({"STOCK", "Stock"}), List({Block([icon] { return List({"SysIcon", icon}); }), "Icon"})});
+    const Value grid = kpHiBrow(a);
+    auto g = grid.as<kpcHiBrow>();
+    ASSERT_TRUE(g);
+    dialog->show();
+    PumpPending();
+    const rt::gui::BrowseFrame frame = g->lastFrame();
+    const rt::gui::FrameColumn& column = frame.columns.at(1);
+    ASSERT_TRUE(column.images);
+    ASSERT_EQ(3u, column.cells.size());
+    const QImage shot = rt::gui::CallOnQt([&] { return g->widget()->grab().toImage(); });
+    EXPECT_TRUE(shot.save(QDir(VH_BUILD_DIR).absoluteFilePath("grid_system_icon_column.png")));
+    // Pixels unlike the cell's corner in the middle half of each row's cell.
+    auto inked = [&](int row) {
+      const QRect box(column.x, frame.headingHeight + row * frame.rowHeight, column.width, frame.rowHeight);
+      const QRgb background = shot.pixel(box.left() + 1, box.top() + 1);
+      int n = 0;
+      for (int y = box.top() + box.height() / 4; y < box.bottom() - box.height() / 4; ++y)
+        for (int x = box.left() + box.width() / 4; x < box.right() - box.width() / 4; ++x)
+          n += shot.pixel(x, y) != background;
+      return n;
+    };
+    EXPECT_GT(inked(0), 10);
+    EXPECT_EQ(0, inked(1));
+    EXPECT_GT(inked(2), 10);
     g->destroy();
     dialog->destroy();
     gridtest::CloseTables();
