@@ -60,6 +60,7 @@ class GuiColumn : public Object {
   static constexpr int kFileIcon = 5;
   static constexpr int kSmallFileIcon = 6;
   int type = kText;
+  // Whether the cells show images rather than their values as text.
   bool showsImages() const { return type != kText; }
   // The two cell groups; replaceable until create().
   GuiCellGroupPtr heading;
