@@ -60,12 +60,12 @@ Value FieldRow(const Value& structure, const std::string& name) {
 // The column type of an image kind ("bmp", "ico" ... any case); 0 for another word.
 int ImageType(const Value& kind) {
   const std::string k = rt::Lower(kind.textOr(""));
-  if (k == "bmp") return 2;
-  if (k == "ico") return 1;
-  if (k == "sysicon") return 3;
-  if (k == "fileicon") return 5;
-  if (k == "fileminiicon") return 6;
-  return 0;
+  if (k == "bmp") return rt::GuiColumn::kBitmap;
+  if (k == "ico") return rt::GuiColumn::kIcon;
+  if (k == "sysicon") return rt::GuiColumn::kSystemIcon;
+  if (k == "fileicon") return rt::GuiColumn::kFileIcon;
+  if (k == "fileminiicon") return rt::GuiColumn::kSmallFileIcon;
+  return rt::GuiColumn::kText;
 }
 
 bool IsImage(const Value& v) {
