@@ -3,6 +3,7 @@
 #include "runtime/core/array.h"
 #include "runtime/core/callstack.h"
 #include "runtime/core/text.h"
+#include "runtime/graphics/guimetafile.h"
 #include "runtime/gui/guibitmap.h"
 
 namespace {
@@ -57,12 +58,19 @@ void kpcPrn3::PrImage(double nRow, double nCol, const std::string& cPathname, do
   RT_PROC("kpcPrn3:PrImage");
   if (!ready() || cPathname.size() < 3) return;
   const std::string extension = rt::Upper(cPathname.substr(cPathname.size() - 3));
-  // Metafiles cannot be drawn here, so only the bitmap kinds draw anything.
-  if (std::string("BMP GIF JPG PNG").find(extension) == std::string::npos) return;
+  const bool bitmap = std::string("BMP GIF JPG PNG").find(extension) != std::string::npos;
+  if (!bitmap && std::string("EMF").find(extension) == std::string::npos) return;
   const double top = Y(nRow - 1) - kImageDrop + nYadj.numOr(0);
   const double left = X(nCol) + nXadj.numOr(0);
   const double height = nRowHtRows * nRowHt;
   const double width = nColWd * nColWdPt.numOr(nPt);
+  const rt::gfx::Rect target{left, top - height, left + width, top};
+  if (!bitmap) {
+    // Metafiles take no source rectangle.
+    rt::GuiMetaFile metafile;
+    if (metafile.load(cPathname)) metafile.draw(*oPS, target);
+    return;
+  }
   rt::GuiBitmap image;
   if (!image.loadFile(cPathname)) return;
   rt::gfx::Rect source;
@@ -70,5 +78,5 @@ void kpcPrn3::PrImage(double nRow, double nCol, const std::string& cPathname, do
     const auto& r = *aSourceRect.array();
     source = {r.get(1).numOr(0), r.get(2).numOr(0), r.get(3).numOr(0), r.get(4).numOr(0)};
   }
-  oPS->drawImage(image.image(), {left, top - height, left + width, top}, source);
+  oPS->drawImage(image.image(), target, source);
 }

@@ -29,6 +29,9 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
+// Page units of a line width number of 1: one pixel of a 96 dpi screen.
+inline constexpr double kPageUnitsPerLineWidth = 254.0 / 96;
+
 struct Pen {
   Rgb color = 0xff000000;
   int mix = kMixOverpaint;
@@ -84,6 +87,23 @@ struct ImageOp {
   Rect source;
 };
 
+// Outlines of straight and cubic Bezier pieces, filled by the even-odd or the
+// nonzero winding rule and outlined, as `mode` says (as for BoxOp).
+struct PathElement {
+  enum Kind { MoveTo, LineTo, CubicTo, Close };
+  Kind kind = MoveTo;
+  double x = 0;  // CubicTo takes three elements: two control points, then the end
+  double y = 0;
+};
+
+struct PathOp {
+  std::vector<PathElement> elements;
+  bool winding = false;  // false: even-odd
+  int mode = 2;          // 1 fill, 2 outline, 3 both.
+  Pen pen;
+  Fill fill;
+};
+
 class DisplayList;
 
 // A retained segment replayed inside another list under its transform.
@@ -91,7 +111,7 @@ struct SegmentOp {
   std::shared_ptr<const DisplayList> segment;
 };
 
-using Op = std::variant<TextOp, LineOp, BoxOp, ImageOp, SegmentOp>;
+using Op = std::variant<TextOp, LineOp, BoxOp, PathOp, ImageOp, SegmentOp>;
 
 class DisplayList {
  public:

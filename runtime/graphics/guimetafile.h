@@ -1,6 +1,6 @@
-// Metafiles: recorded Windows drawings. Nothing here can draw them, so
-// loading one fails and drawing one draws nothing; callers already treat a
-// metafile that will not load as "no picture".
+// Metafiles: recorded Windows drawings, as enhanced metafiles (EMF). A
+// loaded metafile draws into a presentation space, scaled into a rectangle;
+// see emfplayer.h for what is drawn.
 #pragma once
 
 #include <string>
@@ -8,6 +8,7 @@
 
 #include "runtime/core/object.h"
 #include "runtime/graphics/displaylist.h"
+#include "runtime/graphics/emffile.h"
 
 namespace rt {
 
@@ -17,11 +18,18 @@ class GuiMetaFile : public Object {
  public:
   std::string className() const override { return "GuiMetaFile"; }
   bool create() { return true; }
-  void destroy() {}
-  // Always false: no metafile format can be drawn here.
-  bool load(std::string_view /*fileName*/) { return false; }
-  // Draws nothing; false.
-  bool draw(GuiPresSpace& /*space*/, const gfx::Rect& /*target*/) { return false; }
+  // Forgets the loaded metafile.
+  void destroy() { file_ = {}; }
+  // Reads the enhanced metafile `fileName`; false, leaving nothing loaded,
+  // when it is missing, unreadable, damaged or cut short.
+  bool load(std::string_view fileName) { return file_.load(fileName); }
+  // Draws the loaded metafile into `target` (page units of `space`,
+  // {left, bottom, right, top}), its picture stretched to fill it. False,
+  // drawing nothing, when nothing is loaded.
+  bool draw(GuiPresSpace& space, const gfx::Rect& target);
+
+ private:
+  gfx::emf::File file_;
 };
 
 }  // namespace rt

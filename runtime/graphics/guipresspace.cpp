@@ -225,6 +225,10 @@ void GuiPresSpace::drawImage(const gfx::Image& image, const gfx::Rect& target, c
   if (!image.isNull()) record(gfx::ImageOp{target, image, source});
 }
 
+void GuiPresSpace::drawRecording(std::shared_ptr<const gfx::DisplayList> drawing) {
+  if (drawing && !drawing->empty()) record(gfx::SegmentOp{std::move(drawing)});
+}
+
 int GuiPresSpace::segOpen() {
   segClose();
   openSegment_ = ++lastSegment_;

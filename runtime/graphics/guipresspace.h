@@ -102,6 +102,9 @@ class GuiPresSpace : public Object {
   // `image` scaled into `target`; a non-empty `source` (image pixels from
   // its lower-left corner) picks part of it.
   void drawImage(const gfx::Image& image, const gfx::Rect& target, const gfx::Rect& source = {});
+  // Draws `drawing`, made in this space's page units, as one piece (a
+  // played metafile, for one). Null draws nothing.
+  void drawRecording(std::shared_ptr<const gfx::DisplayList> drawing);
 
   // Opens a retained segment and returns its id (from 1): drawing is
   // recorded in it, and not shown, until segClose(). An open segment is

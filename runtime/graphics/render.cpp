@@ -19,9 +19,6 @@ namespace rt::gfx {
 
 namespace {
 
-// A line width number of 1 is one pixel of a 96 dpi screen.
-constexpr double kUnitsPerLineWidth = kPageUnitsPerInch / 96;
-
 Qt::PenStyle PenStyleFor(int type) {
   switch (type) {
     case 1: return Qt::DashLine;
@@ -78,7 +75,7 @@ class Renderer {
   QPen penFor(const Pen& pen) const {
     // Never thinner than one device pixel, or small view ports lose lines.
     const double minimum = 1 / std::max(1e-9, std::min(std::abs(scaleX_), std::abs(scaleY_)));
-    QPen qpen(QColor::fromRgba(pen.color), std::max(pen.width * kUnitsPerLineWidth, minimum),
+    QPen qpen(QColor::fromRgba(pen.color), std::max(pen.width * kPageUnitsPerLineWidth, minimum),
               PenStyleFor(pen.type), Qt::FlatCap, Qt::MiterJoin);
     return qpen;
   }
@@ -124,26 +121,48 @@ class Renderer {
   void drawOp(const BoxOp& op) {
     painter_.setTransform(page_);
     const QRectF rect = QRectF(QPointF(op.rect.x1, op.rect.y1), QPointF(op.rect.x2, op.rect.y2)).normalized();
-    const bool fill = op.mode == 1 || op.mode == 3;
-    const bool outline = op.mode != 1;
     QPainterPath path;
     if (op.radiusX > 0 || op.radiusY > 0) {
       path.addRoundedRect(rect, op.radiusX, op.radiusY > 0 ? op.radiusY : op.radiusX);
     } else {
       path.addRect(rect);
     }
-    if (fill) {
-      setMix(op.fill.mix);
-      // A pattern is drawn over the background colour.
-      const Qt::BrushStyle style = BrushStyleFor(op.fill.pattern);
-      if (style != Qt::SolidPattern && style != Qt::NoBrush) {
-        painter_.fillPath(path, QColor::fromRgba(op.fill.background));
+    fillAndOutline(path, op.mode, op.pen, op.fill);
+  }
+
+  void drawOp(const PathOp& op) {
+    painter_.setTransform(page_);
+    QPainterPath path;
+    path.setFillRule(op.winding ? Qt::WindingFill : Qt::OddEvenFill);
+    const auto& e = op.elements;
+    for (std::size_t i = 0; i < e.size(); ++i) {
+      switch (e[i].kind) {
+        case PathElement::MoveTo: path.moveTo(e[i].x, e[i].y); break;
+        case PathElement::LineTo: path.lineTo(e[i].x, e[i].y); break;
+        case PathElement::Close: path.closeSubpath(); break;
+        case PathElement::CubicTo:
+          if (i + 2 < e.size()) path.cubicTo(e[i].x, e[i].y, e[i + 1].x, e[i + 1].y, e[i + 2].x, e[i + 2].y);
+          i += 2;
+          break;
       }
-      painter_.fillPath(path, brushFor(op.fill));
     }
-    if (outline) {
-      setMix(op.pen.mix);
-      painter_.strokePath(path, penFor(op.pen));
+    fillAndOutline(path, op.mode, op.pen, op.fill);
+  }
+
+  // Mode 1 fills `path`, 2 outlines it, 3 does both.
+  void fillAndOutline(const QPainterPath& path, int mode, const Pen& pen, const Fill& fill) {
+    if (mode == 1 || mode == 3) {
+      setMix(fill.mix);
+      // A pattern is drawn over the background colour.
+      const Qt::BrushStyle style = BrushStyleFor(fill.pattern);
+      if (style != Qt::SolidPattern && style != Qt::NoBrush) {
+        painter_.fillPath(path, QColor::fromRgba(fill.background));
+      }
+      painter_.fillPath(path, brushFor(fill));
+    }
+    if (mode != 1) {
+      setMix(pen.mix);
+      painter_.strokePath(path, penFor(pen));
     }
   }
 

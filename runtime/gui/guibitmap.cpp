@@ -6,6 +6,7 @@
 #include <map>
 
 #include "runtime/graphics/bitmapdevice_qt.h"
+#include "runtime/graphics/dib.h"
 #include "runtime/graphics/image_qt.h"
 #include "runtime/gui/colors_qt.h"
 #include "runtime/gui/guibitmap_qt.h"
@@ -13,7 +14,7 @@
 namespace rt::gui {
 namespace {
 
-constexpr size_t kBmpFileHeader = 14;
+using gfx::kBmpFileHeader;
 
 // The image as a BMP file; empty for the null image.
 std::string BmpFileOf(const gfx::Image& image) {
@@ -31,34 +32,10 @@ uint32_t ReadLe32(const std::string& bytes, size_t at) {
   return value;
 }
 
-void WriteLe32(std::string& bytes, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i) & 0xFF);
-}
-
 // Where the pixel rows start after the file header, from the header.
 int BmpPixelOffset(const std::string& file) {
   if (file.size() < kBmpFileHeader) return 0;
   return static_cast<int>(ReadLe32(file, 10)) - static_cast<int>(kBmpFileHeader);
-}
-
-// A BMP file around a device-independent bitmap; empty when the bitmap is cut short.
-std::string BmpFileFromDib(const std::string& dib) {
-  if (dib.size() < 40) return {};
-  // The pixels follow the info header, its colour masks and its colour table.
-  const uint32_t headerSize = ReadLe32(dib, 0);
-  const uint32_t bits = static_cast<unsigned char>(dib[14]) | static_cast<unsigned char>(dib[15]) << 8;
-  const uint32_t compression = ReadLe32(dib, 16);
-  uint32_t colours = ReadLe32(dib, 32);
-  if (colours == 0 && bits <= 8) colours = 1u << bits;
-  const uint32_t masks = headerSize == 40 && compression == 3 ? 12 : 0;
-  const uint32_t pixelOffset = headerSize + masks + colours * 4;
-  if (pixelOffset > dib.size()) return {};
-  std::string file(kBmpFileHeader, '\0');
-  file[0] = 'B';
-  file[1] = 'M';
-  WriteLe32(file, 2, static_cast<uint32_t>(kBmpFileHeader + dib.size()));
-  WriteLe32(file, 10, static_cast<uint32_t>(kBmpFileHeader + pixelOffset));
-  return file + dib;
 }
 
 std::mutex gResourcesMutex;
@@ -167,7 +144,7 @@ bool GuiBitmap::loadFile(const std::string& fileName) {
 }
 
 bool GuiBitmap::setBuffer(const std::string& bytes, int format) {
-  const std::string file = format == 512 ? gui::BmpFileFromDib(bytes) : bytes;
+  const std::string file = format == 512 ? gfx::BmpFileFromDib(bytes) : bytes;
   QImage loaded;
   if (file.empty() ||
       !loaded.loadFromData(reinterpret_cast<const uchar*>(file.data()), static_cast<int>(file.size()),

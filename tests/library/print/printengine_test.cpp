@@ -3,6 +3,8 @@
 // placement, and an engine whose printer did not open.
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include "library/print/kpcprn3.h"
@@ -12,6 +14,7 @@
 #include "runtime/print/guiprintdialog.h"
 #include "runtime/core/array.h"
 #include "runtime/print/printers.h"
+#include "tests/runtime/graphics/emfwriter.h"
 #include "tests/runtime/graphics/guiapp.h"
 #include "tests/runtime/print/pdfprobe.h"
 
@@ -210,6 +213,41 @@ TEST_F(EngineTest, ThePrintedPageHoldsTheTextOnTheGrid) {
   EXPECT_NEAR((c->left + c->right) / 2, left + p->nPgWd / 2, 3);
   ASSERT_NE(Find(words, "Box"), nullptr);
   EXPECT_NEAR(Find(words, "Box")->left, left + 254.1, 2);
+  p->destroy();
+}
+
+TEST_F(EngineTest, AMetafilePictureIsStretchedOverItsRowsAndColumns) {
+  // A red rectangle over the whole picture, a blue one over its left half.
+  rt::test::EmfWriter w;
+  w.add(38, {1, 5, 0, 0, 0}).add(37, {1});                          // no pen
+  w.add(39, {2, 0, 0x0000FF, 0}).add(37, {2}).add(43, {0, 0, 1000, 1000});
+  w.add(39, {3, 0, 0xFF0000, 0}).add(37, {3}).add(43, {0, 0, 500, 1000});
+  const std::string emf = folder_.filePath("logo.Emf").toStdString();
+  rt::test::EmfWriter::Save(emf, w.bytes());
+  const std::string damaged = folder_.filePath("cut.emf").toStdString();
+  rt::test::EmfWriter::Save(damaged, w.bytes().substr(0, 150));
+
+  auto p = Engine();
+  ASSERT_TRUE(p->startDoc(Value("emf")));
+  p->PrImage(1, 1, emf, 5, 10);
+  p->PrImage(10, 1, damaged, 5, 10);
+  ASSERT_TRUE(p->endDoc());
+  const QImage page = rt::test::PdfPageImage(QString::fromStdString(p->lastPdfFile()));
+  page.save(QDir::current().absoluteFilePath("library_print_metafile.png"));
+  // One pixel is 0.1 mm from the paper's top-left corner; the picture spans
+  // (0, nPgHt - 222) to (203.2, nPgHt - 7) of the printable area.
+  const int left = static_cast<int>(p->aSize[2]);
+  const int top = static_cast<int>(p->aSize[1] - p->aSize[5]);
+  auto at = [&](double x, double y) { return page.pixelColor(left + static_cast<int>(x), top + static_cast<int>(y)); };
+  EXPECT_EQ(at(50, 100), QColor(Qt::blue));
+  EXPECT_EQ(at(150, 100), QColor(Qt::red));
+  EXPECT_EQ(at(150, 12), QColor(Qt::red));
+  EXPECT_EQ(at(150, 3), QColor(Qt::white)) << "above the picture";
+  EXPECT_EQ(at(150, 217), QColor(Qt::red));
+  EXPECT_EQ(at(150, 227), QColor(Qt::white)) << "below the picture";
+  EXPECT_EQ(at(198, 100), QColor(Qt::red));
+  EXPECT_EQ(at(208, 100), QColor(Qt::white)) << "right of the picture";
+  for (int y = 400; y < 700; y += 10) EXPECT_EQ(at(100, y), QColor(Qt::white)) << "the damaged picture, row " << y;
   p->destroy();
 }
 

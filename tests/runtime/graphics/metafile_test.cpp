@@ -1,0 +1,285 @@
+// Enhanced metafiles written by the test, loaded, checked and drawn into a
+// bitmap: one bitmap pixel is five reference pixels of the metafile.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "runtime/graphics/bitmapdevice_qt.h"
+#include "runtime/graphics/guimetafile.h"
+#include "runtime/graphics/guipresspace.h"
+#include "tests/runtime/graphics/emfwriter.h"
+#include "tests/runtime/graphics/guiapp.h"
+
+namespace rt {
+namespace {
+
+using test::EmfWriter;
+using test::Payload;
+
+enum Type : std::uint32_t {
+  kPolyBezier16 = 85, kPolygon16 = 86, kPolyPolygon16 = 91, kPolyline = 4, kSetWindowExtEx = 9,
+  kSetWindowOrgEx = 10, kSetViewportExtEx = 11, kSetViewportOrgEx = 12, kSetMapMode = 17, kSetBkMode = 18,
+  kSetPolyFillMode = 19, kSetTextColor = 24, kMoveToEx = 27, kSaveDc = 33, kRestoreDc = 34,
+  kSetWorldTransform = 35, kModifyWorldTransform = 36, kSelectObject = 37, kCreatePen = 38,
+  kCreateBrushIndirect = 39, kDeleteObject = 40, kEllipse = 42, kRectangle = 43, kLineTo = 54, kBitBlt = 76,
+  kStretchDiBits = 81, kExtCreateFontIndirectW = 82, kExtTextOutW = 84, kExtCreatePen = 95,
+};
+constexpr std::int32_t kStock = static_cast<std::int32_t>(0x80000000);
+constexpr std::int32_t kNullBrush = kStock | 5;
+constexpr std::int32_t kNullPen = kStock | 8;
+constexpr std::int32_t kRed = 0x0000FF;  // colours are 0x00BBGGRR
+constexpr std::int32_t kBlue = 0xFF0000;
+
+Payload Brush(std::int32_t handle, std::int32_t color) { return {handle, 0, color, 0}; }
+Payload Rect(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) { return {l, t, r, b}; }
+
+// A bottom-up 24-bit bitmap of 2 x 2 pixels: lower row blue, green; upper row red, white.
+std::string Dib24() {
+  Payload info({40, 2, 2});
+  info.i16(1).i16(24).i32(0).i32(16).i32(0).i32(0).i32(0).i32(0);
+  Payload bits;
+  bits.u8(255).u8(0).u8(0).u8(0).u8(255).u8(0).u8(0).u8(0);      // blue, green, padding
+  bits.u8(0).u8(0).u8(255).u8(255).u8(255).u8(255).u8(0).u8(0);  // red, white, padding
+  return info.bytes() + bits.bytes();
+}
+
+class MetaFileTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { test::EnsureGuiApp(); }
+
+  std::string Write(const std::string& bytes) {
+    const std::string path = dir_.filePath(QString("m%1.emf").arg(++files_)).toStdString();
+    EmfWriter::Save(path, bytes);
+    return path;
+  }
+
+  // Loads `bytes` and draws them onto a 200 x 200 bitmap, the metafile's
+  // 100 mm frame filling it; the picture goes to the build folder as `name`.
+  QImage Draw(const std::string& bytes, const char* name = nullptr, bool* loaded = nullptr) {
+    auto device = std::make_shared<gfx::BitmapDevice>(200, 200);
+    GuiPresSpace ps;
+    ps.create(device, 2000, 2000);
+    ps.setViewPort({0, 0, 200, 200});
+    GuiMetaFile metafile;
+    metafile.create();
+    const bool ok = metafile.load(Write(bytes));
+    EXPECT_EQ(metafile.draw(ps, {0, 0, 2000, 2000}), ok);
+    if (loaded) *loaded = ok;
+    metafile.destroy();
+    QImage image = device->image();
+    if (name) image.save(QDir::current().absoluteFilePath(QString("runtime_graphics_metafile_%1.png").arg(name)));
+    return image;
+  }
+
+  QTemporaryDir dir_;
+  int files_ = 0;
+};
+
+// Bounding box of the pixels that are not white.
+QRect Ink(const QImage& image) {
+  QRect bounds;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixel(x, y) != qRgb(255, 255, 255)) bounds |= QRect(x, y, 1, 1);
+    }
+  }
+  return bounds;
+}
+
+void ExpectNear(const QRect& ink, const QRect& expected) {
+  EXPECT_NEAR(ink.left(), expected.left(), 1);
+  EXPECT_NEAR(ink.top(), expected.top(), 1);
+  EXPECT_NEAR(ink.right(), expected.right(), 1);
+  EXPECT_NEAR(ink.bottom(), expected.bottom(), 1);
+}
+
+bool Near(QRgb a, QRgb b) {
+  return std::abs(qRed(a) - qRed(b)) < 40 && std::abs(qGreen(a) - qGreen(b)) < 40 && std::abs(qBlue(a) - qBlue(b)) < 40;
+}
+
+// A red rectangle with the default black pen: metafile pixels 100..500 x 100..300.
+EmfWriter RedBox() {
+  EmfWriter w;
+  w.add(kCreateBrushIndirect, Brush(1, kRed)).add(kSelectObject, {1}).add(kRectangle, Rect(100, 100, 500, 300));
+  return w;
+}
+
+TEST_F(MetaFileTest, AValidFileLoadsAndDamagedOnesLoadFalseAndDrawNothing) {
+  const std::string good = RedBox().bytes();
+  bool loaded = false;
+  const QImage drawn = Draw(good, "box", &loaded);
+  ASSERT_TRUE(loaded);
+  ExpectNear(Ink(drawn), QRect(QPoint(20, 20), QPoint(100, 60)));
+  EXPECT_TRUE(Near(drawn.pixel(60, 40), qRgb(255, 0, 0)));
+
+  auto patched = [&](std::size_t at, std::uint32_t value) {
+    std::string bytes = good;
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+    return bytes;
+  };
+  const std::size_t firstRecord = 88;
+  const struct {
+    const char* what;
+    std::string bytes;
+  } damaged[] = {
+      {"empty", ""},
+      {"cut inside the header", good.substr(0, 60)},
+      {"cut inside a record", good.substr(0, good.size() - 30)},
+      {"no EOF record", good.substr(0, good.size() - 20)},
+      {"wrong signature", patched(40, 0x464D4521)},
+      {"not a header first", patched(0, 2)},
+      {"a record size past the end", patched(firstRecord + 4, 0x7FFFFFF0)},
+      {"a record size of zero", patched(firstRecord + 4, 0)},
+      {"a record size not a multiple of 4", patched(firstRecord + 4, 26)},
+      {"a header smaller than its fields", patched(4, 80)},
+      {"no reference device", patched(72, 0)},
+  };
+  for (const auto& d : damaged) {
+    SCOPED_TRACE(d.what);
+    EXPECT_TRUE(Ink(Draw(d.bytes, nullptr, &loaded)).isEmpty());
+    EXPECT_FALSE(loaded);
+  }
+  GuiMetaFile missing;
+  EXPECT_FALSE(missing.load(dir_.filePath("none.emf").toStdString()));
+}
+
+TEST_F(MetaFileTest, ShapesFillWithTheBrushAndOutlineWithThePen) {
+  EmfWriter w;
+  w.add(kCreatePen, {1, 0, 25, 0, kBlue});  // solid, 25 pixels wide
+  w.add(kSelectObject, {1});
+  w.add(kSelectObject, {kNullBrush});
+  w.add(kRectangle, Rect(100, 100, 400, 400));     // blue frame, hollow
+  w.add(kSelectObject, {kNullPen});
+  w.add(kCreateBrushIndirect, Brush(2, kRed));
+  w.add(kSelectObject, {2});
+  w.add(kEllipse, Rect(500, 100, 900, 500));       // red disc, no outline
+  w.add(kDeleteObject, {2});
+  w.add(kExtCreatePen, {3, 0, 0, 0, 0, 0x10000, 15, 0, 0, 0, 0});  // black, 15 pixels wide
+  w.add(kSelectObject, {3});
+  w.add(kSelectObject, {kStock | 4});              // black brush
+  Payload triangle({0, 0, 0, 0, 3});
+  triangle.i16(100).i16(900).i16(400).i16(900).i16(250).i16(600);
+  w.add(kPolygon16, triangle);
+  Payload curve({0, 0, 0, 0, 4});
+  curve.i16(500).i16(900).i16(500).i16(600).i16(900).i16(600).i16(900).i16(900);
+  w.add(kPolyBezier16, curve);
+  w.add(kMoveToEx, {600, 950}).add(kLineTo, {900, 950});
+  const QImage image = Draw(w.bytes(), "shapes");
+  EXPECT_TRUE(Near(image.pixel(20, 50), qRgb(0, 0, 255))) << "left edge of the frame";
+  EXPECT_EQ(image.pixel(50, 50), qRgb(255, 255, 255)) << "inside the hollow frame";
+  EXPECT_TRUE(Near(image.pixel(140, 60), qRgb(255, 0, 0))) << "middle of the disc";
+  EXPECT_EQ(image.pixel(103, 23), qRgb(255, 255, 255)) << "outside the disc, inside its box";
+  EXPECT_TRUE(Near(image.pixel(50, 170), qRgb(0, 0, 0))) << "inside the triangle";
+  EXPECT_EQ(image.pixel(25, 125), qRgb(255, 255, 255)) << "beside the triangle's apex";
+  EXPECT_TRUE(Near(image.pixel(150, 135), qRgb(0, 0, 0))) << "top of the curve";
+  EXPECT_EQ(image.pixel(150, 170), qRgb(255, 255, 255)) << "under the curve: a curve is not filled";
+  EXPECT_TRUE(Near(image.pixel(150, 190), qRgb(0, 0, 0))) << "the line";
+}
+
+// A red box drawn after `setup`, from logical (10, 10) to (50, 30).
+TEST_F(MetaFileTest, MappingModesAndTheWorldTransformPlaceTheDrawing) {
+  struct Step {
+    std::uint32_t type;
+    Payload payload;
+  };
+  const Payload xformShift = Payload().f32(1).f32(0).f32(0).f32(1).f32(100).f32(50);
+  const Payload xformDouble = Payload().f32(2).f32(0).f32(0).f32(2).f32(0).f32(0);
+  const struct {
+    const char* what;
+    std::vector<Step> setup;
+    QRect expected;  // bitmap pixels
+  } cases[] = {
+      {"text mode: one unit a pixel", {}, QRect(QPoint(2, 2), QPoint(10, 6))},
+      {"anisotropic, ten pixels a unit",
+       {{kSetMapMode, {8}}, {kSetWindowExtEx, {100, 100}}, {kSetViewportExtEx, {1000, 1000}}},
+       QRect(QPoint(20, 20), QPoint(100, 60))},
+      {"anisotropic with origins",
+       {{kSetMapMode, {8}}, {kSetWindowExtEx, {100, 100}}, {kSetViewportExtEx, {1000, 1000}},
+        {kSetWindowOrgEx, {10, 10}}, {kSetViewportOrgEx, {100, 0}}},
+       QRect(QPoint(20, 0), QPoint(100, 40))},
+      {"isotropic takes the smaller scale",
+       {{kSetMapMode, {7}}, {kSetWindowExtEx, {100, 200}}, {kSetViewportExtEx, {1000, 1000}}},
+       QRect(QPoint(10, 10), QPoint(50, 30))},
+      {"extents are ignored in text mode", {{kSetWindowExtEx, {100, 100}}, {kSetViewportExtEx, {1000, 1000}}},
+       QRect(QPoint(2, 2), QPoint(10, 6))},
+      {"0.1 mm units with y up", {{kSetMapMode, {2}}, {kSetViewportOrgEx, {0, 1000}}},
+       QRect(QPoint(2, 194), QPoint(10, 198))},
+      {"world transform", {{kSetWorldTransform, xformShift}}, QRect(QPoint(22, 12), QPoint(30, 16))},
+      {"modified world transform",
+       {{kSetWorldTransform, xformShift}, {kModifyWorldTransform, Payload(xformDouble).i32(2)}},
+       QRect(QPoint(24, 14), QPoint(40, 22))},
+      {"restored context",
+       {{kSaveDc, {}}, {kSetWorldTransform, xformShift}, {kSaveDc, {}}, {kSetMapMode, {2}}, {kRestoreDc, {-2}}},
+       QRect(QPoint(2, 2), QPoint(10, 6))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmfWriter w;
+    for (const Step& s : c.setup) w.add(s.type, s.payload);
+    w.add(kSelectObject, {kNullPen}).add(kCreateBrushIndirect, Brush(1, kRed)).add(kSelectObject, {1});
+    w.add(kRectangle, Rect(10, 10, 50, 30));
+    ExpectNear(Ink(Draw(w.bytes())), c.expected);
+  }
+}
+
+TEST_F(MetaFileTest, TheFillModeDecidesWhetherNestedPolygonsLeaveAHole) {
+  for (int mode : {1, 2}) {
+    EmfWriter w;
+    w.add(kSetPolyFillMode, {mode});
+    w.add(kSelectObject, {kStock | 4});
+    Payload nested({0, 0, 0, 0, 2, 8, 4, 4});
+    for (auto [l, r] : {std::pair{100, 900}, std::pair{300, 700}}) {
+      nested.i16(l).i16(l).i16(r).i16(l).i16(r).i16(r).i16(l).i16(r);
+    }
+    w.add(kPolyPolygon16, nested);
+    const QImage image = Draw(w.bytes(), mode == 1 ? "alternate" : "winding");
+    EXPECT_TRUE(Near(image.pixel(40, 40), qRgb(0, 0, 0)));
+    EXPECT_EQ(Near(image.pixel(100, 100), qRgb(0, 0, 0)), mode == 2) << "fill mode " << mode;
+  }
+}
+
+TEST_F(MetaFileTest, TextIsDrawnBelowItsReferencePointInItsColourAndFont) {
+  EmfWriter w;
+  Payload font({1, -100, 0, 0, 0, 700});  // 10 mm em, bold
+  font.u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).utf16("Arial", 32);
+  w.add(kExtCreateFontIndirectW, font).add(kSelectObject, {1});
+  w.add(kSetTextColor, {kBlue}).add(kSetBkMode, {1});
+  Payload text({0, 0, 0, 0, 1, 0, 0, 100, 200, 4, 76, 0, 0, 0, 0, 0, 0});
+  text.utf16("HHHH", 4);
+  w.add(kExtTextOutW, text);
+  const QImage image = Draw(w.bytes(), "text");
+  const QRect ink = Ink(image);
+  ASSERT_FALSE(ink.isEmpty());
+  // Left-top aligned: capitals start a little below y 40 and right of x 20.
+  EXPECT_NEAR(ink.left(), 21, 2);
+  EXPECT_GT(ink.top(), 40);
+  EXPECT_LT(ink.bottom(), 62);
+  EXPECT_GT(ink.width(), 40);
+  EXPECT_TRUE(Near(image.pixel(ink.left() + 1, ink.center().y()), qRgb(0, 0, 255)));
+}
+
+TEST_F(MetaFileTest, BitmapsFillTheirRectangleTheRightWayUp) {
+  const std::string dib = Dib24();
+  EmfWriter w;
+  Payload stretch({0, 0, 0, 0, 100, 100, 0, 0, 2, 2, 80, 40, 120, 16, 0, static_cast<std::int32_t>(0x00CC0020), 400, 400});
+  w.add(kStretchDiBits, stretch.raw(dib));
+  Payload blt({0, 0, 0, 0, 600, 600, 200, 200, static_cast<std::int32_t>(0x00CC0020), 0, 0});
+  blt.f32(1).f32(0).f32(0).f32(1).f32(0).f32(0).i32(0).i32(0).i32(100).i32(40).i32(140).i32(16);
+  w.add(kBitBlt, blt.raw(dib));
+  const QImage image = Draw(w.bytes(), "bitmaps");
+  // The first: 80 x 80 pixels from (20, 20), red top left, blue bottom left.
+  EXPECT_TRUE(Near(image.pixel(30, 30), qRgb(255, 0, 0)));
+  EXPECT_TRUE(Near(image.pixel(90, 30), qRgb(255, 255, 255)));
+  EXPECT_TRUE(Near(image.pixel(30, 90), qRgb(0, 0, 255)));
+  EXPECT_TRUE(Near(image.pixel(90, 90), qRgb(0, 255, 0)));
+  // The second fills 40 x 40 pixels from (120, 120).
+  EXPECT_TRUE(Near(image.pixel(125, 125), qRgb(255, 0, 0)));
+  EXPECT_TRUE(Near(image.pixel(155, 155), qRgb(0, 255, 0)));
+  EXPECT_EQ(Ink(image), QRect(QPoint(20, 20), QPoint(159, 159)));
+}
+
+}  // namespace
+}  // namespace rt
