@@ -110,7 +110,7 @@ std::optional<std::string> ImportRun::OpenClient(const std::string& fin) {
   return failure;
 }
 
-void ImportRun::WriteStock(const std::string& code, const StockFigures& figures) {
+void ImportRun::WriteStock(const std::string& code, const ImportedFigures& figures) {
   if (!rt::DbSeek(Value(StockKey(code)), Value(false))) {
     AddRec();
     Put("STOCK", Value(code));

@@ -21,7 +21,7 @@ namespace client {
 rt::Date BalanceYearStart();
 
 // The figures an import writes to one stock's record.
-struct StockFigures {
+struct ImportedFigures {
   double ace = 0, catchFigure = 0, tacAce = 0;
   bool catchOnlyWhenGreater = false;  // a smaller catch leaves the stored one
   std::optional<double> carry;        // none: the stored carry stays (0 for a new record)
@@ -63,7 +63,7 @@ class ImportRun {
   // Writes `figures` to the record of stock `code` (appended when missing),
   // bounds its carry (CarryChk) and marks it written (LUPD).
   // REQUIRES: OpenClient succeeded.
-  void WriteStock(const std::string& code, const StockFigures& figures);
+  void WriteStock(const std::string& code, const ImportedFigures& figures);
 
   // Adds the entry {fin, warning lines} to the run's not-updated list, a line
   // for each record not written by this run that `listed` admits, in STOCK

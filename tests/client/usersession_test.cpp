@@ -1,14 +1,18 @@
 // One user's session with the whole program, offscreen, through real keys
 // and clicks: the program starts on a data folder holding only the stock
 // reference table, a client is added in the client window opened from the
-// main window's button, a stock in the stock figures window, the program
-// ends through "E~xit" and, started again on the same folder, finds
-// everything as it was left.
+// main window's button, a stock in the stock figures window, data comes in
+// from the File menu's imports, the notes and files are made and viewed,
+// the program ends through "E~xit" and, started again on the same folder,
+// finds everything as it was left.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
+#include <array>
+#include <atomic>
+#include <fstream>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -27,8 +31,12 @@
 #include "runtime/core/thread.h"
 #include "runtime/gui/bridge/qtcall.h"
 #include "runtime/table/tablefunctions.h"
-#include "tests/client/datafolder.h"
+#include "client/importframe.h"
+#include "tests/client/importfolder.h"
+#include "tests/client/keyedfolder.h"
 #include "tests/client/stockfixtures.h"
+#include "tests/library/popups/popupdriver.h"
+#include "tests/support/seams.h"
 #include "tests/runtime/gui/harness.h"
 
 namespace client {
@@ -45,12 +53,17 @@ QWidget* ShownWindow(const QString& title) {
   return nullptr;
 }
 
+// What a wait does between its looks: the program's thread dispatches its
+// own events; the user's thread (a Driver) only waits.
+using Pump = void (*)();
+void UserWaits() {}
+
 // Waits, dispatching the program's own events, until a window whose title
 // holds `title` is shown (or, with shown false, is gone).
-QPointer<QWidget> AwaitWindow(const QString& title, bool shown = true) {
+QPointer<QWidget> AwaitWindow(const QString& title, bool shown = true, Pump pump = rt::gui::testing::PumpPending) {
   QPointer<QWidget> found;
-  for (int waited = 0; waited < 300; ++waited) {
-    rt::gui::testing::PumpPending();
+  for (int waited = 0; waited < 800; ++waited) {
+    pump();
     found = CallOnQt([&] { return QPointer<QWidget>(ShownWindow(title)); });
     if (shown == !found.isNull()) break;
     rt::Sleep(1);
@@ -80,7 +93,8 @@ struct Typing {
   Qt::Key key = Qt::Key_unknown;
   const char* text = nullptr;
 };
-void TypeInto(const QPointer<QWidget>& window, const std::vector<Typing>& typing) {
+void TypeInto(const QPointer<QWidget>& window, const std::vector<Typing>& typing,
+              Pump pump = rt::gui::testing::PumpPending) {
   for (const Typing& t : typing) {
     CallOnQt([&] {
       if (window.isNull()) return;
@@ -91,9 +105,11 @@ void TypeInto(const QPointer<QWidget>& window, const std::vector<Typing>& typing
       else
         QTest::keyClick(target, t.key);
     });
-    rt::gui::testing::PumpPending();
+    pump();
   }
 }
+
+constexpr Typing kTab{Qt::Key_Tab}, kSave{Qt::Key_PageDown};
 
 // The main window's push button with this caption.
 std::shared_ptr<kpcPshBtn> Button(const kpcDlgPtr& main, const std::string& caption) {
@@ -107,6 +123,50 @@ std::shared_ptr<kpcPshBtn> Button(const kpcDlgPtr& main, const std::string& capt
 void Click(const std::shared_ptr<kpcPshBtn>& button) {
   ASSERT_TRUE(button);
   CallOnQt([&] { QTest::mouseClick(button->widget(), Qt::LeftButton); });
+}
+
+// Runs `user` in a thread of its own (a Driver) while the program's thread
+// does `act` and dispatches its events until the user is done.
+void UserActs(const std::function<void()>& user, const std::function<void()>& act) {
+  std::atomic<bool> done = false;
+  popups::testing::Driver driver([&] {
+    user();
+    done = true;
+  });
+  act();
+  PumpUntil([&] { return done.load(); });
+}
+
+// Opens `menu` of the main window's menu bar with a click; the menu shown, or none.
+QPointer<QMenu> OpenMenu(const kpcDlgPtr& main, const QString& menu) {
+  CallOnQt([&] {
+    auto* bar = main->widget()->findChild<QMenuBar*>();
+    for (QAction* action : bar ? bar->actions() : QList<QAction*>())
+      if (action->text().remove('&').contains(menu))
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(action).center());
+  });
+  QPointer<QMenu> shown;
+  for (int waited = 0; waited < 300 && shown.isNull(); ++waited) {
+    shown = CallOnQt([] { return QPointer<QMenu>(qobject_cast<QMenu*>(QApplication::activePopupWidget())); });
+    if (shown.isNull()) rt::Sleep(1);
+  }
+  return shown;
+}
+
+// Clicks the item of `menu` whose text holds `item`; the program acts on it
+// once its thread dispatches its events again.
+void ChooseFromMenu(const kpcDlgPtr& main, const QString& menu, const QString& item) {
+  QPointer<QMenu> shown = OpenMenu(main, menu);
+  ASSERT_FALSE(shown.isNull()) << menu.toStdString() << " menu";
+  const bool clicked = CallOnQt([&] {
+    for (QAction* action : shown->actions())
+      if (action->text().remove('&').contains(item)) {
+        QTest::mouseClick(shown, Qt::LeftButton, {}, shown->actionGeometry(action).center());
+        return true;
+      }
+    return false;
+  });
+  EXPECT_TRUE(clicked) << item.toStdString();
 }
 
 // The trimmed fields of every record of the current work area, "|" between.
@@ -123,15 +183,27 @@ std::vector<std::string> Records(std::initializer_list<int> fields) {
   return rows;
 }
 
-class UserSession : public testing::DataFolder {
+class UserSession : public testing::KeyedDataFolder {
  protected:
   void SetUp() override {
     pictures_ = QDir::current();
-    DataFolder::SetUp();
+    KeyedDataFolder::SetUp();
     privateInstanceClaims();
     RegisterProgramProcedures();
     RegisterProgramResources(VARNHOLT_RESOURCES);
+    previousChooser_ = SetImportFileChooser([this](const std::string&) { return chosen; });
   }
+  void TearDown() override {
+    rt::testing::ClearSeams();
+    SetImportFileChooser(previousChooser_);
+    KeyedDataFolder::TearDown();
+  }
+  // Writes `text` to `name` in the folder; returns its full path.
+  std::string file(const std::string& name, const std::string& text) const {
+    std::ofstream(path(name), std::ios::binary) << text;
+    return path(name);
+  }
+  std::string read(const std::string& name) const { return libtest::ReadAll(path(name)); }
   // The program's start procedures on the folder, up to its main window.
   static kpcDlgPtr Start() {
     dbeSys();
@@ -143,6 +215,37 @@ class UserSession : public testing::DataFolder {
   static QPointer<QWidget> OpenClientWindow(const kpcDlgPtr& main) {
     Click(Button(main, "Setup FIN"));
     return AwaitWindow("Client Data Edit");
+  }
+  // Adds the client in the client window opened from the main window, and closes it.
+  void AddClient(const kpcDlgPtr& main, const char* fin, const char* name) {
+    QPointer<QWidget> clients = OpenClientWindow(main);
+    ASSERT_FALSE(clients.isNull()) << "the client window opens";
+    TypeInto(clients, {{Qt::Key_A}, {.text = fin}, kTab, kTab, {.text = name}, kSave});
+    EXPECT_TRUE(AwaitText(clients, "Adding New Record", false)) << "PgDn saves the new client";
+    EXPECT_TRUE(AwaitText(clients, name));
+    picture(main, clients, "client_session_main_with_clients.png");
+    TypeInto(clients, {{Qt::Key_Escape}});
+    EXPECT_TRUE(AwaitWindow("Client Data Edit", false).isNull()) << "Esc closes the client window";
+  }
+  // Opens the stock window of the one client from the main window and adds a
+  // stock (STOCK, ACE, CATCH, CARRY, TACACE as typed); the window stays open.
+  QPointer<QWidget> OpenStocksAndAdd(const kpcDlgPtr& main, const std::array<const char*, 5>& typed) {
+    Click(Button(main, "Enter ACE, Catch and Carry"));
+    QPointer<QWidget> stocks = AwaitWindow("Stock/ACE/Catch Data Edit for");
+    EXPECT_FALSE(stocks.isNull()) << "the stock window opens on the one client";
+    TypeInto(stocks, {{Qt::Key_A}, {.text = typed[0]}, kTab, {.text = typed[1]}, kTab, {.text = typed[2]}, kTab,
+                      {.text = typed[3]}, kTab, {.text = typed[4]}, kSave});
+    EXPECT_TRUE(AwaitText(stocks, "Adding New Record", false)) << "PgDn saves the new stock";
+    picture(main, stocks, "client_session_main_with_stocks.png");
+    return stocks;
+  }
+  // File with the mouse, then Exit from the keyboard: the program ends there.
+  static void ExitFromFileMenu(const kpcDlgPtr& main) {
+    QPointer<QMenu> file = OpenMenu(main, "File");
+    ASSERT_FALSE(file.isNull()) << "a click opens the File menu";
+    CallOnQt([&] { QTest::keyClick(file, Qt::Key_X); });
+    PumpUntil([] { return false; });  // Enditall ends the program here
+    ADD_FAILURE() << "E~xit did not end the program";
   }
   // Starts the program again on the folder, runs `check` with its tables
   // open, CLIENTS current, and leaves it.
@@ -168,51 +271,25 @@ class UserSession : public testing::DataFolder {
     })) << name;
   }
 
+  std::vector<std::string> chosen;  // the files the user picks in the file-open dialog
+
  private:
   QDir pictures_;
+  ImportFileChooser previousChooser_;
 };
 
 TEST_F(UserSession, AClientAndAStockAddedAreThereAfterTheProgramStartsAgain) {
-  const Typing tab{Qt::Key_Tab}, save{Qt::Key_PageDown}, esc{Qt::Key_Escape};
   bool exitChosen = false, readBack = false;
   testing::MakeStocks(folder());  // the stock codes the stock window accepts
   rt::gui::testing::RunScenario([&] {
     kpcDlgPtr main = Start();
     ASSERT_TRUE(main);
-    QPointer<QWidget> clients = OpenClientWindow(main);
-    ASSERT_FALSE(clients.isNull()) << "the client window opens";
-    TypeInto(clients, {{Qt::Key_A}, {.text = "1234567"}, tab, tab, {.text = "Kahu Fishing Ltd"}, save});
-    EXPECT_TRUE(AwaitText(clients, "Adding New Record", false)) << "PgDn saves the new client";
-    EXPECT_TRUE(AwaitText(clients, "Kahu Fishing Ltd"));
-    picture(main, clients, "client_session_main_with_clients.png");
-    TypeInto(clients, {esc});
-    EXPECT_TRUE(AwaitWindow("Client Data Edit", false).isNull()) << "Esc closes the client window";
-
-    Click(Button(main, "Enter ACE, Catch and Carry"));
-    QPointer<QWidget> stocks = AwaitWindow("Stock/ACE/Catch Data Edit for");
-    ASSERT_FALSE(stocks.isNull()) << "the stock window opens on the one client";
-    TypeInto(stocks, {{Qt::Key_A}, {.text = "SNA1"}, tab, {.text = "1000"}, tab, {.text = "300"}, tab,
-                      {.text = "100"}, tab, {.text = "0"}, save});
-    EXPECT_TRUE(AwaitText(stocks, "Adding New Record", false)) << "PgDn saves the new stock";
-    picture(main, stocks, "client_session_main_with_stocks.png");
-    TypeInto(stocks, {esc});
+    AddClient(main, "1234567", "Kahu Fishing Ltd");
+    QPointer<QWidget> stocks = OpenStocksAndAdd(main, {"SNA1", "1000", "300", "100", "0"});
+    TypeInto(stocks, {{Qt::Key_Escape}});
     EXPECT_TRUE(AwaitWindow("Stock/ACE/Catch Data Edit for", false).isNull()) << "Esc closes the stock window";
-
-    // File with the mouse, then Exit from the keyboard.
-    CallOnQt([&] {
-      if (auto* bar = main->widget()->findChild<QMenuBar*>(); bar && !bar->actions().isEmpty())
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().front()).center());
-    });
-    QPointer<QWidget> file;
-    for (int waited = 0; waited < 300 && file.isNull(); ++waited) {
-      file = CallOnQt([] { return QPointer<QWidget>(QApplication::activePopupWidget()); });
-      if (file.isNull()) rt::Sleep(1);
-    }
-    ASSERT_FALSE(file.isNull()) << "a click opens the File menu";
-    CallOnQt([&] { QTest::keyClick(file, Qt::Key_X); });
     exitChosen = true;
-    PumpUntil([] { return false; });  // Enditall ends the program here
-    ADD_FAILURE() << "E~xit did not end the program";
+    ExitFromFileMenu(main);
   });
   EXPECT_EQ(firstLines(), std::vector<std::string>{});
 
@@ -226,6 +303,78 @@ TEST_F(UserSession, AClientAndAStockAddedAreThereAfterTheProgramStartsAgain) {
   });
   EXPECT_TRUE(exitChosen && readBack) << "the program ran both times";
   EXPECT_EQ(firstLines(), std::vector<std::string>{});
+}
+
+// The registry report brought in from the File menu while the stock window
+// of its client is open: the import waits until the user closes that
+// window, then shows the client's figures in the window it opens again;
+// the notes are read, the client's file made and the program left.
+TEST_F(UserSession, AFishServeReportComesInWhileTheStockWindowIsOpenAndIsThereAfterARestart) {
+  bool readBack = false;
+  testing::MakeStocks(folder());
+  rt::testing::FixClock(rt::Date::fromYmd(2008, 12, 13), "14:05:33");
+  chosen = {file("ace register.csv", testing::FishServeText("1234567", "SNA1,1 Oct 2008,30,1200,250\r\n"
+                                                                         "HAK1,1 Oct 2008,0,500,20\r\n"))};
+  rt::gui::testing::RunScenario([&] {
+    kpcDlgPtr main = Start();
+    ASSERT_TRUE(main);
+    AddClient(main, "1234567", "Kahu Fishing Ltd");
+    QPointer<QWidget> stocks = OpenStocksAndAdd(main, {"SNA1", "1000", "300", "100", "0"});
+
+    UserActs(
+        [&] {
+          EXPECT_FALSE(AwaitWindow("File Access Delay", true, UserWaits).isNull())
+              << "the import waits while the stock window holds the client's table";
+          TypeInto(stocks, {{Qt::Key_Escape}}, UserWaits);
+          EXPECT_FALSE(AwaitWindow("Stock/ACE/Catch Data Edit for", true, UserWaits).isNull())
+              << "the import opens the stock window again";
+        },
+        [&] { ChooseFromMenu(main, "File", "Get Data from FishServe"); });
+    QPointer<QWidget> again = AwaitWindow("Stock/ACE/Catch Data Edit for");
+    picture(main, again, "client_session_after_fishserve.png");
+    TypeInto(again, {{Qt::Key_Escape}});
+    EXPECT_TRUE(AwaitWindow("Stock/ACE/Catch Data Edit for", false).isNull());
+
+    UserActs(
+        [&] {
+          EXPECT_TRUE(popups::testing::AwaitFocusIn("  File UpdNotes.txt")) << "the notes are shown";
+          picture(main, AwaitWindow("File UpdNotes.txt", true, UserWaits), "client_session_notes.png");
+          popups::testing::TypeInto("  File UpdNotes.txt", {{Qt::Key_Escape}});
+        },
+        [&] { ChooseFromMenu(main, "Reports", "View Notes from Updates"); });
+
+    const QString viewer = QString::fromStdString("  File " + path("A1234567.ADT"));
+    UserActs(
+        [&] {
+          EXPECT_TRUE(popups::testing::AwaitShownText(" ", "Enter the Password Supplied by Trelvik for 1234567"));
+          popups::testing::TypeTextInto(" ", "Kahu-Pass 7");
+          popups::testing::TypeInto(" ", {{Qt::Key_Return}});
+          EXPECT_TRUE(popups::testing::AwaitFocusIn(viewer)) << "the file made is shown";
+          popups::testing::TypeInto(viewer, {{Qt::Key_Escape}});
+        },
+        [&] { Click(Button(main, "Create File to Send to Trelvik")); });
+    ExitFromFileMenu(main);
+  });
+  EXPECT_EQ(firstLines(), std::vector<std::string>{"Existing data in file"});
+  EXPECT_EQ(read("UpdNotes.TXT"), "\r\n13/12/2008 14:05:33 Update data from FishServe CSV File \r\nFile :" +
+                                      path("ace register.csv") + "\r\n");
+  const std::string made = read("A1234567.ADT");
+  EXPECT_EQ(made.substr(0, made.find("DKEY")),
+            "DHDR,ACECC,1,1234567,Kahu Fishing Ltd,13/12/2008,14:05:33,1.76,30/09/2009\r\n"
+            "DDET,ACECC,1,1,HAK1,500,20,0,0\r\nDDET,ACECC,1,2,SNA1,1200,300,100,30\r\n"
+            "DFTR,ACECC,1,2,1700,320,100,30\r\n");
+  EXPECT_TRUE(KeyTextOf(path("A1234567.ADT")).starts_with("Kahu-Pass 7|1700|320|100|"));
+
+  boxes.clear();
+  Restart([&] {
+    rt::DbSelectArea(Value("Clients"));
+    EXPECT_EQ(Records({1, 2}), (std::vector<std::string>{"1234567|Kahu Fishing Ltd"}));
+    ASSERT_TRUE(rt::DbUseArea(Value(true), {}, path("A1234567.dbf"), Value("Figures"), Value(true), Value(true)));
+    EXPECT_EQ(Records({1, 2, 3, 4, 5}), (std::vector<std::string>{"SNA1|1200|300|100|30", "HAK1|500|20|0|0"}))
+        << "the report's figures over the typed ones: a smaller catch keeps the typed one";
+    readBack = true;
+  });
+  EXPECT_TRUE(readBack);
 }
 
 TEST_F(UserSession, ClosingTheMainWindowInTheMiddleOfAnAddAsksAndSavesTheClient) {
