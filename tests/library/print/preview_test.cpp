@@ -17,6 +17,7 @@
 #include "runtime/gui/bridge/keys.h"
 #include "runtime/gui/bridge/qtcall.h"
 #include "runtime/print/printers.h"
+#include "tests/runtime/graphics/emfwriter.h"
 #include "tests/runtime/gui/harness.h"
 #include "tests/runtime/print/pdfprobe.h"
 
@@ -338,6 +339,42 @@ TEST_F(PreviewTest, DeveloperModeMovesTheReferenceRowAndColumnWithShiftArrows) {
     const QString png = QDir::current().absoluteFilePath("library_print_reference.png");
     rt::gui::testing::PumpPending();
     EXPECT_TRUE(rt::gui::CallOnQt([&] { return p->oPwin->widget()->grab().save(png); }));
+    p->destroy();
+  });
+}
+
+TEST_F(PreviewTest, AMetafilePictureShowsOnThePreviewPage) {
+  // A red rectangle over the whole picture, a blue one over its left half.
+  rt::test::EmfWriter w;
+  w.add(38, {1, 5, 0, 0, 0}).add(37, {1});  // no pen
+  w.add(39, {2, 0, 0x0000FF, 0}).add(37, {2}).add(43, {0, 0, 1000, 1000});
+  w.add(39, {3, 0, 0xFF0000, 0}).add(37, {3}).add(43, {0, 0, 500, 1000});
+  const std::string emf = folder_.filePath("logo.emf").toStdString();
+  rt::test::EmfWriter::Save(emf, w.bytes());
+  rt::gui::testing::RunScenario([&] {
+    auto p = std::make_shared<kpcPrv3>(Value("PDF"));
+    p->create();
+    p->startDoc();
+    p->PrImage(1, 1, emf, 20, 40);
+    p->endDoc();
+    PostKeys(Driver(p), {kEsc});
+    p->openPwin(Value(), Value(false), Value(), Value(2));
+    rt::gui::testing::PumpPending();
+    QImage page;
+    EXPECT_TRUE(rt::gui::CallOnQt([&] {
+      page = p->oPage->widget()->grab().toImage();
+      return !page.isNull();
+    }));
+    page.save(QDir::current().absoluteFilePath("library_print_preview_metafile.png"));
+    int red = 0, blue = 0;
+    for (int y = 0; y < page.height(); ++y) {
+      for (int x = 0; x < page.width(); ++x) {
+        red += page.pixel(x, y) == qRgb(255, 0, 0);
+        blue += page.pixel(x, y) == qRgb(0, 0, 255);
+      }
+    }
+    EXPECT_GT(red, 1000);
+    EXPECT_NEAR(blue, red, red / 10) << "two halves of one picture";
     p->destroy();
   });
 }

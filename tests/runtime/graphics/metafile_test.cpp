@@ -22,9 +22,10 @@ using test::Payload;
 enum Type : std::uint32_t {
   kPolyBezier16 = 85, kPolygon16 = 86, kPolyPolygon16 = 91, kPolyline = 4, kSetWindowExtEx = 9,
   kSetWindowOrgEx = 10, kSetViewportExtEx = 11, kSetViewportOrgEx = 12, kSetMapMode = 17, kSetBkMode = 18,
-  kSetPolyFillMode = 19, kSetTextColor = 24, kMoveToEx = 27, kSaveDc = 33, kRestoreDc = 34,
+  kSetPolyFillMode = 19, kSetTextAlign = 22, kSetTextColor = 24, kMoveToEx = 27, kSaveDc = 33, kRestoreDc = 34,
   kSetWorldTransform = 35, kModifyWorldTransform = 36, kSelectObject = 37, kCreatePen = 38,
-  kCreateBrushIndirect = 39, kDeleteObject = 40, kEllipse = 42, kRectangle = 43, kLineTo = 54, kBitBlt = 76,
+  kCreateBrushIndirect = 39, kDeleteObject = 40, kEllipse = 42, kRectangle = 43, kRoundRect = 44, kLineTo = 54,
+  kBeginPath = 59, kEndPath = 60, kCloseFigure = 61, kFillPath = 62, kBitBlt = 76,
   kStretchDiBits = 81, kExtCreateFontIndirectW = 82, kExtTextOutW = 84, kExtCreatePen = 95,
 };
 constexpr std::int32_t kStock = static_cast<std::int32_t>(0x80000000);
@@ -34,6 +35,19 @@ constexpr std::int32_t kRed = 0x0000FF;  // colours are 0x00BBGGRR
 constexpr std::int32_t kBlue = 0xFF0000;
 
 Payload Brush(std::int32_t handle, std::int32_t color) { return {handle, 0, color, 0}; }
+
+// A font of handle 1: em `height` logical units, turned by `escapement` tenths of a degree.
+Payload Font(std::int32_t height, std::int32_t escapement = 0, std::int32_t weight = 400) {
+  Payload font({1, -height, 0, escapement, escapement, weight});
+  font.u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).utf16("Arial", 32);
+  return font;
+}
+
+// ExtTextOutW of `text` at (x, y).
+Payload TextAt(std::int32_t x, std::int32_t y, const std::string& text) {
+  Payload out({0, 0, 0, 0, 1, 0, 0, x, y, static_cast<std::int32_t>(text.size()), 76, 0, 0, 0, 0, 0, 0});
+  return out.utf16(text, text.size());
+}
 Payload Rect(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) { return {l, t, r, b}; }
 
 // A bottom-up 24-bit bitmap of 2 x 2 pixels: lower row blue, green; upper row red, white.
@@ -243,13 +257,9 @@ TEST_F(MetaFileTest, TheFillModeDecidesWhetherNestedPolygonsLeaveAHole) {
 
 TEST_F(MetaFileTest, TextIsDrawnBelowItsReferencePointInItsColourAndFont) {
   EmfWriter w;
-  Payload font({1, -100, 0, 0, 0, 700});  // 10 mm em, bold
-  font.u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).utf16("Arial", 32);
-  w.add(kExtCreateFontIndirectW, font).add(kSelectObject, {1});
+  w.add(kExtCreateFontIndirectW, Font(100, 0, 700)).add(kSelectObject, {1});  // 10 mm em, bold
   w.add(kSetTextColor, {kBlue}).add(kSetBkMode, {1});
-  Payload text({0, 0, 0, 0, 1, 0, 0, 100, 200, 4, 76, 0, 0, 0, 0, 0, 0});
-  text.utf16("HHHH", 4);
-  w.add(kExtTextOutW, text);
+  w.add(kExtTextOutW, TextAt(100, 200, "HHHH"));
   const QImage image = Draw(w.bytes(), "text");
   const QRect ink = Ink(image);
   ASSERT_FALSE(ink.isEmpty());
@@ -259,6 +269,84 @@ TEST_F(MetaFileTest, TextIsDrawnBelowItsReferencePointInItsColourAndFont) {
   EXPECT_LT(ink.bottom(), 62);
   EXPECT_GT(ink.width(), 40);
   EXPECT_TRUE(Near(image.pixel(ink.left() + 1, ink.center().y()), qRgb(0, 0, 255)));
+}
+
+TEST_F(MetaFileTest, TheTextAlignmentAndEscapementPlaceTheText) {
+  constexpr int kCenterBaseline = 6 | 24, kRightBottom = 2 | 8;
+  const struct {
+    const char* what;
+    int align;
+    int escapement;
+    QPoint reference;  // bitmap pixels
+  } cases[] = {
+      {"centred on the baseline", kCenterBaseline, 0, {100, 100}},
+      {"right on the bottom", kRightBottom, 0, {180, 180}},
+      {"turned a quarter counterclockwise", 24, 900, {100, 180}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmfWriter w;
+    w.add(kExtCreateFontIndirectW, Font(100, c.escapement)).add(kSelectObject, {1});
+    w.add(kSetTextAlign, {c.align});
+    w.add(kExtTextOutW, TextAt(c.reference.x() * 5, c.reference.y() * 5, "HHHH"));
+    const QRect ink = Ink(Draw(w.bytes(), c.escapement ? "text_turned" : nullptr));
+    ASSERT_FALSE(ink.isEmpty());
+    if (c.align == kCenterBaseline) {
+      EXPECT_NEAR(ink.center().x(), 100, 2);
+      EXPECT_NEAR(ink.bottom(), 99, 1);
+    } else if (c.align == kRightBottom) {
+      EXPECT_NEAR(ink.right(), 179, 2);
+      EXPECT_LT(ink.bottom(), 178) << "the descent lies below the capitals";
+    } else {
+      EXPECT_GT(ink.height(), 2 * ink.width());
+      EXPECT_NEAR(ink.bottom(), 179, 2);
+      EXPECT_NEAR(ink.right(), 99, 1);
+    }
+  }
+}
+
+TEST_F(MetaFileTest, APathBracketIsFilledOrOutlinedAsAWhole) {
+  EmfWriter w;
+  w.add(kCreateBrushIndirect, Brush(1, kRed)).add(kSelectObject, {1});
+  w.add(kBeginPath, {}).add(kMoveToEx, {100, 100}).add(kLineTo, {900, 100}).add(kLineTo, {500, 500});
+  w.add(kCloseFigure, {}).add(kEndPath, {});
+  const QImage nothing = Draw(w.bytes());
+  EXPECT_TRUE(Ink(nothing).isEmpty()) << "a path draws only when painted";
+  w.add(kFillPath, {});
+  const QImage filled = Draw(w.bytes(), "path");
+  EXPECT_TRUE(Near(filled.pixel(100, 40), qRgb(255, 0, 0)));
+  EXPECT_EQ(filled.pixel(30, 80), qRgb(255, 255, 255));
+  ExpectNear(Ink(filled), QRect(QPoint(20, 20), QPoint(179, 99)));
+}
+
+// Every record kind the player knows, then cut and overwritten at many
+// places: whatever loads draws without a crash.
+TEST_F(MetaFileTest, DamagedRecordContentsDrawWithoutFault) {
+  EmfWriter w;
+  w.add(kSetMapMode, {8}).add(kSetWindowExtEx, {1000, 1000}).add(kSetViewportExtEx, {1000, 1000});
+  w.add(kExtCreatePen, {3, 0, 0, 0, 0, 0x10000, 15, 0, 0, 0, 0}).add(kSelectObject, {3});
+  w.add(kCreateBrushIndirect, {2, 2, kBlue, 3}).add(kSelectObject, {2});
+  Payload poly({0, 0, 0, 0, 2, 6, 3, 3});
+  for (int v : {1, 9, 5, 1, 3, 7, 2, 2, 8, 2, 5, 8}) poly.i16(static_cast<std::int16_t>(v * 100));
+  w.add(kPolyPolygon16, poly);
+  w.add(kPolyline, {0, 0, 0, 0, 2, 10, 10, 990, 990});
+  w.add(kExtCreateFontIndirectW, Font(60, 450)).add(kSelectObject, {1}).add(kExtTextOutW, TextAt(300, 300, "Text"));
+  Payload stretch({0, 0, 0, 0, 100, 100, 0, 0, 2, 2, 80, 40, 120, 16, 0, static_cast<std::int32_t>(0x00CC0020), 400, 400});
+  w.add(kStretchDiBits, stretch.raw(Dib24()));
+  w.add(kSaveDc, {}).add(kRestoreDc, {-1}).add(kRoundRect, {100, 100, 900, 900, 200, 200});
+  const std::string good = w.bytes();
+  int loaded = 0;
+  for (std::size_t at = 88; at < good.size(); at += 4) {
+    for (std::uint32_t value : {0u, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 3u}) {
+      std::string bytes = good;
+      for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+      bool ok = false;
+      Draw(bytes, nullptr, &ok);
+      loaded += ok;
+    }
+    Draw(good.substr(0, at));
+  }
+  EXPECT_GT(loaded, 0);
 }
 
 TEST_F(MetaFileTest, BitmapsFillTheirRectangleTheRightWayUp) {
