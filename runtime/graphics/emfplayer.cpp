@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -66,6 +67,30 @@ struct Affine {
             dx * next.m11 + dy * next.m21 + next.dx, dx * next.m12 + dy * next.m22 + next.dy};
   }
   double scale() const { return std::sqrt(std::abs(m11 * m22 - m12 * m21)); }
+};
+
+// A figure's points, mapped onto the target as they are added.
+class Outline {
+ public:
+  explicit Outline(const Affine& toTarget) : toTarget_(toTarget) {}
+  Outline& moveTo(Point p) { return to(PathElement::MoveTo, p); }
+  Outline& lineTo(Point p) { return to(PathElement::LineTo, p); }
+  // Three in a row make a cubic piece: two control points, then its end.
+  Outline& curveTo(Point p) { return to(PathElement::CubicTo, p); }
+  Outline& close() {
+    elements_.push_back({PathElement::Close});
+    return *this;
+  }
+  std::vector<PathElement> take() { return std::move(elements_); }
+
+ private:
+  Outline& to(PathElement::Kind kind, Point p) {
+    const Point t = toTarget_.map(p);
+    elements_.push_back({kind, t.x, t.y});
+    return *this;
+  }
+  Affine toTarget_;
+  std::vector<PathElement> elements_;
 };
 
 Rgb ColorRef(std::uint32_t c) { return 0xff000000u | (c & 0xff) << 16 | (c & 0xff00) | (c >> 16 & 0xff); }
@@ -321,20 +346,17 @@ class Player {
 
   // --- Outlines ---
 
-  // Appends one logical point to `path`, mapped onto the target.
-  void add(std::vector<PathElement>& path, PathElement::Kind kind, Point p) const {
-    const Point t = transform().map(p);
-    path.push_back({kind, t.x, t.y});
-  }
+  Outline outline() const { return Outline(transform()); }
 
-  // Draws `path` (target units) with the current pen, and the brush when
-  // `closed`; inside a path bracket it joins the path instead.
-  void drawFigure(std::vector<PathElement> path, bool closed) {
+  // Draws `figure` with the current pen, and the brush when `closed`;
+  // inside a path bracket it joins the path instead.
+  void drawFigure(Outline& figure, bool closed) {
+    std::vector<PathElement> elements = figure.take();
     if (bracket_) {
-      path_.insert(path_.end(), path.begin(), path.end());
+      path_.insert(path_.end(), elements.begin(), elements.end());
       return;
     }
-    draw(std::move(path), (closed && dc_.brush.visible ? 1 : 0) | (dc_.pen.visible ? 2 : 0));
+    draw(std::move(elements), (closed && dc_.brush.visible ? 1 : 0) | (dc_.pen.visible ? 2 : 0));
   }
 
   // Mode 1 fill, 2 outline, 3 both; 0 draws nothing.
@@ -366,15 +388,17 @@ class Player {
 
   void moveTo(Point p) {
     dc_.current = p;
-    if (bracket_) add(path_, PathElement::MoveTo, p);
+    if (!bracket_) return;
+    Outline figure = outline();
+    drawFigure(figure.moveTo(p), false);
   }
 
   void lineTo(Point p) {
-    std::vector<PathElement> path;
-    if (!bracket_ || path_.empty()) add(path, PathElement::MoveTo, dc_.current);
-    add(path, PathElement::LineTo, p);
+    Outline figure = outline();
+    startFigure(figure, std::nullopt);
+    figure.lineTo(p);
     dc_.current = p;
-    drawFigure(std::move(path), false);
+    drawFigure(figure, false);
   }
 
   // Rectangle, rounded rectangle (corner radii rx, ry) or ellipse (radii < 0).
@@ -385,25 +409,20 @@ class Player {
     ry = ry < 0 ? (bo - t) / 2 : std::min(std::abs(ry), (bo - t) / 2);
     const bool round = rx > 0 && ry > 0;
     const double kx = rx * kKappa, ky = ry * kKappa;
-    std::vector<PathElement> path;
+    Outline figure = outline();
     // Clockwise on the screen from the top edge; each corner a quarter ellipse.
     auto corner = [&](Point c1, Point c2, Point end) {
-      if (!round) return;
-      add(path, PathElement::CubicTo, c1);
-      add(path, PathElement::CubicTo, c2);
-      add(path, PathElement::CubicTo, end);
+      if (round) figure.curveTo(c1).curveTo(c2).curveTo(end);
     };
-    add(path, PathElement::MoveTo, {l + rx, t});
-    add(path, PathElement::LineTo, {r - rx, t});
+    figure.moveTo({l + rx, t}).lineTo({r - rx, t});
     corner({r - rx + kx, t}, {r, t + ry - ky}, {r, t + ry});
-    add(path, PathElement::LineTo, {r, bo - ry});
+    figure.lineTo({r, bo - ry});
     corner({r, bo - ry + ky}, {r - rx + kx, bo}, {r - rx, bo});
-    add(path, PathElement::LineTo, {l + rx, bo});
+    figure.lineTo({l + rx, bo});
     corner({l + rx - kx, bo}, {l, bo - ry + ky}, {l, bo - ry});
-    add(path, PathElement::LineTo, {l, t + ry});
+    figure.lineTo({l, t + ry});
     corner({l, t + ry - ky}, {l + rx - kx, t}, {l + rx, t});
-    path.push_back({PathElement::Close});
-    drawFigure(std::move(path), true);
+    drawFigure(figure.close(), true);
   }
 
   // The points of a poly record: {bounds, count, points}, `width` 8 or 4 bytes a point.
@@ -416,37 +435,37 @@ class Player {
     return out;
   }
 
-  // Starts a figure: at the first point, or, for the "To" forms, from the
-  // current position (inside a bracket, the figure in progress goes on).
-  void startFigure(std::vector<PathElement>& path, const std::vector<Point>& pts, bool fromCurrent) const {
-    if (!fromCurrent) {
-      add(path, PathElement::MoveTo, pts.front());
+  // Starts a figure at `first`, or, without one, from the current position
+  // (inside a bracket, the figure in progress goes on from there).
+  void startFigure(Outline& figure, std::optional<Point> first) const {
+    if (first) {
+      figure.moveTo(*first);
     } else if (!bracket_ || path_.empty()) {
-      add(path, PathElement::MoveTo, dc_.current);
+      figure.moveTo(dc_.current);
     }
   }
 
   void polyline(const Bytes& b, int width, bool closed, bool fromCurrent) {
     const std::vector<Point> pts = points(b, 24, width);
     if (pts.empty()) return;
-    std::vector<PathElement> path;
-    startFigure(path, pts, fromCurrent);
-    for (std::size_t i = fromCurrent ? 0 : 1; i < pts.size(); ++i) add(path, PathElement::LineTo, pts[i]);
-    if (closed) path.push_back({PathElement::Close});
+    Outline figure = outline();
+    startFigure(figure, fromCurrent ? std::nullopt : std::optional(pts.front()));
+    for (std::size_t i = fromCurrent ? 0 : 1; i < pts.size(); ++i) figure.lineTo(pts[i]);
+    if (closed) figure.close();
     if (fromCurrent) dc_.current = pts.back();
-    drawFigure(std::move(path), closed);
+    drawFigure(figure, closed);
   }
 
   void polyBezier(const Bytes& b, int width, bool fromCurrent) {
     const std::vector<Point> pts = points(b, 24, width);
     const std::size_t first = fromCurrent ? 0 : 1;
     if (pts.size() < first + 3) return;
-    std::vector<PathElement> path;
-    startFigure(path, pts, fromCurrent);
+    Outline figure = outline();
+    startFigure(figure, fromCurrent ? std::nullopt : std::optional(pts.front()));
     const std::size_t end = first + (pts.size() - first) / 3 * 3;
-    for (std::size_t i = first; i < end; ++i) add(path, PathElement::CubicTo, pts[i]);
+    for (std::size_t i = first; i < end; ++i) figure.curveTo(pts[i]);
     if (fromCurrent) dc_.current = pts[end - 1];
-    drawFigure(std::move(path), false);
+    drawFigure(figure, false);
   }
 
   // {bounds, polygon count, point count, counts, points}: one path, so
@@ -457,17 +476,17 @@ class Player {
     if (!b.holds(kCounts, polys, 4) || !b.holds(kCounts + std::size_t{polys} * 4, total, width)) return;
     std::size_t at = kCounts + std::size_t{polys} * 4;
     std::uint64_t used = 0;
-    std::vector<PathElement> path;
+    Outline figure = outline();
     for (std::uint32_t p = 0; p < polys; ++p) {
       const std::uint32_t count = b.u32(kCounts + std::size_t{p} * 4);
       used += count;
       if (used > total) return;
       for (std::uint32_t i = 0; i < count; ++i, at += width) {
-        add(path, i == 0 ? PathElement::MoveTo : PathElement::LineTo, point(b, at, width));
+        i == 0 ? figure.moveTo(point(b, at, width)) : figure.lineTo(point(b, at, width));
       }
-      if (closed && count > 0) path.push_back({PathElement::Close});
+      if (closed && count > 0) figure.close();
     }
-    drawFigure(std::move(path), closed);
+    drawFigure(figure, closed);
   }
 
   void paintPath(int mode) {
@@ -478,15 +497,16 @@ class Player {
     path_.clear();
   }
 
-  // Fills a logical rectangle with `color`, whatever the pen and brush.
-  void fillRect(Point a, Point b, Rgb color) {
-    std::vector<PathElement> path;
-    for (const Point p : {a, Point{b.x, a.y}, b, Point{a.x, b.y}}) add(path, path.empty() ? PathElement::MoveTo : PathElement::LineTo, p);
-    path.push_back({PathElement::Close});
+  // Fills the quadrilateral `corners` with `color`, whatever the pen and brush.
+  void fillQuad(Outline&& figure, const std::array<Point, 4>& corners, Rgb color) {
+    figure.moveTo(corners[0]).lineTo(corners[1]).lineTo(corners[2]).lineTo(corners[3]).close();
     Fill fill;
     fill.color = color;
-    out_.add(PathOp{std::move(path), false, 1, Pen{}, fill});
+    out_.add(PathOp{figure.take(), false, 1, Pen{}, fill});
   }
+
+  // Fills the logical rectangle from `a` to `b`.
+  void fillRect(Point a, Point b, Rgb color) { fillQuad(outline(), {a, Point{b.x, a.y}, b, Point{a.x, b.y}}, color); }
 
   // --- Text ---
 
@@ -547,20 +567,13 @@ class Player {
                         start.y + dir.y * (extent.width + shift) - normal.y * rise});
   }
 
+  // The text's cell in the background colour; all in target units.
   void textBackground(Point start, Point dir, Point normal, const TextExtent& e) {
-    std::vector<PathElement> path;
     auto corner = [&](double along, double across) {
-      path.push_back({path.empty() ? PathElement::MoveTo : PathElement::LineTo,
-                      start.x + dir.x * along + normal.x * across, start.y + dir.y * along + normal.y * across});
+      return Point{start.x + dir.x * along + normal.x * across, start.y + dir.y * along + normal.y * across};
     };
-    corner(0, -e.descent);
-    corner(e.width, -e.descent);
-    corner(e.width, e.ascent);
-    corner(0, e.ascent);
-    path.push_back({PathElement::Close});
-    Fill fill;
-    fill.color = dc_.bkColor;
-    out_.add(PathOp{std::move(path), false, 1, Pen{}, fill});
+    fillQuad(Outline({}), {corner(0, -e.descent), corner(e.width, -e.descent), corner(e.width, e.ascent), corner(0, e.ascent)},
+             dc_.bkColor);
   }
 
   static Affine Inverse(const Affine& a) {

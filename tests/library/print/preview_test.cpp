@@ -344,13 +344,8 @@ TEST_F(PreviewTest, DeveloperModeMovesTheReferenceRowAndColumnWithShiftArrows) {
 }
 
 TEST_F(PreviewTest, AMetafilePictureShowsOnThePreviewPage) {
-  // A red rectangle over the whole picture, a blue one over its left half.
-  rt::test::EmfWriter w;
-  w.add(38, {1, 5, 0, 0, 0}).add(37, {1});  // no pen
-  w.add(39, {2, 0, 0x0000FF, 0}).add(37, {2}).add(43, {0, 0, 1000, 1000});
-  w.add(39, {3, 0, 0xFF0000, 0}).add(37, {3}).add(43, {0, 0, 500, 1000});
   const std::string emf = folder_.filePath("logo.emf").toStdString();
-  rt::test::EmfWriter::Save(emf, w.bytes());
+  rt::test::EmfWriter::Save(emf, rt::test::HalfBluePicture());
   rt::gui::testing::RunScenario([&] {
     auto p = std::make_shared<kpcPrv3>(Value("PDF"));
     p->create();

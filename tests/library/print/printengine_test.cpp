@@ -217,15 +217,10 @@ TEST_F(EngineTest, ThePrintedPageHoldsTheTextOnTheGrid) {
 }
 
 TEST_F(EngineTest, AMetafilePictureIsStretchedOverItsRowsAndColumns) {
-  // A red rectangle over the whole picture, a blue one over its left half.
-  rt::test::EmfWriter w;
-  w.add(38, {1, 5, 0, 0, 0}).add(37, {1});                          // no pen
-  w.add(39, {2, 0, 0x0000FF, 0}).add(37, {2}).add(43, {0, 0, 1000, 1000});
-  w.add(39, {3, 0, 0xFF0000, 0}).add(37, {3}).add(43, {0, 0, 500, 1000});
   const std::string emf = folder_.filePath("logo.Emf").toStdString();
-  rt::test::EmfWriter::Save(emf, w.bytes());
+  rt::test::EmfWriter::Save(emf, rt::test::HalfBluePicture());
   const std::string damaged = folder_.filePath("cut.emf").toStdString();
-  rt::test::EmfWriter::Save(damaged, w.bytes().substr(0, 150));
+  rt::test::EmfWriter::Save(damaged, rt::test::HalfBluePicture().substr(0, 150));
 
   auto p = Engine();
   ASSERT_TRUE(p->startDoc(Value("emf")));

@@ -80,4 +80,14 @@ class EmfWriter {
   std::int32_t count_ = 0;
 };
 
+// A picture all red, its left half blue, drawn without outlines.
+inline std::string HalfBluePicture() {
+  constexpr std::uint32_t kCreatePen = 38, kSelectObject = 37, kCreateBrush = 39, kRectangle = 43;
+  EmfWriter w;
+  w.add(kCreatePen, {1, 5, 0, 0, 0}).add(kSelectObject, {1});
+  w.add(kCreateBrush, {2, 0, 0x0000FF, 0}).add(kSelectObject, {2}).add(kRectangle, {0, 0, 1000, 1000});
+  w.add(kCreateBrush, {3, 0, 0xFF0000, 0}).add(kSelectObject, {3}).add(kRectangle, {0, 0, 500, 1000});
+  return w.bytes();
+}
+
 }  // namespace rt::test
