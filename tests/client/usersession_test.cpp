@@ -10,8 +10,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QJsonArray>
 #include <array>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <QMenu>
 #include <QMenuBar>
@@ -34,8 +36,10 @@
 #include "client/importframe.h"
 #include "tests/client/importfolder.h"
 #include "tests/client/keyedfolder.h"
+#include "tests/client/lfracewriter.h"
 #include "tests/client/stockfixtures.h"
 #include "tests/library/popups/popupdriver.h"
+#include "tests/plugins/smtppeer.h"
 #include "tests/support/seams.h"
 #include "tests/runtime/gui/harness.h"
 
@@ -239,6 +243,34 @@ class UserSession : public testing::KeyedDataFolder {
     picture(main, stocks, "client_session_main_with_stocks.png");
     return stocks;
   }
+  // Makes the client's file from the main window's button, the password
+  // typed, and closes the viewer that shows it.
+  void MakeFileTyping(const kpcDlgPtr& main, const std::string& fin, const char* password) {
+    const QString viewer = QString::fromStdString("  File " + path("A" + fin + ".ADT"));
+    UserActs(
+        [&] {
+          EXPECT_TRUE(popups::testing::AwaitShownText(
+              " ", QString::fromStdString("Enter the Password Supplied by Trelvik for " + fin)));
+          popups::testing::TypeTextInto(" ", password);
+          popups::testing::TypeInto(" ", {{Qt::Key_Return}});
+          EXPECT_TRUE(popups::testing::AwaitFocusIn(viewer)) << "the file made is shown";
+          popups::testing::TypeInto(viewer, {{Qt::Key_Escape}});
+        },
+        [&] { Click(Button(main, "Create File to Send to Trelvik")); });
+  }
+  // The mail settings for the server at `port`, the trading service's
+  // addresses and the password file, where the program looks for them.
+  void MailSettings(int port) const {
+    const std::filesystem::path settings = path("settings/varnholt");
+    testing_support::WriteBytes(settings / "mail.conf", testing_support::MailSettingsText(port));
+    testing_support::WriteBytes(settings / "varnholt.conf",
+                                "trading_mailbox = box@trelvik.test\ncopy_recipient = copy@agents.test\n");
+    testing_support::WriteBytes(settings / "mail.password", std::string(testing_support::kSmtpPassword) + "\n",
+                                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ::setenv("VARNHOLT_PLUGIN_DIR", VH_PLUGIN_FOLDER, 1);
+    ::unsetenv("VARNHOLT_MAIL_CONFIG");
+    ::unsetenv("VARNHOLT_MAIL_PASSWORD");
+  }
   // File with the mouse, then Exit from the keyboard: the program ends there.
   static void ExitFromFileMenu(const kpcDlgPtr& main) {
     QPointer<QMenu> file = OpenMenu(main, "File");
@@ -343,16 +375,7 @@ TEST_F(UserSession, AFishServeReportComesInWhileTheStockWindowIsOpenAndIsThereAf
         },
         [&] { ChooseFromMenu(main, "Reports", "View Notes from Updates"); });
 
-    const QString viewer = QString::fromStdString("  File " + path("A1234567.ADT"));
-    UserActs(
-        [&] {
-          EXPECT_TRUE(popups::testing::AwaitShownText(" ", "Enter the Password Supplied by Trelvik for 1234567"));
-          popups::testing::TypeTextInto(" ", "Kahu-Pass 7");
-          popups::testing::TypeInto(" ", {{Qt::Key_Return}});
-          EXPECT_TRUE(popups::testing::AwaitFocusIn(viewer)) << "the file made is shown";
-          popups::testing::TypeInto(viewer, {{Qt::Key_Escape}});
-        },
-        [&] { Click(Button(main, "Create File to Send to Trelvik")); });
+    MakeFileTyping(main, "1234567", "Kahu-Pass 7");
     ExitFromFileMenu(main);
   });
   EXPECT_EQ(firstLines(), std::vector<std::string>{"Existing data in file"});
@@ -372,6 +395,84 @@ TEST_F(UserSession, AFishServeReportComesInWhileTheStockWindowIsOpenAndIsThereAf
     ASSERT_TRUE(rt::DbUseArea(Value(true), {}, path("A1234567.dbf"), Value("Figures"), Value(true), Value(true)));
     EXPECT_EQ(Records({1, 2, 3, 4, 5}), (std::vector<std::string>{"SNA1|1200|300|100|30", "HAK1|500|20|0|0"}))
         << "the report's figures over the typed ones: a smaller catch keeps the typed one";
+    readBack = true;
+  });
+  EXPECT_TRUE(readBack);
+}
+
+// A spreadsheet and then the Vorn system's LFRACE.DBF brought in from the File
+// menu (the Vorn run waits for the stock window the spreadsheet run opened),
+// the contract requested and the client's file mailed to the trading service
+// through the mail server, the program left and started again.
+TEST_F(UserSession, ASpreadsheetAndVornDataComeInAndTheFilesGoOutByMail) {
+  bool readBack = false;
+  testing::MakeStocks(folder());
+  rt::testing::FixClock(rt::Date::fromYmd(2008, 12, 13), "14:05:33");
+  std::filesystem::create_directory(path("received"));
+  testing_support::SmtpPeer server(path("received"));
+  ASSERT_NE(server.port(), 0);
+  MailSettings(server.port());
+  chosen = {file("quota sheet.csv", testing::SheetText("8765432", "SNA1,1000,300,50,900\r\nHAK1,400,50,0,400\r\n"))};
+  std::filesystem::create_directory(path("vorn"));
+  testing::WriteLfrace(path("vorn/LFRACE.DBF"), {"2008-10-01|8765432|SNA|1||A|100|T", "2008-10-01|8765432|SNA|1||C|40|T",
+                                        "2008-10-01|8765432|HAK|1||A|60|T"});
+  rt::gui::testing::RunScenario([&] {
+    kpcDlgPtr main = Start();
+    ASSERT_TRUE(main);
+    AddClient(main, "8765432", "Tui Trawling");
+
+    ChooseFromMenu(main, "File", "Get Data from Spreadsheet");
+    QPointer<QWidget> stocks = AwaitWindow("Stock/ACE/Catch Data Edit for");
+    ASSERT_FALSE(stocks.isNull()) << "the spreadsheet import opens the stock window";
+    picture(main, stocks, "client_session_after_spreadsheet.png");
+
+    UserActs(
+        [&] {
+          const QString prompt = "Enter Path to Vorn Folder eg ('C:\\VORN\\')";
+          EXPECT_TRUE(popups::testing::AwaitShownText(" ", prompt));
+          popups::testing::TypeInto(" ", {{Qt::Key_A, Qt::ControlModifier}});
+          popups::testing::TypeTextInto(" ", "vorn");  // the data folder is the current one
+          popups::testing::TypeInto(" ", {{Qt::Key_Return}});
+          EXPECT_FALSE(AwaitWindow("File Access Delay", true, UserWaits).isNull())
+              << "the import waits while the stock window holds the client's table";
+          TypeInto(stocks, {{Qt::Key_Escape}}, UserWaits);
+          EXPECT_TRUE(popups::testing::AwaitShownText(" ", "Data from Vorn - Completed"));
+        },
+        [&] { ChooseFromMenu(main, "File", "Get Data from Vorn"); });
+    QPointer<QWidget> again = AwaitWindow("Stock/ACE/Catch Data Edit for");
+    picture(main, again, "client_session_after_vorn.png");
+    TypeInto(again, {{Qt::Key_Escape}});
+    EXPECT_TRUE(AwaitWindow("Stock/ACE/Catch Data Edit for", false).isNull());
+
+    Click(Button(main, "Request Contract"));
+    PumpUntil([&] { return server.received().size() == 1; });
+
+    MakeFileTyping(main, "8765432", "Tui-Pass 3");
+    Click(Button(main, "eMail File(s) to Trelvik"));
+    PumpUntil([&] { return server.received().size() == 2; });
+    ExitFromFileMenu(main);
+  });
+  EXPECT_EQ(firstLines(), (std::vector<std::string>{"Existing data in file", "File was given to your email client to send.",
+                                                    "Files were given to your email client to send."}));
+  const auto mails = server.received();
+  ASSERT_EQ(mails.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    const QJsonArray files = mails[i]["attachments"].toArray();
+    ASSERT_EQ(files.size(), 1);
+    const QString name = files[0].toObject()["name"].toString();
+    EXPECT_EQ(name, i == 0 ? "F8765432.ERG" : "A8765432.ADT");
+    EXPECT_EQ(testing_support::FromHex(files[0].toObject()["data_hex"]), read(name.toStdString()));
+  }
+  EXPECT_EQ(read("F8765432.ERG"), "DHDR,VHCREG,1,13/12/2008,14:05:33,1.76\r\n"
+                                  "DDET,VHCREG,1,1,8765432,Tui Trawling,,,,,,,,,,,,,\r\nDFTR,VHCREG,1,1\r\n");
+  EXPECT_EQ(read("MAPILog.txt"), "\r\n13/12/2008 14:05:33\r\nFile was given to your email client to send.\r\n"
+                                 "\r\n13/12/2008 14:05:33\r\nFiles: " + path("A8765432.ADT") +
+                                 "\r\nFiles were given to your email client to send.\r\n");
+
+  boxes.clear();
+  Restart([&] {
+    ASSERT_TRUE(rt::DbUseArea(Value(true), {}, path("A8765432.dbf"), Value("Figures"), Value(true), Value(true)));
+    EXPECT_EQ(Records({1, 2, 3, 4, 5}), (std::vector<std::string>{"SNA1|100|40|10|100", "HAK1|60|0|0|60"}));
     readBack = true;
   });
   EXPECT_TRUE(readBack);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,6 +13,7 @@
 #include "runtime/table/tablefunctions.h"
 #include "tests/client/datafolder.h"
 #include "tests/client/importfolder.h"
+#include "tests/client/lfracewriter.h"
 #include "tests/client/tableholder.h"
 #include "tests/library/popups/popupdriver.h"
 #include "tests/runtime/gui/harness.h"
@@ -28,13 +28,7 @@ namespace {
 
 using rt::Value;
 
-// Writes `file` with the independent writer; each row is
-// "YYYY-MM-DD|F_FINQRN|S_CODE|BASEAREA|S_AREA|Q_TRANS|Q_KILOS|AINSEASON".
-void WriteLfrace(const std::string& file, const std::vector<std::string>& rows) {
-  std::string command = "/usr/bin/python3 -W ignore " VARNHOLT_LFRACE_SCRIPT " '" + file + "'";
-  for (const auto& row : rows) command += " '" + row + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
+using testing::WriteLfrace;
 
 TEST(VornFolder, TrailingBlanksGoAndABackslashEndsIt) {
   const struct {
