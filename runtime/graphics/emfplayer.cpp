@@ -151,12 +151,16 @@ std::optional<Object> StockObject(std::uint32_t index) {
   }
 }
 
-// A UTF-16 text as Windows-1252.
+// A UTF-16 text as Windows-1252, a byte for each unit ("?" where it has none).
 std::string FromUtf16(const Bytes& b, std::size_t at, std::size_t count) {
-  std::u16string units;
-  for (std::size_t i = 0; i < count; ++i) units.push_back(static_cast<char16_t>(b.u16(at + 2 * i)));
-  while (!units.empty() && units.back() == 0) units.pop_back();
-  return rt::FromUtf8(QString::fromStdU16String(units).toStdString());
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    const char16_t unit = static_cast<char16_t>(b.u16(at + 2 * i));
+    const std::string byte = unit < 0x80 ? std::string(1, static_cast<char>(unit))
+                                         : rt::FromUtf8(QString(QChar(unit)).toStdString());
+    text += byte.size() == 1 ? byte : "?";
+  }
+  return text;
 }
 
 std::string_view View(const Bytes& b) { return {reinterpret_cast<const char*>(b.data()), b.size()}; }
@@ -327,7 +331,7 @@ class Player {
     font.italic = b.u8(32) != 0;
     font.underline = b.u8(33) != 0;
     const std::string face = FromUtf16(b, 40, 32);
-    if (!face.empty()) font.face = face.substr(0, face.find('\0'));
+    if (face[0] != '\0') font.face = face.substr(0, face.find('\0'));
     objects_[b.u32(8)] = font;
   }
 
@@ -522,44 +526,73 @@ class Player {
   }
 
   // {bounds, graphics mode, x scale, y scale, reference, count, string
-  // offset, options, rectangle, dx offset}; the string UTF-16 or single-byte.
+  // offset, options, rectangle, advances offset}; the string UTF-16 or
+  // single-byte; an advance for each character (with a vertical one after
+  // it under the option PDY), or none.
   void extTextOut(const Bytes& b, bool wide) {
-    constexpr std::size_t kReference = 36, kCount = 44, kOffset = 48, kOptions = 52, kRect = 56;
-    const std::uint32_t count = b.u32(kCount), offset = b.u32(kOffset);
-    if (b.u32(kOptions) & kTextOptionOpaque) fillRect(pointL(b, kRect), pointL(b, kRect + 8), dc_.bkColor);
+    constexpr std::size_t kReference = 36, kCount = 44, kOffset = 48, kOptions = 52, kRect = 56, kAdvances = 72;
+    constexpr std::uint32_t kOptionPdy = 0x2000;
+    const std::uint32_t count = b.u32(kCount), offset = b.u32(kOffset), options = b.u32(kOptions);
+    if (options & kTextOptionOpaque) fillRect(pointL(b, kRect), pointL(b, kRect + 8), dc_.bkColor);
     if (count == 0 || !b.holds(offset, count, wide ? 2 : 1)) return;
     const std::string text = wide ? FromUtf16(b, offset, count) : std::string(View(b.slice(offset, count)));
+    std::vector<double> advances;
+    const std::uint32_t advancesAt = b.u32(kAdvances), step = options & kOptionPdy ? 8 : 4;
+    if (advancesAt != 0 && b.holds(advancesAt, count, step)) {
+      for (std::uint32_t i = 0; i < count; ++i) advances.push_back(b.i32(advancesAt + std::size_t{i} * step));
+    }
     const Point reference = dc_.textAlign & kTextAlignUpdateCp ? dc_.current : pointL(b, kReference);
-    const Point end = placeText(text, reference);
+    const Point end = placeText(text, advances, reference);
     if (dc_.textAlign & kTextAlignUpdateCp) dc_.current = end;
   }
 
-  // Draws `text` at the logical `reference` as the text alignment says;
-  // returns the logical point where the next text would start.
-  Point placeText(const std::string& text, Point reference) {
-    const Affine t = transform();
-    // The em from the font height; a cell height holds the leading too.
+  // The current font at its size under `t`: the em from the font height; a
+  // cell height holds the leading too.
+  FontAttributes scaledFont(const Affine& t) const {
+    if (dc_.font.height == 0) return fontAttributes(12 * kPageUnitsPerPoint);
     const Point up = t.mapVector({0, std::abs(dc_.font.height)});
     double em = std::hypot(up.x, up.y);
     if (dc_.font.height > 0) {
       const TextExtent cell = MeasureText(fontAttributes(100 * kPageUnitsPerPoint), "");
       if (cell.ascent + cell.descent > 0) em *= 100 * kPageUnitsPerPoint / (cell.ascent + cell.descent);
     }
-    if (dc_.font.height == 0) em = 12 * kPageUnitsPerPoint;
-    const FontAttributes font = fontAttributes(em);
-    const TextExtent extent = MeasureText(font, text);
+    return fontAttributes(em);
+  }
+
+  // Draws `text` at the logical `reference` as the text alignment says, each
+  // character `advances` (logical units) after the one before when given;
+  // returns the logical point where the next text would start.
+  Point placeText(const std::string& text, const std::vector<double>& advances, Point reference) {
+    const Affine t = transform();
+    const FontAttributes font = scaledFont(t);
     // The baseline runs along the mapped x axis turned by the escapement;
     // up is a quarter turn further. Text stays upright whichever way y runs.
     const Point axis = t.mapVector({1, 0});
     const double angle = std::atan2(axis.y, axis.x) + dc_.font.escapement * std::numbers::pi / 1800;
     const Point dir{std::cos(angle), std::sin(angle)}, normal{-dir.y, dir.x};
+    TextExtent extent = MeasureText(font, text);
+    std::vector<double> offsets;  // of each character along the baseline, target units
+    if (!advances.empty()) {
+      extent.width = 0;
+      for (const double advance : advances) {
+        offsets.push_back(extent.width);
+        extent.width += advance * std::hypot(axis.x, axis.y);
+      }
+    }
     const Point anchor = t.map(reference);
     const std::uint32_t horizontal = dc_.textAlign & 6, vertical = dc_.textAlign & 24;
     const double shift = horizontal == 6 ? -extent.width / 2 : horizontal == 2 ? -extent.width : 0;
     const double rise = vertical == 24 ? 0 : vertical == 8 ? extent.descent : -extent.ascent;
     const Point start{anchor.x + dir.x * shift + normal.x * rise, anchor.y + dir.y * shift + normal.y * rise};
     if (dc_.bkMode == kOpaque) textBackground(start, dir, normal, extent);
-    out_.add(TextOp{start.x, start.y, text, font, dir.x, dir.y, dc_.textColor, kMixOverpaint});
+    if (offsets.empty()) {
+      out_.add(TextOp{start.x, start.y, text, font, dir.x, dir.y, dc_.textColor, kMixOverpaint});
+    }
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+      if (text[i] == ' ') continue;
+      out_.add(TextOp{start.x + dir.x * offsets[i], start.y + dir.y * offsets[i], text.substr(i, 1), font, dir.x,
+                      dir.y, dc_.textColor, kMixOverpaint});
+    }
     // The current position moves by the width for left-aligned text, back
     // to the left end for right-aligned text, and stays for centred text.
     const Affine inverse = Inverse(t);

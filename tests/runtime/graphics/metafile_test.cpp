@@ -43,10 +43,14 @@ Payload Font(std::int32_t height, std::int32_t escapement = 0, std::int32_t weig
   return font;
 }
 
-// ExtTextOutW of `text` at (x, y).
-Payload TextAt(std::int32_t x, std::int32_t y, const std::string& text) {
-  Payload out({0, 0, 0, 0, 1, 0, 0, x, y, static_cast<std::int32_t>(text.size()), 76, 0, 0, 0, 0, 0, 0});
-  return out.utf16(text, text.size());
+// ExtTextOutW of `text` at (x, y), with an advance for each character or none.
+Payload TextAt(std::int32_t x, std::int32_t y, const std::string& text, const std::vector<std::int32_t>& advances = {}) {
+  const std::int32_t n = static_cast<std::int32_t>(text.size());
+  const std::int32_t advancesAt = advances.empty() ? 0 : 76 + (2 * n + 3) / 4 * 4;
+  Payload out({0, 0, 0, 0, 1, 0, 0, x, y, n, 76, 0, 0, 0, 0, 0, advancesAt});
+  out.utf16(text, text.size() + (advances.empty() ? 0 : text.size() % 2));
+  for (std::int32_t a : advances) out.i32(a);
+  return out;
 }
 Payload Rect(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) { return {l, t, r, b}; }
 
@@ -260,8 +264,12 @@ TEST_F(MetaFileTest, TextIsDrawnBelowItsReferencePointInItsColourAndFont) {
   w.add(kExtCreateFontIndirectW, Font(100, 0, 700)).add(kSelectObject, {1});  // 10 mm em, bold
   w.add(kSetTextColor, {kBlue}).add(kSetBkMode, {1});
   w.add(kExtTextOutW, TextAt(100, 200, "HHHH"));
+  w.add(kExtTextOutW, TextAt(100, 600, "HH", {600, 0}));  // the second H 60 mm further
   const QImage image = Draw(w.bytes(), "text");
-  const QRect ink = Ink(image);
+  const QRect spaced = Ink(image.copy(0, 100, 200, 100));
+  EXPECT_NEAR(spaced.left(), 21, 2);
+  EXPECT_GT(spaced.right(), 140);
+  const QRect ink = Ink(image.copy(0, 0, 200, 100));
   ASSERT_FALSE(ink.isEmpty());
   // Left-top aligned: capitals start a little below y 40 and right of x 20.
   EXPECT_NEAR(ink.left(), 21, 2);
