@@ -197,7 +197,7 @@ class Player {
       case kMoveToEx: moveTo(pointL(b, 8)); break;
       case kLineTo: lineTo(pointL(b, 8)); break;
       case kRectangle: roundedBox(b, 0, 0); break;
-      case kRoundRect: roundedBox(b, b.i32(24) / 2.0, b.i32(28) / 2.0); break;
+      case kRoundRect: roundedBox(b, std::abs(b.i32(24) / 2.0), std::abs(b.i32(28) / 2.0)); break;
       case kEllipse: roundedBox(b, -1, -1); break;
       case kPolyline: case kPolyline16: polyline(b, r.type == kPolyline ? 8 : 4, false, false); break;
       case kPolygon: case kPolygon16: polyline(b, r.type == kPolygon ? 8 : 4, true, false); break;
@@ -409,8 +409,8 @@ class Player {
   void roundedBox(const Bytes& b, double rx, double ry) {
     const Point a = pointL(b, 8), c = pointL(b, 16);
     const double l = std::min(a.x, c.x), r = std::max(a.x, c.x), t = std::min(a.y, c.y), bo = std::max(a.y, c.y);
-    rx = rx < 0 ? (r - l) / 2 : std::min(std::abs(rx), (r - l) / 2);
-    ry = ry < 0 ? (bo - t) / 2 : std::min(std::abs(ry), (bo - t) / 2);
+    rx = rx < 0 ? (r - l) / 2 : std::min(rx, (r - l) / 2);
+    ry = ry < 0 ? (bo - t) / 2 : std::min(ry, (bo - t) / 2);
     const bool round = rx > 0 && ry > 0;
     const double kx = rx * kKappa, ky = ry * kKappa;
     Outline figure = outline();
