@@ -64,6 +64,15 @@ std::string Dib24() {
   return info.bytes() + bits.bytes();
 }
 
+// The same picture as a top-down 32-bit bitmap, the fourth byte unused.
+std::string Dib32TopDown() {
+  Payload info({40, 2, -2});
+  info.i16(1).i16(32).i32(0).i32(16).i32(0).i32(0).i32(0).i32(0);
+  Payload bits;
+  for (std::uint32_t bgrx : {0x00FF0000u, 0x00FFFFFFu, 0x000000FFu, 0x0000FF00u}) bits.i32(static_cast<std::int32_t>(bgrx));
+  return info.bytes() + bits.bytes();
+}
+
 class MetaFileTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { test::EnsureGuiApp(); }
@@ -364,14 +373,14 @@ TEST_F(MetaFileTest, BitmapsFillTheirRectangleTheRightWayUp) {
   w.add(kStretchDiBits, stretch.raw(dib));
   Payload blt({0, 0, 0, 0, 600, 600, 200, 200, static_cast<std::int32_t>(0x00CC0020), 0, 0});
   blt.f32(1).f32(0).f32(0).f32(1).f32(0).f32(0).i32(0).i32(0).i32(100).i32(40).i32(140).i32(16);
-  w.add(kBitBlt, blt.raw(dib));
+  w.add(kBitBlt, blt.raw(Dib32TopDown()));
   const QImage image = Draw(w.bytes(), "bitmaps");
   // The first: 80 x 80 pixels from (20, 20), red top left, blue bottom left.
   EXPECT_TRUE(Near(image.pixel(30, 30), qRgb(255, 0, 0)));
   EXPECT_TRUE(Near(image.pixel(90, 30), qRgb(255, 255, 255)));
   EXPECT_TRUE(Near(image.pixel(30, 90), qRgb(0, 0, 255)));
   EXPECT_TRUE(Near(image.pixel(90, 90), qRgb(0, 255, 0)));
-  // The second fills 40 x 40 pixels from (120, 120).
+  // The second, top row first, fills 40 x 40 pixels from (120, 120).
   EXPECT_TRUE(Near(image.pixel(125, 125), qRgb(255, 0, 0)));
   EXPECT_TRUE(Near(image.pixel(155, 155), qRgb(0, 255, 0)));
   EXPECT_EQ(Ink(image), QRect(QPoint(20, 20), QPoint(159, 159)));
