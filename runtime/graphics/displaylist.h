@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -106,9 +107,11 @@ struct PathOp {
 
 class DisplayList;
 
-// A retained segment replayed inside another list under its transform.
+// A retained segment replayed inside another list under its transform;
+// with a clip, only what falls inside that page rectangle shows.
 struct SegmentOp {
   std::shared_ptr<const DisplayList> segment;
+  std::optional<Rect> clip;
 };
 
 using Op = std::variant<TextOp, LineOp, BoxOp, PathOp, ImageOp, SegmentOp>;

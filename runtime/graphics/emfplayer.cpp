@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -27,11 +28,11 @@ enum : std::uint32_t {
   kPolyBezier = 2, kPolygon = 3, kPolyline = 4, kPolyBezierTo = 5, kPolylineTo = 6, kPolyPolyline = 7,
   kPolyPolygon = 8, kSetWindowExtEx = 9, kSetWindowOrgEx = 10, kSetViewportExtEx = 11, kSetViewportOrgEx = 12,
   kSetMapMode = 17, kSetBkMode = 18, kSetPolyFillMode = 19, kSetTextAlign = 22, kSetTextColor = 24,
-  kSetBkColor = 25, kMoveToEx = 27, kSaveDc = 33, kRestoreDc = 34, kSetWorldTransform = 35,
+  kSetBkColor = 25, kMoveToEx = 27, kIntersectClipRect = 30, kSaveDc = 33, kRestoreDc = 34, kSetWorldTransform = 35,
   kModifyWorldTransform = 36, kSelectObject = 37, kCreatePen = 38, kCreateBrushIndirect = 39, kDeleteObject = 40,
   kEllipse = 42, kRectangle = 43, kRoundRect = 44, kLineTo = 54, kBeginPath = 59, kEndPath = 60,
   kCloseFigure = 61, kFillPath = 62, kStrokeAndFillPath = 63, kStrokePath = 64, kSelectClipPath = 67,
-  kAbortPath = 68, kBitBlt = 76, kStretchBlt = 77, kStretchDiBits = 81, kExtCreateFontIndirectW = 82,
+  kAbortPath = 68, kExtSelectClipRgn = 75, kBitBlt = 76, kStretchBlt = 77, kStretchDiBits = 81, kExtCreateFontIndirectW = 82,
   kExtTextOutA = 83, kExtTextOutW = 84, kPolyBezier16 = 85, kPolygon16 = 86, kPolyline16 = 87,
   kPolyBezierTo16 = 88, kPolylineTo16 = 89, kPolyPolyline16 = 90, kPolyPolygon16 = 91, kExtCreatePen = 95,
 };
@@ -133,6 +134,7 @@ struct DcState {
   std::uint32_t textAlign = 0;
   int polyFillMode = 1;
   Point current;
+  std::optional<Rect> clip;  // target units; none: everything shows
 };
 
 std::optional<Object> StockObject(std::uint32_t index) {
@@ -164,6 +166,16 @@ std::string FromUtf16(const Bytes& b, std::size_t at, std::size_t count) {
 }
 
 std::string_view View(const Bytes& b) { return {reinterpret_cast<const char*>(b.data()), b.size()}; }
+
+// The box around the rectangle from `a` to `b` mapped by `t`.
+Rect BoundingBox(const Affine& t, Point a, Point b) {
+  Rect box{1e300, 1e300, -1e300, -1e300};
+  for (const Point p : {a, Point{b.x, a.y}, b, Point{a.x, b.y}}) {
+    const Point m = t.map(p);
+    box = {std::min(box.x1, m.x), std::min(box.y1, m.y), std::max(box.x2, m.x), std::max(box.y2, m.y)};
+  }
+  return box;
+}
 
 class Player {
  public:
@@ -216,6 +228,8 @@ class Player {
       case kExtTextOutW: case kExtTextOutA: extTextOut(b, r.type == kExtTextOutW); break;
       case kStretchDiBits: stretchDiBits(b); break;
       case kBitBlt: case kStretchBlt: bitBlt(b, r.type == kStretchBlt); break;
+      case kIntersectClipRect: intersectClip(BoundingBox(transform(), pointL(b, 8), pointL(b, 16))); break;
+      case kExtSelectClipRgn: selectClipRegion(b); break;
       default: break;  // not drawn here
     }
   }
@@ -367,7 +381,7 @@ class Player {
   void draw(std::vector<PathElement> path, int mode) {
     if (mode == 0 || path.empty()) return;
     PathOp op{std::move(path), dc_.polyFillMode == kWinding, mode, currentPen(), currentFill()};
-    out_.add(std::move(op));
+    put(std::move(op));
   }
 
   Pen currentPen() const {
@@ -506,7 +520,7 @@ class Player {
     figure.moveTo(corners[0]).lineTo(corners[1]).lineTo(corners[2]).lineTo(corners[3]).close();
     Fill fill;
     fill.color = color;
-    out_.add(PathOp{figure.take(), false, 1, Pen{}, fill});
+    put(PathOp{figure.take(), false, 1, Pen{}, fill});
   }
 
   // Fills the logical rectangle from `a` to `b`.
@@ -586,11 +600,11 @@ class Player {
     const Point start{anchor.x + dir.x * shift + normal.x * rise, anchor.y + dir.y * shift + normal.y * rise};
     if (dc_.bkMode == kOpaque) textBackground(start, dir, normal, extent);
     if (offsets.empty()) {
-      out_.add(TextOp{start.x, start.y, text, font, dir.x, dir.y, dc_.textColor, kMixOverpaint});
+      put(TextOp{start.x, start.y, text, font, dir.x, dir.y, dc_.textColor, kMixOverpaint});
     }
     for (std::size_t i = 0; i < offsets.size(); ++i) {
       if (text[i] == ' ') continue;
-      out_.add(TextOp{start.x + dir.x * offsets[i], start.y + dir.y * offsets[i], text.substr(i, 1), font, dir.x,
+      put(TextOp{start.x + dir.x * offsets[i], start.y + dir.y * offsets[i], text.substr(i, 1), font, dir.x,
                       dir.y, dc_.textColor, kMixOverpaint});
     }
     // The current position moves by the width for left-aligned text, back
@@ -617,6 +631,50 @@ class Player {
     return {linear.m11, linear.m12, linear.m21, linear.m22, -d.x, -d.y};
   }
 
+  // --- Clipping: rectangles only ---
+
+  // Adds `op` to the drawing, inside the clip in force.
+  void put(Op op) {
+    if (!dc_.clip) {
+      out_.add(std::move(op));
+      return;
+    }
+    // Drawing under one clip shares a clipped segment.
+    if (!clipped_ || clippedBy_ != *dc_.clip) {
+      clipped_ = std::make_shared<DisplayList>(out_.pageWidth(), out_.pageHeight());
+      clippedBy_ = *dc_.clip;
+      out_.add(SegmentOp{clipped_, clippedBy_});
+    }
+    clipped_->add(std::move(op));
+  }
+
+  void intersectClip(const Rect& r) {
+    if (dc_.clip) {
+      const Rect& c = *dc_.clip;
+      // Rectangles that miss each other leave an empty clip.
+      const double x1 = std::max(c.x1, r.x1), y1 = std::max(c.y1, r.y1);
+      dc_.clip = Rect{x1, y1, std::max(x1, std::min(c.x2, r.x2)), std::max(y1, std::min(c.y2, r.y2))};
+    } else {
+      dc_.clip = r;
+    }
+  }
+
+  // {region size, mode, region: header {size, type, rectangle count, size,
+  // bounds}, rectangles}, in reference device pixels. A region of one
+  // rectangle replaces or narrows the clip; copying no region ends it.
+  void selectClipRegion(const Bytes& b) {
+    constexpr std::uint32_t kAnd = 1, kCopy = 5;
+    const std::uint32_t size = b.u32(8), mode = b.u32(12);
+    if (mode == kCopy && size == 0) {
+      dc_.clip.reset();
+      return;
+    }
+    if (size < 48 || !b.holds(48, 16) || b.u32(24) != 1 || (mode != kCopy && mode != kAnd)) return;
+    const Rect region = BoundingBox(toTarget_, pointL(b, 48), pointL(b, 56));
+    if (mode == kCopy) dc_.clip.reset();
+    intersectClip(region);
+  }
+
   // --- Bitmaps ---
 
   // The bitmap at {info offset, info size, bits offset, bits size} from `at`.
@@ -631,20 +689,14 @@ class Player {
   // `source` (pixels, origin top-left) picks its part.
   void drawImage(const Image& image, Point dest, Point size, Rect source) {
     if (image.isNull() || size.x == 0 || size.y == 0) return;
-    const Affine t = transform();
-    Rect target{1e300, 1e300, -1e300, -1e300};
-    for (const Point p : {dest, Point{dest.x + size.x, dest.y}, Point{dest.x, dest.y + size.y},
-                          Point{dest.x + size.x, dest.y + size.y}}) {
-      const Point m = t.map(p);
-      target = {std::min(target.x1, m.x), std::min(target.y1, m.y), std::max(target.x2, m.x), std::max(target.y2, m.y)};
-    }
+    const Rect target = BoundingBox(transform(), dest, {dest.x + size.x, dest.y + size.y});
     // Into the image's own frame (origin lower-left), kept inside it.
     const double w = image.width(), h = image.height();
     Rect part{std::clamp(source.x1, 0.0, w), std::clamp(h - source.y2, 0.0, h), std::clamp(source.x2, 0.0, w),
               std::clamp(h - source.y1, 0.0, h)};
     if (part.x2 <= part.x1 || part.y2 <= part.y1) return;
     if (part == Rect{0, 0, w, h}) part = {};
-    out_.add(ImageOp{target, image, part});
+    put(ImageOp{target, image, part});
   }
 
   // {bounds, x, y, source x, y, width, height, bitmap at 48, usage, raster
@@ -684,6 +736,8 @@ class Player {
   std::map<std::uint32_t, Object> objects_;
   bool bracket_ = false;                // between BeginPath and EndPath
   std::vector<PathElement> path_;       // the path being built or ended
+  std::shared_ptr<DisplayList> clipped_;  // the last clipped segment, by clippedBy_
+  Rect clippedBy_;
 };
 
 }  // namespace

@@ -4,8 +4,9 @@
 // brushes, path brackets, text in the metafile's fonts, and bitmaps
 // (device-independent, copied unchanged). The device context follows the
 // mapping modes, window and viewport, world transform, SaveDC and
-// RestoreDC. Clipping, palettes, pattern brushes and raster operations
-// other than copying are not drawn; unknown records are skipped.
+// RestoreDC; clipping by rectangles. Clipping by other shapes, palettes,
+// pattern brushes and raster operations other than copying are not drawn;
+// unknown records are skipped.
 #pragma once
 
 #include "runtime/graphics/displaylist.h"

@@ -182,7 +182,19 @@ class Renderer {
   }
 
   void drawOp(const SegmentOp& op) {
-    if (op.segment) draw(*op.segment);
+    if (!op.segment) return;
+    if (!op.clip) {
+      draw(*op.segment);
+      return;
+    }
+    const Rect& c = *op.clip;
+    const auto font = font_;
+    painter_.save();
+    painter_.setTransform(page_);
+    painter_.setClipRect(QRectF(QPointF(c.x1, c.y1), QPointF(c.x2, c.y2)).normalized(), Qt::IntersectClip);
+    draw(*op.segment);
+    painter_.restore();
+    font_ = font;  // restore() brought the painter's font back
   }
 
   QPainter& painter_;

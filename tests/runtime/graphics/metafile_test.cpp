@@ -22,10 +22,10 @@ using test::Payload;
 enum Type : std::uint32_t {
   kPolyBezier16 = 85, kPolygon16 = 86, kPolyPolygon16 = 91, kPolyline = 4, kSetWindowExtEx = 9,
   kSetWindowOrgEx = 10, kSetViewportExtEx = 11, kSetViewportOrgEx = 12, kSetMapMode = 17, kSetBkMode = 18,
-  kSetPolyFillMode = 19, kSetTextAlign = 22, kSetTextColor = 24, kMoveToEx = 27, kSaveDc = 33, kRestoreDc = 34,
+  kSetPolyFillMode = 19, kSetTextAlign = 22, kSetTextColor = 24, kMoveToEx = 27, kIntersectClipRect = 30, kSaveDc = 33, kRestoreDc = 34,
   kSetWorldTransform = 35, kModifyWorldTransform = 36, kSelectObject = 37, kCreatePen = 38,
   kCreateBrushIndirect = 39, kDeleteObject = 40, kEllipse = 42, kRectangle = 43, kRoundRect = 44, kLineTo = 54,
-  kBeginPath = 59, kEndPath = 60, kCloseFigure = 61, kFillPath = 62, kBitBlt = 76,
+  kBeginPath = 59, kEndPath = 60, kCloseFigure = 61, kFillPath = 62, kExtSelectClipRgn = 75, kBitBlt = 76,
   kStretchDiBits = 81, kExtCreateFontIndirectW = 82, kExtTextOutW = 84, kExtCreatePen = 95,
 };
 constexpr std::int32_t kStock = static_cast<std::int32_t>(0x80000000);
@@ -336,6 +336,34 @@ TEST_F(MetaFileTest, APathBracketIsFilledOrOutlinedAsAWhole) {
   ExpectNear(Ink(filled), QRect(QPoint(20, 20), QPoint(179, 99)));
 }
 
+TEST_F(MetaFileTest, RectangleClipsHideWhatFallsOutside) {
+  EmfWriter w;
+  w.add(kSelectObject, {kNullPen}).add(kCreateBrushIndirect, Brush(1, kRed)).add(kSelectObject, {1});
+  w.add(kSaveDc, {}).add(kIntersectClipRect, Rect(100, 100, 300, 300)).add(kIntersectClipRect, Rect(200, 0, 1000, 1000));
+  w.add(kRectangle, Rect(0, 0, 1000, 1000));  // shows 200..300 x 100..300
+  w.add(kRestoreDc, {-1});
+  w.add(kRectangle, Rect(0, 900, 100, 1000));  // unclipped again
+  Payload region({48, 5, 32, 1, 1, 16, 600, 0, 800, 200, 600, 0, 800, 200});
+  w.add(kExtSelectClipRgn, region).add(kRectangle, Rect(400, 0, 1000, 1000));  // shows 600..800 x 0..200
+  w.add(kExtSelectClipRgn, {0, 5}).add(kRectangle, Rect(900, 900, 1000, 1000));  // clip ended
+  const QImage image = Draw(w.bytes(), "clip");
+  auto red = [&](int x1, int y1, int x2, int y2) {
+    QRect ink;
+    for (int y = y1; y < y2; ++y) {
+      for (int x = x1; x < x2; ++x) {
+        if (image.pixel(x, y) != qRgb(255, 255, 255)) ink |= QRect(x, y, 1, 1);
+      }
+    }
+    return ink;
+  };
+  ExpectNear(red(0, 0, 100, 100), QRect(QPoint(40, 20), QPoint(59, 59)));
+  ExpectNear(red(0, 150, 50, 200), QRect(QPoint(0, 180), QPoint(19, 199)));
+  ExpectNear(red(100, 0, 200, 100), QRect(QPoint(120, 0), QPoint(159, 39)));
+  ExpectNear(red(170, 170, 200, 200), QRect(QPoint(180, 180), QPoint(199, 199)));
+  EXPECT_EQ(Ink(image), QRect(QPoint(0, 0), QPoint(199, 199)));
+  EXPECT_EQ(image.pixel(100, 100), qRgb(255, 255, 255));
+}
+
 // Every record kind the player knows, then cut and overwritten at many
 // places: whatever loads draws without a crash.
 TEST_F(MetaFileTest, DamagedRecordContentsDrawWithoutFault) {
@@ -350,7 +378,9 @@ TEST_F(MetaFileTest, DamagedRecordContentsDrawWithoutFault) {
   w.add(kExtCreateFontIndirectW, Font(60, 450)).add(kSelectObject, {1}).add(kExtTextOutW, TextAt(300, 300, "Text"));
   Payload stretch({0, 0, 0, 0, 100, 100, 0, 0, 2, 2, 80, 40, 120, 16, 0, static_cast<std::int32_t>(0x00CC0020), 400, 400});
   w.add(kStretchDiBits, stretch.raw(Dib24()));
-  w.add(kSaveDc, {}).add(kRestoreDc, {-1}).add(kRoundRect, {100, 100, 900, 900, 200, 200});
+  w.add(kSaveDc, {}).add(kIntersectClipRect, Rect(100, 100, 800, 800)).add(kRestoreDc, {-1});
+  w.add(kExtSelectClipRgn, {48, 5, 32, 1, 1, 16, 0, 0, 900, 900, 0, 0, 900, 900});
+  w.add(kRoundRect, {100, 100, 900, 900, 200, 200});
   const std::string good = w.bytes();
   int loaded = 0;
   for (std::size_t at = 88; at < good.size(); at += 4) {
