@@ -16,10 +16,10 @@
 #include "library/util/prompts.h"
 #include "runtime/core/array.h"
 #include "runtime/gui/bridge/qtcall.h"
-#include "library/popups/printerlists.h"
 #include "runtime/core/thread.h"
 #include "runtime/print/printers.h"
 #include "runtime/table/tablefunctions.h"
+#include "tests/client/onlypdf.h"
 #include "tests/runtime/gui/harness.h"
 #include "tests/runtime/print/pdfprobe.h"
 
@@ -227,21 +227,7 @@ TEST_F(AceReportTest, SixtyStocksBreakAfterFortyFourRowsWithTheHeaderAgain) {
   EXPECT_NEAR(Find(second, "STK045")->bottom, Find(first, "STK001")->bottom, 1);
 }
 
-// The machine's printers as the popups see them: the PDF printer alone,
-// and the default.
-class OnlyPdf {
- public:
-  OnlyPdf() {
-    popups::PrinterDevice device = popups::CurrentPrinterDevice();
-    device.printers = [] { return std::vector<std::string>{"PDF"}; };
-    device.openDefault = [] { return std::string("PDF"); };
-    before_ = popups::SetPrinterDevice(device);
-  }
-  ~OnlyPdf() { popups::SetPrinterDevice(before_); }
-
- private:
-  popups::PrinterDevice before_;
-};
+using client::testing::OnlyPdf;
 
 // The visible top-level window titled `title`, or null.
 QWidget* Shown(const QString& title) {

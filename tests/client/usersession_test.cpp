@@ -32,16 +32,19 @@
 #include "runtime/core/text.h"
 #include "runtime/core/thread.h"
 #include "runtime/gui/bridge/qtcall.h"
+#include "runtime/print/printers.h"
 #include "runtime/table/tablefunctions.h"
 #include "client/importframe.h"
 #include "tests/client/importfolder.h"
 #include "tests/client/keyedfolder.h"
 #include "tests/client/lfracewriter.h"
+#include "tests/client/onlypdf.h"
 #include "tests/client/stockfixtures.h"
 #include "tests/library/popups/popupdriver.h"
 #include "tests/plugins/smtppeer.h"
 #include "tests/support/seams.h"
 #include "tests/runtime/gui/harness.h"
+#include "tests/runtime/print/pdfprobe.h"
 
 namespace client {
 namespace {
@@ -196,9 +199,12 @@ class UserSession : public testing::KeyedDataFolder {
     RegisterProgramProcedures();
     RegisterProgramResources(VARNHOLT_RESOURCES);
     previousChooser_ = SetImportFileChooser([this](const std::string&) { return chosen; });
+    std::filesystem::create_directory(path("printed"));
+    rt::print::SetPdfFolder(path("printed"));
   }
   void TearDown() override {
     rt::testing::ClearSeams();
+    rt::print::SetPdfFolder("");
     SetImportFileChooser(previousChooser_);
     KeyedDataFolder::TearDown();
   }
@@ -206,6 +212,12 @@ class UserSession : public testing::KeyedDataFolder {
   std::string file(const std::string& name, const std::string& text) const {
     std::ofstream(path(name), std::ios::binary) << text;
     return path(name);
+  }
+  // The PDF file the PDF printer wrote, or "" before there is one.
+  std::string Printed() const {
+    for (const auto& entry : std::filesystem::directory_iterator(path("printed")))
+      if (entry.path().extension() == ".pdf") return entry.path().string();
+    return {};
   }
   std::string read(const std::string& name) const { return libtest::ReadAll(path(name)); }
   // The program's start procedures on the folder, up to its main window.
@@ -290,9 +302,11 @@ class UserSession : public testing::KeyedDataFolder {
       main->destroy();
     });
   }
-  // The main window with `over` drawn where it stands, into the build folder.
+  // The main window with `over` drawn where it stands (without a main
+  // window: `over` alone), into the build folder.
   void picture(const kpcDlgPtr& main, const QPointer<QWidget>& over, const char* name) {
     EXPECT_TRUE(CallOnQt([&] {
+      if (!main) return !over.isNull() && over->grab().save(pictures_.absoluteFilePath(name));
       QWidget* base = main->widget();
       QPixmap shot = base->grab();
       if (!over.isNull()) {
@@ -345,6 +359,7 @@ TEST_F(UserSession, AFishServeReportComesInWhileTheStockWindowIsOpenAndIsThereAf
   bool readBack = false;
   testing::MakeStocks(folder());
   rt::testing::FixClock(rt::Date::fromYmd(2008, 12, 13), "14:05:33");
+  testing::OnlyPdf printers;
   chosen = {file("ace register.csv", testing::FishServeText("1234567", "SNA1,1 Oct 2008,30,1200,250\r\n"
                                                                          "HAK1,1 Oct 2008,0,500,20\r\n"))};
   rt::gui::testing::RunScenario([&] {
@@ -370,12 +385,29 @@ TEST_F(UserSession, AFishServeReportComesInWhileTheStockWindowIsOpenAndIsThereAf
     UserActs(
         [&] {
           EXPECT_TRUE(popups::testing::AwaitFocusIn("  File UpdNotes.txt")) << "the notes are shown";
-          picture(main, AwaitWindow("File UpdNotes.txt", true, UserWaits), "client_session_notes.png");
+          picture(nullptr, AwaitWindow("File UpdNotes.txt", true, UserWaits), "client_session_notes.png");
           popups::testing::TypeInto("  File UpdNotes.txt", {{Qt::Key_Escape}});
         },
         [&] { ChooseFromMenu(main, "Reports", "View Notes from Updates"); });
 
     MakeFileTyping(main, "1234567", "Kahu-Pass 7");
+
+    UserActs(
+        [&] {
+          QPointer<QWidget> dialog = AwaitWindow("Trelvik Report", true, UserWaits);
+          TypeInto(dialog, {{Qt::Key_P}}, UserWaits);
+          QPointer<QWidget> preview = AwaitWindow("Preview for PDF", true, UserWaits);
+          EXPECT_TRUE(popups::testing::AwaitFocusIn("  Preview for PDF")) << "the report is previewed";
+          rt::Sleep(50);  // the preview's thread lays the maximised window out
+          picture(nullptr, preview, "client_session_report_preview.png");
+          TypeInto(preview, {{Qt::Key_Escape}}, UserWaits);
+          EXPECT_TRUE(AwaitWindow("Preview for PDF", false, UserWaits).isNull());
+          TypeInto(dialog, {{Qt::Key_R}}, UserWaits);
+          for (int waited = 0; waited < 500 && Printed().empty(); ++waited) rt::Sleep(1);
+          TypeInto(dialog, {{Qt::Key_Escape}}, UserWaits);
+          EXPECT_TRUE(AwaitWindow("Trelvik Report", false, UserWaits).isNull());
+        },
+        [&] { ChooseFromMenu(main, "Reports", "Data Entered"); });
     ExitFromFileMenu(main);
   });
   EXPECT_EQ(firstLines(), std::vector<std::string>{"Existing data in file"});
@@ -387,6 +419,12 @@ TEST_F(UserSession, AFishServeReportComesInWhileTheStockWindowIsOpenAndIsThereAf
             "DDET,ACECC,1,1,HAK1,500,20,0,0\r\nDDET,ACECC,1,2,SNA1,1200,300,100,30\r\n"
             "DFTR,ACECC,1,2,1700,320,100,30\r\n");
   EXPECT_TRUE(KeyTextOf(path("A1234567.ADT")).starts_with("Kahu-Pass 7|1700|320|100|"));
+  ASSERT_FALSE(Printed().empty()) << "the report was printed";
+  QStringList words;
+  for (const auto& word : rt::test::PdfWords(QString::fromStdString(Printed()))) words << word.text;
+  const QString report = words.join(' ');
+  EXPECT_TRUE(report.contains("For FIN: 1234567: Kahu Fishing Ltd Stock ACE Catch Carry")) << report.toStdString();
+  EXPECT_TRUE(report.endsWith(" HAK1 500 20 0 SNA1 1,200 300 100")) << "the imported figures";
 
   boxes.clear();
   Restart([&] {
