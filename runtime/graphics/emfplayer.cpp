@@ -28,13 +28,13 @@ enum : std::uint32_t {
   kPolyBezier = 2, kPolygon = 3, kPolyline = 4, kPolyBezierTo = 5, kPolylineTo = 6, kPolyPolyline = 7,
   kPolyPolygon = 8, kSetWindowExtEx = 9, kSetWindowOrgEx = 10, kSetViewportExtEx = 11, kSetViewportOrgEx = 12,
   kSetMapMode = 17, kSetBkMode = 18, kSetPolyFillMode = 19, kSetTextAlign = 22, kSetTextColor = 24,
-  kSetBkColor = 25, kMoveToEx = 27, kIntersectClipRect = 30, kSaveDc = 33, kRestoreDc = 34, kSetWorldTransform = 35,
-  kModifyWorldTransform = 36, kSelectObject = 37, kCreatePen = 38, kCreateBrushIndirect = 39, kDeleteObject = 40,
-  kEllipse = 42, kRectangle = 43, kRoundRect = 44, kLineTo = 54, kBeginPath = 59, kEndPath = 60,
-  kCloseFigure = 61, kFillPath = 62, kStrokeAndFillPath = 63, kStrokePath = 64, kSelectClipPath = 67,
-  kAbortPath = 68, kExtSelectClipRgn = 75, kBitBlt = 76, kStretchBlt = 77, kStretchDiBits = 81, kExtCreateFontIndirectW = 82,
-  kExtTextOutA = 83, kExtTextOutW = 84, kPolyBezier16 = 85, kPolygon16 = 86, kPolyline16 = 87,
-  kPolyBezierTo16 = 88, kPolylineTo16 = 89, kPolyPolyline16 = 90, kPolyPolygon16 = 91, kExtCreatePen = 95,
+  kSetBkColor = 25, kMoveToEx = 27, kIntersectClipRect = 30, kSaveDc = 33, kRestoreDc = 34,
+  kSetWorldTransform = 35, kModifyWorldTransform = 36, kSelectObject = 37, kCreatePen = 38,
+  kCreateBrushIndirect = 39, kDeleteObject = 40, kEllipse = 42, kRectangle = 43, kRoundRect = 44, kLineTo = 54,
+  kBeginPath = 59, kEndPath = 60, kCloseFigure = 61, kFillPath = 62, kStrokeAndFillPath = 63, kStrokePath = 64,
+  kSelectClipPath = 67, kAbortPath = 68, kExtSelectClipRgn = 75, kBitBlt = 76, kStretchBlt = 77,
+  kStretchDiBits = 81, kExtCreateFontIndirectW = 82, kExtTextOutA = 83, kExtTextOutW = 84, kPolyBezier16 = 85,
+  kPolygon16 = 86, kPolyline16 = 87, kPolyBezierTo16 = 88, kPolylineTo16 = 89, kPolyPolyline16 = 90, kPolyPolygon16 = 91, kExtCreatePen = 95,
 };
 
 enum MapMode { kMmText = 1, kMmIsotropic = 7, kMmAnisotropic = 8 };
@@ -619,7 +619,8 @@ class Player {
     auto corner = [&](double along, double across) {
       return Point{start.x + dir.x * along + normal.x * across, start.y + dir.y * along + normal.y * across};
     };
-    fillQuad(Outline({}), {corner(0, -e.descent), corner(e.width, -e.descent), corner(e.width, e.ascent), corner(0, e.ascent)},
+    fillQuad(Outline({}),
+             {corner(0, -e.descent), corner(e.width, -e.descent), corner(e.width, e.ascent), corner(0, e.ascent)},
              dc_.bkColor);
   }
 
@@ -719,8 +720,9 @@ class Player {
     const std::uint32_t rop = b.u32(40);
     if (b.u32(88) == 0) {
       // No bitmap: the raster operation paints the rectangle.
-      if (rop == kPatCopy && dc_.brush.visible && dc_.brush.hatch < 0) fillRect(dest, {dest.x + size.x, dest.y + size.y}, dc_.brush.color);
-      if (rop == kBlackness || rop == kWhiteness) fillRect(dest, {dest.x + size.x, dest.y + size.y}, rop == kBlackness ? 0xff000000 : 0xffffffff);
+      const Point end{dest.x + size.x, dest.y + size.y};
+      if (rop == kPatCopy && dc_.brush.visible && dc_.brush.hatch < 0) fillRect(dest, end, dc_.brush.color);
+      if (rop == kBlackness || rop == kWhiteness) fillRect(dest, end, rop == kBlackness ? 0xff000000 : 0xffffffff);
       return;
     }
     if (rop != kSrcCopy || b.u32(80) != 0) return;

@@ -22,7 +22,8 @@ using test::Payload;
 enum Type : std::uint32_t {
   kPolyBezier16 = 85, kPolygon16 = 86, kPolyPolygon16 = 91, kPolyline = 4, kSetWindowExtEx = 9,
   kSetWindowOrgEx = 10, kSetViewportExtEx = 11, kSetViewportOrgEx = 12, kSetMapMode = 17, kSetBkMode = 18,
-  kSetPolyFillMode = 19, kSetTextAlign = 22, kSetTextColor = 24, kMoveToEx = 27, kIntersectClipRect = 30, kSaveDc = 33, kRestoreDc = 34,
+  kSetPolyFillMode = 19, kSetTextAlign = 22, kSetTextColor = 24, kMoveToEx = 27, kIntersectClipRect = 30,
+  kSaveDc = 33, kRestoreDc = 34,
   kSetWorldTransform = 35, kModifyWorldTransform = 36, kSelectObject = 37, kCreatePen = 38,
   kCreateBrushIndirect = 39, kDeleteObject = 40, kEllipse = 42, kRectangle = 43, kRoundRect = 44, kLineTo = 54,
   kBeginPath = 59, kEndPath = 60, kCloseFigure = 61, kFillPath = 62, kExtSelectClipRgn = 75, kBitBlt = 76,
@@ -33,6 +34,7 @@ constexpr std::int32_t kNullBrush = kStock | 5;
 constexpr std::int32_t kNullPen = kStock | 8;
 constexpr std::int32_t kRed = 0x0000FF;  // colours are 0x00BBGGRR
 constexpr std::int32_t kBlue = 0xFF0000;
+constexpr std::int32_t kSrcCopy = 0x00CC0020;
 
 Payload Brush(std::int32_t handle, std::int32_t color) { return {handle, 0, color, 0}; }
 
@@ -44,7 +46,8 @@ Payload Font(std::int32_t height, std::int32_t escapement = 0, std::int32_t weig
 }
 
 // ExtTextOutW of `text` at (x, y), with an advance for each character or none.
-Payload TextAt(std::int32_t x, std::int32_t y, const std::string& text, const std::vector<std::int32_t>& advances = {}) {
+Payload TextAt(std::int32_t x, std::int32_t y, const std::string& text,
+               const std::vector<std::int32_t>& advances = {}) {
   const std::int32_t n = static_cast<std::int32_t>(text.size());
   const std::int32_t advancesAt = advances.empty() ? 0 : 76 + (2 * n + 3) / 4 * 4;
   Payload out({0, 0, 0, 0, 1, 0, 0, x, y, n, 76, 0, 0, 0, 0, 0, advancesAt});
@@ -64,12 +67,20 @@ std::string Dib24() {
   return info.bytes() + bits.bytes();
 }
 
+// StretchDIBits of Dib24() copied into the logical square 100..500.
+Payload StretchDib24() {
+  Payload stretch({0, 0, 0, 0, 100, 100, 0, 0, 2, 2, 80, 40, 120, 16, 0, kSrcCopy, 400, 400});
+  return stretch.raw(Dib24());
+}
+
 // The same picture as a top-down 32-bit bitmap, the fourth byte unused.
 std::string Dib32TopDown() {
   Payload info({40, 2, -2});
   info.i16(1).i16(32).i32(0).i32(16).i32(0).i32(0).i32(0).i32(0);
   Payload bits;
-  for (std::uint32_t bgrx : {0x00FF0000u, 0x00FFFFFFu, 0x000000FFu, 0x0000FF00u}) bits.i32(static_cast<std::int32_t>(bgrx));
+  for (std::uint32_t bgrx : {0x00FF0000u, 0x00FFFFFFu, 0x000000FFu, 0x0000FF00u}) {
+    bits.i32(static_cast<std::int32_t>(bgrx));
+  }
   return info.bytes() + bits.bytes();
 }
 
@@ -339,7 +350,8 @@ TEST_F(MetaFileTest, APathBracketIsFilledOrOutlinedAsAWhole) {
 TEST_F(MetaFileTest, RectangleClipsHideWhatFallsOutside) {
   EmfWriter w;
   w.add(kSelectObject, {kNullPen}).add(kCreateBrushIndirect, Brush(1, kRed)).add(kSelectObject, {1});
-  w.add(kSaveDc, {}).add(kIntersectClipRect, Rect(100, 100, 300, 300)).add(kIntersectClipRect, Rect(200, 0, 1000, 1000));
+  w.add(kSaveDc, {}).add(kIntersectClipRect, Rect(100, 100, 300, 300));
+  w.add(kIntersectClipRect, Rect(200, 0, 1000, 1000));
   w.add(kRectangle, Rect(0, 0, 1000, 1000));  // shows 200..300 x 100..300
   w.add(kRestoreDc, {-1});
   w.add(kRectangle, Rect(0, 900, 100, 1000));  // unclipped again
@@ -376,8 +388,7 @@ TEST_F(MetaFileTest, DamagedRecordContentsDrawWithoutFault) {
   w.add(kPolyPolygon16, poly);
   w.add(kPolyline, {0, 0, 0, 0, 2, 10, 10, 990, 990});
   w.add(kExtCreateFontIndirectW, Font(60, 450)).add(kSelectObject, {1}).add(kExtTextOutW, TextAt(300, 300, "Text"));
-  Payload stretch({0, 0, 0, 0, 100, 100, 0, 0, 2, 2, 80, 40, 120, 16, 0, static_cast<std::int32_t>(0x00CC0020), 400, 400});
-  w.add(kStretchDiBits, stretch.raw(Dib24()));
+  w.add(kStretchDiBits, StretchDib24());
   w.add(kSaveDc, {}).add(kIntersectClipRect, Rect(100, 100, 800, 800)).add(kRestoreDc, {-1});
   w.add(kExtSelectClipRgn, {48, 5, 32, 1, 1, 16, 0, 0, 900, 900, 0, 0, 900, 900});
   w.add(kRoundRect, {100, 100, 900, 900, 200, 200});
@@ -397,11 +408,9 @@ TEST_F(MetaFileTest, DamagedRecordContentsDrawWithoutFault) {
 }
 
 TEST_F(MetaFileTest, BitmapsFillTheirRectangleTheRightWayUp) {
-  const std::string dib = Dib24();
   EmfWriter w;
-  Payload stretch({0, 0, 0, 0, 100, 100, 0, 0, 2, 2, 80, 40, 120, 16, 0, static_cast<std::int32_t>(0x00CC0020), 400, 400});
-  w.add(kStretchDiBits, stretch.raw(dib));
-  Payload blt({0, 0, 0, 0, 600, 600, 200, 200, static_cast<std::int32_t>(0x00CC0020), 0, 0});
+  w.add(kStretchDiBits, StretchDib24());
+  Payload blt({0, 0, 0, 0, 600, 600, 200, 200, kSrcCopy, 0, 0});
   blt.f32(1).f32(0).f32(0).f32(1).f32(0).f32(0).i32(0).i32(0).i32(100).i32(40).i32(140).i32(16);
   w.add(kBitBlt, blt.raw(Dib32TopDown()));
   const QImage image = Draw(w.bytes(), "bitmaps");
