@@ -88,8 +88,7 @@ struct ImageOp {
   Rect source;
 };
 
-// Outlines of straight and cubic Bezier pieces, filled by the even-odd or the
-// nonzero winding rule and outlined, as `mode` says (as for BoxOp).
+// A step of an outline.
 struct PathElement {
   enum Kind { MoveTo, LineTo, CubicTo, Close };
   Kind kind = MoveTo;
@@ -97,6 +96,8 @@ struct PathElement {
   double y = 0;
 };
 
+// Outlines of straight and cubic Bezier pieces, filled by the even-odd or the
+// nonzero winding rule and outlined, as `mode` says (as for BoxOp).
 struct PathOp {
   std::vector<PathElement> elements;
   bool winding = false;  // false: even-odd
