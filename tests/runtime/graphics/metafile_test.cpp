@@ -138,9 +138,11 @@ bool Near(QRgb a, QRgb b) {
   return std::abs(qRed(a) - qRed(b)) < 40 && std::abs(qGreen(a) - qGreen(b)) < 40 && std::abs(qBlue(a) - qBlue(b)) < 40;
 }
 
-// A red rectangle with the default black pen: metafile pixels 100..500 x 100..300.
+// A red rectangle with the default black pen: metafile pixels 100..500 x
+// 100..300; a comment and a record of no known type on the way are skipped.
 EmfWriter RedBox() {
   EmfWriter w;
+  w.add(70, {4, 0x2B464D45}).add(12345, {1, 2, 3});
   w.add(kCreateBrushIndirect, Brush(1, kRed)).add(kSelectObject, {1}).add(kRectangle, Rect(100, 100, 500, 300));
   return w;
 }
