@@ -118,6 +118,23 @@ void TypeInto(const QPointer<QWidget>& window, const std::vector<Typing>& typing
 
 constexpr Typing kTab{Qt::Key_Tab}, kSave{Qt::Key_PageDown};
 
+// The user's side: brings the window forward (the wait window of another
+// thread may hold the focus), and once it holds the focus presses Esc in it.
+void CloseFromBehind(const QPointer<QWidget>& window) {
+  CallOnQt([&] {
+    if (!window.isNull()) window->activateWindow();
+  });
+  for (int waited = 0; waited < 500; ++waited) {
+    if (CallOnQt([&] {
+          QWidget* focus = QApplication::focusWidget();
+          return window.isNull() || (focus && (focus == window || window->isAncestorOf(focus)));
+        }))
+      break;
+    rt::Sleep(1);
+  }
+  TypeInto(window, {{Qt::Key_Escape}}, UserWaits);
+}
+
 // The main window's push button with this caption.
 std::shared_ptr<kpcPshBtn> Button(const kpcDlgPtr& main, const std::string& caption) {
   const Value children = main->drawingArea->children();
@@ -317,11 +334,11 @@ class UserSession : public testing::KeyedDataFolder {
     })) << name;
   }
 
-  std::vector<std::string> chosen;  // the files the user picks in the file-open dialog
+  std::vector<std::string> chosen;  // the files the user picks, unless the file-open dialog asks
+  ImportFileChooser previousChooser_;
 
  private:
   QDir pictures_;
-  ImportFileChooser previousChooser_;
 };
 
 TEST_F(UserSession, AClientAndAStockAddedAreThereAfterTheProgramStartsAgain) {
@@ -372,7 +389,7 @@ TEST_F(UserSession, AFishServeReportComesInWhileTheStockWindowIsOpenAndIsThereAf
         [&] {
           EXPECT_FALSE(AwaitWindow("File Access Delay", true, UserWaits).isNull())
               << "the import waits while the stock window holds the client's table";
-          TypeInto(stocks, {{Qt::Key_Escape}}, UserWaits);
+          CloseFromBehind(stocks);
           EXPECT_FALSE(AwaitWindow("Stock/ACE/Catch Data Edit for", true, UserWaits).isNull())
               << "the import opens the stock window again";
         },
@@ -450,7 +467,8 @@ TEST_F(UserSession, ASpreadsheetAndVornDataComeInAndTheFilesGoOutByMail) {
   testing_support::SmtpPeer server(path("received"));
   ASSERT_NE(server.port(), 0);
   MailSettings(server.port());
-  chosen = {file("quota sheet.csv", testing::SheetText("8765432", "SNA1,1000,300,50,900\r\nHAK1,400,50,0,400\r\n"))};
+  file("quota sheet.csv", testing::SheetText("8765432", "SNA1,1000,300,50,900\r\nHAK1,400,50,0,400\r\n"));
+  SetImportFileChooser(previousChooser_);  // the file is chosen in the file-open dialog
   std::filesystem::create_directory(path("vorn"));
   testing::WriteLfrace(path("vorn/LFRACE.DBF"), {"2008-10-01|8765432|SNA|1||A|100|T", "2008-10-01|8765432|SNA|1||C|40|T",
                                         "2008-10-01|8765432|HAK|1||A|60|T"});
@@ -459,7 +477,14 @@ TEST_F(UserSession, ASpreadsheetAndVornDataComeInAndTheFilesGoOutByMail) {
     ASSERT_TRUE(main);
     AddClient(main, "8765432", "Tui Trawling");
 
-    ChooseFromMenu(main, "File", "Get Data from Spreadsheet");
+    UserActs(
+        [] {
+          const QString dialog = "Select CSV File from Spreadsheet";
+          EXPECT_TRUE(popups::testing::AwaitFocusIn(dialog));
+          popups::testing::TypeTextInto(dialog, "quota sheet.csv");
+          popups::testing::TypeInto(dialog, {{Qt::Key_Return}});
+        },
+        [&] { ChooseFromMenu(main, "File", "Get Data from Spreadsheet"); });
     QPointer<QWidget> stocks = AwaitWindow("Stock/ACE/Catch Data Edit for");
     ASSERT_FALSE(stocks.isNull()) << "the spreadsheet import opens the stock window";
     picture(main, stocks, "client_session_after_spreadsheet.png");
@@ -473,7 +498,7 @@ TEST_F(UserSession, ASpreadsheetAndVornDataComeInAndTheFilesGoOutByMail) {
           popups::testing::TypeInto(" ", {{Qt::Key_Return}});
           EXPECT_FALSE(AwaitWindow("File Access Delay", true, UserWaits).isNull())
               << "the import waits while the stock window holds the client's table";
-          TypeInto(stocks, {{Qt::Key_Escape}}, UserWaits);
+          CloseFromBehind(stocks);
           EXPECT_TRUE(popups::testing::AwaitShownText(" ", "Data from Vorn - Completed"));
         },
         [&] { ChooseFromMenu(main, "File", "Get Data from Vorn"); });
@@ -488,6 +513,13 @@ TEST_F(UserSession, ASpreadsheetAndVornDataComeInAndTheFilesGoOutByMail) {
     MakeFileTyping(main, "8765432", "Tui-Pass 3");
     Click(Button(main, "eMail File(s) to Trelvik"));
     PumpUntil([&] { return server.received().size() == 2; });
+    UserActs(
+        [&] {
+          EXPECT_TRUE(popups::testing::AwaitFocusIn("  File MAPILog.txt")) << "the mail log is shown";
+          picture(nullptr, AwaitWindow("File MAPILog.txt", true, UserWaits), "client_session_mail_log.png");
+          popups::testing::TypeInto("  File MAPILog.txt", {{Qt::Key_Escape}});
+        },
+        [&] { ChooseFromMenu(main, "Reports", "View Mail Send Log"); });
     ExitFromFileMenu(main);
   });
   EXPECT_EQ(firstLines(), (std::vector<std::string>{"Existing data in file", "File was given to your email client to send.",
@@ -501,6 +533,9 @@ TEST_F(UserSession, ASpreadsheetAndVornDataComeInAndTheFilesGoOutByMail) {
     EXPECT_EQ(name, i == 0 ? "F8765432.ERG" : "A8765432.ADT");
     EXPECT_EQ(testing_support::FromHex(files[0].toObject()["data_hex"]), read(name.toStdString()));
   }
+  EXPECT_EQ(read("UpdNotes.TXT"), "\r\n13/12/2008 14:05:33 Update data from Spreadsheet CSV File \r\nFile: " +
+                                      path("quota sheet.csv") +
+                                      "  \r\n\r\n13/12/2008 14:05:33 Update data from Vorn: vorn\\\r\n");
   EXPECT_EQ(read("F8765432.ERG"), "DHDR,VHCREG,1,13/12/2008,14:05:33,1.76\r\n"
                                   "DDET,VHCREG,1,1,8765432,Tui Trawling,,,,,,,,,,,,,\r\nDFTR,VHCREG,1,1\r\n");
   EXPECT_EQ(read("MAPILog.txt"), "\r\n13/12/2008 14:05:33\r\nFile was given to your email client to send.\r\n"
