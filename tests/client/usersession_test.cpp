@@ -287,6 +287,18 @@ class UserSession : public testing::KeyedDataFolder {
         },
         [&] { Click(Button(main, "Create File to Send to Trelvik")); });
   }
+  // Shows the text file `file` from the Reports menu's `item`, takes its
+  // picture and closes the viewer.
+  void ViewFromReports(const kpcDlgPtr& main, const char* item, const std::string& file, const char* name) {
+    const QString viewer = QString::fromStdString("  File " + file);
+    UserActs(
+        [&] {
+          EXPECT_TRUE(popups::testing::AwaitFocusIn(viewer)) << file << " is shown";
+          picture(nullptr, AwaitWindow(viewer.trimmed(), true, UserWaits), name);
+          popups::testing::TypeInto(viewer, {{Qt::Key_Escape}});
+        },
+        [&] { ChooseFromMenu(main, "Reports", item); });
+  }
   // The mail settings for the server at `port`, the trading service's
   // addresses and the password file, where the program looks for them.
   void MailSettings(int port) const {
@@ -390,38 +402,32 @@ TEST_F(UserSession, AFishServeReportComesInWhileTheStockWindowIsOpenAndIsThereAf
           EXPECT_FALSE(AwaitWindow("File Access Delay", true, UserWaits).isNull())
               << "the import waits while the stock window holds the client's table";
           CloseFromBehind(stocks);
-          EXPECT_FALSE(AwaitWindow("Stock/ACE/Catch Data Edit for", true, UserWaits).isNull())
-              << "the import opens the stock window again";
         },
         [&] { ChooseFromMenu(main, "File", "Get Data from FishServe"); });
     QPointer<QWidget> again = AwaitWindow("Stock/ACE/Catch Data Edit for");
+    ASSERT_FALSE(again.isNull()) << "the import opens the stock window again";
     picture(main, again, "client_session_after_fishserve.png");
     TypeInto(again, {{Qt::Key_Escape}});
     EXPECT_TRUE(AwaitWindow("Stock/ACE/Catch Data Edit for", false).isNull());
 
-    UserActs(
-        [&] {
-          EXPECT_TRUE(popups::testing::AwaitFocusIn("  File UpdNotes.txt")) << "the notes are shown";
-          picture(nullptr, AwaitWindow("File UpdNotes.txt", true, UserWaits), "client_session_notes.png");
-          popups::testing::TypeInto("  File UpdNotes.txt", {{Qt::Key_Escape}});
-        },
-        [&] { ChooseFromMenu(main, "Reports", "View Notes from Updates"); });
+    ViewFromReports(main, "View Notes from Updates", "UpdNotes.txt", "client_session_notes.png");
 
     MakeFileTyping(main, "1234567", "Kahu-Pass 7");
 
     UserActs(
         [&] {
-          QPointer<QWidget> dialog = AwaitWindow("Trelvik Report", true, UserWaits);
-          TypeInto(dialog, {{Qt::Key_P}}, UserWaits);
-          QPointer<QWidget> preview = AwaitWindow("Preview for PDF", true, UserWaits);
+          const QString title = "  Trelvik Report:  ACE / Catch / Carry ";
+          EXPECT_TRUE(popups::testing::AwaitFocusIn(title)) << "the report dialog";
+          popups::testing::TypeInto(title, {{Qt::Key_P}});
           EXPECT_TRUE(popups::testing::AwaitFocusIn("  Preview for PDF")) << "the report is previewed";
           rt::Sleep(50);  // the preview's thread lays the maximised window out
-          picture(nullptr, preview, "client_session_report_preview.png");
-          TypeInto(preview, {{Qt::Key_Escape}}, UserWaits);
-          EXPECT_TRUE(AwaitWindow("Preview for PDF", false, UserWaits).isNull());
-          TypeInto(dialog, {{Qt::Key_R}}, UserWaits);
+          picture(nullptr, AwaitWindow("Preview for PDF", true, UserWaits), "client_session_report_preview.png");
+          popups::testing::TypeInto("  Preview for PDF", {{Qt::Key_Escape}});
+          EXPECT_TRUE(popups::testing::AwaitFocusIn(title)) << "the dialog again";
+          popups::testing::TypeInto(title, {{Qt::Key_R}});
           for (int waited = 0; waited < 500 && Printed().empty(); ++waited) rt::Sleep(1);
-          TypeInto(dialog, {{Qt::Key_Escape}}, UserWaits);
+          EXPECT_TRUE(popups::testing::AwaitFocusIn(title));
+          popups::testing::TypeInto(title, {{Qt::Key_Escape}});
           EXPECT_TRUE(AwaitWindow("Trelvik Report", false, UserWaits).isNull());
         },
         [&] { ChooseFromMenu(main, "Reports", "Data Entered"); });
@@ -503,6 +509,7 @@ TEST_F(UserSession, ASpreadsheetAndVornDataComeInAndTheFilesGoOutByMail) {
         },
         [&] { ChooseFromMenu(main, "File", "Get Data from Vorn"); });
     QPointer<QWidget> again = AwaitWindow("Stock/ACE/Catch Data Edit for");
+    ASSERT_FALSE(again.isNull()) << "the import opens the stock window again";
     picture(main, again, "client_session_after_vorn.png");
     TypeInto(again, {{Qt::Key_Escape}});
     EXPECT_TRUE(AwaitWindow("Stock/ACE/Catch Data Edit for", false).isNull());
@@ -513,13 +520,7 @@ TEST_F(UserSession, ASpreadsheetAndVornDataComeInAndTheFilesGoOutByMail) {
     MakeFileTyping(main, "8765432", "Tui-Pass 3");
     Click(Button(main, "eMail File(s) to Trelvik"));
     PumpUntil([&] { return server.received().size() == 2; });
-    UserActs(
-        [&] {
-          EXPECT_TRUE(popups::testing::AwaitFocusIn("  File MAPILog.txt")) << "the mail log is shown";
-          picture(nullptr, AwaitWindow("File MAPILog.txt", true, UserWaits), "client_session_mail_log.png");
-          popups::testing::TypeInto("  File MAPILog.txt", {{Qt::Key_Escape}});
-        },
-        [&] { ChooseFromMenu(main, "Reports", "View Mail Send Log"); });
+    ViewFromReports(main, "View Mail Send Log", "MAPILog.txt", "client_session_mail_log.png");
     ExitFromFileMenu(main);
   });
   EXPECT_EQ(firstLines(), (std::vector<std::string>{"Existing data in file", "File was given to your email client to send.",
