@@ -246,7 +246,7 @@ rt::Value Process(Access& access, const std::vector<long>& records, const rt::Va
 }
 
 // Counters: a read gives the value and stores the next one; a number is stored.
-rt::Value Counter(Access& access, const std::string& type, const rt::Value& NewVal) {
+rt::Value Counter(const std::string& type, const rt::Value& NewVal) {
   const std::string value = Text("VALUE");
   if (type == "IB4" || type == "IB2") {
     const size_t width = type == "IB4" ? 4 : 2;
@@ -397,7 +397,7 @@ rt::Value SysAcs(const rt::Value& varname, const rt::Value& NewVal, const rt::Va
   if (Get("VARRAY").logicalOr(false) || NewVal.isArray()) {
     result = ArrayAccess(access, NewVal, NVDate, NVRate);
   } else if (type == "IB4" || type == "IB2" || type == "INC" || type == "IN") {
-    result = Counter(access, type, NewVal);
+    result = Counter(type, NewVal);
   } else {
     result = Process(access, VariableRecords(name), NewVal, NVDate, NVRate, false);
   }

@@ -52,7 +52,9 @@ class SharingTest : public TableTest {
       EXPECT_TRUE(reached.insert(RecNo()).second) << where << ": record " << RecNo() << " twice";
       std::string name = Trim(FieldGet(1).text());
       // A record killed between its append and its fields stays blank, in its order too.
-      if (!name.empty()) EXPECT_EQ("rec" + std::to_string(RecNo()), name) << where;
+      if (!name.empty()) {
+        EXPECT_EQ("rec" + std::to_string(RecNo()), name) << where;
+      }
     }
     EXPECT_EQ(size_t(count), reached.size()) << where << ": every counted record in the index";
     DbCloseArea();
@@ -334,7 +336,9 @@ TEST_F(SharingTest, KilledWriterLeavesAConsistentTable) {
       close(ready[0]);
       int status = 0;
       waitpid(child, &status, 0);
-      if (injected) ASSERT_EQ(os::kCrashExit, WEXITSTATUS(status));
+      if (injected) {
+        ASSERT_EQ(os::kCrashExit, WEXITSTATUS(status));
+      }
       expectConsistentAfterKill(std::string(shared ? "shared" : "exclusive") + " trial " + std::to_string(trial));
       if (HasFatalFailure()) return;
     }
