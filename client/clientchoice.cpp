@@ -4,6 +4,7 @@
 #include "runtime/core/array.h"
 #include "runtime/core/text.h"
 #include "runtime/table/tablefunctions.h"
+#include "runtime/table/workareas.h"
 
 namespace client {
 namespace {
@@ -24,11 +25,10 @@ Value Options(const std::vector<ClientName>& clients) {
 
 std::vector<ClientName> ClientList() {
   std::vector<ClientName> clients;
-  if (rt::Select(Value("Clients")) == 0) return clients;
-  const int before = rt::Select();
-  rt::DbSelectArea(Value("Clients"));
+  const int area = rt::Select(Value("Clients"));
+  if (area == 0) return clients;
+  rt::table::AreaScope inClients(area);
   for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip(1)) clients.push_back({FieldText("F_FIN"), rt::Trim(FieldText("LEGALNAME"))});
-  rt::DbSelectArea(Value(before));
   return clients;
 }
 

@@ -16,6 +16,7 @@
 #include "runtime/core/text.h"
 #include "runtime/os/files.h"
 #include "runtime/table/tablefunctions.h"
+#include "runtime/table/workareas.h"
 
 namespace client {
 namespace {
@@ -41,12 +42,10 @@ std::string Recipients() {
 // The registration rows of the work area Clients; none when it is not open.
 // The current work area stays current.
 std::vector<RegistrationRow> ClientRows() {
-  if (rt::Select(rt::Value("Clients")) == 0) return {};
-  const int before = rt::Select();
-  rt::DbSelectArea(rt::Value("Clients"));
-  std::vector<RegistrationRow> rows = ReadRegistrationRows();
-  rt::DbSelectArea(rt::Value(before));
-  return rows;
+  const int area = rt::Select(rt::Value("Clients"));
+  if (area == 0) return {};
+  rt::table::AreaScope inClients(area);
+  return ReadRegistrationRows();
 }
 
 // Tells the user how the send of `what` went; returns the log's result text.

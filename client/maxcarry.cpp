@@ -7,6 +7,7 @@
 #include "library/window/dataentrywindow.h"
 #include "runtime/core/text.h"
 #include "runtime/table/tablefunctions.h"
+#include "runtime/table/workareas.h"
 
 namespace client {
 namespace {
@@ -47,14 +48,11 @@ Figures ReadFigures(const Value& cStock, const Value& nACE, const Value& nCatch,
 
 // CANCARRY and CARRYPC of the stock, looked up in this thread's STOCKS.
 std::optional<std::pair<bool, double>> StockCarry(const std::string& stock) {
-  const int before = rt::Select();
-  if (rt::Select(Value("STOCKS")) == 0) return std::nullopt;
-  rt::DbSelectArea(Value("STOCKS"));
-  std::optional<std::pair<bool, double>> found;
-  if (rt::DbSeek(Value(rt::PadR(stock, kStockCodeWidth)), Value(false)))
-    found = {{rt::FieldGet(rt::FieldPos("CANCARRY")).logicalOr(false), rt::FieldGet(rt::FieldPos("CARRYPC")).numOr(0)}};
-  rt::DbSelectArea(Value(before));
-  return found;
+  const int area = rt::Select(Value("STOCKS"));
+  if (area == 0) return std::nullopt;
+  rt::table::AreaScope inStocks(area);
+  if (!rt::DbSeek(Value(rt::PadR(stock, kStockCodeWidth)), Value(false))) return std::nullopt;
+  return std::pair{rt::FieldGet(rt::FieldPos("CANCARRY")).logicalOr(false), rt::FieldGet(rt::FieldPos("CARRYPC")).numOr(0)};
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "runtime/core/procedures.h"
 #include "runtime/core/text.h"
 #include "runtime/table/tablefunctions.h"
+#include "runtime/table/workareas.h"
 
 namespace client {
 
@@ -85,11 +86,10 @@ namespace {
 
 // True when the STOCKS reference table knows `code`; the current work area stays.
 bool StocksKnows(const std::string& code) {
-  const int current = rt::Select();
-  const bool known = rt::Select(rt::Value("STOCKS")) != 0 && rt::DbSelectArea(rt::Value("STOCKS")) &&
-                     rt::DbSeek(rt::Value(StockKey(code)), rt::Value(false));
-  rt::DbSelectArea(rt::Value(current));
-  return known;
+  const int area = rt::Select(rt::Value("STOCKS"));
+  if (area == 0) return false;
+  rt::table::AreaScope inStocks(area);
+  return rt::DbSeek(rt::Value(StockKey(code)), rt::Value(false));
 }
 
 // Shows `lines` after their title when there are any.

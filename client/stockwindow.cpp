@@ -11,6 +11,7 @@
 #include "runtime/core/procedures.h"
 #include "runtime/core/text.h"
 #include "runtime/table/tablefunctions.h"
+#include "runtime/table/workareas.h"
 
 namespace client {
 namespace {
@@ -39,11 +40,10 @@ Value WindowOf(const Value& field) {
 // Every stock code of STOCKS in the order of its index, trailing blanks cut.
 std::vector<std::string> StockList() {
   std::vector<std::string> stocks;
-  const int before = rt::Select();
-  if (rt::Select(Value("STOCKS")) == 0) return stocks;
-  rt::DbSelectArea(Value("STOCKS"));
+  const int area = rt::Select(Value("STOCKS"));
+  if (area == 0) return stocks;
+  rt::table::AreaScope inStocks(area);
   for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip(1)) stocks.push_back(rt::Trim(FieldOf("STOCK").textOr("")));
-  rt::DbSelectArea(Value(before));
   return stocks;
 }
 

@@ -1,5 +1,6 @@
 #include "library/controls/dataentryprotocol.h"
 
+#include "library/controls/hotkeys.h"
 #include "library/controls/scrollarea.h"
 #include "library/controls/statusbar.h"
 #include "runtime/core/array.h"
@@ -122,13 +123,7 @@ bool DataEntryMember::runHotKeys(double nKey) {
   if (!aHotKeys.isArray() || aHotKeys.array()->empty()) return false;
   auto win = parentDlg();
   if (win) win->setTimer(false);
-  bool matched = false;
-  const auto pairs = aHotKeys.array()->items;  // a block may change the list
-  for (const Value& pair : pairs) {
-    if (!pair.isArray() || pair.array()->get(1) != Value(nKey)) continue;
-    matched = true;
-    if (pair.array()->get(2).isBlock()) rt::Eval(pair.array()->get(2), control().self());
-  }
+  const bool matched = RunHotKeys(aHotKeys, nKey, control().self());
   if (win) win->setTimer();
   return matched;
 }

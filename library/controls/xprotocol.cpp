@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "library/controls/hotkeys.h"
 #include "library/controls/scrollarea.h"
 #include "library/controls/statusbar.h"
 #include "runtime/core/codeblock.h"
@@ -69,15 +70,7 @@ void XMember::postToWindow(double nKey, bool withControl) {
 }
 
 bool XMember::runHotKeys(double nKey) {
-  if (!aHotKeys.isArray()) return false;
-  bool matched = false;
-  const auto pairs = aHotKeys.array()->items;  // a block may change the list
-  for (const Value& pair : pairs) {
-    if (!pair.isArray() || pair.array()->get(1) != Value(nKey)) continue;
-    matched = true;
-    if (pair.array()->get(2).isBlock()) rt::Eval(pair.array()->get(2), control().self());
-  }
-  return matched;
+  return RunHotKeys(aHotKeys, nKey, control().self());
 }
 
 bool XMember::validates(double nKey) { return Answers(bValid, control().self(), nKey); }
