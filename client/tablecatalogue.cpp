@@ -162,8 +162,11 @@ void BuildStocks() {
     rt::DbCloseArea();
   }
   rt::DbSelectArea(area);
-  if (rt::FRename(building, folder + "STOCKS.DBF") != 0)
+  if (rt::FRename(building, folder + "STOCKS.DBF") != 0) {
     util::Notify({"Couldn't rename " + building + " to STOCKS.DBF", "STOCKS.DBF was not built"});
+    return;
+  }
+  DropIndexOf(folder + "STOCKS.DBF");  // it pointed into the table that was deleted
 }
 
 bool kpMakeDbf(const std::string& cFlag, const std::string& cFilename) {

@@ -8,9 +8,13 @@
 #include "library/data/userlog.h"
 #include "library/controls/decorationstatics.h"
 #include "library/controls/textstatics.h"
+#include "library/data/guarded.h"
 #include "library/data/sharedtables.h"
+#include "library/util/prompts.h"
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
+#include "runtime/core/error.h"
+#include "runtime/core/text.h"
 #include "runtime/core/thread.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/guidialog.h"
@@ -65,10 +69,10 @@ class ProgressWindow {
 
 std::string IndexFile(const std::string& table) { return DataPath() + table + rt::OrdBagExt(); }
 
-// Builds the "Stock" index of the table `alias` when it is missing and the
-// table can be had alone now; the table ends up open shared in a new area.
-void BuildMissingIndex(const std::string& alias, const std::string& cRx, ProgressWindow& window) {
-  if (rt::File(IndexFile(alias))) return;
+// Builds the "Stock" index of the table `alias` afresh when the table can be
+// had alone now; while another copy of the program holds it the index stays
+// as it is, never waited for. The table ends up open shared in a new area.
+void BuildIndex(const std::string& alias, const std::string& cRx, ProgressWindow& window) {
   const std::string table = DataPath() + alias;
   rt::DbSelectArea(Value(alias));
   rt::DbCloseArea();
@@ -88,6 +92,22 @@ void BuildMissingIndex(const std::string& alias, const std::string& cRx, Progres
   NetUse(table, "Shared", {}, 0, "New");
 }
 
+// Attaches the index `name` to the current work area as it is, when there
+// is one. One that cannot be used (found damaged while another copy held the
+// table at start) is reported; the next start that has the table alone
+// builds it afresh.
+void AttachIndex(const std::string& name) {
+  rt::OrdListClear();
+  if (!rt::File(DataPath() + name + rt::OrdBagExt())) return;
+  rt::ErrorPtr failure;
+  if (data::RunGuarded([&] { rt::OrdListAdd(DataPath() + name); }, &failure)) return;
+  const std::string why = failure && !failure->description.empty() ? failure->description : "it cannot be opened";
+  const std::string line = "The index " + name + rt::OrdBagExt() + " cannot be used: " + why;
+  kpLog(line);
+  util::Notify({line, "It is built again at the next start while no other copy of the program has " +
+                          rt::Upper(name) + " open."});
+}
+
 }  // namespace
 
 void kpNdxing(const std::string& cRx) {
@@ -95,9 +115,9 @@ void kpNdxing(const std::string& cRx) {
   const std::string current = rt::Alias();
   ProgressWindow window;
   if (rt::Select("STOCKS") != 0 && (cRx == "all" || cRx == "Stocks" || !rt::File(IndexFile("STOCKS"))))
-    BuildMissingIndex("STOCKS", cRx, window);
+    BuildIndex("STOCKS", cRx, window);
   if (rt::Select("ACECC") != 0 && (cRx == "all" || cRx == "ACECC" || !rt::File(IndexFile("ACECC"))))
-    BuildMissingIndex("ACECC", cRx, window);
+    BuildIndex("ACECC", cRx, window);
   if (!current.empty()) rt::DbSelectArea(Value(current));
 }
 
@@ -118,13 +138,11 @@ void tUseDbf(const Value& lIndex) {
   if (stocks) NetUse(folder + "STOCKS", "Shared", {}, 0, "New");
   NetUse(folder + "ACECC", "Shared", {}, 0, "New");
   if (index) kpNdxing("ACECC");
-  rt::OrdListClear();
-  rt::OrdListAdd(folder + "ACECC");
+  AttachIndex("ACECC");
   if (stocks) {
     rt::DbSelectArea(Value("Stocks"));
     if (index) kpNdxing("Stocks");
-    rt::OrdListClear();
-    rt::OrdListAdd(folder + "stocks");
+    AttachIndex("stocks");
   }
   NetUse(folder + "CLIENTS", "Shared", {}, 0, "New");
 }

@@ -12,14 +12,16 @@ namespace client {
 
 // Opens STOCKS (when it exists) and ACECC shared with their "Stock" index
 // attached, then CLIENTS shared, each in a new work area; CLIENTS is current
-// after. lIndex true (anything but false) first builds a missing index.
+// after. lIndex true (anything but false) first builds both indexes afresh.
+// An index that is there but cannot be attached is reported, and the table
+// stays open without it.
 void tUseDbf(const rt::Value& lIndex = {});
 
-// Builds the index of STOCKS and of ACECC (cRx "Stocks", "ACECC" or "all"
-// names the ones to look at; a missing index is always looked at). An index
-// is built only when its file is missing, and only when the table can be had
-// alone at once: a table another copy of the program holds is skipped, never
-// waited for. The work area current before stays current.
+// Builds the index of STOCKS and of ACECC afresh (cRx "Stocks", "ACECC" or
+// "all" names the ones to build; a missing index is always built), each only
+// when its table can be had alone at once: a table another copy of the
+// program holds keeps its index as it is, never waited for. The work area
+// current before stays current.
 void kpNdxing(const std::string& cRx);
 
 // Advances the progress bar `oBar` every nEvery (10) calls by the share of

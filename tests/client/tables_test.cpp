@@ -6,8 +6,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "client/clienttable.h"
+#include "client/maxcarry.h"
 #include "client/tablecatalogue.h"
 #include "client/tableopening.h"
 #include "runtime/core/array.h"
@@ -91,7 +93,7 @@ TEST_F(TablesTest, StocksIsBuiltFromTheNewestTaccOfEachStockAndItsSpecies) {
   EXPECT_EQ(rows, (std::vector<std::string>{"AAA1 N 10", "BBB1 Y 10", "DDD1 N 10", "EEE1 N 0"}));
 }
 
-TEST_F(TablesTest, AnIndexIsBuiltOnlyWhenItIsMissing) {
+TEST_F(TablesTest, EveryStartBuildsBothIndexesAfresh) {
   kpCheckDbf();
   ASSERT_FALSE(exists("ACECC.ntx"));
   tUseDbf(false);
@@ -105,9 +107,66 @@ TEST_F(TablesTest, AnIndexIsBuiltOnlyWhenItIsMissing) {
   EXPECT_EQ(rt::IndexKey(), "STOCK");
   rt::DbCloseAll();
 
-  auto built = written("ACECC.ntx");
+  // A record the index never saw, as a program that ignores it writes one.
+  ASSERT_TRUE(rt::DbUseArea(true, {}, path("ACECC.dbf"), {}, false, false));
+  ASSERT_TRUE(rt::DbAppend());
+  rt::FieldPut(1, Value("SNA1"));
+  rt::DbCloseAll();
+  tUseDbf(false);
+  rt::DbSelectArea(Value("ACECC"));
+  EXPECT_FALSE(rt::DbSeek(Value("SNA1"), Value(false))) << "tUseDbf(false) keeps the index as it is";
+  rt::DbCloseAll();
   tUseDbf(true);
-  EXPECT_EQ(written("ACECC.ntx"), built) << "an index that is there is kept";
+  rt::DbSelectArea(Value("ACECC"));
+  EXPECT_TRUE(rt::DbSeek(Value("SNA1"), Value(false)));
+  rt::DbCloseAll();
+}
+
+TEST_F(TablesTest, AStocksTableBuiltAgainFromNewReferenceTablesIsLookedUpByItsOwnIndex) {
+  auto references = [&](std::initializer_list<std::vector<Value>> taccs, std::initializer_list<std::vector<Value>> species) {
+    std::filesystem::remove(path("INSTALL/TACCs.dbf"));
+    std::filesystem::remove(path("SPCRef.dbs"));
+    table("INSTALL/TACCs.dbf", {F("StockCode", "C", 10), F("EffectiveD", "D", 8), F("TACC", "N", 8)}, taccs);
+    table("SPCRef.dbs", {F("s_code", "C", 3), F("MonthStrt", "N", 2), F("UNDERFISH", "N", 3)}, species);
+  };
+  references({{"ZZZ1", D(2024, 10, 1), 100}}, {{"ZZZ", 10, 10}});
+  kpCheckDbf();
+  tUseDbf();
+  EXPECT_EQ(MaxCarry(Value("ZZZ1"), Value(1000), Value(300)), 100);
+  rt::DbCloseAll();
+
+  std::filesystem::remove(path("STOCKS.DBF"));
+  references({{"AAA1", D(2024, 10, 1), 100}, {"BBB1", D(2024, 10, 1), 100}}, {{"AAA", 10, 20}, {"BBB", 10, 5}});
+  kpCheckDbf();
+  tUseDbf();
+  EXPECT_EQ(MaxCarry(Value("AAA1"), Value(1000), Value(300)), 200);
+  EXPECT_EQ(MaxCarry(Value("BBB1"), Value(1000), Value(300)), 50);
+  EXPECT_EQ(MaxCarry(Value("ZZZ1"), Value(1000), Value(300)), 0);
+  rt::DbSelectArea(Value("STOCKS"));
+  EXPECT_TRUE(rt::DbSeek(Value("BBB1"), Value(false)));
+  EXPECT_FALSE(rt::DbSeek(Value("ZZZ1"), Value(false)));
+  rt::DbCloseAll();
+}
+
+TEST_F(TablesTest, ADamagedIndexIsReportedWhileHeldAndRebuiltWhenAlone) {
+  kpCheckDbf();
+  tUseDbf();
+  rt::DbCloseAll();
+  boxes.clear();
+  {
+    std::ofstream(path("ACECC.ntx"), std::ios::binary | std::ios::trunc) << std::string(1024, 'x');
+    testing::Holder template_(path("ACECC.dbf"));
+    tUseDbf();
+    EXPECT_EQ(rt::Alias(), "CLIENTS") << "every shared table is open";
+    ASSERT_EQ(firstLines().size(), 1u);
+    EXPECT_EQ(firstLines()[0].rfind("The index ACECC.ntx cannot be used: ", 0), 0u) << firstLines()[0];
+    rt::DbCloseAll();
+  }
+  boxes.clear();
+  tUseDbf();
+  EXPECT_TRUE(boxes.empty());
+  rt::DbSelectArea(Value("ACECC"));
+  EXPECT_EQ(rt::IndexKey(), "STOCK");
   rt::DbCloseAll();
 }
 
