@@ -3,6 +3,7 @@
 #include "client/clienttable.h"
 #include "client/globals.h"
 #include "library/data/sharedtables.h"
+#include "runtime/core/text.h"
 #include "runtime/core/value.h"
 #include "runtime/os/files.h"
 #include "runtime/table/tablefunctions.h"
@@ -34,6 +35,25 @@ std::optional<std::string> OpenClientStockTable(const std::string& fin, const st
     return "The index " + *name + rt::OrdBagExt() + " could not be built.";
   }
   rt::DbGoTop();
+  return std::nullopt;
+}
+
+std::optional<std::string> MoveClientStockTable(const std::string& fromFin, const std::string& toFin) {
+  const std::optional<std::string> from = ClientTableName(fromFin), to = ClientTableName(toFin);
+  if (!from || !to || *from == *to || !rt::File(DataPath() + *from + ".dbf")) return std::nullopt;
+  const std::string source = DataPath() + *from, target = DataPath() + *to;
+  const std::string index = rt::OrdBagExt();
+  const std::string keep = "The FIN stays " + rt::AllTrim(fromFin) + ": ";
+  if (rt::File(target + ".dbf"))
+    return keep + "stock figures of FIN " + rt::AllTrim(toFin) + " exist already (" + *to + ".dbf).";
+  // The rename itself refuses a table that anyone has open, and a target that
+  // appeared meanwhile.
+  if (rt::FRename(source + ".dbf", target + ".dbf") != 0)
+    return keep + "its stock figures (" + *from + ".dbf) are in use or cannot be moved. Please try again later.";
+  if (rt::File(source + index) && !rt::FRenameReplacing(source + index, target + index)) {
+    rt::FRename(target + ".dbf", source + ".dbf");
+    return keep + "the index " + *from + index + " is in use or cannot be moved. Please try again later.";
+  }
   return std::nullopt;
 }
 

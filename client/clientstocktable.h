@@ -20,6 +20,13 @@ namespace client {
 std::optional<std::string> OpenClientStockTable(const std::string& fin,
                                                 const std::function<void()>& prepare = {});
 
+// Moves the stock table of the client `fromFin` (its .dbf and index) to the
+// name of `toFin`, as a client's FIN changes. Nothing to move (no table, or
+// a FIN that names none) is no refusal. Refused, with the reason and nothing
+// moved, when a table of `toFin` exists already or another window or copy of
+// the program has the table open.
+std::optional<std::string> MoveClientStockTable(const std::string& fromFin, const std::string& toFin);
+
 // Closes this thread's ACECC work area, whatever it holds, and opens the
 // ACECC template shared in a new one under that alias (NetUse, no time
 // limit): how a run that worked on client tables leaves the thread.

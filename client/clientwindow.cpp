@@ -1,5 +1,6 @@
 #include "client/clientwindow.h"
 
+#include "client/clientstocktable.h"
 #include "client/clienttable.h"
 #include "client/entryprompts.h"
 #include "client/globals.h"
@@ -79,6 +80,16 @@ std::optional<std::string> EraseStockTable() {
   return std::nullopt;
 }
 
+// Checked before a save: the FIN typed, and for an edit that changes it, the
+// client's stock table, which moves to the new FIN before the record is
+// written (a refused move keeps the edit open with nothing written).
+std::optional<std::string> SaveRefusal(kpcDEwin& win) {
+  const std::string typed = TypedFin(win);
+  if (auto refusal = FinRefusal(typed, rt::RecNo())) return refusal;
+  if (win.cMode != "edit") return std::nullopt;
+  return MoveClientStockTable(Field("F_FIN"), typed);
+}
+
 Value TableColumns() {
   return Value(rt::NewArray({TableViewColumn("F_FIN", "FIN", 10), TableViewColumn("LEGALNAME", "Name", 25)}));
 }
@@ -128,7 +139,7 @@ EntryScreen BuildClientWindow() {
   variant.beforeDelete = EraseStockTable;
   variant.tableColumns = TableColumns();
   variant.tableTitle = "    Table View - Client File ";
-  variant.saveRefusal = [](kpcDEwin& win) { return FinRefusal(TypedFin(win), rt::RecNo()); };
+  variant.saveRefusal = SaveRefusal;
   return BuildEntryScreen(spec, std::move(variant));
 }
 

@@ -225,6 +225,53 @@ TEST_F(RecordWindowsTest, DeletingAClientErasesItsStockTableUnlessItIsInUse) {
   });
 }
 
+TEST_F(RecordWindowsTest, AChangedFinTakesTheClientsStockTableAlongUnlessItCannot) {
+  rt::gui::testing::RunScenario([&] {
+    const ProgramSettings settings;
+    OpenClients({"1234567", "2222222"});
+    ASSERT_FALSE(OpenClientStockTable("1234567", [] {
+                   rt::DbAppend();
+                   rt::FieldPut(1, Value("SNA1"));
+                   rt::FieldPut(2, Value(500));
+                 }).has_value());
+    rt::DbCloseArea();
+    rt::DbSelectArea(Value("Clients"));
+    EntryScreen screen = BuildClientWindow();
+    const std::vector<Step> changeFin = {K(Qt::Key_E), T("7654321"), K(Qt::Key_PageDown)};
+    const std::vector<std::string> unchanged = {"1234567", "2222222"};
+    {
+      testing::Holder holder(path("A1234567.dbf"));
+      Play(screen, changeFin);
+      EXPECT_EQ(screen.win->cMode, "edit");
+      EXPECT_EQ(said.back(),
+                "The FIN stays 1234567: its stock figures (A1234567.dbf) are in use or cannot be moved. "
+                "Please try again later.");
+      Play(screen, {K(Qt::Key_Escape)});
+      EXPECT_EQ(Column1(), unchanged);
+    }
+    std::filesystem::copy_file(path("A1234567.dbf"), path("A7654321.dbf"));
+    Play(screen, changeFin);
+    EXPECT_EQ(said.back(), "The FIN stays 1234567: stock figures of FIN 7654321 exist already (A7654321.dbf).");
+    Play(screen, {K(Qt::Key_Escape)});
+    EXPECT_EQ(Column1(), unchanged);
+    EXPECT_TRUE(exists("A1234567.dbf"));
+    EXPECT_TRUE(exists("A1234567.ntx"));
+
+    std::filesystem::remove(path("A7654321.dbf"));
+    Play(screen, changeFin);
+    EXPECT_EQ(screen.win->cMode, "view");
+    EXPECT_EQ(Column1(), (std::vector<std::string>{"7654321", "2222222"}));
+    EXPECT_FALSE(exists("A1234567.dbf"));
+    EXPECT_FALSE(exists("A1234567.ntx"));
+    EXPECT_TRUE(exists("A7654321.ntx"));
+    Close(screen);
+  });
+  ASSERT_TRUE(rt::DbUseArea(Value(true), {}, path("A7654321.dbf"), {}, Value(true)));
+  EXPECT_EQ(rt::Trim(rt::FieldGet(1).textOr("")), "SNA1");
+  EXPECT_EQ(rt::FieldGet(2).numOr(0), 500) << "the figures went with the FIN";
+  rt::DbCloseArea();
+}
+
 TEST_F(RecordWindowsTest, AnEmptyClientTableOpensAtTheEndAndTheWindowCannotGrow) {
   rt::gui::testing::RunScenario([&] {
     OpenClients({});
