@@ -49,6 +49,9 @@ std::optional<std::pair<size_t, std::string>> FindFin(const std::vector<CsvCells
   return std::nullopt;
 }
 
+// "row N: first cell", N counted from 1.
+std::string RowName(size_t index, const CsvCells& row) { return "row " + std::to_string(index + 1) + ": " + row[0]; }
+
 }  // namespace
 
 bool IsSevenDigitFin(const std::string& text) { return text.size() == 7 && IsValidFin(text); }
@@ -94,10 +97,12 @@ FishServeReport ReadFishServeReport(const std::vector<CsvCells>& rows, rt::Date 
   const std::string yearText = ShortYearText(yearStart), yearText2 = LongDate(yearStart);
   const size_t needed = std::max({*year, *ace, *catchColumn}) + 1;
   const size_t dataLength = rows[*headerRow + 1].size();
-  for (size_t i = *headerRow + 1; i < rows.size() && !rows[i].empty() && rows[i].size() >= dataLength; ++i) {
+  const auto isStockRow = [&](const CsvCells& row) { return !row.empty() && row.size() >= dataLength; };
+  size_t i = *headerRow + 1;
+  for (; i < rows.size() && isStockRow(rows[i]); ++i) {
     const CsvCells& row = rows[i];
     if (row.size() != header.size() || row.size() < needed) {
-      report.notImported.push_back("row " + std::to_string(i + 1) + ": " + row[0]);
+      report.notImported.push_back(RowName(i, row) + " (its cells do not match the header)");
       continue;
     }
     if (!Contains(row[*year], yearText) && !Contains(row[*year], yearText2)) continue;
@@ -105,6 +110,12 @@ FishServeReport ReadFishServeReport(const std::vector<CsvCells>& rows, rt::Date 
                          CellNumber(row[*catchColumn])};
     if (stock.ace > 0 || stock.catchFigure > 0) report.stocks.push_back(std::move(stock));
   }
+  // The first shorter row ends the stock rows; stock rows after it are named.
+  const size_t stop = i;
+  for (++i; i < rows.size(); ++i)
+    if (isStockRow(rows[i]))
+      report.notImported.push_back(RowName(i, rows[i]) + " (after row " + std::to_string(stop + 1) +
+                                   ", which ended the stock rows)");
   return report;
 }
 
@@ -124,7 +135,7 @@ bool ImportReport(ImportRun& run, const std::string& file, const std::string& te
                                  .catchOnlyWhenGreater = true});
   run.ListUntouched(report.fin, file, UntouchedListed::ZeroAceOnly);
   if (!report.notImported.empty()) {
-    std::vector<std::string> lines = {"Rows not imported from " + file, "(their cells do not match the header)"};
+    std::vector<std::string> lines = {"Rows not imported from " + file};
     lines.insert(lines.end(), report.notImported.begin(), report.notImported.end());
     Tell(lines);
   }

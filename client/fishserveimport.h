@@ -24,7 +24,9 @@ struct FishServeReport {
   std::string fin;                     // 7 digits
   std::string newClientName;           // first cell of the row after the FIN row
   std::vector<FishServeStock> stocks;  // the rows taken, in file order
-  std::vector<std::string> notImported;  // "row N: first cell" of rows whose cell count differs from the header's
+  // "row N: first cell (why)" of stock rows not read: their cell count differs
+  // from the header's, or they follow the row that ended the stock rows.
+  std::vector<std::string> notImported;
 };
 
 // True for exactly seven digits.
@@ -33,7 +35,8 @@ bool IsSevenDigitFin(const std::string& text);
 // Reads a report split by CsvRows for the balance year beginning `yearStart`.
 // A stock row is taken when its year cell contains the year start as "1 Oct
 // 2008" or "01/10/2008" and its ACE or catch is above 0; the first row shorter
-// than the first data row ends the stock rows.
+// than the first data row ends the stock rows, and rows after it as long as
+// the first data row are named as not imported.
 FishServeReport ReadFishServeReport(const std::vector<CsvCells>& rows, rt::Date yearStart);
 
 // FishServeData: the user chooses one or more reports; each is read, its

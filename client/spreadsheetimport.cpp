@@ -16,6 +16,7 @@ namespace {
 constexpr size_t kLeastRows = 4;
 constexpr double kLeastFin = 8400000;
 constexpr size_t kLeastCells = 3;
+constexpr size_t kColumns = 5;  // stock, ACE, catch, carry, TAC ACE
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -66,19 +67,26 @@ SpreadsheetSheet ReadSpreadsheet(const std::string& text) {
     return sheet;
   }
   const auto lines = Lines(text);
-  for (auto row = header + 1; row != rows.end() && row->size() >= kLeastCells; ++row) {
+  const auto listed = [&](size_t index) { return "Line " + std::to_string(index + 1) + ": " + lines[index]; };
+  // Cells past both the five columns and the header's have no column to go to.
+  const size_t widest = std::max(kColumns, header->size());
+  auto row = header + 1;
+  for (; row != rows.end() && row->size() >= kLeastCells; ++row) {
     const size_t index = row - rows.begin();
-    const std::string listed = "Line " + std::to_string(index + 1) + ": " + lines[index];
-    if (row->size() > header->size()) {
-      sheet.notImported.push_back(listed);
+    if (row->size() > widest) {
+      sheet.notImported.push_back(listed(index));
       continue;
     }
     SpreadsheetStock stock{WithoutBlanks((*row)[0]), Cell(*row, 1), Cell(*row, 2), Cell(*row, 3), Cell(*row, 4)};
     if (!stock.stock.empty() && (stock.ace > 0 || stock.catchFigure > 0))
       sheet.stocks.push_back(std::move(stock));
     else if (!rt::AllTrim(lines[index]).empty())
-      sheet.excluded.push_back(listed);
+      sheet.excluded.push_back(listed(index));
   }
+  // The first shorter row ends the reading; stock rows after it are named.
+  if (row != rows.end())
+    for (++row; row != rows.end(); ++row)
+      if (row->size() >= kLeastCells) sheet.excluded.push_back(listed(size_t(row - rows.begin())));
   return sheet;
 }
 

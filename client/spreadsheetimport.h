@@ -20,13 +20,17 @@ struct SpreadsheetSheet {
   std::string fin;                // 7 digits
   std::string newClientName;      // second cell of the first row
   std::vector<SpreadsheetStock> stocks;
-  std::vector<std::string> excluded;     // "Line N: text" of rows not taken
-  std::vector<std::string> notImported;  // "Line N: text" of rows with more cells than the header
+  // "Line N: text" of rows not taken, and of the stock rows after the row
+  // that ended the reading.
+  std::vector<std::string> excluded;
+  // "Line N: text" of rows with more cells than the five columns and the header.
+  std::vector<std::string> notImported;
 };
 
 // Reads the file's `text`. Stock rows run from the row after the header to
 // the first row of fewer than 3 cells; a row is taken when its stock cell is
-// not blank and its ACE or catch is above 0.
+// not blank and its ACE or catch is above 0, its carry and TAC ACE read from
+// its own cells whatever the header holds.
 SpreadsheetSheet ReadSpreadsheet(const std::string& text);
 
 // SpreadsheetData: the user chooses one or more sheets; each is read, its

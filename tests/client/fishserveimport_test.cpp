@@ -58,7 +58,27 @@ TEST(FishServeReport, StockRowsOfTheYearWithQuotedThousandsAndATotalsRow) {
   EXPECT_EQ(report.stocks[0].tacAce, 100);
   EXPECT_EQ(report.stocks[0].catchFigure, 200);
   EXPECT_EQ(report.stocks[1].stock, "HPB1");
-  EXPECT_EQ(report.notImported, (std::vector<std::string>{"row 10: BCO1"}));
+  EXPECT_EQ(report.notImported, (std::vector<std::string>{"row 10: BCO1 (its cells do not match the header)",
+                                                          "row 14: LIN1 (after row 13, which ended the stock rows)"}));
+}
+
+TEST(FishServeReport, OnlyStockRowsAfterTheRowThatEndsTheReadingAreNamed) {
+  const struct {
+    const char* rows;
+    std::vector<std::string> named;
+  } cases[] = {
+      {"SNA1,1 Oct 2008,0,10,1\r\nTotals,10\r\n\r\n\r\n", {}},
+      {"SNA1,1 Oct 2008,0,10,1\r\n\r\nGUR1,1 Oct 2008,0,5,1\r\nTotals,15\r\nTAR1,1 Oct 2008,0,0,0,x\r\n",
+       {"row 9: GUR1 (after row 8, which ended the stock rows)", "row 11: TAR1 (after row 8, which ended the stock rows)"}},
+      {"SNA1,1 Oct 2008,0,10,1\r\nGUR1,1 Oct 2008,0,5\r\nTAR1,1 Oct 2008,0,4,1\r\n",
+       {"row 9: TAR1 (after row 8, which ended the stock rows)"}},
+  };
+  for (const auto& c : cases) {
+    const auto report = ReadFishServeReport(CsvRows(FishServeText("1234567", c.rows)), kYearStart);
+    EXPECT_TRUE(report.stop.empty()) << c.rows;
+    EXPECT_EQ(report.stocks.size(), 1u) << c.rows;
+    EXPECT_EQ(report.notImported, c.named) << c.rows;
+  }
 }
 
 TEST(FishServeReport, FinRowAndRecognition) {
@@ -135,7 +155,7 @@ TEST_F(FishServeRun, TheCatchRisesButNeverFallsAndRowsOfTheWrongLengthAreShown) 
     FishServeData();
     EXPECT_EQ(stockRecords("1234567"), std::vector<std::string>{c.stored}) << c.reported;
     EXPECT_EQ(boxes.back(), (std::vector<std::string>{"Rows not imported from " + path("report.csv"),
-                                                      "(their cells do not match the header)", "row 8: BCO2"}));
+                                                      "row 8: BCO2 (its cells do not match the header)"}));
     std::filesystem::remove(path("A1234567.dbf"));
   }
 }

@@ -29,8 +29,34 @@ TEST(Spreadsheet, StockRowsTakenExcludedAndOfTheWrongLength) {
   EXPECT_EQ(sheet.stocks[0].tacAce, 1400);
   EXPECT_EQ(sheet.stocks[1].stock, "TAR1");
   EXPECT_EQ(sheet.stocks[1].carry, 0);
-  EXPECT_EQ(sheet.excluded, (std::vector<std::string>{"Line 6: GUR1,0,0,5,5", "Line 8: ,100,50"}));
+  EXPECT_EQ(sheet.excluded,
+            (std::vector<std::string>{"Line 6: GUR1,0,0,5,5", "Line 8: ,100,50", "Line 10: LIN1,100,50"}));
   EXPECT_EQ(sheet.notImported, (std::vector<std::string>{"Line 7: BCO1,1,200,2,3,4,5"}));
+}
+
+TEST(Spreadsheet, EachRowIsReadByItsOwnCells) {
+  // A header of three cells, rows of five; a catch without ACE; LF line ends.
+  const auto sheet = ReadSpreadsheet(
+      "8412345,Northern Catch Company\n"
+      "Stock,ACE,Catch\n"
+      "SNA1,1000,300,20,900\n"
+      "HAK1,0,40\n"
+      "TAR1,100,50,5,80,x\n"
+      "\n"
+      "GUR1,0,0\n"
+      "note\n"
+      "LIN1,10,1\n");
+  ASSERT_TRUE(sheet.stop.empty());
+  ASSERT_EQ(sheet.stocks.size(), 2u);
+  EXPECT_EQ(sheet.stocks[0].stock, "SNA1");
+  EXPECT_EQ(sheet.stocks[0].carry, 20);
+  EXPECT_EQ(sheet.stocks[0].tacAce, 900);
+  EXPECT_EQ(sheet.stocks[1].stock, "HAK1");
+  EXPECT_EQ(sheet.stocks[1].ace, 0);
+  EXPECT_EQ(sheet.stocks[1].catchFigure, 40);
+  EXPECT_EQ(sheet.notImported, (std::vector<std::string>{"Line 5: TAR1,100,50,5,80,x"}));
+  EXPECT_EQ(sheet.excluded, (std::vector<std::string>{"Line 7: GUR1,0,0", "Line 9: LIN1,10,1"}))
+      << "the rows after the blank line are named, not read";
 }
 
 TEST(Spreadsheet, FileChecks) {
@@ -78,4 +104,11 @@ TEST_F(SpreadsheetRun, UnknownStocksAndExcludedLinesAreShownAfterTheFileIsWritte
 }
 
 }  // namespace
+TEST_F(SpreadsheetRun, ACatchWithoutACEIsWritten) {
+  storeClient("8765432", "Southern Quota Ltd");
+  chosen = {file("sheet.csv", testing::SheetText("8765432", "SNA1,0,40\r\nBCO2,10,0\r\n"))};
+  SpreadsheetData();
+  EXPECT_EQ(stockRecords("8765432"), (std::vector<std::string>{"BCO2 10 0 0 0 T", "SNA1 0 40 0 0 T"}));
+}
+
 }  // namespace client
