@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "library/data/guarded.h"
-#include "library/data/tableopens.h"
 #include "library/data/userlog.h"
 #include "library/util/filehelpers.h"
 #include "library/util/numbers.h"
@@ -22,10 +21,12 @@ constexpr int kOpenTries = 50;  // a note being written holds the log for a mome
 constexpr auto kOpenStep = std::chrono::milliseconds(100);
 
 // Opens the log exclusive under the alias "log"; false when it stays in use.
+// A refused try writes nothing: a note per try would grow the log it trims.
 bool OpenAlone(const std::string& file) {
   for (int i = 0; i < kOpenTries; ++i) {
-    std::string alias = "log";
-    if (kpOpenDbf(file, alias, rt::Value("exclusive"), {}, {}, rt::Value(true))) return true;
+    bool opened = false;
+    data::RunGuarded([&] { opened = rt::DbUseArea(true, {}, file, "log", false, false); });
+    if (opened) return true;
     std::this_thread::sleep_for(kOpenStep);
   }
   return false;

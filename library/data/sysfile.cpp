@@ -131,17 +131,23 @@ void WriteText(Slots& slots, const std::string& text) {
 }
 
 // The text from record `at` of `records` on: whole records while RETLEN goes
-// past them, then RETLEN characters of the next record that continues it.
-std::string ReadText(const std::vector<long>& records, size_t at) {
+// past them, then RETLEN characters of the next record. RETLEN alone tells
+// where a text ends, so texts of other writers read whole. *used (when
+// given) receives the number of records the text took.
+std::string ReadText(const std::vector<long>& records, size_t at, size_t* used = nullptr) {
   std::string text;
-  for (size_t i = at; i < records.size(); ++i) {
+  size_t i = at;
+  for (; i < records.size(); ++i) {
     rt::DbGoto(records[i]);
-    if (i > at && !Continues()) break;
     const std::string value = Text("VALUE") + std::string(kValueWidth, ' ');
     const size_t length = static_cast<size_t>(std::max(0.0, Number("RETLEN")));
-    if (length <= kValueWidth) return text + value.substr(0, length);
+    if (length <= kValueWidth) {
+      text += value.substr(0, length);
+      break;
+    }
     text += value.substr(0, kValueWidth);
   }
+  if (used) *used = std::min(i + 1, records.size()) - at;
   return text;
 }
 
@@ -277,6 +283,13 @@ rt::Value ArrayAccess(Access& access, const rt::Value& NewVal, const rt::Value& 
     for (size_t i = 0; i < records.size(); ++i) {
       rt::DbGoto(records[i]);
       if (Continues() || !Get("VARRAY").logicalOr(false)) continue;
+      if (VarType() == "C") {
+        // Its continuation records follow it, marked or not.
+        size_t used = 1;
+        result->items.push_back(rt::Value(ReadText(records, i, &used)));
+        i += used - 1;
+        continue;
+      }
       std::vector<long> from(records.begin() + long(i), records.end());
       result->items.push_back(Process(access, from, {}, NVDate, NVRate, true));
     }

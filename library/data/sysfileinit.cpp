@@ -36,6 +36,13 @@ constexpr const char* kDictionary = "MEMVARN.DBS";
 constexpr const char* kArchive = "NEWFILES.ZIP";
 constexpr int kMemHeader = 32;
 constexpr int32_t kJulianOfYear100 = 1757585;
+constexpr int32_t kJulianOfYear9999End = 5373484;  // 31 December 9999
+
+// The date of a Julian day number; the empty date for a number no date has.
+rt::Date JulianDate(double number) {
+  if (!std::isfinite(number) || number < kJulianOfYear100 || number >= kJulianOfYear9999End + 1.0) return rt::Date();
+  return rt::Date::fromYmd(100, 1, 1).plusDays(int64_t(number) - kJulianOfYear100);
+}
 
 // The executable's folder when it is the program's own ("varnholt" in any
 // case, with or without an extension); "" otherwise.
@@ -285,8 +292,7 @@ std::vector<LegacyVariable> ReadLegacyMemFile(const std::string& bytes) {
       if (at + length > bytes.size()) break;
       double number;
       std::memcpy(&number, bytes.data() + at, 8);  // little-endian, as the machine
-      value = type == 'N' ? rt::Value::number(number, static_cast<int>(high))
-                          : rt::Value(rt::Date::fromYmd(100, 1, 1).plusDays(int64_t(number) - kJulianOfYear100));
+      value = type == 'N' ? rt::Value::number(number, static_cast<int>(high)) : rt::Value(JulianDate(number));
     } else {
       continue;
     }
@@ -362,7 +368,8 @@ void MVUpd() {
   if (!programFolder.empty()) {
     if (programFolder != rt::CurDir() + "/") RefreshReferenceFiles(programFolder);
     if (rt::File(kArchive)) {
-      std::string why = data::UnpackUpdateArchive(kArchive);
+      // The program folder's copy: the one here may be older.
+      std::string why = data::UnpackUpdateArchive(programFolder + kArchive);
       if (!why.empty()) util::Notify({"The update archive NEWFILES.ZIP was not unpacked.", why});
     }
   }

@@ -69,6 +69,29 @@ TEST_F(LogTrimTest, PurgeKeepsTheNewestAndNotesWhatWent) {
                               rt::DToC(rt::Date::fromYmd(2008, 1, 1).plusDays(1599)));
 }
 
+TEST_F(LogTrimTest, ALogOfExactlyTheLimitIsPurged) {
+  MakeLog(2000);
+  kpLogsize(Value(2000), Value(500), Value("purge"));
+  std::vector<std::string> notes = Notes();
+  ASSERT_EQ(notes.size(), 501u);
+  EXPECT_EQ(notes.front(), "old 1501");
+}
+
+TEST_F(LogTrimTest, APurgeRefusedByAnotherUserLeavesTheLogAsItWas) {
+  MakeLog(30);
+  {
+    testing_support::ChildProcess other({VH_TABLE_HOLDER, (dir_ / "dflog.dbf").string(), "shared"});
+    ASSERT_EQ(other.readLine(), "ready");
+    kpLogsize(Value(20), Value(10), Value("purge"));
+    other.closeInput();
+    EXPECT_EQ(other.wait(), 0);
+  }
+  std::vector<std::string> notes = Notes();
+  EXPECT_EQ(notes.size(), 30u) << "no note of the refused tries";
+  EXPECT_EQ(notes.back(), "old 30");
+  EXPECT_TRUE(prompts_.told.empty());
+}
+
 TEST_F(LogTrimTest, SmallLogsAreLeftAloneAndOnlySaveArchives) {
   MakeLog(1999);
   kpLogsize(Value(2000), Value(500), Value("purge"));

@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <tuple>
 
 #include "library/data/archiveunpack.h"
 #include "library/data/errorsys.h"
@@ -146,6 +150,28 @@ TEST_F(SysFileTest, LongTextsSpanRecordsAndShrinkInPlace) {
   EXPECT_EQ(SysAcs(Value("PADDED")).text(), "abc" + std::string(27, ' '));
 }
 
+TEST_F(SysFileTest, TextsOfAnotherWriterContinueByTheirLengthAlone) {
+  MakeSysFile();
+  const std::string text45 = std::string(30, 'a') + std::string(15, 'b');
+  Put("OTHER", "C", text45.substr(0, 30), "", 45);
+  Put("OTHER", "C", text45.substr(30), "", 15);
+  EXPECT_EQ(SysAcs(Value("OTHER")).text(), text45);
+  // An array of a long text and a number, continuation records unmarked.
+  for (const auto& [value, type, length] : {std::tuple{text45.substr(0, 30), "C", 45},
+                                            std::tuple{text45.substr(30), "C", 15},
+                                            std::tuple{std::string("        7"), "N", 0}}) {
+    Put("OTHERLIST", type, value, "", length);
+    ASSERT_TRUE(rt::RLock());
+    rt::FieldPut(10, Value(true));
+    rt::DbUnlock();
+  }
+  rt::Value read = SysAcs(Value("OTHERLIST"));
+  ASSERT_TRUE(read.isArray());
+  ASSERT_EQ(read.array()->size(), 2u);
+  EXPECT_EQ(read.array()->at(1).text(), text45);
+  EXPECT_EQ(read.array()->at(2).num(), 7);
+}
+
 TEST_F(SysFileTest, NamesAreUpperCasedCutAndComparedWhole) {
   MakeSysFile();
   SysAcs(Value("lowername12"), Value(1));
@@ -282,6 +308,23 @@ TEST_F(SysFileTest, LegacyMemoryFilesConvertOnce) {
   EXPECT_FALSE(rt::IsMemvar("BAD NAME"));
 }
 
+TEST(LegacyMemFile, ADayNumberNoDateHasGivesTheEmptyDate) {
+  const struct {
+    double number;
+    rt::Date date;
+  } cases[] = {
+      {2454741, rt::Date::fromYmd(2008, 10, 1)},  {1757585, rt::Date::fromYmd(100, 1, 1)},
+      {5373484, rt::Date::fromYmd(9999, 12, 31)}, {5373485, rt::Date()},
+      {1757584, rt::Date()},  {0, rt::Date()},  {-812305e3, rt::Date()},
+      {1e300, rt::Date()},   {std::nan(""), rt::Date()},
+  };
+  for (const auto& c : cases) {
+    const auto variables = data::ReadLegacyMemFile(LegacyEntry("MDATE", 'D', 8, 0, Double(c.number)));
+    ASSERT_EQ(variables.size(), 1u) << c.number;
+    EXPECT_EQ(variables[0].value.date(), c.date) << c.number;
+  }
+}
+
 // Makes the dictionary with entries {order, file, name, type, kind, base value, description}.
 void MakeDictionary(const std::vector<std::vector<std::string>>& entries) {
   libtest::MakeTable("MEMVARN.DBS", {{"MV_ORDER", "C", 3}, {"MV_FILENAM", "C", 8}, {"MV_NAME", "C", 10},
@@ -406,6 +449,24 @@ TEST_F(SysFileTest, UpdateArchiveReplacesReferenceFilesNotInUse) {
   EXPECT_EQ(data::UnpackUpdateArchive("NEWFILES.ZIP"), "");
   EXPECT_EQ(libtest::ReadAll(dir_ / "VORREF.DBS"), "new");
   EXPECT_EQ(libtest::ReadAll(dir_ / "LOCATE.DBS"), "new table");
+}
+
+TEST_F(SysFileTest, TheUpdateUnpacksTheProgramFoldersArchive) {
+  MakeDictionary({{"01", "", "TITLE", "", "", "\"Agent\"", ""}});
+  const std::filesystem::path program = dir_ / "program";
+  std::filesystem::create_directories(program);
+  MakeZip((program / "NEWFILES.ZIP").string(), {{"VORREF.DBS", "from the program folder"}});
+  std::filesystem::last_write_time(program / "NEWFILES.ZIP",
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  // The copy here is newer and above 1024 bytes, so the refresh leaves it.
+  std::string noise(4096, '\0');
+  uint32_t seed = 1;
+  for (char& c : noise) c = char((seed = seed * 1103515245u + 12345u) >> 24);
+  MakeZip((dir_ / "NEWFILES.ZIP").string(), {{"VORREF.DBS", "the copy here"}, {"LOCATE.DBS", noise}});
+  data::SetUpdateServices({.quit = [] { throw Ended{}; }, .programFolder = [&] { return program.string() + "/"; }});
+  EXPECT_TRUE(SysFInit(Value(), Value()));
+  EXPECT_EQ(libtest::ReadAll(dir_ / "VORREF.DBS"), "from the program folder");
+  EXPECT_FALSE(rt::File("LOCATE.DBS"));
 }
 
 TEST(ZipStatus, TextsOfTheStatusWindow) {
