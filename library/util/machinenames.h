@@ -4,7 +4,8 @@
 
 #include <string>
 
-// The computer's name (the host name); "Unknown" when it cannot be read.
+// The computer's name, read from the registry (which answers the host
+// name); "Unknown" when it cannot be read. No runtime error escapes it.
 std::string NetName();
 // The login name of the user running the program; "Not Defined" when empty.
 std::string UserName();
