@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QWidget>
 #include <atomic>
+#include <limits>
 #include <thread>
 #include <QTemporaryDir>
 
@@ -124,6 +125,16 @@ const rt::test::PdfWord* Find(const std::vector<rt::test::PdfWord>& words, const
   return nullptr;
 }
 
+// The word `text` of `words` for its place; a missing word fails the test and
+// gives a place that no comparison accepts.
+const rt::test::PdfWord& At(const std::vector<rt::test::PdfWord>& words, const QString& text) {
+  static const double kNowhere = std::numeric_limits<double>::quiet_NaN();
+  static const rt::test::PdfWord kMissing{QString(), kNowhere, kNowhere, kNowhere, kNowhere};
+  if (const rt::test::PdfWord* word = Find(words, text)) return *word;
+  ADD_FAILURE() << "no word " << text.toStdString() << " on the page";
+  return kMissing;
+}
+
 TEST_F(AceReportTest, WithoutClientsTheUserIsToldAndNothingIsPrinted) {
   Value made;
   EXPECT_TRUE(Run({}, &made).isEmpty());
@@ -166,19 +177,19 @@ TEST_F(AceReportTest, ThreeClientsOfTwoNoneAndNineStocksGiveAPageEach) {
   const auto third = PageWords(file, 3);
   // Nine rows: two groups of four and one, a blank row after each group.
   const double row = 43;
-  const double top1 = Find(third, "STK001")->bottom;
-  EXPECT_NEAR(Find(third, "STK004")->bottom - top1, 3 * row, 2);
-  EXPECT_NEAR(Find(third, "STK005")->bottom - top1, 5 * row, 2);
-  EXPECT_NEAR(Find(third, "STK009")->bottom - top1, 10 * row, 2);
+  const double top1 = At(third, "STK001").bottom;
+  EXPECT_NEAR(At(third, "STK004").bottom - top1, 3 * row, 2);
+  EXPECT_NEAR(At(third, "STK005").bottom - top1, 5 * row, 2);
+  EXPECT_NEAR(At(third, "STK009").bottom - top1, 10 * row, 2);
   // The first stock row lies on row 9.3; the title is centred on the page.
   const auto* title = Find(third, "Stock/ACE/Catch/Carry");
   ASSERT_NE(title, nullptr);
   // Figures are right-aligned in 12 characters from columns 15, 30 and 45.
   const double pitch = 25.41;
-  EXPECT_NEAR(Find(third, "9,234")->right, 14 * pitch + 12 * pitch, 3);
-  EXPECT_NEAR(Find(third, "1,234")->right, Find(third, "9,234")->right, 1);
-  EXPECT_NEAR(Find(third, "-45")->right, 44 * pitch + 12 * pitch, 3);
-  EXPECT_NEAR(Find(third, "STK001")->left, 2 * pitch, 2);
+  EXPECT_NEAR(At(third, "9,234").right, 14 * pitch + 12 * pitch, 3);
+  EXPECT_NEAR(At(third, "1,234").right, At(third, "9,234").right, 1);
+  EXPECT_NEAR(At(third, "-45").right, 44 * pitch + 12 * pitch, 3);
+  EXPECT_NEAR(At(third, "STK001").left, 2 * pitch, 2);
 
   const QString png = QDir(QString(VARNHOLT_BUILD_DIR)).filePath("client_acereport_9stocks.png");
   EXPECT_TRUE(rt::test::PdfPageImage(file, 3).save(png));
@@ -223,8 +234,8 @@ TEST_F(AceReportTest, SixtyStocksBreakAfterFortyFourRowsWithTheHeaderAgain) {
   EXPECT_EQ(texts.count("Page"), 1);
   EXPECT_TRUE(texts.contains("2"));
   // The 44th row stands on row 62.3, the 45th on the new page's 9.3.
-  EXPECT_NEAR(Find(first, "STK044")->bottom - Find(first, "STK001")->bottom, (62.3 - 9.3) * 43, 2);
-  EXPECT_NEAR(Find(second, "STK045")->bottom, Find(first, "STK001")->bottom, 1);
+  EXPECT_NEAR(At(first, "STK044").bottom - At(first, "STK001").bottom, (62.3 - 9.3) * 43, 2);
+  EXPECT_NEAR(At(second, "STK045").bottom, At(first, "STK001").bottom, 1);
 }
 
 using client::testing::OnlyPdf;

@@ -21,6 +21,8 @@ struct Quitted {
   std::string reason;
 };
 
+struct Runaway {};
+
 // Wait services on a fake clock: each tick advances it and may return a
 // scripted key; the questions answer from a script.
 class FakeWait {
@@ -29,7 +31,11 @@ class FakeWait {
     previous_ = data::SetWaitServices({
         .tick = [this](double seconds) {
           clock += seconds;
-          ++ticks;
+          // A wait whose limit is mishandled would spin on the fake clock for ever.
+          if (++ticks > kTickBound) {
+            ADD_FAILURE() << "the wait did not end within " << kTickBound << " ticks";
+            throw Runaway{};
+          }
           if (onTick) onTick(ticks);
           auto key = keys.find(ticks);
           return key == keys.end() ? 0 : key->second;
@@ -59,6 +65,7 @@ class FakeWait {
     std::string text;
     int halfSeconds;
   };
+  static constexpr int kTickBound = 10000;
   double clock = 0;
   int ticks = 0;
   std::map<int, int> keys;  // tick -> key
@@ -254,14 +261,31 @@ TEST_F(ContentionTest, LimitedWaitsAndOneTry) {
   auto other = Hold("lock");
   ASSERT_TRUE(NetUse(table_, Value("Shared"), {}, Value(0), Value(false)));
   FakeWait fake;
-  EXPECT_FALSE(RecLock(Value(2)));
+  ASSERT_NO_THROW(EXPECT_FALSE(RecLock(Value(2))));
   EXPECT_EQ(fake.ticks, 4);
-  EXPECT_FALSE(FilLock(Value(-1)));
+  ASSERT_NO_THROW(EXPECT_FALSE(FilLock(Value(-1))));
   EXPECT_EQ(fake.ticks, 4) << "a negative limit tries once";
   rt::DbCloseAll();
-  EXPECT_FALSE(NetUse(table_, Value("Excl"), {}, Value(3), Value(true)));
+  ASSERT_NO_THROW(EXPECT_FALSE(NetUse(table_, Value("Excl"), {}, Value(3), Value(true))));
   EXPECT_EQ(fake.ticks, 7);
   EXPECT_FALSE(rt::Used()) << "the new area stays empty";
+}
+
+TEST_F(ContentionTest, AddLockPutsThePointerBackOnAFilledTable) {
+  ASSERT_TRUE(rt::DbUseArea(Value(true), {}, table_, {}, Value(true)));
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(AddRec());
+  rt::DbUnlock();
+  for (long record : {3L, 2L}) {
+    rt::DbGoto(record);
+    EXPECT_TRUE(AddLock());
+    EXPECT_EQ(rt::RecNo(), record);
+    rt::DbUnlock();
+  }
+  rt::DbGoBottom();
+  rt::DbSkip(1);
+  ASSERT_TRUE(rt::Eof());
+  EXPECT_TRUE(AddLock());
+  EXPECT_TRUE(rt::Eof()) << "the end of the table stays the end";
 }
 
 TEST_F(ContentionTest, AddLockOnAnEmptyTableKeepsThePointer) {
