@@ -241,17 +241,19 @@ TEST_F(RecordWindowsTest, AChangedFinTakesTheClientsStockTableAlongUnlessItCanno
     const std::vector<std::string> unchanged = {"1234567", "2222222"};
     {
       testing::Holder holder(path("A1234567.dbf"));
+      said.clear();
       Play(screen, changeFin);
       EXPECT_EQ(screen.win->cMode, "edit");
-      EXPECT_EQ(said.back(),
-                "The FIN stays 1234567: its stock figures (A1234567.dbf) are in use or cannot be moved. "
-                "Please try again later.");
+      EXPECT_EQ(said, std::vector<std::string>{"The FIN stays 1234567: its stock figures (A1234567.dbf) are in use "
+                                               "or cannot be moved. Please try again later."});
       Play(screen, {K(Qt::Key_Escape)});
       EXPECT_EQ(Column1(), unchanged);
     }
     std::filesystem::copy_file(path("A1234567.dbf"), path("A7654321.dbf"));
+    said.clear();
     Play(screen, changeFin);
-    EXPECT_EQ(said.back(), "The FIN stays 1234567: stock figures of FIN 7654321 exist already (A7654321.dbf).");
+    EXPECT_EQ(said, std::vector<std::string>{
+                        "The FIN stays 1234567: stock figures of FIN 7654321 exist already (A7654321.dbf)."});
     Play(screen, {K(Qt::Key_Escape)});
     EXPECT_EQ(Column1(), unchanged);
     EXPECT_TRUE(exists("A1234567.dbf"));
