@@ -1,8 +1,11 @@
 #pragma once
 // One index file in the NTX layout: 1024-byte pages, page 0 the header, a
 // B-tree of items {left child, record number, key}. Entries are ordered by
-// key bytes (reversed for a descending order) and then by record number, so
-// equal keys keep record order. Pages are cached and the cache is dropped
+// key bytes (reversed for a descending order). Equal keys this index files
+// in record order, but other writers file them in any order (the order they
+// were added), so walks follow the tree itself and an entry is looked for
+// through every item of its key when the record-order descent misses it.
+// Pages are cached and the cache is dropped
 // whenever the header's update counter moved; between operations it keeps at
 // most kCachedPageLimit unchanged pages, the least recently used going first,
 // and every changed page until its write-back. Pages are read under a read
@@ -94,7 +97,8 @@ class NtxIndex {
 
   std::optional<NtxEntry> first();
   std::optional<NtxEntry> last();
-  // The entry right after / before `from` in order (`from` need not exist).
+  // The entry right after / before `from` in the tree. When `from` is not
+  // there, the one after / before where record order would put it.
   std::optional<NtxEntry> next(const NtxEntry& from);
   std::optional<NtxEntry> prev(const NtxEntry& from);
   // The first entry whose key, cut to the length of `prefix`, is not before `prefix`.
@@ -102,7 +106,8 @@ class NtxIndex {
   // True when exactly this entry is there.
   bool contains(const NtxEntry& entry);
   // Adds an entry (for a unique index only when its key is not there yet);
-  // an entry already there is not added twice.
+  // an entry already there is not added twice when its equal keys stand in
+  // record order.
   void insert(const NtxEntry& entry);
   // Removes the entry; false when it was not there.
   bool remove(const NtxEntry& entry);
@@ -145,6 +150,13 @@ class NtxIndex {
     const unsigned char* bytes;  // kPageSize bytes
   };
   using Pred = std::function<bool(const Item&)>;
+  // A place in the tree, root first: per page a slot, 2j for child j and
+  // 2j + 1 for item j.
+  struct Step {
+    uint32_t offset;
+    int slot;
+  };
+  using Path = std::vector<Step>;
   class ReadGuard;
   class WriteGuard;
 
@@ -186,6 +198,16 @@ class NtxIndex {
   void release(uint32_t offset);
   void releaseEmptySubtree(uint32_t offset);
   int compare(const Item& a, const NtxEntry& b) const;
+  int compareKey(const Item& a, const std::string& key) const;
+  // The path to exactly `entry`; false when it is not there.
+  bool locate(const NtxEntry& entry, Path& path);
+  bool descendTo(const NtxEntry& entry, Path& path);
+  bool searchEqualKeys(uint32_t offset, const NtxEntry& entry, Path& path);
+  // Moves `path` to the item after (before) the one it ends at; a path of
+  // just the root at slot -1 (past its last slot) starts at the first (last) item.
+  std::optional<NtxEntry> walk(Path& path, bool forward);
+  std::optional<NtxEntry> edge(bool first);
+  std::optional<NtxEntry> neighbour(const NtxEntry& from, bool forward);
   std::optional<NtxEntry> firstWhere(uint32_t offset, const Pred& pred, int depth);
   std::optional<NtxEntry> lastWhere(uint32_t offset, const Pred& pred, int depth);
   struct Split {
@@ -193,7 +215,7 @@ class NtxIndex {
     uint32_t newRight;
   };
   std::optional<Split> insertInto(uint32_t offset, const NtxEntry& entry, int depth);
-  bool removeFrom(uint32_t offset, const NtxEntry& entry, int depth);
+  void removeAt(const Path& path);
   std::optional<Item> removeMax(uint32_t offset, int depth);
 
   os::File file_;
@@ -211,6 +233,10 @@ class NtxIndex {
   uint64_t operation_ = 0;  // counts guarded operations
   std::list<uint32_t> lru_;  // unchanged cached pages, most recently used first
   std::unordered_set<uint32_t> dirty_;
+  // Where the last walk ended, so that the next step from there needs no search;
+  // valid while the cache is (dropped with it and on every change).
+  Path lastPath_;
+  NtxEntry lastEntry_;
 };
 
 }  // namespace rt::table
