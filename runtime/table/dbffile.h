@@ -96,6 +96,8 @@ class DbfFile {
   // Releases the file lock but for the locks of the records in `kept`.
   void unlockFileKeeping(const std::set<uint32_t>& kept);
 
+  // Throws TableFault unless the table is open exclusive and writable, as zap and pack need.
+  void requireRewritable() const;
   // Removes every record (zap) or every deleted record (pack), through a
   // temporary file renamed into place. REQUIRES: opened exclusive.
   void zap();

@@ -31,8 +31,7 @@ size_t MemoEnd(std::string_view text, size_t from) {
 
 std::unique_ptr<DbtFile> DbtFile::Open(const std::string& path, bool writable) {
   os::File file = os::File::Open(path, writable);
-  if (file.error() == os::File::kNotRegular) Fail(gen::kOpen, "Memo file is not a regular file", path);
-  if (!file.valid()) Fail(gen::kOpen, "Memo file cannot be opened", path, file.error());
+  if (!file.valid()) FailOpen("Memo file", path, file.error());
   if (file.size() < kBlockSize) Fail(gen::kCorruption, "Memo file is shorter than its header", path);
   return std::unique_ptr<DbtFile>(new DbtFile(std::move(file), path));
 }

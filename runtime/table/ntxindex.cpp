@@ -319,16 +319,21 @@ void NtxIndex::WriteJournalled(os::File& file, const std::string& path, const st
   }
   // New pages, the header with its state back to clean, then the length.
   for (const PageWrite& p : pages) ok = ok && file.writeAt(p.bytes, kPageSize, p.offset);
-  ok = ok && file.writeAt(header, kPageSize, 0) && file.truncate(newLength > 0 ? newLength : end) &&
-       (!durable || file.sync());
+  ok = ok && file.writeAt(header, kPageSize, 0) && file.truncate(newLength > 0 ? newLength : end);
   if (!ok) {
     int error = file.error();
     unsigned char h[kPageSize] = {};
     h[kStateOffset] = kJournalled;
     PutU32(h + kJournalAtOffset, uint32_t(journalAt));
-    RecoverIfInterrupted(file, path, h);  // puts the old pages back
+    try {
+      RecoverIfInterrupted(file, path, h);  // puts the old pages back
+    } catch (const TableFault&) {
+      // The journal stays, marked in the header: the next operation puts the old pages back.
+    }
     Fail(gen::kWrite, "Index cannot be written", path, error);
   }
+  // The new contents are in place and the journal is gone: only their way to the disk failed.
+  if (durable && !file.sync()) Fail(gen::kWrite, "Index cannot be written to the disk", path, file.error());
 }
 
 void NtxIndex::RecoverIfInterrupted(os::File& file, const std::string& path, unsigned char* header) {
@@ -368,10 +373,8 @@ void NtxIndex::readHeaderPage(unsigned char* header) {
 
 std::unique_ptr<NtxIndex> NtxIndex::Open(const std::string& path, bool exclusive) {
   os::File file = os::File::Open(path, true);
-  if (!file.valid()) file = os::File::Open(path, false);
-  if (!file.valid()) {
-    Fail(gen::kOpen, "Index cannot be opened: " + std::string(std::strerror(file.error())), path, file.error());
-  }
+  if (file.error() == EACCES || file.error() == EROFS) file = os::File::Open(path, false);
+  if (!file.valid()) FailOpen("Index", path, file.error());
   std::unique_ptr<NtxIndex> ix(new NtxIndex(std::move(file), path, exclusive));
   if (exclusive) {
     unsigned char h[kPageSize] = {};
@@ -441,8 +444,8 @@ void NtxIndex::writeBack() {
   unsigned char h[kPageSize];
   readHeaderPage(h);
   const uint16_t counter = uint16_t(counter_ + 1);
-  h[kStateOffset] = kClean;
-  if (pages.size() == 1 && U32(h + 4) == root_ && U32(h + 8) == freeList_) {
+  const unsigned char state = outOfDate_ ? kStale : kClean;
+  if (pages.size() == 1 && U32(h + 4) == root_ && U32(h + 8) == freeList_ && h[kStateOffset] == state) {
     // One page changes and the tree's shape does not: that page's write alone
     // moves the file from one sound tree to the next, so it needs no journal.
     PutU16(h + 2, counter);
@@ -457,6 +460,7 @@ void NtxIndex::writeBack() {
     PutU16(h + 2, counter);
     PutU32(h + 4, root_);
     PutU32(h + 8, freeList_);
+    h[kStateOffset] = state;
     WriteJournalled(file_, path_, pages, h, 0, exclusive_);
   }
   counter_ = counter;
@@ -466,7 +470,14 @@ void NtxIndex::writeBack() {
 
 void NtxIndex::flush() {
   if (!exclusive_) return;
-  writeBack();
+  try {
+    writeBack();
+  } catch (const TableFault&) {
+    // The table may hold records these pages index: until they are written,
+    // the file says it needs a rebuild (one byte in place, which a full disk takes).
+    writeState(kStale);
+    throw;
+  }
   trimCache();
 }
 
@@ -476,11 +487,13 @@ void NtxIndex::commit() {
 }
 
 void NtxIndex::markStale() {
-  flush();  // a later write-back would clear the mark
-  const unsigned char stale = kStale;
-  if (!file_.writeAt(&stale, 1, kStateOffset) || !file_.sync()) {
-    Fail(gen::kWrite, "Index cannot be written", path_, file_.error());
-  }
+  flush();
+  outOfDate_ = true;  // later write-backs keep the mark
+  if (!writeState(kStale) || !file_.sync()) Fail(gen::kWrite, "Index cannot be written", path_, file_.error());
+}
+
+bool NtxIndex::writeState(unsigned char state) {
+  return file_.writeAt(&state, 1, kStateOffset);
 }
 
 NtxIndex::Page& NtxIndex::page(uint32_t offset) {

@@ -118,7 +118,9 @@ class NtxIndex {
   void flush();
   // flush(), then flushes the file to the disk. Throws TableFault when it fails.
   void commit();
-  // Marks the index out of date with its table, on the disk, until it is rebuilt.
+  // Marks the index out of date with its table, on the disk, until it is
+  // rebuilt. An exclusive open's write-back that fails marks it the same way,
+  // until a later write-back succeeds.
   void markStale();
   // True when the index was marked out of date as it was opened.
   bool stale() const { return stale_; }
@@ -176,6 +178,8 @@ class NtxIndex {
   // Drops the cache when the header page `h` shows another writer's change.
   void refresh(const unsigned char* h);
   void writeBack();
+  // Writes the header's state byte in place; false when that fails.
+  bool writeState(unsigned char state);
   // The page at `offset`, read when it is not cached. References stay valid
   // until the operation ends (trimCache()).
   Page& page(uint32_t offset);
@@ -222,6 +226,7 @@ class NtxIndex {
   std::string path_;
   bool exclusive_;
   bool stale_ = false;
+  bool outOfDate_ = false;  // marked by markStale(): every write-back keeps the mark
   NtxMeta meta_;
   int maxKeys_ = 0;
   uint16_t counter_ = 0;    // update counter the cache belongs to

@@ -15,5 +15,8 @@ struct TableFault {
 // Throws a TableFault with subsystem "DBFNTX".
 [[noreturn]] void Fail(int genCode, std::string description, std::string fileName = {},
                        int osCode = 0);
+// Throws the open error for `what` ("Table") at `path`, whose open failed
+// with `error` (an errno, or os::File::kNotRegular).
+[[noreturn]] void FailOpen(const std::string& what, const std::string& path, int error);
 
 }  // namespace rt::table

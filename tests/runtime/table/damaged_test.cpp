@@ -228,6 +228,30 @@ TEST_F(DamagedTest, MemosOfEveryLengthAroundABlockEndReadBackWhole) {
   EXPECT_TRUE(errors.empty()) << lastError();
 }
 
+// A pipe or a folder where a table or an index should be is named as such.
+TEST_F(DamagedTest, APipeOrAFolderInPlaceOfATableOrAnIndexIsNamed) {
+  ASSERT_EQ(0, mkfifo(path("pipe.dbf").c_str(), 0600));
+  ASSERT_TRUE(std::filesystem::create_directory(path("folder.dbf")));
+  ASSERT_EQ(0, mkfifo(path("pipe.ntx").c_str(), 0600));
+  ASSERT_TRUE(std::filesystem::create_directory(path("folder.ntx")));
+  std::vector<std::string> seen;
+  for (const char* name : {"pipe", "folder"}) {
+    errors.clear();
+    EXPECT_FALSE(DbUseArea(true, {}, path(name), {}, true, false));
+    seen.push_back(lastError());
+  }
+  create("t", {Field("NAME", "C", 5)});
+  ASSERT_TRUE(DbUseArea(true, {}, path("t"), {}, true, false));
+  for (const char* name : {"pipe", "folder"}) {
+    errors.clear();
+    EXPECT_FALSE(OrdListAdd(path(name)));
+    seen.push_back(lastError());
+  }
+  EXPECT_EQ((std::vector<std::string>{"Table is not a regular file (a pipe or a device)", "Table cannot be opened: Is a directory",
+                                      "Index is not a regular file (a pipe or a device)", "Index cannot be opened: Is a directory"}),
+            seen);
+}
+
 TEST_F(DamagedTest, AMemoFileThatIsAPipeIsRefusedAtOnce) {
   memoTable({"first"});
   DbCloseArea();
