@@ -300,10 +300,9 @@ void DbfFile::writeRecord(uint32_t n, const std::string& record, const std::stri
     int error = file_.error();
     if (before) {
       file_.writeAt(before->data(), before->size(), at);
-    } else {  // a new record: the end mark goes back where it stood, and the count
+    } else {  // a new record: the end mark goes back where it stood
       file_.writeAt("\x1A", 1, at);
       file_.truncate(at + 1);
-      if (last) --knownCount_;
     }
     Fail(gen::kWrite, "Record " + std::to_string(n) + " cannot be written", path_, error);
   }
@@ -359,6 +358,10 @@ uint32_t DbfFile::append(const std::string& record, bool haveFileLock, const std
     throw;
   }
   return n;
+}
+
+void DbfFile::cancelAppend(uint32_t n) {
+  if (!shared_ && n == knownCount_) --knownCount_;
 }
 
 Value DbfFile::decode(const std::string& record, int pos) const {

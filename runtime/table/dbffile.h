@@ -81,6 +81,9 @@ class DbfFile {
   // this description, which covers the append lock.
   uint32_t append(const std::string& record, bool haveFileLock,
                   const std::function<void(uint32_t)>& beforeCount = {});
+  // Takes back an exclusive open's append of record n whose writeRecord
+  // failed or never came, so that the header will not count it.
+  void cancelAppend(uint32_t n);
 
   // The value of field `pos` (1-based) in `record`; memo fields are read from the .dbt.
   Value decode(const std::string& record, int pos) const;

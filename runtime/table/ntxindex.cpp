@@ -373,7 +373,7 @@ void NtxIndex::readHeaderPage(unsigned char* header) {
 
 std::unique_ptr<NtxIndex> NtxIndex::Open(const std::string& path, bool exclusive) {
   os::File file = os::File::Open(path, true);
-  if (file.error() == EACCES || file.error() == EROFS) file = os::File::Open(path, false);
+  if (file.error() == EACCES || file.error() == EPERM || file.error() == EROFS) file = os::File::Open(path, false);
   if (!file.valid()) FailOpen("Index", path, file.error());
   std::unique_ptr<NtxIndex> ix(new NtxIndex(std::move(file), path, exclusive));
   if (exclusive) {

@@ -29,8 +29,9 @@
 // state 0, and the file is cut to its new length. Whoever next finds state 1
 // puts the old pages back, so a writer killed at any point leaves the index as
 // its last completed write-back left it.
-// State 2 marks an index whose table was rewritten under it (pack, zap) and
-// must be rebuilt before use.
+// State 2 marks an index that must be rebuilt before use: its table was
+// rewritten under it (pack, zap), or an exclusive open's write-back failed
+// while the table may already hold the records it was to index.
 
 #include <cstdint>
 #include <functional>

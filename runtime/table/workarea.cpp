@@ -179,6 +179,7 @@ void WorkArea::flush() {
     for (size_t i : added) RemoveQuietly(*orders_[i].index, {keys[i], recno_});
     if (appended_) {
       // An exclusive open's new record that could not be written is not there: nor is its buffer.
+      file_->cancelAppend(recno_);
       dirty_ = appended_ = false;
       standAtEnd();
     }
