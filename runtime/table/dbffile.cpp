@@ -159,10 +159,10 @@ std::unique_ptr<DbfFile> DbfFile::Open(const std::string& path, bool shared, boo
     if (!f->file_.valid() && (error == EACCES || error == EROFS) && readOnly) f->file_ = os::File::Open(path, false);
     if (!f->file_.valid()) FailOpen("Table", path, f->file_.error());
     if (!LockForSharing(f->file_, shared, readOnly)) {
-      Fail(gen::kSharedOpen, "Table is in use by another", path, 32);
+      Fail(gen::kSharedOpen, "Table is in use by another", path, EBUSY);
     }
     if (f->file_.isAt(path)) break;
-    if (attempt == kSwapRetries) Fail(gen::kSharedOpen, "Table is in use by another", path, 32);
+    if (attempt == kSwapRetries) Fail(gen::kSharedOpen, "Table is in use by another", path, EBUSY);
   }
   f->readHeader();
   for (const auto& field : f->fields_) {
@@ -187,7 +187,7 @@ void DbfFile::Create(const std::string& path, std::vector<FieldDef> fields) {
   }
   if (recordLength > 65535) Fail(gen::kCreate, "Record longer than 65,535 bytes", path);
   // Replacing a table another area or copy has open would leave it writing to a file nobody sees.
-  if (os::FileIsOpen(path)) Fail(gen::kCreate, "Table is in use by another", path, 32);
+  if (os::FileIsOpen(path)) Fail(gen::kCreate, "Table is in use by another", path, EBUSY);
   if (hasMemo) {
     std::filesystem::path p(path);
     DbtFile::Create(p.replace_extension(".dbt").string());

@@ -33,7 +33,7 @@ os::File ReplaceFileLocked(const std::string& path, std::string_view bytes, cons
   if (replacer.write(bytes)) {
     fresh = os::File::Open(replacer.temporaryPath(), true);
     if (!fresh.valid()) FailOpen(what, replacer.temporaryPath(), fresh.error());
-    if (!lock(fresh)) Fail(writeCode, what + " cannot be locked", path, errno);
+    if (!lock(fresh)) Fail(writeCode, what + " cannot be locked", path, EBUSY);
     replacer.commit();
   }
   if (replacer.failure()) FailReplace(replacer.failure(), path, what, writeCode);

@@ -2,14 +2,15 @@
 
 #include <cstring>
 
+#include "runtime/os/errorcodes.h"
 #include "runtime/os/file.h"
 
 namespace rt::table {
 
-void Fail(int genCode, std::string description, std::string fileName, int osCode) {
+void Fail(int genCode, std::string description, std::string fileName, int errnoValue) {
   ErrorPtr e = MakeError(genCode, std::move(description), {}, "DBFNTX");
   e->fileName = std::move(fileName);
-  e->osCode = osCode;
+  e->osCode = os::ErrorFromErrno(errnoValue);
   throw TableFault{e};
 }
 

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "runtime/core/text.h"
+#include "runtime/os/errorcodes.h"
 #include "runtime/os/file.h"
 #include "runtime/table/littleendian.h"
 #include "tabletest.h"
@@ -312,7 +313,7 @@ TEST_F(CrashTest, AFailedIndexSyncIsReportedAsSuchAndTheFilesStaySound) {
       ASSERT_LE(errors.size(), 1u) << where << ": " << lastError();
       if (!errors.empty()) {
         EXPECT_EQ(gen::kWrite, errors[0]->genCode) << where;
-        EXPECT_EQ(28, errors[0]->osCode) << where;
+        EXPECT_EQ(os::winerr::kDiskFull, errors[0]->osCode) << where;
         EXPECT_EQ(std::string::npos, errors[0]->description.find("half-written")) << where;
       }
       os::ClearIoFaults();
@@ -356,7 +357,7 @@ TEST_F(CrashTest, AWholeFileReplacementThatFailsKeepsTheOldFile) {
       errors.clear();
       EXPECT_FALSE(op.run()) << where;
       ASSERT_EQ(1u, errors.size()) << where;
-      EXPECT_EQ(28, errors[0]->osCode) << where << ": " << lastError();
+      EXPECT_EQ(os::winerr::kDiskFull, errors[0]->osCode) << where << ": " << lastError();
       os::ClearIoFaults();
       std::vector<std::string> after = files();
       if (std::string(op.file) == ".dbf") before[2] = after[2];  // its orders were marked for a rebuild first

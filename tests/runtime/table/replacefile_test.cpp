@@ -11,7 +11,7 @@ namespace rt::table {
 namespace {
 
 // A table rewritten on a full disk fails with the full disk's code of every
-// other failure of the engine, 28 (the errno), and the old table stays whole.
+// other failure of the engine, 112, names the cause, and the old table stays whole.
 TEST(ReplaceFileTest, FullDiskKeepsTheOldTable) {
   std::string result = rt::testing::OnFullDisk(
       [](const std::string& folder) { std::ofstream(folder + "/stocks.dbf") << "old table"; },
@@ -28,7 +28,7 @@ TEST(ReplaceFileTest, FullDiskKeepsTheOldTable) {
                rt::testing::EntriesBesideFiller(folder);
       });
   EXPECT_EQ(result, "Table cannot be written: No space left on device " + std::to_string(gen::kWrite) +
-                        " 28; old table; stocks.dbf");
+                        " 112; old table; stocks.dbf");
 }
 
 }  // namespace
