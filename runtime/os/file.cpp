@@ -28,21 +28,33 @@ std::mutex gFaultMutex;
 InjectedFault gFault{IoFault::FailedWrite, {}, 0, 0};
 std::atomic<bool> gFaultArmed{false};  // keeps the mutex off the path of real work
 
-// Whether this operation of `kind` on `path` is to fail; counts it when it matches.
-bool Injected(const std::string& path, bool isSync, IoFault& fault) {
-  if (!gFaultArmed.load(std::memory_order_relaxed)) return false;
+bool Matches(IoFault fault, IoStep step) {
+  switch (fault) {
+    case IoFault::FailedSync: return step == IoStep::Sync;
+    case IoFault::FailedRename: return step == IoStep::Rename;
+    case IoFault::FullDisk: return step == IoStep::GrowingWrite;
+    default: return step == IoStep::Write || step == IoStep::GrowingWrite;
+  }
+}
+
+// Whether this operation on `path` is to fail; counts it when it matches.
+// `grows` tells, only when a fault is armed, whether a write makes the file longer.
+template <class Grows>
+std::optional<IoFault> Injected(const std::string& path, IoStep step, Grows&& grows) {
+  if (!gFaultArmed.load(std::memory_order_relaxed)) return std::nullopt;
   std::lock_guard lock(gFaultMutex);
-  if (gFault.count <= 0 || (gFault.fault == IoFault::FailedSync) != isSync) return false;
+  if (gFault.count <= 0) return std::nullopt;
+  if (step == IoStep::Write && grows()) step = IoStep::GrowingWrite;
+  if (!Matches(gFault.fault, step)) return std::nullopt;
   if (path.size() < gFault.suffix.size() || path.compare(path.size() - gFault.suffix.size(), gFault.suffix.size(), gFault.suffix) != 0) {
-    return false;
+    return std::nullopt;
   }
   if (gFault.skip > 0) {
     --gFault.skip;
-    return false;
+    return std::nullopt;
   }
-  fault = gFault.fault;
   if (--gFault.count == 0) gFaultArmed = false;
-  return true;
+  return gFault.fault;
 }
 
 bool SetLock(int fd, int64_t start, int64_t length, short type, bool wait) {
@@ -74,22 +86,23 @@ File File::Open(const std::string& nativePath, bool writable) {
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     File failed;
-    failed.error_ = kNotRegular;
+    failed.error_ = S_ISDIR(st.st_mode) ? EISDIR : kNotRegular;
     return failed;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return File(fd, nativePath);
+  return File(fd, nativePath, writable);
 }
 
 File::~File() { close(); }
 
 File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), error_(other.error_), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)), writable_(other.writable_), error_(other.error_), path_(std::move(other.path_)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = std::exchange(other.fd_, -1);
+    writable_ = other.writable_;
     error_ = other.error_;
     path_ = std::move(other.path_);
   }
@@ -124,8 +137,7 @@ int64_t File::readSomeAt(void* out, size_t size, int64_t offset) const {
 }
 
 bool File::writeAt(const void* bytes, size_t size, int64_t offset) {
-  IoFault fault;
-  if (Injected(path_, false, fault)) {
+  if (auto fault = Injected(path_, IoStep::Write, [&] { return offset + int64_t(size) > this->size(); })) {
     if (fault == IoFault::Crash) std::_Exit(kCrashExit);
     if (fault == IoFault::ShortWrite) (void)::pwrite(fd_, bytes, size / 2, offset);
     error_ = ENOSPC;
@@ -157,8 +169,7 @@ bool File::writeAtOrRestore(const void* bytes, size_t size, int64_t offset) {
 }
 
 bool File::sync() {
-  IoFault fault;
-  if (Injected(path_, true, fault)) {
+  if (Injected(path_, IoStep::Sync, [] { return false; })) {
     error_ = ENOSPC;
     return false;
   }
@@ -182,6 +193,15 @@ bool File::tryLock(int64_t start, int64_t length, LockKind kind) {
   return SetLock(fd_, start, length, LockType(kind), false);
 }
 
+bool File::lockedElsewhere(int64_t start, int64_t length) const {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = length;
+  return ::fcntl(fd_, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
 bool File::lockWithin(int64_t start, int64_t length, LockKind kind, int waitMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   for (;;) {
@@ -202,5 +222,9 @@ void InjectIoFault(IoFault fault, const std::string& pathSuffix, int skip, int c
 }
 
 void ClearIoFaults() { InjectIoFault(IoFault::FailedWrite, {}, 0, 0); }
+
+std::optional<IoFault> TakeInjectedFault(const std::string& path, IoStep step) {
+  return Injected(path, step, [] { return false; });
+}
 
 }  // namespace rt::os

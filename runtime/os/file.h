@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -27,12 +28,12 @@ enum class LockKind { Read, Write };
 class File {
  public:
   File() = default;
-  // error() of an open that found something other than a regular file.
+  // error() of an open that found something other than a regular file or a folder.
   static constexpr int kNotRegular = -1;
 
   // Opens an existing regular file read-write, or read-only when `writable`
-  // is false, without waiting (a pipe is refused at once with kNotRegular).
-  // Check valid(); error() holds the errno of a failed open.
+  // is false, without waiting (a pipe is refused at once with kNotRegular, a
+  // folder with EISDIR). Check valid(); error() holds the errno of a failed open.
   static File Open(const std::string& nativePath, bool writable);
 
   ~File();
@@ -42,6 +43,8 @@ class File {
   File& operator=(const File&) = delete;
 
   bool valid() const { return fd_ >= 0; }
+  // Whether the file was opened for writing (a write lock needs that).
+  bool writable() const { return writable_; }
   int error() const { return error_; }
   const std::string& path() const { return path_; }
   int descriptor() const { return fd_; }
@@ -66,6 +69,8 @@ class File {
 
   // Tries once to lock [start, start + length); false when another description holds a conflicting lock.
   bool tryLock(int64_t start, int64_t length, LockKind kind);
+  // Whether another description holds any lock in [start, start + length).
+  bool lockedElsewhere(int64_t start, int64_t length) const;
   // Tries until it succeeds or `waitMs` milliseconds passed.
   bool lockWithin(int64_t start, int64_t length, LockKind kind, int waitMs);
   // Blocks until the lock is granted.
@@ -73,20 +78,29 @@ class File {
   void unlock(int64_t start, int64_t length);
 
  private:
-  File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  File(int fd, std::string path, bool writable) : fd_(fd), writable_(writable), path_(std::move(path)) {}
 
   int fd_ = -1;
+  bool writable_ = false;
   int error_ = 0;
   std::string path_;
 };
 
-// Tests only: the next `count` writes or syncs of files whose path ends in
-// `pathSuffix`, after `skip` such operations succeeded, fail as a full disk
-// would (a short write writes half its bytes first), or end the process at
-// once with kCrashExit before the write, as a kill would.
-enum class IoFault { FailedWrite, ShortWrite, FailedSync, Crash };
+// Tests only: the next `count` writes, syncs or renames of files whose path
+// ends in `pathSuffix`, after `skip` such operations succeeded, fail as a full
+// disk would (ENOSPC; a short write writes half its bytes first; FullDisk
+// fails only the writes that would make a file longer, as a full file system
+// does), or end the process at once with kCrashExit before the write, as a
+// kill would. Whole-file replacements (filereplacer.h) meet them too, under
+// the name of the file they replace.
+enum class IoFault { FailedWrite, ShortWrite, FullDisk, FailedSync, FailedRename, Crash };
 constexpr int kCrashExit = 86;
 void InjectIoFault(IoFault fault, const std::string& pathSuffix, int skip = 0, int count = 1);
 void ClearIoFaults();
+
+// For writers of runtime/os that do not go through File: the fault this
+// operation on `path` is to meet, if any (counted as File counts its own).
+enum class IoStep { Write, GrowingWrite, Sync, Rename };
+std::optional<IoFault> TakeInjectedFault(const std::string& path, IoStep step);
 
 }  // namespace rt::os

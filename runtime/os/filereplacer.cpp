@@ -7,8 +7,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "runtime/os/errorcodes.h"
+#include "runtime/os/file.h"
 
 namespace rt::os {
 namespace {
@@ -29,6 +31,13 @@ std::string temporaryBeside(const std::string& target) {
   std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   return folder + "." + name + "." + std::to_string(getpid()) + "." +
          std::to_string(gTemporaryCounter.fetch_add(1)) + ".tmp";
+}
+
+// Whether the tests' fault seam fails this step; errno then says what a full disk would.
+bool Injected(const std::string& target, IoStep step) {
+  if (!TakeInjectedFault(target, step)) return false;
+  errno = ENOSPC;
+  return true;
 }
 
 void syncFolder(const std::string& folder) {
@@ -79,7 +88,7 @@ FileReplacer::~FileReplacer() {
 }
 
 void FileReplacer::fail(ReplaceFailure::Step step, int errnoValue) {
-  failure_ = {step, ErrorFromErrno(errnoValue)};
+  failure_ = {step, ErrorFromErrno(errnoValue), errnoValue};
   if (failure_.code == 0) failure_.code = winerr::kGeneralFailure;
   if (fd_ >= 0) {
     close(fd_);
@@ -89,6 +98,13 @@ void FileReplacer::fail(ReplaceFailure::Step step, int errnoValue) {
 }
 
 bool FileReplacer::write(std::string_view bytes) {
+  if (!ok() || bytes.empty()) return ok();
+  if (auto fault = TakeInjectedFault(target_, IoStep::GrowingWrite)) {
+    if (fault == IoFault::Crash) std::_Exit(kCrashExit);
+    if (fault == IoFault::ShortWrite) (void)::write(fd_, bytes.data(), bytes.size() / 2);
+    fail(ReplaceFailure::Step::kWrite, ENOSPC);
+    return false;
+  }
   while (ok() && !bytes.empty()) {
     ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
@@ -103,15 +119,17 @@ bool FileReplacer::write(std::string_view bytes) {
 
 bool FileReplacer::commit() {
   if (!ok()) return false;
-  if (fsync(fd_) != 0) {
+  if (Injected(target_, IoStep::Sync) || fsync(fd_) != 0) {
     fail(ReplaceFailure::Step::kWrite, errno);
     return false;
   }
   int fd = fd_;
   fd_ = -1;
   unsigned flags = replace_ ? 0 : RENAME_NOREPLACE;
-  if (close(fd) != 0 || renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), flags) != 0) {
-    failure_ = {ReplaceFailure::Step::kWrite, ErrorFromErrno(errno)};
+  if (close(fd) != 0 || Injected(target_, IoStep::Rename) ||
+      renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), flags) != 0) {
+    const int error = errno;
+    failure_ = {ReplaceFailure::Step::kWrite, ErrorFromErrno(error), error};
     unlink(temporary_.c_str());
     return false;
   }

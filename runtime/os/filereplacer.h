@@ -24,12 +24,14 @@
 namespace rt::os {
 
 // Why a replacement failed: the step (making the temporary file, or writing
-// and renaming it) and the Windows-style code (errorcodes.h; kDiskFull for a
-// full disk at any step). `code` 0 means no failure.
+// and renaming it), the Windows-style code (errorcodes.h; kDiskFull for a
+// full disk at any step) and the errno it came from, for the system's text
+// of it. `code` 0 means no failure.
 struct ReplaceFailure {
   enum class Step { kNone, kCreate, kWrite };
   Step step = Step::kNone;
   int code = 0;
+  int errnoValue = 0;
   explicit operator bool() const { return code != 0; }
 };
 

@@ -97,7 +97,17 @@ std::string HeaderBytes(const std::vector<FieldDef>& fields, unsigned char versi
 // Takes the share region other copies test, and the runtime's file-sharing
 // bytes, so that erase, rename and low-level opens see the table as open.
 bool LockForSharing(os::File& file, bool shared, bool readOnly) {
-  if (!file.tryLock(kShareRegion, 1, shared ? LockKind::Read : LockKind::Write)) return false;
+  if (!shared && !file.writable()) {
+    // A write lock needs a file open for writing (on a read-only mount, or
+    // read-only files): a read lock with no other holder stands in for it.
+    if (!file.tryLock(kShareRegion, 1, LockKind::Read)) return false;
+    if (file.lockedElsewhere(kShareRegion, 1)) {
+      file.unlock(kShareRegion, 1);
+      return false;
+    }
+  } else if (!file.tryLock(kShareRegion, 1, shared ? LockKind::Read : LockKind::Write)) {
+    return false;
+  }
   int access = readOnly ? os::kOpenRead : os::kOpenReadWrite;
   return os::TakeShareLocks(file.descriptor(), access | (shared ? os::kShareDenyNone : os::kShareExclusive));
 }
@@ -147,12 +157,12 @@ std::unique_ptr<DbfFile> DbfFile::Open(const std::string& path, bool shared, boo
     f->file_ = os::File::Open(path, true);
     int error = f->file_.error();
     if (!f->file_.valid() && (error == EACCES || error == EROFS) && readOnly) f->file_ = os::File::Open(path, false);
-    if (!f->file_.valid()) Fail(gen::kOpen, "Table cannot be opened: " + std::string(std::strerror(f->file_.error())), path, f->file_.error());
+    if (!f->file_.valid()) FailOpen("Table", path, f->file_.error());
     if (!LockForSharing(f->file_, shared, readOnly)) {
-      Fail(gen::kSharedOpen, "Table is in use by another", path, 32);
+      Fail(gen::kSharedOpen, "Table is in use by another", path, EBUSY);
     }
     if (f->file_.isAt(path)) break;
-    if (attempt == kSwapRetries) Fail(gen::kSharedOpen, "Table is in use by another", path, 32);
+    if (attempt == kSwapRetries) Fail(gen::kSharedOpen, "Table is in use by another", path, EBUSY);
   }
   f->readHeader();
   for (const auto& field : f->fields_) {
@@ -177,7 +187,7 @@ void DbfFile::Create(const std::string& path, std::vector<FieldDef> fields) {
   }
   if (recordLength > 65535) Fail(gen::kCreate, "Record longer than 65,535 bytes", path);
   // Replacing a table another area or copy has open would leave it writing to a file nobody sees.
-  if (os::FileIsOpen(path)) Fail(gen::kCreate, "Table is in use by another", path, 32);
+  if (os::FileIsOpen(path)) Fail(gen::kCreate, "Table is in use by another", path, EBUSY);
   if (hasMemo) {
     std::filesystem::path p(path);
     DbtFile::Create(p.replace_extension(".dbt").string());
@@ -350,6 +360,10 @@ uint32_t DbfFile::append(const std::string& record, bool haveFileLock, const std
   return n;
 }
 
+void DbfFile::cancelAppend(uint32_t n) {
+  if (!shared_ && n == knownCount_) --knownCount_;
+}
+
 Value DbfFile::decode(const std::string& record, int pos) const {
   const FieldDef& f = fields_[pos - 1];
   std::string_view raw(record.data() + f.offset, f.width);
@@ -404,7 +418,10 @@ uint32_t DbfFile::memoBlock(std::string_view raw) const {
 
 bool DbfFile::lockRecord(uint32_t n) { return file_.tryLock(kRecordLockBase + n, 1, LockKind::Write); }
 void DbfFile::unlockRecord(uint32_t n) { file_.unlock(kRecordLockBase + n, 1); }
-bool DbfFile::lockFile() { return file_.tryLock(kRecordLockBase, kFileLockLength, LockKind::Write); }
+// Through a file opened read-only a read lock keeps the writers out as well.
+bool DbfFile::lockFile() {
+  return file_.tryLock(kRecordLockBase, kFileLockLength, file_.writable() ? LockKind::Write : LockKind::Read);
+}
 void DbfFile::unlockAll() { file_.unlock(kRecordLockBase, kFileLockLength + 1); }
 
 void DbfFile::unlockFileKeeping(const std::set<uint32_t>& kept) {
@@ -419,8 +436,12 @@ void DbfFile::unlockFileKeeping(const std::set<uint32_t>& kept) {
 void DbfFile::zap() { rewrite(false); }
 void DbfFile::pack() { rewrite(true); }
 
-void DbfFile::rewrite(bool keepLive) {
+void DbfFile::requireRewritable() const {
   if (shared_ || readOnly_) Fail(gen::kLock, "Table must be open exclusive and writable", path_);
+}
+
+void DbfFile::rewrite(bool keepLive) {
+  requireRewritable();
   flushCount();
   dropReadAhead();
   std::string bytes = HeaderBytes(fields_, version_, language_, 0);

@@ -81,6 +81,9 @@ class DbfFile {
   // this description, which covers the append lock.
   uint32_t append(const std::string& record, bool haveFileLock,
                   const std::function<void(uint32_t)>& beforeCount = {});
+  // Takes back an exclusive open's append of record n whose writeRecord
+  // failed or never came, so that the header will not count it.
+  void cancelAppend(uint32_t n);
 
   // The value of field `pos` (1-based) in `record`; memo fields are read from the .dbt.
   Value decode(const std::string& record, int pos) const;
@@ -96,6 +99,8 @@ class DbfFile {
   // Releases the file lock but for the locks of the records in `kept`.
   void unlockFileKeeping(const std::set<uint32_t>& kept);
 
+  // Throws TableFault unless the table is open exclusive and writable, as zap and pack need.
+  void requireRewritable() const;
   // Removes every record (zap) or every deleted record (pack), through a
   // temporary file renamed into place. REQUIRES: opened exclusive.
   void zap();

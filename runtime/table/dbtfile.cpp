@@ -12,14 +12,26 @@
 namespace rt::table {
 namespace {
 
+constexpr char kMarkByte = '\x1A';
 constexpr std::string_view kEndMark = "\x1A\x1A";
+
+// Where the memo in `text`, read from the start of its first block, ends: at
+// 0x1A 0x1A, or at a 0x1A that is the last byte of a block. npos when the
+// part read shows no end yet (a 0x1A as its last byte may begin the double mark).
+size_t MemoEnd(std::string_view text, size_t from) {
+  for (size_t at = text.find(kMarkByte, from); at != std::string_view::npos; at = text.find(kMarkByte, at + 1)) {
+    if (at % DbtFile::kBlockSize == DbtFile::kBlockSize - 1) return at;
+    if (at + 1 == text.size()) break;
+    if (text[at + 1] == kMarkByte) return at;
+  }
+  return std::string_view::npos;
+}
 
 }  // namespace
 
 std::unique_ptr<DbtFile> DbtFile::Open(const std::string& path, bool writable) {
   os::File file = os::File::Open(path, writable);
-  if (file.error() == os::File::kNotRegular) Fail(gen::kOpen, "Memo file is not a regular file", path);
-  if (!file.valid()) Fail(gen::kOpen, "Memo file cannot be opened", path, file.error());
+  if (!file.valid()) FailOpen("Memo file", path, file.error());
   if (file.size() < kBlockSize) Fail(gen::kCorruption, "Memo file is shorter than its header", path);
   return std::unique_ptr<DbtFile>(new DbtFile(std::move(file), path));
 }
@@ -50,7 +62,7 @@ std::string DbtFile::read(uint32_t block) const {
     if (n <= 0) Fail(gen::kRead, "Memo file cannot be read", path_, errno);
     size_t searchFrom = text.empty() ? 0 : text.size() - 1;  // the mark may straddle two reads
     text.append(buf, size_t(n));
-    size_t end = text.find(kEndMark, searchFrom);
+    size_t end = MemoEnd(text, searchFrom);
     if (end != std::string::npos) {
       text.resize(end);
       return text;
@@ -62,8 +74,8 @@ std::string DbtFile::read(uint32_t block) const {
 
 uint32_t DbtFile::write(uint32_t oldBlock, std::string_view text) {
   if (text.empty()) return 0;
-  if (text.find(kEndMark) != std::string_view::npos || text.back() == kEndMark[0]) {
-    Fail(gen::kDataType, "A memo cannot hold two 0x1A bytes in a row or end with one", path_);
+  if (text.find(kMarkByte) != std::string_view::npos) {
+    Fail(gen::kDataType, "A memo cannot hold the byte 0x1A, which ends a memo", path_);
   }
   std::string bytes(text);
   bytes += kEndMark;

@@ -37,7 +37,7 @@ class DbtFile {
   // the block it now starts at (0 for an empty text). Reuses the old memo's
   // first block when the text fits it and the block lies in the file, else
   // takes new blocks at the end.
-  // Throws TableFault when the text holds the end mark or the file is full.
+  // Throws TableFault when the text holds the byte 0x1A or the file is full.
   uint32_t write(uint32_t oldBlock, std::string_view text);
   // Flushes the memo file to the disk. Throws TableFault when it fails.
   void sync();

@@ -319,16 +319,21 @@ void NtxIndex::WriteJournalled(os::File& file, const std::string& path, const st
   }
   // New pages, the header with its state back to clean, then the length.
   for (const PageWrite& p : pages) ok = ok && file.writeAt(p.bytes, kPageSize, p.offset);
-  ok = ok && file.writeAt(header, kPageSize, 0) && file.truncate(newLength > 0 ? newLength : end) &&
-       (!durable || file.sync());
+  ok = ok && file.writeAt(header, kPageSize, 0) && file.truncate(newLength > 0 ? newLength : end);
   if (!ok) {
     int error = file.error();
     unsigned char h[kPageSize] = {};
     h[kStateOffset] = kJournalled;
     PutU32(h + kJournalAtOffset, uint32_t(journalAt));
-    RecoverIfInterrupted(file, path, h);  // puts the old pages back
+    try {
+      RecoverIfInterrupted(file, path, h);  // puts the old pages back
+    } catch (const TableFault&) {
+      // The journal stays, marked in the header: the next operation puts the old pages back.
+    }
     Fail(gen::kWrite, "Index cannot be written", path, error);
   }
+  // The new contents are in place and the journal is gone: only their way to the disk failed.
+  if (durable && !file.sync()) Fail(gen::kWrite, "Index cannot be written to the disk", path, file.error());
 }
 
 void NtxIndex::RecoverIfInterrupted(os::File& file, const std::string& path, unsigned char* header) {
@@ -368,10 +373,8 @@ void NtxIndex::readHeaderPage(unsigned char* header) {
 
 std::unique_ptr<NtxIndex> NtxIndex::Open(const std::string& path, bool exclusive) {
   os::File file = os::File::Open(path, true);
-  if (!file.valid()) file = os::File::Open(path, false);
-  if (!file.valid()) {
-    Fail(gen::kOpen, "Index cannot be opened: " + std::string(std::strerror(file.error())), path, file.error());
-  }
+  if (file.error() == EACCES || file.error() == EPERM || file.error() == EROFS) file = os::File::Open(path, false);
+  if (!file.valid()) FailOpen("Index", path, file.error());
   std::unique_ptr<NtxIndex> ix(new NtxIndex(std::move(file), path, exclusive));
   if (exclusive) {
     unsigned char h[kPageSize] = {};
@@ -441,8 +444,8 @@ void NtxIndex::writeBack() {
   unsigned char h[kPageSize];
   readHeaderPage(h);
   const uint16_t counter = uint16_t(counter_ + 1);
-  h[kStateOffset] = kClean;
-  if (pages.size() == 1 && U32(h + 4) == root_ && U32(h + 8) == freeList_) {
+  const unsigned char state = outOfDate_ ? kStale : kClean;
+  if (pages.size() == 1 && U32(h + 4) == root_ && U32(h + 8) == freeList_ && h[kStateOffset] == state) {
     // One page changes and the tree's shape does not: that page's write alone
     // moves the file from one sound tree to the next, so it needs no journal.
     PutU16(h + 2, counter);
@@ -457,6 +460,7 @@ void NtxIndex::writeBack() {
     PutU16(h + 2, counter);
     PutU32(h + 4, root_);
     PutU32(h + 8, freeList_);
+    h[kStateOffset] = state;
     WriteJournalled(file_, path_, pages, h, 0, exclusive_);
   }
   counter_ = counter;
@@ -466,7 +470,14 @@ void NtxIndex::writeBack() {
 
 void NtxIndex::flush() {
   if (!exclusive_) return;
-  writeBack();
+  try {
+    writeBack();
+  } catch (const TableFault&) {
+    // The table may hold records these pages index: until they are written,
+    // the file says it needs a rebuild (one byte in place, which a full disk takes).
+    writeState(kStale);
+    throw;
+  }
   trimCache();
 }
 
@@ -476,11 +487,13 @@ void NtxIndex::commit() {
 }
 
 void NtxIndex::markStale() {
-  flush();  // a later write-back would clear the mark
-  const unsigned char stale = kStale;
-  if (!file_.writeAt(&stale, 1, kStateOffset) || !file_.sync()) {
-    Fail(gen::kWrite, "Index cannot be written", path_, file_.error());
-  }
+  flush();
+  outOfDate_ = true;  // later write-backs keep the mark
+  if (!writeState(kStale) || !file_.sync()) Fail(gen::kWrite, "Index cannot be written", path_, file_.error());
+}
+
+bool NtxIndex::writeState(unsigned char state) {
+  return file_.writeAt(&state, 1, kStateOffset);
 }
 
 NtxIndex::Page& NtxIndex::page(uint32_t offset) {
@@ -552,6 +565,7 @@ void NtxIndex::trimCache() {
 void NtxIndex::clearCache() {
   cache_.clear();
   lru_.clear();
+  lastPath_.clear();
 }
 
 void NtxIndex::parsePage(const unsigned char* b, Page& out) const {
@@ -614,11 +628,102 @@ void NtxIndex::releaseEmptySubtree(uint32_t offset) {
   }
 }
 
+int NtxIndex::compareKey(const Item& a, const std::string& key) const {
+  int c = std::memcmp(a.key.data(), key.data(), meta_.keySize);
+  return meta_.descending ? -c : c;
+}
+
 int NtxIndex::compare(const Item& a, const NtxEntry& b) const {
-  int c = std::memcmp(a.key.data(), b.key.data(), meta_.keySize);
-  if (meta_.descending) c = -c;
+  int c = compareKey(a, b.key);
   if (c != 0) return c;
   return a.recno < b.recno ? -1 : a.recno > b.recno ? 1 : 0;
+}
+
+bool NtxIndex::locate(const NtxEntry& entry, Path& path) {
+  if (!lastPath_.empty() && lastEntry_ == entry) {
+    path = lastPath_;
+    return true;
+  }
+  if (descendTo(entry, path)) return true;
+  path.clear();
+  return searchEqualKeys(root_, entry, path);
+}
+
+// The descent record order gives: finds every entry of an index that files equal keys so.
+bool NtxIndex::descendTo(const NtxEntry& entry, Path& path) {
+  path.clear();
+  for (uint32_t offset = root_; offset != 0;) {
+    if (path.size() > size_t(kMaxDepth)) Fail(gen::kCorruption, "Corrupt index: tree too deep", path_);
+    const Page& p = page(offset);
+    size_t i = std::partition_point(p.items.begin(), p.items.end(), [&](const Item& it) { return compare(it, entry) < 0; }) -
+               p.items.begin();
+    if (i < p.items.size() && compare(p.items[i], entry) == 0) {
+      path.push_back({offset, int(2 * i + 1)});
+      return true;
+    }
+    path.push_back({offset, int(2 * i)});
+    offset = p.child(i);
+  }
+  return false;
+}
+
+// Every item of the entry's key in tree order, with the subtrees among and beside them.
+bool NtxIndex::searchEqualKeys(uint32_t offset, const NtxEntry& entry, Path& path) {
+  if (path.size() > size_t(kMaxDepth)) Fail(gen::kCorruption, "Corrupt index: tree too deep", path_);
+  const Page& p = page(offset);
+  auto items = p.items.begin();
+  const size_t from = std::partition_point(items, p.items.end(), [&](const Item& it) { return compareKey(it, entry.key) < 0; }) - items;
+  const size_t to = std::partition_point(items, p.items.end(), [&](const Item& it) { return compareKey(it, entry.key) <= 0; }) - items;
+  for (size_t j = from; j <= to; ++j) {
+    uint32_t child = page(offset).child(j);
+    if (child != 0) {
+      path.push_back({offset, int(2 * j)});
+      if (searchEqualKeys(child, entry, path)) return true;
+      path.pop_back();
+    }
+    if (j < to && page(offset).items[j].recno == entry.recno) {
+      path.push_back({offset, int(2 * j + 1)});
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<NtxEntry> NtxIndex::walk(Path& path, bool forward) {
+  while (!path.empty()) {
+    const Page& p = page(path.back().offset);
+    const int lastSlot = 2 * int(p.items.size());
+    int slot = path.back().slot += forward ? 1 : -1;
+    if (slot < 0 || slot > lastSlot) {
+      path.pop_back();
+      continue;
+    }
+    if (slot % 2 == 1) {
+      const Item& it = p.items[size_t(slot / 2)];
+      lastPath_ = path;
+      lastEntry_ = NtxEntry{it.key, it.recno};
+      return lastEntry_;
+    }
+    if (uint32_t child = p.child(size_t(slot / 2)); child != 0) {
+      if (path.size() > size_t(kMaxDepth)) Fail(gen::kCorruption, "Corrupt index: tree too deep", path_);
+      path.push_back({child, forward ? -1 : 2 * int(page(child).items.size()) + 1});
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<NtxEntry> NtxIndex::edge(bool first) {
+  ReadGuard g(*this);
+  Path path{{root_, first ? -1 : 2 * int(page(root_).items.size()) + 1}};
+  return walk(path, first);
+}
+
+std::optional<NtxEntry> NtxIndex::neighbour(const NtxEntry& from, bool forward) {
+  ReadGuard g(*this);
+  Path path;
+  if (locate(from, path)) return walk(path, forward);
+  if (forward) return firstWhere(root_, [&](const Item& it) { return compare(it, from) > 0; }, 0);
+  return lastWhere(root_, [&](const Item& it) { return compare(it, from) < 0; }, 0);
 }
 
 std::optional<NtxEntry> NtxIndex::firstWhere(uint32_t offset, const Pred& pred, int depth) {
@@ -653,25 +758,10 @@ std::optional<NtxEntry> NtxIndex::lastWhere(uint32_t offset, const Pred& pred, i
   return std::nullopt;
 }
 
-std::optional<NtxEntry> NtxIndex::first() {
-  ReadGuard g(*this);
-  return firstWhere(root_, [](const Item&) { return true; }, 0);
-}
-
-std::optional<NtxEntry> NtxIndex::last() {
-  ReadGuard g(*this);
-  return lastWhere(root_, [](const Item&) { return true; }, 0);
-}
-
-std::optional<NtxEntry> NtxIndex::next(const NtxEntry& from) {
-  ReadGuard g(*this);
-  return firstWhere(root_, [&](const Item& it) { return compare(it, from) > 0; }, 0);
-}
-
-std::optional<NtxEntry> NtxIndex::prev(const NtxEntry& from) {
-  ReadGuard g(*this);
-  return lastWhere(root_, [&](const Item& it) { return compare(it, from) < 0; }, 0);
-}
+std::optional<NtxEntry> NtxIndex::first() { return edge(true); }
+std::optional<NtxEntry> NtxIndex::last() { return edge(false); }
+std::optional<NtxEntry> NtxIndex::next(const NtxEntry& from) { return neighbour(from, true); }
+std::optional<NtxEntry> NtxIndex::prev(const NtxEntry& from) { return neighbour(from, false); }
 
 std::optional<NtxEntry> NtxIndex::seek(std::string_view prefix) {
   ReadGuard g(*this);
@@ -684,12 +774,13 @@ std::optional<NtxEntry> NtxIndex::seek(std::string_view prefix) {
 
 bool NtxIndex::contains(const NtxEntry& entry) {
   ReadGuard g(*this);
-  auto e = firstWhere(root_, [&](const Item& it) { return compare(it, entry) >= 0; }, 0);
-  return e && *e == entry;
+  Path path;
+  return locate(entry, path);
 }
 
 void NtxIndex::insert(const NtxEntry& entry) {
   WriteGuard g(*this);
+  lastPath_.clear();
   if (meta_.unique) {
     auto same = firstWhere(root_, [&](const Item& it) {
       int c = std::memcmp(it.key.data(), entry.key.data(), meta_.keySize);
@@ -747,7 +838,10 @@ std::optional<NtxIndex::Split> NtxIndex::insertInto(uint32_t offset, const NtxEn
 
 bool NtxIndex::remove(const NtxEntry& entry) {
   WriteGuard g(*this);
-  bool found = removeFrom(root_, entry, 0);
+  Path path;
+  bool found = locate(entry, path);
+  lastPath_.clear();
+  if (found) removeAt(path);
   for (int depth = 0; depth < kMaxDepth; ++depth) {
     Page& r = page(root_);
     if (!r.items.empty() || r.right == 0) break;
@@ -760,13 +854,11 @@ bool NtxIndex::remove(const NtxEntry& entry) {
   return found;
 }
 
-bool NtxIndex::removeFrom(uint32_t offset, const NtxEntry& entry, int depth) {
-  if (depth > kMaxDepth) Fail(gen::kCorruption, "Corrupt index: tree too deep", path_);
+void NtxIndex::removeAt(const Path& path) {
+  const uint32_t offset = path.back().offset;
+  const size_t i = size_t(path.back().slot / 2);
+  const int depth = int(path.size());
   const Page& p = page(offset);
-  size_t i = std::partition_point(p.items.begin(), p.items.end(), [&](const Item& it) { return compare(it, entry) < 0; }) -
-             p.items.begin();
-  bool here = i < p.items.size() && compare(p.items[i], entry) == 0;
-  if (!here) return !p.leaf() && p.child(i) != 0 && removeFrom(p.child(i), entry, depth + 1);
   if (p.leaf()) {
     page(offset).items.erase(page(offset).items.begin() + i);
   } else {
@@ -783,7 +875,6 @@ bool NtxIndex::removeFrom(uint32_t offset, const NtxEntry& entry, int depth) {
     }
   }
   markDirty(offset);
-  return true;
 }
 
 // Takes the largest entry out of a subtree; an empty right subtree gives way to its left neighbour.

@@ -1,8 +1,11 @@
 #pragma once
 // One index file in the NTX layout: 1024-byte pages, page 0 the header, a
 // B-tree of items {left child, record number, key}. Entries are ordered by
-// key bytes (reversed for a descending order) and then by record number, so
-// equal keys keep record order. Pages are cached and the cache is dropped
+// key bytes (reversed for a descending order). Equal keys this index files
+// in record order, but other writers file them in any order (the order they
+// were added), so walks follow the tree itself and an entry is looked for
+// through every item of its key when the record-order descent misses it.
+// Pages are cached and the cache is dropped
 // whenever the header's update counter moved; between operations it keeps at
 // most kCachedPageLimit unchanged pages, the least recently used going first,
 // and every changed page until its write-back. Pages are read under a read
@@ -26,8 +29,9 @@
 // state 0, and the file is cut to its new length. Whoever next finds state 1
 // puts the old pages back, so a writer killed at any point leaves the index as
 // its last completed write-back left it.
-// State 2 marks an index whose table was rewritten under it (pack, zap) and
-// must be rebuilt before use.
+// State 2 marks an index that must be rebuilt before use: its table was
+// rewritten under it (pack, zap), or an exclusive open's write-back failed
+// while the table may already hold the records it was to index.
 
 #include <cstdint>
 #include <functional>
@@ -94,7 +98,8 @@ class NtxIndex {
 
   std::optional<NtxEntry> first();
   std::optional<NtxEntry> last();
-  // The entry right after / before `from` in order (`from` need not exist).
+  // The entry right after / before `from` in the tree. When `from` is not
+  // there, the one after / before where record order would put it.
   std::optional<NtxEntry> next(const NtxEntry& from);
   std::optional<NtxEntry> prev(const NtxEntry& from);
   // The first entry whose key, cut to the length of `prefix`, is not before `prefix`.
@@ -102,7 +107,8 @@ class NtxIndex {
   // True when exactly this entry is there.
   bool contains(const NtxEntry& entry);
   // Adds an entry (for a unique index only when its key is not there yet);
-  // an entry already there is not added twice.
+  // an entry already there is not added twice when its equal keys stand in
+  // record order.
   void insert(const NtxEntry& entry);
   // Removes the entry; false when it was not there.
   bool remove(const NtxEntry& entry);
@@ -113,7 +119,9 @@ class NtxIndex {
   void flush();
   // flush(), then flushes the file to the disk. Throws TableFault when it fails.
   void commit();
-  // Marks the index out of date with its table, on the disk, until it is rebuilt.
+  // Marks the index out of date with its table, on the disk, until it is
+  // rebuilt. An exclusive open's write-back that fails marks it the same way,
+  // until a later write-back succeeds.
   void markStale();
   // True when the index was marked out of date as it was opened.
   bool stale() const { return stale_; }
@@ -145,6 +153,13 @@ class NtxIndex {
     const unsigned char* bytes;  // kPageSize bytes
   };
   using Pred = std::function<bool(const Item&)>;
+  // A place in the tree, root first: per page a slot, 2j for child j and
+  // 2j + 1 for item j.
+  struct Step {
+    uint32_t offset;
+    int slot;
+  };
+  using Path = std::vector<Step>;
   class ReadGuard;
   class WriteGuard;
 
@@ -164,6 +179,8 @@ class NtxIndex {
   // Drops the cache when the header page `h` shows another writer's change.
   void refresh(const unsigned char* h);
   void writeBack();
+  // Writes the header's state byte in place; false when that fails.
+  bool writeState(unsigned char state);
   // The page at `offset`, read when it is not cached. References stay valid
   // until the operation ends (trimCache()).
   Page& page(uint32_t offset);
@@ -186,6 +203,16 @@ class NtxIndex {
   void release(uint32_t offset);
   void releaseEmptySubtree(uint32_t offset);
   int compare(const Item& a, const NtxEntry& b) const;
+  int compareKey(const Item& a, const std::string& key) const;
+  // The path to exactly `entry`; false when it is not there.
+  bool locate(const NtxEntry& entry, Path& path);
+  bool descendTo(const NtxEntry& entry, Path& path);
+  bool searchEqualKeys(uint32_t offset, const NtxEntry& entry, Path& path);
+  // Moves `path` to the item after (before) the one it ends at; a path of
+  // just the root at slot -1 (past its last slot) starts at the first (last) item.
+  std::optional<NtxEntry> walk(Path& path, bool forward);
+  std::optional<NtxEntry> edge(bool first);
+  std::optional<NtxEntry> neighbour(const NtxEntry& from, bool forward);
   std::optional<NtxEntry> firstWhere(uint32_t offset, const Pred& pred, int depth);
   std::optional<NtxEntry> lastWhere(uint32_t offset, const Pred& pred, int depth);
   struct Split {
@@ -193,13 +220,14 @@ class NtxIndex {
     uint32_t newRight;
   };
   std::optional<Split> insertInto(uint32_t offset, const NtxEntry& entry, int depth);
-  bool removeFrom(uint32_t offset, const NtxEntry& entry, int depth);
+  void removeAt(const Path& path);
   std::optional<Item> removeMax(uint32_t offset, int depth);
 
   os::File file_;
   std::string path_;
   bool exclusive_;
   bool stale_ = false;
+  bool outOfDate_ = false;  // marked by markStale(): every write-back keeps the mark
   NtxMeta meta_;
   int maxKeys_ = 0;
   uint16_t counter_ = 0;    // update counter the cache belongs to
@@ -211,6 +239,10 @@ class NtxIndex {
   uint64_t operation_ = 0;  // counts guarded operations
   std::list<uint32_t> lru_;  // unchanged cached pages, most recently used first
   std::unordered_set<uint32_t> dirty_;
+  // Where the last walk ended, so that the next step from there needs no search;
+  // valid while the cache is (dropped with it and on every change).
+  Path lastPath_;
+  NtxEntry lastEntry_;
 };
 
 }  // namespace rt::table

@@ -1,5 +1,8 @@
 #include "runtime/table/replacefile.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "runtime/os/filereplacer.h"
 #include "runtime/table/tablefault.h"
 
@@ -9,10 +12,11 @@ namespace {
 
 [[noreturn]] void FailReplace(const os::ReplaceFailure& failure, const std::string& path, const std::string& what,
                               int writeCode) {
+  const std::string why = std::string(": ") + std::strerror(failure.errnoValue);
   if (failure.step == os::ReplaceFailure::Step::kCreate) {
-    Fail(gen::kCreate, what + " cannot be created", path, failure.code);
+    Fail(gen::kCreate, what + " cannot be created" + why, path, failure.errnoValue);
   }
-  Fail(writeCode, what + " cannot be written", path, failure.code);
+  Fail(writeCode, what + " cannot be written" + why, path, failure.errnoValue);
 }
 
 }  // namespace
@@ -28,7 +32,8 @@ os::File ReplaceFileLocked(const std::string& path, std::string_view bytes, cons
   os::File fresh;
   if (replacer.write(bytes)) {
     fresh = os::File::Open(replacer.temporaryPath(), true);
-    if (!fresh.valid() || !lock(fresh)) Fail(writeCode, what + " cannot be locked", path, fresh.error());
+    if (!fresh.valid()) FailOpen(what, replacer.temporaryPath(), fresh.error());
+    if (!lock(fresh)) Fail(writeCode, what + " cannot be locked", path, EBUSY);
     replacer.commit();
   }
   if (replacer.failure()) FailReplace(replacer.failure(), path, what, writeCode);

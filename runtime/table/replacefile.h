@@ -12,8 +12,8 @@ namespace rt::table {
 // Replaces the file at native `path` with `bytes` through os::ReplaceWholeFile,
 // so that a crash leaves either the old file or the new one. `what` names the
 // file in messages ("Table"). Throws TableFault (gen::kCreate, or `writeCode`
-// when writing fails, with the Windows-style OS code: 112 for a full disk) and
-// leaves `path` as it was.
+// when writing fails, with the OS code every other failure of the engine
+// gives: 112 for a full disk) and leaves `path` as it was.
 void ReplaceFile(const std::string& path, std::string_view bytes, const std::string& what, int writeCode);
 // The same, and the new file is opened and handed to `lock` before it takes
 // the name, so that no other copy can open it in between; returned open.

@@ -1,12 +1,22 @@
 #include "runtime/table/tablefault.h"
 
+#include <cstring>
+
+#include "runtime/os/errorcodes.h"
+#include "runtime/os/file.h"
+
 namespace rt::table {
 
-void Fail(int genCode, std::string description, std::string fileName, int osCode) {
+void Fail(int genCode, std::string description, std::string fileName, int errnoValue) {
   ErrorPtr e = MakeError(genCode, std::move(description), {}, "DBFNTX");
   e->fileName = std::move(fileName);
-  e->osCode = osCode;
+  e->osCode = os::ErrorFromErrno(errnoValue);
   throw TableFault{e};
+}
+
+void FailOpen(const std::string& what, const std::string& path, int error) {
+  if (error == os::File::kNotRegular) Fail(gen::kOpen, what + " is not a regular file (a pipe or a device)", path);
+  Fail(gen::kOpen, what + " cannot be opened: " + std::strerror(error), path, error);
 }
 
 }  // namespace rt::table

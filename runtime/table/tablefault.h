@@ -12,8 +12,13 @@ struct TableFault {
   ErrorPtr error;
 };
 
-// Throws a TableFault with subsystem "DBFNTX".
+// Throws a TableFault with subsystem "DBFNTX". The error's OS code is the
+// Windows-style code of `errnoValue` (os/errorcodes.h), as every layer
+// reports it: 112 for a full disk, 32 for a file in use (EBUSY).
 [[noreturn]] void Fail(int genCode, std::string description, std::string fileName = {},
-                       int osCode = 0);
+                       int errnoValue = 0);
+// Throws the open error for `what` ("Table") at `path`, whose open failed
+// with `error` (an errno, or os::File::kNotRegular).
+[[noreturn]] void FailOpen(const std::string& what, const std::string& path, int error);
 
 }  // namespace rt::table

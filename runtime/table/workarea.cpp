@@ -177,6 +177,12 @@ void WorkArea::flush() {
     file_->writeRecord(recno_, record_, appended_ ? nullptr : &recordBefore_);
   } catch (const TableFault&) {
     for (size_t i : added) RemoveQuietly(*orders_[i].index, {keys[i], recno_});
+    if (appended_) {
+      // An exclusive open's new record that could not be written is not there: nor is its buffer.
+      file_->cancelAppend(recno_);
+      dirty_ = appended_ = false;
+      standAtEnd();
+    }
     throw;
   }
   if (!appended_) {
@@ -255,6 +261,7 @@ void WorkArea::zap() { rewriteTable(false); }
 void WorkArea::pack() { rewriteTable(true); }
 
 void WorkArea::rewriteTable(bool keepLive) {
+  file_->requireRewritable();  // before anything is marked
   flush();
   // Marked before the table changes under them: a crash before the rebuild
   // leaves orders that the next open rebuilds instead of trusting.

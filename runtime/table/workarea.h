@@ -7,7 +7,8 @@
 //   with Bof true;
 // - deleted records are skipped while SET DELETED is on, as are records the
 //   filter rejects;
-// - with a controlling order, records follow its keys, equal keys in record order.
+// - with a controlling order, records follow its keys, equal keys in the order
+//   the index holds them (record order in an index built here).
 // Field changes stay in the record buffer until the pointer moves, the area is
 // committed or unlocked; then the record and every open order are updated.
 

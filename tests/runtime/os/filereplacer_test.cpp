@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "runtime/os/errorcodes.h"
+#include "runtime/os/file.h"
 #include "runtime/os/files.h"
 #include "tempfolder.h"
 #include "tests/runtime/os/fulldisk.h"
@@ -76,6 +78,22 @@ TEST_F(FileReplacerTest, AnAbandonedReplacementChangesNothing) {
   }
   EXPECT_EQ(contents("index.ntx"), "old");
   EXPECT_EQ(entryCount(), 1);
+}
+
+// The tests' fault seam reaches every step of a replacement, under the name
+// of the file replaced: whichever fails, the old file stays and no temporary one.
+TEST_F(FileReplacerTest, EveryFailedStepKeepsTheOldFile) {
+  makeFile("table.dbf", "old");
+  for (IoFault fault : {IoFault::FailedWrite, IoFault::ShortWrite, IoFault::FullDisk, IoFault::FailedSync,
+                        IoFault::FailedRename}) {
+    InjectIoFault(fault, "table.dbf");
+    ReplaceFailure failure = ReplaceWholeFile(path("table.dbf"), std::string(5000, 'n'));
+    ClearIoFaults();
+    EXPECT_EQ("write " + std::to_string(winerr::kDiskFull), describe(failure)) << int(fault);
+    EXPECT_EQ(ENOSPC, failure.errnoValue) << int(fault);
+    EXPECT_EQ("old", contents("table.dbf")) << int(fault);
+    EXPECT_EQ(1, entryCount()) << int(fault);
+  }
 }
 
 // A full disk reads as 112 whichever way the program replaces a file, and

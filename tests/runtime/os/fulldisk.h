@@ -1,13 +1,15 @@
 #pragma once
-// Runs a piece of a test on a full disk: in a child process with a mount
-// namespace of its own, a 64 KiB tmpfs is mounted on a fresh folder and
-// filled. Without the right to mount (not root), the child's file-size limit
-// stands in for the full disk instead (writes then fail with EFBIG, which
-// the program reads as a full disk too). Nothing outlives the child.
+// Runs a piece of a test in a child process on a full disk, or in a read-only
+// folder. For a full disk the child, in a mount namespace of its own, mounts
+// a 64 KiB tmpfs on a fresh folder and fills it; without the right to mount
+// (not root), the child's file-size limit stands in for the full disk instead
+// (writes then fail with EFBIG, which the program reads as a full disk too).
+// Nothing outlives the child.
 
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,30 +42,15 @@ inline void FillFileSystem(const std::string& folder) {
   std::fclose(filler);
 }
 
-// Runs `body` in the child on a folder whose file system is full except for
-// the files `prepare` makes there first (each small). Returns what body
-// returned, or a text saying why the child failed.
-inline std::string OnFullDisk(const std::function<void(const std::string& folder)>& prepare,
-                              const std::function<std::string(const std::string& folder)>& body) {
-  std::string folder = (std::filesystem::temp_directory_path() / "fulldisk_XXXXXX").string();
-  if (!mkdtemp(folder.data())) return "no temporary folder";
+// Runs `body` in a child process; returns what it returned, or a text
+// saying why the child failed.
+inline std::string InChildProcess(const std::function<std::string()>& body) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return "no pipe";
   pid_t child = fork();
   if (child == 0) {
     close(pipeFds[0]);
-    bool mounted = unshare(CLONE_NEWNS) == 0 &&
-                   mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                   mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
-    prepare(folder);
-    if (mounted) {
-      FillFileSystem(folder);
-    } else {
-      std::signal(SIGXFSZ, SIG_IGN);
-      struct rlimit limit = {4096, 4096};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    std::string result = body(folder);
+    std::string result = body();
     ssize_t written = write(pipeFds[1], result.data(), result.size());
     _exit(written == ssize_t(result.size()) ? 0 : 1);
   }
@@ -74,9 +61,57 @@ inline std::string OnFullDisk(const std::function<void(const std::string& folder
   close(pipeFds[0]);
   int status = 0;
   waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed: " + result;
+  return result;
+}
+
+// A mount namespace of the child's own, so that its mounts end with it.
+inline bool OwnMountNamespace() {
+  return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// Runs `body` in the child on a folder whose file system is full except for
+// the files `prepare` makes there first (each small). Returns what body
+// returned, or a text saying why the child failed.
+inline std::string OnFullDisk(const std::function<void(const std::string& folder)>& prepare,
+                              const std::function<std::string(const std::string& folder)>& body) {
+  std::string folder = (std::filesystem::temp_directory_path() / "fulldisk_XXXXXX").string();
+  if (!mkdtemp(folder.data())) return "no temporary folder";
+  std::string result = InChildProcess([&] {
+    bool mounted = OwnMountNamespace() && mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
+    prepare(folder);
+    if (mounted) {
+      FillFileSystem(folder);
+    } else {
+      std::signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit = {4096, 4096};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    return body(folder);
+  });
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed: " + result;
+  return result;
+}
+
+// Runs `body` in a child that sees the files `prepare` made in a fresh folder
+// as read-only: the folder mounted read-only, or, without the right to mount
+// (not root), every file in it without write permission.
+inline std::string OnReadOnlyFolder(const std::function<void(const std::string& folder)>& prepare,
+                                    const std::function<std::string(const std::string& folder)>& body) {
+  std::string folder = (std::filesystem::temp_directory_path() / "readonly_XXXXXX").string();
+  if (!mkdtemp(folder.data())) return "no temporary folder";
+  prepare(folder);
+  std::string result = InChildProcess([&] {
+    bool mounted = OwnMountNamespace() && mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                   mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    if (!mounted) {
+      for (const auto& entry : std::filesystem::directory_iterator(folder)) chmod(entry.path().c_str(), 0444);
+    }
+    return body(folder);
+  });
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
   return result;
 }
 

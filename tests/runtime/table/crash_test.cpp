@@ -8,9 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "runtime/core/text.h"
+#include "runtime/os/errorcodes.h"
 #include "runtime/os/file.h"
+#include "runtime/table/littleendian.h"
 #include "tabletest.h"
 
 namespace rt::table::test {
@@ -161,8 +164,13 @@ TEST_F(CrashTest, AFailedWriteReportsAndLeavesTheFilesAsTheyWere) {
     c.operation();
     ASSERT_FALSE(errors.empty()) << c.what;
     EXPECT_EQ(gen::kWrite, errors[0]->genCode) << c.what;
-    const std::vector<std::string> after = files();
-    // An exclusive open's records reach the table as they are written; its index on commit.
+    std::vector<std::string> after = files();
+    // An exclusive open's records reach the table as they are written; its
+    // index on commit, so a failed write-back marks it for a rebuild.
+    if (!c.shared) {
+      EXPECT_EQ('\x02', after[2].at(1020)) << c.what;
+      after[2][1020] = before[2].at(1020);
+    }
     for (size_t i = c.shared ? 0 : 2; i < after.size(); ++i) EXPECT_TRUE(before[i] == after[i]) << c.what << ": file " << i;
     os::ClearIoFaults();
     DbCloseAll();
@@ -236,6 +244,134 @@ TEST_F(CrashTest, AHalfWrittenIndexWithoutAGoodJournalIsReported) {
     EXPECT_EQ(gen::kCorruption, errors[0]->genCode) << journalAt;
     DbCloseAll();
     EXPECT_TRUE(bad == ReadBytes(path("c.ntx"))) << journalAt;
+  }
+}
+
+// A full disk in the middle of an exclusive batch of appends, still full as
+// the table closes: the table's count is the records it holds, and every
+// order reaches each of them once (marked and rebuilt when its pages could
+// not be written).
+TEST_F(CrashTest, AFullDiskDuringAnExclusiveBatchLeavesTableAndOrdersAgreeing) {
+  // The whole disk full after three more records, or only the index's writes failing.
+  for (auto [file, skip] : {std::pair{"", 3}, std::pair{".ntx", 0}}) {
+    makeTable(5);
+    ASSERT_TRUE(openWithIndex(false));
+    os::InjectIoFault(os::IoFault::FullDisk, file, skip, 1'000'000);
+    errors.clear();
+    for (int i = 5; i < 55; ++i) {
+      if (DbAppend()) FieldPut(1, Value(KeyOf(i)));
+    }
+    DbCommit();
+    DbCloseAll();
+    EXPECT_FALSE(errors.empty()) << file;
+    os::ClearIoFaults();
+    const std::string dbf = ReadBytes(path("c.dbf"));
+    const auto* h = reinterpret_cast<const unsigned char*>(dbf.data());
+    EXPECT_EQ(U32(h + 4), (dbf.size() - U16(h + 8)) / U16(h + 10)) << file << ": the header counts the records there";
+    errors.clear();
+    ASSERT_TRUE(openWithIndex(false)) << lastError();
+    EXPECT_GE(LastRec(), 8) << file;
+    for (long r = 1; r <= LastRec(); ++r) {
+      DbGoto(r);
+      ASSERT_TRUE(DbSeek(FieldGet(1))) << file << " " << r;
+      EXPECT_EQ(r, RecNo()) << file;
+    }
+    std::set<long> walked;
+    for (DbGoTop(); !Eof(); DbSkip(1)) walked.insert(RecNo());
+    EXPECT_EQ(size_t(LastRec()), walked.size()) << file;
+    EXPECT_TRUE(errors.empty()) << file << ": " << lastError();
+    DbCloseAll();
+  }
+}
+
+// A pack or zap the open's mode refuses changes no file, its orders included.
+TEST_F(CrashTest, ARefusedPackOrZapTouchesNothing) {
+  makeTable(3);
+  const std::vector<std::string> before = files();
+  for (bool shared : {true, false}) {
+    ASSERT_TRUE(DbUseArea(true, {}, path("c"), {}, shared, !shared) && OrdListAdd(path("c")));
+    errors.clear();
+    EXPECT_FALSE(DbPack());
+    EXPECT_FALSE(DbZap());
+    EXPECT_EQ(2u, errors.size()) << shared;
+    DbCloseAll();
+    EXPECT_TRUE(before == files()) << shared;
+  }
+}
+
+// A failed sync of an index is reported as such, once; the files stay sound
+// and the next operations go on.
+TEST_F(CrashTest, AFailedIndexSyncIsReportedAsSuchAndTheFilesStaySound) {
+  for (bool shared : {false, true}) {
+    for (int skip = 0; skip < 3; ++skip) {
+      makeTable(5);
+      ASSERT_TRUE(openWithIndex(shared));
+      os::InjectIoFault(os::IoFault::FailedSync, ".ntx", skip);
+      errors.clear();
+      append(5, 120);  // pages split: the write-back is journalled
+      const std::string where = (shared ? "shared, sync " : "exclusive, sync ") + std::to_string(skip);
+      ASSERT_LE(errors.size(), 1u) << where << ": " << lastError();
+      if (!errors.empty()) {
+        EXPECT_EQ(gen::kWrite, errors[0]->genCode) << where;
+        EXPECT_EQ(os::winerr::kDiskFull, errors[0]->osCode) << where;
+        EXPECT_EQ(std::string::npos, errors[0]->description.find("half-written")) << where;
+      }
+      os::ClearIoFaults();
+      errors.clear();
+      DbCommit();
+      expectKeys(120);
+      DbCloseAll();
+      ASSERT_TRUE(openWithIndex(shared)) << where << ": " << lastError();
+      expectKeys(120);
+      DbCloseAll();
+    }
+  }
+}
+
+// Reindex, a new index, pack and zap write whole files through a temporary
+// file: a write, sync or rename of it that fails is reported with the full
+// disk's code and leaves the old file whole and no temporary file behind.
+TEST_F(CrashTest, AWholeFileReplacementThatFailsKeepsTheOldFile) {
+  struct Operation {
+    const char* what;
+    const char* file;
+    std::function<bool()> run;
+  };
+  const std::vector<Operation> operations = {
+      {"reindex", ".ntx", [] { return DbReindex(); }},
+      {"create index", ".ntx", [this] { return DbCreateIndex(path("c"), "NAME"); }},
+      {"pack", ".dbf", [] { return DbPack(); }},
+      {"zap", ".dbf", [] { return DbZap(); }},
+  };
+  for (const Operation& op : operations) {
+    for (os::IoFault fault : {os::IoFault::FailedWrite, os::IoFault::ShortWrite, os::IoFault::FullDisk,
+                              os::IoFault::FailedSync, os::IoFault::FailedRename}) {
+      const std::string where = std::string(op.what) + ", fault " + std::to_string(int(fault));
+      makeTable(5);
+      ASSERT_TRUE(openWithIndex(false));
+      DbGoto(2);
+      DbDelete();
+      DbCommit();
+      std::vector<std::string> before = files();
+      os::InjectIoFault(fault, op.file);
+      errors.clear();
+      EXPECT_FALSE(op.run()) << where;
+      ASSERT_EQ(1u, errors.size()) << where;
+      EXPECT_EQ(os::winerr::kDiskFull, errors[0]->osCode) << where << ": " << lastError();
+      os::ClearIoFaults();
+      std::vector<std::string> after = files();
+      if (std::string(op.file) == ".dbf") before[2] = after[2];  // its orders were marked for a rebuild first
+      EXPECT_TRUE(before == after) << where;
+      size_t entries = 0;
+      for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(path(""))) ++entries;
+      EXPECT_EQ(3u, entries) << where << ": a temporary file stayed";
+      DbCloseAll();
+      errors.clear();
+      ASSERT_TRUE(openWithIndex(false)) << where << ": " << lastError();
+      EXPECT_EQ(5, LastRec()) << where;
+      expectKeys(5);
+      DbCloseAll();
+    }
   }
 }
 

@@ -182,24 +182,74 @@ TEST_F(DamagedTest, AFullMemoFileRefusesNewBlocks) {
   EXPECT_EQ("first", FieldGet(1).text());
 }
 
-TEST_F(DamagedTest, MemoTextsKeepSingleEndOfFileBytes) {
-  const std::vector<std::string> kept = {"a\x1A" "b", "\x1A" "x", std::string(511, 'p') + "\x1A" + std::string(600, 'q')};
-  memoTable(kept);
-  for (const std::string& text : {std::string("a\x1A\x1A" "b"), std::string("end\x1A")}) {
-    DbGoto(1);
+TEST_F(DamagedTest, MemosOfOtherWritersEndAtADoubleMarkOrAMarkClosingABlock) {
+  memoTable({"x", "y", "z"});
+  DbCloseArea();
+  // Memo 1 fills blocks 1 and 2, its one mark byte the last of block 2, and
+  // memo 2 follows at once; a single mark inside a block is text.
+  std::string dbt = ReadBytes(path("m.dbt")).substr(0, 512);
+  dbt += std::string(1023, 'a') + '\x1A';
+  dbt += std::string("b\x1A" "b\x1A\x1A").append(512 - 5, '\0');
+  dbt += std::string(100, 'c') + "\x1A\x1A";
+  PutU32(reinterpret_cast<unsigned char*>(dbt.data()), 5);
+  WriteBytes(path("m.dbt"), dbt);
+  for (int r = 1; r <= 3; ++r) Patch(path("m.dbf"), 32 + 32 + 1 + size_t(r - 1) * 11 + 1, PadL(std::to_string(r == 1 ? 1 : r + 1), 10));
+  ASSERT_TRUE(DbUseArea(true, {}, path("m"), {}, false, false));
+  const std::vector<std::string> expected = {std::string(1023, 'a'), "b\x1A" "b", std::string(100, 'c')};
+  for (long r = 1; r <= 3; ++r) {
+    DbGoto(r);
+    EXPECT_EQ(expected[size_t(r - 1)], FieldGet(1).text()) << r;
+  }
+  // Texts holding the mark byte are refused and leave the memo as it was.
+  for (const std::string& text : {std::string("a\x1A\x1A" "b"), std::string("end\x1A"), std::string("a\x1A" "b")}) {
+    DbGoto(2);
     errors.clear();
     FieldPut(1, Value(text));
     ASSERT_EQ(1u, errors.size());
     EXPECT_EQ(gen::kDataType, errors[0]->genCode);
+    EXPECT_EQ(expected[1], FieldGet(1).text());
   }
+}
+
+TEST_F(DamagedTest, MemosOfEveryLengthAroundABlockEndReadBackWhole) {
+  std::vector<std::string> texts;
+  for (size_t length : {508, 509, 510, 511, 512, 513, 1020, 1021, 1022, 1023, 1024, 1025})
+    texts.push_back(std::string(length, char('a' + texts.size())));
+  memoTable(texts);
+  DbGoto(1);
+  FieldPut(1, Value(std::string(510, '!')));  // rewritten in its own block, its marks closing it
+  texts[0] = std::string(510, '!');
   DbCloseArea();
-  errors.clear();
   ASSERT_TRUE(DbUseArea(true, {}, path("m"), {}, true, true));
-  for (long r = 1; r <= long(kept.size()); ++r) {
+  for (long r = 1; r <= long(texts.size()); ++r) {
     DbGoto(r);
-    EXPECT_EQ(kept[size_t(r - 1)], FieldGet(1).text()) << r;
+    EXPECT_EQ(texts[size_t(r - 1)], FieldGet(1).text()) << r;
   }
   EXPECT_TRUE(errors.empty()) << lastError();
+}
+
+// A pipe or a folder where a table or an index should be is named as such.
+TEST_F(DamagedTest, APipeOrAFolderInPlaceOfATableOrAnIndexIsNamed) {
+  ASSERT_EQ(0, mkfifo(path("pipe.dbf").c_str(), 0600));
+  ASSERT_TRUE(std::filesystem::create_directory(path("folder.dbf")));
+  ASSERT_EQ(0, mkfifo(path("pipe.ntx").c_str(), 0600));
+  ASSERT_TRUE(std::filesystem::create_directory(path("folder.ntx")));
+  std::vector<std::string> seen;
+  for (const char* name : {"pipe", "folder"}) {
+    errors.clear();
+    EXPECT_FALSE(DbUseArea(true, {}, path(name), {}, true, false));
+    seen.push_back(lastError());
+  }
+  create("t", {Field("NAME", "C", 5)});
+  ASSERT_TRUE(DbUseArea(true, {}, path("t"), {}, true, false));
+  for (const char* name : {"pipe", "folder"}) {
+    errors.clear();
+    EXPECT_FALSE(OrdListAdd(path(name)));
+    seen.push_back(lastError());
+  }
+  EXPECT_EQ((std::vector<std::string>{"Table is not a regular file (a pipe or a device)", "Table cannot be opened: Is a directory",
+                                      "Index is not a regular file (a pipe or a device)", "Index cannot be opened: Is a directory"}),
+            seen);
 }
 
 TEST_F(DamagedTest, AMemoFileThatIsAPipeIsRefusedAtOnce) {

@@ -10,8 +10,8 @@
 namespace rt::table {
 namespace {
 
-// A table rewritten on a full disk fails with the one code of every file
-// replacement, 112, and the old table stays whole.
+// A table rewritten on a full disk fails with the full disk's code of every
+// other failure of the engine, 112, names the cause, and the old table stays whole.
 TEST(ReplaceFileTest, FullDiskKeepsTheOldTable) {
   std::string result = rt::testing::OnFullDisk(
       [](const std::string& folder) { std::ofstream(folder + "/stocks.dbf") << "old table"; },
@@ -27,7 +27,8 @@ TEST(ReplaceFileTest, FullDiskKeepsTheOldTable) {
         return outcome + "; " + rt::testing::FileText(folder + "/stocks.dbf") + "; " +
                rt::testing::EntriesBesideFiller(folder);
       });
-  EXPECT_EQ(result, "Table cannot be written " + std::to_string(gen::kWrite) + " 112; old table; stocks.dbf");
+  EXPECT_EQ(result, "Table cannot be written: No space left on device " + std::to_string(gen::kWrite) +
+                        " 112; old table; stocks.dbf");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "runtime/os/file.h"
 #include "runtime/os/files.h"
 #include "tabletest.h"
+#include "tests/runtime/os/fulldisk.h"
 
 namespace rt::table::test {
 namespace {
@@ -114,6 +115,40 @@ TEST_F(SharingTest, AnOpenTableCannotBeErasedRenamedOrCreatedAgain) {
   }
   EXPECT_EQ(0, FRename(path("s.dbf"), path("t.dbf")));
   EXPECT_EQ(0, FErase(path("t.dbf")));
+}
+
+// In a read-only place (a read-only mount, or files without write permission)
+// a table opens for reading in either mode; what cannot be done there says why.
+TEST_F(SharingTest, AReadOnlyPlaceOpensForReadingAndSaysWhatItRefuses) {
+  std::string result = rt::testing::OnReadOnlyFolder(
+      [this](const std::string& folder) {
+        ASSERT_TRUE(DbCreate(folder + "/r", Value(NewArray({Field("NAME", "C", 5)}))));
+        ASSERT_TRUE(DbUseArea(true, {}, folder + "/r", {}, false, false));
+        for (const char* name : {"b", "a"}) {
+          DbAppend();
+          FieldPut(1, Value(name));
+        }
+        ASSERT_TRUE(DbCreateIndex(folder + "/r", "NAME"));
+        DbCloseAll();
+      },
+      [this](const std::string& folder) {
+        std::string out;
+        for (bool shared : {false, true}) {
+          errors.clear();
+          bool opened = DbUseArea(true, {}, folder + "/r", {}, shared, true) && OrdListAdd(folder + "/r");
+          out += (shared ? "shared: " : "exclusive: ") + std::string(opened ? "opened" : "refused: " + lastError());
+          if (opened) out += DbSeek(Value("b")) && RecNo() == 1 ? ", found" : ", not found";
+          errors.clear();
+          out += DbReindex() ? ", reindexed" : ", reindex refused: " + lastError();
+          DbCloseAll();
+          out += "\n";
+        }
+        return out;
+      });
+  const std::string refusal = geteuid() == 0 ? "Read-only file system" : "Permission denied";
+  EXPECT_EQ("exclusive: opened, found, reindex refused: Index cannot be created: " + refusal + "\n" +
+                "shared: opened, found, reindex refused: Index cannot be created: " + refusal + "\n",
+            result);
 }
 
 TEST_F(SharingTest, HandlerMayRetryARefusedOpen) {
