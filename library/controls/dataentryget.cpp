@@ -197,6 +197,7 @@ void kpcDEget::makePickList() {
 
 void kpcDEget::configure() {
   GuiSle::configure();
+  recreateButton();
   ShowColours(*this, editable ? aEdtClr : aViewClr, !editable);
 }
 
@@ -369,8 +370,9 @@ void kpcDEget::setInputFocus() {
 void kpcDEget::killInputFocus() {
   if (!hasEngine()) return;
   leave();
-  // A field without the focus shows no marking (the native edit would keep it).
-  setMarked(rt::NewArray({Get->Pos(), Get->Pos()}));
+  // A field without the focus shows no marking (the native edit would keep it)
+  // and its text from the first character, however far the caret went.
+  setFirstChar(1);
 }
 
 // ---- Mouse ----

@@ -64,7 +64,8 @@ class kpcDEget : public kpcGetUtil, public DataEntryMember {
   // value right-aligns the field. False, with nothing made, when the data
   // link is no block.
   bool create();
-  // The runtime edit's settings and the colours of the current state.
+  // The runtime edit's settings, the arrow button made again when it is
+  // missing, and the colours of the current state.
   void configure();
   // Shows uData by the picture, or the data link's value when NIL; on the
   // focused field the caret goes where the engine's cursor is. Returns the field.
@@ -84,6 +85,8 @@ class kpcDEget : public kpcGetUtil, public DataEntryMember {
   void lbDblClick(rt::gui::Point pos) override;
   void rbDown(rt::gui::Point pos) override;
   void rbUp(rt::gui::Point pos) override;
+
+  void noteActivity() override { restartTimer(); }
 
   std::shared_ptr<kpcDEwin> parentDlg() const override;
   rt::gui::Window& control() override { return *this; }
