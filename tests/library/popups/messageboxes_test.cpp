@@ -245,6 +245,26 @@ TEST(PopupPrompts, TheUtilitiesQuestionsGoToThePopups) {
       Driver typist([] { TypeInto(" ", {{Qt::Key_Y}}); });
       EXPECT_TRUE(util::CurrentPrompts().yesNo("The file exists. Replace it?"));
     }
+    {
+      Driver typist([] {
+        testing::SaveShot(" ", "popups_yesno_with_look.png");
+        TypeInto(" ", {{Qt::Key_Return}});
+      });
+      util::BoxLook look;
+      look.colours = util::WhiteOnRed();
+      look.icon = Value(true);
+      look.focus = 2;
+      look.widthAdj = Value(6);
+      EXPECT_FALSE(util::YesNo({"ARE YOU SURE YOU WANT TO DELETE THIS RECORD?"}, look)) << "Enter on the focused No";
+    }
+    {
+      Driver typist([] {
+        EXPECT_TRUE(testing::AwaitShownText(" ", "File opening error"));
+        EXPECT_TRUE(testing::ShowsText(" ", "Notify System Administrator"));
+        TypeInto(" ", {{Qt::Key_Return}});
+      });
+      util::Message({"File opening error", "Notify System Administrator"}, 0, util::BoxLook{});
+    }
     util::SetPrompts(before);
   });
 }
