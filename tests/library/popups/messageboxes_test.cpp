@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 
+#include "library/data/countdownlocks.h"
 #include "library/popups/buttonboxes.h"
 #include "library/popups/messagebox.h"
 #include "library/popups/notify.h"
@@ -266,6 +267,22 @@ TEST(PopupPrompts, TheUtilitiesQuestionsGoToThePopups) {
       util::Message({"File opening error", "Notify System Administrator"}, 0, util::BoxLook{});
     }
     util::SetPrompts(before);
+  });
+}
+
+TEST(PopupPrompts, TheLockCountdownShowsABillboard) {
+  RunScenario([] {
+    const data::CountdownServices before = data::CurrentCountdownServices();
+    UsePopupPrompts();
+    const data::CountdownServices board = data::CurrentCountdownServices();
+    board.openBoard({"   Locking Record...", 1, -2, Value(rt::NewArray({16777216, 33554431})), Value(), "9.Arial"});
+    board.setLine(3, "4");
+    EXPECT_TRUE(testing::AwaitShownText("   Locking Record...", "4"));
+    EXPECT_TRUE(testing::SaveShot("   Locking Record...", "popups_countdown_board.png"));
+    board.closeBoard();
+    rt::gui::testing::PumpPending();
+    EXPECT_FALSE(testing::IsShown("   Locking Record..."));
+    data::SetCountdownServices(before);
   });
 }
 
