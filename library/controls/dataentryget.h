@@ -110,8 +110,8 @@ class kpcDEget : public kpcGetUtil, public DataEntryMember {
   // typing asks to move on (auto-tab).
   bool protocolKey(int nKey);
   // The drop-down keys while the field has one (lUseList): Alt+Down opens or
-  // toggles it; Esc, Enter and PgDn close a drop-down that shows. Returns
-  // the key the protocol goes on with (0: consumed).
+  // toggles it; Esc, Enter, PgDn, Tab and Shift+Tab close a drop-down that
+  // shows. Returns the key the protocol goes on with (0: consumed).
   int dropDownKey(int nKey);
   // Alt+Down: opens the calendar pop-up (on today's date when the field is
   // empty), or, when the pop-up has just closed itself, only takes the focus back.
