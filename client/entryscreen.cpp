@@ -129,6 +129,10 @@ std::vector<kpcDEgetPtr> MakeFields(const std::vector<EntryFieldSpec>& specs, co
     a.cPicture = Value(s.picture);
     a.bValid = s.valid;
     a.bWhen = s.when;
+    if (!s.pickList.empty()) {
+      a.aPicklist = Value(rt::NewArray(std::vector<Value>(s.pickList.begin(), s.pickList.end())));
+      a.lIseek = Value(s.listSearch);
+    }
     kpcDEgetPtr field = kpDEget(a);
     field->cTip = Value(s.help);
     field->setData();

@@ -25,6 +25,8 @@ struct EntryFieldSpec {
   rt::Value link;        // get/set block of the value
   std::string picture;
   rt::Value valid, when;  // (field, key) blocks, NIL for none
+  std::vector<std::string> pickList;  // its drop-down list's items; none when empty
+  bool listSearch = false;            // typing in the open list searches it
 };
 
 struct EntryScreenSpec {

@@ -93,6 +93,8 @@ std::vector<EntryFieldSpec> StockFields(const std::weak_ptr<kpcDEwin>& weak, con
   };
   fields[0].picture = "@!";
   fields[0].valid = stockValid;
+  fields[0].pickList = stocks;
+  fields[0].listSearch = true;
   fields[1].valid = refresh;
   fields[2].valid = refresh;
   fields[3].valid = carryValid;

@@ -24,6 +24,12 @@ constexpr int kAltDown = key::kAlt + key::kDown;
 constexpr int kButtonPixels = 16;  // the arrow button's strip at the field's right
 constexpr double kScrollBarColumns = 1.8;
 
+// The keys the open list hands to its field, which closes it for them
+// (Esc, PgDn) or goes on along the ring with its text (Tab, Shift+Tab).
+bool IsFieldKeyInList(int code) {
+  return code == key::kEsc || code == key::kPgDn || code == key::kTab || code == key::kShiftTab;
+}
+
 // Rows of the list for each item: fewer items, more room each.
 double ListRowFactor(std::size_t items) { return items < 4 ? 0.91 : items < 8 ? 0.86 : 0.76; }
 
@@ -176,7 +182,13 @@ void kpcDEget::makePickList() {
   });
   list->onKeyboard = withField([](kpcDEget& f, rt::ValueList& args) {
     f.restartTimer();
-    if (f.lIseek && !args.empty()) kpmListKeys(f, rt::gui::WholeKey(args[0]), f.lIsrch);
+    if (args.empty()) return;
+    const int code = rt::gui::WholeKey(args[0]);
+    if (IsFieldKeyInList(code)) {
+      f.keyboard(Value(code));
+    } else if (f.lIseek) {
+      kpmListKeys(f, code, f.lIsrch);
+    }
   });
   oListBox = Value(list);
   lUseList = true;
@@ -197,6 +209,7 @@ void kpcDEget::makePickList() {
 
 void kpcDEget::configure() {
   GuiSle::configure();
+  recreateButton();
   ShowColours(*this, editable ? aEdtClr : aViewClr, !editable);
 }
 
@@ -275,7 +288,9 @@ int kpcDEget::dropDownKey(int nKey) {
       auto win = parentDlg();
       return win && !win->lEnterOn ? key::kTab : key::kEnter;
     }
-    case key::kPgDn: closeDropDown(); return nKey;
+    case key::kPgDn:
+    case key::kTab:
+    case key::kShiftTab: closeDropDown(); return nKey;
     default: return nKey;
   }
 }
@@ -369,8 +384,9 @@ void kpcDEget::setInputFocus() {
 void kpcDEget::killInputFocus() {
   if (!hasEngine()) return;
   leave();
-  // A field without the focus shows no marking (the native edit would keep it).
-  setMarked(rt::NewArray({Get->Pos(), Get->Pos()}));
+  // A field without the focus shows no marking (the native edit would keep it)
+  // and its text from the first character, however far the caret went.
+  setFirstChar(1);
 }
 
 // ---- Mouse ----

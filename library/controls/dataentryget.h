@@ -64,7 +64,8 @@ class kpcDEget : public kpcGetUtil, public DataEntryMember {
   // value right-aligns the field. False, with nothing made, when the data
   // link is no block.
   bool create();
-  // The runtime edit's settings and the colours of the current state.
+  // The runtime edit's settings, the arrow button made again when it is
+  // missing, and the colours of the current state.
   void configure();
   // Shows uData by the picture, or the data link's value when NIL; on the
   // focused field the caret goes where the engine's cursor is. Returns the field.
@@ -84,6 +85,8 @@ class kpcDEget : public kpcGetUtil, public DataEntryMember {
   void lbDblClick(rt::gui::Point pos) override;
   void rbDown(rt::gui::Point pos) override;
   void rbUp(rt::gui::Point pos) override;
+
+  void noteActivity() override { restartTimer(); }
 
   std::shared_ptr<kpcDEwin> parentDlg() const override;
   rt::gui::Window& control() override { return *this; }
@@ -107,8 +110,8 @@ class kpcDEget : public kpcGetUtil, public DataEntryMember {
   // typing asks to move on (auto-tab).
   bool protocolKey(int nKey);
   // The drop-down keys while the field has one (lUseList): Alt+Down opens or
-  // toggles it; Esc, Enter and PgDn close a drop-down that shows. Returns
-  // the key the protocol goes on with (0: consumed).
+  // toggles it; Esc, Enter, PgDn, Tab and Shift+Tab close a drop-down that
+  // shows. Returns the key the protocol goes on with (0: consumed).
   int dropDownKey(int nKey);
   // Alt+Down: opens the calendar pop-up (on today's date when the field is
   // empty), or, when the pop-up has just closed itself, only takes the focus back.

@@ -1,6 +1,5 @@
 #include "library/controls/fieldcalendar.h"
 
-#include "library/window/dataentrywindow.h"
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/gui/bridge/application.h"
@@ -49,13 +48,7 @@ void CreateCal(kpcGetUtil& field) {
   });
   cal->onKillInputFocus = closeWhenLeft;
   cal->oMo->onKillInputFocus = closeWhenLeft;
-  if (auto window = std::dynamic_pointer_cast<kpcDEwin>(field.oParentDlg.lock())) {
-    std::weak_ptr<kpcDEwin> weak = window;
-    cal->bKeyblock = rt::NewBlock([weak](rt::ValueList&) {
-      if (auto w = weak.lock()) w->setTimer();
-      return rt::Value();
-    });
-  }
+  cal->bKeyblock = FieldBlock(field, [](kpcGetUtil& f) { f.noteActivity(); });
   field.lCal = true;
 }
 

@@ -16,9 +16,10 @@
 CalArgs CalArgsFrom(const rt::Value& aCalParams);
 
 // Makes the pop-up (oCal, lCal true). The calendar and its month list close
-// it when the focus leaves all its parts, setting lAutoClosed; under a
-// data-entry window every key the calendar handles restarts the window's
-// inactivity timer. REQUIRES: aCalParams holds thirteen elements.
+// it when the focus leaves all its parts, setting lAutoClosed; every key the
+// calendar handles counts as the field's activity (noteActivity: under a
+// data-entry window it restarts the inactivity timer). REQUIRES: aCalParams
+// holds thirteen elements.
 void CreateCal(kpcGetUtil& field);
 // Opens the pop-up, making it first when needed: on xStartDate when it is a
 // date that is not empty, on the calendar's start date when it is true,

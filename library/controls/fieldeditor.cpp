@@ -44,7 +44,7 @@ FieldEditor::Outcome FieldEditor::key(int nKey) {
   bool setCaret = true;
   outcome.handled = (get_.type() == 'D' && dateKey(nKey)) || commandKey(nKey, outcome) ||
                     markingKey(nKey, setCaret) || caretKey(nKey, outcome) || deletingKey(nKey) ||
-                    typingKey(nKey, outcome);
+                    typingKey(nKey, outcome, setCaret);
   changed = get_.buffer() != cOriginal;
   if (setCaret) markCaret();
   return outcome;
@@ -174,7 +174,7 @@ bool FieldEditor::caretKey(int nKey, Outcome& outcome) {
       break;
     case editkey::kEnd:
       if (get_.Pos() >= static_cast<int>(rt::Trim(get_.buffer()).size()) + 1) return true;
-      get_.End();
+      toEnd();
       break;
     case editkey::kCtrlRight: get_.WordRight(); break;
     case editkey::kCtrlLeft: get_.WordLeft(); break;
@@ -197,7 +197,7 @@ bool FieldEditor::deletingKey(int nKey) {
   if (!editable) return true;
   lCursMoved = true;
   switch (nKey) {
-    case editkey::kBackspace: get_.BackSpace(); break;
+    case editkey::kBackspace: hasMarking() ? DeleteMarked(get_, marked) : get_.BackSpace(); break;
     case editkey::kDel: DeleteMarked(get_, marked); break;
     case editkey::kCtrlT: get_.DelWordRight(); break;
     case editkey::kCtrlY: get_.DelEnd(); break;
@@ -207,30 +207,36 @@ bool FieldEditor::deletingKey(int nKey) {
 }
 
 // Typing; a field that is not editable takes the character and changes nothing
-// (the first key would otherwise clear its number).
-bool FieldEditor::typingKey(int nKey, Outcome& outcome) {
+// (the first key would otherwise clear its number). A marking is typed over in
+// every kind of field; without one the first key after the focus came clears a
+// number, or a text under "@K", from the caret. A character the picture refuses
+// leaves the field as it was, its marking too.
+bool FieldEditor::typingKey(int nKey, Outcome& outcome, bool& setCaret) {
   if (nKey < 32 || nKey > 255) return false;
   if (!editable) return true;
+  const rt::Get before = get_;
   char c = static_cast<char>(nKey);
-  bool insert = insertMode();
-  bool clearedByK = false;
-  bool negative = false;
-  if (get_.type() == 'N') {
-    if (!lCursMoved) get_.DelEnd();  // the first key replaces the number
-    if (c == '.' || (reading.cEuro == "E" && contains(decimalKey, c))) {
-      negative = contains(get_.buffer(), '-');
-      std::string text = get_.formatted(currentVal());
-      get_.ToDecPos();
-      get_.setBuffer(text);
-      c = '.';
-    }
-  } else if (contains(cPicture, 'K') && !lCursMoved) {
+  const bool insert = insertMode();
+  if (hasMarking()) {
+    TypeOverMarked(get_, marked, insert);
+  } else if (!lCursMoved && (get_.type() == 'N' || contains(cPicture, 'K'))) {
     get_.DelEnd();
-    clearedByK = true;
   }
-  if (get_.type() == 'C' && !clearedByK) TypeOverMarked(get_, marked, insert);
-  int typedAt = get_.Pos();
-  insert ? get_.Insert(c) : get_.Overstrike(c);
+  bool negative = false;
+  if (get_.type() == 'N' && (c == '.' || (reading.cEuro == "E" && contains(decimalKey, c)))) {
+    negative = contains(get_.buffer(), '-');
+    std::string text = get_.formatted(currentVal());
+    get_.ToDecPos();
+    get_.setBuffer(text);
+    c = '.';
+  }
+  const int typedAt = get_.Pos();
+  const bool taken = appendsToNumber(insert) ? appendDigit(c) : insert ? get_.Insert(c) : get_.Overstrike(c);
+  if (!taken) {
+    get_ = before;
+    setCaret = false;
+    return true;
+  }
   if (negative && !contains(get_.buffer(), '-')) {
     get_.setBuffer(rt::PadL("-" + rt::AllTrim(get_.buffer()), bufferLength()));
   }
@@ -239,6 +245,44 @@ bool FieldEditor::typingKey(int nKey, Outcome& outcome) {
     outcome.postTab = true;
   }
   return true;
+}
+
+bool FieldEditor::hasMarking() const {
+  if (marked.length() == 0) return false;
+  const bool overwriteCaret = !insertMode() && marked.length() == 1 && marked.low() == get_.Pos();
+  return !overwriteCaret;
+}
+
+// End goes after the last character typed. Where no place follows it, a
+// number or a date puts the caret on that last character instead, so that a
+// digit typed then replaces it, except for a whole number in insert mode,
+// where the digit is added after it (appendDigit).
+void FieldEditor::toEnd() {
+  get_.End();
+  const char type = get_.type();
+  if (get_.Pos() <= bufferLength() || (type != 'N' && type != 'D')) return;
+  if (appendsToNumber(insertMode())) return;
+  int last = bufferLength();
+  while (last >= 1 && (!get_.isPlace(last) || get_.buffer()[last - 1] == ' ')) --last;
+  if (last >= 1) get_.setPos(last);
+}
+
+bool FieldEditor::appendsToNumber(bool insert) const {
+  return insert && get_.type() == 'N' && get_.decPos() == 0 && get_.Pos() > bufferLength();
+}
+
+// Adds c after a whole number's last place: the digits move one place left
+// when the first place is free, and c takes the last place.
+bool FieldEditor::appendDigit(char c) {
+  int first = 1;
+  while (first <= bufferLength() && !get_.isPlace(first)) ++first;
+  int last = bufferLength();
+  while (last >= 1 && !get_.isPlace(last)) --last;
+  if (first > last || get_.buffer()[first - 1] != ' ') return false;
+  get_.setPos(first);
+  get_.Delete();
+  get_.setPos(last);
+  return get_.Overstrike(c);
 }
 
 }  // namespace controls

@@ -104,7 +104,14 @@ class FieldEditor {
   bool shiftEnd();
   bool caretKey(int nKey, Outcome& outcome);
   bool deletingKey(int nKey);
-  bool typingKey(int nKey, Outcome& outcome);
+  bool typingKey(int nKey, Outcome& outcome, bool& setCaret);
+  // True when text is marked: more than the one character that marks the
+  // caret in overwrite mode.
+  bool hasMarking() const;
+  void toEnd();
+  // Insert mode with the caret after a whole number's last place.
+  bool appendsToNumber(bool insert) const;
+  bool appendDigit(char c);
   void copy(const std::string& text);  // to the clipboard, unless empty
   void markCaret();  // the marking at the caret, by insert mode
 

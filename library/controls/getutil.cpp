@@ -128,6 +128,29 @@ controls::Marking kpcGetUtil::queryMarking() const {
   return controls::Marking{r.x, r.y};
 }
 
+bool kpcGetUtil::disable() {
+  if (auto button = oBttn.as<rt::gui::Window>()) {
+    button->disable();
+    if (button->isEnabled()) return false;
+  }
+  TipControl::disable();
+  return !isEnabled();
+}
+
+bool kpcGetUtil::enable() {
+  if (auto button = oBttn.as<rt::gui::Window>()) {
+    button->enable();
+    if (!button->isEnabled()) return false;
+  }
+  TipControl::enable();
+  return isEnabled();
+}
+
+void kpcGetUtil::recreateButton() {
+  if (auto button = oBttn.as<rt::gui::Window>(); button && button->status() == rt::gui::kNotCreated)
+    button->create();
+}
+
 void kpcGetUtil::kpPopGetMenu() {
   auto menu = oPopMenu.as<rt::GuiMenu>();
   if (!menu) {
@@ -168,8 +191,9 @@ void kpcGetUtil::kpPopGetSelect(int nItem) {
 }
 
 TipRules kpcGetUtil::rules() const {
+  // The button's strip begins at x = width - 16: the tip area ends a pixel before it.
   constexpr int kButtonStrip = 16;
-  return {1, oBttn.isNil() ? 1 : kButtonStrip, 1, 1, true, false, false, true};
+  return {1, oBttn.isNil() ? 1 : kButtonStrip + 1, 1, 1, true, false, false, true};
 }
 
 void kpcGetUtil::released() {

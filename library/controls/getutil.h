@@ -71,6 +71,15 @@ class kpcGetUtil : public TipControl<rt::GuiSle> {
   // The edit's marking as the editor keeps it.
   controls::Marking queryMarking() const;
 
+  // Input handled for the field by one of its parts (its calendar pop-up took
+  // a key). A data-entry field restarts its window's inactivity timer.
+  virtual void noteActivity() {}
+
+  // The arrow button first, then the edit; the edit only when the button
+  // agreed. The result of the last call: true when it took effect.
+  bool disable();
+  bool enable();
+
   // Prepares the edit menu (kpPopGetMenu): Undo, Cut, Copy, Paste, Delete and
   // Select All, enabled by the field's state. Cut and Copy stay disabled in a
   // masked field. Made on the first call, kept until an item is chosen.
@@ -85,6 +94,8 @@ class kpcGetUtil : public TipControl<rt::GuiSle> {
   // calendar and edit menu that exist, and clears the shared state.
 
  protected:
+  // Makes the arrow button again when it was destroyed or never created.
+  void recreateButton();
   // Marks characters 1 to end-1 in the editor and the edit.
   void markWholeText(int end);
   // After a click: the engine's cursor goes where the edit's is, and in

@@ -72,8 +72,25 @@ bool enterNumber(rt::Get& get, const std::string& number, bool insertMode) {
   return true;
 }
 
+// A text picture whose literals lay the text out (a telephone or time mask).
 bool hasLayoutLiterals(const rt::Get& get) {
-  return get.Picture().find_first_of("-(:") != std::string::npos;
+  return get.type() == 'C' && get.Picture().find_first_of("-(:") != std::string::npos;
+}
+
+// The marked places of a number as plain number text: its digits and sign,
+// and the decimal point; thousands marks, blanks and other literals left out.
+std::string markedNumber(const rt::Get& get, Marking marked) {
+  const std::string& buffer = get.buffer();
+  std::string text;
+  for (int p = std::max(marked.low(), 1); p < marked.high() && p <= static_cast<int>(buffer.size()); ++p) {
+    const char c = buffer[p - 1];
+    if (p == get.decPos()) {
+      text += '.';
+    } else if (get.isPlace(p) && c != ' ') {
+      text += c;
+    }
+  }
+  return text;
 }
 
 }  // namespace
@@ -108,6 +125,7 @@ std::string ShownMarkedText(const rt::Get& get, Marking marked) {
 }
 
 std::string MarkedText(const rt::Get& get, Marking marked) {
+  if (get.type() == 'N') return markedNumber(get, marked);
   if (get.type() != 'C' || get.Picture().empty()) return ShownMarkedText(get, marked);
   const std::string& buffer = get.buffer();
   if (marked.low() == 1 && marked.high() - 1 == static_cast<int>(buffer.size())) {

@@ -26,11 +26,12 @@ struct Marking {
 // otherwise the marked places, and the cursor goes to the marking's start.
 void DeleteMarked(rt::Get& get, Marking marked);
 
-// Prepares typing over a marking (kpHandleMarked), for a text field. Pictures
-// with "-", "(" or ":" literals keep their layout: the marked places are
-// blanked. Otherwise the marked text is cut out, but for its first character
-// in overwrite mode, which the typed character replaces. The cursor goes to
-// the marking's start; nothing changes when nothing is marked.
+// Prepares typing over a marking (kpHandleMarked), in a field of any type.
+// Text pictures with "-", "(" or ":" literals keep their layout: the marked
+// places are blanked. Otherwise the marked places are deleted as Delete does
+// (a date's are blanked), but for the first in overwrite mode, which the typed
+// character replaces. The cursor goes to the marking's start; nothing changes
+// when nothing is marked.
 void TypeOverMarked(rt::Get& get, Marking marked, bool insertMode);
 
 // The marked characters as the buffer shows them.
@@ -38,7 +39,9 @@ std::string ShownMarkedText(const rt::Get& get, Marking marked);
 
 // The text that Copy puts on the clipboard (kpmCopyMarked): a text field gives
 // its marked characters without the picture's literals, or its untransformed
-// value when all is marked; other fields the marked characters as shown.
+// value when all is marked; a number its marked digits with their sign and
+// decimal point, without thousands marks or other literals; other fields the
+// marked characters as shown.
 std::string MarkedText(const rt::Get& get, Marking marked);
 
 // Paste (kpPasteMarked) of clipboard text into the engine at the marking,

@@ -13,7 +13,8 @@
 
 // How a control's protocol differs from the push button's.
 struct TipRules {
-  int insetLeft = 0, insetRight = 0, insetBottom = 0, insetTop = 0;  // tip area inside the edges
+  // The tip area: insetLeft <= x <= width - insetRight, insetBottom <= y <= height - insetTop.
+  int insetLeft = 0, insetRight = 0, insetBottom = 0, insetTop = 0;
   bool needsVisible = false;       // a hidden control takes no capture
   bool waitsASecond = false;       // re-entry within a second of the last capture shows nothing
   bool upReleasesCapture = false;  // a button release also releases the capture

@@ -189,24 +189,6 @@ Value kpcXget::getData() {
   return value;
 }
 
-bool kpcXget::disable() {
-  if (auto button = oBttn.as<rt::gui::Window>()) {
-    button->disable();
-    if (button->isEnabled()) return false;
-  }
-  kpcGetUtil::disable();
-  return !isEnabled();
-}
-
-bool kpcXget::enable() {
-  if (auto button = oBttn.as<rt::gui::Window>()) {
-    button->enable();
-    if (!button->isEnabled()) return false;
-  }
-  kpcGetUtil::enable();
-  return isEnabled();
-}
-
 void kpcXget::hide() {
   if (auto button = oBttn.as<rt::gui::Window>()) button->hide();
   kpcGetUtil::hide();
@@ -372,6 +354,7 @@ void kpcXget::killInputFocus() {
   lAutoClosed = false;
   clrHelp();
   ShowColours(*this, aActvClr, false);
+  setFirstChar(1);  // shown from the first character, however far the caret went
 }
 
 // ---- Mouse ----

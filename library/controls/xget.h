@@ -78,10 +78,6 @@ class kpcXget : public kpcGetUtil, public XMember {
   rt::Value getData() override;
   // The engine's type letter: C, N, D or L.
   char type() const { return Get ? Get->type() : 'U'; }
-  // The arrow button first, then the edit; the edit only when the button
-  // agreed. The result of the last call.
-  bool disable();
-  bool enable();
   void hide();
   void show();
 

@@ -2,40 +2,27 @@
 
 #include <chrono>
 #include <cmath>
-#include <memory>
 #include <thread>
 
 #include "library/controls/librarydefaults.h"
-#include "library/data/textboard.h"
 #include "library/util/numbers.h"
 #include "library/util/replaceable.h"
 #include "runtime/core/array.h"
 #include "runtime/core/callstack.h"
+#include "runtime/gui/bridge/application.h"
 #include "runtime/table/tablefunctions.h"
 
 namespace {
 
 constexpr double kStep = 0.5;
-constexpr int kModeless = 1;
-constexpr int kApplicationModal = 2;
-
-thread_local std::unique_ptr<data::TextBoard> tBoard;  // the board of this thread's lock, while up
 
 util::Replaceable<data::CountdownServices>& Installed() {
+  // No board until the popups put theirs in (UsePopupPrompts).
   static util::Replaceable<data::CountdownServices> services(data::CountdownServices{
       .sleep = [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); },
-      .openBoard = [](const data::BoardSpec& spec) {
-        tBoard = std::make_unique<data::TextBoard>(spec.title, 6, 30, 4);
-        tBoard->setModalState(kApplicationModal);
-        tBoard->show();
-      },
-      .setLine = [](int line, const std::string& text) {
-        if (tBoard) tBoard->setLine(line, text);
-      },
-      .closeBoard = [] {
-        if (tBoard) tBoard->setModalState(kModeless);
-        tBoard.reset();
-      },
+      .openBoard = [](const data::BoardSpec&) {},
+      .setLine = [](int, const std::string&) {},
+      .closeBoard = [] {},
   });
   return services;
 }
@@ -64,7 +51,7 @@ bool CountdownLock(const LockKind& kind, const rt::Value& nSeconds, const rt::Va
   const double delay = nDelay.numOr(1);
   data::BoardSpec spec{kind.title, Offset(nRowAdj, 20), Offset(nColAdj, 10),
                        aColor.isArray() ? aColor : rt::Value(rt::NewArray({rt::Value(16777216), rt::Value(-2)})),
-                       oOwner, cCompname.textOr("11.Arial")};
+                       oOwner.isNil() ? rt::SetAppWindow() : oOwner, cCompname.textOr("11.Arial")};
   bool locked = false;
   bool boardUp = false;
   for (double counter = 0; counter < seconds;) {
@@ -92,6 +79,8 @@ bool CountdownLock(const LockKind& kind, const rt::Value& nSeconds, const rt::Va
 }  // namespace
 
 namespace data {
+
+CountdownServices CurrentCountdownServices() { return Installed().get(); }
 
 CountdownServices SetCountdownServices(CountdownServices services) { return Installed().set(std::move(services)); }
 

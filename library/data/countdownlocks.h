@@ -35,13 +35,16 @@ struct BoardSpec {
 // What the locks need from outside; tests put in a fake clock and board.
 struct CountdownServices {
   std::function<void(double seconds)> sleep;
-  // Opens the board, 6 rows by 30 columns of four lines, application-modal.
+  // Opens the board, 6 rows by 30 columns of four lines, centred on the
+  // screen and moved by the spec's offsets, application-modal.
   std::function<void(const BoardSpec& spec)> openBoard;
   std::function<void(int line, const std::string& text)> setLine;
   std::function<void()> closeBoard;
 };
 
-// Puts `services` in force and returns the ones before.
+// The services in force; putting others in returns the ones before. The
+// board is the popups' billboard once UsePopupPrompts has run; none before.
+CountdownServices CurrentCountdownServices();
 CountdownServices SetCountdownServices(CountdownServices services);
 
 }  // namespace data

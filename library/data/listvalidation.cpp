@@ -41,9 +41,10 @@ bool StoreInEmptyRecord(int pos, const std::string& item, bool firstOnly) {
 }
 
 // Adds `item` to the list table; false when it could not be stored.
-bool AddToTable(const std::string& file, const std::string& item, int pos, const std::string& index) {
+bool AddToTable(const std::string& file, const std::string& item, int pos, const std::string& index,
+                const rt::Value& owner) {
   std::string alias;
-  if (!kpOpenDbf(file, alias, rt::Value("shared"))) return false;
+  if (!kpOpenDbf(file, alias, rt::Value("shared"), {}, owner)) return false;
   if (!index.empty()) {
     rt::OrdListClear();
     rt::OrdListAdd(index);
@@ -60,13 +61,14 @@ bool AddToTable(const std::string& file, const std::string& item, int pos, const
 bool kpListValid(ListField& oGet, const std::string& cFilename, const rt::Value& lEmptyOK, const rt::Value& lSort,
                  const rt::Value& lDbf, const rt::Value& nPos, const rt::Value& cIndexname, const rt::Value& oOwner) {
   RT_PROC("KPLISTVALID");
-  (void)oOwner;  // the boxes have no owner until the popups exist
+  util::BoxLook look;
+  look.owner = oOwner;
   const std::string cItem = oGet.editbuffer();
   const std::string trimmed = rt::AllTrim(cItem);
   if (trimmed.empty()) return lEmptyOK.logicalOr(false);
   rt::ArrayPtr items = oGet.aItems();
   if (InList(*items, trimmed)) return true;
-  if (!util::YesNo({"\"" + trimmed + "\" is not in the list", "Add it to the list?"})) {
+  if (!util::YesNo({"\"" + trimmed + "\" is not in the list", "Add it to the list?"}, look)) {
     oGet.openlist();
     return false;
   }
@@ -75,8 +77,8 @@ bool kpListValid(ListField& oGet, const std::string& cFilename, const rt::Value&
   oGet.setList(items);
   if (lDbf.logicalOr(true)) {
     const std::string noted = rt::Alias();
-    if (!AddToTable(cFilename, cItem, static_cast<int>(nPos.numOr(1)), cIndexname.textOr(""))) {
-      util::Message({kNotAdded}, 1);
+    if (!AddToTable(cFilename, cItem, static_cast<int>(nPos.numOr(1)), cIndexname.textOr(""), oOwner)) {
+      util::Message({kNotAdded}, 1, look);
     }
     if (!noted.empty() && rt::Select(rt::Value(noted)) != 0) rt::DbSelectArea(rt::Value(noted));
   }

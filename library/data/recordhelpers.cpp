@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr int kNo = 2;  // the question's second button
+
 // The empty value of a field type; NIL for a type left unchanged.
 rt::Value EmptyOf(const std::string& type) {
   switch (type.empty() ? ' ' : type[0]) {
@@ -40,8 +42,15 @@ bool kpBlankout() {
 
 bool kpDelrec(const rt::Value& oOwner, const rt::Value& nRowAdj, const rt::Value& nColAdj) {
   RT_PROC("KPDELREC");
-  (void)oOwner, (void)nRowAdj, (void)nColAdj;  // placing the question waits for the popups
-  if (!util::YesNo({"ARE YOU SURE YOU WANT TO DELETE THIS RECORD?"})) return false;
+  util::BoxLook look;
+  look.owner = oOwner;
+  look.colours = util::WhiteOnRed();
+  look.icon = rt::Value(true);
+  look.focus = kNo;
+  look.rowAdj = nRowAdj;
+  look.colAdj = nColAdj;
+  look.widthAdj = rt::Value(6);
+  if (!util::YesNo({"ARE YOU SURE YOU WANT TO DELETE THIS RECORD?"}, look)) return false;
   long nOrig = rt::RecNo();
   rt::DbSkip(1);
   if (rt::Eof()) rt::DbSkip(-2);

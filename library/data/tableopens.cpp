@@ -14,11 +14,23 @@
 namespace {
 
 constexpr const char* kAdministrator = "Notify System Administrator";
+constexpr int kStopIcon = 14;
+
+// How the open's boxes look: its owner, the stop icon, and white on red for
+// a failed open.
+util::BoxLook Look(const rt::Value& owner, bool failure = false) {
+  util::BoxLook look;
+  look.owner = owner;
+  look.icon = rt::Value(kStopIcon);
+  if (failure) look.colours = util::WhiteOnRed();
+  return look;
+}
 
 // The note goes to the user log first, then the box unless suppressed.
-void Report(const std::string& note, const std::vector<std::string>& box, bool suppress, double seconds) {
+void Report(const std::string& note, const std::vector<std::string>& box, bool suppress, double seconds,
+            const util::BoxLook& look) {
   kpLog(rt::Value(note));
-  if (!suppress) util::Message(box, seconds);
+  if (!suppress) util::Message(box, seconds, look);
 }
 
 std::string Quoted(const std::string& alias) { return "\"" + alias + "\""; }
@@ -39,7 +51,6 @@ std::string WithTableExtension(const std::string& cFilename) {
 bool kpOpenDbf(const std::string& cFilename, std::string& cAlias, const rt::Value& cMode, const rt::Value& cDbe,
                const rt::Value& oOwner, const rt::Value& lSuppress, const rt::Value& nTimeOut) {
   RT_PROC("KPOPENDBF");
-  (void)oOwner;  // the boxes have no owner until the popups exist
   std::string file = data::WithTableExtension(cFilename);
   bool shared = rt::Upper(cMode.textOr("shared")).rfind("SHARED", 0) == 0;
   rt::Value driver = cDbe.isText() ? cDbe : rt::Value(rt::DbeSetDefault());
@@ -47,13 +58,13 @@ bool kpOpenDbf(const std::string& cFilename, std::string& cAlias, const rt::Valu
   double seconds = nTimeOut.numOr(0);
 
   if (!rt::File(file)) {
-    Report(file + " is missing", {file + " is missing"}, suppress, seconds);
+    Report(file + " is missing", {file + " is missing"}, suppress, seconds, Look(oOwner));
     return false;
   }
   bool chooseAlias = cAlias.empty();
   if (!chooseAlias && rt::Select(rt::Value(cAlias)) != 0) {
     std::string text = "File already open with alias " + Quoted(cAlias);
-    Report("  " + text, {text, kAdministrator}, suppress, seconds);
+    Report("  " + text, {text, kAdministrator}, suppress, seconds, Look(oOwner));
     return false;
   }
   bool opened = data::RunGuarded([&] {
@@ -63,13 +74,15 @@ bool kpOpenDbf(const std::string& cFilename, std::string& cAlias, const rt::Valu
   if (!opened) {
     std::string note = chooseAlias ? "  File opening error, kpOpenDbf Recover"
                                    : "  File opening error, " + Quoted(cAlias) + " - Recover";
-    Report(note, {"File opening error", kAdministrator}, suppress, seconds);
+    Report(note, {"File opening error", kAdministrator}, suppress, seconds, Look(oOwner, true));
     return false;
   }
   if (rt::NetErr()) {
     // No alias is known when the open chose none: the box names the file.
     std::string name = chooseAlias ? file : cAlias;
-    Report(file + " cannot be opened - neterr", {name + " cannot be opened"}, suppress, 0);
+    util::BoxLook look;
+    look.owner = oOwner;
+    Report(file + " cannot be opened - neterr", {name + " cannot be opened"}, suppress, 0, look);
     return false;
   }
   if (chooseAlias) cAlias = rt::Alias();

@@ -3,41 +3,83 @@
 #include <memory>
 #include <mutex>
 
-#include "library/data/textboard.h"
-#include "library/util/valuetext.h"
+#include "library/controls/textstatics.h"
 #include "library/util/machinenames.h"
 #include "library/util/paths.h"
 #include "library/util/problemreports.h"
 #include "library/util/textfiles.h"
+#include "library/util/valuetext.h"
+#include "library/window/dialogwindow.h"
+#include "runtime/core/array.h"
 #include "runtime/core/callstack.h"
+#include "runtime/core/codeblock.h"
 #include "runtime/core/date.h"
 #include "runtime/core/datetext.h"
 #include "runtime/core/numtext.h"
 #include "runtime/core/thread.h"
+#include "runtime/gui/bridge/application.h"
+#include "runtime/gui/bridge/events.h"
+#include "runtime/gui/bridge/keys.h"
+#include "runtime/gui/drawingarea.h"
 #include "runtime/table/tablefunctions.h"
 
 namespace {
 
+using rt::Value;
+
+constexpr const char* kFont = "10.Arial";
+constexpr double kLineCols = 28;
+constexpr double kLinePixels = kLineCols * 10 - 6;  // the line less the static's own margins
+constexpr const char* kEllipsis = "...";
+
 struct WaitWindow {
-  data::TextBoard board{"File Access Delay", 4, 30, 2};
+  kpcDlgPtr dialog;
+  rt::GuiStaticPtr waitingFor, seconds;
   data::WaitWindowText text;
+  ~WaitWindow() { dialog->destroy(); }
 };
 
 std::mutex gMutex;
 std::unique_ptr<WaitWindow> gWindow;  // the oMW of the program: none when not shown
 
+// Centred on the application window; on the screen when the program has none.
+Value Parent() { return rt::SetAppWindow().isObject() ? Value() : rt::AppDesktop(); }
+
+rt::GuiStaticPtr Line(const kpcDlg& dialog, double row) {
+  return kpMSay(row, 1, 2, kLineCols, " ", Value(rt::ObjectPtr(dialog.drawingArea)), Value("c"), {}, Value(kFont));
+}
+
+std::unique_ptr<WaitWindow> MakeWindow(const std::string& Msg) {
+  auto window = std::make_unique<WaitWindow>();
+  window->dialog = kpDlg(4, 30, "File Access Delay", Parent(), {}, {}, Value(-1));
+  kpcDlg& dialog = *window->dialog;
+  dialog.icon = 1;
+  std::weak_ptr<kpcDlg> weak = window->dialog;
+  dialog.onKeyboard = Value(rt::NewBlock([weak](rt::ValueList& args) {
+    auto d = weak.lock();
+    if (d && !args.empty() && rt::gui::WholeKey(args[0]) == rt::gui::key::kEsc) d->post(rt::gui::event::kClose);
+    return Value();
+  }));
+  dialog.create();
+  dialog.setMaxSize(Value(rt::NewArray({dialog.currentSize().w, dialog.currentSize().h})));
+  dialog.SetBtn(Value("disablemax"));
+  window->text.waitingFor = " Waiting for: " + Msg;
+  window->waitingFor = Line(dialog, 2);
+  window->waitingFor->setCaption(Value(data::ShortenInMiddle(
+      window->text.waitingFor, kLinePixels, [](const std::string& t) { return kpTxtWd(t, kFont); })));
+  window->seconds = Line(dialog, 3);
+  return window;
+}
+
 }  // namespace
 
 void MyWMsg(const std::string& Msg, int ctr) {
   std::lock_guard lock(gMutex);
-  if (!gWindow) {
-    gWindow = std::make_unique<WaitWindow>();
-    gWindow->text.waitingFor = " Waiting for: " + Msg;
-    gWindow->board.setLine(1, gWindow->text.waitingFor);
-  }
+  if (!gWindow) gWindow = MakeWindow(Msg);
   gWindow->text.seconds = "Seconds :" + rt::Str(rt::Number{double(ctr / 2), 0}, 3);
-  gWindow->board.setLine(2, gWindow->text.seconds);
-  gWindow->board.show();
+  gWindow->seconds->setCaption(Value(gWindow->text.seconds));
+  gWindow->dialog->show();
+  rt::SetAppFocus(gWindow->dialog->self());
 }
 
 void MyWClr() {
@@ -59,6 +101,24 @@ namespace data {
 WaitWindowText CurrentWaitWindowText() {
   std::lock_guard lock(gMutex);
   return gWindow ? gWindow->text : WaitWindowText{};
+}
+
+std::string ShortenInMiddle(const std::string& text, double maxWidth,
+                            const std::function<double(const std::string&)>& width) {
+  if (text.size() < 2 || width(text) <= maxWidth) return text;
+  // Characters go from the middle outwards, from the head and the tail in
+  // turn, until the rest fits with the ellipsis between them.
+  size_t head = (text.size() + 1) / 2, tail = text.size() - head;
+  std::string shortened;
+  do {
+    if (head >= tail && head > 1) {
+      --head;
+    } else if (tail > 1) {
+      --tail;
+    }
+    shortened = text.substr(0, head) + kEllipsis + text.substr(text.size() - tail);
+  } while (head + tail > 2 && width(shortened) > maxWidth);
+  return shortened;
 }
 
 std::string QuitReport(const rt::Value& cMsg) {

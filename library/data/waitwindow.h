@@ -3,12 +3,16 @@
 // fatal exit MyQuit. Waits of several threads share the window; it is
 // guarded, so two threads never make or remove it at the same moment.
 
+#include <functional>
 #include <string>
 
 #include "runtime/core/value.h"
 
-// Shows or updates the wait window: " Waiting for: " + Msg (fixed when the
-// window is made) and "Seconds :" with the whole seconds of ctr half-seconds.
+// Shows or updates the wait window, 4 rows by 30 columns centred on the
+// application window (on the screen when there is none), and gives it the
+// focus: " Waiting for: " + Msg (fixed when the window is made), shortened
+// in the middle when it is wider than its line, and "Seconds :" with the
+// whole seconds of ctr half-seconds. Esc in it posts it the close event.
 void MyWMsg(const std::string& Msg, int ctr);
 // Removes the wait window when there is one.
 void MyWClr();
@@ -25,6 +29,11 @@ struct WaitWindowText {
   std::string seconds;
 };
 WaitWindowText CurrentWaitWindowText();
+// `text` cut in the middle, "..." in place of what was cut, so that its
+// `width` (what `measure` gives) is at most `maxWidth`; its first and last
+// characters stay. A text that fits comes back whole.
+std::string ShortenInMiddle(const std::string& text, double maxWidth,
+                            const std::function<double(const std::string&)>& width);
 // The report MyQuit appends, CR LF at its start, without the final CR LF.
 std::string QuitReport(const rt::Value& cMsg);
 

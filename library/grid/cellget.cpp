@@ -84,12 +84,17 @@ bool kpcCellGet::kpUnForm(kpcHiBrow& grid, kpcCol& col, const std::string& cData
   const Value value = Get && Get->type() == 'C'
                           ? Get->untransform()
                           : kpXform(cData, type, reading());
+  // A stored cell gives the focus to its column, that is to the grid that shows it.
   if (!grid.lErrorTrap) {
     rt::Eval(col.bGetBlock, value);
+    rt::SetAppFocus(grid.self());
     return true;
   }
   const bool stored = data::RunGuarded([&] { rt::Eval(col.bGetBlock, value); });
-  if (stored) return true;
+  if (stored) {
+    rt::SetAppFocus(grid.self());
+    return true;
+  }
   if (grid.cErrorText.isText()) kpLog(grid.cErrorText);
   if (grid.bErrorAction.isBlock()) {
     rt::Eval(grid.bErrorAction, grid.self(), col.self(), Value(cData), Value(type));

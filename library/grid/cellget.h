@@ -63,8 +63,9 @@ class kpcCellGet : public kpcGetUtil {
   // One key (see the head of this file).
   kpcCellGet& Keyboard(int nKey);
   // Stores cData into the column: typed by the column's type, through its
-  // get block, under the grid's error trap when lErrorTrap. False when the
-  // trapped store failed (cErrorText to the user log, then bErrorAction or a tone).
+  // get block, under the grid's error trap when lErrorTrap, and gives the
+  // focus to the grid. False when the trapped store failed (cErrorText to the
+  // user log, then bErrorAction or a tone); the focus then stays.
   bool kpUnForm(kpcHiBrow& oBrow, kpcCol& oCol, const std::string& cData);
   // The window the focus should go to: the open list or calendar, else the editor.
   rt::Value focusTarget();

@@ -1,5 +1,7 @@
 #include "library/popups/listchoice.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "library/controls/factory.h"
@@ -12,6 +14,7 @@
 #include "runtime/core/callstack.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/core/text.h"
+#include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/keys.h"
 
@@ -27,6 +30,12 @@ ChoiceLayout LayOutChoice(double nRows, double nCols, bool buttons, bool titleBa
   layout.okCol = (nCols - 10) / 2 + 1.1;
   layout.cancelCol = layout.okCol + 4.5 + 1.0;
   return layout;
+}
+
+double FittingRows(double nRows, int screenHeight, int caption) {
+  // kpDlgRect's frame: 28 pixels beside the rows for a caption of 19.
+  const double fit = std::floor((screenHeight - 28 - (caption - 19)) / double(kRowPixels));
+  return std::max(1.0, std::min(nRows, fit));
 }
 
 }  // namespace popups
@@ -46,6 +55,11 @@ Value kpAChoose(const Value& aList, const Value& nRows, const Value& nCols, cons
   RT_PROC("KPACHOOSE");
   const bool pixels = !lOvdPx.logicalOr(false) && IsPixelMode(kpSetCoords().textOr("rc"));
   double rows = rt::Empty(nRows) ? (pixels ? 200 : 10) : nRows.numOr(10);
+  if (!pixels) {
+    // A long list keeps its buttons on the screen; its list scrolls instead.
+    const auto screen = rt::gui::AsWindow(rt::AppDesktop());
+    if (screen) rows = popups::FittingRows(rows, screen->currentSize().h, rt::gui::CaptionHeight());
+  }
   double cols = rt::Empty(nCols) ? (pixels ? 240 : 24) : nCols.numOr(24);
   const bool single = rt::Upper(cSel.textOr("S")) == "S";
   Value result = single ? Value(0) : Value(rt::NewArray());

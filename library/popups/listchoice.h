@@ -6,7 +6,8 @@
 #include "runtime/core/value.h"
 
 // Shows aList in a box nRows x nCols (NIL or 0: 10 x 24; pixels, 200 x 240,
-// in the library's pixel mode without lOvdPx) titled cTitle (" "), shifted
+// in the library's pixel mode without lOvdPx; rows beyond the screen's
+// height are left out, the list scrolls) titled cTitle (" "), shifted
 // nRowAdj/nColAdj, with a vertical scroll bar unless lVscroll is false,
 // "OK" and "Cancel" unless lBttn is false, a title bar unless lTitleBar is
 // false, font cCompname (kpSetFont()), item nSelect marked (1; none when
@@ -31,5 +32,8 @@ struct ChoiceLayout {
   double buttonRow = 0, okCol = 0, cancelCol = 0;
 };
 ChoiceLayout LayOutChoice(double nRows, double nCols, bool buttons, bool titleBar);
+// nRows, or fewer so that the box stays within a screen `screenHeight`
+// pixels high under a caption of `caption` pixels; at least 1.
+double FittingRows(double nRows, int screenHeight, int caption);
 
 }  // namespace popups

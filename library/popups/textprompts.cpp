@@ -9,6 +9,7 @@
 #include "library/controls/librarydefaults.h"
 #include "library/controls/pushbuttons.h"
 #include "library/controls/textstatics.h"
+#include "library/controls/xget.h"
 #include "library/popups/boxlayout.h"
 #include "library/popups/popupsession.h"
 #include "library/util/textarrays.h"
@@ -17,8 +18,8 @@
 #include "runtime/core/codeblock.h"
 #include "runtime/core/text.h"
 #include "runtime/gui/bridge/application.h"
+#include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/keys.h"
-#include "runtime/gui/controls/guisle.h"
 
 namespace popups {
 
@@ -51,7 +52,8 @@ struct PromptArgs {
   std::string name;  // kpGetStr or kpPWbox, for the invalid-text line
   Value xTxt;
   int nChars = 0;
-  Value cDefVal, aColor, cCompName, fieldFont, cBord, nRowAdj, nColAdj, nGetWd, lShowBttns, bValid, oOwner, cTitle;
+  Value cPict, cDefVal, aColor, cCompName, fieldFont, cBord, nRowAdj, nColAdj, nGetWd, lShowBttns, bValid, oOwner,
+      cTitle;
   bool masked = false;
 };
 
@@ -59,18 +61,27 @@ Value PixelsToGrid(const Value& v, double divisor) {
   return v.isNumber() && v.num() != 0 ? Value(v.num() / divisor) : v;
 }
 
-std::shared_ptr<rt::GuiSle> MakeField(const PromptArgs& args, const popups::PromptLayout& layout, const Value& area,
-                                      const std::string& start) {
-  Placement place(area, true);
-  auto field = MakeControl<rt::GuiSle>(place, place.rect(layout.fieldRow, layout.fieldCol, 1, layout.fieldWidth));
-  field->bufferLength = args.nChars;
-  field->unreadable = args.masked;
-  field->tabStop = true;
-  ApplyLook(*field, Value(), args.fieldFont.isNil() ? kpSetFont() : args.fieldFont);
-  field->create();
-  // The edit holds the text without its trailing blanks, so typing finds room; the
-  // answer is padded again.
-  field->setData(Value(rt::Trim(start)));
+// The entry field: the default shown under the picture, never written back.
+kpcXgetPtr MakeField(const PromptArgs& args, const popups::PromptLayout& layout, const Value& area,
+                     const kpcDlgPtr& box, const std::string& start) {
+  XgetArgs x;
+  x.nRow = layout.fieldRow;
+  x.nCol = layout.fieldCol;
+  x.bDataLink = Value(rt::NewBlock([start](rt::ValueList&) { return Value(start); }));
+  x.oParent = area;
+  x.nChars = args.nChars;
+  x.oDlg = Value(box);
+  x.cPicture = args.cPict;
+  x.bValid = args.bValid;
+  x.cCompname = args.fieldFont;
+  x.nColWd = Value(layout.fieldWidth);
+  x.lOvdPx = Value(true);
+  kpcXgetPtr field = kpXget(x);
+  if (args.masked) {
+    field->unreadable = true;
+    field->configure();
+  }
+  field->setData();
   return field;
 }
 
@@ -100,13 +111,11 @@ std::string RunPrompt(PromptArgs args) {
   const std::string start = rt::PadR(args.cDefVal.textOr(""), static_cast<size_t>(args.nChars)).substr(0, args.nChars);
 
   bool exit = false, ok = false;
-  std::shared_ptr<rt::GuiSle> field;
-  auto text = [&field] { return field ? field->editBuffer().textOr("") : std::string(); };
+  kpcXgetPtr field;
+  auto text = [&field] { return field && field->hasEngine() ? field->Get->buffer() : std::string(); };
+  // Enter reaches the box once the field has passed its valid block.
   auto accept = [&] {
-    if (args.masked) return exit = ok = true, void();
-    if (rt::Empty(Value(text()))) return;
-    if (args.bValid.isBlock() && !rt::Eval(args.bValid, field, key::kEnter).logicalOr(false)) return;
-    exit = ok = true;
+    if (args.masked || !rt::Empty(Value(text()))) exit = ok = true;
   };
   kpcDlgPtr box = kpModal(layout.nRows, layout.nCols, args.cTitle, args.nRowAdj, args.nColAdj, Value(), args.oOwner,
                           true);
@@ -122,12 +131,12 @@ std::string RunPrompt(PromptArgs args) {
   const Value font = args.cCompName.isNil() ? Value("11.Arial") : args.cCompName;
   for (size_t i = 0; i < lines.size(); ++i)
     kpSay(static_cast<double>(i) + 2, 1, lines[i], area, layout.nCols, "c", colours, font, Value(), Value(), true);
-  field = MakeField(args, layout, area, start);
+  field = MakeField(args, layout, area, box, start);
   if (buttons) {
     popups::PopupButton(area, layout.buttonRow, layout.okCol, 6, "OK", [&] {
       if (rt::Empty(Value(text()))) return void(rt::SetAppFocus(field->self()));
-      accept();
-      if (!exit) rt::SetAppFocus(field->self());
+      if (args.masked) return accept();
+      field->post(rt::gui::event::kKeyboard, key::kEnter);  // validated by the field, then Enter to the box
     }, {1});
     popups::PopupButton(area, layout.buttonRow, layout.cancelCol, 6, "Cancel", [&exit] { exit = true; }, {3});
   }
@@ -141,21 +150,21 @@ std::string RunPrompt(PromptArgs args) {
 
 }  // namespace
 
-std::string kpGetStr(const Value& xTxt, int nChars, const Value& /*cPict*/, const Value& cDefVal, const Value& aColor,
+std::string kpGetStr(const Value& xTxt, int nChars, const Value& cPict, const Value& cDefVal, const Value& aColor,
                      const Value& cCompName, const Value& cBord, const Value& nRowAdj, const Value& nColAdj,
                      const Value& nGetWd, const Value& lShowBttns, const Value& bValid, const Value& oOwner,
                      const Value& cTitle) {
   RT_PROC("KPGETSTR");
-  PromptArgs args{"kpGetStr", xTxt, nChars, cDefVal, aColor, cCompName, cCompName, cBord, nRowAdj, nColAdj,
+  PromptArgs args{"kpGetStr", xTxt, nChars, cPict, cDefVal, aColor, cCompName, cCompName, cBord, nRowAdj, nColAdj,
                   nGetWd, lShowBttns, bValid, oOwner, cTitle};
   return RunPrompt(args);
 }
 
-std::string kpPWbox(const Value& xTxt, int nChars, const Value& /*cPict*/, const Value& cDefVal, const Value& lShowBttns,
+std::string kpPWbox(const Value& xTxt, int nChars, const Value& cPict, const Value& cDefVal, const Value& lShowBttns,
                     const Value& aColor, const Value& cCompName, const Value& cBord, const Value& nRowAdj,
                     const Value& nColAdj, const Value& nGetWd, const Value& oOwner) {
   RT_PROC("KPPWBOX");
-  PromptArgs args{"kpPWbox", xTxt, nChars, cDefVal, aColor, cCompName, Value(), cBord, nRowAdj, nColAdj,
+  PromptArgs args{"kpPWbox", xTxt, nChars, cPict, cDefVal, aColor, cCompName, Value(), cBord, nRowAdj, nColAdj,
                   nGetWd, lShowBttns, Value(), oOwner, Value()};
   args.masked = true;
   return RunPrompt(args);

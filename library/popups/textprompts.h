@@ -11,12 +11,11 @@
 
 // Asks for nChars characters under xTxt (a text, or an array of lines; any
 // other value shows "Invalid text sent to kpGetStr()" white on red), the
-// field starting with cDefVal padded or cut to nChars. cPict: accepted; the
-// field takes no picture yet (a plain runtime edit stands in for it),
-// aColor (kpSetColor()), cCompName font of the lines ("11.Arial") and of the
+// field (a kpXget) starting with cDefVal padded or cut to nChars under the
+// picture cPict (none), aColor (kpSetColor()), cCompName font of the lines ("11.Arial") and of the
 // field (kpSetFont() when NIL), cBord ("recessed": border 7), nRowAdj and
 // nColAdj shifts, nGetWd field width in columns (kpCalcWd(nChars)),
-// lShowBttns (true), bValid evaluated with (field, 13) before OK, oOwner,
+// lShowBttns (true), bValid run by the field before OK, oOwner,
 // cTitle. Returns the field's nChars characters (trailing blanks kept) after
 // OK, " " when cancelled.
 std::string kpGetStr(const rt::Value& xTxt, int nChars, const rt::Value& cPict = {}, const rt::Value& cDefVal = {},

@@ -214,10 +214,15 @@ int32_t kpRunShell(const std::string& cPathname, const rt::Value& cOperation, co
                    const rt::Value& cPath, const rt::Value& cShowCmd, const rt::Value& lShowErr,
                    const rt::Value& oOwner) {
   constexpr int32_t kShowMinimised = 2;
-  (void)oOwner;  // the box has no owner until the popups exist
+  constexpr int kErrorIcon = 13;
   std::string show = rt::Lower(cShowCmd.textOr("normal"));
   int32_t mode = show == "min" ? kShowMinimised : show == "max" ? kShowMaximised : kShowNormal;
   int32_t n = rt::os::CallDll("SHELL32.DLL", "ShellExecuteA", {0, cOperation, cPathname, cParams, cPath, mode});
-  if (n <= 32 && lShowErr.logicalOr(true)) util::Message(StartFailureText(n));
+  if (n <= 32 && lShowErr.logicalOr(true)) {
+    util::BoxLook look;
+    look.owner = oOwner;
+    look.icon = rt::Value(kErrorIcon);
+    util::Message(StartFailureText(n), 0, look);
+  }
   return n;
 }

@@ -1,6 +1,7 @@
 #include "library/util/prompts.h"
 
 #include "library/util/replaceable.h"
+#include "runtime/core/array.h"
 #include "runtime/gui/confirmbox.h"
 #include "runtime/gui/guifiledialog.h"
 
@@ -47,27 +48,34 @@ Replaceable<Prompts>& Installed() {
 
 }  // namespace
 
+rt::Value WhiteOnRed() { return rt::Value(rt::NewArray({rt::Value(33554431), rt::Value(16777471)})); }
+
 Prompts CurrentPrompts() { return Installed().get(); }
 
 Prompts SetPrompts(Prompts prompts) { return Installed().set(std::move(prompts)); }
 
-int Notify(const std::vector<std::string>& lines, const std::vector<std::string>& options) {
-  return CurrentPrompts().notify(lines, options);
+int Notify(const std::vector<std::string>& lines, const std::vector<std::string>& options, const BoxLook& look) {
+  const Prompts prompts = CurrentPrompts();
+  return prompts.notifyWithLook ? prompts.notifyWithLook(lines, options, look) : prompts.notify(lines, options);
 }
 
-void Message(const std::vector<std::string>& lines, double seconds) {
-  Prompts prompts = CurrentPrompts();
-  if (prompts.message) {
+void Message(const std::vector<std::string>& lines, double seconds, const BoxLook& look) {
+  const Prompts prompts = CurrentPrompts();
+  if (prompts.messageWithLook) {
+    prompts.messageWithLook(lines, seconds, look);
+  } else if (prompts.message) {
     prompts.message(lines, seconds);
   } else {
     prompts.notify(lines, {"OK"});
   }
 }
 
-bool YesNo(const std::vector<std::string>& lines) {
+bool YesNo(const std::vector<std::string>& lines, const BoxLook& look) {
+  const Prompts prompts = CurrentPrompts();
+  if (prompts.yesNoWithLook) return prompts.yesNoWithLook(lines, look);
   std::string question;
   for (const std::string& line : lines) question += (question.empty() ? "" : "\r") + line;
-  return CurrentPrompts().yesNo(question);
+  return prompts.yesNo(question);
 }
 
 }  // namespace util

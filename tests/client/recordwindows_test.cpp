@@ -15,10 +15,12 @@
 #include "client/stockwindow.h"
 #include "client/tablecatalogue.h"
 #include "client/tableopening.h"
+#include "library/controls/listbox.h"
 #include "library/controls/statusbar.h"
 #include "library/window/openedits.h"
 #include "runtime/core/sets.h"
 #include "runtime/core/text.h"
+#include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/eventloop.h"
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/events.h"
@@ -400,6 +402,60 @@ bool SavePicture(const EntryScreen& screen, const char* name) {
   PumpPending();
   return rt::gui::CallOnQt([&] {
     return screen.win->widget()->grab().save(QDir(VARNHOLT_BUILD_DIR).absoluteFilePath(name));
+  });
+}
+
+std::vector<std::string> Items(const kpcListBox& list) {
+  std::vector<std::string> items;
+  for (int n = 1; n <= list.numItems(); ++n) items.push_back(list.getItem(n));
+  return items;
+}
+
+int Marked(const kpcListBox& list) {
+  const Value marked = list.editBuffer();
+  return marked.isArray() ? marked.array()->get(1).intOr(0) : 0;
+}
+
+TEST_F(RecordWindowsTest, TheStockFieldsListFindsAStockByItsFirstLetters) {
+  rt::gui::testing::RunScenario([&] {
+    const ProgramSettings settings;
+    EntryScreen screen = OpenStocks({});
+    const kpcDEgetPtr stock = screen.fields[0];
+    auto list = stock->oListBox.as<kpcListBox>();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(Items(*list), (std::vector<std::string>{"BCO2", "HAK1", "SNA1", "TAR1"})) << "in STOCKS' order";
+    auto text = [&] { return rt::Trim(stock->editBuffer().textOr("")); };
+    auto active = [&] { return screen.win->oActvGet.as<kpcDEget>(); };
+
+    Play(screen, {K(Qt::Key_A)});
+    EXPECT_TRUE(stock->lListVisible) << "an empty stock field opens its list";
+    EXPECT_EQ(rt::GetAppFocus(), stock->oListBox);
+    Play(screen, {T("s"), T("n")});
+    EXPECT_EQ(text(), "SN");
+    EXPECT_EQ(Marked(*list), 3);
+    EXPECT_TRUE(SavePicture(screen, "stock_window_list_open.png"));
+    Play(screen, {K(Qt::Key_Return)});
+    EXPECT_EQ(text(), "SNA1") << "Enter takes the marked stock";
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(active(), screen.fields[1]) << "and moves on to ACE";
+
+    Play(screen, {BackTab(), {Qt::Key_Down, nullptr, Qt::AltModifier}});
+    EXPECT_TRUE(stock->lListVisible) << "Alt+Down opens it on the stock typed";
+    EXPECT_EQ(Marked(*list), 3);
+    Play(screen, {K(Qt::Key_Escape)});
+    EXPECT_FALSE(stock->lListVisible);
+    EXPECT_EQ(screen.win->cMode, "add") << "Esc closes the list, not the add";
+    EXPECT_EQ(text(), "SNA1");
+    Play(screen, {K(Qt::Key_Tab), T("1000"), K(Qt::Key_PageDown)});
+    EXPECT_EQ(screen.win->cMode, "view");
+
+    Play(screen, {K(Qt::Key_A), T("hak1"), K(Qt::Key_Tab)});
+    EXPECT_FALSE(list->isVisible()) << "Tab leaves the list with what the search typed";
+    EXPECT_EQ(active(), screen.fields[1]);
+    Play(screen, {T("500"), K(Qt::Key_PageDown)});
+    EXPECT_EQ(screen.win->cMode, "view");
+    EXPECT_EQ(Column1(), (std::vector<std::string>{"HAK1", "SNA1"}));
+    Close(screen);
   });
 }
 

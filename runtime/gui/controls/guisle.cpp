@@ -43,7 +43,12 @@ struct GuiSle::Settings {
 void GuiSle::apply(QLineEdit* edit, const Settings& s) {
   edit->setReadOnly(!s.editable);
   edit->setEchoMode(s.unreadable ? QLineEdit::Password : QLineEdit::Normal);
-  edit->setMaxLength(std::max(1, s.bufferLength));
+  // Qt sets the text again on a new maximum, which moves the cursor to its end.
+  if (const int longest = std::max(1, s.bufferLength); edit->maxLength() != longest) {
+    const int cursor = edit->cursorPosition();
+    edit->setMaxLength(longest);
+    edit->setCursorPosition(cursor);
+  }
   edit->setAlignment((s.align == GuiSle::kRight    ? Qt::AlignRight
                       : s.align == GuiSle::kCenter ? Qt::AlignHCenter
                                                    : Qt::AlignLeft) |
@@ -69,6 +74,7 @@ QWidget* GuiSle::makeWidget(QWidget* parentWidget) {
     std::lock_guard lock(textMutex_);
     edit->setText(shownText(text_));
   }
+  edit->setCursorPosition(0);  // shown from its first character
   QObject::connect(edit, &QLineEdit::textEdited, [weak = weak_from_this(), edit](const QString& text) {
     auto self = std::static_pointer_cast<GuiSle>(gui::HoldOnQt(weak));
     if (!self) return;
@@ -94,7 +100,10 @@ void GuiSle::showData(const Value& value) {
     std::lock_guard lock(textMutex_);
     text_ = kept;
   }
-  widgetOp<QLineEdit>([shown = shownText(kept)](QLineEdit* edit) { edit->setText(shown); });
+  widgetOp<QLineEdit>([shown = shownText(kept)](QLineEdit* edit) {
+    edit->setText(shown);
+    edit->setCursorPosition(0);  // from the first character, not scrolled to the end
+  });
 }
 
 Value GuiSle::editBuffer() const {

@@ -49,7 +49,8 @@ class GuiSle : public gui::DataControl {
 
  protected:
   QWidget* makeWidget(QWidget* parentWidget) override;
-  // Shows the value as text, cut to bufferLength.
+  // Shows the value as text, cut to bufferLength, from its first character
+  // with the cursor before it.
   void showData(const Value& value) override;
 
  private:

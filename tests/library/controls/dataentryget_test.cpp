@@ -107,6 +107,48 @@ TEST(DataEntryGet, NumberIsRightAlignedAndALinkThatIsNoBlockMakesNothing) {
   });
 }
 
+TEST(DataEntryGet, TheArrowButtonGoesWithTheFieldAndComesBackOnConfigure) {
+  rt::gui::testing::RunScenario([] {
+    Variable fruit{Value("          ")};
+    auto win = Window("rc");
+    DEgetArgs a = Args(win, fruit);
+    a.aPicklist = rt::NewArray({"Apple", "Banana"});
+    auto field = kpDEget(a);
+    auto button = field->oBttn.as<rt::gui::Window>();
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(field->disable());
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(field->isEnabled());
+    EXPECT_TRUE(field->enable());
+    EXPECT_TRUE(button->isEnabled() && field->isEnabled());
+
+    button->destroy();
+    field->configure();
+    EXPECT_EQ(button->status(), rt::gui::kCreated) << "made again";
+
+    // The tip area ends where the button's strip begins, at width - 16.
+    field->cTip = Value("Pick a fruit");
+    const int width = field->currentSize().w;
+    field->motion({width - 17, 5});
+    EXPECT_TRUE(field->lHasMse);
+    field->motion({width - 16, 5});
+    EXPECT_FALSE(field->lHasMse) << "on the button";
+    win->destroy();
+  });
+}
+
+TEST(DataEntryGet, ItsDataEntryWindowCountsWhatItsPartsHandle) {
+  rt::gui::testing::RunScenario([] {
+    Variable date{Value(rt::Date())};
+    auto win = Window("rc");
+    win->nTimeOut = 60;
+    auto field = kpDEget(Args(win, date));
+    field->noteActivity();  // as a key on its calendar pop-up does
+    EXPECT_NE(win->oTimer, nullptr) << "the inactivity timer restarted";
+    win->destroy();
+  });
+}
+
 TEST(DataEntryGet, DestroyLetsGoOfItsBlocksAndNeighbours) {
   rt::gui::testing::RunScenario([] {
     Variable name{Value("abc")};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLineEdit>
 #include <QtTest/QTest>
 #include <QWidget>
 #include <deque>
@@ -231,6 +232,75 @@ bool SavePicture(const Form& form, const char* name) {
   PumpPending();
   return rt::gui::CallOnQt(
       [&] { return form.win->widget()->grab().save(QDir::current().absoluteFilePath(name)); });
+}
+
+// The ways a person marks a whole figure, through the input events a click,
+// a drag or a key press makes.
+enum class Marks { CtrlA, DoubleClick, Drag };
+
+void MarkAll(const kpcDEwinPtr& win, const kpcDEgetPtr& field, Marks way) {
+  auto mouse = [&](auto act) {
+    rt::gui::CallOnQt([&] {
+      QWidget* w = field->widget();
+      act(w, w->width() - 2, 10);
+    });
+    PumpPending();
+  };
+  switch (way) {
+    case Marks::CtrlA: Press(win, Qt::Key_A, Qt::ControlModifier); break;
+    case Marks::DoubleClick:
+      mouse([](QWidget* w, int, int y) { QTest::mouseDClick(w, Qt::LeftButton, {}, QPoint(20, y)); });
+      break;
+    case Marks::Drag:
+      mouse([](QWidget* w, int, int y) { QTest::mousePress(w, Qt::LeftButton, {}, QPoint(2, y)); });
+      mouse([](QWidget* w, int right, int y) { QTest::mouseMove(w, QPoint(right, y)); });
+      mouse([](QWidget* w, int right, int y) { QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(right, y)); });
+      break;
+  }
+}
+
+TEST(DataEntryTyping, AFigureMarkedAndTypedOverIsStoredAsTyped) {
+  for (Marks way : {Marks::CtrlA, Marks::DoubleClick, Marks::Drag}) {
+    for (bool insert : {false, true}) {
+      rt::gui::testing::RunScenario([&] {
+        const Value mode = rt::Set(rt::set::kInsert, insert);
+        Form form;
+        form.amount.value = Value(rt::Number{1000, 2});
+        form.startEdit();
+        Press(form.win, Qt::Key_End);  // the marking the focus brought is gone
+        MarkAll(form.win, form.number, way);
+        TypeKeys(form.win, "1500");
+        Press(form.win, Qt::Key_Tab);
+        form.save();
+        EXPECT_EQ(form.amount.value, Value(1500)) << "marked in way " << int(way) << ", insert " << insert;
+        rt::Set(rt::set::kInsert, mode);
+      });
+    }
+  }
+}
+
+TEST(DataEntryTyping, AFieldWithoutTheFocusShowsItsTextFromTheStart) {
+  rt::gui::testing::RunScenario([] {
+    Form form;
+    Variable longName{Value("Northern Inshore Fishing Cooperative of the Eastern Bays Ltd" + std::string(240, ' '))};
+    DEgetArgs a;
+    a.nRow = 6, a.nCol = 14, a.bDataLink = longName.block(), a.oDlg = form.win, a.nChars = 20, a.lEdit = true;
+    a.oParent = Value(form.win->drawingArea);
+    auto name = kpDEget(a);
+    auto caret = [&] {
+      PumpPending();
+      return rt::gui::CallOnQt([&] { return static_cast<QLineEdit*>(name->widget())->cursorPosition(); });
+    };
+    EXPECT_EQ(caret(), 0) << "made with its text";
+    form.startEdit();
+    name->ReceiveFocus(key::kEnter);
+    PumpPending();
+    Press(form.win, Qt::Key_End);
+    EXPECT_GT(caret(), 20) << "the caret at the end of the name";
+    rt::SetAppFocus(Value(form.text));
+    EXPECT_EQ(caret(), 0) << "left: shown from its first character";
+    EXPECT_TRUE(SavePicture(form, "dataentry_long_name.png"));
+  });
 }
 
 TEST(DataEntryTyping, PictureOfTheForm) {

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "library/window/dataentrywindow.h"
 #include "runtime/core/array.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/keys.h"
@@ -101,23 +100,26 @@ TEST(FieldCalendar, ClosesItselfWhenTheFocusLeavesEveryPart) {
   });
 }
 
-TEST(FieldCalendar, KeysOnTheCalendarRestartTheDataEntryWindowsTimer) {
-  rt::gui::testing::RunScenario([] {
-    auto window = std::make_shared<kpcDEwin>(15, 40);
-    window->nTimeOut = 60;
-    ASSERT_TRUE(window->create());
-    window->show();
-    Fields f(window);
-    f.dated->oParentDlg = window;
-    openCal(*f.dated, Ymd(2026, 8, 14));
-    ASSERT_TRUE(f.cal()->bKeyblock.isBlock());
-    EXPECT_EQ(window->oTimer, nullptr);
-    f.cal()->basekeys(rt::gui::key::kDown);
-    EXPECT_NE(window->oTimer, nullptr) << "the key restarted the inactivity timer";
+// A field that counts the activity its parts report.
+class CountingField : public kpcGetUtil {
+ public:
+  using kpcGetUtil::kpcGetUtil;
+  int activity = 0;
+  void noteActivity() override { ++activity; }
+};
 
-    Fields plain;
-    openCal(*plain.dated);
-    EXPECT_TRUE(plain.cal()->bKeyblock.isNil()) << "no data-entry window, no timer";
+TEST(FieldCalendar, KeysOnTheCalendarCountAsTheFieldsActivity) {
+  rt::gui::testing::RunScenario([] {
+    auto dialog = rt::gui::testing::MakeDialog({400, 300});
+    auto field = std::make_shared<CountingField>(Value(dialog->drawingArea), Value(), rt::gui::Point{10, 240},
+                                                 rt::gui::Size{120, 20});
+    ASSERT_TRUE(field->create());
+    field->aCalParams = rt::NewArray({3, 2, Value(dialog->drawingArea), Value(), Ymd(2026, 8, 14), Value(),
+                                      Value(), "sky", Value(), true, false, Value(), Value()});
+    openCal(*field, Ymd(2026, 8, 14));
+    field->oCal.as<kpcCalendar>()->basekeys(rt::gui::key::kDown);
+    EXPECT_EQ(field->activity, 1);
+    dialog->destroy();
   });
 }
 

@@ -133,6 +133,65 @@ TEST(FieldEditor, KeySequencesToBufferAndValue) {
   }
 }
 
+// Typing over a marking, deleting it, and End then a digit, in number fields
+// of every picture and in date fields: what was typed is the value.
+TEST(FieldEditor, MarkedTextAndTheEndKeyInNumbersAndDates) {
+  const rt::Value thousand(rt::Number{1000, 0});
+  const rt::Value thousandAndAHalf(rt::Number{1000.5, 2});
+  const rt::Value minusFive(rt::Number{-5, 0});
+  const rt::Value october = rt::Date::fromYmd(2009, 10, 1);
+  struct Case {
+    rt::Value start;
+    const char* picture;
+    bool insert;
+    const char* keys;
+    const char* buffer;
+    rt::Value value;
+  } cases[] = {
+      // the whole value marked and typed over
+      {thousand, "", false, "<CA>1500", "1500      ", 1500},
+      {thousand, "", true, "<CA>1500", "1500      ", 1500},
+      {thousand, "@K 999,999", false, "<CA>1500", "150,0  ", 1500},
+      {thousandAndAHalf, "@R 9,999.99", true, "<CA>25.5", "   25.50", 25.5},
+      {minusFive, "9999", false, "<CA>-7", "-7  ", -7},
+      {october, "", false, "<CA>31122009", "31/12/2009", rt::Date::fromYmd(2009, 12, 31)},
+      {october, "", true, "<CA>3", "3 /  /    ", rt::Date()},
+      // part of it marked
+      {thousand, "", true, "<END><SL><SL>5", "      105 ", 105},
+      {thousand, "", false, "<END><SL><SL>5", "      15  ", 15},  // the overwrite caret was marked too
+      // Backspace and Delete take the marking, then act at the caret
+      {rt::Value(rt::Number{150, 0}), "", false, "<CA><BS><BS><BS>2", "2         ", 2},
+      {rt::Value(rt::Number{150, 0}), "", true, "<CA><DEL>2", "2         ", 2},
+      {october, "", false, "<CA><BS>", "  /  /    ", rt::Date()},
+      // End: a digit replaces the last one, or in insert mode is added after it
+      {thousand, "", false, "<END>5", "      1005", 1005},
+      {thousand, "", true, "<END>5", "     10005", 10005},
+      {thousand, "@K 999,999", false, "<END>5", "  1,005", 1005},
+      {thousand, "@K 999,999", true, "<END>5", " 10,005", 10005},
+      {thousandAndAHalf, "9,999.99", true, "<END>5", "1,000.55", 1000.55},
+      {minusFive, "9999", false, "<END>3", "  -3", -3},
+      {minusFive, "9999", true, "<END>3", " -53", -53},
+      {rt::Value(rt::Number{1234, 0}), "9999", true, "<END>5", "1234", 1234},  // no room: refused
+      {october, "", true, "<END>7", "01/10/2007", rt::Date::fromYmd(2007, 10, 1)},
+      {october, "", false, "<END>8", "01/10/2008", rt::Date::fromYmd(2008, 10, 1)},
+      // a character the picture refuses leaves the field as it was
+      {thousand, "", false, "x", "      1000", 1000},
+      {thousand, "", false, "<CA>x", "      1000", 1000},
+  };
+  for (const Case& c : cases) {
+    Switches switches(c.insert);
+    Field f(c.start, c.picture, FieldEditor::Kind::DataEntry);
+    f.press(c.keys);
+    std::string context = std::string(c.picture) + " keys " + c.keys + (c.insert ? " inserting" : "");
+    EXPECT_EQ(f.get.buffer(), c.buffer) << context;
+    EXPECT_TRUE(f.editor.currentVal() == c.value) << context;
+  }
+  Switches switches(false);
+  Field refused(thousand, "", FieldEditor::Kind::DataEntry);
+  refused.press("<CA>x");
+  EXPECT_EQ(refused.editor.marked.length(), 10) << "the marking stays";
+}
+
 TEST(FieldEditor, CaretMarkingFollowsInsertMode) {
   for (bool insert : {true, false}) {
     Switches switches(insert);

@@ -70,8 +70,27 @@ TEST(MarkedText, CopyLeavesThePicturesLiteralsOut) {
   EXPECT_EQ(MarkedText(phone.get, {15, 1}), "0211234567");
   Field capitals("abcdefg", "@!");
   EXPECT_EQ(MarkedText(capitals.get, {3, 6}), "CDE");
-  Field number(rt::Value(1234.5), "9,999.99");
-  EXPECT_EQ(MarkedText(number.get, {1, 6}), "1,234");
+  Field date(rt::Date::fromYmd(2009, 10, 1), "");
+  EXPECT_EQ(MarkedText(date.get, {1, 6}), date.get.buffer().substr(0, 5));
+}
+
+TEST(MarkedText, CopyOfANumberTakesItsDigitsSignAndPoint) {
+  struct Case {
+    rt::Value start;
+    const char* picture;
+    Marking marked;
+    const char* copied;
+  } cases[] = {
+      {rt::Value(1234.5), "9,999.99", {1, 6}, "1234"},
+      {rt::Value(1234.5), "9,999.99", {9, 1}, "1234.50"},
+      {rt::Value(-1234.5), "@R 99,999.99", {1, 10}, "-1234.50"},
+      {rt::Value(1000), "@K 999,999", {3, 6}, "10"},
+      {rt::Value(1000), "", {1, 11}, "1000"},
+  };
+  for (const Case& c : cases) {
+    Field f(c.start, c.picture);
+    EXPECT_EQ(MarkedText(f.get, c.marked), c.copied) << c.picture << " " << f.get.buffer();
+  }
 }
 
 TEST(MarkedText, PastingNumbers) {

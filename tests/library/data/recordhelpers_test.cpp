@@ -96,6 +96,22 @@ TEST_F(RecordTest, DelrecEmptiesTheRecordAndMovesOn) {
   EXPECT_EQ(prompts_.asked.back(), "ARE YOU SURE YOU WANT TO DELETE THIS RECORD?");
 }
 
+TEST_F(RecordTest, DelrecAsksWhiteOnRedWithTheFocusOnNo) {
+  libtest::MakeTable("one.dbf", {{"NAME", "C", 5}}, {Value("ONLY")});
+  ASSERT_TRUE(rt::DbUseArea(Value(true), {}, "one", {}, Value(false)));
+  prompts_.yes = false;
+  EXPECT_FALSE(kpDelrec(Value("owner"), Value(2), Value(-3)));
+  ASSERT_EQ(prompts_.looks.size(), 1u);
+  const util::BoxLook& look = prompts_.looks.back();
+  EXPECT_EQ(look.focus, 2) << "Enter answers No";
+  EXPECT_EQ(look.colours.array()->items, (std::vector<Value>{Value(33554431), Value(16777471)}));
+  EXPECT_FALSE(look.icon.isNil());
+  EXPECT_EQ(look.owner, Value("owner"));
+  EXPECT_EQ(look.rowAdj, Value(2));
+  EXPECT_EQ(look.colAdj, Value(-3));
+  EXPECT_EQ(look.widthAdj, Value(6));
+}
+
 TEST_F(RecordTest, DelrecOnTheOnlyRecordGoesToTheTop) {
   libtest::MakeTable("one.dbf", {{"NAME", "C", 5}}, {Value("ONLY")});
   ASSERT_TRUE(rt::DbUseArea(Value(true), {}, "one", {}, Value(false)));

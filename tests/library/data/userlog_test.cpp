@@ -119,8 +119,11 @@ TEST_F(UserLogTest, FailedOpensNoteWhyAndShowIt) {
   rt::BlockPtr own = rt::NewBlock([](rt::ValueList&) { return Value(false); });
   Value before = rt::ErrorBlock(Value(own));
   std::string alias;
-  EXPECT_FALSE(kpOpenDbf("missing", alias));
+  EXPECT_FALSE(kpOpenDbf("missing", alias, {}, {}, Value("owner")));
   EXPECT_EQ(prompts_.told.back(), (std::vector<std::string>{"missing.dbf is missing"}));
+  EXPECT_EQ(prompts_.looks.back().owner, Value("owner"));
+  EXPECT_EQ(prompts_.looks.back().icon, Value(14));
+  EXPECT_TRUE(prompts_.looks.back().colours.isNil());
 
   ASSERT_TRUE(rt::DbUseArea(Value(true), {}, "clients", Value("TAKEN"), Value(false)));
   alias = "TAKEN";
@@ -130,6 +133,8 @@ TEST_F(UserLogTest, FailedOpensNoteWhyAndShowIt) {
   alias = "SECOND";
   EXPECT_FALSE(kpOpenDbf("clients", alias, Value("exclusive"))) << "held exclusive by TAKEN";
   EXPECT_EQ(prompts_.told.back(), (std::vector<std::string>{"File opening error", "Notify System Administrator"}));
+  ASSERT_TRUE(prompts_.looks.back().colours.isArray());
+  EXPECT_EQ(prompts_.looks.back().colours.array()->items, util::WhiteOnRed().array()->items) << "a failed open warns";
   EXPECT_EQ(rt::Select(Value("SECOND")), 0);
 
   alias.clear();

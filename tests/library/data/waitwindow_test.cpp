@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QScreen>
 #include <QWidget>
 
+#include "library/controls/textstatics.h"
 #include "library/util/paths.h"
 #include "runtime/gui/bridge/qtcall.h"
 #include "tests/library/testfolder.h"
@@ -54,6 +56,61 @@ TEST(WaitWindow, FirstLineStaysSecondCountsWholeSeconds) {
     EXPECT_EQ(data::CurrentWaitWindowText().waitingFor, " Waiting for: Record Add ACECC") << "a new window";
     MyWClr();
   });
+}
+
+// The shown wait window's frame and whether it holds the focus.
+struct Shown {
+  QRect frame, screen;
+  bool active = false;
+};
+Shown ShownFrame() {
+  return rt::gui::CallOnQt([] {
+    Shown shown;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (top->windowTitle() != "File Access Delay" || !top->isVisible()) continue;
+      shown = {top->frameGeometry(), top->screen()->geometry(), top->isActiveWindow()};
+    }
+    return shown;
+  });
+}
+
+TEST(WaitWindow, CentredWithTheFocusAndALongTextCutInTheMiddle) {
+  rt::gui::testing::RunScenario([] {
+    const std::string folder = "/srv/agents/shared/varnholt/data/clients/2026/";
+    MyWMsg("File Open " + folder + "A84123", 6);
+    ASSERT_TRUE(rt::gui::testing::PumpUntil([] { return ShownFrame().active; })) << "the window takes the focus";
+    const Shown shown = ShownFrame();
+    EXPECT_TRUE(shown.screen.contains(shown.frame)) << "wholly on the screen";
+    EXPECT_NEAR(shown.frame.center().x(), shown.screen.center().x(), 2) << "centred on the screen without a program window";
+    EXPECT_NEAR(shown.frame.width(), 30 * 10 + 8, 4) << "30 columns and the frame";
+    const QStringList lines = ShownWaitWindow(QDir::current().absoluteFilePath("library_wait_window_long.png"));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(" Waiting for: File")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith("/A84123")) << "the table's name stays: [" << lines[0].toStdString() << "]";
+    EXPECT_TRUE(lines[0].contains("...")) << lines[0].toStdString();
+    EXPECT_LE(kpTxtWd(lines[0].toStdString(), "10.Arial"), 28 * 10) << "fits its 28 columns";
+    EXPECT_EQ(data::CurrentWaitWindowText().waitingFor, " Waiting for: File Open " + folder + "A84123")
+        << "the whole text is kept";
+    MyWClr();
+  });
+}
+
+TEST(WaitWindow, ShortenInMiddleKeepsBothEnds) {
+  const auto chars = [](const std::string& t) { return double(t.size()); };
+  struct Case {
+    const char* text;
+    double width;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"abcdefghij", 10, "abcdefghij"},
+      {"abcdefghij", 9, "abc...hij"},
+      {"abcdefghij", 7, "ab...ij"},
+      {"abcdefghij", 1, "a...j"},
+      {"ab", 1, "a...b"},
+      {"", 0, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(data::ShortenInMiddle(c.text, c.width, chars), c.shown) << c.text;
 }
 
 TEST(LocalFolder, SetOnlyWhereTheMarkerIsOrCanBeCopied) {

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QScreen>
+#include <QWidget>
+
 #include "runtime/core/array.h"
+#include "runtime/gui/bridge/qtcall.h"
 #include "tests/library/popups/popupdriver.h"
 #include "tests/runtime/gui/harness.h"
 
@@ -68,6 +73,37 @@ TEST(ListChoice, MultipleSelectionGivesTheMarkedItems) {
       ASSERT_TRUE(answer.isArray());
       EXPECT_TRUE(answer.array()->empty());
     }
+  });
+}
+
+TEST(ListChoice, ABoxTallerThanTheScreenKeepsItsButtonsOnItAndScrolls) {
+  struct Case {
+    double rows;
+    int screen, caption;
+    double fitting;
+  };
+  const Case cases[] = {{12, 600, 19, 12}, {302, 600, 19, 28}, {302, 600, 23, 28}, {302, 580, 23, 27}, {5, 10, 19, 1}};
+  for (const Case& c : cases) EXPECT_EQ(FittingRows(c.rows, c.screen, c.caption), c.fitting) << c.rows << " " << c.screen;
+
+  RunScenario([] {
+    std::vector<Value> fins;
+    for (int i = 1; i <= 300; ++i) fins.emplace_back(std::to_string(1000000 + i) + " : Client");
+    bool onScreen = false;
+    {
+      Driver typist([&onScreen] {
+        testing::AwaitFocusIn("  Select FIN");
+        onScreen = rt::gui::CallOnQt([] {
+          for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->windowTitle() == "  Select FIN")
+              return top->screen()->geometry().contains(top->frameGeometry());
+          return false;
+        });
+        TypeInto("  Select FIN", {{Qt::Key_End}});
+        ClickButton("  Select FIN", "OK");
+      });
+      EXPECT_EQ(kpAChoose(Value(rt::NewArray(std::move(fins))), 302, 25, "  Select FIN"), Value(300));
+    }
+    EXPECT_TRUE(onScreen);
   });
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 
+#include "library/data/countdownlocks.h"
 #include "library/popups/buttonboxes.h"
 #include "library/popups/messagebox.h"
 #include "library/popups/notify.h"
@@ -245,7 +246,43 @@ TEST(PopupPrompts, TheUtilitiesQuestionsGoToThePopups) {
       Driver typist([] { TypeInto(" ", {{Qt::Key_Y}}); });
       EXPECT_TRUE(util::CurrentPrompts().yesNo("The file exists. Replace it?"));
     }
+    {
+      Driver typist([] {
+        testing::SaveShot(" ", "popups_yesno_with_look.png");
+        TypeInto(" ", {{Qt::Key_Return}});
+      });
+      util::BoxLook look;
+      look.colours = util::WhiteOnRed();
+      look.icon = Value(true);
+      look.focus = 2;
+      look.widthAdj = Value(6);
+      EXPECT_FALSE(util::YesNo({"ARE YOU SURE YOU WANT TO DELETE THIS RECORD?"}, look)) << "Enter on the focused No";
+    }
+    {
+      Driver typist([] {
+        EXPECT_TRUE(testing::AwaitShownText(" ", "File opening error"));
+        EXPECT_TRUE(testing::ShowsText(" ", "Notify System Administrator"));
+        TypeInto(" ", {{Qt::Key_Return}});
+      });
+      util::Message({"File opening error", "Notify System Administrator"}, 0, util::BoxLook{});
+    }
     util::SetPrompts(before);
+  });
+}
+
+TEST(PopupPrompts, TheLockCountdownShowsABillboard) {
+  RunScenario([] {
+    const data::CountdownServices before = data::CurrentCountdownServices();
+    UsePopupPrompts();
+    const data::CountdownServices board = data::CurrentCountdownServices();
+    board.openBoard({"   Locking Record...", 1, -2, Value(rt::NewArray({16777216, 33554431})), Value(), "9.Arial"});
+    board.setLine(3, "4");
+    EXPECT_TRUE(testing::AwaitShownText("   Locking Record...", "4"));
+    EXPECT_TRUE(testing::SaveShot("   Locking Record...", "popups_countdown_board.png"));
+    board.closeBoard();
+    rt::gui::testing::PumpPending();
+    EXPECT_FALSE(testing::IsShown("   Locking Record..."));
+    data::SetCountdownServices(before);
   });
 }
 

@@ -40,6 +40,14 @@ TEST(TextPrompt, EnterGivesTheWholeBufferAndCancelOneBlank) {
     }
     {
       Driver typist([] {
+        TypeTextInto("Page", "a1b2");
+        TypeInto("Page", {{Qt::Key_Return}});
+      });
+      EXPECT_EQ(kpGetStr("Go To Page:", 4, "9999", {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, "Page"), "12  ")
+          << "the picture lets digits only in";
+    }
+    {
+      Driver typist([] {
         TypeInto("Name", {{Qt::Key_Return}, {Qt::Key_Return}});  // an empty field keeps the box open
         ClickButtonAndAwaitFocusOn("Name", "OK", "QLineEdit");    // so does OK
         TypeTextInto("Name", "typed");

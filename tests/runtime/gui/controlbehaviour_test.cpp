@@ -66,6 +66,29 @@ TEST(Controls, AMaskedEditShowsOnlyTheTypedCharactersAndGivesNothingToTheClipboa
   });
 }
 
+TEST(Controls, AnEditShowsATextWiderThanItselfFromTheFirstCharacter) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog();
+    const std::string name = "Northern Inshore Fishing Cooperative of the Eastern Bays Limited";
+    auto field = std::make_shared<GuiSle>(Value(dialog->drawingArea), Value(), Point{10, 150}, Size{120, 24});
+    field->bufferLength = 300;
+    field->setData(Value(name));  // before the edit exists
+    ASSERT_TRUE(field->create());
+    field->bufferLength = 200;
+    field->configure();  // a new longest text
+    auto* edit = CallOnQt([&] { return static_cast<QLineEdit*>(field->widget()); });
+    // The edit scrolls to keep its cursor in view: at 0 it shows the first character.
+    auto cursor = [&] {
+      PumpPending();
+      return CallOnQt([&] { return edit->cursorPosition(); });
+    };
+    EXPECT_EQ(cursor(), 0) << "made with the text, then configured";
+    field->setData(Value(name + " (in receivership)"));
+    EXPECT_EQ(cursor(), 0) << "the text set again";
+    dialog->destroy();
+  });
+}
+
 TEST(Controls, AnotherThreadSetsCaptionsColoursAndFontsOfAStatic) {
   RunScenario([] {
     GuiDialogPtr dialog = MakeDialog();
