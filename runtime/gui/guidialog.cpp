@@ -1,6 +1,7 @@
 #include "runtime/gui/guidialog.h"
 
 #include <QWidget>
+#include <QWindow>
 
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/eventqueue.h"
@@ -50,7 +51,25 @@ QWidget* GuiDialog::makeWidget(QWidget* parentWidget) {
     gui::Size s = currentSize();
     w->setFixedSize(s.w - f.left - f.right, s.h - f.top - f.bottom);
   }
+  if (parentWidget == nullptr) keepAboveOwner(w);
   return w;
+}
+
+void GuiDialog::keepAboveOwner(QWidget* w) const {
+  QWidget* ownerWidget = nullptr;
+  for (const Value& candidate : {owner, SetAppWindow()}) {
+    gui::WindowPtr window = gui::AsWindow(candidate);
+    if (window && window.get() != this && window->widget()) {
+      ownerWidget = window->widget()->window();
+      break;
+    }
+  }
+  if (ownerWidget == nullptr || ownerWidget == w) return;
+  // The native windows exist from here on, so that this one names its owner
+  // to the window manager before it is first shown.
+  w->winId();
+  ownerWidget->winId();
+  w->windowHandle()->setTransientParent(ownerWidget->windowHandle());
 }
 
 void GuiDialog::applySizeLimits(QWidget* w, const Value& largest, const Value& smallest) const {

@@ -78,6 +78,10 @@ class GuiDialog : public gui::Window {
   void released() override { drawingArea.reset(); }
 
  private:
+  // Makes the top-level widget `w` the transient of the window it belongs
+  // to (its owner, else the application window): the window manager keeps
+  // it above that window and lowers and hides it with it.
+  void keepAboveOwner(QWidget* w) const;
   void applySizeLimits(QWidget* w, const Value& largest, const Value& smallest) const;
   void applyLimitsNatively();
   // Gives the native window the modal state `state`; nothing before create().

@@ -153,6 +153,20 @@ bool Router::blocked(QWidget* widget) const {
   return !opened || !modalWindow || opened->ownerQueue() != modalWindow->ownerQueue();
 }
 
+void Router::bringModalForward() {
+  auto newest = std::find_if(modal_.rbegin(), modal_.rend(), [](const Modal& m) { return !m.window.isNull(); });
+  if (newest == modal_.rend()) return;
+  // Queued: the window manager's own handling of the click comes first.
+  QMetaObject::invokeMethod(
+      this,
+      [box = newest->window] {
+        if (box.isNull()) return;
+        box->raise();
+        box->activateWindow();
+      },
+      Qt::QueuedConnection);
+}
+
 Router::Area Router::placementArea(const QWidget* widget) {
   const QWidget* holder = widget->parentWidget();
   if (!widget->isWindow()) return {QPoint(0, 0), holder->height()};
@@ -204,9 +218,17 @@ bool Router::eventFilter(QObject* watched, QEvent* event) {
   auto* receiver = static_cast<QWidget*>(watched);
   if (isInputEvent(event->type())) {
     if (handingBack_) return false;
-    if (blocked(receiver)) return true;
+    if (blocked(receiver)) {
+      if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) bringModalForward();
+      return true;
+    }
   }
   switch (event->type()) {
+    case QEvent::WindowActivate:
+      // The window manager gave a blocked window the focus (a click on it or
+      // its frame): the modal window takes it back.
+      if (receiver->isWindow() && blocked(receiver)) bringModalForward();
+      return false;
     case QEvent::KeyPress:
       return routeKey(receiver, static_cast<QKeyEvent*>(event));
     case QEvent::MouseButtonPress:

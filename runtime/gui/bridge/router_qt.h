@@ -75,6 +75,9 @@ class Router : public QObject {
  private:
   Router();
   bool routeKey(QWidget* receiver, QKeyEvent* event);
+  // Raises and activates the newest modal window, the user having reached
+  // for a window it blocks: the keys typed next go to it.
+  void bringModalForward();
   // The widget with the focus among the windows of `queue`'s thread: the
   // application's focus, else the focus inside the window of `typedInto`.
   QWidget* focusOf(QWidget* typedInto, const EventQueue& queue) const;

@@ -1,11 +1,15 @@
 // Dialog geometry on real windows: the drawing area the program places, the
 // resize rule, children anchored at the lower-left corner, dialogs inside a
-// window parent, size limits, frame states, repaint and pointers.
+// window parent, size limits, frame states, repaint and pointers, and the
+// window a top-level dialog stays above.
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QWidget>
+#include <QWindow>
+#include <QtTest/QTest>
 
 #include "runtime/core/codeblock.h"
 #include "runtime/gui/bridge/application.h"
@@ -21,8 +25,8 @@ using testing::PumpPending;
 using testing::PumpUntil;
 using testing::RunScenario;
 
-GuiDialogPtr MakeDialog(const Value& parent, Point pos, Size size) {
-  auto dialog = std::make_shared<GuiDialog>(parent, Value(), pos, size);
+GuiDialogPtr MakeDialog(const Value& parent, Point pos, Size size, const Value& owner = Value()) {
+  auto dialog = std::make_shared<GuiDialog>(parent, owner, pos, size);
   dialog->title = "Geometry";
   EXPECT_TRUE(dialog->create());
   return dialog;
@@ -179,6 +183,37 @@ TEST(Dialog, MousePointerShapeIsSetByNumber) {
     area->setPointer(1);
     EXPECT_EQ(CallOnQt([&] { return area->widget()->cursor().shape(); }), Qt::ArrowCursor);
     dialog->destroy();
+  });
+}
+
+QWindow* TransientParentOf(const GuiDialogPtr& dialog) {
+  return CallOnQt([&] { return dialog->widget()->windowHandle()->transientParent(); });
+}
+QWindow* NativeWindowOf(const GuiDialogPtr& dialog) {
+  return CallOnQt([&] { return dialog->widget()->windowHandle(); });
+}
+
+TEST(Dialog, ABoxStaysAboveItsOwnerOrTheAppWindowAndAPressOnAWindowItBlocksBringsItForward) {
+  RunScenario([] {
+    GuiDialogPtr main = MakeDialog(AppDesktop(), {0, 0}, {600, 400});
+    const Value previousApp = SetAppWindow(Value(main));
+    GuiDialogPtr owner = MakeDialog(AppDesktop(), {650, 0}, {300, 200});
+    GuiDialogPtr owned = MakeDialog(AppDesktop(), {100, 100}, {200, 100}, Value(owner));
+    GuiDialogPtr box = MakeDialog(AppDesktop(), {100, 100}, {200, 100});
+    EXPECT_EQ(TransientParentOf(owned), NativeWindowOf(owner));
+    EXPECT_EQ(TransientParentOf(box), NativeWindowOf(main)) << "no owner: the application window";
+    EXPECT_EQ(TransientParentOf(main), nullptr) << "the application window stays above nothing";
+
+    box->setModalState(2);
+    CallOnQt([&] {
+      main->widget()->activateWindow();
+      QTest::mouseClick(main->widget(), Qt::LeftButton, {}, QPoint(500, 300));
+    });
+    EXPECT_TRUE(PumpUntil([&] { return CallOnQt([&] { return QApplication::activeWindow() == box->widget(); }); }))
+        << "the box took the focus back from the window it blocks";
+    box->setModalState(1);
+    SetAppWindow(previousApp);
+    for (const GuiDialogPtr& dialog : {box, owned, owner, main}) dialog->destroy();
   });
 }
 

@@ -1,0 +1,312 @@
+#include "tests/support/xsession.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <atomic>
+#include <bit>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+extern char** environ;
+
+namespace rt::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// This process's environment with `extra` ("NAME=value") put over it.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  auto overridden = [&extra](const std::string& entry) {
+    for (const std::string& e : extra)
+      if (entry.compare(0, e.find('=') + 1, e, 0, e.find('=') + 1) == 0) return true;
+    return false;
+  };
+  for (char** e = environ; *e; ++e)
+    if (!overridden(*e)) env.emplace_back(*e);
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> list;
+  for (std::string& t : texts) list.push_back(t.data());
+  list.push_back(nullptr);
+  return list;
+}
+
+// Waits up to `limit` for `pid` to end; its exit code, or -1 when it runs on.
+int Reap(pid_t pid, std::chrono::milliseconds limit) {
+  for (auto until = Clock::now() + limit;;) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    if (Clock::now() >= until) return -1;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+// Ends `pid`: asked first, then killed.
+void Stop(pid_t& pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  if (Reap(pid, 3s) < 0) {
+    kill(pid, SIGKILL);
+    Reap(pid, 3s);
+  }
+  pid = -1;
+}
+
+// Reads what `fd` gives until it closes or `until` passes.
+std::string Drain(int fd, Clock::time_point until) {
+  std::string out;
+  char buffer[65536];
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    if (left <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) <= 0) break;
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+uint32_t BigEndian32(const std::string& bytes, size_t at) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+  return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+}
+
+// The picture of an X window dump (xwd) of a screen of 24-bit colour held
+// in 3 or 4 bytes a pixel; a null image for any other kind.
+QImage FromXwd(const std::string& dump) {
+  constexpr size_t kHeaderWords = 25;
+  if (dump.size() < kHeaderWords * 4) return {};
+  uint32_t h[kHeaderWords];
+  for (size_t i = 0; i < kHeaderWords; ++i) h[i] = BigEndian32(dump, i * 4);
+  const uint32_t headerSize = h[0], width = h[4], height = h[5], byteOrder = h[7], bitsPerPixel = h[11],
+                 bytesPerLine = h[12], redMask = h[14], greenMask = h[15], blueMask = h[16], colours = h[19];
+  const size_t pixelsAt = headerSize + size_t(colours) * 12;
+  const uint32_t bytesPerPixel = bitsPerPixel / 8;
+  if ((bytesPerPixel != 3 && bytesPerPixel != 4) || bytesPerLine < width * bytesPerPixel ||
+      dump.size() < pixelsAt + size_t(bytesPerLine) * height)
+    return {};
+  auto channel = [](uint32_t pixel, uint32_t mask) {
+    return mask ? (pixel & mask) >> std::countr_zero(mask) : 0u;
+  };
+  QImage image(int(width), int(height), QImage::Format_RGB32);
+  for (uint32_t y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const unsigned char*>(dump.data() + pixelsAt + size_t(y) * bytesPerLine);
+    for (uint32_t x = 0; x < width; ++x) {
+      const unsigned char* b = row + x * bytesPerPixel;
+      uint32_t pixel = 0;
+      for (uint32_t i = 0; i < bytesPerPixel; ++i)
+        pixel |= uint32_t(b[i]) << (8 * (byteOrder == 0 ? i : bytesPerPixel - 1 - i));
+      image.setPixel(int(x), int(y),
+                     qRgb(int(channel(pixel, redMask)), int(channel(pixel, greenMask)), int(channel(pixel, blueMask))));
+    }
+  }
+  return image;
+}
+
+// A folder of this session's own for the server's, the window manager's and
+// the program's files.
+fs::path SessionFolder() {
+  static std::atomic<int> made = 0;
+  fs::path folder = fs::temp_directory_path() / ("xsession-" + std::to_string(getpid()) + "-" + std::to_string(made++));
+  fs::remove_all(folder);
+  fs::create_directories(folder / "run");
+  fs::permissions(folder / "run", fs::perms::owner_all, fs::perm_options::replace);
+  return folder;
+}
+
+}  // namespace
+
+CommandResult RunCommand(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+                         std::chrono::milliseconds limit) {
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  std::vector<std::string> args = argv, env = EnvironmentWith(extraEnv);
+  pid_t pid = -1;
+  const bool started = posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, Pointers(args).data(),
+                                    Pointers(env).data()) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  CommandResult result;
+  if (started) {
+    const auto until = Clock::now() + limit;
+    result.out = Drain(out[0], until);
+    result.exitCode = Reap(pid, std::max(std::chrono::milliseconds(0),
+                                         std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now())));
+    if (result.exitCode < 0) {
+      kill(pid, SIGKILL);
+      Reap(pid, 3s);
+    }
+  }
+  close(out[0]);
+  return result;
+}
+
+XSession::XSession(std::string pictureFolder)
+    : pictureFolder_(std::move(pictureFolder)), home_(SessionFolder().string()) {
+  if (startServer()) startWindowManager();
+}
+
+XSession::~XSession() {
+  Stop(program_);
+  Stop(windowManager_);
+  Stop(server_);
+  std::error_code ignored;
+  fs::remove_all(home_, ignored);
+}
+
+std::string XSession::programLog() const {
+  std::ifstream in(fs::path(home_) / (fs::path(programName_).filename().string() + ".log"));
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+pid_t XSession::spawn(const std::vector<std::string>& argv, const std::string& folder,
+                      const std::vector<std::string>& extraEnv, int keepFd) {
+  const fs::path home = home_;
+  std::vector<std::string> env = {"HOME=" + home.string(), "XDG_RUNTIME_DIR=" + (home / "run").string(),
+                                  "XDG_CACHE_HOME=" + (home / "cache").string(), "QT_QPA_PLATFORM=xcb"};
+  if (!display_.empty()) env.push_back("DISPLAY=" + display_);
+  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+  env = EnvironmentWith(env);
+  const std::string log = (home / (fs::path(argv[0]).filename().string() + ".log")).string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  if (keepFd >= 0) posix_spawn_file_actions_adddup2(&actions, keepFd, 3);
+  std::vector<std::string> args = argv;
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, Pointers(args).data(), Pointers(env).data()) != 0)
+    pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+bool XSession::startServer() {
+  // The server picks a free display number itself and writes it to fd 3.
+  int number[2];
+  if (pipe2(number, O_CLOEXEC) != 0) return error_ = "no pipe for the display number", false;
+  // The screen is kept in a file there, read for screenshots.
+  server_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-fbdir", home_, "-nolisten", "tcp"}, "",
+                  {}, number[1]);
+  close(number[1]);
+  std::string answer = server_ > 0 ? Drain(number[0], Clock::now() + 20s) : "";
+  close(number[0]);
+  answer.erase(answer.find_last_not_of("\n ") + 1);
+  if (answer.empty()) return error_ = "Xvfb did not start (is the xvfb package installed?)", false;
+  display_ = ":" + answer;
+  return true;
+}
+
+bool XSession::startWindowManager() {
+  windowManager_ = spawn({"openbox", "--sm-disable"}, "", {});
+  // The window manager announces itself on the root window once it runs.
+  for (auto until = Clock::now() + 20s; Clock::now() < until; std::this_thread::sleep_for(50ms))
+    if (x({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") != std::string::npos) return true;
+  error_ = "openbox did not start on " + display_;
+  return false;
+}
+
+CommandResult XSession::x(const std::vector<std::string>& argv, std::chrono::milliseconds limit) {
+  return RunCommand(argv, {"DISPLAY=" + display_}, limit);
+}
+
+bool XSession::start(const std::string& program, const std::string& folder, const std::vector<std::string>& extraEnv) {
+  programName_ = program;
+  program_ = spawn({program}, folder, extraEnv);
+  return program_ > 0;
+}
+
+int XSession::awaitExit(std::chrono::milliseconds limit) {
+  if (program_ <= 0) return -1;
+  int code = Reap(program_, limit);
+  if (code >= 0) program_ = -1;
+  return code;
+}
+
+std::string XSession::awaitWindow(const std::string& title, std::chrono::milliseconds limit) {
+  for (auto until = Clock::now() + limit; Clock::now() < until; std::this_thread::sleep_for(50ms)) {
+    CommandResult found = x({"xdotool", "search", "--onlyvisible", "--name", title});
+    if (found.exitCode == 0 && !found.out.empty()) return found.out.substr(0, found.out.find('\n'));
+  }
+  return "";
+}
+
+bool XSession::awaitWindowGone(const std::string& title, std::chrono::milliseconds limit) {
+  for (auto until = Clock::now() + limit; Clock::now() < until; std::this_thread::sleep_for(50ms))
+    if (x({"xdotool", "search", "--onlyvisible", "--name", title}).out.empty()) return true;
+  return false;
+}
+
+std::string XSession::activeWindow() {
+  CommandResult active = x({"xdotool", "getactivewindow"});
+  return active.exitCode == 0 ? active.out.substr(0, active.out.find('\n')) : "";
+}
+
+bool XSession::awaitActive(const std::string& window, std::chrono::milliseconds limit) {
+  for (auto until = Clock::now() + limit; Clock::now() < until; std::this_thread::sleep_for(50ms))
+    if (activeWindow() == window) return true;
+  return false;
+}
+
+bool XSession::activate(const std::string& window) {
+  x({"xdotool", "windowactivate", window});
+  return awaitActive(window);
+}
+
+std::vector<std::string> XSession::stacking() {
+  // _NET_CLIENT_LIST_STACKING(WINDOW): window id # 0x400007, 0x600003
+  std::string text = x({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"}).out;
+  std::vector<std::string> ids;
+  static const std::regex hex("0x[0-9a-fA-F]+");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), hex); it != std::sregex_iterator(); ++it)
+    ids.push_back(std::to_string(std::stoul(it->str(), nullptr, 16)));
+  return ids;
+}
+
+bool XSession::keys(const std::vector<std::string>& names) {
+  std::vector<std::string> argv = {"xdotool", "key", "--delay", "40"};
+  argv.insert(argv.end(), names.begin(), names.end());
+  return x(argv, 30s).exitCode == 0;
+}
+
+bool XSession::type(const std::string& text) {
+  return x({"xdotool", "type", "--delay", "40", text}, 30s).exitCode == 0;
+}
+
+bool XSession::click(const std::string& window, int xPos, int yPos) {
+  return x({"xdotool", "mousemove", "--sync", "--window", window, std::to_string(xPos), std::to_string(yPos), "click",
+            "1"})
+             .exitCode == 0;
+}
+
+std::string XSession::screenshot(const std::string& name) {
+  std::ifstream screen(fs::path(home_) / "Xvfb_screen0", std::ios::binary);
+  QImage image = FromXwd({std::istreambuf_iterator<char>(screen), std::istreambuf_iterator<char>()});
+  const std::string path = (fs::path(pictureFolder_) / name).string();
+  return !image.isNull() && image.save(QString::fromStdString(path), "PNG") ? path : "";
+}
+
+}  // namespace rt::testing

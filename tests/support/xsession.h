@@ -1,0 +1,92 @@
+#pragma once
+// A real X desktop for tests that drive the program as a user does: its own
+// Xvfb on a display number the server picks, openbox as the window manager,
+// the program started as a separate process, and input only through
+// xdotool (XTEST key presses, typing, clicks). Every wait is bounded and
+// fails with a message naming what did not come.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace rt::testing {
+
+// What a command printed and how it ended.
+struct CommandResult {
+  int exitCode = -1;  // -1: it did not end in time and was killed
+  std::string out;    // standard output
+};
+
+// Runs `argv` with `extraEnv` ("NAME=value") added to this process's
+// environment; gives up and kills it after `limit`.
+CommandResult RunCommand(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+                         std::chrono::milliseconds limit);
+
+class XSession {
+ public:
+  // Starts Xvfb (1280x1024, 24 bits) and openbox on it; see ready().
+  // Screenshots go to `pictureFolder`.
+  explicit XSession(std::string pictureFolder);
+  ~XSession();  // ends the program if it still runs, then openbox and Xvfb
+  XSession(const XSession&) = delete;
+  XSession& operator=(const XSession&) = delete;
+
+  // Empty when the server and the window manager run, else what failed.
+  const std::string& error() const { return error_; }
+  // ":N"
+  const std::string& display() const { return display_; }
+
+  // Starts `program` in `folder` on this display, `extraEnv` added.
+  bool start(const std::string& program, const std::string& folder, const std::vector<std::string>& extraEnv = {});
+  // Waits up to `limit` for the program to end; its exit code, or -1.
+  int awaitExit(std::chrono::milliseconds limit);
+  // What the program wrote to its standard output and error so far.
+  std::string programLog() const;
+
+  // The id of a visible window whose title matches the regular expression
+  // `title`, waiting up to `limit`; "" when none came.
+  std::string awaitWindow(const std::string& title, std::chrono::milliseconds limit = std::chrono::seconds(20));
+  // Waits until no visible window's title matches `title`.
+  bool awaitWindowGone(const std::string& title, std::chrono::milliseconds limit = std::chrono::seconds(20));
+  // Waits until `window` holds the keyboard focus (the window manager's active window).
+  bool awaitActive(const std::string& window, std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // Asks the window manager to activate `window`, and waits until it is.
+  bool activate(const std::string& window);
+  // The active window's id, "" when none.
+  std::string activeWindow();
+  // Managed windows from the bottom of the stack to the top.
+  std::vector<std::string> stacking();
+
+  // Key presses in xdotool's names ("Tab", "ctrl+a", "Next"), each sent to
+  // the window holding the focus.
+  bool keys(const std::vector<std::string>& names);
+  // Types `text` as key presses into the window holding the focus.
+  bool type(const std::string& text);
+  // A left click at `x`, `y` in `window`'s pixels (from its top-left corner).
+  bool click(const std::string& window, int x, int y);
+
+  // The whole screen as a PNG file `name` in the picture folder; its path or "".
+  std::string screenshot(const std::string& name);
+
+ private:
+  CommandResult x(const std::vector<std::string>& argv,
+                  std::chrono::milliseconds limit = std::chrono::seconds(10));
+  pid_t spawn(const std::vector<std::string>& argv, const std::string& folder,
+              const std::vector<std::string>& extraEnv, int keepFd = -1);
+  bool startServer();
+  bool startWindowManager();
+
+  std::string pictureFolder_;
+  std::string home_;  // HOME and runtime folder of everything started here, and their logs
+  std::string programName_;
+  std::string display_;
+  std::string error_;
+  pid_t server_ = -1;
+  pid_t windowManager_ = -1;
+  pid_t program_ = -1;
+};
+
+}  // namespace rt::testing
