@@ -38,12 +38,11 @@ void PopupSession::rememberFocus() {
 }
 
 void PopupSession::show(const rt::Value& focus) {
+  // The holder to give the focus back to is noted before the box shows: a
+  // shown box may take the focus at once, and would then be noted itself.
+  if (!focusKept_) rememberFocus();
   box_->show();
-  rt::Value previous = rt::SetAppFocus(box_->self());
-  if (!focusKept_) {
-    lastFocus_ = previous;
-    focusKept_ = true;
-  }
+  rt::SetAppFocus(box_->self());
   if (!focus.isNil()) rt::SetAppFocus(focus);
 }
 
