@@ -1,6 +1,8 @@
 // Window runtime benchmarks, each beside plain Qt doing the same work:
 //  - a native key press through the runtime thread's handler and back to the
-//    widget, with three other runtime threads busy (goal: p99 under 2 ms);
+//    widget, with three other runtime threads busy, each press followed by
+//    the same press typed straight into a plain Qt edit, so that both meet
+//    the same load (goal: p99 within 1.5 times plain Qt's);
 //  - the same through a data-entry window's field: its protocol, its edit
 //    engine and its display (goal: p99 under 2 ms);
 //  - creating and showing a dialog with 40 controls (goal: under 50 ms).
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -65,31 +68,38 @@ class BusyThreads {
   std::vector<std::thread> threads_;
 };
 
-void ReportLatencies(benchmark::State& state, std::vector<double>& micros) {
+// Sorts `micros` and reports its median, 99th percentile and maximum as
+// counters named with `prefix`; returns the 99th percentile.
+double ReportLatencies(benchmark::State& state, std::vector<double>& micros, const std::string& prefix = "") {
   std::sort(micros.begin(), micros.end());
-  state.counters["median_us"] = micros[micros.size() / 2];
-  state.counters["p99_us"] = micros[micros.size() * 99 / 100];
-  state.counters["max_us"] = micros.back();
+  const double p99 = micros[micros.size() * 99 / 100];
+  state.counters[prefix + "median_us"] = micros[micros.size() / 2];
+  state.counters[prefix + "p99_us"] = p99;
+  state.counters[prefix + "max_us"] = micros.back();
+  return p99;
 }
 
-// Times kPresses key presses typed into `edit` (Qt thread) until the edit
-// shows each one; keys alternate so that every press changes the text.
+// Times one key press typed into `edit` (Qt thread) until the edit shows it.
+double TimePress(QLineEdit* edit, Qt::Key key) {
+  std::promise<double> shown;
+  CallOnQt([&] {
+    auto timer = std::make_shared<QElapsedTimer>();
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(edit, &QLineEdit::textChanged, [&shown, timer, connection] {
+      QObject::disconnect(*connection);
+      shown.set_value(timer->nsecsElapsed() / 1000.0);
+    });
+    timer->start();
+    QTest::keyClick(edit, key);
+  });
+  return shown.get_future().get();
+}
+
+// Times kPresses key presses typed into `edit`; keys alternate so that
+// every press changes the text.
 std::vector<double> TimePresses(QLineEdit* edit) {
   std::vector<double> micros;
-  for (int i = 0; i < kPresses; ++i) {
-    std::promise<double> shown;
-    CallOnQt([&] {
-      auto timer = std::make_shared<QElapsedTimer>();
-      auto connection = std::make_shared<QMetaObject::Connection>();
-      *connection = QObject::connect(edit, &QLineEdit::textChanged, [&shown, timer, connection] {
-        QObject::disconnect(*connection);
-        shown.set_value(timer->nsecsElapsed() / 1000.0);
-      });
-      timer->start();
-      QTest::keyClick(edit, i % 2 ? Qt::Key_B : Qt::Key_A);
-    });
-    micros.push_back(shown.get_future().get());
-  }
+  for (int i = 0; i < kPresses; ++i) micros.push_back(TimePress(edit, i % 2 ? Qt::Key_B : Qt::Key_A));
   return micros;
 }
 
@@ -119,10 +129,24 @@ void BM_KeyThroughRuntime(benchmark::State& state) {
     dialog->destroy();
   });
   rt::GuiSlePtr sle = made.get_future().get();
+  QLineEdit* edit = CallOnQt([&] { return static_cast<QLineEdit*>(sle->widget()); });
+  QLineEdit* plain = CallOnQt([] {
+    auto* line = new QLineEdit;
+    line->show();
+    return line;
+  });
   BusyThreads busy(kBusyThreads);
-  std::vector<double> micros;
-  for (auto _ : state) micros = TimePresses(CallOnQt([&] { return static_cast<QLineEdit*>(sle->widget()); }));
-  ReportLatencies(state, micros);
+  std::vector<double> micros, plainMicros;
+  for (auto _ : state) {
+    for (int i = 0; i < kPresses; ++i) {
+      const Qt::Key key = i % 2 ? Qt::Key_B : Qt::Key_A;
+      micros.push_back(TimePress(edit, key));
+      plainMicros.push_back(TimePress(plain, key));
+    }
+  }
+  const double p99 = ReportLatencies(state, micros);
+  state.counters["p99_to_plain_qt"] = p99 / ReportLatencies(state, plainMicros, "plain_qt_");
+  CallOnQt([plain] { delete plain; });
   done = true;
   owner.join();
 }
@@ -167,28 +191,6 @@ void BM_KeyDataEntryField(benchmark::State& state) {
   owner.join();
 }
 BENCHMARK(BM_KeyDataEntryField)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-// The same press typed straight into a native edit: the floor.
-void BM_KeyPlainQt(benchmark::State& state) {
-  BusyThreads busy(kBusyThreads);
-  std::vector<double> micros;
-  for (auto _ : state) {
-    micros = CallOnQt([] {
-      QLineEdit edit;
-      edit.show();
-      std::vector<double> list;
-      QElapsedTimer timer;
-      QObject::connect(&edit, &QLineEdit::textChanged, [&] { list.push_back(timer.nsecsElapsed() / 1000.0); });
-      for (int i = 0; i < kPresses; ++i) {
-        timer.start();
-        QTest::keyClick(&edit, Qt::Key_A);
-      }
-      return list;
-    });
-  }
-  ReportLatencies(state, micros);
-}
-BENCHMARK(BM_KeyPlainQt)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 constexpr int kControls = 40;
 

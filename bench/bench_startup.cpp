@@ -18,11 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/clientfolder.h"
 #include "client/mainwindow.h"
-#include "client/tablecatalogue.h"
-#include "client/tableopening.h"
-#include "runtime/core/array.h"
-#include "runtime/core/memvar.h"
 #include "runtime/gui/bridge/program.h"
 #include "runtime/gui/bridge/qtcall.h"
 #include "runtime/table/tablefunctions.h"
@@ -41,37 +38,6 @@ double Milliseconds(const std::function<void()>& work) {
 double Median(std::vector<double> times) {
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
-}
-
-// CLIENTS with 500 clients, each with a stock table of 20 stocks, and every
-// other table and index as a first start leaves them.
-void MakeDataFolder(const std::string& folder) {
-  rt::DeclarePublic("cDatapath");
-  rt::MemvarPut("cDatapath", rt::Value(folder));
-  auto field = [](const char* name, const char* type, int width) { return rt::Value(rt::NewArray({name, type, width, 0})); };
-  rt::DbCreate(folder + "STOCKS.DBF",
-               rt::Value(rt::NewArray({field("STOCK", "C", 10), field("CANCARRY", "L", 1), field("CARRYPC", "N", 2)})));
-  client::kpCheckDbf();
-  client::tUseDbf();
-  rt::DbCloseAll();
-  rt::DbUseArea(true, {}, folder + "CLIENTS.dbf", {}, false, false);
-  for (int n = 0; n < kClients; ++n) {
-    std::string fin = std::to_string(8400000 + n);
-    rt::DbAppend();
-    rt::FieldPut(1, rt::Value(fin));
-    rt::FieldPut(2, rt::Value("Client " + fin));
-    std::string table = folder + "A" + fin + ".dbf";
-    std::filesystem::copy_file(folder + "ACECC.dbf", table);
-    rt::DbUseArea(true, {}, table, {}, false, false);
-    for (int s = 0; s < 20; ++s) {
-      rt::DbAppend();
-      rt::FieldPut(1, rt::Value("STK" + std::to_string(s)));
-      rt::FieldPut(2, rt::Value(1000 + s));
-    }
-    rt::DbCloseArea();
-    rt::DbSelectArea(rt::Value("CLIENTS"));
-  }
-  rt::DbCloseAll();
 }
 
 // A main window as plain Qt makes it: three menus of sixteen entries, a
@@ -114,7 +80,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder);
   std::filesystem::current_path(folder);
   return rt::gui::RunProgram([&] {
-    MakeDataFolder(folder.string() + "/");
+    bench::MakeClientFolder(folder.string() + "/", kClients);
     std::vector<double> program, plain;
     for (int k = 0; k < runs; ++k) {
       kpcDlgPtr main;

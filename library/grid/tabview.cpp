@@ -129,8 +129,9 @@ bool kpTabView(const TabViewArgs& a) {
   auto cancel = button(left + 12, "Esc=Cancel", 3, key::kEsc);
 
   grid->show();
+  const Value previous = rt::GetAppFocus();  // before the window shows and may take the focus
   window->show();
-  const Value previous = rt::SetAppFocus(Value(window));
+  rt::SetAppFocus(Value(window));
   rt::DispatchEventsUntil([&](int) { return lExit; });
 
   bool chosen = lSelect;

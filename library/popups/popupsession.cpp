@@ -7,8 +7,6 @@
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/keys.h"
-#include "runtime/gui/controls/guipushbutton.h"
-#include "runtime/gui/controls/itemwindow.h"
 
 namespace popups {
 
@@ -40,12 +38,11 @@ void PopupSession::rememberFocus() {
 }
 
 void PopupSession::show(const rt::Value& focus) {
+  // The holder to give the focus back to is noted before the box shows: a
+  // shown box may take the focus at once, and would then be noted itself.
+  if (!focusKept_) rememberFocus();
   box_->show();
-  rt::Value previous = rt::SetAppFocus(box_->self());
-  if (!focusKept_) {
-    lastFocus_ = previous;
-    focusKept_ = true;
-  }
+  rt::SetAppFocus(box_->self());
   if (!focus.isNil()) rt::SetAppFocus(focus);
 }
 
@@ -89,37 +86,8 @@ void PopupSession::end() {
   DestroyDisarmed(box_);
 }
 
-namespace {
-
-void CollectWindows(const rt::gui::WindowPtr& window, std::vector<rt::gui::WindowPtr>& into) {
-  into.push_back(window);
-  const rt::Value children = window->children();
-  if (!children.isArray()) return;
-  for (const rt::Value& child : children.array()->items)
-    if (auto w = rt::gui::AsWindow(child)) CollectWindows(w, into);
-}
-
-void ClearSlots(rt::gui::Window& w) {
-  for (rt::Value* slot : {&w.onKeyboard, &w.onSetInputFocus, &w.onKillInputFocus, &w.onResize, &w.onLbDown,
-                          &w.onLbUp, &w.onLbDblClick, &w.onRbDown, &w.onRbUp, &w.onMotion, &w.onWheel, &w.onPaint,
-                          &w.validate})
-    *slot = rt::Value();
-  if (auto* dialog = dynamic_cast<rt::GuiDialog*>(&w)) dialog->onClose = rt::Value();
-  if (auto* button = dynamic_cast<rt::GuiPushButton*>(&w)) button->onActivate = rt::Value();
-  if (auto* list = dynamic_cast<rt::gui::ItemWindow*>(&w)) list->onItemMarked = list->onItemSelected = rt::Value();
-}
-
-}  // namespace
-
 void DestroyDisarmed(const std::shared_ptr<rt::gui::Window>& window) {
-  if (!window) return;
-  std::vector<rt::gui::WindowPtr> windows;
-  CollectWindows(window, windows);
-  if (auto* dialog = dynamic_cast<kpcDlg*>(window.get()))
-    dialog->destroy();
-  else
-    window->destroy();
-  for (const auto& w : windows) ClearSlots(*w);
+  if (window) window->destroy();
 }
 
 bool IsKey(const rt::Value& key, int code) { return rt::gui::WholeKey(key) == code && key.isNumber(); }

@@ -63,9 +63,9 @@ class PopupSession {
   rt::Value lastFocus_;
 };
 
-// Destroys `window` with the windows in it and clears the program's slots
-// of every one of them, so that events still queued for them (a second
-// click, a key typed ahead, a posted time-out) run no popup code that has
+// Destroys `window` with the windows in it, which empties the slots of
+// every one of them, so that events still queued for them (a second click,
+// a key typed ahead, a posted time-out) run no popup code that has
 // returned.
 void DestroyDisarmed(const std::shared_ptr<rt::gui::Window>& window);
 

@@ -136,8 +136,9 @@ bool kpcPrv3::showhelp(const kpcDlgPtr& oOwner) {
     keys(rt::gui::WholeKey(a[0]), false);
     return rt::Value();
   });
+  const rt::Value lastFocus = rt::GetAppFocus();  // before the window shows and may take the focus
   modal->show();
-  const rt::Value lastFocus = rt::SetAppFocus(modal->self());
+  rt::SetAppFocus(modal->self());
   rt::DispatchEventsUntil([&](int) { return exit; });
   modal->setModalState(1);
   if (!lastFocus.isNil()) rt::SetAppFocus(lastFocus);

@@ -120,7 +120,7 @@ void kpcDEwin::kpmRefresh(const Value& x1, const Value& x2) {
   if (bRefresh.isBlock()) rt::Eval(bRefresh, x1, x2, self());
 }
 
-void kpcDEwin::destroy() {
+void kpcDEwin::released() {
   if (oTimer) {
     oTimer->destroy();
     oTimer.reset();
@@ -129,7 +129,7 @@ void kpcDEwin::destroy() {
   aBttns = aAllGets = aActiveGets = oActvGet = nCurRec = Value();
   oSbar1 = oSbar2 = oSbar3 = Value();
   nTimeOut = bInsKey = Value();
-  kpcDlg::destroy();
+  kpcDlg::released();
 }
 
 kpcDEwinPtr kpDEwin(const Value& nRows, const Value& nCols, const Value& cTitle, const Value& oParent,

@@ -70,9 +70,12 @@ class kpcDEwin : public kpcDlg {
   // Re-reads every field of aAllGets (setData), then evaluates bRefresh
   // with (x1, x2, self).
   void kpmRefresh(const rt::Value& x1 = {}, const rt::Value& x2 = {}) override;
-  // Stops the timer before anything it reads goes, clears the window's
-  // members and destroys the window.
-  void destroy();
+
+ protected:
+  // When the window is destroyed (by the program, or as its thread ends):
+  // stops the timer before anything it reads goes and clears the members,
+  // the fields among them, which refer back to the window.
+  void released() override;
 };
 
 using kpcDEwinPtr = std::shared_ptr<kpcDEwin>;

@@ -252,9 +252,7 @@ Value kpcDlg::setCanvas(const Value& nBGclr, const Value& nXincr, const Value& n
   return oCanvas;
 }
 
-void kpcDlg::destroy() {
-  // The bars, the pane and a refresh block refer back to the window: all go,
-  // so that nothing keeps the window alive after it is destroyed.
+void kpcDlg::released() {
   bRefresh = Cargo2 = Cargo3 = Value();
   stayOnTop_.reset();
   oTopBar.reset();
@@ -266,7 +264,7 @@ void kpcDlg::destroy() {
   lHandleKeys = false;
   oBase.reset();
   oCanvas = Value();
-  rt::GuiDialog::destroy();
+  rt::GuiDialog::released();
 }
 
 kpcDlgPtr kpDlg(const Value& nRows, const Value& nCols, const Value& cTitle, const Value& oParent,

@@ -96,11 +96,12 @@ class kpcDlg : public rt::GuiDialog {
   // unit, 1 by default; nSBclr the bars' colour) and returns its canvas.
   rt::Value setCanvas(const rt::Value& nBGclr = {}, const rt::Value& nXincr = {},
                       const rt::Value& nYincr = {}, const rt::Value& nSBclr = {});
-  // Drops the window's own references, then destroys the dialog with its
-  // child windows (the bars and the pane among them).
-  void destroy();
-
  protected:
+  // When the window is destroyed (by the program, or as its thread ends):
+  // the bars, the pane and the refresh block refer back to the window, so
+  // all go with it.
+  void released() override;
+
   struct Placement {
     rt::Value parent, owner;
     rt::gui::Point pos;

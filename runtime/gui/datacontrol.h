@@ -39,6 +39,7 @@ class DataControl : public Window {
  protected:
   // Shows `value` natively: what setData() does after reading the link.
   virtual void showData(const Value& value) = 0;
+  void released() override { dataLink = Value(); }
 
  private:
   std::atomic<bool> changed_{false};

@@ -75,7 +75,10 @@ class GuiDialog : public gui::Window {
   QWidget* childHost() const override;
   void nativePlaced() override;
   // The drawing area refers back to the dialog as its parent.
-  void released() override { drawingArea.reset(); }
+  void released() override {
+    drawingArea.reset();
+    onClose = Value();
+  }
 
  private:
   // Makes the top-level widget `w` the transient of the window it belongs

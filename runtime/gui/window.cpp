@@ -141,7 +141,13 @@ void Window::markDestroyed() {
   }
   for (auto& child : children) child->markDestroyed();
   released();
-  quit = Value();
+  releaseSlots();
+}
+
+void Window::releaseSlots() {
+  for (Value* slot : {&onKeyboard, &onSetInputFocus, &onKillInputFocus, &onResize, &onLbDown, &onLbUp,
+                      &onLbDblClick, &onRbDown, &onRbUp, &onMotion, &onWheel, &onPaint, &validate, &quit})
+    *slot = Value();
 }
 
 void Window::destroy() {

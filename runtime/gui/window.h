@@ -64,6 +64,9 @@ class Window : public Object, public EventOwner {
   bool clipChildren = false;
 
   // Callback slots: blocks evaluated with (mp1, mp2, self); NIL for none.
+  // Every block slot (these and those of the window classes) is emptied when
+  // the window is destroyed, so that a block referring to its own window
+  // does not keep it alive.
   Value onKeyboard;  // (key, NIL, self)
   Value onSetInputFocus;
   Value onKillInputFocus;
@@ -207,7 +210,8 @@ class Window : public Object, public EventOwner {
   };
   virtual Frame frame() const { return {}; }
   // Runs when the native window is gone (destroy(), or the parent's): drops
-  // references that would keep objects alive in a cycle.
+  // references that would keep objects alive in a cycle, the class's block
+  // slots among them. An override calls its base class's.
   virtual void released() {}
   // The widget that holds this window's children (the drawing area of a
   // dialog holds them itself). Qt thread only.
@@ -250,6 +254,7 @@ class Window : public Object, public EventOwner {
   // A control that takes clicks first gets the focus from the program, not from a click.
   void applyClickFocus(QWidget* w) const;
   void markDestroyed();
+  void releaseSlots();
 
   std::weak_ptr<EventQueue> queue_;  // of the thread that made the object
   std::atomic<int> status_{kNotCreated};

@@ -17,6 +17,7 @@
 #include "runtime/gui/bridge/qtcall.h"
 #include "runtime/gui/bridge/windowhost.h"
 #include "runtime/os/console.h"
+#include "runtime/os/endrequest.h"
 
 namespace rt::gui {
 namespace {
@@ -45,6 +46,8 @@ std::vector<std::string> unfinished(bool firstFinished) {
 int RunProgram(std::function<void()> body) {
   ClearQuitRequest();
   ForgetQuitEvent();
+  // The desktop's end request (SIGTERM, SIGHUP, SIGINT) quits as the program would.
+  os::InstallEndRequest();
   PrepareQtCalls();
   // Windows go when the program destroys them; the loop ends with the program.
   QApplication::setQuitOnLastWindowClosed(false);

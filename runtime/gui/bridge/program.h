@@ -7,8 +7,8 @@
 namespace rt::gui {
 
 // Starts `body` in the first runtime thread and runs the Qt loop in the
-// calling thread. The program ends when the body returns or any thread asks
-// to quit: every runtime thread is then sent the quit event (also one that
+// calling thread. The program ends when the body returns, any thread asks
+// to quit or the desktop asks it to end (os/endrequest.h): every runtime thread is then sent the quit event (also one that
 // makes its queue later), open boxes are answered as cancelled, and the Qt
 // thread serves their calls while each thread ends and runs its own exit
 // hooks. Returns the exit code: the one given to Quit, 1 after an error

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QThread>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 #if defined(__SANITIZE_THREAD__)
@@ -37,18 +38,47 @@ void takeOver([[maybe_unused]] const void* call) {
 #endif
 }
 
+// The calls one thread has queued, and how many of them have run (the Qt
+// thread runs each thread's calls in order).
+struct CallCount {
+  std::uint64_t queued = 0;  // the queuing thread only
+  std::atomic<std::uint64_t> run{0};
+};
+
+// Set once the running thread's count has gone with the thread's other
+// objects: calls queued by destructors that run after it are not counted.
+thread_local bool tCountGone = false;
+struct ThreadCallCount {
+  std::shared_ptr<CallCount> count = std::make_shared<CallCount>();
+  ~ThreadCallCount() { tCountGone = true; }
+};
+thread_local ThreadCallCount tCalls;
+
+// The running thread's count with one more call queued; null once it has gone.
+std::shared_ptr<CallCount> countQueuedCall() {
+  if (tCountGone) return nullptr;
+  ++tCalls.count->queued;
+  return tCalls.count;
+}
+
 // A queued call: the function to run in the Qt thread.
 class CallEvent : public QEvent {
  public:
-  explicit CallEvent(std::function<void()> fn) : QEvent(type()), fn_(std::move(fn)) {}
+  CallEvent(std::function<void()> fn, std::shared_ptr<CallCount> count)
+      : QEvent(type()), fn_(std::move(fn)), count_(std::move(count)), number_(count_ ? count_->queued : 0) {}
   static QEvent::Type type() {
     static const auto kType = static_cast<QEvent::Type>(QEvent::registerEventType());
     return kType;
   }
-  void run() { fn_(); }
+  void run() {
+    fn_();
+    if (count_) count_->run.store(number_, std::memory_order_release);
+  }
 
  private:
   std::function<void()> fn_;
+  std::shared_ptr<CallCount> count_;
+  std::uint64_t number_;
 };
 
 // Runs the calls posted to it. One lives in the Qt thread, a child of the
@@ -87,9 +117,13 @@ void PostToQt(std::function<void()> fn) {
   if (OnQtThread()) PrepareQtCalls();
   CallReceiver* receiver = CallReceiver::current.load();
   if (receiver == nullptr) return;  // no Qt loop has been set up: as if Qt were not running
-  auto* call = new CallEvent(std::move(fn));
+  auto* call = new CallEvent(std::move(fn), countQueuedCall());
   handOff(call);
   QCoreApplication::postEvent(receiver, call);
+}
+
+bool QtCaughtUp() {
+  return !tCountGone && tCalls.count->run.load(std::memory_order_acquire) == tCalls.count->queued;
 }
 
 }  // namespace rt::gui

@@ -24,6 +24,11 @@ void PrepareQtCalls();
 // Qt side, or after the application is gone) is dropped.
 void PostToQt(std::function<void()> fn);
 
+// True when every call the running thread queued with PostToQt (or
+// CallOnQt) has run in the Qt thread: nothing this thread asked of the
+// widgets is still on its way.
+bool QtCaughtUp();
+
 // Runs `fn` in the Qt thread and returns its result; the calling runtime
 // thread waits. From the Qt thread it runs at once. When the call is dropped (or Qt goes
 // before the call ran) the result is a value-initialised R.

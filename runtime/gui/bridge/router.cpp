@@ -73,12 +73,21 @@ int mouseEventNumber(QEvent::Type type, Qt::MouseButton button) {
 
 }  // namespace
 
+namespace {
+
+// Counts the focus moves the Qt thread has seen (any widget's focus in or
+// out): a key whose count is still current goes where it was typed.
+std::atomic<std::uint64_t> gFocusMoves{0};
+
+}  // namespace
+
 struct TypedKey {
   int key = 0;
   Qt::KeyboardModifiers modifiers;
   QString text;
   QPointer<QWidget> receiver;   // the widget it was typed into
   QPointer<QWidget> focusThen;  // the focus of that window's thread then
+  std::uint64_t focusMovesThen = 0;
 };
 
 bool NativeKeepsKey(Window::KeyUse use, int code) {
@@ -250,6 +259,7 @@ bool Router::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::FocusIn:
     case QEvent::FocusOut: {
+      gFocusMoves.fetch_add(1, std::memory_order_relaxed);
       auto found = windows_.find(receiver);
       if (found == windows_.end()) return false;
       if (auto window = HoldOnQt(*found)) {
@@ -295,8 +305,9 @@ bool Router::routeKey(QWidget* receiver, QKeyEvent* event) {
   if (queue->typedAhead == 0 && !window->programTakesKeys_ && NativeKeepsKey(window->keyUse_, code))
     return false;
   ++queue->typedAhead;
-  auto typed = std::make_shared<TypedKey>(
-      TypedKey{event->key(), event->modifiers(), event->text(), receiver, focusOf(receiver, *queue)});
+  auto typed = std::make_shared<TypedKey>(TypedKey{event->key(), event->modifiers(), event->text(), receiver,
+                                                   focusOf(receiver, *queue),
+                                                   gFocusMoves.load(std::memory_order_relaxed)});
   queue->post({event::kKeyboard, Value(code), Value(), window->self(), true, std::move(typed)});
   return true;
 }
@@ -324,9 +335,19 @@ std::optional<std::shared_ptr<Window>> Router::deliverTyped(const TypedKey& key,
   return std::nullopt;
 }
 
+bool Router::takenWhereTyped(const Event& event, int code, EventQueue& queue) {
+  if (gFocusMoves.load(std::memory_order_relaxed) != event.typed->focusMovesThen || !QtCaughtUp()) return false;
+  std::shared_ptr<Window> window = AsWindow(event.target);
+  if (!window || window->status() != kCreated || window->ownerQueue().get() != &queue) return false;
+  if (!window->programTakesKeys_ && NativeKeepsKey(window->keyUse_, code)) return false;
+  --queue.typedAhead;
+  return true;
+}
+
 bool DeliverTypedKey(Event& event) {
   QueuePtr queue = ThisThreadQueue();
   int code = event.mp1.intOr(0);
+  if (Router::takenWhereTyped(event, code, *queue)) return true;
   std::optional<std::shared_ptr<Window>> target =
       CallOnQt([&] { return Router::instance().deliverTyped(*event.typed, code, *queue); });
   if (!target) return false;

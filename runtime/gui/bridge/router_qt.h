@@ -59,6 +59,13 @@ class Router : public QObject {
   // else to the program with that control as target (null: the one it was
   // typed into).
   std::optional<std::shared_ptr<Window>> deliverTyped(const TypedKey& key, int code, EventQueue& queue);
+  // The quick answer of deliverTyped in the runtime thread, without the Qt
+  // thread: when the focus has not moved since the key was typed and no
+  // call of this thread that could move it is still on its way, the key
+  // goes to the control it was typed into (the event's target); when that
+  // control leaves such keys to the program, nothing native needs doing and
+  // the answer is true. False when only the Qt thread can tell.
+  static bool takenWhereTyped(const Event& event, int code, EventQueue& queue);
 
   // Moves the focus to the next (or previous) tab stop of `from`'s window,
   // starting at `from` or, when `from` is the window, at its focus.

@@ -74,7 +74,12 @@ QWidget* GuiBrowse::makeWidget(QWidget* parentWidget) {
   return widget;
 }
 
-void GuiBrowse::released() { capture_.reset(); }
+void GuiBrowse::released() {
+  capture_.reset();
+  for (Value* block : {&skipBlock, &goTopBlock, &goBottomBlock, &phyPosBlock, &firstPosBlock, &lastPosBlock,
+                       &posBlock, &goPosBlock, &onItemMarked, &onItemSelected})
+    *block = Value();
+}
 
 // ---- columns ----
 

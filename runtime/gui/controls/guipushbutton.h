@@ -33,6 +33,7 @@ class GuiPushButton : public gui::Window {
 
  protected:
   QWidget* makeWidget(QWidget* parentWidget) override;
+  void released() override { onActivate = Value(); }
 
  private:
   // The width a multi-line caption's lines may take; 0 for one line.

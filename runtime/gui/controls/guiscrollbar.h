@@ -51,6 +51,10 @@ class GuiScrollBar : public gui::DataControl {
  protected:
   QWidget* makeWidget(QWidget* parentWidget) override;
   void showData(const Value& position) override;
+  void released() override {
+    onScroll = Value();
+    DataControl::released();
+  }
 
  private:
   std::atomic<int> min_{0};

@@ -51,6 +51,10 @@ class GuiSpinButton : public gui::DataControl {
  protected:
   QWidget* makeWidget(QWidget* parentWidget) override;
   void showData(const Value& value) override;
+  void released() override {
+    onChanged = onUp = onDown = onEndSpin = Value();
+    DataControl::released();
+  }
 
  private:
   bool step(int by);

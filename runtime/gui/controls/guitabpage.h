@@ -44,6 +44,7 @@ class GuiTabPage : public gui::Window {
  protected:
   QWidget* makeWidget(QWidget* parentWidget) override;
   QWidget* childHost() const override;
+  void released() override { onTabActivate = Value(); }
 
  private:
   void showState(bool minimize);

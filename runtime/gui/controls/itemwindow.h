@@ -28,6 +28,10 @@ class ItemWindow : public DataControl {
   virtual void itemSelected(int item);
 
  protected:
+  void released() override {
+    onItemMarked = onItemSelected = Value();
+    DataControl::released();
+  }
   // Appends to the item texts and returns the new item's number.
   int appendItem(const std::string& text);
 

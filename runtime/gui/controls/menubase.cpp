@@ -233,6 +233,7 @@ void MenuBase::pushItems() {
 }
 
 void MenuBase::released() {
+  onItemSelected = onItemMarked = onMeasureItem = onDrawItem = Value();
   std::vector<Item> items;
   std::lock_guard lock(itemsMutex_);
   items.swap(items_);  // freed once the lock is released

@@ -30,6 +30,10 @@ class ToggleButton : public DataControl {
 
  protected:
   void showData(const Value& value) override;
+  void released() override {
+    onSelected = Value();
+    DataControl::released();
+  }
   // The native button of this kind. Qt thread.
   virtual QAbstractButton* makeButton(QWidget* parentWidget) = 0;
   // The state as the program sees it from the native check state (0, 1, 2).

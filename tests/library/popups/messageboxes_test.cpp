@@ -209,7 +209,7 @@ TEST(Popups, TwoApplicationModalBoxesInTwoThreadsEachAnswerTheirOwnCaller) {
       ASSERT_TRUE(testing::AwaitFocusIn("Newer"));
       testing::TypeIntoShown("Older", {{Qt::Key_T}});  // the older box takes no input meanwhile
       TypeInto("Newer", {{Qt::Key_T}});
-      newerThread->wait();
+      ASSERT_TRUE(newerThread->wait(500)) << "the newer box did not answer its key";
       TypeInto("Older", {{Qt::Key_O}});
     });
     EXPECT_EQ(kpP2box("Older?", {}, "~One", "~Two", {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, "Older"), 1);

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QtTest/QTest>
+#include <gtest/gtest.h>
 #include <chrono>
 
 #include "runtime/gui/bridge/qtcall.h"
@@ -28,6 +29,13 @@ bool Await(const std::function<bool()>& test) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return true;
+}
+
+// Waits for the focus in the window titled `title`; a failure when it never came.
+bool AwaitFocusOrFail(const QString& title) {
+  if (AwaitFocusIn(title)) return true;
+  ADD_FAILURE() << "no window titled \"" << title.toStdString() << "\" took the focus within 5 s";
+  return false;
 }
 
 // The widget keys for the window go to: the one with the focus inside it, else the window.
@@ -61,7 +69,7 @@ bool AwaitFocusOn(const QString& title, const char* className) {
 }
 
 void TypeInto(const QString& title, const std::vector<Stroke>& keys) {
-  if (AwaitFocusIn(title)) TypeIntoShown(title, keys);
+  if (AwaitFocusOrFail(title)) TypeIntoShown(title, keys);
 }
 
 void TypeIntoShown(const QString& title, const std::vector<Stroke>& keys) {
@@ -72,7 +80,7 @@ void TypeIntoShown(const QString& title, const std::vector<Stroke>& keys) {
 }
 
 void TypeTextInto(const QString& title, const QString& text) {
-  if (!AwaitFocusIn(title)) return;
+  if (!AwaitFocusOrFail(title)) return;
   CallOnQt([&] {
     if (QWidget* w = ShownWindow(title)) QTest::keyClicks(KeyTarget(w), text);
   });
@@ -81,7 +89,7 @@ void TypeTextInto(const QString& title, const QString& text) {
 namespace {
 
 void ClickTimes(const QString& title, const QString& caption, int times) {
-  if (!AwaitFocusIn(title)) return;
+  if (!AwaitFocusOrFail(title)) return;
   CallOnQt([&] {
     QWidget* w = ShownWindow(title);
     if (w == nullptr) return;
@@ -125,6 +133,33 @@ bool ShowsText(const QString& title, const QString& text) {
       if (child->isVisible() && child->property("text").toString().remove('&').trimmed() == text) return true;
     return false;
   });
+}
+
+Driver::Driver(std::function<void()> script) : thread_(std::move(script)), watchdog_([this] { watch(); }) {}
+
+Driver::~Driver() {
+  {
+    std::lock_guard lock(mutex_);
+    left_ = true;
+  }
+  leaving_.notify_all();
+  watchdog_.join();
+  thread_.join();
+}
+
+void Driver::watch() {
+  constexpr auto kLimit = std::chrono::seconds(30);
+  std::unique_lock lock(mutex_);
+  if (leaving_.wait_for(lock, kLimit, [this] { return left_; })) return;
+  ADD_FAILURE() << "a popup still waits " << kLimit.count() << " s after its driver started: closing every window";
+  do {
+    lock.unlock();
+    CallOnQt([] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) w->close();
+    });
+    lock.lock();
+  } while (!leaving_.wait_for(lock, std::chrono::milliseconds(200), [this] { return left_; }));
 }
 
 bool AwaitShownText(const QString& title, const QString& text) {

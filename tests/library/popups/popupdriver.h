@@ -6,7 +6,9 @@
 
 #include <QString>
 #include <Qt>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -51,16 +53,26 @@ bool ShowsText(const QString& title, const QString& text);
 // Waits (up to 5 s) until ShowsText holds. False when it never did.
 bool AwaitShownText(const QString& title, const QString& text);
 
-// Runs `script` in a thread of its own and joins it when it goes out of scope.
+// Runs `script` in a thread of its own and joins it when it goes out of
+// scope. A popup still waiting 30 s after the driver started (its script
+// gave up, or a key went astray) is a failure: every shown window is then
+// closed, again and again until the driver goes, so that the popups end
+// as cancelled and the test ends instead of hanging.
 class Driver {
  public:
-  explicit Driver(std::function<void()> script) : thread_(std::move(script)) {}
-  ~Driver() { thread_.join(); }
+  explicit Driver(std::function<void()> script);
+  ~Driver();
   Driver(const Driver&) = delete;
   Driver& operator=(const Driver&) = delete;
 
  private:
+  void watch();
+
+  std::mutex mutex_;
+  std::condition_variable leaving_;
+  bool left_ = false;  // the scope that made the driver has ended
   std::thread thread_;
+  std::thread watchdog_;
 };
 
 }  // namespace popups::testing

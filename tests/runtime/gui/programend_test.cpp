@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -197,6 +199,69 @@ TEST_F(ProgramEnd, AQuitAnswersOpenBoxesAsCancelledAndKeepsTableEdits) {
   EXPECT_EQ(LastRec(), 1);
   EXPECT_EQ(FieldGet(1), Value("changed "));
   DbCloseAll();
+}
+
+// The desktop's end request: the program ends through its quit, so a record
+// being edited in each thread is either saved or left as it was, and every
+// table is closed (an exclusive open afterwards succeeds).
+TEST_F(ProgramEnd, TheDesktopsEndRequestQuitsEveryThreadAndClosesItsTables) {
+  for (const char* table : {"first", "second"})
+    ASSERT_TRUE(DbCreate(path(table), Value(NewArray({Field("NAME", "C", 8)}))));
+  // Opens `table`, appends a record and edits it, leaving the change in
+  // the locked record's buffer.
+  static const auto editRecord = [](const std::string& table) {
+    if (!DbUseArea(true, {}, path(table), {}, true, false) || !DbAppend()) return false;
+    FieldPut(1, Value("kept"));
+    DbCommit();
+    FieldPut(1, Value("editing"));
+    return true;
+  };
+  static std::atomic<bool> secondEditing{false}, secondHeardQuit{false}, firstHeardQuit{false};
+  RegisterProcedure("SecondEditor", [](ValueList&) {
+    ThisThreadQueue();
+    secondEditing = editRecord("second");
+    secondHeardQuit = AwaitQuitEvent();
+    return Value();
+  });
+  const auto started = std::chrono::steady_clock::now();
+  int code = RunAsProgram([] {
+    ASSERT_TRUE(editRecord("first"));
+    LaunchProcedure("SecondEditor");
+    ASSERT_TRUE(Await([] { return secondEditing.load(); }));
+    ::kill(::getpid(), SIGTERM);
+    firstHeardQuit = AwaitQuitEvent();
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4)) << "ended within the time limit";
+  EXPECT_TRUE(firstHeardQuit);
+  EXPECT_TRUE(secondHeardQuit);
+  EXPECT_TRUE(UnfinishedThreads().empty());
+  for (const char* table : {"first", "second"}) {
+    ASSERT_TRUE(DbUseArea(true, {}, path(table), {}, false, false)) << table << " was left open";
+    EXPECT_EQ(LastRec(), 1) << table;
+    const Value name = FieldGet(1);
+    EXPECT_TRUE(name == Value("kept    ") || name == Value("editing ")) << table << ": " << name.textOr("?");
+    DbCloseAll();
+  }
+}
+
+TEST_F(ProgramEnd, ASecondEndRequestEndsTheProcessAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        RegisterProcedure("Deaf", [](ValueList&) {
+          for (;;) Sleep(10);  // never looks at its queue
+          return Value();
+        });
+        RunAsProgram([] {
+          LaunchProcedure("Deaf");
+          ::kill(::getpid(), SIGTERM);
+          Sleep(20);
+          ::kill(::getpid(), SIGTERM);
+          Sleep(300);  // the time limit of the end would give exit code 0
+        });
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
 }
 
 TEST_F(ProgramEnd, AThreadThatDoesNotEndIsNamedAndTheProcessEndsWithTheCode) {

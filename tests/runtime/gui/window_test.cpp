@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/core/codeblock.h"
+#include "runtime/core/thread.h"
 #include "runtime/graphics/guipresspace.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/events.h"
@@ -285,6 +286,37 @@ TEST(Window, ApplicationModalStateBlocksInputToOtherThreadsWindows) {
     EXPECT_EQ(other.keys, std::vector<int>{key::kF1 + 2}) << "only the key typed after the modal state ended";
     modal->destroy();
   });
+}
+
+// A window's blocks often refer to the window itself (a close block that
+// destroys its own dialog); destroying it lets them go, whether the program
+// destroys it or its thread ends with it still there.
+TEST(Window, DestroyingAWindowReleasesBlocksThatReferToIt) {
+  const auto selfReferring = [](const GuiDialogPtr& dialog) {
+    auto button = MakeControl<GuiPushButton>(dialog, {10, 10}, {80, 24});
+    auto edit = MakeControl<GuiSle>(dialog, {10, 50}, {120, 24});
+    const Value block = NewBlock([dialog](ValueList&) {
+      dialog->destroy();
+      return Value();
+    });
+    dialog->onClose = dialog->onKeyboard = dialog->drawingArea->onPaint = block;
+    button->onActivate = edit->dataLink = edit->validate = block;
+    return std::weak_ptr<GuiDialog>(dialog);
+  };
+  std::weak_ptr<GuiDialog> destroyed, leftToThreadEnd;
+  RunScenario([&] {
+    destroyed = selfReferring(MakeDialog());
+    destroyed.lock()->destroy();
+    Thread thread;
+    thread.start([&] {
+      leftToThreadEnd = selfReferring(MakeDialog());
+      PumpPending();
+    });
+    thread.wait();
+    PumpPending();
+  });
+  EXPECT_TRUE(destroyed.expired()) << "destroy() kept the dialog";
+  EXPECT_TRUE(leftToThreadEnd.expired()) << "the thread's end kept the dialog";
 }
 
 }  // namespace

@@ -1,0 +1,131 @@
+// Opening and closing the client window 200 times as the main window's
+// button does (a new runtime thread each time, closed by its close box):
+// the program's resident memory before and after the 200 cycles, beside
+// plain Qt making, showing and deleting a window of the same widgets 200
+// times in the same run. Goal: flat, no steady growth per cycle.
+// CYCLES overrides the count.
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "bench/clientfolder.h"
+#include "client/clientwindow.h"
+#include "runtime/core/thread.h"
+#include "runtime/gui/bridge/program.h"
+#include "runtime/gui/bridge/qtcall.h"
+
+namespace {
+
+using rt::gui::CallOnQt;
+
+constexpr int kWarmUp = 10;  // fonts, styles and caches settle first
+constexpr char kClientTitle[] = "Client Data Edit";
+
+// The process's resident memory in KB.
+long ResidentKB() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Waits until `done` holds; ends the benchmark when it does not within 10 s.
+void Await(const std::function<bool()>& done, const char* what) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) {
+      std::fprintf(stderr, "gave up: %s\n", what);
+      std::fflush(nullptr);
+      std::_Exit(2);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+QWidget* ShownClientWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->windowTitle().contains(kClientTitle)) return w;
+  return nullptr;
+}
+
+// The client window started in its thread, shown, closed by its close box,
+// and its thread ended.
+void ClientWindowCycle() {
+  rt::LaunchProcedure("SetupFINs");
+  Await([] { return CallOnQt([] { return ShownClientWindow() != nullptr; }); }, "the client window never showed");
+  CallOnQt([] { ShownClientWindow()->close(); });
+  Await([] { return rt::UnfinishedThreads().empty(); }, "the client window's thread never ended");
+}
+
+// A window of the client window's widgets (16 labels and fields, the
+// buttons, three status panels) made, shown and deleted by plain Qt.
+void PlainQtCycle() {
+  CallOnQt([] {
+    auto* top = new QWidget;
+    top->resize(608, 408);
+    for (int i = 0; i < 16; ++i) {
+      (new QLabel("Label:", top))->setGeometry(10, 40 + i * 20, 70, 20);
+      (new QLineEdit(top))->setGeometry(90, 40 + i * 20, 300, 20);
+    }
+    for (int i = 0; i < 10; ++i) (new QPushButton("~Button", top))->setGeometry(10 + i * 58, 370, 56, 20);
+    for (int i = 0; i < 3; ++i) (new QLabel(" ", top))->setGeometry(10 + i * 200, 390, 196, 18);
+    top->show();
+    QApplication::processEvents();
+    delete top;
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  });
+}
+
+struct Growth {
+  long before = 0, after = 0;
+};
+
+Growth Measure(int cycles, const std::function<void()>& cycle) {
+  for (int k = 0; k < kWarmUp; ++k) cycle();
+  Growth g;
+  g.before = ResidentKB();
+  for (int k = 0; k < cycles; ++k) cycle();
+  g.after = ResidentKB();
+  return g;
+}
+
+void Report(const char* who, const Growth& g, int cycles) {
+  std::printf("  %-9s %8.1f MB -> %8.1f MB   %+7.1f KB a cycle\n", who, g.before / 1024.0, g.after / 1024.0,
+              static_cast<double>(g.after - g.before) / cycles);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  QApplication app(argc, argv);
+  const int cycles = std::getenv("CYCLES") ? std::atoi(std::getenv("CYCLES")) : 200;
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("bench-windowmemory-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::filesystem::current_path(folder);
+  return rt::gui::RunProgram([&] {
+    bench::MakeClientFolder(folder.string() + "/", 5);
+    client::RegisterClientWindowProcedures();
+    const Growth program = Measure(cycles, ClientWindowCycle);
+    const Growth plain = Measure(cycles, PlainQtCycle);
+    std::printf("client window opened and closed %d times: resident memory before and after\n", cycles);
+    Report("program", program, cycles);
+    Report("plain Qt", plain, cycles);
+    std::filesystem::current_path("/");
+    std::filesystem::remove_all(folder);
+  });
+}

@@ -1,0 +1,48 @@
+// A data folder as the program leaves it after a first start, for the
+// benchmarks that run the program's windows: every table and index made,
+// with `clients` clients in CLIENTS, each with a stock table of 20 stocks.
+
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "client/tablecatalogue.h"
+#include "client/tableopening.h"
+#include "runtime/core/array.h"
+#include "runtime/core/memvar.h"
+#include "runtime/table/tablefunctions.h"
+
+namespace bench {
+
+// `folder` ends in a slash; it becomes cDatapath.
+inline void MakeClientFolder(const std::string& folder, int clients) {
+  rt::DeclarePublic("cDatapath");
+  rt::MemvarPut("cDatapath", rt::Value(folder));
+  auto field = [](const char* name, const char* type, int width) { return rt::Value(rt::NewArray({name, type, width, 0})); };
+  rt::DbCreate(folder + "STOCKS.DBF",
+               rt::Value(rt::NewArray({field("STOCK", "C", 10), field("CANCARRY", "L", 1), field("CARRYPC", "N", 2)})));
+  client::kpCheckDbf();
+  client::tUseDbf();
+  rt::DbCloseAll();
+  rt::DbUseArea(true, {}, folder + "CLIENTS.dbf", {}, false, false);
+  for (int n = 0; n < clients; ++n) {
+    std::string fin = std::to_string(8400000 + n);
+    rt::DbAppend();
+    rt::FieldPut(1, rt::Value(fin));
+    rt::FieldPut(2, rt::Value("Client " + fin));
+    std::string table = folder + "A" + fin + ".dbf";
+    std::filesystem::copy_file(folder + "ACECC.dbf", table);
+    rt::DbUseArea(true, {}, table, {}, false, false);
+    for (int s = 0; s < 20; ++s) {
+      rt::DbAppend();
+      rt::FieldPut(1, rt::Value("STK" + std::to_string(s)));
+      rt::FieldPut(2, rt::Value(1000 + s));
+    }
+    rt::DbCloseArea();
+    rt::DbSelectArea(rt::Value("CLIENTS"));
+  }
+  rt::DbCloseAll();
+}
+
+}  // namespace bench
