@@ -536,7 +536,7 @@ TEST_F(UserSession, ASpreadsheetAndVornDataComeInAndTheFilesGoOutByMail) {
   }
   EXPECT_EQ(read("UpdNotes.TXT"), "\r\n13/12/2008 14:05:33 Update data from Spreadsheet CSV File \r\nFile: " +
                                       path("quota sheet.csv") +
-                                      "  \r\n\r\n13/12/2008 14:05:33 Update data from Vorn: vorn\\\r\n");
+                                      "  \r\n\r\n13/12/2008 14:05:33 Update data from Vorn: vorn/\r\n");
   EXPECT_EQ(read("F8765432.ERG"), "DHDR,VHCREG,1,13/12/2008,14:05:33,1.76\r\n"
                                   "DDET,VHCREG,1,1,8765432,Tui Trawling,,,,,,,,,,,,,\r\nDFTR,VHCREG,1,1\r\n");
   EXPECT_EQ(read("MAPILog.txt"), "\r\n13/12/2008 14:05:33\r\nFile was given to your email client to send.\r\n"
