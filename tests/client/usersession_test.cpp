@@ -425,7 +425,8 @@ TEST_F(UserSession, AFishServeReportComesInWhileTheStockWindowIsOpenAndIsThereAf
           popups::testing::TypeInto("  Preview for PDF", {{Qt::Key_Escape}});
           EXPECT_TRUE(popups::testing::AwaitFocusIn(title)) << "the dialog again";
           popups::testing::TypeInto(title, {{Qt::Key_R}});
-          for (int waited = 0; waited < 500 && Printed().empty(); ++waited) rt::Sleep(1);
+          EXPECT_TRUE(popups::testing::AwaitShownText(" ", "Printed to the file")) << "told where the report went";
+          popups::testing::TypeInto(" ", {{Qt::Key_Return}});
           EXPECT_TRUE(popups::testing::AwaitFocusIn(title));
           popups::testing::TypeInto(title, {{Qt::Key_Escape}});
           EXPECT_TRUE(AwaitWindow("Trelvik Report", false, UserWaits).isNull());
