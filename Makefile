@@ -1,15 +1,19 @@
-# make run   installs what is missing, builds, starts the program on the data
-#            folder DATA (build/data by default, made when missing)
-# make test  installs what is missing, builds, runs every test
+# make run   installs what is missing, builds the program and the libraries it
+#            loads, starts it on the data folder DATA (build/data by default,
+#            made when missing; the default one gets the sample reference
+#            tables when it has no STOCKS.DBF and no reference_folder is set)
+# make test  installs what is missing, builds everything, runs every test
 BUILD ?= build
 DATA  ?= $(BUILD)/data
 JOBS  ?= $(shell nproc)
-# ccache, when present, shares compiled objects between checkouts of the tree.
-export CCACHE_BASEDIR  ?= $(CURDIR)
-export CCACHE_NOHASHDIR = true
-LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+# ccache, when present, shares compiled objects between checkouts of the tree:
+# paths are hashed relative to the checkout. The launcher carries that setting,
+# so a build started with cmake --build shares them too. ccache is looked for
+# when configure runs, after deps may have installed it.
+CCACHE_RUN = env;CCACHE_BASEDIR=$(CURDIR);CCACHE_NOHASHDIR=true;ccache
+LAUNCHER = $$(command -v ccache >/dev/null && echo '-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE_RUN)' '-DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE_RUN)')
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build program run test bench clean
 
 all: build
 
@@ -22,8 +26,14 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	mkdir -p $(DATA) && cd $(DATA) && $(abspath $(BUILD))/app/varnholt
+# The program and the libraries it loads, nothing else.
+program: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target varnholt
+
+run: program
+	mkdir -p $(DATA)
+	$(if $(filter file,$(origin DATA)),@tools/sample-reference.sh $(DATA))
+	cd $(DATA) && $(abspath $(BUILD))/app/varnholt
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600

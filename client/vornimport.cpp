@@ -18,6 +18,7 @@
 #include "runtime/core/text.h"
 #include "runtime/core/value.h"
 #include "runtime/os/files.h"
+#include "runtime/os/places.h"
 #include "runtime/table/tablefunctions.h"
 
 namespace client {
@@ -126,8 +127,9 @@ std::vector<VornClient> VornClients() {
 }  // namespace
 
 std::string VornFolder(std::string answer) {
-  answer = rt::Trim(answer);
-  if (!answer.ends_with('\\')) answer += '\\';
+  answer = rt::os::VornPath(rt::Trim(answer));
+  std::replace(answer.begin(), answer.end(), '\\', '/');
+  if (!answer.ends_with('/')) answer += '/';
   return answer;
 }
 

@@ -23,7 +23,9 @@ struct VornClient {
   std::vector<VornStock> stocks;
 };
 
-// The folder the user named: trailing blanks removed, ending in "\".
+// The folder the user named, as this system writes it: trailing blanks
+// removed, c:\vorn moved into the Vorn folder (runtime/os/places.h), "/" as
+// the separator and at the end.
 std::string VornFolder(std::string answer);
 
 // Adds the rows of the current work area (an LFRACE table), from its first

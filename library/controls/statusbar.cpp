@@ -3,6 +3,7 @@
 #include "library/controls/factory.h"
 #include "library/controls/librarydefaults.h"
 #include "runtime/core/array.h"
+#include "runtime/core/text.h"
 
 namespace {
 
@@ -43,8 +44,14 @@ void kpcStatBar::resize(rt::gui::Size, rt::gui::Size aNew) {
   if (oTxt) oTxt->setPosAndSize(kTextPos, TextSize(aNew));
 }
 
+// The panel keeps its width, so a long text is cut: the whole of it shows
+// as the tip of the panel.
 void kpcStatBar::setCaption(const rt::Value& text) {
-  if (oTxt) oTxt->setCaption(text);
+  if (!oTxt) return;
+  oTxt->setCaption(text);
+  const std::string tip = rt::AllTrim(text.textOr(""));
+  setTipText(tip);
+  oTxt->setTipText(tip);
 }
 void kpcStatBar::setColorFG(long long colour) {
   if (oTxt) oTxt->setColorFG(colour);

@@ -22,7 +22,8 @@ class kpcStatBar : public rt::GuiStatic {
   // The box takes aNew; the text {aNew.w - 4, aNew.h - 3}, staying at {2, 1}.
   void resize(rt::gui::Size aOld, rt::gui::Size aNew) override;
 
-  // These reach the inner text; the box keeps its own colours.
+  // These reach the inner text; the box keeps its own colours. The caption
+  // is also the tip of the box and its text (a blank one: no tip).
   void setCaption(const rt::Value& text);
   void setColorFG(long long colour);
   void setColorBG(long long colour);

@@ -66,7 +66,8 @@ class kpcPrn3 : public rt::GuiPrinter {
   virtual void destroy();
   // Starts a print job named cJobName. True when the job started.
   virtual bool startDoc(const rt::Value& cJobName = {});
-  // Ends the print job. True when it ended well.
+  // Ends the print job. True when it ended well; a job that went to a PDF
+  // file then tells the user the file's path.
   virtual bool endDoc();
   // Ends the page and begins the next; nPage + 1.
   virtual bool newPage();
@@ -166,6 +167,10 @@ class kpcPrn3 : public rt::GuiPrinter {
                const rt::Value& aSourceRect = {});
 
  protected:
+  // The window the engine's messages stand over; NIL: none.
+  virtual rt::Value messageOwner() const { return {}; }
+  // The name of the job startDoc opened, kept for a restart of the job.
+  std::string jobName_;
   // Builds a font of these attributes on oPS and makes it current.
   void useFont(const std::string& family, double size, bool bold, bool italic, bool underscore, bool codePage);
   // Sets the pitches for Courier New of `size` points (7, 10, 12).

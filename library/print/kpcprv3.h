@@ -80,7 +80,8 @@ class kpcPrv3 : public kpcPrn3 {
   void create() override;
   // Closes the window, then destroys the engine.
   void destroy() override;
-  // Open the first page's segment; nothing is printed.
+  // Open the first page's segment; nothing is printed. cJobName names the
+  // job that printing the pages starts.
   bool startDoc(const rt::Value& cJobName = {}) override;
   // Close the page's segment and open the next one.
   bool newPage() override;
@@ -139,6 +140,9 @@ class kpcPrv3 : public kpcPrn3 {
   // Shows the help page over oOwner until Esc, Enter, "OK" or its close box;
   // then the focus goes back where it was. True.
   bool showhelp(const kpcDlgPtr& oOwner);
+
+ protected:
+  rt::Value messageOwner() const override { return oPwinValue(); }
 
  private:
   // A panel button that posts `key` to the key holder (and gives it the

@@ -45,9 +45,10 @@ void kpcPrv3::destroy() {
   kpcPrn3::destroy();
 }
 
-bool kpcPrv3::startDoc(const rt::Value&) {
+bool kpcPrv3::startDoc(const rt::Value& cJobName) {
   RT_PROC("kpcPrv3:startdoc");
   if (!ready()) return false;
+  jobName_ = cJobName.textOr("");
   nSeg = oPS->segOpen();
   aSegments.push_back(nSeg);
   return true;

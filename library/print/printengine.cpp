@@ -90,14 +90,19 @@ bool kpcPrn3::startDoc(const rt::Value& cJobName) {
   RT_PROC("kpcPrn3:startDoc");
   if (!ready()) return false;
   lDoc = true;
-  return GuiPrinter::startDoc(cJobName.textOr(""));
+  jobName_ = cJobName.textOr("");
+  return GuiPrinter::startDoc(jobName_);
 }
 
 bool kpcPrn3::endDoc() {
   RT_PROC("kpcPrn3:endDoc");
   if (!ready()) return false;
   lDoc = false;
-  return GuiPrinter::endDoc();
+  if (!GuiPrinter::endDoc()) return false;
+  // A file in a folder is easily lost: the user learns where it went.
+  if (const std::string file = lastPdfFile(); !file.empty())
+    print::CurrentPrompts().message({"Printed to the file", rt::FromUtf8(file)}, messageOwner());
+  return true;
 }
 
 bool kpcPrn3::newPage() {
@@ -132,7 +137,7 @@ void kpcPrn3::orient(const rt::Value& cFlag) {
   useFont(font.family, font.pointSize, font.bold, font.italic, font.underscore, false);
   qRow = 0;
   nPtPos = 0;
-  if (restart) GuiPrinter::startDoc();
+  if (restart) GuiPrinter::startDoc(jobName_);
 }
 
 double kpcPrn3::setLeftMar(const rt::Value& nVal) {

@@ -30,7 +30,7 @@ bool kpcPrv3::printSeg(const std::string& cMode, int nP1, int nP2) {
   // Copies follow each other whole, as separate printouts would.
   const rt::Value copiesBefore = setNumCopies(rt::Value(nNumCopies));
   const rt::Value collationBefore = setCollationMode(rt::Value(1));
-  bool ok = kpcPrn3::startDoc();
+  bool ok = kpcPrn3::startDoc(rt::Value(jobName_));
   for (size_t i = 0; ok && i < segments.size(); ++i) {
     if (i > 0) ok = kpcPrn3::newPage();
     if (ok) ok = oPS->segDraw(segments[i]);

@@ -103,7 +103,10 @@ void kpOneInst(const std::string& cTitle) {
   if (window == 0) return;
   SetForegroundWindow(window);
   ShowWindowAsync(window, kShowNormal);
-  BringWindowToTop(window);
+  // A first copy that could not be raised where this user looks (another
+  // display, or not answering) would leave this one ending without a word.
+  if (BringWindowToTop(window) == 0)
+    util::Message({"The program is already running", "Its window could not be brought forward"});
   rt::Quit();
 }
 

@@ -16,7 +16,8 @@ int32_t BringWindowToTop(int32_t hWND);
 int32_t GetTickCount();
 
 // The single-instance guard: when a window (of this or another running copy)
-// has the title cTitle, shows it normally, raises it and ends the program;
+// has the title cTitle, shows it normally, raises it and ends the program,
+// telling the user first when it could not be raised on this copy's display;
 // otherwise claims the title for this copy and returns.
 void kpOneInst(const std::string& cTitle);
 // Raises the window titled cTitle: cState "RESTORE" restores it, "MAX"

@@ -7,6 +7,7 @@
 #include "runtime/core/codeblock.h"
 #include "runtime/core/thread.h"
 #include "runtime/gui/bridge/application.h"
+#include "runtime/gui/bridge/text_qt.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/keys_qt.h"
 #include "runtime/gui/bridge/router_qt.h"
@@ -102,12 +103,15 @@ void Window::buildNative(QWidget* parentWidget, bool& ok) {
   applyPresParams(w);
   placeNative();
   bool enabled;
+  QString tip;
   {
     std::lock_guard lock(mutex_);  // never held across a Qt call: Qt calls back into the router
     enabled = enabled_;
     shown_ = visible;
+    tip = ToQString(tipText_);
   }
   if (programTakesClicks_) applyClickFocus(w);
+  w->setToolTip(tip);
   w->setEnabled(enabled);
   w->setVisible(visible);
   ok = true;
@@ -218,6 +222,19 @@ void Window::invalidateRect() {
 void Window::setPointer(int systemPointer) {
   Qt::CursorShape shape = systemPointer == 4 ? Qt::SizeAllCursor : Qt::ArrowCursor;
   widgetOp([shape](QWidget* w) { w->setCursor(shape); });
+}
+
+void Window::setTipText(const std::string& text) {
+  {
+    std::lock_guard lock(mutex_);
+    tipText_ = text;
+  }
+  widgetOp([tip = ToQString(text)](QWidget* w) { w->setToolTip(tip); });
+}
+
+std::string Window::tipText() const {
+  std::lock_guard lock(mutex_);
+  return tipText_;
 }
 
 void Window::setPosAndSize(Point pos, Size size) {

@@ -110,6 +110,10 @@ class Window : public Object, public EventOwner {
   // The mouse pointer over this window: 1 the arrow, 4 the four-way move
   // pointer (dragging); other numbers give the arrow.
   void setPointer(int systemPointer);
+  // The text the window shows as a tip while the pointer rests on it
+  // (program text); "" shows none. Kept for a window not created yet.
+  void setTipText(const std::string& text);
+  std::string tipText() const;
   void setPos(Point pos);
   void setSize(Size size);
   void setPosAndSize(Point pos, Size size);
@@ -270,6 +274,7 @@ class Window : public Object, public EventOwner {
   Size size_;
   bool shown_ = true;
   bool enabled_ = true;
+  std::string tipText_;
   std::vector<std::pair<int, Value>> presParams_;
   std::shared_ptr<WindowDevice> device_;
   // The outer size the native window last had, to report size changes

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "runtime/core/text.h"
 #include "runtime/os/files.h"
@@ -13,11 +15,32 @@
 namespace rt {
 namespace {
 
-constexpr std::string_view kReferenceRoot = "\\WORK\\V5\\";
+// The Windows folders that stand for folders of their own here, upper-cased.
+constexpr std::string_view kReferenceRoot = "\\WORK\\V5";
+constexpr std::string_view kVornRoot = "C:\\VORN";
 
 std::string withoutFinalSeparator(std::string folder) {
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return folder;
+}
+
+// `path` with `root` (or the folder itself) at its start moved into `folder`;
+// nullopt when it does not start with `root`.
+std::optional<std::string> movedInto(std::string_view path, std::string_view root, const std::string& folder) {
+  std::string canonical = Upper(path);
+  std::replace(canonical.begin(), canonical.end(), '/', '\\');
+  if (!canonical.starts_with(root)) return std::nullopt;
+  if (canonical.size() == root.size()) return folder;
+  if (canonical[root.size()] != '\\') return std::nullopt;
+  std::string rest(path.substr(root.size() + 1));
+  std::replace(rest.begin(), rest.end(), '\\', '/');
+  return folder + "/" + rest;
+}
+
+// The folder a setting of varnholt.conf names, else `fallback`.
+std::string configuredFolder(std::string_view key, std::string fallback) {
+  std::string configured = os::Setting("varnholt.conf", key);
+  return configured.empty() ? fallback : withoutFinalSeparator(FromUtf8(configured));
 }
 
 }  // namespace
@@ -39,18 +62,19 @@ std::string SystemFolder() { return FromUtf8(SettingsFolder()); }
 
 std::string DataFolder() { return CurDir(); }
 
-std::string ReferenceFolder() {
-  std::string configured = Setting("varnholt.conf", "reference_folder");
-  return configured.empty() ? DataFolder() : withoutFinalSeparator(FromUtf8(configured));
+std::string ReferenceFolder() { return configuredFolder("reference_folder", DataFolder()); }
+
+std::string VornFolder() {
+  const char* home = std::getenv("HOME");
+  return configuredFolder("vorn_folder", withoutFinalSeparator(FromUtf8(home ? home : "")) + "/vorn");
 }
 
 std::string ReferencePath(std::string_view path) {
-  std::string canonical = Upper(path);
-  std::replace(canonical.begin(), canonical.end(), '/', '\\');
-  if (!canonical.starts_with(kReferenceRoot)) return std::string(path);
-  std::string rest(path.substr(kReferenceRoot.size()));
-  std::replace(rest.begin(), rest.end(), '\\', '/');
-  return ReferenceFolder() + "/" + rest;
+  return movedInto(path, kReferenceRoot, ReferenceFolder()).value_or(std::string(path));
+}
+
+std::string VornPath(std::string_view path) {
+  return movedInto(path, kVornRoot, VornFolder()).value_or(std::string(path));
 }
 
 }  // namespace os

@@ -9,6 +9,9 @@
 //   reference folder  what paths under \work\v5 stand for (the reference
 //                     tables): the setting reference_folder of varnholt.conf
 //                     in the settings folder, else the data folder
+//   Vorn folder       what paths under c:\vorn stand for (the Vorn LFR
+//                     system's folder): the setting vorn_folder of
+//                     varnholt.conf, else the folder vorn in the user's home
 
 #include <string>
 #include <string_view>
@@ -24,11 +27,16 @@ std::string ProgramFolder();
 std::string SystemFolder();
 std::string DataFolder();
 std::string ReferenceFolder();
+std::string VornFolder();
 
 // A path given from the drive root under \work\v5 ("\work\v5\INSTALL\TACCs",
 // either separator, any case) moved into the reference folder; any other path
 // comes back as it is.
 std::string ReferencePath(std::string_view path);
+
+// A path under c:\vorn ("c:\vorn\LFRACE.DBF", "C:/VORN", either separator,
+// any case) moved into the Vorn folder; any other path comes back as it is.
+std::string VornPath(std::string_view path);
 
 }  // namespace os
 }  // namespace rt

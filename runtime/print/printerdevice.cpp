@@ -96,6 +96,7 @@ void PrinterDevice::setResolution(int dpi) {
 bool PrinterDevice::startJob(const QString& name) {
   if (inJob()) return false;
   flushSpaces();  // drawing from before the job belongs to no page: dropped
+  lastFile_.clear();
   const bool started = pdf_ || !settings_.printFile.isEmpty() ? startPdf(name) : startQueue(name);
   if (!started) {
     painter_.reset();

@@ -66,7 +66,8 @@ class PrinterDevice : public gfx::PaintDevice {
   // job was in progress or it failed.
   bool endJob();
   bool inJob() const { return painter_.has_value() || pdfPages_.has_value(); }
-  // The file the last PDF job went to.
+  // The file the last job went to; empty for a queue job or one that wrote
+  // no file.
   const QString& lastFile() const { return lastFile_; }
 
   // A PDF job keeps the drawing for its pages; a queue draws it at once.

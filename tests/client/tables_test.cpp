@@ -67,6 +67,16 @@ class TablesTest : public testing::DataFolder {
     rt::DbCloseArea();
   }
   static rt::Date D(int y, int m, int d) { return rt::Date::fromYmd(y, m, d); }
+  // STOCKS.DBF's records as "code Y|N percent", in record order.
+  std::vector<std::string> stocks() {
+    std::vector<std::string> rows;
+    if (!rt::DbUseArea(true, {}, path("STOCKS.DBF"), {}, true, false)) return rows;
+    for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip(1))
+      rows.push_back(rt::AllTrim(rt::FieldGet(1).text()) + (rt::FieldGet(2).logical() ? " Y " : " N ") +
+                     std::to_string(int(rt::FieldGet(3).num())));
+    rt::DbCloseArea();
+    return rows;
+  }
   std::filesystem::file_time_type written(const std::string& name) {
     return std::filesystem::last_write_time(path(name));
   }
@@ -85,12 +95,19 @@ TEST_F(TablesTest, StocksIsBuiltFromTheNewestTaccOfEachStockAndItsSpecies) {
   BuildStocks();
   EXPECT_EQ(firstLines(), (std::vector<std::string>{"Conflict in Ref Files - missing : ZZZ1"}));
   EXPECT_FALSE(exists("tbStocks.dbf")) << "built under a temporary name, then renamed";
-  ASSERT_TRUE(rt::DbUseArea(true, {}, path("STOCKS.DBF"), {}, true, false));
-  std::vector<std::string> rows;
-  for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip(1))
-    rows.push_back(rt::AllTrim(rt::FieldGet(1).text()) + (rt::FieldGet(2).logical() ? " Y " : " N ") +
-                   std::to_string(int(rt::FieldGet(3).num())));
-  EXPECT_EQ(rows, (std::vector<std::string>{"AAA1 N 10", "BBB1 Y 10", "DDD1 N 10", "EEE1 N 0"}));
+  EXPECT_EQ(stocks(), (std::vector<std::string>{"AAA1 N 10", "BBB1 Y 10", "DDD1 N 10", "EEE1 N 0"}));
+}
+
+TEST_F(TablesTest, TheSampleReferenceTablesGiveEveryStockTheirSpeciesRule) {
+  std::filesystem::create_directory(path("INSTALL"));
+  const std::filesystem::path sample = VARNHOLT_SAMPLE_REFERENCE;
+  std::filesystem::copy_file(sample / "INSTALL/TACCs.dbf", path("INSTALL/TACCs.dbf"));
+  std::filesystem::copy_file(sample / "SPCRef.dbs", path("SPCRef.dbs"));
+  BuildStocks();
+  EXPECT_EQ(firstLines(), std::vector<std::string>{}) << "every stock's species is listed";
+  EXPECT_EQ(stocks(), (std::vector<std::string>{"BCO5 Y 10", "CRA2 N 10", "GUR1 Y 10", "GUR2 Y 10", "HOK1 Y 10",
+                                                "HPB1 N 0", "LIN1 Y 10", "SNA1 Y 10", "SNA2 Y 10", "SNA7 Y 10",
+                                                "SNA8 Y 10", "TAR1 Y 10", "TAR2 Y 10", "TRE7 Y 10"}));
 }
 
 TEST_F(TablesTest, EveryStartBuildsBothIndexesAfresh) {

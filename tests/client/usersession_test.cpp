@@ -425,7 +425,8 @@ TEST_F(UserSession, AFishServeReportComesInWhileTheStockWindowIsOpenAndIsThereAf
           popups::testing::TypeInto("  Preview for PDF", {{Qt::Key_Escape}});
           EXPECT_TRUE(popups::testing::AwaitFocusIn(title)) << "the dialog again";
           popups::testing::TypeInto(title, {{Qt::Key_R}});
-          for (int waited = 0; waited < 500 && Printed().empty(); ++waited) rt::Sleep(1);
+          EXPECT_TRUE(popups::testing::AwaitShownText(" ", "Printed to the file")) << "told where the report went";
+          popups::testing::TypeInto(" ", {{Qt::Key_Return}});
           EXPECT_TRUE(popups::testing::AwaitFocusIn(title));
           popups::testing::TypeInto(title, {{Qt::Key_Escape}});
           EXPECT_TRUE(AwaitWindow("Trelvik Report", false, UserWaits).isNull());
@@ -536,7 +537,7 @@ TEST_F(UserSession, ASpreadsheetAndVornDataComeInAndTheFilesGoOutByMail) {
   }
   EXPECT_EQ(read("UpdNotes.TXT"), "\r\n13/12/2008 14:05:33 Update data from Spreadsheet CSV File \r\nFile: " +
                                       path("quota sheet.csv") +
-                                      "  \r\n\r\n13/12/2008 14:05:33 Update data from Vorn: vorn\\\r\n");
+                                      "  \r\n\r\n13/12/2008 14:05:33 Update data from Vorn: vorn/\r\n");
   EXPECT_EQ(read("F8765432.ERG"), "DHDR,VHCREG,1,13/12/2008,14:05:33,1.76\r\n"
                                   "DDET,VHCREG,1,1,8765432,Tui Trawling,,,,,,,,,,,,,\r\nDFTR,VHCREG,1,1\r\n");
   EXPECT_EQ(read("MAPILog.txt"), "\r\n13/12/2008 14:05:33\r\nFile was given to your email client to send.\r\n"

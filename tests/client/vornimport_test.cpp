@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -30,11 +31,15 @@ using rt::Value;
 
 using testing::WriteLfrace;
 
-TEST(VornFolder, TrailingBlanksGoAndABackslashEndsIt) {
+TEST(VornFolder, TrailingBlanksGoCVornIsMappedAndASlashEndsIt) {
+  const char* home = std::getenv("HOME");
   const struct {
     const char* answer;
-    const char* folder;
-  } cases[] = {{"c:\\vorn\\     ", "c:\\vorn\\"}, {"vorn", "vorn\\"}, {" data/vorn  ", " data/vorn\\"}, {" ", "\\"}};
+    std::string folder;
+  } cases[] = {{"c:\\vorn\\     ", std::string(home ? home : "") + "/vorn/"},
+               {"vorn", "vorn/"},
+               {" data\\vorn\\  ", " data/vorn/"},
+               {" ", "/"}};
   for (const auto& c : cases) EXPECT_EQ(VornFolder(c.answer), c.folder) << c.answer;
 }
 
@@ -139,7 +144,7 @@ TEST_F(VornRun, EachClientGetsItsFiguresAndTheUntouchedAreListedAndNoted) {
                                                       "Some items not updated for 5555555",
                                                       "Start Excel with NotUpdated.csv"}));
     EXPECT_EQ(read("UpdNotes.TXT"),
-              "\r\n14/12/2026 09:30:15 Update data from Vorn: vorn\\\r\n"
+              "\r\n14/12/2026 09:30:15 Update data from Vorn: vorn/\r\n"
               "Some items not updated for 1234567\r\n" + std::string(kWarningHeading) + "\r\n"
               "GUR1                 0          40           0\r\n"
               "\r\nSome items not updated for 5555555\r\n" + kWarningHeading + "\r\n"
@@ -166,7 +171,7 @@ TEST_F(VornRun, NothingLeftUntouchedWritesNoListAndKeepsAnEarlierOne) {
     EXPECT_EQ(stockRecords("1234567"), std::vector<std::string>{"SNA1 100 0 0 100 T"});
     EXPECT_EQ(firstLines(), std::vector<std::string>{"Existing data in file"}) << "a FIN met twice is handled once";
     EXPECT_EQ(read("NotUpdated.csv"), "an earlier run's list\r\n");
-    EXPECT_EQ(read("UpdNotes.TXT"), "\r\n14/12/2026 09:30:15 Update data from Vorn: vorn\\\r\n");
+    EXPECT_EQ(read("UpdNotes.TXT"), "\r\n14/12/2026 09:30:15 Update data from Vorn: vorn/\r\n");
   });
 }
 
@@ -211,7 +216,7 @@ TEST_F(VornRun, ATableInUseElsewhereIsWaitedForAndADamagedOneIsTold) {
     file("vorn/LFRACE.DBF", "not a table at all");
     runVorn("vorn", false);
     EXPECT_EQ(firstLines(),
-              std::vector<std::string>{"LFRACE.DBF in vorn\\ could not be read: Corrupt table header: file too short"});
+              std::vector<std::string>{"LFRACE.DBF in vorn/ could not be read: Corrupt table header: file too short"});
     EXPECT_EQ(stockRecords("1234567"), std::vector<std::string>{"SNA1 100 0 0 100 T"});
   });
 }

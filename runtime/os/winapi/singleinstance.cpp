@@ -93,7 +93,7 @@ bool Serve(const std::string& title, const std::string& request) {
   const int32_t window = host->findTopWindow(title);
   if (window == 0) return false;
   if (request == "foreground") return host->setForeground(window);
-  if (request == "top") return host->bringToTop(window);
+  if (request.rfind("top ", 0) == 0) return host->bringToTop(window) && request.substr(4) == ThisDisplay();
   if (request.rfind("show ", 0) == 0) return host->show(window, std::atoi(request.c_str() + 5));
   return false;
 }
@@ -108,7 +108,7 @@ void ServeRequests(int listener, std::string title) {
     }
     timeval timeout{2, 0};
     setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    char line[64] = {};
+    char line[512] = {};
     const ssize_t got = FromSameUser(client) ? recv(client, line, sizeof line - 1, 0) : -1;
     if (got > 0) {
       std::string request(line, static_cast<size_t>(got));
@@ -177,6 +177,15 @@ int32_t FindOrClaimInstance(std::string_view title) {
     if (fd >= 0 || std::chrono::steady_clock::now() > deadline) return RemoteHandle(base + ".sock");
     std::this_thread::sleep_for(kRetryPause);
   }
+}
+
+std::string ThisDisplay() {
+  std::string display;
+  for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"}) {
+    const char* value = std::getenv(name);
+    display += std::string(value ? value : "") + "|";
+  }
+  return display;
 }
 
 bool IsRemoteWindow(int32_t window) {

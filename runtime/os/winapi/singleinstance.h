@@ -13,6 +13,7 @@
 // from other users are refused.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace rt::os {
@@ -26,8 +27,14 @@ int32_t FindOrClaimInstance(std::string_view title);
 bool IsRemoteWindow(int32_t window);
 
 // Asks the copy behind `window` to make its window the foreground window
-// ("foreground"), show it with a mode ("show 9") or raise it ("top"), and
-// waits for the answer. Returns false when that copy cannot be reached.
+// ("foreground"), show it with a mode ("show 9") or raise it ("top" and the
+// asker's ThisDisplay()), and waits for the answer. Returns false when that
+// copy cannot be reached or refuses; a raise counts only on the asker's
+// display, where the user who started the asker looks.
 bool AskRemoteWindow(int32_t window, std::string_view request);
+
+// Where this copy's windows show: its platform and display, from the
+// environment it was started in.
+std::string ThisDisplay();
 
 }  // namespace rt::os

@@ -51,7 +51,7 @@ int32_t ShowWindowAsync(vh_arg* args, int32_t n) {
 
 int32_t BringWindowToTop(vh_arg* args, int32_t n) {
   const int32_t w = Number(args, n, 0);
-  return OnWindow(w, "top", [w](WindowHost& h) { return h.bringToTop(w); });
+  return OnWindow(w, "top " + ThisDisplay(), [w](WindowHost& h) { return h.bringToTop(w); });
 }
 
 void PutLittleEndian(char* at, int32_t value) {

@@ -355,6 +355,12 @@ TEST(BasicControls, StatusBarHoldsItsTextInsideARecessedBox) {
 
     bar->setCaption(" Status Bar");
     EXPECT_EQ(bar->oTxt->caption, rt::Value(" Status Bar"));
+    const std::string help = "Enter Sender Indentification Number (7 Digit) if not FIN - otherwise leave blank";
+    bar->setCaption(rt::Value(help));
+    EXPECT_EQ(bar->oTxt->tipText(), help) << "the whole text, which the panel cuts";
+    EXPECT_EQ(bar->tipText(), help);
+    bar->setCaption(rt::Value(" "));
+    EXPECT_EQ(bar->oTxt->tipText(), "") << "a blank panel has no tip";
     bar->setColorBG(25165824);
     EXPECT_EQ(bar->oTxt->presParam(rt::gui::pp::kBackground), rt::Value(25165824));
     EXPECT_EQ(bar->presParam(rt::gui::pp::kBackground), rt::Value(-2)) << "the box keeps its colour";

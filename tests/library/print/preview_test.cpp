@@ -54,10 +54,10 @@ class PreviewTest : public ::testing::Test {
     rt::print::SetPdfFolder("");
   }
   // A preview of `pages` pages, each naming its number.
-  std::shared_ptr<kpcPrv3> Recorded(int pages) {
+  std::shared_ptr<kpcPrv3> Recorded(int pages, const Value& jobName = {}) {
     auto p = std::make_shared<kpcPrv3>(Value("PDF"));
     p->create();
-    p->startDoc();
+    p->startDoc(jobName);
     for (int i = 1; i <= pages; ++i) {
       if (i > 1) p->newPage();
       p->PrLn(2, 3, "Page" + std::to_string(i));
@@ -235,8 +235,20 @@ TEST_F(PreviewTest, ARangeFromTheWindowPrintsThosePagesAndBadRangesAreTold) {
     p->oTget->setData(Value("3"));
     told_.clear();
     p->pWinKeys('p');
-    EXPECT_TRUE(told_.empty());
+    EXPECT_EQ(told_, std::vector<std::string>{"Printed to the file|" + p->lastPdfFile()});
     EXPECT_EQ(PrintedPages(p), (QStringList{"Page2", "Page3"}));
+    p->destroy();
+  });
+}
+
+TEST_F(PreviewTest, PrintingNamesTheFileAfterTheDocumentAndTellsWhereItWent) {
+  rt::gui::testing::RunScenario([&] {
+    auto p = Recorded(1, Value("Stock/ACE Report"));
+    p->lPrnPrompt = false;
+    ASSERT_TRUE(p->printSeg("all"));
+    const std::string file = folder_.filePath("Stock_ACE Report.pdf").toStdString();
+    EXPECT_EQ(p->lastPdfFile(), file);
+    EXPECT_EQ(told_, std::vector<std::string>{"Printed to the file|" + file});
     p->destroy();
   });
 }

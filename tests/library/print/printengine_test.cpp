@@ -197,6 +197,8 @@ TEST_F(EngineTest, ThePrintedPageHoldsTheTextOnTheGrid) {
   p->PrBox(22, 1, 2, 10, Value("OUTLINEFILL"), Value(200));
   ASSERT_TRUE(p->endDoc());
   const QString file = QString::fromStdString(p->lastPdfFile());
+  EXPECT_EQ(file, folder_.filePath("grid.pdf")) << "named after the job";
+  EXPECT_EQ(told_, std::vector<std::string>{"Printed to the file"});
   ASSERT_EQ(rt::test::PdfPageCount(file), 1);
   const auto words = rt::test::PdfWords(file);
   const double top = p->aSize[1] - p->aSize[5];  // printable top from the paper's top

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -30,6 +31,19 @@ TEST(KpOneInst, ASecondCopyRaisesTheFirstAndEnds) {
   EXPECT_EQ(first->readLine(), "foreground");
   EXPECT_EQ(first->readLine(), "show 1");
   EXPECT_EQ(first->readLine(), "top");
+
+  // A copy started on another display cannot show the user the first one: it says why it ends.
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display ? display : "";
+  setenv("DISPLAY", (saved + "elsewhere:9").c_str(), 1);
+  auto elsewhere = start();
+  saved.empty() ? unsetenv("DISPLAY") : setenv("DISPLAY", saved.c_str(), 1);
+  EXPECT_EQ(elsewhere->readLine(), "told: The program is already running");
+  EXPECT_EQ(elsewhere->readLine(), "second");
+  EXPECT_EQ(elsewhere->wait(), 3);
+  EXPECT_EQ(first->readLine(), "foreground");
+  EXPECT_EQ(first->readLine(), "show 1");
+  EXPECT_EQ(first->readLine(), "top") << "raised all the same, where its own user looks";
   first->closeInput();
   EXPECT_EQ(first->wait(), 0);
   std::filesystem::remove_all(folder);

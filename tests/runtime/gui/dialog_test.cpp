@@ -217,5 +217,20 @@ TEST(Dialog, ABoxStaysAboveItsOwnerOrTheAppWindowAndAPressOnAWindowItBlocksBring
   });
 }
 
+TEST(Dialog, TipTextReachesTheWidgetAlsoWhenSetBeforeCreate) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog(AppDesktop(), {100, 100}, {400, 300});
+    dialog->drawingArea->setTipText("Enter Fisher Indentification Number (7 Digit) - Required \xe9");
+    EXPECT_EQ(CallOnQt([&] { return dialog->drawingArea->widget()->toolTip(); }),
+              QString::fromUtf8("Enter Fisher Indentification Number (7 Digit) - Required \u00e9"));
+    auto later = std::make_shared<GuiStatic>(Value(dialog->drawingArea), Value(), Point{0, 0}, Size{50, 20});
+    later->setTipText("before create");
+    ASSERT_TRUE(later->create());
+    EXPECT_EQ(CallOnQt([&] { return later->widget()->toolTip(); }), QString("before create"));
+    EXPECT_EQ(later->tipText(), "before create");
+    dialog->destroy();
+  });
+}
+
 }  // namespace
 }  // namespace rt::gui

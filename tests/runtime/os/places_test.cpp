@@ -63,6 +63,27 @@ TEST_F(PlacesTest, PathsUnderWorkV5AreReadInTheReferenceFolder) {
   EXPECT_EQ(ReferencePath("\\work\\v5\\INSTALL\\TACCs"), "/srv/reference/INSTALL/TACCs");
 }
 
+TEST_F(PlacesTest, PathsUnderCVornAreReadInTheVornFolder) {
+  const char* home = std::getenv("HOME");
+  const std::string vorn = std::string(home ? home : "") + "/vorn";
+  const struct {
+    const char* given;
+    std::string read;
+  } unset[] = {
+      {"c:\\vorn\\", vorn + "/"},
+      {"C:/VORN/LFRACE.DBF", vorn + "/LFRACE.DBF"},
+      {"c:\\vorn", vorn},
+      {"c:\\vorn2\\", "c:\\vorn2\\"},  // another folder stays as it is
+      {"d:\\vorn\\", "d:\\vorn\\"},
+      {"/home/agent/lfr/", "/home/agent/lfr/"},
+  };
+  for (const auto& c : unset) EXPECT_EQ(VornPath(c.given), c.read) << c.given;
+
+  makeFile("config/varnholt/varnholt.conf", "vorn_folder = /srv/lfr/\n");
+  EXPECT_EQ(VornFolder(), "/srv/lfr");
+  EXPECT_EQ(VornPath("c:\\vorn\\"), "/srv/lfr/");
+}
+
 TEST(ProgramInfoTest, VersionSystemAndApplicationType) {
   EXPECT_EQ(RuntimeVersion(), "1.76");
   EXPECT_FALSE(RuntimeBuild().empty());
