@@ -116,6 +116,7 @@ TEST(FieldEditor, KeySequencesToBufferAndValue) {
       {"one two three", "", false, "<CR><CY>", "one          ", "one          "},
       {"abcdef", "", true, "<END><BS><HOME><DEL>", "bcde  ", "bcde  "},
       {"abcdef", "", true, "<R><SR><SR>X", "aXdef ", "aXdef "},  // typing replaces the marking
+      {"abcdef", "", false, "<R><SR><SR><BS>", "aef   ", "aef   "},  // Backspace deletes it
       {"abcdef", "", false, "xy<CU>", "abcdef", "abcdef"},
       // dates: typed digits, and "+" and "-" move by days
       {rt::Date(), "", false, "31122009", "31/12/2009", rt::Date::fromYmd(2009, 12, 31)},
