@@ -62,8 +62,10 @@ TEST_F(ImportFrame, AnEmptyTableIsNotAskedAboutAndASecondRunClearsTheMarksOfTheF
   SpreadsheetData();
   EXPECT_EQ(stockRecords("8765432"), (Records{"BCO2 80 10 0 0 F", "SNA1 900 50 20 5 T"}));
   EXPECT_EQ(boxes, (std::vector<Records>{{"Existing data in file"},
+                                         {"Lines excluded from file for 8765432", "Line 5: BCO2,1,1"},
                                          {"WARNING - Some items not updated for 8765432", kWarningHeading,
-                                          "BCO2                80          10           0"}}));
+                                          "BCO2                80          10           0"}}))
+      << "the row after the blank line is not read, and named";
   EXPECT_EQ(stockWindowStarts(2), 2);
 }
 
