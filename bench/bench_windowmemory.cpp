@@ -1,15 +1,23 @@
 // Opening and closing the client window 200 times as the main window's
 // button does (a new runtime thread each time, closed by its close box):
-// the program's resident memory before and after the 200 cycles, beside
-// plain Qt making, showing and deleting a window of the same widgets 200
-// times in the same run. Goal: flat, no steady growth per cycle.
-// CYCLES overrides the count.
+// the program's resident memory and its heap in use before and after the
+// 200 cycles, beside plain Qt making, showing and deleting a window of the
+// same widgets 200 times in the same run. Goal: flat, no steady growth per
+// cycle. CYCLES overrides the count.
+//
+// Qt's pixmap cache is emptied before each reading: the style caches what
+// it draws under the widget's palette, and each window of the program sets
+// colours of its own, so the cache fills (up to its limit of 10 MB) with
+// entries nothing will ask for again. That is Qt's bounded cache, not what
+// the windows hold.
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <chrono>
 #include <cstdio>
@@ -88,22 +96,35 @@ void PlainQtCycle() {
   });
 }
 
+// Resident memory and heap in use, in KB, after Qt's pixmap cache is emptied.
+struct Reading {
+  long resident = 0;
+  double heap = 0;
+};
+
+Reading Read() {
+  CallOnQt([] { QPixmapCache::clear(); });
+  return {ResidentKB(), static_cast<double>(mallinfo2().uordblks) / 1024};
+}
+
 struct Growth {
-  long before = 0, after = 0;
+  Reading before, after;
 };
 
 Growth Measure(int cycles, const std::function<void()>& cycle) {
   for (int k = 0; k < kWarmUp; ++k) cycle();
   Growth g;
-  g.before = ResidentKB();
+  g.before = Read();
   for (int k = 0; k < cycles; ++k) cycle();
-  g.after = ResidentKB();
+  g.after = Read();
   return g;
 }
 
 void Report(const char* who, const Growth& g, int cycles) {
-  std::printf("  %-9s %8.1f MB -> %8.1f MB   %+7.1f KB a cycle\n", who, g.before / 1024.0, g.after / 1024.0,
-              static_cast<double>(g.after - g.before) / cycles);
+  std::printf("  %-9s resident %6.1f MB -> %6.1f MB (%+6.1f KB a cycle), heap in use %+6.2f KB a cycle\n", who,
+              g.before.resident / 1024.0, g.after.resident / 1024.0,
+              static_cast<double>(g.after.resident - g.before.resident) / cycles,
+              (g.after.heap - g.before.heap) / cycles);
 }
 
 }  // namespace
@@ -122,7 +143,7 @@ int main(int argc, char** argv) {
     client::RegisterClientWindowProcedures();
     const Growth program = Measure(cycles, ClientWindowCycle);
     const Growth plain = Measure(cycles, PlainQtCycle);
-    std::printf("client window opened and closed %d times: resident memory before and after\n", cycles);
+    std::printf("client window opened and closed %d times: memory before and after\n", cycles);
     Report("program", program, cycles);
     Report("plain Qt", plain, cycles);
     std::filesystem::current_path("/");
