@@ -135,8 +135,7 @@ TEST_F(UserRoad, AClientAndItsFiguresTypedWithRealKeysAreStoredAsTyped) {
   ASSERT_TRUE(x_->keys({"a"}));
   ASSERT_TRUE(x_->type("HA"));  // the stock list finds HAK1 by its first letters
   x_->screenshot(picture("stocklist"));
-  ASSERT_TRUE(x_->keys({"Return"}));
-  ASSERT_TRUE(x_->keys({"Tab"}));
+  ASSERT_TRUE(x_->keys({"Return"}));  // takes it and goes on to the ACE
   ASSERT_TRUE(x_->type("1000"));
   ASSERT_TRUE(x_->keys({"Tab"}));
   ASSERT_TRUE(x_->type("300"));
