@@ -1,12 +1,25 @@
 #include "runtime/table/recordcache.h"
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <map>
 #include <mutex>
 #include <utility>
 
 namespace rt::table {
+
+namespace {
+
+// The coarse clock is read from memory the kernel updates each tick; the
+// precise one costs as much as reading a record from the block.
+int64_t CoarseNowNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+}  // namespace
 
 WriteCounter WriteCounterOf(int descriptor) {
   struct stat st {};
@@ -28,11 +41,12 @@ WriteCounter WriteCounterOf(int descriptor) {
 bool RecordCache::Stamp::fresh(const RecordCache& cache) const {
   if (!valid) return false;
   if (!cache.writes_) return true;
-  return writes == cache.writesNow() && Clock::now() - at < kSharedReuse;
+  return writes == cache.writesNow() &&
+         CoarseNowNs() - atNs < std::chrono::duration_cast<std::chrono::nanoseconds>(kSharedReuse).count();
 }
 
 RecordCache::Stamp RecordCache::now() const {
-  return {writes_ ? Clock::now() : Clock::time_point{}, writesNow(), true};
+  return {writes_ ? CoarseNowNs() : 0, writesNow(), true};
 }
 
 const char* RecordCache::find(off_t at, size_t length) const {

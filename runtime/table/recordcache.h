@@ -30,9 +30,8 @@ WriteCounter WriteCounterOf(int descriptor);
 
 class RecordCache {
  public:
-  using Clock = std::chrono::steady_clock;
   // How long a shared reader trusts what it read without a lock.
-  static constexpr Clock::duration kSharedReuse = std::chrono::milliseconds(100);
+  static constexpr std::chrono::milliseconds kSharedReuse{100};
 
   // `writes`: the process's write counter of the file; null for an exclusive
   // open, whose cache stays fresh until dropped.
@@ -40,7 +39,7 @@ class RecordCache {
 
   // When a read began: taken before the read, so that a write in between makes what it read stale.
   struct Stamp {
-    Clock::time_point at{};
+    int64_t atNs = 0;  // by the coarse monotonic clock
     uint64_t writes = 0;
     bool valid = false;
     bool fresh(const RecordCache& cache) const;
