@@ -290,7 +290,7 @@ int Rebuild(const std::string& file) {
 
 // The floor of a rebuild, in the child: the keys read from the table file in
 // large reads, sorted, and written as index pages (1024 bytes, the same tree
-// shape) to a new file that is synced and renamed into place; no engine.
+// shape) to a new file renamed into place; no engine.
 int Floor(const std::string& file) {
   double seconds = Seconds([&] {
     int fd = open((file + ".dbf").c_str(), O_RDONLY);
@@ -357,14 +357,12 @@ int Floor(const std::string& file) {
       level.swap(up), children.swap(pages);
     }
     page(level.data(), level.size(), children.data(), children.back());
+    // Left to the system, not synced: the rebuild too waits for the disk only on a commit.
     const std::string target = file + "-floor.ntx", temporary = target + ".tmp";
     int outFd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (outFd < 0 || write(outFd, out.data(), out.size()) != ssize_t(out.size()) || fdatasync(outFd) != 0) std::exit(1);
+    if (outFd < 0 || write(outFd, out.data(), out.size()) != ssize_t(out.size())) std::exit(1);
     close(outFd);
     std::rename(temporary.c_str(), target.c_str());
-    int dirFd = open(std::filesystem::path(target).parent_path().c_str(), O_RDONLY | O_DIRECTORY);
-    fsync(dirFd);
-    close(dirFd);
   });
   std::printf("%.6f %ld\n", seconds, PeakKb());
   return 0;
