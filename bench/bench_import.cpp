@@ -6,9 +6,13 @@
 // tests use. Beside it, a peer does the same work with SQLite: the files read
 // and split, the client looked up, its marks cleared, each stock updated or
 // inserted and the untouched stocks listed, one transaction per file.
+// Each run's syncs to the disk (fsync, fdatasync) are counted beside its time.
 
 #include <sqlite3.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -29,9 +33,27 @@
 #include "runtime/table/tablefunctions.h"
 #include "tests/client/exchangetables.h"
 
+// The process's syncs, counted: these stand in for the C library's functions
+// of the same names and make the same system calls.
+std::atomic<long> gSyncs{0};
+extern "C" int fsync(int fd) {
+  ++gSyncs;
+  return int(syscall(SYS_fsync, fd));
+}
+extern "C" int fdatasync(int fd) {
+  ++gSyncs;
+  return int(syscall(SYS_fdatasync, fd));
+}
+
 namespace {
 
 constexpr int kRowsPerClient = 40;
+
+// The time of `work` and the syncs it made.
+struct Run {
+  double seconds = 0;
+  long syncs = 0;
+};
 
 double Seconds(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
@@ -74,16 +96,18 @@ struct Folder {
 
 // ---- ours ----
 
-double RunImport(const Folder& folder, int clients) {
+Run RunImport(const Folder& folder, int clients) {
   std::filesystem::current_path(folder.root);
   rt::MemvarPut("cDatapath", rt::Value(folder.root.string() + "/"));
   std::vector<client::ClientName> names;
   for (int c = 0; c < clients; ++c) names.push_back({Fin(c), "Client " + std::to_string(c)});
   client::testing::OpenExchangeTables(folder.root.string() + "/", names);
   client::SetImportFileChooser([&folder](const std::string&) { return folder.reports; });
+  const long before = gSyncs;
   const double seconds = Seconds(client::FishServeData);
+  const long syncs = gSyncs - before;
   rt::DbCloseAll();
-  return seconds;
+  return {seconds, syncs};
 }
 
 // ---- the peer ----
@@ -125,7 +149,7 @@ double Number(const std::string& cell) {
 }
 
 // `fresh`: on a new database; else over the one the run before left.
-double RunPeer(const Folder& folder, int clients, bool fresh) {
+Run RunPeer(const Folder& folder, int clients, bool fresh) {
   const std::string file = (folder.root / "peer.db").string();
   if (fresh) std::filesystem::remove(file);
   sqlite3* db = nullptr;
@@ -150,6 +174,7 @@ double RunPeer(const Folder& folder, int clients, bool fresh) {
                      -1, &upsert, nullptr);
   sqlite3_prepare_v2(db, "SELECT stock FROM stock WHERE fin = ?1 AND lupd = 0 AND ace = 0 ORDER BY stock", -1,
                      &untouched, nullptr);
+  const long before = gSyncs;
   const double seconds = Seconds([&] {
     for (const std::string& report : folder.reports) {
       std::ifstream in(report, std::ios::binary);
@@ -179,9 +204,10 @@ double RunPeer(const Folder& folder, int clients, bool fresh) {
       Exec(db, "COMMIT");
     }
   });
+  const long syncs = gSyncs - before;
   for (sqlite3_stmt* statement : {find, clear, upsert, untouched}) sqlite3_finalize(statement);
   sqlite3_close(db);
-  return seconds;
+  return {seconds, syncs};
 }
 
 }  // namespace
@@ -196,15 +222,16 @@ int main() {
   rt::RegisterProcedure("ACECC", [](rt::ValueList&) { return rt::Value(); });
 
   const auto start = std::filesystem::current_path();
-  std::printf("%-40s %8s %8s %12s %12s %6s\n", "FishServe import, 40 rows a client", "ours s", "peer s",
-              "ours us/row", "peer us/row", "ratio");
+  std::printf("%-40s %8s %8s %12s %12s %6s %11s %11s\n", "FishServe import, 40 rows a client", "ours s", "peer s",
+              "ours us/row", "peer us/row", "ratio", "ours syncs", "peer syncs");
   for (int clients : {50, 500}) {
     const Folder folder(clients, kRowsPerClient);
     const double rows = clients * kRowsPerClient;
     for (const char* run : {"new tables", "over existing data"}) {
-      const double ours = RunImport(folder, clients), peer = RunPeer(folder, clients, run[0] == 'n');
-      std::printf("%3d clients (%5.0f rows), %-19s %8.3f %8.3f %12.1f %12.1f %6.1f\n", clients, rows, run, ours, peer,
-                  ours / rows * 1e6, peer / rows * 1e6, ours / peer);
+      const Run ours = RunImport(folder, clients), peer = RunPeer(folder, clients, run[0] == 'n');
+      std::printf("%3d clients (%5.0f rows), %-19s %8.3f %8.3f %12.1f %12.1f %6.1f %11ld %11ld\n", clients, rows, run,
+                  ours.seconds, peer.seconds, ours.seconds / rows * 1e6, peer.seconds / rows * 1e6,
+                  ours.seconds / peer.seconds, ours.syncs, peer.syncs);
     }
   }
   std::filesystem::current_path(start);

@@ -2,10 +2,14 @@
 // append N records with one index kept current, seek N random keys, scan all
 // records, rebuild the index. Prints times, ratios and the rebuild's peak
 // memory. N comes from BENCH_TABLE_N (default 1,000,000).
+// Reading shared: the same seeks, a walk through the index and the scan in a
+// shared open while another shared open of the table (a writer) stands beside
+// it, against SQLite in WAL mode, a reader connection beside a writer's.
 // Shared mode: M appends in a shared open, each with its record lock and a
 // commit, as the program's own appends go, beside SQLite in WAL mode doing
 // one transaction per row. M comes from BENCH_TABLE_SHARED_N (default 5,000).
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -72,9 +77,59 @@ void InsertRow(sqlite3* db, sqlite3_stmt* insert, uint32_t i) {
   sqlite3_reset(insert);
 }
 
-struct Times {
-  double append = 0, seek = 0, scan = 0, rebuild = 0;
+// The reads timed in each open mode.
+struct Reads {
+  double seek = 0, skip = 0, scan = 0;
 };
+
+struct Times {
+  double append = 0, rebuild = 0, floor = 0;
+  Reads exclusive, shared;
+};
+
+// Seeks every probe, walks the index to its end, then scans the records in
+// their natural order, in the current work area.
+Reads ReadTable(const std::vector<uint32_t>& probes) {
+  using namespace rt;
+  Reads r;
+  uint32_t found = 0;
+  r.seek = Seconds([&] {
+    for (uint32_t p : probes) found += DbSeek(Value(KeyOf(p))) ? 1 : 0;
+  });
+  if (found != probes.size()) std::fprintf(stderr, "table: %u of %zu keys found\n", found, probes.size());
+  double sum = 0;
+  r.skip = Seconds([&] {
+    for (DbGoTop(); !Eof(); DbSkip(1)) sum += FieldGet(2).num();
+  });
+  DbSetOrder(0);
+  r.scan = Seconds([&] {
+    for (DbGoTop(); !Eof(); DbSkip(1)) sum += FieldGet(2).num();
+  });
+  if (sum <= 0) std::fprintf(stderr, "table: nothing read\n");
+  return r;
+}
+
+// Runs `mode` on `file` in a fresh copy of this program, so that its peak
+// memory is its own; returns the seconds it reports (open to close) and its peak.
+double InChild(const char* mode, const std::string& file, long& peakKb) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) std::exit(1);
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(pipeFds[1], STDOUT_FILENO);
+    execl("/proc/self/exe", "bench_table", mode, file.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  char report[128] = {};
+  ssize_t got = read(pipeFds[0], report, sizeof report - 1);
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  double seconds = 0;
+  if (got <= 0 || std::sscanf(report, "%lf %ld", &seconds, &peakKb) != 2) std::fprintf(stderr, "table: %s failed\n", mode);
+  return seconds;
+}
 
 Times RunTable(const std::string& dir, uint32_t n, const std::vector<uint32_t>& probes, long& peakKb) {
   using namespace rt;
@@ -91,52 +146,32 @@ Times RunTable(const std::string& dir, uint32_t n, const std::vector<uint32_t>& 
     }
     DbCommit();
   });
-  uint32_t found = 0;
-  t.seek = Seconds([&] {
-    for (uint32_t p : probes) found += DbSeek(Value(KeyOf(p))) ? 1 : 0;
-  });
-  if (found != probes.size()) std::fprintf(stderr, "table: %u of %zu keys found\n", found, probes.size());
-  DbSetOrder(0);
-  double sum = 0;
-  t.scan = Seconds([&] {
-    for (DbGoTop(); !Eof(); DbSkip(1)) sum += FieldGet(2).num();
-  });
+  t.exclusive = ReadTable(probes);
   DbCloseAll();
-  // The rebuild runs in a fresh copy of this program, so that its peak memory
-  // is its own; it reports its time (open to close) and peak on a pipe.
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) std::exit(1);
-  pid_t child = fork();
-  if (child == 0) {
-    dup2(pipeFds[1], STDOUT_FILENO);
-    execl("/proc/self/exe", "bench_table", "--rebuild", file.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(pipeFds[1]);
-  char report[128] = {};
-  ssize_t got = read(pipeFds[0], report, sizeof report - 1);
-  close(pipeFds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (got <= 0 || std::sscanf(report, "%lf %ld", &t.rebuild, &peakKb) != 2) std::fprintf(stderr, "table: rebuild failed\n");
+  // The reader opens the table shared beside a writer that has it open shared too.
+  DbUseArea(true, {}, file, Value("WRITER"), true, false);
+  OrdListAdd(file);
+  DbAppend();
+  FieldPut(1, Value(KeyOf(n)));
+  DbCommit();
+  DbUnlock();
+  DbUseArea(true, {}, file, Value("READER"), true, true);
+  OrdListAdd(file);
+  t.shared = ReadTable(probes);
+  DbCloseAll();
+  t.rebuild = InChild("--rebuild", file, peakKb);
+  long floorKb = 0;
+  t.floor = InChild("--floor", file, floorKb);
   return t;
 }
 
-Times RunSqlite(const std::string& dir, uint32_t n, const std::vector<uint32_t>& probes) {
-  Times t;
-  sqlite3* db = OpenSqlite(dir + "/bench.sqlite", "PRAGMA locking_mode=EXCLUSIVE;");
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?, ?)", -1, &insert, nullptr);
-  t.append = Seconds([&] {
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    for (uint32_t i = 0; i < n; ++i) InsertRow(db, insert, i);
-    Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-  });
-  sqlite3_finalize(insert);
+// The same reads as ReadTable, each seek a statement (a transaction) of its own.
+Reads ReadSqlite(sqlite3* db, const std::vector<uint32_t>& probes) {
+  Reads r;
   sqlite3_stmt* seek = nullptr;
   sqlite3_prepare_v2(db, "SELECT rowid, n FROM t WHERE key = ?", -1, &seek, nullptr);
   uint32_t found = 0;
-  t.seek = Seconds([&] {
+  r.seek = Seconds([&] {
     for (uint32_t p : probes) {
       std::string key = KeyOf(p);
       sqlite3_bind_text(seek, 1, key.c_str(), int(key.size()), SQLITE_TRANSIENT);
@@ -145,15 +180,47 @@ Times RunSqlite(const std::string& dir, uint32_t n, const std::vector<uint32_t>&
     }
   });
   sqlite3_finalize(seek);
-  sqlite3_stmt* scan = nullptr;
-  sqlite3_prepare_v2(db, "SELECT key, n FROM t", -1, &scan, nullptr);
+  if (found != probes.size()) std::fprintf(stderr, "sqlite: %u of %zu keys found\n", found, probes.size());
   double sum = 0;
-  t.scan = Seconds([&] {
-    while (sqlite3_step(scan) == SQLITE_ROW) sum += sqlite3_column_int(scan, 1);
+  auto walk = [&](const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    double seconds = Seconds([&] {
+      while (sqlite3_step(statement) == SQLITE_ROW) sum += sqlite3_column_int(statement, 1);
+    });
+    sqlite3_finalize(statement);
+    return seconds;
+  };
+  r.skip = walk("SELECT key, n FROM t ORDER BY key");
+  r.scan = walk("SELECT key, n FROM t");
+  return r;
+}
+
+Times RunSqlite(const std::string& dir, uint32_t n, const std::vector<uint32_t>& probes) {
+  Times t;
+  const std::string file = dir + "/bench.sqlite";
+  sqlite3* db = OpenSqlite(file, "PRAGMA locking_mode=EXCLUSIVE;");
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?, ?)", -1, &insert, nullptr);
+  t.append = Seconds([&] {
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (uint32_t i = 0; i < n; ++i) InsertRow(db, insert, i);
+    Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
   });
-  sqlite3_finalize(scan);
+  sqlite3_finalize(insert);
+  t.exclusive = ReadSqlite(db, probes);
   t.rebuild = Seconds([&] { Check(sqlite3_exec(db, "REINDEX tk", nullptr, nullptr, nullptr), db); });
   sqlite3_close(db);
+  // In WAL mode, a writer that wrote a row and stays, a reader beside it.
+  sqlite3 *writer = nullptr, *reader = nullptr;
+  sqlite3_open(file.c_str(), &writer);
+  Check(sqlite3_exec(writer, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr), writer);
+  std::string last = "INSERT INTO t VALUES('" + KeyOf(n) + "', 0)";
+  Check(sqlite3_exec(writer, last.c_str(), nullptr, nullptr, nullptr), writer);
+  sqlite3_open(file.c_str(), &reader);
+  t.shared = ReadSqlite(reader, probes);
+  sqlite3_close(reader);
+  sqlite3_close(writer);
   return t;
 }
 
@@ -221,10 +288,91 @@ int Rebuild(const std::string& file) {
   return 0;
 }
 
+// The floor of a rebuild, in the child: the keys read from the table file in
+// large reads, sorted, and written as index pages (1024 bytes, the same tree
+// shape) to a new file renamed into place; no engine.
+int Floor(const std::string& file) {
+  double seconds = Seconds([&] {
+    int fd = open((file + ".dbf").c_str(), O_RDONLY);
+    unsigned char h[12];
+    if (fd < 0 || pread(fd, h, sizeof h, 0) != ssize_t(sizeof h)) std::exit(1);
+    const uint32_t count = h[4] | h[5] << 8 | h[6] << 16 | uint32_t(h[7]) << 24;
+    const size_t headerLength = h[8] | h[9] << 8, recordLength = h[10] | h[11] << 8;
+    struct Entry {
+      char key[10];
+      uint32_t recno;
+    };
+    std::vector<Entry> entries(count);
+    std::vector<char> chunk(recordLength * 4096);
+    for (uint32_t first = 0; first < count; first += 4096) {
+      const uint32_t records = std::min<uint32_t>(4096, count - first);
+      if (pread(fd, chunk.data(), records * recordLength, off_t(headerLength + first * recordLength)) < 0) std::exit(1);
+      for (uint32_t i = 0; i < records; ++i) {
+        std::memcpy(entries[first + i].key, chunk.data() + i * recordLength + 1, 10);
+        entries[first + i].recno = first + i + 1;
+      }
+    }
+    close(fd);
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+      int c = std::memcmp(a.key, b.key, 10);
+      return c != 0 ? c < 0 : a.recno < b.recno;
+    });
+    // Leaves of 49 items, one item going up between them, as the engine fills them.
+    constexpr int kMaxKeys = 50, kItem = 18, kFirstItem = 2 + 2 * (kMaxKeys + 1);
+    std::string out(1024, '\0');
+    // Items from `items`, their left children from `children` (null in a leaf), then `right`.
+    auto page = [&](const Entry* items, size_t n, const uint32_t* children, uint32_t right) {
+      size_t at = out.size();
+      out.resize(at + 1024);
+      char* p = out.data() + at;
+      std::memcpy(p, &n, 2);
+      for (int j = 0; j <= kMaxKeys; ++j) {
+        uint16_t offset = uint16_t(kFirstItem + j * kItem);
+        std::memcpy(p + 2 + 2 * j, &offset, 2);
+      }
+      for (size_t j = 0; j < n; ++j) {
+        char* item = p + kFirstItem + j * kItem;
+        uint32_t child = children ? children[j] : 0;
+        std::memcpy(item, &child, 4);
+        std::memcpy(item + 4, &items[j].recno, 4);
+        std::memcpy(item + 8, items[j].key, 10);
+      }
+      std::memcpy(p + kFirstItem + n * kItem, &right, 4);
+      return uint32_t(at);
+    };
+    // A level's pages take kMaxKeys - 1 items each and send the next one up;
+    // above the leaves, `children` holds one more child than `level` has items.
+    std::vector<Entry> level(std::move(entries)), up;
+    std::vector<uint32_t> children, pages;
+    for (bool leaves = true; leaves || level.size() > kMaxKeys; leaves = false) {
+      up.clear(), pages.clear();
+      auto childrenAt = [&](size_t i) { return leaves ? nullptr : &children[i]; };
+      auto rightAt = [&](size_t i) { return leaves ? 0 : children[i]; };
+      size_t pos = 0;
+      for (; level.size() - pos > kMaxKeys; pos += kMaxKeys) {
+        pages.push_back(page(&level[pos], kMaxKeys - 1, childrenAt(pos), rightAt(pos + kMaxKeys - 1)));
+        up.push_back(level[pos + kMaxKeys - 1]);
+      }
+      pages.push_back(page(&level[pos], level.size() - pos, childrenAt(pos), rightAt(level.size())));
+      level.swap(up), children.swap(pages);
+    }
+    page(level.data(), level.size(), children.data(), children.back());
+    // Left to the system, not synced: the rebuild too waits for the disk only on a commit.
+    const std::string target = file + "-floor.ntx", temporary = target + ".tmp";
+    int outFd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (outFd < 0 || write(outFd, out.data(), out.size()) != ssize_t(out.size())) std::exit(1);
+    close(outFd);
+    std::rename(temporary.c_str(), target.c_str());
+  });
+  std::printf("%.6f %ld\n", seconds, PeakKb());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--rebuild") return Rebuild(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--floor") return Floor(argv[2]);
   const char* env = std::getenv("BENCH_TABLE_N");
   const uint32_t n = env ? uint32_t(std::strtoul(env, nullptr, 10)) : 1000000;
   const char* sharedEnv = std::getenv("BENCH_TABLE_SHARED_N");
@@ -248,10 +396,19 @@ int main(int argc, char** argv) {
     std::printf("  %-34s table %8.3f s   sqlite %8.3f s   ratio %5.2f\n", what, a, b, a / b);
   };
   row("append with one index", ours.append, lite.append);
-  row("seek random keys", ours.seek, lite.seek);
-  row("scan all records", ours.scan, lite.scan);
+  row("seek random keys", ours.exclusive.seek, lite.exclusive.seek);
+  row("skip through the index", ours.exclusive.skip, lite.exclusive.skip);
+  row("scan all records", ours.exclusive.scan, lite.exclusive.scan);
+  row("shared: seek random keys", ours.shared.seek, lite.shared.seek);
+  row("shared: skip through the index", ours.shared.skip, lite.shared.skip);
+  row("shared: scan all records", ours.shared.scan, lite.shared.scan);
+  std::printf("  shared / exclusive: seek %.2f, skip %.2f, scan %.2f (scan goal <= 2)\n",
+              ours.shared.seek / ours.exclusive.seek, ours.shared.skip / ours.exclusive.skip,
+              ours.shared.scan / ours.exclusive.scan);
   row("rebuild the index (open to close)", ours.rebuild, lite.rebuild);
-  std::printf("  rebuild / in-memory sort of the keys: %.2f (goal <= 1.1)\n", ours.rebuild / sort);
+  std::printf("  rebuild / in-memory sort of the keys: %.2f\n", ours.rebuild / sort);
+  std::printf("  rebuild / floor (keys read from the table, sorted, pages written): %.2f (floor %.3f s)\n",
+              ours.rebuild / ours.floor, ours.floor);
   std::printf("  rebuild / SQLite REINDEX: %.2f (goal <= 0.6)\n", ours.rebuild / lite.rebuild);
   std::printf("  rebuild peak memory: %.1f MB (goal < 200 MB)\n", double(peakKb) / 1024.0);
   std::printf("bench_table: %u appends in a shared open, a commit each (SQLite: WAL, a transaction each)\n", m);

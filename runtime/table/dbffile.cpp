@@ -164,6 +164,7 @@ std::unique_ptr<DbfFile> DbfFile::Open(const std::string& path, bool shared, boo
     if (f->file_.isAt(path)) break;
     if (attempt == kSwapRetries) Fail(gen::kSharedOpen, "Table is in use by another", path, EBUSY);
   }
+  if (shared) f->cache_ = RecordCache(WriteCounterOf(f->file_.descriptor()));
   f->readHeader();
   for (const auto& field : f->fields_) {
     if (field.type == 'M') {
@@ -254,43 +255,55 @@ int DbfFile::fieldPos(std::string_view name) const {
 
 uint32_t DbfFile::recordCount() {
   if (!shared_ && knownCount_ > 0) return knownCount_;
+  if (shared_ && cache_.countFresh()) return knownCount_;
+  return readCount();
+}
+
+uint32_t DbfFile::readCount() {
+  const RecordCache::Stamp began = cache_.now();
   unsigned char c[4];
   int64_t length = file_.size();
   if (!file_.readAt(c, 4, 4) || length < 0) Fail(gen::kRead, "Table header cannot be read", path_);
   uint64_t byLength = length > headerLength_ ? uint64_t(length - headerLength_) / recordLength_ : 0;
-  knownCount_ = uint32_t(std::min<uint64_t>(U32(c), byLength));
+  uint32_t count = uint32_t(std::min<uint64_t>(U32(c), byLength));
+  if (count != knownCount_ || length != knownLength_) forgetReads();  // another writer was here
+  knownCount_ = count;
+  knownLength_ = length;
+  cache_.countRead(began);
   return knownCount_;
 }
 
 std::string DbfFile::blankRecord() const { return std::string(recordLength_, ' '); }
 
 void DbfFile::readRecord(uint32_t n, std::string& record) const {
-  record.resize(recordLength_);
-  off_t at = headerLength_ + off_t(n - 1) * recordLength_;
-  if (!shared_ && n == lastRead_ + 1) {
-    // Reading on in an exclusive open: serve from a block of records read at once.
-    if (at < readAheadStart_ || at + recordLength_ > readAheadStart_ + off_t(readAhead_.size())) {
-      readAhead_.resize(std::max<size_t>(kReadAheadBytes, size_t(recordLength_)));
-      int64_t got = file_.readSomeAt(readAhead_.data(), readAhead_.size(), at);
-      readAhead_.resize(got > 0 ? size_t(got) : 0);
-      readAheadStart_ = at;
-    }
-    if (at + recordLength_ <= readAheadStart_ + off_t(readAhead_.size())) {
-      record.assign(readAhead_, size_t(at - readAheadStart_), size_t(recordLength_));
-      lastRead_ = n;
-      return;
-    }
-  }
+  const off_t at = headerLength_ + off_t(n - 1) * recordLength_;
+  const char* bytes = cache_.find(at, size_t(recordLength_));
+  if (!bytes) bytes = readBlock(n, at);
+  record.assign(bytes, size_t(recordLength_));
   lastRead_ = n;
-  if (!file_.readAt(record.data(), recordLength_, at)) {
-    Fail(gen::kRead, "Record " + std::to_string(n) + " cannot be read", path_);
+}
+
+const char* DbfFile::readBlock(uint32_t n, off_t at) const {
+  size_t size = size_t(recordLength_);
+  off_t start = at;
+  const bool onward = n == lastRead_ + 1, back = n + 1 == lastRead_;
+  if (onward || back) {
+    size = std::max(kReadAheadBytes, size);
+    if (back) start = std::max<off_t>(headerLength_, at + recordLength_ - off_t(size));
   }
+  const RecordCache::Stamp began = cache_.now();
+  char* block = cache_.refill(size);
+  int64_t got = file_.readSomeAt(block, size, start);
+  cache_.filled(start, got > 0 ? size_t(got) : 0, began);
+  if (got < at - start + recordLength_) Fail(gen::kRead, "Record " + std::to_string(n) + " cannot be read", path_);
+  return block + (at - start);
 }
 
 void DbfFile::writeRecord(uint32_t n, const std::string& record, const std::string* before) {
   if (readOnly_) Fail(gen::kWrite, "Table is open read-only", path_);
   off_t at = headerLength_ + off_t(n - 1) * recordLength_;
-  dropReadAhead();
+  forgetReads();
+  cache_.noteWrite();
   // The last record of an exclusive open may be new: its end mark goes with it.
   bool last = !shared_ && n == knownCount_;
   std::string_view bytes = record;
@@ -317,6 +330,8 @@ void DbfFile::writeCount(uint32_t count) {
   unsigned char h[7];
   PutToday(h);
   PutU32(h + 3, count);
+  forgetReads();
+  cache_.noteWrite();
   if (!file_.writeAtOrRestore(h, sizeof h, 1)) Fail(gen::kWrite, "Table header cannot be written", path_, file_.error());
   knownCount_ = count;
 }
@@ -338,7 +353,7 @@ uint32_t DbfFile::append(const std::string& record, bool haveFileLock, const std
       if (held) file.unlock(kAppendLock, 1);
     }
   } release{file_, takeLock};
-  uint32_t n = recordCount() + 1;
+  uint32_t n = readCount() + 1;
   // A copy that locked record n ahead of time keeps it: this append writes nothing.
   if (takeLock && !lockRecord(n)) return 0;
   const off_t at = headerLength_ + off_t(n - 1) * recordLength_;
@@ -416,15 +431,31 @@ uint32_t DbfFile::memoBlock(std::string_view raw) const {
   return uint32_t(block);
 }
 
-bool DbfFile::lockRecord(uint32_t n) { return file_.tryLock(kRecordLockBase + n, 1, LockKind::Write); }
-void DbfFile::unlockRecord(uint32_t n) { file_.unlock(kRecordLockBase + n, 1); }
+// A lock taken or let go ends the reuse of what was read: what the lock's
+// holder wrote before it let go is read from the file.
+bool DbfFile::lockRecord(uint32_t n) {
+  forgetReads();
+  return file_.tryLock(kRecordLockBase + n, 1, LockKind::Write);
+}
+
+void DbfFile::unlockRecord(uint32_t n) {
+  forgetReads();
+  file_.unlock(kRecordLockBase + n, 1);
+}
+
 // Through a file opened read-only a read lock keeps the writers out as well.
 bool DbfFile::lockFile() {
+  forgetReads();
   return file_.tryLock(kRecordLockBase, kFileLockLength, file_.writable() ? LockKind::Write : LockKind::Read);
 }
-void DbfFile::unlockAll() { file_.unlock(kRecordLockBase, kFileLockLength + 1); }
+
+void DbfFile::unlockAll() {
+  forgetReads();
+  file_.unlock(kRecordLockBase, kFileLockLength + 1);
+}
 
 void DbfFile::unlockFileKeeping(const std::set<uint32_t>& kept) {
+  forgetReads();
   int64_t from = kRecordLockBase;
   for (uint32_t n : kept) {
     if (kRecordLockBase + n > from) file_.unlock(from, kRecordLockBase + n - from);  // length 0 would mean "to the end"
@@ -443,7 +474,7 @@ void DbfFile::requireRewritable() const {
 void DbfFile::rewrite(bool keepLive) {
   requireRewritable();
   flushCount();
-  dropReadAhead();
+  forgetReads();
   std::string bytes = HeaderBytes(fields_, version_, language_, 0);
   uint32_t kept = 0;
   if (keepLive) {
@@ -460,7 +491,7 @@ void DbfFile::rewrite(bool keepLive) {
   // The new file is locked before it takes the table's name, so no other copy can open it in between.
   os::File fresh = ReplaceFileLocked(path_, bytes, "Table", gen::kCreate,
                                      [](os::File& f) { return LockForSharing(f, false, false); });
-  dropReadAhead();
+  forgetReads();
   file_ = std::move(fresh);
   fields_.clear();
   knownCount_ = 0;
@@ -479,8 +510,8 @@ void DbfFile::commit() {
   if (!file_.sync()) Fail(gen::kWrite, "Table cannot be written to the disk", path_, file_.error());
 }
 
-void DbfFile::dropReadAhead() {
-  readAhead_.clear();
+void DbfFile::forgetReads() {
+  cache_.drop();
   lastRead_ = 0;
 }
 

@@ -22,6 +22,7 @@
 
 #include "runtime/core/value.h"
 #include "runtime/os/file.h"
+#include "runtime/table/recordcache.h"
 
 namespace rt::table {
 
@@ -58,13 +59,15 @@ class DbfFile {
   bool shared() const { return shared_; }
   bool readOnly() const { return readOnly_; }
 
-  // Number of records, read afresh from the header when other writers may exist.
+  // Number of records; in a shared open read again from the header once what
+  // was read may be stale (recordcache.h).
   uint32_t recordCount();
   // The count as last read, without reading the header.
   uint32_t knownCount() const { return knownCount_; }
   // A live record with every field blank.
   std::string blankRecord() const;
   // REQUIRES: 1 <= n <= recordCount(). Throws TableFault on a failed read.
+  // Reading on or back serves the next records from one block read at once.
   void readRecord(uint32_t n, std::string& record) const;
   // REQUIRES: 1 <= n <= recordCount() and record.size() == recordLength().
   // A failed write puts `before` back (the record as the file held it; null
@@ -114,10 +117,15 @@ class DbfFile {
  private:
   DbfFile() = default;
   void readHeader();
+  // The count from the header and the file's length, read now.
+  uint32_t readCount();
+  // The block holding record n at `at`, read now; returns the record's bytes in it.
+  const char* readBlock(uint32_t n, off_t at) const;
   // The memo block a memo field's text names; 0 for none. Throws TableFault past 2^32.
   uint32_t memoBlock(std::string_view raw) const;
   void writeCount(uint32_t count);
-  void dropReadAhead();
+  // Forgets every record and count read, so the next read goes to the file.
+  void forgetReads();
   void rewrite(bool keepLive);
 
   std::string path_;
@@ -129,10 +137,10 @@ class DbfFile {
   int headerLength_ = 0;
   int recordLength_ = 0;
   uint32_t knownCount_ = 0;  // last count read; authoritative while opened exclusive
+  int64_t knownLength_ = -1;  // the file's length as the count was last read
   bool countDirty_ = false;  // exclusive appends not yet counted in the header
-  mutable std::string readAhead_;  // records read ahead in an exclusive open
-  mutable off_t readAheadStart_ = 0;
-  mutable uint32_t lastRead_ = 0;
+  mutable RecordCache cache_;
+  mutable uint32_t lastRead_ = 0;  // the record read last, 0 after a write
   std::vector<FieldDef> fields_;
   std::unique_ptr<DbtFile> memo_;
 };

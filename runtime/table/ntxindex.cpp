@@ -22,6 +22,14 @@ constexpr int kJournalAtOffset = 1016, kStateOffset = 1020;
 enum State : unsigned char { kClean = 0, kJournalled = 1, kStale = 2 };
 constexpr char kJournalMagic[4] = {'N', 'T', 'X', 'J'};
 
+// Whether `file` is an index with no write-back left half-done, so its
+// rewrite in place can be journalled; anything else is replaced whole.
+bool IsSettledIndexFile(os::File& file) {
+  unsigned char head[NtxIndex::kPageSize];
+  return file.size() >= 2 * NtxIndex::kPageSize && file.readAt(head, sizeof head, 0) && U16(head) == kSignature &&
+         head[kStateOffset] != kJournalled;
+}
+
 uint32_t Checksum(const std::string& bytes) {
   uint32_t h = 2166136261u;  // FNV-1a
   for (unsigned char c : bytes) h = (h ^ c) * 16777619u;
@@ -182,7 +190,7 @@ class NtxIndex::WriteGuard {
     }
   }
   void commit() {
-    if (!ix_.exclusive_) ix_.writeBack();
+    if (!ix_.exclusive_) ix_.writeBack(false);
   }
   ~WriteGuard() {
     if (!ix_.exclusive_ && (!ix_.dirty_.empty() || ix_.headerDirty_)) {
@@ -200,7 +208,7 @@ class NtxIndex::WriteGuard {
   NtxIndex& ix_;
 };
 
-void NtxIndex::Build(const std::string& path, const NtxMeta& meta, KeyBuffer& keys, bool inPlace) {
+void NtxIndex::Build(const std::string& path, const NtxMeta& meta, KeyBuffer& keys, bool shared) {
   const size_t ks = meta.keySize, stride = ks + 4;
   const char* flat = keys.flat.data();
   auto recnoOf = [&](uint32_t i) { return U32(reinterpret_cast<const unsigned char*>(flat + i * stride + ks)); };
@@ -249,15 +257,17 @@ void NtxIndex::Build(const std::string& path, const NtxMeta& meta, KeyBuffer& ke
   uint32_t root = order.size() > size_t(maxKeys) ? writeNode(levelAt, 0, level.size(), right)
                                                  : writeNode(leafAt, 0, order.size(), 0);
   HeaderBytes(meta, 1, root, 0, reinterpret_cast<unsigned char*>(out.data()));
-  os::File existing = inPlace ? os::File::Open(path, true) : os::File();
-  if (existing.valid()) return ReplaceInPlace(existing, path, out);
+  os::File existing = os::File::Open(path, true);
+  if (existing.valid() && (shared || IsSettledIndexFile(existing))) return ReplaceInPlace(existing, path, out, shared);
   ReplaceFile(path, out, "Index", gen::kWrite);
 }
 
 // Other copies keep their descriptors of a shared index, so a rename would leave
 // them on the old file: the new contents go into the same file under the write
-// lock, journalled, with an update counter they have not seen.
-void NtxIndex::ReplaceInPlace(os::File& file, const std::string& path, std::string& bytes) {
+// lock, journalled, with an update counter they have not seen. An index of an
+// exclusive open is rewritten the same way, so that the rebuild, like every
+// other write-back, waits for the disk only on commit.
+void NtxIndex::ReplaceInPlace(os::File& file, const std::string& path, std::string& bytes, bool durable) {
   file.lockWait(kIndexLock, 1, LockKind::Write);
   struct Release {
     os::File& file;
@@ -271,7 +281,7 @@ void NtxIndex::ReplaceInPlace(os::File& file, const std::string& path, std::stri
   for (size_t at = kPageSize; at < bytes.size(); at += kPageSize) {
     pages.push_back({uint32_t(at), reinterpret_cast<const unsigned char*>(bytes.data()) + at});
   }
-  WriteJournalled(file, path, pages, reinterpret_cast<const unsigned char*>(bytes.data()), int64_t(bytes.size()), true);
+  WriteJournalled(file, path, pages, reinterpret_cast<const unsigned char*>(bytes.data()), int64_t(bytes.size()), durable);
 }
 
 // The journal holds the old images of the pages a write-back changes and the
@@ -433,8 +443,8 @@ void NtxIndex::refresh(const unsigned char* h) {
   readHeader();
 }
 
-void NtxIndex::writeBack() {
-  if (dirty_.empty() && !headerDirty_) return;
+bool NtxIndex::writeBack(bool durable) {
+  if (dirty_.empty() && !headerDirty_) return false;
   std::vector<std::array<unsigned char, kPageSize>> images(dirty_.size());
   std::vector<PageWrite> pages;
   for (uint32_t offset : dirty_) {
@@ -456,34 +466,43 @@ void NtxIndex::writeBack() {
       file_.writeAt(old, kPageSize, pages[0].offset);
       Fail(gen::kWrite, "Index cannot be written", path_, error);
     }
+    if (durable && !file_.sync()) Fail(gen::kWrite, "Index cannot be written to the disk", path_, file_.error());
   } else {
     PutU16(h + 2, counter);
     PutU32(h + 4, root_);
     PutU32(h + 8, freeList_);
     h[kStateOffset] = state;
-    WriteJournalled(file_, path_, pages, h, 0, exclusive_);
+    WriteJournalled(file_, path_, pages, h, 0, durable);
   }
   counter_ = counter;
   markClean();
   headerDirty_ = false;
+  return true;
 }
 
-void NtxIndex::flush() {
-  if (!exclusive_) return;
+bool NtxIndex::writeBackOrMarkStale(bool durable) {
   try {
-    writeBack();
+    return writeBack(durable);
   } catch (const TableFault&) {
     // The table may hold records these pages index: until they are written,
     // the file says it needs a rebuild (one byte in place, which a full disk takes).
     writeState(kStale);
     throw;
   }
+}
+
+void NtxIndex::flush() {
+  if (!exclusive_) return;
+  writeBackOrMarkStale(false);
   trimCache();
 }
 
 void NtxIndex::commit() {
-  flush();
-  if (!file_.sync()) Fail(gen::kWrite, "Index cannot be written to the disk", path_, file_.error());
+  // A durable write-back leaves the file synced; without one, what earlier
+  // write-backs left to the system is synced here.
+  const bool synced = exclusive_ && writeBackOrMarkStale(true);
+  if (exclusive_) trimCache();
+  if (!synced && !file_.sync()) Fail(gen::kWrite, "Index cannot be written to the disk", path_, file_.error());
 }
 
 void NtxIndex::markStale() {

@@ -28,7 +28,10 @@
 // go past the file's end, then state 1, the new pages, the new header with
 // state 0, and the file is cut to its new length. Whoever next finds state 1
 // puts the old pages back, so a writer killed at any point leaves the index as
-// its last completed write-back left it.
+// its last completed write-back left it. A write-back reaches the disk only
+// on commit(), which journals durably (the journal synced before any page is
+// overwritten); a kill loses nothing the system was given, so other
+// write-backs leave the syncs to the commit.
 // State 2 marks an index that must be rebuilt before use: its table was
 // rewritten under it (pack, zap), or an exclusive open's write-back failed
 // while the table may already hold the records it was to index.
@@ -77,11 +80,13 @@ class NtxIndex {
     uint32_t count = 0;
   };
 
-  // Writes a complete index file at `path` from `keys` (any order), through a
-  // temporary file renamed into place; with `inPlace` an existing file is
-  // rewritten under the write lock instead, so that other copies that have it
-  // open see the new contents. Throws TableFault on a write failure.
-  static void Build(const std::string& path, const NtxMeta& meta, KeyBuffer& keys, bool inPlace);
+  // Writes a complete index file at `path` from `keys` (any order). An index
+  // file there is rewritten in place under the write lock, journalled, so that
+  // other copies that have it open see the new contents; `shared` (other
+  // copies may have it open) syncs it at once. Anything else at `path` is
+  // replaced through a temporary file renamed into place. Throws TableFault
+  // on a write failure.
+  static void Build(const std::string& path, const NtxMeta& meta, KeyBuffer& keys, bool shared);
   // Opens an index file. `exclusive`: no other writer exists, so pages need no
   // locks and changed pages are written on flush(). Throws TableFault 32 on a
   // bad header.
@@ -115,9 +120,9 @@ class NtxIndex {
   // Approximate relative position of `entry` in 0..1, and the entry near a relative position.
   double position(const NtxEntry& entry);
   std::optional<NtxEntry> atPosition(double fraction);
-  // Writes the pages changed under an exclusive open.
+  // Writes the pages changed under an exclusive open, without waiting for the disk.
   void flush();
-  // flush(), then flushes the file to the disk. Throws TableFault when it fails.
+  // Writes the changed pages and flushes the file to the disk. Throws TableFault when it fails.
   void commit();
   // Marks the index out of date with its table, on the disk, until it is
   // rebuilt. An exclusive open's write-back that fails marks it the same way,
@@ -163,7 +168,7 @@ class NtxIndex {
   class ReadGuard;
   class WriteGuard;
 
-  static void ReplaceInPlace(os::File& file, const std::string& path, std::string& bytes);
+  static void ReplaceInPlace(os::File& file, const std::string& path, std::string& bytes, bool durable);
   // Writes `pages` and then the header page, journalled, and cuts the file to
   // `newLength` (0: where the pages end); `durable` flushes journal and file.
   // A failure puts the old pages back and throws TableFault.
@@ -178,7 +183,12 @@ class NtxIndex {
   void recoverIfInterrupted(unsigned char* header);
   // Drops the cache when the header page `h` shows another writer's change.
   void refresh(const unsigned char* h);
-  void writeBack();
+  // Writes the changed pages and the header; `durable` syncs as it goes.
+  // False when nothing had changed.
+  bool writeBack(bool durable);
+  // writeBack() for an exclusive open: when it fails, the file is marked for a
+  // rebuild before the error goes on.
+  bool writeBackOrMarkStale(bool durable);
   // Writes the header's state byte in place; false when that fails.
   bool writeState(unsigned char state);
   // The page at `offset`, read when it is not cached. References stay valid

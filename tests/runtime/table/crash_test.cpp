@@ -177,22 +177,50 @@ TEST_F(CrashTest, AFailedWriteReportsAndLeavesTheFilesAsTheyWere) {
   }
 }
 
-// DbCommit flushes every file of the table to the disk and reports a flush that fails.
+// DbCommit flushes every file of the table to the disk, shared or exclusive,
+// with or without a key changed, and reports a flush that fails.
 TEST_F(CrashTest, CommitFlushesTableMemoAndIndex) {
   makeTable(3);
-  for (const char* file : {".dbf", ".dbt", ".ntx"}) {
-    ASSERT_TRUE(openWithIndex(true));
-    DbGoto(1);
-    RLock();
-    FieldPut(2, Value("memo"));
-    os::InjectIoFault(os::IoFault::FailedSync, file);
-    errors.clear();
-    DbCommit();
-    ASSERT_EQ(1u, errors.size()) << file;
-    EXPECT_EQ(gen::kWrite, errors[0]->genCode) << file;
+  for (bool shared : {true, false}) {
+    for (bool keyChanged : {false, true}) {
+      for (const char* file : {".dbf", ".dbt", ".ntx"}) {
+        const std::string what = std::string(file) + (shared ? " shared" : " exclusive") + (keyChanged ? ", key changed" : "");
+        ASSERT_TRUE(openWithIndex(shared));
+        DbGoto(1);
+        RLock();
+        FieldPut(2, Value("memo"));
+        if (keyChanged) FieldPut(1, Value(KeyOf(1) + "x"));
+        os::InjectIoFault(os::IoFault::FailedSync, file);
+        errors.clear();
+        DbCommit();
+        ASSERT_EQ(1u, errors.size()) << what;
+        EXPECT_EQ(gen::kWrite, errors[0]->genCode) << what;
+        os::ClearIoFaults();
+        DbCloseAll();
+      }
+    }
+  }
+}
+
+// A rebuild of an exclusive open's index rewrites the file in place: killed
+// at any of its writes, it leaves an index that opens and finds every key.
+TEST_F(CrashTest, KilledDuringARebuildTheIndexStaysWhole) {
+  constexpr int kRecords = 300;
+  makeTable(kRecords);
+  int crashedAt = 0;
+  for (;; ++crashedAt) {
+    os::InjectIoFault(os::IoFault::Crash, ".ntx", crashedAt);
+    int code = InChild([&] {
+      if (!openWithIndex(false) || !DbReindex()) _exit(1);
+    });
     os::ClearIoFaults();
+    if (code == 0) break;
+    ASSERT_EQ(os::kCrashExit, code) << crashedAt;
+    ASSERT_TRUE(openWithIndex(true)) << crashedAt << " " << lastError();
+    expectKeys(kRecords);
     DbCloseAll();
   }
+  EXPECT_GT(crashedAt, 2) << "the rebuild took several writes";
 }
 
 // A pack that stops after the table was rewritten but before its order was
@@ -328,9 +356,10 @@ TEST_F(CrashTest, AFailedIndexSyncIsReportedAsSuchAndTheFilesStaySound) {
   }
 }
 
-// Reindex, a new index, pack and zap write whole files through a temporary
-// file: a write, sync or rename of it that fails is reported with the full
-// disk's code and leaves the old file whole and no temporary file behind.
+// Pack and zap write whole files through a temporary file, and reindex and a
+// new index rewrite the index file in place, journalled: a write, sync or
+// rename that fails is reported with the full disk's code and leaves the old
+// file whole and no temporary file behind.
 TEST_F(CrashTest, AWholeFileReplacementThatFailsKeepsTheOldFile) {
   struct Operation {
     const char* what;
@@ -355,7 +384,24 @@ TEST_F(CrashTest, AWholeFileReplacementThatFailsKeepsTheOldFile) {
       std::vector<std::string> before = files();
       os::InjectIoFault(fault, op.file);
       errors.clear();
-      EXPECT_FALSE(op.run()) << where;
+      // An exclusive build over an index file that is there rewrites it in
+      // place, journalled, and leaves the way to the disk to the commit: a
+      // failed sync is met there, and no rename can fail.
+      const bool inPlace = std::string(op.file) == ".ntx";
+      if (inPlace && fault == os::IoFault::FailedRename) {
+        os::ClearIoFaults();
+        DbCloseAll();
+        continue;
+      }
+      const bool syncedOnCommit = inPlace && fault == os::IoFault::FailedSync;
+      if (syncedOnCommit) {
+        EXPECT_TRUE(op.run()) << where;
+        EXPECT_TRUE(errors.empty()) << where << ": " << lastError();
+        DbCommit();
+        before = files();
+      } else {
+        EXPECT_FALSE(op.run()) << where;
+      }
       ASSERT_EQ(1u, errors.size()) << where;
       EXPECT_EQ(os::winerr::kDiskFull, errors[0]->osCode) << where << ": " << lastError();
       os::ClearIoFaults();

@@ -1,0 +1,72 @@
+#pragma once
+// What a table file's reader keeps of what it read: a block of records read
+// at once and the record count, each with the moment it was read.
+//
+// Alone on a file (an exclusive open) nothing it read can change but by its
+// own writes, which drop what they touch. Shared, it reuses what it read only
+// until something can have changed it:
+// - a write through any description of the file in this process (the
+//   process's write counter of the file moved, so work areas of one program
+//   see each other's changes at once);
+// - a lock this description takes or releases (the owner drops the cache, so a
+//   record read after its lock is read from the file);
+// - the header's count or the file's size moved when they were read again;
+// - kSharedReuse passed, for other processes' changes made without a lock.
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace rt::table {
+
+// Counts this process's writes to one file; every open of the file in the
+// process shares it. Keyed by device and inode, so two names of one file share it too.
+using WriteCounter = std::shared_ptr<std::atomic<uint64_t>>;
+WriteCounter WriteCounterOf(int descriptor);
+
+class RecordCache {
+ public:
+  // How long a shared reader trusts what it read without a lock.
+  static constexpr std::chrono::milliseconds kSharedReuse{100};
+
+  // `writes`: the process's write counter of the file; null for an exclusive
+  // open, whose cache stays fresh until dropped.
+  explicit RecordCache(WriteCounter writes = nullptr) : writes_(std::move(writes)) {}
+
+  // When a read began: taken before the read, so that a write in between makes what it read stale.
+  struct Stamp {
+    int64_t atNs = 0;  // by the coarse monotonic clock
+    uint64_t writes = 0;
+    bool valid = false;
+    bool fresh(const RecordCache& cache) const;
+  };
+  Stamp now() const;
+
+  // The `length` bytes at `at` when the block holds them and is still fresh; null otherwise.
+  const char* find(off_t at, size_t length) const;
+  // Room for a new block of `capacity` bytes (the old one is gone), then the
+  // note that `got` bytes were read into it from `start` in a read that began at `began`.
+  char* refill(size_t capacity);
+  void filled(off_t start, size_t got, Stamp began);
+  // Whether the count as last read is still fresh, and the note that it was read.
+  bool countFresh() const { return countRead_.fresh(*this); }
+  void countRead(Stamp began) { countRead_ = began; }
+  // Forgets the block and the count.
+  void drop();
+  // Tells every open of the file in this process that it changed.
+  void noteWrite() const;
+
+ private:
+  uint64_t writesNow() const { return writes_ ? writes_->load(std::memory_order_acquire) : 0; }
+
+  WriteCounter writes_;
+  std::string block_;
+  off_t blockStart_ = 0;
+  Stamp blockRead_, countRead_;
+};
+
+}  // namespace rt::table
