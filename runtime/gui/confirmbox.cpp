@@ -5,6 +5,7 @@
 #include <future>
 #include <vector>
 
+#include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/qtcall.h"
 #include "runtime/gui/bridge/text_qt.h"
 #include "runtime/gui/window.h"
@@ -51,7 +52,10 @@ int ConfirmBox(const Value& owner, const std::string& text, const std::string& t
   auto answered = std::make_shared<std::promise<int>>();
   std::future<int> answer = answered->get_future();
   std::vector<Choice> choices = buttonSet(buttons);
+  // A box without an owner belongs to the application window, so that the
+  // window manager keeps it above that window.
   gui::WindowPtr ownerWindow = gui::AsWindow(owner);
+  if (!ownerWindow) ownerWindow = gui::AsWindow(SetAppWindow());
   gui::PostToQt([=, anchor = std::weak_ptr<gui::Window>(ownerWindow), shown = gui::ToQString(lines),
                  caption = gui::ToQString(title)] {
     auto window = gui::HoldOnQt(anchor);

@@ -589,6 +589,34 @@ TEST(Controls, ConfirmBoxAnswersWithThePressedButton) {
   });
 }
 
+// A box without an owner belongs to the application window, so the window
+// manager keeps it above that window rather than anywhere.
+TEST(Controls, ConfirmBoxWithoutAnOwnerBelongsToTheApplicationWindow) {
+  RunScenario([] {
+    GuiDialogPtr main = MakeDialog({320, 200}, "Main");
+    const Value previousApp = SetAppWindow(Value(main));
+    QWidget* mainWidget = CallOnQt([&] { return main->widget()->window(); });
+    std::thread user([mainWidget] {
+      for (int tries = 0; tries < 1000; ++tries) {
+        bool done = CallOnQt([&] {
+          auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          if (box == nullptr || !box->isVisible()) return false;
+          EXPECT_EQ(box->parentWidget(), mainWidget);
+          box->button(QMessageBox::Ok)->click();
+          return true;
+        });
+        if (done) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      ADD_FAILURE() << "the box never showed";
+    });
+    EXPECT_EQ(ConfirmBox(Value(), "Saved.", "Note", confirm::kOk), confirm::kAnswerOk);
+    user.join();
+    SetAppWindow(previousApp);
+    main->destroy();
+  });
+}
+
 TEST(Controls, HelpShowsTheHtmlFileBesideTheNamedOne) {
   QTemporaryDir folder;
   std::ofstream(folder.filePath("Varnholt.html").toStdString()) << "<h1>Contents</h1>";
