@@ -89,15 +89,31 @@ struct Field {
   }
 };
 
+// Keys played into a field from its start value, in insert or overwrite
+// mode, and the buffer and value they leave.
+struct KeyCase {
+  rt::Value start;
+  const char* picture;
+  bool insert;
+  const char* keys;
+  const char* buffer;
+  rt::Value value;
+};
+
+template <size_t N>
+void ExpectKeyCases(const KeyCase (&cases)[N], FieldEditor::Kind kind) {
+  for (const KeyCase& c : cases) {
+    Switches switches(c.insert);
+    Field f(c.start, c.picture, kind);
+    f.press(c.keys);
+    std::string context = std::string(c.picture) + " keys " + c.keys + (c.insert ? " inserting" : "");
+    EXPECT_EQ(f.get.buffer(), c.buffer) << context;
+    EXPECT_TRUE(f.editor.currentVal() == c.value) << context;
+  }
+}
+
 TEST(FieldEditor, KeySequencesToBufferAndValue) {
-  struct Case {
-    rt::Value start;
-    const char* picture;
-    bool insert;
-    const char* keys;
-    const char* buffer;
-    rt::Value value;
-  } cases[] = {
+  const KeyCase cases[] = {
       // numbers: the first key replaces the number; "." formats it and moves to the fraction
       {rt::Value(1234.5), "999999.99", false, "7", "7     .  ", 7},
       {rt::Value(1234.5), "999999.99", true, "12.5", "    12.50", 12.5},
@@ -124,14 +140,7 @@ TEST(FieldEditor, KeySequencesToBufferAndValue) {
       {rt::Date::fromYmd(2009, 3, 1), "", false, "--", "27/02/2009", rt::Date::fromYmd(2009, 2, 27)},
       {false, "", false, "y", "Y", true},
   };
-  for (const Case& c : cases) {
-    Switches switches(c.insert);
-    Field f(c.start, c.picture);
-    f.press(c.keys);
-    std::string context = std::string(c.picture) + " keys " + c.keys;
-    EXPECT_EQ(f.get.buffer(), c.buffer) << context;
-    EXPECT_TRUE(f.editor.currentVal() == c.value) << context;
-  }
+  ExpectKeyCases(cases, FieldEditor::Kind::FreeStanding);
 }
 
 // Typing over a marking, deleting it, and End then a digit, in number fields
@@ -141,14 +150,7 @@ TEST(FieldEditor, MarkedTextAndTheEndKeyInNumbersAndDates) {
   const rt::Value thousandAndAHalf(rt::Number{1000.5, 2});
   const rt::Value minusFive(rt::Number{-5, 0});
   const rt::Value october = rt::Date::fromYmd(2009, 10, 1);
-  struct Case {
-    rt::Value start;
-    const char* picture;
-    bool insert;
-    const char* keys;
-    const char* buffer;
-    rt::Value value;
-  } cases[] = {
+  const KeyCase cases[] = {
       // the whole value marked and typed over
       {thousand, "", false, "<CA>1500", "1500      ", 1500},
       {thousand, "", true, "<CA>1500", "1500      ", 1500},
@@ -179,14 +181,7 @@ TEST(FieldEditor, MarkedTextAndTheEndKeyInNumbersAndDates) {
       {thousand, "", false, "x", "      1000", 1000},
       {thousand, "", false, "<CA>x", "      1000", 1000},
   };
-  for (const Case& c : cases) {
-    Switches switches(c.insert);
-    Field f(c.start, c.picture, FieldEditor::Kind::DataEntry);
-    f.press(c.keys);
-    std::string context = std::string(c.picture) + " keys " + c.keys + (c.insert ? " inserting" : "");
-    EXPECT_EQ(f.get.buffer(), c.buffer) << context;
-    EXPECT_TRUE(f.editor.currentVal() == c.value) << context;
-  }
+  ExpectKeyCases(cases, FieldEditor::Kind::DataEntry);
   Switches switches(false);
   Field refused(thousand, "", FieldEditor::Kind::DataEntry);
   refused.press("<CA>x");
