@@ -146,12 +146,13 @@ namespace {
 
 thread_local SyncBatch* gOpenBatch = nullptr;
 
-// Starts writing `path`'s dirty pages out, so that the syncs that follow
-// wait for the disk together rather than once per file.
-void startWriteOut(const std::string& path) {
+// Writes `path`'s dirty pages out: `flags` start it, or wait for it too. The
+// data of every file written and waited for first, the syncs that follow find
+// their files' changes in one journal commit instead of one commit each.
+void writeOut(const std::string& path, unsigned flags) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;  // the sync that follows tells
-  sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  sync_file_range(fd, 0, 0, flags);
   close(fd);
 }
 
@@ -194,7 +195,9 @@ ReplaceFailure SyncBatch::commit(std::string* failedPath) {
     if (failedPath) *failedPath = path;
   };
   if (outer_) return failure;
-  for (const std::string& file : files_) startWriteOut(file);
+  for (const std::string& file : files_) writeOut(file, SYNC_FILE_RANGE_WRITE);
+  for (const std::string& file : files_)
+    writeOut(file, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
   for (const std::string& file : files_) note(file, syncPath(file, 0));
   for (const std::string& folder : folders_) note(folder, syncPath(folder, O_DIRECTORY));
   files_.clear();
