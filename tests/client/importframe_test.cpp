@@ -193,6 +193,16 @@ TEST_F(ImportFrame, AnotherReaderReadsTheTablesTheImportWrote) {
   EXPECT_EQ(testing::ReadWithDbfread(path("CLIENTS.dbf"), "\"F_FIN\", \"LEGALNAME\""), "8765432|Southern Quota Ltd\n");
 }
 
+// A power loss before a run committed can leave a table it made empty.
+TEST_F(ImportFrame, AnEmptyTableIsMadeAgainFromTheTemplate) {
+  storeClient("1234567", "Northern Catch Company");
+  file("A1234567.dbf", "");
+  chosen = {file("report.csv", FishServeText("1234567", "SNA1,1 Oct 2008,30,1000,300\r\n"))};
+  FishServeData();
+  EXPECT_EQ(stockRecords("1234567"), Records{"SNA1 1000 300 0 30 T"});
+  EXPECT_EQ(boxes, std::vector<Records>{});
+}
+
 // The tables of a run are synced together where it commits; a run killed at
 // any of its writes still leaves each table it made agreeing with its index.
 TEST_F(ImportFrame, ARunKilledAtAnyWriteLeavesEachTableAgreeingWithItsIndex) {
