@@ -18,6 +18,13 @@ void CloseStockArea() {
   rt::DbCloseArea();
 }
 
+// Missing, or empty: what a power loss can leave of a table made just before
+// its run committed. Either holds nothing to keep.
+bool NeedsTemplate(const std::string& dbf) {
+  const std::vector<rt::os::DirEntry> found = rt::os::ListDirectory(dbf);
+  return found.empty() || found.front().size == 0;
+}
+
 }  // namespace
 
 std::optional<std::string> OpenClientStockTable(const std::string& fin, const std::function<void()>& prepare) {
@@ -25,7 +32,7 @@ std::optional<std::string> OpenClientStockTable(const std::string& fin, const st
   if (!name) return "\"" + fin + "\" is not a 7-digit FIN: it names no stock table.";
   CloseStockArea();
   const std::string table = DataPath() + *name;
-  if (!rt::File(table + ".dbf") && !rt::CopyFile(DataPath() + "ACECC.dbf", table + ".dbf"))
+  if (NeedsTemplate(table + ".dbf") && !rt::CopyFile(DataPath() + "ACECC.dbf", table + ".dbf"))
     return "The stock table " + *name + ".dbf could not be made from the template ACECC.dbf.";
   if (!NetUse(table, "Excl", "ACECC", 0, "New")) return "The stock table " + *name + ".dbf could not be opened.";
   if (prepare) prepare();

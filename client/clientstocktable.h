@@ -1,6 +1,6 @@
 #pragma once
 // Preparing a client's own stock table for use: "A" + the FIN in the data
-// folder, copied from the ACECC template when missing, opened exclusive
+// folder, copied from the ACECC template when missing or empty, opened exclusive
 // under the alias ACECC and indexed on STOCK. The index is built only once
 // the table is held alone, so an index another copy of the program has open
 // is never written over.
@@ -12,7 +12,7 @@
 namespace client {
 
 // Closes this thread's ACECC work area and opens the client's table in its
-// place, in a new work area, waiting (NetUse, no time limit) while another
+// place (made from the template when missing or empty), in a new work area, waiting (NetUse, no time limit) while another
 // thread or copy holds it; `prepare` (when given) runs on the open table,
 // then the STOCK index is rebuilt and controls the order. Returns the reason
 // when the table can't be had (a FIN that is not 7 digits names no file; a

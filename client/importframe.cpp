@@ -69,10 +69,10 @@ rt::Date BalanceYearStart() { return rt::Date::fromYmd(2008, 10, 1); }
 ImportRun::ImportRun(ImportKind kind, std::string source) : kind_(kind), source_(std::move(source)) {}
 
 ImportRun::~ImportRun() {
-  if (!templateOut_) return;
   try {
-    CloseClient();
-  } catch (...) {  // a destructor may not throw; the failed open was already reported by the error handler
+    if (templateOut_) CloseClient();
+    if (!committed_) rt::DbCommitAll();
+  } catch (...) {  // a destructor may not throw; the error handler has already told the user
   }
 }
 
@@ -154,6 +154,7 @@ void ImportRun::Finish(const std::function<void()>& beforeRestart) {
   std::string notes = DataPath() + "UpdNotes.TXT";
   MyFileAppend(notes, NotesBlock(kind_, source_, notUpdated_, rt::Date::today(), rt::Time()));
   rt::DbCommitAll();
+  committed_ = true;
   if (beforeRestart) beforeRestart();
   kpLaunchpad("ACECC", {Value("ACECC")});
 }

@@ -14,6 +14,7 @@
 
 #include "client/importnotes.h"
 #include "runtime/core/date.h"
+#include "runtime/os/filereplacer.h"
 
 namespace client {
 
@@ -35,7 +36,9 @@ std::string StockKey(const std::string& code);
 enum class UntouchedListed { All, ZeroAceOnly };
 
 // One run of an import. A run that ends before Finish (a stop) closes the
-// client table it holds and reopens the template in its place.
+// client table it holds and reopens the template in its place. The tables a
+// run makes (copied from the template, indexed) reach the disk together where
+// the run commits, not one by one; a stopped run commits what it did.
 class ImportRun {
  public:
   // `source` is what the Vorn heading names (its folder); empty for the CSV imports.
@@ -87,6 +90,8 @@ class ImportRun {
   std::vector<NotUpdatedEntry> notUpdated_;
   std::unordered_set<std::string> clientFins_;  // the FINs CLIENTS held when last read
   bool templateOut_ = false;  // the ACECC work area holds a client's table, or nothing
+  bool committed_ = false;    // Finish committed the run
+  rt::os::SyncBatch syncs_;   // the syncs of the files the run makes whole, until it commits
 };
 
 // Shows `lines` in a box whose one option goes on.

@@ -119,7 +119,8 @@ bool FileReplacer::write(std::string_view bytes) {
 
 bool FileReplacer::commit() {
   if (!ok()) return false;
-  if (Injected(target_, IoStep::Sync) || fsync(fd_) != 0) {
+  SyncBatch* batch = SyncBatch::Open();
+  if (!batch && (Injected(target_, IoStep::Sync) || fsync(fd_) != 0)) {
     fail(ReplaceFailure::Step::kWrite, errno);
     return false;
   }
@@ -133,8 +134,75 @@ bool FileReplacer::commit() {
     unlink(temporary_.c_str());
     return false;
   }
-  syncFolder(folderOf(target_));
+  if (batch) {
+    batch->defer(target_);
+  } else {
+    syncFolder(folderOf(target_));
+  }
   return true;
+}
+
+namespace {
+
+thread_local SyncBatch* gOpenBatch = nullptr;
+
+// Writes `path`'s dirty pages out: `flags` start it, or wait for it too. The
+// data of every file written and waited for first, the syncs that follow find
+// their files' changes in one journal commit instead of one commit each.
+void writeOut(const std::string& path, unsigned flags) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;  // the sync that follows tells
+  sync_file_range(fd, 0, 0, flags);
+  close(fd);
+}
+
+// The errno of syncing `path` (a file, or a folder), 0 when it is on the disk.
+// A file gone meanwhile (erased or renamed; its folder is synced) needs nothing.
+int syncPath(const std::string& path, int flags) {
+  if (Injected(path, IoStep::Sync)) return ENOSPC;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
+  if (fd < 0) return errno == ENOENT ? 0 : errno;
+  int error = ((flags & O_DIRECTORY) ? fsync(fd) : fdatasync(fd)) == 0 ? 0 : errno;
+  close(fd);
+  return error;
+}
+
+}  // namespace
+
+SyncBatch::SyncBatch() : outer_(gOpenBatch) {
+  if (!outer_) gOpenBatch = this;
+}
+
+SyncBatch::~SyncBatch() {
+  if (outer_) return;
+  commit();
+  gOpenBatch = nullptr;
+}
+
+SyncBatch* SyncBatch::Open() { return gOpenBatch; }
+
+void SyncBatch::defer(const std::string& path) {
+  files_.push_back(path);
+  folders_.insert(folderOf(path));
+}
+
+ReplaceFailure SyncBatch::commit(std::string* failedPath) {
+  ReplaceFailure failure;
+  auto note = [&](const std::string& path, int error) {
+    if (error == 0 || failure) return;
+    failure = {ReplaceFailure::Step::kWrite, ErrorFromErrno(error), error};
+    if (failure.code == 0) failure.code = winerr::kGeneralFailure;
+    if (failedPath) *failedPath = path;
+  };
+  if (outer_) return failure;
+  for (const std::string& file : files_) writeOut(file, SYNC_FILE_RANGE_WRITE);
+  for (const std::string& file : files_)
+    writeOut(file, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+  for (const std::string& file : files_) note(file, syncPath(file, 0));
+  for (const std::string& folder : folders_) note(folder, syncPath(folder, O_DIRECTORY));
+  files_.clear();
+  folders_.clear();
+  return failure;
 }
 
 namespace {

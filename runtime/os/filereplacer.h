@@ -18,8 +18,10 @@
 // names go through AtomicWriter in files.h, which resolves them and honours
 // other handles' sharing.
 
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rt::os {
 
@@ -56,7 +58,8 @@ class FileReplacer {
   const std::string& temporaryPath() const { return temporary_; }
   // Appends `bytes` to the new contents.
   bool write(std::string_view bytes);
-  // Flushes, renames into place and flushes the folder. REQUIRES: called once.
+  // Flushes, renames into place and flushes the folder (the flushes left to
+  // the thread's open SyncBatch, if any). REQUIRES: called once.
   bool commit();
 
  private:
@@ -67,6 +70,39 @@ class FileReplacer {
   std::string temporary_;  // the new contents while they are written
   int fd_ = -1;            // the temporary file while writing
   ReplaceFailure failure_;
+};
+
+// A run of replacements that reaches the disk at once. While a batch is open
+// in a thread, the replacements that thread commits leave their syncs (the new
+// file, its folder) to the batch, which makes them on commit(): every file's
+// bytes written out together, each file synced, then each folder once. A
+// killed process still leaves each file old or new (the system holds every
+// byte given it, and each rename follows its file's bytes); a power loss
+// before commit() may lose the files replaced since the last one.
+// A batch opened while another is open in the thread joins it: the outer one
+// commits.
+class SyncBatch {
+ public:
+  SyncBatch();
+  // Commits what is left; a failure then is not told (commit() first to hear it).
+  ~SyncBatch();
+  SyncBatch(const SyncBatch&) = delete;
+  SyncBatch& operator=(const SyncBatch&) = delete;
+
+  // Syncs the files replaced since the last commit and their folders. On a
+  // failure (step kWrite) `failedPath` is the file or folder; every other
+  // file is still synced.
+  ReplaceFailure commit(std::string* failedPath = nullptr);
+
+  // The batch open in this thread, if any.
+  static SyncBatch* Open();
+  // Takes the sync of `path`, just renamed into place, and of its folder.
+  void defer(const std::string& path);
+
+ private:
+  SyncBatch* outer_;               // the batch this one joined, or none
+  std::vector<std::string> files_;  // in the order they were replaced
+  std::set<std::string> folders_;
 };
 
 // Replaces the file at `nativePath` with `bytes` in one call; an empty

@@ -40,4 +40,12 @@ os::File ReplaceFileLocked(const std::string& path, std::string_view bytes, cons
   return fresh;
 }
 
+void CommitDeferredSyncs() {
+  os::SyncBatch* batch = os::SyncBatch::Open();
+  if (!batch) return;
+  std::string path;
+  const os::ReplaceFailure failure = batch->commit(&path);
+  if (failure) Fail(gen::kWrite, "File cannot be written to the disk: " + std::string(std::strerror(failure.errnoValue)), path, failure.errnoValue);
+}
+
 }  // namespace rt::table

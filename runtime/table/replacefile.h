@@ -20,4 +20,9 @@ void ReplaceFile(const std::string& path, std::string_view bytes, const std::str
 os::File ReplaceFileLocked(const std::string& path, std::string_view bytes, const std::string& what, int writeCode,
                            const std::function<bool(os::File&)>& lock);
 
+// Syncs what the thread's open os::SyncBatch holds back, if one is open: the
+// commit of the tables. Throws TableFault (gen::kWrite) naming the first file
+// or folder that could not be synced.
+void CommitDeferredSyncs();
+
 }  // namespace rt::table

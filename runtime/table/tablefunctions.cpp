@@ -9,6 +9,7 @@
 #include "runtime/table/dbffile.h"
 #include "runtime/os/files.h"
 #include "runtime/table/filenames.h"
+#include "runtime/table/replacefile.h"
 #include "runtime/table/tablefault.h"
 #include "runtime/table/workarea.h"
 #include "runtime/table/workareas.h"
@@ -254,9 +255,15 @@ bool DbPack() {
     return true;
   });
 }
-void DbCommit() { GuardedVoid("DbCommit", [] { Area().commit(); }); }
+void DbCommit() {
+  GuardedVoid("DbCommit", [] {
+    table::CommitDeferredSyncs();
+    Area().commit();
+  });
+}
 
 void DbCommitAll() {
+  GuardedVoid("DbCommitAll", [] { table::CommitDeferredSyncs(); });
   for (WorkArea* area : table::OpenAreas()) GuardedVoid("DbCommitAll", [&] { area->commit(); });
 }
 

@@ -56,6 +56,9 @@ bool Deleted();
 // Remove all records / the deleted ones. REQUIRE: the table open exclusive.
 bool DbZap();
 bool DbPack();
+// Flush the current table / every open one to the disk; both first sync the
+// files this thread made whole while an os::SyncBatch holds their syncs back
+// (tables copied, indexes built).
 void DbCommit();
 void DbCommitAll();
 // Appends every record of `file` that is not deleted (and for which `condition`,

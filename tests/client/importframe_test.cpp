@@ -1,14 +1,21 @@
 // What the imports share, driven through the two CSV imports: the
 // "Existing data in file" choice, the LUPD marks over two runs, the import
 // carry rule, the client lookup and its "Add", a stop that leaves the
-// template in place, the notes of a run, and a table another reader reads.
+// template in place, the notes of a run, a table another reader reads, and a
+// run killed at any write.
 
 #include "client/importframe.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
 
 #include "client/fishserveimport.h"
 #include "client/spreadsheetimport.h"
+#include "runtime/core/text.h"
+#include "runtime/os/file.h"
 #include "tests/client/dbfpeer.h"
 #include "tests/client/importfolder.h"
 #include "tests/client/tableholder.h"
@@ -20,7 +27,46 @@ using Records = std::vector<std::string>;
 using testing::FishServeText;
 using testing::SheetText;
 
-class ImportFrame : public testing::ImportFolder {};
+class ImportFrame : public testing::ImportFolder {
+ protected:
+  // Runs `body` in a child process; its exit code.
+  static int InChild(const std::function<void()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      body();
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // When the client's table and its index are there, the index reaches every
+  // record once, in STOCK order, and finds each by its own key.
+  void expectIndexAgrees(const std::string& fin, const std::string& where) {
+    const std::string table = path("A" + fin);
+    if (!exists("A" + fin + ".dbf") || !exists("A" + fin + ".ntx")) return;
+    const int current = rt::Select();
+    ASSERT_TRUE(rt::DbUseArea(true, {}, table, "PEEK", true, true)) << where;
+    ASSERT_TRUE(rt::OrdListAdd(table)) << where;
+    std::set<long> reached;
+    std::string previous;
+    for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip(1)) {
+      const std::string stock = rt::FieldGet(rt::FieldPos("STOCK")).textOr("");
+      EXPECT_TRUE(reached.insert(rt::RecNo()).second) << where << ": record " << rt::RecNo() << " twice";
+      EXPECT_LE(previous, stock) << where;
+      previous = stock;
+    }
+    EXPECT_EQ(size_t(rt::LastRec()), reached.size()) << where;
+    for (long record : reached) {
+      rt::DbGoto(record);
+      const rt::Value stock = rt::FieldGet(rt::FieldPos("STOCK"));
+      EXPECT_TRUE(rt::DbSeek(stock)) << where << ": " << stock.textOr("");
+      EXPECT_EQ(rt::RecNo(), record) << where;
+    }
+    rt::DbCloseArea();
+    rt::DbSelectArea(rt::Value(current));
+  }
+};
 
 TEST_F(ImportFrame, ExistingDataIsKeptOnLeaveOrEscAndGoesOnErase) {
   const struct {
@@ -145,6 +191,46 @@ TEST_F(ImportFrame, AnotherReaderReadsTheTablesTheImportWrote) {
   EXPECT_EQ(testing::ReadWithDbfread(path("A8765432.dbf"), "\"STOCK\", \"ACE\", \"CATCH\", \"CARRY\", \"TACACE\", \"LUPD\""),
             "SNA1|1000|100|50|900|True\nTAR1|5|0|1|0|True\n");
   EXPECT_EQ(testing::ReadWithDbfread(path("CLIENTS.dbf"), "\"F_FIN\", \"LEGALNAME\""), "8765432|Southern Quota Ltd\n");
+}
+
+// A power loss before a run committed can leave a table it made empty.
+TEST_F(ImportFrame, AnEmptyTableIsMadeAgainFromTheTemplate) {
+  storeClient("1234567", "Northern Catch Company");
+  file("A1234567.dbf", "");
+  chosen = {file("report.csv", FishServeText("1234567", "SNA1,1 Oct 2008,30,1000,300\r\n"))};
+  FishServeData();
+  EXPECT_EQ(stockRecords("1234567"), Records{"SNA1 1000 300 0 30 T"});
+  EXPECT_EQ(boxes, std::vector<Records>{});
+}
+
+// The tables of a run are synced together where it commits; a run killed at
+// any of its writes still leaves each table it made agreeing with its index.
+TEST_F(ImportFrame, ARunKilledAtAnyWriteLeavesEachTableAgreeingWithItsIndex) {
+  const std::vector<std::string> fins = {"1234567", "7654321"};
+  for (const std::string& fin : fins) {
+    storeClient(fin, "Client " + fin);
+    chosen.push_back(file(fin + ".csv", FishServeText(fin, "SNA1,1 Oct 2008,30,1000,300\r\n"
+                                                           "BCO2,1 Oct 2008,0,80,10\r\n"
+                                                           "GUR1,1 Oct 2008,0,40,1\r\n")));
+  }
+  rt::DbCommitAll();
+  int kills = 0;
+  for (int write = 0;; ++write) {
+    ASSERT_LT(write, 5000) << "the run never got to its end";
+    const int exit = InChild([write] {
+      rt::os::InjectIoFault(rt::os::IoFault::Crash, "", write);
+      FishServeData();
+    });
+    for (const std::string& fin : fins) {
+      expectIndexAgrees(fin, "killed at write " + std::to_string(write));
+      std::filesystem::remove(path("A" + fin + ".dbf"));
+      std::filesystem::remove(path("A" + fin + ".ntx"));
+    }
+    if (HasFailure() || exit == 0) break;
+    ASSERT_EQ(exit, rt::os::kCrashExit) << "at write " << write;
+    ++kills;
+  }
+  EXPECT_GT(kills, 10);
 }
 
 }  // namespace

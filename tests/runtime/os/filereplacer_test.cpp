@@ -96,6 +96,35 @@ TEST_F(FileReplacerTest, EveryFailedStepKeepsTheOldFile) {
   }
 }
 
+// In a batch, a replacement takes its place at once and its syncs wait for
+// the batch's commit: a sync that fails shows there, naming the file, while
+// a file erased meanwhile needs none. A batch opened inside it joins it.
+TEST_F(FileReplacerTest, ABatchSyncsOnItsCommit) {
+  makeFile("table.dbf", "old");
+  const std::string failAt = "write " + std::to_string(winerr::kDiskFull);
+  std::string failed;
+  {
+    SyncBatch batch;
+    InjectIoFault(IoFault::FailedSync, "table.dbf");
+    EXPECT_FALSE(ReplaceWholeFile(path("table.dbf"), "new"));
+    EXPECT_FALSE(WriteNewFile(path("gone.ntx"), "index"));
+    EXPECT_EQ(contents("table.dbf"), "new");
+    ASSERT_EQ(unlink(path("gone.ntx").c_str()), 0);
+    {
+      SyncBatch joined;
+      EXPECT_FALSE(joined.commit());
+    }
+    EXPECT_EQ(describe(batch.commit(&failed)), failAt);
+    EXPECT_EQ(failed, path("table.dbf"));
+    EXPECT_FALSE(batch.commit());  // nothing left to sync
+  }
+  InjectIoFault(IoFault::FailedSync, "table.dbf");  // no batch: the replacement syncs, and fails, itself
+  EXPECT_EQ(describe(ReplaceWholeFile(path("table.dbf"), "newer")), failAt);
+  ClearIoFaults();
+  EXPECT_EQ(contents("table.dbf"), "new");
+  EXPECT_EQ(entryCount(), 1);
+}
+
 // A full disk reads as 112 whichever way the program replaces a file, and
 // the old file stays whole.
 TEST(FileReplacerFullDisk, OldFileIsKeptAndTheCodeIs112) {
