@@ -5,11 +5,9 @@
 // same widgets 200 times in the same run. Goal: flat, no steady growth per
 // cycle. CYCLES overrides the count.
 //
-// Qt's pixmap cache is emptied before each reading: the style caches what
-// it draws under the widget's palette, and each window of the program sets
-// colours of its own, so the cache fills (up to its limit of 10 MB) with
-// entries nothing will ask for again. That is Qt's bounded cache, not what
-// the windows hold.
+// Nothing is emptied before a reading: Qt's pixmap cache, where the style
+// keeps what it draws, counts as the program's own memory, as it does for
+// a user.
 
 #include <malloc.h>
 #include <unistd.h>
@@ -17,7 +15,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmapCache>
 #include <QPushButton>
 #include <chrono>
 #include <cstdio>
@@ -96,14 +93,13 @@ void PlainQtCycle() {
   });
 }
 
-// Resident memory and heap in use, in KB, after Qt's pixmap cache is emptied.
+// Resident memory and heap in use, in KB.
 struct Reading {
   long resident = 0;
   double heap = 0;
 };
 
 Reading Read() {
-  CallOnQt([] { QPixmapCache::clear(); });
   return {ResidentKB(), static_cast<double>(mallinfo2().uordblks) / 1024};
 }
 
