@@ -3,7 +3,7 @@
 // the program's resident memory and its heap in use before and after the
 // 200 cycles, beside plain Qt making, showing and deleting a window of the
 // same widgets 200 times in the same run. Goal: flat, no steady growth per
-// cycle. CYCLES overrides the count.
+// cycle, the last half of the cycles above all. CYCLES overrides the count.
 //
 // Nothing is emptied before a reading: Qt's pixmap cache, where the style
 // keeps what it draws, counts as the program's own memory, as it does for
@@ -103,24 +103,40 @@ Reading Read() {
   return {ResidentKB(), static_cast<double>(mallinfo2().uordblks) / 1024};
 }
 
+// Readings before the cycles, halfway and after. Caches that settle (the
+// allocator's, Qt's glyphs) add in the first half only; a holder that keeps
+// something of every window adds in both halves alike.
 struct Growth {
-  Reading before, after;
+  Reading before, half, after;
 };
 
 Growth Measure(int cycles, const std::function<void()>& cycle) {
   for (int k = 0; k < kWarmUp; ++k) cycle();
   Growth g;
   g.before = Read();
-  for (int k = 0; k < cycles; ++k) cycle();
+  for (int k = 0; k < cycles / 2; ++k) cycle();
+  g.half = Read();
+  for (int k = cycles / 2; k < cycles; ++k) cycle();
   g.after = Read();
   return g;
 }
 
+// Growth per cycle in KB between two readings `cycles` apart.
+double ResidentPerCycle(const Reading& from, const Reading& to, int cycles) {
+  return static_cast<double>(to.resident - from.resident) / cycles;
+}
+double HeapPerCycle(const Reading& from, const Reading& to, int cycles) {
+  return (to.heap - from.heap) / cycles;
+}
+
 void Report(const char* who, const Growth& g, int cycles) {
-  std::printf("  %-9s resident %6.1f MB -> %6.1f MB (%+6.1f KB a cycle), heap in use %+6.2f KB a cycle\n", who,
-              g.before.resident / 1024.0, g.after.resident / 1024.0,
-              static_cast<double>(g.after.resident - g.before.resident) / cycles,
-              (g.after.heap - g.before.heap) / cycles);
+  const int lastHalf = cycles - cycles / 2;
+  std::printf(
+      "  %-9s resident %6.1f MB -> %6.1f MB (%+6.1f KB a cycle, last half %+6.1f), heap in use %+6.2f KB a cycle "
+      "(last half %+6.2f)\n",
+      who, g.before.resident / 1024.0, g.after.resident / 1024.0, ResidentPerCycle(g.before, g.after, cycles),
+      ResidentPerCycle(g.half, g.after, lastHalf), HeapPerCycle(g.before, g.after, cycles),
+      HeapPerCycle(g.half, g.after, lastHalf));
 }
 
 }  // namespace
