@@ -1,9 +1,10 @@
 // Opening and closing the client window 200 times as the main window's
-// button does (a new runtime thread each time, closed by its close box):
-// the program's resident memory and its heap in use before and after the
-// 200 cycles, beside plain Qt making, showing and deleting a window of the
-// same widgets 200 times in the same run. Goal: flat, no steady growth per
-// cycle, the last half of the cycles above all. CYCLES overrides the count.
+// button does (a new runtime thread each time, closed by its close box), then
+// the stock window as many times: the program's resident memory and its heap
+// in use before and after each series, beside plain Qt making, showing and
+// deleting a window of the client window's widgets 200 times in the same
+// run. Goal: flat, no steady growth per cycle, the last half of the cycles
+// above all. CYCLES overrides the count.
 //
 // Nothing is emptied before a reading: Qt's pixmap cache, where the style
 // keeps what it draws, counts as the program's own memory, as it does for
@@ -24,9 +25,12 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/clientfolder.h"
 #include "client/clientwindow.h"
+#include "client/entryprompts.h"
+#include "client/stockwindow.h"
 #include "runtime/core/thread.h"
 #include "runtime/gui/bridge/program.h"
 #include "runtime/gui/bridge/qtcall.h"
@@ -36,7 +40,6 @@ namespace {
 using rt::gui::CallOnQt;
 
 constexpr int kWarmUp = 10;  // fonts, styles and caches settle first
-constexpr char kClientTitle[] = "Client Data Edit";
 
 // The process's resident memory in KB.
 long ResidentKB() {
@@ -59,19 +62,22 @@ void Await(const std::function<bool()>& done, const char* what) {
   }
 }
 
-QWidget* ShownClientWindow() {
+// The shown top-level window whose title holds `title`; null when none.
+QWidget* ShownWindow(const QString& title) {
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible() && w->windowTitle().contains(kClientTitle)) return w;
+    if (w->isVisible() && w->windowTitle().contains(title)) return w;
   return nullptr;
 }
 
-// The client window started in its thread, shown, closed by its close box,
-// and its thread ended.
-void ClientWindowCycle() {
-  rt::LaunchProcedure("SetupFINs");
-  Await([] { return CallOnQt([] { return ShownClientWindow() != nullptr; }); }, "the client window never showed");
-  CallOnQt([] { ShownClientWindow()->close(); });
-  Await([] { return rt::UnfinishedThreads().empty(); }, "the client window's thread never ended");
+// The window of `procedure` started in its thread, shown, closed by its
+// close box, and its thread ended.
+std::function<void()> WindowCycle(const char* procedure, const char* title) {
+  return [procedure, title] {
+    rt::LaunchProcedure(procedure);
+    Await([title] { return CallOnQt([title] { return ShownWindow(title) != nullptr; }); }, "the window never showed");
+    CallOnQt([title] { ShownWindow(title)->close(); });
+    Await([] { return rt::UnfinishedThreads().empty(); }, "the window's thread never ended");
+  };
 }
 
 // A window of the client window's widgets (16 labels and fields, the
@@ -153,10 +159,16 @@ int main(int argc, char** argv) {
   return rt::gui::RunProgram([&] {
     bench::MakeClientFolder(folder.string() + "/", 5);
     client::RegisterClientWindowProcedures();
-    const Growth program = Measure(cycles, ClientWindowCycle);
+    client::RegisterStockWindowProcedures();
+    client::EntryPrompts prompts = client::CurrentEntryPrompts();
+    prompts.choose = [](const std::vector<std::string>&, const std::string&) { return 1; };  // the first client
+    client::SetEntryPrompts(prompts);
+    const Growth clientWindow = Measure(cycles, WindowCycle("SetupFINs", "Client Data Edit"));
+    const Growth stockWindow = Measure(cycles, WindowCycle("ACECC", "Stock/ACE/Catch Data Edit"));
     const Growth plain = Measure(cycles, PlainQtCycle);
-    std::printf("client window opened and closed %d times: memory before and after\n", cycles);
-    Report("program", program, cycles);
+    std::printf("each window opened and closed %d times: memory before and after\n", cycles);
+    Report("client", clientWindow, cycles);
+    Report("stock", stockWindow, cycles);
     Report("plain Qt", plain, cycles);
     std::filesystem::current_path("/");
     std::filesystem::remove_all(folder);
