@@ -1,15 +1,14 @@
 // Opening and closing the client window 200 times as the main window's
-// button does (a new runtime thread each time, closed by its close box):
-// the program's resident memory and its heap in use before and after the
-// 200 cycles, beside plain Qt making, showing and deleting a window of the
-// same widgets 200 times in the same run. Goal: flat, no steady growth per
-// cycle. CYCLES overrides the count.
+// button does (a new runtime thread each time, closed by its close box), then
+// the stock window as many times: the program's resident memory and its heap
+// in use before and after each series, beside plain Qt making, showing and
+// deleting a window of the client window's widgets 200 times in the same
+// run. Goal: flat, no steady growth per cycle, the last half of the cycles
+// above all. CYCLES overrides the count.
 //
-// Qt's pixmap cache is emptied before each reading: the style caches what
-// it draws under the widget's palette, and each window of the program sets
-// colours of its own, so the cache fills (up to its limit of 10 MB) with
-// entries nothing will ask for again. That is Qt's bounded cache, not what
-// the windows hold.
+// Nothing is emptied before a reading: Qt's pixmap cache, where the style
+// keeps what it draws, counts as the program's own memory, as it does for
+// a user.
 
 #include <malloc.h>
 #include <unistd.h>
@@ -17,7 +16,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmapCache>
 #include <QPushButton>
 #include <chrono>
 #include <cstdio>
@@ -27,9 +25,12 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/clientfolder.h"
 #include "client/clientwindow.h"
+#include "client/entryprompts.h"
+#include "client/stockwindow.h"
 #include "runtime/core/thread.h"
 #include "runtime/gui/bridge/program.h"
 #include "runtime/gui/bridge/qtcall.h"
@@ -39,7 +40,6 @@ namespace {
 using rt::gui::CallOnQt;
 
 constexpr int kWarmUp = 10;  // fonts, styles and caches settle first
-constexpr char kClientTitle[] = "Client Data Edit";
 
 // The process's resident memory in KB.
 long ResidentKB() {
@@ -62,19 +62,22 @@ void Await(const std::function<bool()>& done, const char* what) {
   }
 }
 
-QWidget* ShownClientWindow() {
+// The shown top-level window whose title holds `title`; null when none.
+QWidget* ShownWindow(const QString& title) {
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible() && w->windowTitle().contains(kClientTitle)) return w;
+    if (w->isVisible() && w->windowTitle().contains(title)) return w;
   return nullptr;
 }
 
-// The client window started in its thread, shown, closed by its close box,
-// and its thread ended.
-void ClientWindowCycle() {
-  rt::LaunchProcedure("SetupFINs");
-  Await([] { return CallOnQt([] { return ShownClientWindow() != nullptr; }); }, "the client window never showed");
-  CallOnQt([] { ShownClientWindow()->close(); });
-  Await([] { return rt::UnfinishedThreads().empty(); }, "the client window's thread never ended");
+// The window of `procedure` started in its thread, shown, closed by its
+// close box, and its thread ended.
+std::function<void()> WindowCycle(const char* procedure, const char* title) {
+  return [procedure, title] {
+    rt::LaunchProcedure(procedure);
+    Await([title] { return CallOnQt([title] { return ShownWindow(title) != nullptr; }); }, "the window never showed");
+    CallOnQt([title] { ShownWindow(title)->close(); });
+    Await([] { return rt::UnfinishedThreads().empty(); }, "the window's thread never ended");
+  };
 }
 
 // A window of the client window's widgets (16 labels and fields, the
@@ -96,35 +99,50 @@ void PlainQtCycle() {
   });
 }
 
-// Resident memory and heap in use, in KB, after Qt's pixmap cache is emptied.
+// Resident memory and heap in use, in KB.
 struct Reading {
   long resident = 0;
   double heap = 0;
 };
 
 Reading Read() {
-  CallOnQt([] { QPixmapCache::clear(); });
   return {ResidentKB(), static_cast<double>(mallinfo2().uordblks) / 1024};
 }
 
+// Readings before the cycles, halfway and after. Caches that settle (the
+// allocator's, Qt's glyphs) add in the first half only; a holder that keeps
+// something of every window adds in both halves alike.
 struct Growth {
-  Reading before, after;
+  Reading before, half, after;
 };
 
 Growth Measure(int cycles, const std::function<void()>& cycle) {
   for (int k = 0; k < kWarmUp; ++k) cycle();
   Growth g;
   g.before = Read();
-  for (int k = 0; k < cycles; ++k) cycle();
+  for (int k = 0; k < cycles / 2; ++k) cycle();
+  g.half = Read();
+  for (int k = cycles / 2; k < cycles; ++k) cycle();
   g.after = Read();
   return g;
 }
 
+// Growth per cycle in KB between two readings `cycles` apart.
+double ResidentPerCycle(const Reading& from, const Reading& to, int cycles) {
+  return static_cast<double>(to.resident - from.resident) / cycles;
+}
+double HeapPerCycle(const Reading& from, const Reading& to, int cycles) {
+  return (to.heap - from.heap) / cycles;
+}
+
 void Report(const char* who, const Growth& g, int cycles) {
-  std::printf("  %-9s resident %6.1f MB -> %6.1f MB (%+6.1f KB a cycle), heap in use %+6.2f KB a cycle\n", who,
-              g.before.resident / 1024.0, g.after.resident / 1024.0,
-              static_cast<double>(g.after.resident - g.before.resident) / cycles,
-              (g.after.heap - g.before.heap) / cycles);
+  const int lastHalf = cycles - cycles / 2;
+  std::printf(
+      "  %-9s resident %6.1f MB -> %6.1f MB (%+6.1f KB a cycle, last half %+6.1f), heap in use %+6.2f KB a cycle "
+      "(last half %+6.2f)\n",
+      who, g.before.resident / 1024.0, g.after.resident / 1024.0, ResidentPerCycle(g.before, g.after, cycles),
+      ResidentPerCycle(g.half, g.after, lastHalf), HeapPerCycle(g.before, g.after, cycles),
+      HeapPerCycle(g.half, g.after, lastHalf));
 }
 
 }  // namespace
@@ -141,10 +159,16 @@ int main(int argc, char** argv) {
   return rt::gui::RunProgram([&] {
     bench::MakeClientFolder(folder.string() + "/", 5);
     client::RegisterClientWindowProcedures();
-    const Growth program = Measure(cycles, ClientWindowCycle);
+    client::RegisterStockWindowProcedures();
+    client::EntryPrompts prompts = client::CurrentEntryPrompts();
+    prompts.choose = [](const std::vector<std::string>&, const std::string&) { return 1; };  // the first client
+    client::SetEntryPrompts(prompts);
+    const Growth clientWindow = Measure(cycles, WindowCycle("SetupFINs", "Client Data Edit"));
+    const Growth stockWindow = Measure(cycles, WindowCycle("ACECC", "Stock/ACE/Catch Data Edit"));
     const Growth plain = Measure(cycles, PlainQtCycle);
-    std::printf("client window opened and closed %d times: memory before and after\n", cycles);
-    Report("program", program, cycles);
+    std::printf("each window opened and closed %d times: memory before and after\n", cycles);
+    Report("client", clientWindow, cycles);
+    Report("stock", stockWindow, cycles);
     Report("plain Qt", plain, cycles);
     std::filesystem::current_path("/");
     std::filesystem::remove_all(folder);

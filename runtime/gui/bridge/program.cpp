@@ -16,6 +16,7 @@
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/qtcall.h"
 #include "runtime/gui/bridge/windowhost.h"
+#include "runtime/gui/sharedpalettestyle_qt.h"
 #include "runtime/os/console.h"
 #include "runtime/os/endrequest.h"
 
@@ -51,6 +52,8 @@ int RunProgram(std::function<void()> body) {
   PrepareQtCalls();
   // Windows go when the program destroys them; the loop ends with the program.
   QApplication::setQuitOnLastWindowClosed(false);
+  // Windows made again with the same colours draw from the same cached pictures.
+  InstallSharedPaletteStyle();
   // The window functions of the Windows system library work on our windows.
   static GuiWindowHost windowHost;
   os::SetWindowHost(&windowHost);
