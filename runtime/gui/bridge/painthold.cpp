@@ -30,6 +30,7 @@ PaintHold& PaintHold::instance() {
 }
 
 PaintHold::PaintHold() {
+  qApp->installEventFilter(this);
   longestHold_.setSingleShot(true);
   connect(&longestHold_, &QTimer::timeout, this, [this] {
     dropExpiredKeys();
@@ -42,7 +43,7 @@ std::shared_ptr<const void> PaintHold::keyOnItsWay() {
   return std::make_shared<OwedAnswer>(keys_);
 }
 
-bool PaintHold::holds(QObject* receiver, QEvent* event) {
+bool PaintHold::eventFilter(QObject* receiver, QEvent* event) {
   if (event->type() != QEvent::UpdateRequest || releasing_ || !receiver->isWidgetType()) return false;
   dropExpiredKeys();
   if (owed_.empty()) return false;

@@ -32,8 +32,9 @@ class PaintHold : public QObject {
   // returned token is gone (in any thread): let it go once the program has
   // queued all it does about the key.
   std::shared_ptr<const void> keyOnItsWay();
-  // True when `event`, sent to `receiver`, is a paint held back now.
-  bool holds(QObject* receiver, QEvent* event);
+ protected:
+  // Holds back the windows' paints (Qt's update requests) while a key is owed.
+  bool eventFilter(QObject* receiver, QEvent* event) override;
 
  private:
   class OwedAnswer;

@@ -235,8 +235,6 @@ bool Router::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   switch (event->type()) {
-    case QEvent::UpdateRequest:
-      return PaintHold::instance().holds(receiver, event);
     case QEvent::WindowActivate:
       // The window manager gave a blocked window the focus (a click on it or
       // its frame): the modal window takes it back.
