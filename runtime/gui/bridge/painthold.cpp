@@ -44,7 +44,9 @@ std::shared_ptr<const void> PaintHold::keyOnItsWay() {
 }
 
 bool PaintHold::eventFilter(QObject* receiver, QEvent* event) {
-  if (event->type() != QEvent::UpdateRequest || releasing_ || !receiver->isWidgetType()) return false;
+  // The receiver first: events posted by runtime threads (to non-widgets)
+  // are not read here before their receiver has taken them over.
+  if (!receiver->isWidgetType() || releasing_ || event->type() != QEvent::UpdateRequest) return false;
   dropExpiredKeys();
   if (owed_.empty()) return false;
   auto* window = static_cast<QWidget*>(receiver);
