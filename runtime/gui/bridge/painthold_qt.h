@@ -32,6 +32,7 @@ class PaintHold : public QObject {
   // returned token is gone (in any thread): let it go once the program has
   // queued all it does about the key.
   std::shared_ptr<const void> keyOnItsWay();
+
  protected:
   // Holds back the windows' paints (Qt's update requests) while a key is owed.
   bool eventFilter(QObject* receiver, QEvent* event) override;
@@ -44,9 +45,9 @@ class PaintHold : public QObject {
   void release();
   void dropExpiredKeys();
 
-  std::uint64_t keys_ = 0;                         // keys counted so far
+  std::uint64_t keys_ = 0;                           // keys counted so far
   std::map<std::uint64_t, Clock::time_point> owed_;  // keys whose answer is owed, until when
-  std::vector<QPointer<QWidget>> held_;            // windows whose paint waits
+  std::vector<QPointer<QWidget>> held_;              // windows whose paint waits
   QTimer longestHold_;
   bool releasing_ = false;
 };
