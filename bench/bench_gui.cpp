@@ -2,7 +2,12 @@
 //  - a native key press through the runtime thread's handler and back to the
 //    widget, with three other runtime threads busy, each press followed by
 //    the same press typed straight into a plain Qt edit, so that both meet
-//    the same load (goal: p99 within 1.5 times plain Qt's);
+//    the same load (goal: p99 within 1.5 times plain Qt's). Each side is
+//    timed from the press until its edit holds the new text, before the
+//    edit paints it: plain Qt inside the press, the runtime across its
+//    thread and back. Neither includes its own paint; the paint left over
+//    from the press before is due meanwhile, which the runtime holds back
+//    while its program's answer is on its way;
 //  - the same through a data-entry window's field: its protocol, its edit
 //    engine and its display (goal: p99 under 2 ms);
 //  - creating and showing a dialog with 40 controls (goal: under 50 ms).

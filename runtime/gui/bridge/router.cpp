@@ -13,6 +13,7 @@
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/keys_qt.h"
+#include "runtime/gui/bridge/painthold_qt.h"
 #include "runtime/gui/windowdevice.h"
 
 namespace rt::gui {
@@ -88,6 +89,7 @@ struct TypedKey {
   QPointer<QWidget> receiver;   // the widget it was typed into
   QPointer<QWidget> focusThen;  // the focus of that window's thread then
   std::uint64_t focusMovesThen = 0;
+  std::shared_ptr<const void> answerOwed;  // let go once the program has answered the key
 };
 
 bool NativeKeepsKey(Window::KeyUse use, int code) {
@@ -307,7 +309,8 @@ bool Router::routeKey(QWidget* receiver, QKeyEvent* event) {
   ++queue->typedAhead;
   auto typed = std::make_shared<TypedKey>(TypedKey{event->key(), event->modifiers(), event->text(), receiver,
                                                    focusOf(receiver, *queue),
-                                                   gFocusMoves.load(std::memory_order_relaxed)});
+                                                   gFocusMoves.load(std::memory_order_relaxed),
+                                                   PaintHold::instance().keyOnItsWay()});
   queue->post({event::kKeyboard, Value(code), Value(), window->self(), true, std::move(typed)});
   return true;
 }
@@ -346,6 +349,9 @@ bool Router::takenWhereTyped(const Event& event, int code, EventQueue& queue) {
 
 bool DeliverTypedKey(Event& event) {
   QueuePtr queue = ThisThreadQueue();
+  // Owed until the program next looks at its queue: by then it has queued
+  // all it does about the key.
+  queue->keep(event.typed->answerOwed);
   int code = event.mp1.intOr(0);
   if (Router::takenWhereTyped(event, code, *queue)) return true;
   std::optional<std::shared_ptr<Window>> target =
