@@ -175,6 +175,10 @@ void kpcDEget::makePickList() {
   listArgs_.reset();
   list->onItemSelected = withField([](kpcDEget& f, rt::ValueList&) { f.keyboard(Value(key::kEnter)); });
   list->onKillInputFocus = withField([](kpcDEget& f, rt::ValueList&) {
+    // The focus went on from the list, not back to its field (a choice taken
+    // with Enter moves to the next field): the field shows no marking, as
+    // when it loses the focus itself.
+    if (!f.hasInputFocus()) f.setFirstChar(1);
     if (!f.lListVisible) return;  // closed already (Esc, Enter): it did not close itself
     if (auto box = f.oListBox.as<kpcListBox>()) box->hide();
     f.lListVisible = false;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLineEdit>
 #include <QWidget>
 #include <cstdio>
 
@@ -487,6 +488,9 @@ TEST_F(RecordWindowsTest, TheStockFieldsListFindsAStockByItsFirstLetters) {
     EXPECT_EQ(text(), "SNA1") << "Enter takes the marked stock";
     EXPECT_FALSE(list->isVisible());
     EXPECT_EQ(active(), screen.fields[1]) << "and moves on to ACE";
+    rt::gui::testing::PumpUntil([&] { return rt::GetAppFocus() == screen.fields[1]->self(); });
+    EXPECT_FALSE(rt::gui::CallOnQt([&] { return static_cast<QLineEdit*>(stock->widget())->hasSelectedText(); }))
+        << "the stock field it left shows no marking";
 
     Play(screen, {BackTab(), {Qt::Key_Down, nullptr, Qt::AltModifier}});
     EXPECT_TRUE(stock->lListVisible) << "Alt+Down opens it on the stock typed";
