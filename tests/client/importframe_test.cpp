@@ -7,8 +7,6 @@
 #include "client/importframe.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <set>
 
@@ -19,6 +17,7 @@
 #include "tests/client/dbfpeer.h"
 #include "tests/client/importfolder.h"
 #include "tests/client/tableholder.h"
+#include "tests/support/childprocess.h"
 
 namespace client {
 namespace {
@@ -29,17 +28,6 @@ using testing::SheetText;
 
 class ImportFrame : public testing::ImportFolder {
  protected:
-  // Runs `body` in a child process; its exit code.
-  static int InChild(const std::function<void()>& body) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      body();
-      _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
   // When the client's table and its index are there, the index reaches every
   // record once, in STOCK order, and finds each by its own key.
   void expectIndexAgrees(const std::string& fin, const std::string& where) {
@@ -217,7 +205,7 @@ TEST_F(ImportFrame, ARunKilledAtAnyWriteLeavesEachTableAgreeingWithItsIndex) {
   int kills = 0;
   for (int write = 0;; ++write) {
     ASSERT_LT(write, 5000) << "the run never got to its end";
-    const int exit = InChild([write] {
+    const int exit = rt::testing::ExitCodeInChild([write] {
       rt::os::InjectIoFault(rt::os::IoFault::Crash, "", write);
       FishServeData();
     });

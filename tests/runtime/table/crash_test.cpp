@@ -2,7 +2,6 @@
 // that fails as a full disk would, leaves table, memo and index files that
 // agree and hold everything committed before.
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "runtime/os/file.h"
 #include "runtime/table/littleendian.h"
 #include "tabletest.h"
+#include "tests/support/childprocess.h"
 
 namespace rt::table::test {
 namespace {
@@ -67,17 +67,6 @@ class CrashTest : public TableTest {
     EXPECT_TRUE(std::is_sorted(walked.begin(), walked.end()));
     EXPECT_TRUE(errors.empty()) << lastError();
   }
-  // Runs `body` in a child process and returns its exit code.
-  static int InChild(const std::function<void()>& body) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      body();
-      _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
 };
 
 // A writer killed at each write of one DbCommit's index write-back, after
@@ -90,7 +79,7 @@ TEST_F(CrashTest, KilledDuringACommitTheIndexKeepsTheLastCommit) {
   int crashedAt = 0;
   for (;; ++crashedAt) {
     os::InjectIoFault(os::IoFault::Crash, ".ntx", crashedAt);
-    int code = InChild([&] {
+    int code = rt::testing::ExitCodeInChild([&] {
       if (!openWithIndex(false)) _exit(1);
       append(kCommitted, kCommitted + kMore);  // the commit at its end is killed
     });
@@ -210,7 +199,7 @@ TEST_F(CrashTest, KilledDuringARebuildTheIndexStaysWhole) {
   int crashedAt = 0;
   for (;; ++crashedAt) {
     os::InjectIoFault(os::IoFault::Crash, ".ntx", crashedAt);
-    int code = InChild([&] {
+    int code = rt::testing::ExitCodeInChild([&] {
       if (!openWithIndex(false) || !DbReindex()) _exit(1);
     });
     os::ClearIoFaults();
