@@ -47,12 +47,14 @@ std::optional<std::string> OpenClientStockTable(const std::string& fin, const st
 
 std::optional<std::string> MoveClientStockTable(const std::string& fromFin, const std::string& toFin) {
   const std::optional<std::string> from = ClientTableName(fromFin), to = ClientTableName(toFin);
-  if (!from || !to || *from == *to || !rt::File(DataPath() + *from + ".dbf")) return std::nullopt;
+  if (!from || !to || *from == *to) return std::nullopt;
   const std::string source = DataPath() + *from, target = DataPath() + *to;
   const std::string index = rt::OrdBagExt();
   const std::string keep = "The FIN stays " + rt::AllTrim(fromFin) + ": ";
+  // Figures left under the new FIN would become this client's, whether or not it has its own.
   if (rt::File(target + ".dbf"))
     return keep + "stock figures of FIN " + rt::AllTrim(toFin) + " exist already (" + *to + ".dbf).";
+  if (!rt::File(source + ".dbf")) return std::nullopt;  // no figures to move
   // The rename itself refuses a table that anyone has open, and a target that
   // appeared meanwhile.
   if (rt::FRename(source + ".dbf", target + ".dbf") != 0)

@@ -21,10 +21,11 @@ std::optional<std::string> OpenClientStockTable(const std::string& fin,
                                                 const std::function<void()>& prepare = {});
 
 // Moves the stock table of the client `fromFin` (its .dbf and index) to the
-// name of `toFin`, as a client's FIN changes. Nothing to move (no table, or
-// a FIN that names none) is no refusal. Refused, with the reason and nothing
-// moved, when a table of `toFin` exists already or another window or copy of
-// the program has the table open.
+// name of `toFin`, as a client's FIN changes. Refused, with the reason and
+// nothing moved, when a table of `toFin` exists already (even for a client
+// without a table of its own) or another window or copy of the program has
+// the table open. Otherwise nothing to move (no table, or a FIN that names
+// none) is no refusal.
 std::optional<std::string> MoveClientStockTable(const std::string& fromFin, const std::string& toFin);
 
 // Closes this thread's ACECC work area, whatever it holds, and opens the

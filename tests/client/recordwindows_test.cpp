@@ -269,6 +269,15 @@ TEST_F(RecordWindowsTest, AChangedFinTakesTheClientsStockTableAlongUnlessItCanno
     EXPECT_FALSE(exists("A1234567.dbf"));
     EXPECT_FALSE(exists("A1234567.ntx"));
     EXPECT_TRUE(exists("A7654321.ntx"));
+
+    // A client without figures takes over none left under its new FIN.
+    std::filesystem::copy_file(path("A7654321.dbf"), path("A3333333.dbf"));
+    said.clear();
+    Play(screen, {K(Qt::Key_Down), K(Qt::Key_E), T("3333333"), K(Qt::Key_PageDown)});
+    EXPECT_EQ(said, std::vector<std::string>{
+                        "The FIN stays 2222222: stock figures of FIN 3333333 exist already (A3333333.dbf)."});
+    Play(screen, {K(Qt::Key_Escape)});
+    EXPECT_EQ(Column1(), (std::vector<std::string>{"7654321", "2222222"}));
     Close(screen);
   });
   ASSERT_TRUE(rt::DbUseArea(Value(true), {}, path("A7654321.dbf"), {}, Value(true)));
