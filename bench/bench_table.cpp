@@ -409,7 +409,7 @@ int main(int argc, char** argv) {
   std::printf("  rebuild / in-memory sort of the keys: %.2f\n", ours.rebuild / sort);
   std::printf("  rebuild / floor (keys read from the table, sorted, pages written): %.2f (floor %.3f s)\n",
               ours.rebuild / ours.floor, ours.floor);
-  std::printf("  rebuild / SQLite REINDEX: %.2f (goal <= 0.6)\n", ours.rebuild / lite.rebuild);
+  std::printf("  rebuild / SQLite REINDEX: %.2f (goal <= 0.5)\n", ours.rebuild / lite.rebuild);
   std::printf("  rebuild peak memory: %.1f MB (goal < 200 MB)\n", double(peakKb) / 1024.0);
   std::printf("bench_table: %u appends in a shared open, a commit each (SQLite: WAL, a transaction each)\n", m);
   row("append, lock and commit per record", sharedOurs, sharedLite);
