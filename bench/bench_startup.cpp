@@ -74,11 +74,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
   const int runs = std::getenv("RUNS") ? std::atoi(std::getenv("RUNS")) : 15;
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("bench-startup-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  std::filesystem::current_path(folder);
+  const std::filesystem::path folder = bench::EnterFreshFolder("bench-startup");
   return rt::gui::RunProgram([&] {
     bench::MakeClientFolder(folder.string() + "/", kClients);
     std::vector<double> program, plain;

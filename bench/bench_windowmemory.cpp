@@ -151,11 +151,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
   const int cycles = std::getenv("CYCLES") ? std::atoi(std::getenv("CYCLES")) : 200;
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("bench-windowmemory-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  std::filesystem::current_path(folder);
+  const std::filesystem::path folder = bench::EnterFreshFolder("bench-windowmemory");
   return rt::gui::RunProgram([&] {
     bench::MakeClientFolder(folder.string() + "/", 5);
     client::RegisterClientWindowProcedures();

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #include "client/tablecatalogue.h"
 #include "client/tableopening.h"
@@ -14,6 +15,17 @@
 #include "runtime/table/tablefunctions.h"
 
 namespace bench {
+
+// An empty folder of this process's own under the temporary folder, made the
+// current folder: the program's data folder is the current one.
+inline std::filesystem::path EnterFreshFolder(const std::string& name) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::filesystem::current_path(folder);
+  return folder;
+}
 
 // `folder` ends in a slash; it becomes cDatapath.
 inline void MakeClientFolder(const std::string& folder, int clients) {
