@@ -30,6 +30,7 @@
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/keys.h"
+#include "runtime/gui/colors.h"
 #include "runtime/gui/drawingarea.h"
 #include "runtime/os/files.h"
 #include "runtime/table/tablefunctions.h"
@@ -38,7 +39,6 @@ namespace {
 
 constexpr int kEsc = 27;
 constexpr int kAlt = 327680;
-constexpr long long kRed = 16777471;
 // Keys the report thread posts to its dialog: switch its key handling off
 // and on again, in the dialog's own thread.
 constexpr double kKeysOff = 10099.1;
@@ -297,7 +297,8 @@ void printRep() {
   button(11, 36, 6, "~Quit", kEsc, 3);
   oDlg->Register();
   oDlg->show();
-  kpReSay(oMsg1, rt::Value("Finding default printer..."), rt::Value(rt::NewArray({rt::Value(kRed), colors.array()->get(2)})),
+  kpReSay(oMsg1, rt::Value("Finding default printer..."),
+          rt::Value(rt::NewArray({rt::Value(rt::gui::color::kRed), colors.array()->get(2)})),
           rt::Value("10.Arial Bold"));
   rt::Value defaultPrinter;
   kpGetPrn(defaultPrinter, aPrns);
