@@ -1,7 +1,8 @@
 #include "client/csvrows.h"
 
 #include <cctype>
-#include <cstdlib>
+
+#include "runtime/core/numtext.h"
 
 namespace client {
 
@@ -68,7 +69,7 @@ double CellNumber(std::string_view cell) {
       break;
     }
   }
-  return std::strtod(number.c_str(), nullptr);
+  return rt::Val(number).value;
 }
 
 }  // namespace client

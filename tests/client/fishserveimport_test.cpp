@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/client/importfolder.h"
+#include "tests/support/commalocale.h"
 
 namespace client {
 namespace {
@@ -20,12 +21,21 @@ TEST(CsvRows, QuotesKeepCommasAndLineEndsMayMix) {
   EXPECT_EQ(rows[3], (CsvCells{"q", "z"}));
 }
 
-TEST(CellNumber, LeadingNumberWithThousandsCommas) {
+void ExpectCellNumbers() {
   const struct {
     const char* cell;
     double value;
-  } cases[] = {{"1,500", 1500}, {"  -40.5kg", -40.5}, {"abc", 0}, {"", 0}, {"12,", 12}, {",12", 0}, {"1.5,000", 1.5}};
+  } cases[] = {{"1,500", 1500}, {"  -40.5kg", -40.5}, {"abc", 0},    {"", 0},
+               {"12,", 12},     {",12", 0},          {"1.5,000", 1.5}, {"100.50", 100.5}};
   for (const auto& c : cases) EXPECT_EQ(CellNumber(c.cell), c.value) << c.cell;
+}
+
+TEST(CellNumber, LeadingNumberWithThousandsCommas) { ExpectCellNumbers(); }
+
+TEST(CellNumber, TheSameUnderADecimalComma) {
+  rt::testing::CommaDecimals comma;
+  if (!comma) GTEST_SKIP() << comma.kMissing;
+  ExpectCellNumbers();
 }
 
 // A report: title, FIN row, client name, the header and its stock rows.

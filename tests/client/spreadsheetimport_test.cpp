@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/client/importfolder.h"
+#include "tests/support/commalocale.h"
 
 namespace client {
 namespace {
@@ -109,6 +110,18 @@ TEST_F(SpreadsheetRun, ACatchWithoutACEIsWritten) {
   chosen = {file("sheet.csv", testing::SheetText("8765432", "SNA1,0,40\r\nBCO2,10,0\r\n"))};
   SpreadsheetData();
   EXPECT_EQ(stockRecords("8765432"), (std::vector<std::string>{"BCO2 10 0 0 0 T", "SNA1 0 40 0 0 T"}));
+}
+
+// A user whose locale writes a decimal comma reads the file's decimal points
+// as every other user does: the fractions are rounded into the whole fields.
+TEST_F(SpreadsheetRun, DecimalPointsReadAlikeUnderADecimalComma) {
+  rt::testing::CommaDecimals comma;
+  if (!comma) GTEST_SKIP() << comma.kMissing;
+  storeClient("8765432", "Southern Quota Ltd");
+  chosen = {file("sheet.csv", testing::SheetText("8765432", "SNA1,100.50,40.7,0.6\r\nHAK1,1.5,0\r\n"))};
+  SpreadsheetData();
+  EXPECT_EQ(stockRecords("8765432"), (std::vector<std::string>{"HAK1 2 0 0 0 T", "SNA1 101 41 1 0 T"}))
+      << comma.name();
 }
 
 }  // namespace client

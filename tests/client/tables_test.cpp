@@ -18,6 +18,7 @@
 #include "runtime/core/text.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/client/datafolder.h"
+#include "tests/client/stockfixtures.h"
 #include "tests/client/tableholder.h"
 #include "tests/support/seams.h"
 
@@ -136,6 +137,22 @@ TEST_F(TablesTest, EveryStartBuildsBothIndexesAfresh) {
   tUseDbf(true);
   rt::DbSelectArea(Value("ACECC"));
   EXPECT_TRUE(rt::DbSeek(Value("SNA1"), Value(false)));
+  rt::DbCloseAll();
+
+  // The same for the stock reference table and its index.
+  testing::MakeStocks(folder());
+  ASSERT_TRUE(rt::DbUseArea(true, {}, path("STOCKS.DBF"), {}, false, false));
+  ASSERT_TRUE(rt::DbAppend());
+  rt::FieldPut(1, Value("ZZZ9"));
+  rt::DbCloseAll();
+  tUseDbf(false);
+  rt::DbSelectArea(Value("STOCKS"));
+  EXPECT_FALSE(rt::DbSeek(Value("ZZZ9"), Value(false))) << "tUseDbf(false) keeps the index as it is";
+  rt::DbCloseAll();
+  tUseDbf(true);
+  rt::DbSelectArea(Value("STOCKS"));
+  EXPECT_EQ(rt::IndexKey(), "STOCK");
+  EXPECT_TRUE(rt::DbSeek(Value("ZZZ9"), Value(false))) << "an existing STOCKS index is built afresh too";
   rt::DbCloseAll();
 }
 
