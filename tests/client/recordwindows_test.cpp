@@ -84,6 +84,16 @@ struct ProgramSettings {
 
 std::string Current1() { return rt::Eof() ? "<end>" : rt::Trim(rt::FieldGet(1).textOr("")); }
 
+// Keys played into the stock window from the start, and what they leave: the
+// window's mode, what it said, the table's stocks in index order.
+struct StockCase {
+  const char* name;
+  std::vector<Step> steps;
+  const char* mode;
+  std::vector<std::string> said;
+  std::vector<std::string> stocks;
+};
+
 class RecordWindowsTest : public testing::DataFolder {
  protected:
   void SetUp() override {
@@ -127,6 +137,9 @@ class RecordWindowsTest : public testing::DataFolder {
     rt::DbGoTop();
     return BuildStockWindow(client);
   }
+
+  // Each case in a stock window over a table that holds `stocks`, made afresh.
+  void PlayStockCases(const std::vector<std::string>& stocks, const std::vector<StockCase>& cases);
 
   std::vector<std::string> said;
   int notifyAnswer = 2;
@@ -408,35 +421,12 @@ TEST_F(RecordWindowsTest, TheStockWindowOpensOnTheOneClientOrTheOneChosen) {
   }
 }
 
-TEST_F(RecordWindowsTest, CarryIsCheckedAtItsFieldAndAgainAtTheSave) {
-  struct Case {
-    const char* name;
-    std::vector<Step> steps;
-    const char* mode;
-    std::vector<std::string> said;
-    std::vector<std::string> stocks;
-  };
-  // Stock, ACE, Catch, Carry: SNA1 may carry 10 % of ACE.
-  const Step add = K(Qt::Key_A), tab = K(Qt::Key_Tab), save = K(Qt::Key_PageDown);
-  const Case cases[] = {
-      {"within the maximum", {add, T("sna1"), tab, T("1000"), tab, T("300"), tab, T("100"), save}, "view", {},
-       {"SNA1"}},
-      {"above the maximum", {add, T("SNA1"), tab, T("1000"), tab, T("300"), tab, T("101"), tab}, "add",
-       {"More than is allowed"}, {}},
-      {"a stock that may not carry", {add, T("BCO2"), tab, T("1000"), tab, T("300"), tab, T("1"), save}, "add",
-       {"More than is allowed"}, {}},
-      {"negative", {add, T("SNA1"), tab, T("1000"), tab, T("300"), tab, T("-5"), tab}, "add",
-       {"A carry cannot be less than 0"}, {}},
-      {"ACE lowered after the carry", {add, T("SNA1"), tab, T("1000"), tab, T("300"), tab, T("100"), tab, BackTab(),
-                                       BackTab(), BackTab(), T("500"), save},
-       "add", {"More than is allowed"}, {}},
-      {"a stock not in STOCKS", {add, T("ZZZ9"), tab}, "add", {}, {}},
-  };
-  for (const Case& c : cases) {
+void RecordWindowsTest::PlayStockCases(const std::vector<std::string>& stocks, const std::vector<StockCase>& cases) {
+  for (const StockCase& c : cases) {
     rt::gui::testing::RunScenario([&] {
       const ProgramSettings settings;
       said.clear();
-      EntryScreen screen = OpenStocks({});
+      EntryScreen screen = OpenStocks(stocks);
       Play(screen, c.steps);
       EXPECT_EQ(screen.win->cMode, c.mode) << c.name;
       EXPECT_EQ(said, c.said) << c.name;
@@ -449,40 +439,37 @@ TEST_F(RecordWindowsTest, CarryIsCheckedAtItsFieldAndAgainAtTheSave) {
   }
 }
 
+TEST_F(RecordWindowsTest, CarryIsCheckedAtItsFieldAndAgainAtTheSave) {
+  // Stock, ACE, Catch, Carry: SNA1 may carry 10 % of ACE.
+  const Step add = K(Qt::Key_A), tab = K(Qt::Key_Tab), save = K(Qt::Key_PageDown);
+  PlayStockCases({}, {
+      {"within the maximum", {add, T("sna1"), tab, T("1000"), tab, T("300"), tab, T("100"), save}, "view", {},
+       {"SNA1"}},
+      {"above the maximum", {add, T("SNA1"), tab, T("1000"), tab, T("300"), tab, T("101"), tab}, "add",
+       {"More than is allowed"}, {}},
+      {"a stock that may not carry", {add, T("BCO2"), tab, T("1000"), tab, T("300"), tab, T("1"), save}, "add",
+       {"More than is allowed"}, {}},
+      {"negative", {add, T("SNA1"), tab, T("1000"), tab, T("300"), tab, T("-5"), tab}, "add",
+       {"A carry cannot be less than 0"}, {}},
+      {"ACE lowered after the carry", {add, T("SNA1"), tab, T("1000"), tab, T("300"), tab, T("100"), tab, BackTab(),
+                                       BackTab(), BackTab(), T("500"), save},
+       "add", {"More than is allowed"}, {}},
+      {"a stock not in STOCKS", {add, T("ZZZ9"), tab}, "add", {}, {}},
+  });
+}
+
 TEST_F(RecordWindowsTest, AStockTheClientHasAlreadyIsRefusedWhenAddedOrChangedTo) {
-  struct Case {
-    const char* name;
-    std::vector<Step> steps;
-    const char* mode;
-    std::vector<std::string> said;
-    std::vector<std::string> stocks;
-  };
   const Step add = K(Qt::Key_A), edit = K(Qt::Key_E), tab = K(Qt::Key_Tab), save = K(Qt::Key_PageDown);
   const std::string refused = "This client has stock SNA1 already: change its figures in that record.";
   // The table holds HAK1 and SNA1; the window stands on HAK1.
-  const Case cases[] = {
+  PlayStockCases({"SNA1", "HAK1"}, {
       {"added, saved at once", {add, T("SNA1"), save}, "add", {refused}, {"HAK1", "SNA1"}},
       {"added in lower case, left", {add, T("sna1"), tab}, "add", {refused}, {"HAK1", "SNA1"}},
       {"added, then another", {add, T("SNA1"), tab, K(Qt::Key_Home), T("TAR1"), save}, "view", {refused},
        {"HAK1", "SNA1", "TAR1"}},
       {"another record changed to it", {edit, T("SNA1"), save}, "edit", {refused}, {"HAK1", "SNA1"}},
       {"a record saved with its own", {K(Qt::Key_Down), edit, T("SNA1"), save}, "view", {}, {"HAK1", "SNA1"}},
-  };
-  for (const Case& c : cases) {
-    rt::gui::testing::RunScenario([&] {
-      const ProgramSettings settings;
-      said.clear();
-      EntryScreen screen = OpenStocks({"SNA1", "HAK1"});
-      Play(screen, c.steps);
-      EXPECT_EQ(screen.win->cMode, c.mode) << c.name;
-      EXPECT_EQ(said, c.said) << c.name;
-      EXPECT_EQ(Column1(), c.stocks) << c.name;
-      Close(screen);
-    });
-    std::filesystem::remove(path("A1234567.dbf"));
-    std::filesystem::remove(path("CLIENTS.dbf"));
-    kpCheckDbf();
-  }
+  });
 }
 
 TEST_F(RecordWindowsTest, ARecordAnotherProcessHoldsIsRefusedUntilItLetsGo) {
