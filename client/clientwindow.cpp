@@ -136,7 +136,8 @@ EntryScreen BuildClientWindow() {
       s.link = rt::FieldWBlock(f.field, area);
       fields.push_back(std::move(s));
     }
-    fields[kFinField - 1].valid = RefusingValid([](const std::string& typed) { return FinRefusal(typed, rt::RecNo()); });
+    fields[kFinField - 1].valid =
+        RefusingValid([](const std::string& typed) { return FinRefusal(typed, rt::RecNo()); });
     fields[kAgentFinField - 1].valid = RefusingValid(AgentFinRefusal);
     return fields;
   };
