@@ -105,6 +105,22 @@ TEST_F(SpreadsheetRun, UnknownStocksAndExcludedLinesAreShownAfterTheFileIsWritte
 }
 
 }  // namespace
+TEST_F(SpreadsheetRun, ANulByteRefusesTheSheetAndLongLinesAreShownCut) {
+  chosen = {file("nul.csv", testing::SheetText("8765432", std::string("SN\0A1,10,2\r\n", 12)))};
+  SpreadsheetData();
+  EXPECT_EQ(boxes, (std::vector<std::vector<std::string>>{
+                       {"Not imported: " + path("nul.csv"), "It holds NUL bytes: it is not a text file"}}));
+  EXPECT_FALSE(exists("A8765432.dbf"));
+
+  boxes.clear();
+  storeClient("8765432", "Southern Quota Ltd");
+  chosen = {file("sheet.csv", testing::SheetText("8765432", "SNA1,10,2\r\n" + std::string(300, 'z') + ",0,0\r\n"))};
+  SpreadsheetData();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back(), (std::vector<std::string>{"Lines excluded from file for 8765432",
+                                                    "Line 4: " + std::string(197, 'z') + "..."}));
+}
+
 TEST_F(SpreadsheetRun, ACatchWithoutACEIsWritten) {
   storeClient("8765432", "Southern Quota Ltd");
   chosen = {file("sheet.csv", testing::SheetText("8765432", "SNA1,0,40\r\nBCO2,10,0\r\n"))};
