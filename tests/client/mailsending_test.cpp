@@ -288,6 +288,35 @@ TEST_F(MailSending, AllFinsGoInOneMail) {
             kStamp + ("Files: " + attached) + "\r\nFiles were given to your email client to send.\r\n");
 }
 
+// Without a mail.conf the files go to the desktop's mail program: a
+// recording stand-in for xdg-email takes them and writes what it received.
+TEST_F(MailSending, WithoutMailSettingsTheFilesOpenInTheDesktopsMailProgram) {
+  const fs::path bin = path("bin");
+  fs::create_directories(bin);
+  WriteBytes(bin / "xdg-email",
+             "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + path("received.txt") + "'\n",
+             fs::perms::owner_all);
+  setenv("PATH", (bin.string() + ":" + getenv("PATH")).c_str(), 1);
+  for (const ClientName& client : kThree) WriteBytes(path("A" + client.fin + ".ADT"), "data of " + client.fin);
+  withClients(kThree, [] {
+    Driver user([] {
+      EXPECT_TRUE(AwaitShownText("Choose Option", "What files to send"));
+      TypeInto("Choose Option", {{Qt::Key_A}});
+    });
+    SendFiles();
+  });
+  EXPECT_EQ(file("received.txt"),
+            "--utf8\n--subject\nACE Files\n--body\n"
+            "ACE files as attachments for 1000001: Alpha Fishing; 1000002: Beta, \"Trawl\"; 1000003: Gamma\n"
+            "--cc\n" + std::string(kCopy) + "\n--attach\n" + path("A1000001.ADT") + "\n--attach\n" +
+                path("A1000002.ADT") + "\n--attach\n" + path("A1000003.ADT") + "\n" + kMailbox + "\n");
+  EXPECT_EQ(plain, Lines{});
+  EXPECT_EQ(firstLines(), Lines{"Files were given to your email client to send."});
+  const std::string attached = path("A1000001.ADT") + ";" + path("A1000002.ADT") + ";" + path("A1000003.ADT");
+  EXPECT_EQ(file("MAPILog.txt"),
+            kStamp + ("Files: " + attached) + "\r\nFiles were given to your email client to send.\r\n");
+}
+
 TEST_F(MailSending, AMissingDataFileOrEscSendsNothing) {
   startPeer();
   WriteBytes(path("A1000001.ADT"), "data");
