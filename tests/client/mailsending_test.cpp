@@ -85,6 +85,9 @@ class MailSending : public testing::DataFolder {
     });
   }
 
+  // Writes the data files of kThree and sends them all ("All FINs").
+  void sendFilesOfAllThree();
+
   std::vector<std::string> plain, passing;
 
  private:
@@ -262,8 +265,7 @@ TEST_F(MailSending, OneClientsDataFileArrivesWithItsNameInTheText) {
                                      "\r\nFiles were given to your email client to send.\r\n");
 }
 
-TEST_F(MailSending, AllFinsGoInOneMail) {
-  startPeer();
+void MailSending::sendFilesOfAllThree() {
   for (const ClientName& client : kThree) WriteBytes(path("A" + client.fin + ".ADT"), "data of " + client.fin);
   withClients(kThree, [] {
     Driver user([] {
@@ -272,6 +274,11 @@ TEST_F(MailSending, AllFinsGoInOneMail) {
     });
     SendFiles();
   });
+}
+
+TEST_F(MailSending, AllFinsGoInOneMail) {
+  startPeer();
+  sendFilesOfAllThree();
 
   const auto messages = received();
   ASSERT_EQ(messages.size(), 1u);
@@ -297,14 +304,7 @@ TEST_F(MailSending, WithoutMailSettingsTheFilesOpenInTheDesktopsMailProgram) {
              "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + path("received.txt") + "'\n",
              fs::perms::owner_all);
   setenv("PATH", (bin.string() + ":" + getenv("PATH")).c_str(), 1);
-  for (const ClientName& client : kThree) WriteBytes(path("A" + client.fin + ".ADT"), "data of " + client.fin);
-  withClients(kThree, [] {
-    Driver user([] {
-      EXPECT_TRUE(AwaitShownText("Choose Option", "What files to send"));
-      TypeInto("Choose Option", {{Qt::Key_A}});
-    });
-    SendFiles();
-  });
+  sendFilesOfAllThree();
   EXPECT_EQ(file("received.txt"),
             "--utf8\n--subject\nACE Files\n--body\n"
             "ACE files as attachments for 1000001: Alpha Fishing; 1000002: Beta, \"Trawl\"; 1000003: Gamma\n"
