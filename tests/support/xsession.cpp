@@ -297,6 +297,8 @@ bool XSession::type(const std::string& text) {
 }
 
 bool XSession::click(const std::string& window, int xPos, int yPos) {
+  // A --sync move waits for the pointer to move: it must not be there already.
+  x({"xdotool", "mousemove", "0", "0"});
   return x({"xdotool", "mousemove", "--sync", "--window", window, std::to_string(xPos), std::to_string(yPos), "click",
             "1"})
              .exitCode == 0;
