@@ -3,6 +3,7 @@
 #            made when missing; the default one gets the sample reference
 #            tables when it has no STOCKS.DBF and no reference_folder is set)
 # make test  installs what is missing, builds everything, runs every test
+# make stress  ends the program 200 times while its record windows edit
 BUILD ?= build
 DATA  ?= $(BUILD)/data
 JOBS  ?= $(shell nproc)
@@ -13,7 +14,7 @@ JOBS  ?= $(shell nproc)
 CCACHE_RUN = env;CCACHE_BASEDIR=$(CURDIR);CCACHE_NOHASHDIR=true;ccache
 LAUNCHER = $$(command -v ccache >/dev/null && echo '-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE_RUN)' '-DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE_RUN)')
 
-.PHONY: all deps configure build program run test bench clean
+.PHONY: all deps configure build program run test stress bench clean
 
 all: build
 
@@ -37,6 +38,9 @@ run: program
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+stress: build
+	cd $(BUILD) && VARNHOLT_END_RUNS=200 ctest --output-on-failure -R AnEndRequestWhileTheRecordWindows --timeout 600
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
