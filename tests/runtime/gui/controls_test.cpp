@@ -679,6 +679,24 @@ TEST(Controls, BitmapsLoadFromResourcesFilesAndMemory) {
   EXPECT_EQ(reread.xSize(), 4) << "a failed load keeps the old image";
 }
 
+// A new icon for each window would fill Qt's pixmap cache anew each time.
+TEST(Controls, AResourceIconIsMadeOnceAndAgainOnlyForANewFile) {
+  QTemporaryDir folder;
+  QImage image(16, 16, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  const QString first = folder.filePath("first.png"), second = folder.filePath("second.png");
+  ASSERT_TRUE(image.save(first) && image.save(second));
+  RunScenario([&] {
+    auto iconKey = [](int id) { return CallOnQt([id] { return ResourceIcon(id).cacheKey(); }); };
+    RegisterResource(16111, first.toStdString());
+    const qint64 made = iconKey(16111);
+    EXPECT_EQ(iconKey(16111), made);
+    RegisterResource(16111, second.toStdString());
+    EXPECT_NE(iconKey(16111), made) << "the resource names another file";
+    EXPECT_TRUE(CallOnQt([] { return ResourceIcon(16112).isNull(); })) << "no such resource";
+  });
+}
+
 TEST(Controls, SpinButtonReportsStepsAndWraps) {
   RunScenario([] {
     GuiDialogPtr dialog = MakeDialog({300, 200});
