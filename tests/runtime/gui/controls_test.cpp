@@ -840,6 +840,28 @@ TEST(Looks, ATextStaticKeepsItsBackgroundWhenItsCaptionChanges) {
   });
 }
 
+// A 3-D box's four edges all show on the window's face: the light edge of
+// a box in the default colours would otherwise vanish (white on near-white).
+TEST(Looks, EveryEdgeOfARaisedOrRecessedBoxShowsOnTheFace) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog({300, 200});
+    for (int type : {GuiStatic::kRecessedBox, GuiStatic::kRaisedBox}) {
+      auto box = std::make_shared<GuiStatic>(Value(dialog->drawingArea), Value(), Point{10, 100}, Size{120, 20});
+      box->type = type;
+      ASSERT_TRUE(box->create());
+      PumpPending();
+      QImage image = CallOnQt([&] { return box->widget()->grab().toImage(); });
+      const int face = qGray(image.pixel(60, 10));
+      const std::pair<const char*, QPoint> edges[] = {
+          {"top", {60, 0}}, {"bottom", {60, 19}}, {"left", {0, 10}}, {"right", {119, 10}}};
+      for (const auto& [edge, at] : edges)
+        EXPECT_GE(std::abs(qGray(image.pixel(at)) - face), 24) << edge << " edge of type " << type;
+      box->destroy();
+    }
+    dialog->destroy();
+  });
+}
+
 TEST(Looks, CompoundFontNames) {
   struct Case {
     const char* name;
