@@ -16,7 +16,7 @@
 namespace rt::table::test {
 namespace {
 
-constexpr uint32_t kEntries = 100000;  // about 2,000 pages of 10-byte keys
+constexpr uint32_t kEntries = 1500000;  // about 30,000 pages of 10-byte keys
 
 std::string Key(uint32_t n) {
   char buf[16];
