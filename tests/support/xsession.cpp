@@ -317,4 +317,45 @@ std::string XSession::screenshot(const std::string& name) {
   return !image.isNull() && image.save(QString::fromStdString(path), "PNG") ? path : "";
 }
 
+WaylandSession::WaylandSession() : home_(SessionFolder().string()) {
+  const fs::path run = fs::path(home_) / "run";
+  std::vector<std::string> argv = {"weston", "--backend=headless-backend.so", "--socket=wayland-test",
+                                   "--width=1280", "--height=1024", "--idle-time=0"};
+  std::vector<std::string> env = EnvironmentWith({"XDG_RUNTIME_DIR=" + run.string()});
+  const std::string log = (fs::path(home_) / "weston.log").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  if (posix_spawnp(&compositor_, argv[0].c_str(), &actions, nullptr, Pointers(argv).data(), Pointers(env).data()) != 0)
+    compositor_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  if (compositor_ <= 0) {
+    error_ = "weston did not start (is the weston package installed?)";
+    return;
+  }
+  // The socket appears once the compositor and its shell are ready for clients.
+  for (auto until = Clock::now() + 20s; Clock::now() < until; std::this_thread::sleep_for(50ms)) {
+    if (fs::exists(run / "wayland-test")) return;
+    if (Reap(compositor_, 0ms) >= 0) {
+      compositor_ = -1;
+      break;
+    }
+  }
+  std::ifstream in(log);
+  error_ = "weston did not start: " + std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+WaylandSession::~WaylandSession() {
+  Stop(compositor_);
+  std::error_code ignored;
+  fs::remove_all(home_, ignored);
+}
+
+std::vector<std::string> WaylandSession::clientEnvironment() const {
+  const fs::path run = fs::path(home_) / "run";
+  return {"XDG_RUNTIME_DIR=" + run.string(), "WAYLAND_DISPLAY=wayland-test", "QT_QPA_PLATFORM=wayland"};
+}
+
 }  // namespace rt::testing

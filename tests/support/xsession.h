@@ -96,4 +96,26 @@ class XSession {
   pid_t program_ = -1;
 };
 
+// A headless Wayland compositor (weston with its desktop shell, one output of
+// 1280x1024) on a socket of its own, for tests that run Qt's Wayland
+// platform in their own process.
+class WaylandSession {
+ public:
+  WaylandSession();
+  ~WaylandSession();  // ends the compositor
+  WaylandSession(const WaylandSession&) = delete;
+  WaylandSession& operator=(const WaylandSession&) = delete;
+
+  // Empty when the compositor runs, else why it does not (weston missing,
+  // no headless backend).
+  const std::string& error() const { return error_; }
+  // The variables ("NAME=value") that make a client connect to it.
+  std::vector<std::string> clientEnvironment() const;
+
+ private:
+  std::string home_;  // its runtime folder, socket and log
+  std::string error_;
+  pid_t compositor_ = -1;
+};
+
 }  // namespace rt::testing
