@@ -16,6 +16,7 @@
 #include "runtime/core/numtext.h"
 #include "runtime/core/text.h"
 #include "runtime/table/dbtfile.h"
+#include "runtime/os/filereplacer.h"
 #include "runtime/os/files.h"
 #include "runtime/table/filenames.h"
 #include "runtime/table/littleendian.h"
@@ -166,6 +167,11 @@ std::unique_ptr<DbfFile> DbfFile::Open(const std::string& path, bool shared, boo
   }
   if (shared) f->cache_ = RecordCache(WriteCounterOf(f->file_.descriptor()));
   f->readHeader();
+  if (!shared && !readOnly) {
+    // Alone on the table: what a killed or powerless pack or zap left is nobody's now.
+    os::RemoveLeftoverTemporaries(path);
+    os::RemoveLeftoverTemporaries(MemoPath(path));
+  }
   for (const auto& field : f->fields_) {
     if (field.type == 'M') {
       f->memo_ = DbtFile::Open(MemoPath(path), !readOnly);
@@ -301,6 +307,9 @@ const char* DbfFile::readBlock(uint32_t n, off_t at) const {
 
 void DbfFile::writeRecord(uint32_t n, const std::string& record, const std::string* before) {
   if (readOnly_) Fail(gen::kWrite, "Table is open read-only", path_);
+  // The memos a record names reach the disk before it, unless no count on the
+  // disk takes the record in yet (an exclusive open's new record): then before the count.
+  if (memo_ && (shared_ || !countDirty_ || n <= headerCount_)) memo_->sync();
   off_t at = headerLength_ + off_t(n - 1) * recordLength_;
   forgetReads();
   cache_.noteWrite();
@@ -309,6 +318,7 @@ void DbfFile::writeRecord(uint32_t n, const std::string& record, const std::stri
   std::string_view bytes = record;
   std::string withMark;
   if (last) bytes = withMark = record + '\x1A';
+  unsynced_ = true;
   if (!file_.writeAt(bytes.data(), bytes.size(), at)) {
     int error = file_.error();
     if (before) {
@@ -322,8 +332,17 @@ void DbfFile::writeRecord(uint32_t n, const std::string& record, const std::stri
 }
 
 void DbfFile::flushCount() {
-  if (countDirty_) writeCount(knownCount_);
+  if (!countDirty_) return;
+  if (memo_) memo_->sync();  // the memos and records before the count that takes them in
+  sync();
+  writeCount(knownCount_);
   countDirty_ = false;
+}
+
+void DbfFile::sync() {
+  if (!unsynced_) return;
+  unsynced_ = false;
+  if (!file_.sync()) Fail(gen::kWrite, "Table cannot be written to the disk", path_, file_.error());
 }
 
 void DbfFile::writeCount(uint32_t count) {
@@ -332,6 +351,7 @@ void DbfFile::writeCount(uint32_t count) {
   PutU32(h + 3, count);
   forgetReads();
   cache_.noteWrite();
+  unsynced_ = true;
   if (!file_.writeAtOrRestore(h, sizeof h, 1)) Fail(gen::kWrite, "Table header cannot be written", path_, file_.error());
   knownCount_ = count;
 }
@@ -341,6 +361,7 @@ uint32_t DbfFile::append(const std::string& record, bool haveFileLock, const std
   if (!shared_) {
     // Alone on the file: the caller's next writeRecord puts the record and the
     // end mark in place, and the count reaches the header on commit or close.
+    if (!countDirty_) headerCount_ = knownCount_;
     countDirty_ = true;
     return ++knownCount_;
   }
@@ -362,8 +383,11 @@ uint32_t DbfFile::append(const std::string& record, bool haveFileLock, const std
   if (!file_.readAt(tail.data(), tail.size(), at)) Fail(gen::kRead, "Table cannot be read", path_, file_.error());
   try {
     std::string bytes = record + '\x1A';
-    // Record and end mark first, count last: a crash in between leaves the old count valid.
+    unsynced_ = true;
+    // Record and end mark first, on the disk, count last: a crash or a power
+    // loss in between leaves the old count valid.
     if (!file_.writeAt(bytes.data(), bytes.size(), at)) Fail(gen::kWrite, "Record cannot be appended", path_, file_.error());
+    sync();
     if (beforeCount) beforeCount(n);
     writeCount(n);
   } catch (const TableFault&) {
@@ -416,7 +440,7 @@ void DbfFile::encode(std::string& record, int pos, const Value& value) {
     case 'M': {
       if (!value.isText()) mismatch();
       if (readOnly_) Fail(gen::kWrite, "Table is open read-only", path_);
-      uint32_t block = memo_->write(memoBlock(std::string_view(record.data() + f.offset, f.width)), value.text());
+      uint32_t block = memo_->write(value.text());
       text = block == 0 ? std::string(10, ' ') : PadL(std::to_string(block), 10);
       break;
     }
@@ -505,9 +529,9 @@ void DbfFile::rewrite(bool keepLive) {
 
 void DbfFile::commit() {
   if (readOnly_) return;
-  if (memo_) memo_->sync();  // before the records that point into it
+  if (memo_) memo_->sync();
   flushCount();
-  if (!file_.sync()) Fail(gen::kWrite, "Table cannot be written to the disk", path_, file_.error());
+  sync();
 }
 
 void DbfFile::forgetReads() {

@@ -49,7 +49,7 @@ WorkArea::WorkArea(int number, std::string alias, std::unique_ptr<DbfFile> file)
 
 WorkArea::~WorkArea() {
   try {
-    flush();
+    commit();
   } catch (const TableFault&) {
     // Closing cannot report a failed write; the file keeps its last good state.
   }
@@ -273,8 +273,12 @@ void WorkArea::rewriteTable(bool keepLive) {
 
 void WorkArea::commit() {
   flush();
-  for (auto& o : orders_) o.index->commit();
+  // The orders' pages are written, marked unsynced on the disk first, before
+  // the table's records are synced: a power loss can then leave the table
+  // ahead of an order only while the order is marked for a rebuild.
+  for (auto& o : orders_) o.index->flush();
   file_->commit();
+  for (auto& o : orders_) o.index->commit();
 }
 
 // ---- locks ----
