@@ -240,6 +240,7 @@ void DbfFile::readHeader() {
       corrupt("field " + f.name + " has unknown type");
     }
     if (f.width == 0 || f.name.empty()) corrupt("field without name or width");
+    if (f.type == 'N' && f.decimals > 0 && f.decimals >= f.width) corrupt("field " + f.name + " has more decimals than digits");
     // Values of these types are written in their fixed width; another would shift the record.
     int fixedWidth = f.type == 'D' ? 8 : f.type == 'L' ? 1 : f.type == 'M' ? 10 : f.width;
     if (f.width != fixedWidth) corrupt("field " + f.name + " of type " + f.type + " must be " + std::to_string(fixedWidth) + " wide");
@@ -450,6 +451,9 @@ void DbfFile::encode(std::string& record, int pos, const Value& value) {
 
 uint32_t DbfFile::memoBlock(std::string_view raw) const {
   std::string text = AllTrim(raw);
+  if (text.find_first_not_of("0123456789") != std::string::npos) {
+    Fail(gen::kCorruption, "Memo field holds no block number", path_);
+  }
   uint64_t block = text.empty() ? 0 : std::strtoull(text.c_str(), nullptr, 10);
   if (block > UINT32_MAX) Fail(gen::kCorruption, "Memo block number out of range", path_);
   return uint32_t(block);
@@ -521,8 +525,13 @@ void DbfFile::rewrite(bool keepLive) {
   knownCount_ = 0;
   readHeader();
   if (!keepLive && memo_) {
-    memo_.reset();
-    DbtFile::Create(MemoPath(path_));
+    // The table is empty already: a memo file that cannot be replaced keeps
+    // its old blocks, which no record names any more.
+    try {
+      DbtFile::Create(MemoPath(path_));
+    } catch (const TableFault&) {
+      return;
+    }
     memo_ = DbtFile::Open(MemoPath(path_), true);
   }
 }

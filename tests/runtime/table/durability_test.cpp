@@ -3,10 +3,13 @@
 // write (and by DbReindex), an index another live writer marked is not, and
 // an exclusive open takes away the temporary files a killed replacement left.
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "runtime/core/text.h"
+#include "runtime/os/file.h"
+#include "runtime/os/filereplacer.h"
 #include "runtime/table/littleendian.h"
 #include "tabletest.h"
 
@@ -15,6 +18,10 @@ namespace {
 
 class DurabilityTest : public TableTest {
  protected:
+  void TearDown() override {
+    os::ClearIoFaults();
+    TableTest::TearDown();
+  }
   // Table "d" of NAME C(10) with `count` records and an index on NAME.
   void makeTable(int count) {
     create("d", {Field("NAME", "C", 10)});
@@ -134,6 +141,139 @@ TEST_F(DurabilityTest, AnExclusiveOpenRemovesTheTablesLeftoverTemporaryFiles) {
   ASSERT_TRUE(OrdListAdd(path("d")));
   for (const std::string& f : leftovers) EXPECT_FALSE(std::filesystem::exists(path(f))) << f;
   for (const std::string& f : others) EXPECT_TRUE(std::filesystem::exists(path(f))) << f;
+}
+
+// A pack or zap whose table was replaced but whose index could not be rebuilt
+// says that the table changed; the index, still marked, is rebuilt on the
+// next open.
+TEST_F(DurabilityTest, APackOrZapThatCannotRebuildItsIndexSaysTheTableChanged) {
+  struct Case {
+    const char* what;
+    std::function<bool()> run;
+    const char* said;
+    int left;
+  };
+  const Case cases[] = {{"pack", [] { return DbPack(); }, "Table was packed", 9},
+                        {"zap", [] { return DbZap(); }, "Table was emptied", 0}};
+  for (const Case& c : cases) {
+    makeTable(10);
+    ASSERT_TRUE(DbUseArea(true, {}, path("d"), {}, false, false));
+    ASSERT_TRUE(OrdListAdd(path("d")));
+    DbGoto(4);
+    DbDelete();
+    errors.clear();
+    os::InjectIoFault(os::IoFault::FullDisk, ".ntx");  // the rebuild's journal; the stale mark is written in place
+    EXPECT_FALSE(c.run()) << c.what;
+    os::ClearIoFaults();
+    ASSERT_EQ(1u, errors.size()) << c.what;
+    EXPECT_EQ(0u, errors[0]->description.rfind(c.said, 0)) << errors[0]->description;
+    EXPECT_EQ(c.left, LastRec()) << c.what;
+    DbCloseAll();
+    errors.clear();
+    ASSERT_TRUE(DbUseArea(true, {}, path("d"), {}, false, false));
+    ASSERT_TRUE(OrdListAdd(path("d"))) << c.what << ": " << lastError();
+    EXPECT_EQ(c.left, LastRec());
+    int walked = 0;
+    for (DbGoTop(); !Eof(); DbSkip(1)) ++walked;
+    EXPECT_EQ(c.left, walked) << c.what;
+    DbCloseAll();
+  }
+}
+
+// A zap whose new memo file cannot take the old one's name has still emptied
+// the table, which goes on taking memos.
+TEST_F(DurabilityTest, AZapWhoseMemoFileCannotBeReplacedLeavesAUsableTable) {
+  create("m", {Field("NAME", "C", 10), Field("NOTES", "M", 10)});
+  ASSERT_TRUE(DbUseArea(true, {}, path("m"), {}, false, false));
+  DbAppend();
+  FieldPut(2, Value("old memo"));
+  os::InjectIoFault(os::IoFault::FailedRename, ".dbt");
+  EXPECT_TRUE(DbZap()) << lastError();
+  os::ClearIoFaults();
+  EXPECT_EQ(0, LastRec());
+  ASSERT_TRUE(DbAppend());
+  FieldPut(2, Value("new memo"));
+  DbCommit();
+  EXPECT_EQ(Value("new memo"), FieldGet(2));
+  EXPECT_TRUE(errors.empty()) << lastError();
+}
+
+// Damage that gets past a careless reader: a numeric field with more decimals
+// than digits is refused at open, naming the file; a memo field holding no
+// block number is reported when read, naming the record, and the other
+// records still read.
+TEST_F(DurabilityTest, DamagedHeadersAndMemoFieldsAreReported) {
+  create("h", {Field("QTY", "N", 6, 2)});
+  std::string bytes = ReadBytes(path("h.dbf"));
+  bytes[32 + 17] = char(255);
+  WriteBytes(path("h.dbf"), bytes);
+  EXPECT_FALSE(DbUseArea(true, {}, path("h"), {}, true, false));
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(gen::kCorruption, errors.back()->genCode);
+  EXPECT_EQ(path("h.dbf"), errors.back()->fileName);
+
+  create("m", {Field("NOTES", "M", 10)});
+  ASSERT_TRUE(DbUseArea(true, {}, path("m"), {}, false, false));
+  for (const char* memo : {"first", "second"}) {
+    DbAppend();
+    FieldPut(1, Value(memo));
+  }
+  DbCloseAll();
+  bytes = ReadBytes(path("m.dbf"));
+  const size_t firstRecord = bytes.size() - 1 - 2 * 11;
+  bytes.replace(firstRecord + 1, 10, "  garbage!");
+  WriteBytes(path("m.dbf"), bytes);
+  errors.clear();
+  ASSERT_TRUE(DbUseArea(true, {}, path("m"), {}, true, false));
+  DbGoto(1);
+  FieldGet(1);
+  ASSERT_EQ(1u, errors.size());
+  EXPECT_EQ(gen::kCorruption, errors[0]->genCode);
+  EXPECT_NE(std::string::npos, errors[0]->description.find("Record 1")) << errors[0]->description;
+  EXPECT_EQ(path("m.dbf"), errors[0]->fileName);
+  DbGoto(2);
+  EXPECT_EQ(Value("second"), FieldGet(1));
+}
+
+// Each failure says what failed, on which file, and why: an index key that
+// does not compile names its index; a failed write gives the system's
+// reason; a failed sync of a batch names the kind of file it is.
+TEST_F(DurabilityTest, MessagesNameTheFileAndTheReason) {
+  makeTable(3);
+  std::string ntx = ReadBytes(path("d.ntx"));
+  std::memcpy(&ntx[22], "NAME +\0", 7);
+  WriteBytes(path("e.ntx"), ntx);
+  ASSERT_TRUE(DbUseArea(true, {}, path("d"), {}, true, false));
+  errors.clear();
+  EXPECT_FALSE(OrdListAdd(path("e")));
+  ASSERT_EQ(1u, errors.size());
+  EXPECT_EQ(path("e.ntx"), errors[0]->fileName);
+
+  ASSERT_TRUE(OrdListAdd(path("d")));
+  DbGoto(2);
+  ASSERT_TRUE(RLock());
+  FieldPut(1, Value("changed"));
+  os::InjectIoFault(os::IoFault::FailedWrite, ".dbf");
+  errors.clear();
+  DbCommit();
+  os::ClearIoFaults();
+  ASSERT_EQ(1u, errors.size());
+  EXPECT_NE(std::string::npos, errors[0]->description.find(std::strerror(ENOSPC))) << errors[0]->description;
+  EXPECT_EQ(path("d.dbf"), errors[0]->fileName);
+  DbCloseAll();
+
+  ASSERT_TRUE(DbUseArea(true, {}, path("d"), {}, false, false));
+  {
+    os::SyncBatch batch;
+    ASSERT_TRUE(DbCreateIndex(path("f"), "NAME"));
+    os::InjectIoFault(os::IoFault::FailedSync, ".ntx");
+    errors.clear();
+    DbCommitAll();
+    os::ClearIoFaults();
+  }
+  ASSERT_EQ(1u, errors.size());
+  EXPECT_EQ(0u, errors[0]->description.rfind("Index cannot be written to the disk", 0)) << errors[0]->description;
+  EXPECT_EQ(path("f.ntx"), errors[0]->fileName);
 }
 
 }  // namespace
