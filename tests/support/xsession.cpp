@@ -45,11 +45,12 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   return list;
 }
 
-// Waits up to `limit` for `pid` to end; its exit code, or -1 when it runs on.
+// Waits up to `limit` for `pid` to end; its exit code (128 + the signal that
+// ended it), or -1 when it runs on.
 int Reap(pid_t pid, std::chrono::milliseconds limit) {
   for (auto until = Clock::now() + limit;;) {
     int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (Clock::now() >= until) return -1;
     std::this_thread::sleep_for(10ms);
   }
@@ -242,6 +243,8 @@ bool XSession::start(const std::string& program, const std::string& folder, cons
   return program_ > 0;
 }
 
+bool XSession::signal(int number) { return program_ > 0 && kill(program_, number) == 0; }
+
 int XSession::awaitExit(std::chrono::milliseconds limit) {
   if (program_ <= 0) return -1;
   int code = Reap(program_, limit);
@@ -300,6 +303,8 @@ bool XSession::type(const std::string& text) {
 }
 
 bool XSession::click(const std::string& window, int xPos, int yPos) {
+  // A --sync move waits for the pointer to move: it must not be there already.
+  x({"xdotool", "mousemove", "0", "0"});
   return x({"xdotool", "mousemove", "--sync", "--window", window, std::to_string(xPos), std::to_string(yPos), "click",
             "1"})
              .exitCode == 0;

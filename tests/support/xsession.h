@@ -45,7 +45,10 @@ class XSession {
   // Starts `program` with `args` in `folder` on this display, `extraEnv` added.
   bool start(const std::string& program, const std::string& folder, const std::vector<std::string>& extraEnv = {},
              const std::vector<std::string>& args = {});
-  // Waits up to `limit` for the program to end; its exit code, or -1.
+  // Sends the signal `number` to the program; false when it is not running.
+  bool signal(int number);
+  // Waits up to `limit` for the program to end; its exit code (128 + the
+  // signal that ended it), or -1.
   int awaitExit(std::chrono::milliseconds limit);
   // What the program wrote to its standard output and error so far.
   std::string programLog() const;
