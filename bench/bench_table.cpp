@@ -9,6 +9,8 @@
 // commit, as the program's own appends go, beside SQLite in WAL mode with
 // synchronous=FULL doing one transaction per row. M comes from
 // BENCH_TABLE_SHARED_N (default 5,000).
+// The syncs each of those commits asks of the disk are counted through the
+// OS layer's recorder (runtime/os/diskrecorder.h).
 // The rebuild is the one a user meets: the table and its existing index
 // opened, the index rebuilt in place, both closed, in a child process; its
 // passes over the index file are the bytes it read and wrote beyond the
@@ -36,6 +38,7 @@
 
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
+#include "runtime/os/diskrecorder.h"
 #include "runtime/table/tablefunctions.h"
 
 namespace {
@@ -239,13 +242,27 @@ Times RunSqlite(const std::string& dir, uint32_t n, const std::vector<uint32_t>&
   return t;
 }
 
-// Appends in a shared open: the record lock, the fields, a commit and the unlock per record.
-double RunTableShared(const std::string& dir, uint32_t m) {
+// Counts the syncs of files and folders the engine asks for while it stands.
+class SyncCounter : public rt::os::DiskRecorder {
+ public:
+  SyncCounter() { rt::os::RecordDiskChanges(this); }
+  ~SyncCounter() override { rt::os::RecordDiskChanges(nullptr); }
+  void record(const rt::os::DiskChange& change) override {
+    using Kind = rt::os::DiskChange::Kind;
+    if (change.kind == Kind::kSync || change.kind == Kind::kSyncFolder) ++syncs;
+  }
+  long syncs = 0;
+};
+
+// Appends in a shared open: the record lock, the fields, a commit and the
+// unlock per record; `syncs` counts the syncs they asked for.
+double RunTableShared(const std::string& dir, uint32_t m, long& syncs) {
   using namespace rt;
   std::string file = dir + "/shared";
   CreateBenchTable(file);
   DbUseArea(true, {}, file, {}, true, false);
   DbCreateIndex(file, "KEY");
+  SyncCounter counter;
   double seconds = Seconds([&] {
     for (uint32_t i = 0; i < m; ++i) {
       DbAppend();
@@ -255,6 +272,7 @@ double RunTableShared(const std::string& dir, uint32_t m) {
       DbUnlock();
     }
   });
+  syncs = counter.syncs;
   if (LastRec() != long(m)) std::fprintf(stderr, "table: %ld of %u shared appends\n", LastRec(), m);
   DbCloseAll();
   return seconds;
@@ -430,7 +448,8 @@ int main(int argc, char** argv) {
   Times ours = RunTable(dir, n, probes, peakKb);
   Times lite = RunSqlite(dir, n, probes);
   double sort = SortKeys(n);
-  double sharedOurs = RunTableShared(dir, m);
+  long sharedSyncs = 0;
+  double sharedOurs = RunTableShared(dir, m, sharedSyncs);
   double sharedLite = RunSqliteShared(dir, m);
   const std::string after = Conditions(dir);
   std::filesystem::remove_all(dir);
@@ -460,5 +479,7 @@ int main(int argc, char** argv) {
   std::printf("  rebuild peak memory: %.1f MB (goal < 200 MB)\n", double(peakKb) / 1024.0);
   std::printf("bench_table: %u appends in a shared open, a commit each (SQLite: WAL, synchronous=FULL, a transaction each; goal <= 1.5)\n", m);
   row("append, lock and commit per record", sharedOurs, sharedLite);
+  std::printf("  per commit: table %.0f us, %.2f syncs; sqlite %.0f us\n", sharedOurs * 1e6 / m,
+              double(sharedSyncs) / m, sharedLite * 1e6 / m);
   return 0;
 }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "runtime/os/diskrecorder.h"
 
 namespace rt::os {
 namespace {
@@ -143,6 +144,10 @@ bool File::writeAt(const void* bytes, size_t size, int64_t offset) {
     error_ = ENOSPC;
     return false;
   }
+  if (RecordingDiskChanges()) {
+    NoteDiskChange({DiskChange::Kind::kWrite, FileId(fd_), path_, {}, offset,
+                    std::string_view(static_cast<const char*>(bytes), size)});
+  }
   size_t done = 0;
   while (done < size) {
     ssize_t n = ::pwrite(fd_, static_cast<const char*>(bytes) + done, size - done, offset + int64_t(done));
@@ -173,6 +178,7 @@ bool File::sync() {
     error_ = ENOSPC;
     return false;
   }
+  if (RecordingDiskChanges()) NoteDiskChange({DiskChange::Kind::kSync, FileId(fd_), path_});
   if (::fdatasync(fd_) == 0) return true;
   error_ = errno;
   return false;
@@ -184,6 +190,7 @@ int64_t File::size() const {
 }
 
 bool File::truncate(int64_t length) {
+  if (RecordingDiskChanges()) NoteDiskChange({DiskChange::Kind::kTruncate, FileId(fd_), path_, {}, length});
   if (::ftruncate(fd_, off_t(length)) == 0) return true;
   error_ = errno;
   return false;

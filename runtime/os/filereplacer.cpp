@@ -1,5 +1,6 @@
 #include "runtime/os/filereplacer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "runtime/os/diskrecorder.h"
 #include "runtime/os/errorcodes.h"
 #include "runtime/os/file.h"
 
@@ -41,6 +43,7 @@ bool Injected(const std::string& target, IoStep step) {
 }
 
 void syncFolder(const std::string& folder) {
+  NoteDiskChange({DiskChange::Kind::kSyncFolder, 0, folder});
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   fsync(fd);  // makes the rename durable; a failure here loses nothing already written
@@ -72,6 +75,7 @@ FileReplacer::FileReplacer(std::string nativePath, Target target)
     fd_ = open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ >= 0 || errno != EEXIST) break;
   }
+  if (fd_ >= 0 && RecordingDiskChanges()) NoteDiskChange({DiskChange::Kind::kCreate, FileId(fd_), temporary_});
   if (fd_ < 0) {
     // O_CREAT fails with ENOENT only when the folder is missing.
     fail(ReplaceFailure::Step::kCreate, errno == ENOENT ? ENOTDIR : errno);
@@ -83,8 +87,13 @@ FileReplacer::FileReplacer(std::string nativePath, Target target)
 FileReplacer::~FileReplacer() {
   if (fd_ >= 0) {
     close(fd_);
-    unlink(temporary_.c_str());
+    removeTemporary();
   }
+}
+
+void FileReplacer::removeTemporary() {
+  NoteDiskChange({DiskChange::Kind::kRemove, 0, temporary_});
+  unlink(temporary_.c_str());
 }
 
 void FileReplacer::fail(ReplaceFailure::Step step, int errnoValue) {
@@ -93,7 +102,7 @@ void FileReplacer::fail(ReplaceFailure::Step step, int errnoValue) {
   if (fd_ >= 0) {
     close(fd_);
     fd_ = -1;
-    unlink(temporary_.c_str());
+    removeTemporary();
   }
 }
 
@@ -104,6 +113,9 @@ bool FileReplacer::write(std::string_view bytes) {
     if (fault == IoFault::ShortWrite) (void)::write(fd_, bytes.data(), bytes.size() / 2);
     fail(ReplaceFailure::Step::kWrite, ENOSPC);
     return false;
+  }
+  if (RecordingDiskChanges()) {
+    NoteDiskChange({DiskChange::Kind::kWrite, FileId(fd_), temporary_, {}, int64_t(lseek(fd_, 0, SEEK_CUR)), bytes});
   }
   while (ok() && !bytes.empty()) {
     ssize_t n = ::write(fd_, bytes.data(), bytes.size());
@@ -120,6 +132,7 @@ bool FileReplacer::write(std::string_view bytes) {
 bool FileReplacer::commit() {
   if (!ok()) return false;
   SyncBatch* batch = SyncBatch::Open();
+  if (!batch && RecordingDiskChanges()) NoteDiskChange({DiskChange::Kind::kSync, FileId(fd_), temporary_});
   if (!batch && (Injected(target_, IoStep::Sync) || fsync(fd_) != 0)) {
     fail(ReplaceFailure::Step::kWrite, errno);
     return false;
@@ -127,11 +140,12 @@ bool FileReplacer::commit() {
   int fd = fd_;
   fd_ = -1;
   unsigned flags = replace_ ? 0 : RENAME_NOREPLACE;
+  if (RecordingDiskChanges()) NoteDiskChange({DiskChange::Kind::kRename, 0, target_, temporary_});
   if (close(fd) != 0 || Injected(target_, IoStep::Rename) ||
       renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), flags) != 0) {
     const int error = errno;
     failure_ = {ReplaceFailure::Step::kWrite, ErrorFromErrno(error), error};
-    unlink(temporary_.c_str());
+    removeTemporary();
     return false;
   }
   if (batch) {
@@ -162,6 +176,10 @@ int syncPath(const std::string& path, int flags) {
   if (Injected(path, IoStep::Sync)) return ENOSPC;
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
   if (fd < 0) return errno == ENOENT ? 0 : errno;
+  if (RecordingDiskChanges()) {
+    const bool folder = flags & O_DIRECTORY;
+    NoteDiskChange({folder ? DiskChange::Kind::kSyncFolder : DiskChange::Kind::kSync, folder ? 0 : FileId(fd), path});
+  }
   int error = ((flags & O_DIRECTORY) ? fsync(fd) : fdatasync(fd)) == 0 ? 0 : errno;
   close(fd);
   return error;
@@ -221,6 +239,27 @@ ReplaceFailure ReplaceWholeFile(const std::string& nativePath, std::string_view 
 
 ReplaceFailure WriteNewFile(const std::string& nativePath, std::string_view bytes) {
   return writeWhole(nativePath, bytes, FileReplacer::Target::kNew);
+}
+
+void RemoveLeftoverTemporaries(const std::string& nativePath) {
+  const std::string folder = folderOf(nativePath);
+  const size_t slash = nativePath.rfind('/');
+  // ".NAME." then digits, ".", digits, ".tmp", as temporaryBeside names them.
+  const std::string head = "." + nativePath.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (!name.starts_with(head) || !name.ends_with(".tmp")) continue;
+    std::string_view ids = name.substr(head.size(), name.size() - head.size() - 4);
+    const size_t dot = ids.find('.');
+    auto digits = [](std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos; };
+    if (dot == std::string_view::npos || !digits(ids.substr(0, dot)) || !digits(ids.substr(dot + 1))) continue;
+    const std::string path = folder + "/" + std::string(name);
+    NoteDiskChange({DiskChange::Kind::kRemove, 0, path});
+    unlink(path.c_str());
+  }
+  closedir(dir);
 }
 
 }  // namespace rt::os

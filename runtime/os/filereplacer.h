@@ -4,8 +4,9 @@
 // The new bytes go to a hidden temporary file beside the target
 // (".NAME.PID.N.tmp", so the rename stays on one file system and two
 // writers never share a temporary file), are flushed to the disk and renamed
-// over the target; then the folder is flushed. A crash or a failure at any
-// step leaves the old file as it was and no temporary file behind.
+// over the target; then the folder is flushed. A failure at any step leaves
+// the old file as it was and no temporary file behind; a crash or a power
+// loss may leave the temporary file, which RemoveLeftoverTemporaries takes away.
 //
 // Permissions: a replaced file keeps its own; a new file gets 0666 less the
 // umask. A target with the read-only attribute (no write permission for its
@@ -64,6 +65,7 @@ class FileReplacer {
 
  private:
   void fail(ReplaceFailure::Step step, int errnoValue);
+  void removeTemporary();
 
   std::string target_;     // the file to replace
   bool replace_;           // false: the target must not exist
@@ -112,5 +114,11 @@ ReplaceFailure ReplaceWholeFile(const std::string& nativePath, std::string_view 
 // Makes the file at `nativePath` with `bytes`; kFileExists (step kWrite) when
 // a file of that name is there, which stays as it was.
 ReplaceFailure WriteNewFile(const std::string& nativePath, std::string_view bytes);
+
+// Removes the temporary files that replacements of the file at `nativePath`
+// left behind when their writer was killed or lost power. REQUIRES: nobody
+// can be replacing that file now (its owner holds it exclusively), since a
+// process id tells nothing about writers on other machines.
+void RemoveLeftoverTemporaries(const std::string& nativePath);
 
 }  // namespace rt::os

@@ -16,6 +16,7 @@
 #include "runtime/core/numtext.h"
 #include "runtime/core/text.h"
 #include "runtime/table/dbtfile.h"
+#include "runtime/os/filereplacer.h"
 #include "runtime/os/files.h"
 #include "runtime/table/filenames.h"
 #include "runtime/table/littleendian.h"
@@ -167,6 +168,11 @@ std::unique_ptr<DbfFile> DbfFile::Open(const std::string& path, bool shared, boo
   }
   if (shared) f->cache_ = RecordCache(WriteCounterOf(f->file_.descriptor()));
   f->readHeader();
+  if (!shared && !readOnly) {
+    // Alone on the table: what a killed or powerless pack or zap left is nobody's now.
+    os::RemoveLeftoverTemporaries(path);
+    os::RemoveLeftoverTemporaries(MemoPath(path));
+  }
   for (const auto& field : f->fields_) {
     if (field.type == 'M') {
       f->memo_ = DbtFile::Open(MemoPath(path), !readOnly);
@@ -235,6 +241,7 @@ void DbfFile::readHeader() {
       corrupt("field " + f.name + " has unknown type");
     }
     if (f.width == 0 || f.name.empty()) corrupt("field without name or width");
+    if (f.type == 'N' && f.decimals > 0 && f.decimals >= f.width) corrupt("field " + f.name + " has more decimals than digits");
     // Values of these types are written in their fixed width; another would shift the record.
     int fixedWidth = f.type == 'D' ? 8 : f.type == 'L' ? 1 : f.type == 'M' ? 10 : f.width;
     if (f.width != fixedWidth) corrupt("field " + f.name + " of type " + f.type + " must be " + std::to_string(fixedWidth) + " wide");
@@ -302,6 +309,9 @@ const char* DbfFile::readBlock(uint32_t n, off_t at) const {
 
 void DbfFile::writeRecord(uint32_t n, const std::string& record, const std::string* before) {
   if (readOnly_) Fail(gen::kWrite, "Table is open read-only", path_);
+  // The memos a record names reach the disk before it, unless no count on the
+  // disk takes the record in yet (an exclusive open's new record): then before the count.
+  if (memo_ && (shared_ || !countDirty_ || n <= headerCount_)) memo_->sync();
   off_t at = headerLength_ + off_t(n - 1) * recordLength_;
   forgetReads();
   cache_.noteWrite();
@@ -310,6 +320,7 @@ void DbfFile::writeRecord(uint32_t n, const std::string& record, const std::stri
   std::string_view bytes = record;
   std::string withMark;
   if (last) bytes = withMark = record + '\x1A';
+  unsynced_ = true;
   if (!file_.writeAt(bytes.data(), bytes.size(), at)) {
     int error = file_.error();
     if (before) {
@@ -323,8 +334,17 @@ void DbfFile::writeRecord(uint32_t n, const std::string& record, const std::stri
 }
 
 void DbfFile::flushCount() {
-  if (countDirty_) writeCount(knownCount_);
+  if (!countDirty_) return;
+  if (memo_) memo_->sync();  // the memos and records before the count that takes them in
+  sync();
+  writeCount(knownCount_);
   countDirty_ = false;
+}
+
+void DbfFile::sync() {
+  if (!unsynced_) return;
+  unsynced_ = false;
+  if (!file_.sync()) Fail(gen::kWrite, "Table cannot be written to the disk", path_, file_.error());
 }
 
 void DbfFile::writeCount(uint32_t count) {
@@ -333,6 +353,7 @@ void DbfFile::writeCount(uint32_t count) {
   PutU32(h + 3, count);
   forgetReads();
   cache_.noteWrite();
+  unsynced_ = true;
   if (!file_.writeAtOrRestore(h, sizeof h, 1)) Fail(gen::kWrite, "Table header cannot be written", path_, file_.error());
   knownCount_ = count;
 }
@@ -342,6 +363,7 @@ uint32_t DbfFile::append(const std::string& record, bool haveFileLock, const std
   if (!shared_) {
     // Alone on the file: the caller's next writeRecord puts the record and the
     // end mark in place, and the count reaches the header on commit or close.
+    if (!countDirty_) headerCount_ = knownCount_;
     countDirty_ = true;
     return ++knownCount_;
   }
@@ -363,8 +385,11 @@ uint32_t DbfFile::append(const std::string& record, bool haveFileLock, const std
   if (!file_.readAt(tail.data(), tail.size(), at)) Fail(gen::kRead, "Table cannot be read", path_, file_.error());
   try {
     std::string bytes = record + '\x1A';
-    // Record and end mark first, count last: a crash in between leaves the old count valid.
+    unsynced_ = true;
+    // Record and end mark first, on the disk, count last: a crash or a power
+    // loss in between leaves the old count valid.
     if (!file_.writeAt(bytes.data(), bytes.size(), at)) Fail(gen::kWrite, "Record cannot be appended", path_, file_.error());
+    sync();
     if (beforeCount) beforeCount(n);
     writeCount(n);
   } catch (const TableFault&) {
@@ -417,7 +442,7 @@ void DbfFile::encode(std::string& record, int pos, const Value& value) {
     case 'M': {
       if (!value.isText()) mismatch();
       if (readOnly_) Fail(gen::kWrite, "Table is open read-only", path_);
-      uint32_t block = memo_->write(memoBlock(std::string_view(record.data() + f.offset, f.width)), value.text());
+      uint32_t block = memo_->write(value.text());
       text = block == 0 ? std::string(10, ' ') : PadL(std::to_string(block), 10);
       break;
     }
@@ -427,6 +452,9 @@ void DbfFile::encode(std::string& record, int pos, const Value& value) {
 
 uint32_t DbfFile::memoBlock(std::string_view raw) const {
   std::string text = AllTrim(raw);
+  if (text.find_first_not_of("0123456789") != std::string::npos) {
+    Fail(gen::kCorruption, "Memo field holds no block number", path_);
+  }
   uint64_t block = text.empty() ? 0 : std::strtoull(text.c_str(), nullptr, 10);
   if (block > UINT32_MAX) Fail(gen::kCorruption, "Memo block number out of range", path_);
   return uint32_t(block);
@@ -498,17 +526,22 @@ void DbfFile::rewrite(bool keepLive) {
   knownCount_ = 0;
   readHeader();
   if (!keepLive && memo_) {
-    memo_.reset();
-    DbtFile::Create(MemoPath(path_));
+    // The table is empty already: a memo file that cannot be replaced keeps
+    // its old blocks, which no record names any more.
+    try {
+      DbtFile::Create(MemoPath(path_));
+    } catch (const TableFault&) {
+      return;
+    }
     memo_ = DbtFile::Open(MemoPath(path_), true);
   }
 }
 
 void DbfFile::commit() {
   if (readOnly_) return;
-  if (memo_) memo_->sync();  // before the records that point into it
+  if (memo_) memo_->sync();
   flushCount();
-  if (!file_.sync()) Fail(gen::kWrite, "Table cannot be written to the disk", path_, file_.error());
+  sync();
 }
 
 void DbfFile::forgetReads() {

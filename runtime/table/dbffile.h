@@ -110,8 +110,12 @@ class DbfFile {
   void pack();
   // Writes the count of an exclusive open's appends to the header and flushes
   // the table and its memo file to the disk. Throws TableFault when a flush fails.
+  // What reaches the disk first never points at what is not there yet: memo
+  // blocks are synced before a record that names them is written, a shared
+  // append's record before the count that takes it in, an exclusive open's
+  // records before the count is written.
   void commit();
-  // Writes the count of an exclusive open's appends to the header.
+  // Writes the count of an exclusive open's appends to the header, after the records.
   void flushCount();
 
  private:
@@ -124,6 +128,9 @@ class DbfFile {
   // The memo block a memo field's text names; 0 for none. Throws TableFault past 2^32.
   uint32_t memoBlock(std::string_view raw) const;
   void writeCount(uint32_t count);
+  // Flushes the table file to the disk, when written since the last sync;
+  // throws TableFault when that fails.
+  void sync();
   // Forgets every record and count read, so the next read goes to the file.
   void forgetReads();
   void rewrite(bool keepLive);
@@ -139,6 +146,8 @@ class DbfFile {
   uint32_t knownCount_ = 0;  // last count read; authoritative while opened exclusive
   int64_t knownLength_ = -1;  // the file's length as the count was last read
   bool countDirty_ = false;  // exclusive appends not yet counted in the header
+  uint32_t headerCount_ = 0;  // the header's count while countDirty_
+  bool unsynced_ = false;    // written since the last sync
   mutable RecordCache cache_;
   mutable uint32_t lastRead_ = 0;  // the record read last, 0 after a write
   std::vector<FieldDef> fields_;

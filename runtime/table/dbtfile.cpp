@@ -46,7 +46,9 @@ void DbtFile::Create(const std::string& path) {
 DbtFile::~DbtFile() = default;
 
 void DbtFile::sync() {
+  if (!unsynced_) return;
   if (!file_.sync()) Fail(gen::kWrite, "Memo file cannot be written to the disk", path_, file_.error());
+  unsynced_ = false;
 }
 
 std::string DbtFile::read(uint32_t block) const {
@@ -72,24 +74,14 @@ std::string DbtFile::read(uint32_t block) const {
   return text;  // a memo cut off by the end of the file keeps what is there
 }
 
-uint32_t DbtFile::write(uint32_t oldBlock, std::string_view text) {
+uint32_t DbtFile::write(std::string_view text) {
   if (text.empty()) return 0;
   if (text.find(kMarkByte) != std::string_view::npos) {
     Fail(gen::kDataType, "A memo cannot hold the byte 0x1A, which ends a memo", path_);
   }
   std::string bytes(text);
   bytes += kEndMark;
-  if (oldBlock == 0 || blocksOf(text.size()) > 1 || !holds(oldBlock)) return appendBlocks(bytes);
-  if (!file_.writeAtOrRestore(bytes.data(), bytes.size(), off_t(oldBlock) * kBlockSize)) {
-    Fail(gen::kWrite, "Memo file cannot be written", path_, file_.error());
-  }
-  return oldBlock;
-}
-
-bool DbtFile::holds(uint32_t block) const {
-  const int64_t length = file_.size();
-  if (length < 0) Fail(gen::kRead, "Memo file cannot be read", path_, errno);
-  return int64_t(block) * kBlockSize < length;
+  return appendBlocks(bytes);
 }
 
 // Puts `bytes` into new blocks at the end of the file, under the header lock,
@@ -111,6 +103,7 @@ uint32_t DbtFile::appendBlocks(const std::string& bytes) {
   unsigned char head[4];
   PutU32(head, uint32_t(next));
   // New blocks first, the next-free number last; a failure takes the new blocks off again.
+  unsynced_ = true;
   if (!file_.writeAtOrRestore(padded.data(), padded.size(), off_t(block) * kBlockSize) ||
       !file_.writeAtOrRestore(head, 4, 0)) {
     int error = file_.error();

@@ -3,9 +3,10 @@
 // the next free block; a memo starts at a block and ends with 0x1A 0x1A.
 // Only that double mark ends a memo, so a single 0x1A is text; a text that
 // would hold the mark itself is refused. A memo keeps no length, so one
-// without its mark runs on into the blocks after it: a changed memo stays
-// in place only when it fits the first block, which surely is its own, and
-// new blocks are taken at the end of the file, whatever the header says.
+// without its mark runs on into the blocks after it, so new blocks are taken
+// at the end of the file, whatever the header says. A changed memo never
+// overwrites the old one, which stays the committed memo until its record
+// names the new blocks.
 
 #include <cstdint>
 #include <memory>
@@ -33,24 +34,22 @@ class DbtFile {
   // The memo starting at `block`, up to its end mark or the end of the file;
   // empty for block 0. Throws TableFault when the block lies beyond the end of the file.
   std::string read(uint32_t block) const;
-  // Stores `text` in place of the memo at `oldBlock` (0: none) and returns
-  // the block it now starts at (0 for an empty text). Reuses the old memo's
-  // first block when the text fits it and the block lies in the file, else
-  // takes new blocks at the end.
+  // Stores `text` in new blocks at the end and returns the block it starts
+  // at (0 for an empty text).
   // Throws TableFault when the text holds the byte 0x1A or the file is full.
-  uint32_t write(uint32_t oldBlock, std::string_view text);
-  // Flushes the memo file to the disk. Throws TableFault when it fails.
+  uint32_t write(std::string_view text);
+  // Flushes the memo file to the disk, when written since the last sync.
+  // Throws TableFault when it fails.
   void sync();
 
  private:
   DbtFile(os::File file, std::string path) : file_(std::move(file)), path_(std::move(path)) {}
   static uint64_t blocksOf(size_t textLength) { return (uint64_t(textLength) + 2 + kBlockSize - 1) / kBlockSize; }
   uint32_t appendBlocks(const std::string& bytes);
-  // Whether `block` starts inside the file.
-  bool holds(uint32_t block) const;
 
   os::File file_;
   std::string path_;
+  bool unsynced_ = false;  // blocks written since the last sync
 };
 
 }  // namespace rt::table

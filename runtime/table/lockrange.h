@@ -15,6 +15,9 @@
 // .dbt  kMemoLock               write, while the next-free block is read and advanced.
 // .ntx  kIndexLock              read while pages are read; write while pages
 //                               change, are journalled and written back.
+//       kIndexWriterLock        read: this open has written to the index since
+//                               it marked it unsynced (ntxindex.h); held until
+//                               close. Write, tried once: no writer is left.
 //
 // Order: share region, then the file lock or record locks, then the append
 // lock, then (tried once, never waited for) the new record's lock, then the
@@ -35,5 +38,6 @@ constexpr int64_t kAppendLock = kRecordLockBase;         // first byte of the fi
 constexpr int64_t kShareRegion = 0x7FFFFFFE;            // past every record lock
 constexpr int64_t kMemoLock = os::kLockBase;            // on the .dbt
 constexpr int64_t kIndexLock = os::kLockBase;           // on the .ntx
+constexpr int64_t kIndexWriterLock = os::kLockBase + 1;  // on the .ntx
 
 }  // namespace rt::table

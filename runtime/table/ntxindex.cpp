@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "runtime/os/filereplacer.h"
 #include "runtime/table/littleendian.h"
 #include "runtime/table/lockrange.h"
 #include "runtime/table/replacefile.h"
@@ -18,7 +19,7 @@ namespace {
 constexpr uint16_t kSignature = 0x0006;
 constexpr int kMaxDepth = 64;  // deeper than any real tree: a cycle in a corrupt file
 constexpr int kKeyTextOffset = 22, kUniqueOffset = 278, kDescendOffset = 280, kForOffset = 282, kTagOffset = 538;
-constexpr int kJournalAtOffset = 1016, kStateOffset = 1020;
+constexpr int kJournalAtOffset = 1016, kStateOffset = 1020, kUnsyncedOffset = 1021;
 enum State : unsigned char { kClean = 0, kJournalled = 1, kStale = 2 };
 constexpr char kJournalMagic[4] = {'N', 'T', 'X', 'J'};
 
@@ -28,6 +29,34 @@ bool IsSettledIndexFile(os::File& file) {
   unsigned char head[NtxIndex::kPageSize];
   return file.size() >= 2 * NtxIndex::kPageSize && file.readAt(head, sizeof head, 0) && U16(head) == kSignature &&
          head[kStateOffset] != kJournalled;
+}
+
+// Marks `file`, on the disk, as holding writes that may not have reached it
+// yet, before the first of them; the caller holds kIndexWriterLock (read).
+void MarkUnsynced(os::File& file, const std::string& path) {
+  unsigned char mark = 0;
+  if (file.readAt(&mark, 1, kUnsyncedOffset) && mark == 1) return;  // set and synced by a live writer
+  mark = 1;
+  if (!file.writeAt(&mark, 1, kUnsyncedOffset) || !file.sync()) {
+    Fail(gen::kWrite, "Index cannot be written to the disk", path, file.error());
+  }
+}
+
+// Lets go of kIndexWriterLock, and takes the mark away when no other writer
+// holds it. REQUIRES: every write of this writer synced. A failure leaves the
+// mark, which costs the next open a rebuild and nothing else.
+void ClearUnsynced(os::File& file) {
+  file.unlock(kIndexWriterLock, 1);
+  if (!file.tryLock(kIndexWriterLock, 1, LockKind::Write)) return;
+  const unsigned char clear = 0;
+  file.writeAt(&clear, 1, kUnsyncedOffset);
+  file.unlock(kIndexWriterLock, 1);
+}
+
+// Whether the header page `h` shows writes of a writer that is gone: a power
+// loss may have kept any part of them.
+bool LeftUnsynced(const os::File& file, const unsigned char* h) {
+  return h[kUnsyncedOffset] == 1 && !file.lockedElsewhere(kIndexWriterLock, 1);
 }
 
 uint32_t Checksum(const std::string& bytes) {
@@ -233,7 +262,7 @@ class NtxIndex::WriteGuard {
     }
   }
   void commit() {
-    if (!ix_.exclusive_) ix_.writeBack(false);
+    if (!ix_.exclusive_) ix_.writeBack();
   }
   ~WriteGuard() {
     if (!ix_.exclusive_ && (!ix_.dirty_.empty() || ix_.headerDirty_)) {
@@ -304,31 +333,51 @@ void NtxIndex::Build(const std::string& path, const NtxMeta& meta, KeyBuffer& ke
                                                  : writeNode(leafAt, 0, order.size(), 0);
   HeaderBytes(meta, 1, root, 0, reinterpret_cast<unsigned char*>(out.data()));
   os::File existing = os::File::Open(path, true);
-  if (existing.valid() && (shared || IsSettledIndexFile(existing))) return ReplaceInPlace(existing, path, out, shared);
+  if (existing.valid() && (shared || IsSettledIndexFile(existing))) return ReplaceInPlace(existing, path, out);
   ReplaceFile(path, out, "Index", gen::kWrite);
 }
 
 // Other copies keep their descriptors of a shared index, so a rename would leave
 // them on the old file: the new contents go into the same file under the write
 // lock, journalled, with an update counter they have not seen. An index of an
-// exclusive open is rewritten the same way, so that the rebuild, like every
-// other write-back, waits for the disk only on commit.
-void NtxIndex::ReplaceInPlace(os::File& file, const std::string& path, std::string& bytes, bool durable) {
+// exclusive open is rewritten the same way. The file is marked unsynced on the
+// disk first and synced before the mark goes, so a power loss half-way leaves
+// an index the next open rebuilds.
+void NtxIndex::ReplaceInPlace(os::File& file, const std::string& path, std::string& bytes) {
   file.lockWait(kIndexLock, 1, LockKind::Write);
+  file.lockWait(kIndexWriterLock, 1, LockKind::Read);
+  // The mark goes once everything written (or put back) is synced; a sync
+  // that failed once proves nothing when it is tried again.
   struct Release {
     os::File& file;
-    ~Release() { file.unlock(kIndexLock, 1); }
+    bool syncFailed = false;
+    ~Release() {
+      if (!syncFailed && file.sync()) ClearUnsynced(file);
+      file.unlock(kIndexWriterLock, 1);
+      file.unlock(kIndexLock, 1);
+    }
   } release{file};
   unsigned char old[kPageSize];
   if (!file.readAt(old, kPageSize, 0)) Fail(gen::kRead, "Index header cannot be read", path, file.error());
-  RecoverIfInterrupted(file, path, old);
-  PutU16(reinterpret_cast<unsigned char*>(bytes.data()) + 2, uint16_t(U16(old + 2) + 1));
+  try {
+    RecoverIfInterrupted(file, path, old);
+  } catch (const TableFault&) {
+    // A write-back that cannot be undone: its pages are replaced all the same.
+  }
+  MarkUnsynced(file, path);
+  auto* header = reinterpret_cast<unsigned char*>(bytes.data());
+  PutU16(header + 2, uint16_t(U16(old + 2) + 1));
+  header[kUnsyncedOffset] = 1;
   std::vector<PageWrite> pages;
   for (size_t at = kPageSize; at < bytes.size(); at += kPageSize) {
     pages.push_back({uint32_t(at), reinterpret_cast<const unsigned char*>(bytes.data()) + at});
   }
   RecordCache(WriteCounterOf(file.descriptor())).noteWrite();  // opens of it in this process read it again
-  WriteJournalled(file, path, pages, reinterpret_cast<const unsigned char*>(bytes.data()), int64_t(bytes.size()), durable);
+  WriteJournalled(file, path, pages, header, int64_t(bytes.size()));
+  if (!file.sync()) {
+    release.syncFailed = true;
+    Fail(gen::kWrite, "Index cannot be written to the disk", path, file.error());
+  }
 }
 
 // The journal holds the old images of the pages a write-back changes and the
@@ -339,7 +388,7 @@ void NtxIndex::ReplaceInPlace(os::File& file, const std::string& path, std::stri
 // journal lies, from before the first page is written until the new header
 // is in place. Cutting the file to its new length drops the journal.
 void NtxIndex::WriteJournalled(os::File& file, const std::string& path, const std::vector<PageWrite>& pages,
-                               const unsigned char* header, int64_t newLength, bool durable) {
+                               const unsigned char* header, int64_t newLength) {
   const int64_t oldLength = file.size();
   std::string journal(kJournalMagic, sizeof kJournalMagic);
   journal.resize(16);
@@ -368,7 +417,7 @@ void NtxIndex::WriteJournalled(os::File& file, const std::string& path, const st
   PutU32(state, uint32_t(journalAt));
   state[4] = kJournalled;
   bool ok = journalAt <= UINT32_MAX && file.writeAt(journal.data(), journal.size(), journalAt) &&
-            (!durable || file.sync()) && file.writeAt(state, sizeof state, kJournalAtOffset);
+            file.writeAt(state, sizeof state, kJournalAtOffset);
   if (!ok) {
     int error = file.error();
     file.truncate(oldLength);
@@ -389,8 +438,6 @@ void NtxIndex::WriteJournalled(os::File& file, const std::string& path, const st
     }
     Fail(gen::kWrite, "Index cannot be written", path, error);
   }
-  // The new contents are in place and the journal is gone: only their way to the disk failed.
-  if (durable && !file.sync()) Fail(gen::kWrite, "Index cannot be written to the disk", path, file.error());
 }
 
 void NtxIndex::RecoverIfInterrupted(os::File& file, const std::string& path, unsigned char* header) {
@@ -433,12 +480,28 @@ std::unique_ptr<NtxIndex> NtxIndex::Open(const std::string& path, bool exclusive
   if (file.error() == EACCES || file.error() == EPERM || file.error() == EROFS) file = os::File::Open(path, false);
   if (!file.valid()) FailOpen("Index", path, file.error());
   std::unique_ptr<NtxIndex> ix(new NtxIndex(std::move(file), path, exclusive));
-  if (exclusive) {
-    unsigned char h[kPageSize] = {};
-    if (ix->file_.readAt(h, kPageSize, 0)) ix->recoverIfInterrupted(h);
+  if (exclusive && ix->file_.writable()) os::RemoveLeftoverTemporaries(path);  // no other writer is left
+  unsigned char h[kPageSize] = {};
+  ix->readHeaderPage(h);
+  if (LeftUnsynced(ix->file_, h)) {
+    // A power loss may have kept any part of the last writer's pages, and of its journal.
     ix->readHeader();
-  } else {
-    ReadGuard guard(*ix);
+    ix->stale_ = true;
+    return ix;
+  }
+  try {
+    if (exclusive) {
+      ix->recoverIfInterrupted(h);
+      ix->readHeader();
+    } else {
+      ReadGuard guard(*ix);
+    }
+  } catch (const TableFault& fault) {
+    // A write-back that cannot be undone leaves pages that cannot be trusted:
+    // with a sound key description the index can still be rebuilt.
+    if (fault.error->genCode != gen::kCorruption) throw;
+    ix->readHeader();
+    ix->stale_ = true;
   }
   return ix;
 }
@@ -446,8 +509,11 @@ std::unique_ptr<NtxIndex> NtxIndex::Open(const std::string& path, bool exclusive
 NtxIndex::~NtxIndex() {
   try {
     flush();
+    sync();
+    if (markedUnsynced_) ClearUnsynced(file_);
   } catch (const TableFault&) {
-    // Closing cannot report; the journal keeps the file as it was before the flush.
+    // Closing cannot report; the journal keeps the file as it was before the
+    // flush, and the mark left on it has the next open rebuild it.
   }
 }
 
@@ -470,15 +536,16 @@ void NtxIndex::readHeader() {
   m.descending = h[kDescendOffset] != 0;
   uint32_t root = U32(h + 4), freeList = U32(h + 8);
   auto badOffset = [&](uint32_t o) { return o % kPageSize != 0 || o >= uint64_t(fileSize); };
-  if (root == 0 || badOffset(root)) corrupt("bad root page");
-  if (freeList != 0 && badOffset(freeList)) corrupt("bad free page");
+  // A bad root or free page leaves the key description, from which the index is rebuilt.
+  const bool damaged = root == 0 || badOffset(root) || (freeList != 0 && badOffset(freeList));
+  if (damaged) root = freeList = 0;
   meta_ = m;
   maxKeys_ = maxKeys;
   counter_ = U16(h + 2);
   root_ = root;
   freeList_ = freeList;
   fileEnd_ = uint32_t(fileSize / kPageSize * kPageSize);
-  stale_ = h[kStateOffset] == kStale;
+  stale_ = damaged || h[kStateOffset] == kStale;
   clearCache();
 }
 
@@ -490,8 +557,9 @@ void NtxIndex::refresh(const unsigned char* h) {
   readHeader();
 }
 
-bool NtxIndex::writeBack(bool durable) {
+bool NtxIndex::writeBack() {
   if (dirty_.empty() && !headerDirty_) return false;
+  markUnsynced();
   std::vector<std::array<unsigned char, kPageSize>> images(dirty_.size());
   std::vector<PageWrite> pages;
   for (uint32_t offset : dirty_) {
@@ -513,13 +581,12 @@ bool NtxIndex::writeBack(bool durable) {
       file_.writeAt(old, kPageSize, pages[0].offset);
       Fail(gen::kWrite, "Index cannot be written", path_, error);
     }
-    if (durable && !file_.sync()) Fail(gen::kWrite, "Index cannot be written to the disk", path_, file_.error());
   } else {
     PutU16(h + 2, counter);
     PutU32(h + 4, root_);
     PutU32(h + 8, freeList_);
     h[kStateOffset] = state;
-    WriteJournalled(file_, path_, pages, h, 0, durable);
+    WriteJournalled(file_, path_, pages, h, 0);
   }
   counter_ = counter;
   markClean();
@@ -528,9 +595,23 @@ bool NtxIndex::writeBack(bool durable) {
   return true;
 }
 
-bool NtxIndex::writeBackOrMarkStale(bool durable) {
+void NtxIndex::markUnsynced() {
+  unsyncedWrites_ = true;
+  if (markedUnsynced_) return;
+  file_.lockWait(kIndexWriterLock, 1, LockKind::Read);
+  markedUnsynced_ = true;
+  MarkUnsynced(file_, path_);
+}
+
+void NtxIndex::sync() {
+  if (!unsyncedWrites_) return;
+  if (!file_.sync()) Fail(gen::kWrite, "Index cannot be written to the disk", path_, file_.error());
+  unsyncedWrites_ = false;
+}
+
+bool NtxIndex::writeBackOrMarkStale() {
   try {
-    return writeBack(durable);
+    return writeBack();
   } catch (const TableFault&) {
     // The table may hold records these pages index: until they are written,
     // the file says it needs a rebuild (one byte in place, which a full disk takes).
@@ -541,16 +622,13 @@ bool NtxIndex::writeBackOrMarkStale(bool durable) {
 
 void NtxIndex::flush() {
   if (!exclusive_) return;
-  writeBackOrMarkStale(false);
+  writeBackOrMarkStale();
   trimCache();
 }
 
 void NtxIndex::commit() {
-  // A durable write-back leaves the file synced; without one, what earlier
-  // write-backs left to the system is synced here.
-  const bool synced = exclusive_ && writeBackOrMarkStale(true);
-  if (exclusive_) trimCache();
-  if (!synced && !file_.sync()) Fail(gen::kWrite, "Index cannot be written to the disk", path_, file_.error());
+  flush();
+  sync();
 }
 
 void NtxIndex::markStale() {

@@ -22,6 +22,7 @@
 //   278 unique (1)      280 descending (1)     282 FOR condition (256)
 //   538 tag (12)        1016 journal offset while journalled (4)
 //   1020 state: 0 clean, 1 journalled, 2 stale
+//   1021 unsynced: 1 while a writer may have writes not yet on the disk
 // Other pages: item count n (2), then keys-per-page + 1 item offsets (2 each,
 // in key order), then the items: child page offset (4), record number (4),
 // key (key size). Item n's child is the page right of the last key. A free
@@ -33,10 +34,14 @@
 // go past the file's end, then state 1, the new pages, the new header with
 // state 0, and the file is cut to its new length. Whoever next finds state 1
 // puts the old pages back, so a writer killed at any point leaves the index as
-// its last completed write-back left it. A write-back reaches the disk only
-// on commit(), which journals durably (the journal synced before any page is
-// overwritten); a kill loses nothing the system was given, so other
-// write-backs leave the syncs to the commit.
+// its last completed write-back left it (the system keeps every byte a killed
+// process gave it).
+// A power loss keeps only what was synced, and of the rest any part, so before
+// an open's first write the byte at 1021 is set and synced, and the open holds
+// kIndexWriterLock (read) until it closes; commit() syncs the writes, and the
+// last writer to close, with everything synced, takes the mark away. An open
+// that finds the mark while no writer holds that lock finds what a power loss
+// (or a killed writer) left: the index counts as stale and is rebuilt.
 // State 2 marks an index that must be rebuilt before use: its table was
 // rewritten under it (pack, zap), or an exclusive open's write-back failed
 // while the table may already hold the records it was to index.
@@ -89,16 +94,15 @@ class NtxIndex {
 
   // Writes a complete index file at `path` from `keys` (any order). An index
   // file there is rewritten in place under the write lock, journalled, so that
-  // other copies that have it open see the new contents; `shared` (other
-  // copies may have it open) syncs it at once. Anything else at `path` is
-  // replaced through a temporary file renamed into place. Throws TableFault
-  // on a write failure.
+  // other copies that have it open see the new contents (always when `shared`:
+  // other copies may have it open). Anything else at `path` is
+  // replaced through a temporary file renamed into place. Either way the new
+  // index is on the disk when Build returns. Throws TableFault on a write failure.
   static void Build(const std::string& path, const NtxMeta& meta, KeyBuffer& keys, bool shared);
   // Opens an index file. `exclusive`: no other writer exists, so pages need no
   // locks and changed pages are written on flush(). Throws TableFault 32 on a
-  // bad header.
-  // A write-back a killed writer left half-done is undone first; throws
-  // TableFault 32 when that cannot be done.
+  // header without a sound key description; anything else wrong opens it stale().
+  // A write-back a killed writer left half-done is undone first.
   static std::unique_ptr<NtxIndex> Open(const std::string& path, bool exclusive);
 
   ~NtxIndex();
@@ -135,7 +139,9 @@ class NtxIndex {
   // rebuilt. An exclusive open's write-back that fails marks it the same way,
   // until a later write-back succeeds.
   void markStale();
-  // True when the index was marked out of date as it was opened.
+  // True when the index must be rebuilt before use: marked out of date, left
+  // unsynced by a writer that is gone, or with a write-back that cannot be
+  // undone or a damaged root page, as it was opened.
   bool stale() const { return stale_; }
   // Pages held in memory now, changed ones included (for tests).
   size_t cachedPages() const { return cache_.size(); }
@@ -175,12 +181,12 @@ class NtxIndex {
   class ReadGuard;
   class WriteGuard;
 
-  static void ReplaceInPlace(os::File& file, const std::string& path, std::string& bytes, bool durable);
+  static void ReplaceInPlace(os::File& file, const std::string& path, std::string& bytes);
   // Writes `pages` and then the header page, journalled, and cuts the file to
-  // `newLength` (0: where the pages end); `durable` flushes journal and file.
+  // `newLength` (0: where the pages end), leaving the syncs to the caller.
   // A failure puts the old pages back and throws TableFault.
   static void WriteJournalled(os::File& file, const std::string& path, const std::vector<PageWrite>& pages,
-                              const unsigned char* header, int64_t newLength, bool durable);
+                              const unsigned char* header, int64_t newLength);
   // When `header` (the page read, rewritten here) says journalled, puts the journal's pages back.
   static void RecoverIfInterrupted(os::File& file, const std::string& path, unsigned char* header);
   // Thrown by page() when an operation reading without the lock needs a page
@@ -202,12 +208,17 @@ class NtxIndex {
   void recoverIfInterrupted(unsigned char* header);
   // Drops the cache when the header page `h` shows another writer's change.
   void refresh(const unsigned char* h);
-  // Writes the changed pages and the header; `durable` syncs as it goes.
+  // Writes the changed pages and the header, without waiting for the disk.
   // False when nothing had changed.
-  bool writeBack(bool durable);
+  bool writeBack();
   // writeBack() for an exclusive open: when it fails, the file is marked for a
   // rebuild before the error goes on.
-  bool writeBackOrMarkStale(bool durable);
+  bool writeBackOrMarkStale();
+  // Before this open's first write: holds kIndexWriterLock and marks the file
+  // unsynced on the disk (see the file comment).
+  void markUnsynced();
+  // Flushes this open's writes to the disk, if it made any since the last sync.
+  void sync();
   // Writes the header's state byte in place; false when that fails.
   bool writeState(unsigned char state);
   // The page at `offset`, read when it is not cached. References stay valid
@@ -262,6 +273,8 @@ class NtxIndex {
   std::string path_;
   bool exclusive_;
   bool stale_ = false;
+  bool markedUnsynced_ = false;  // holds kIndexWriterLock; the file's mark stands
+  bool unsyncedWrites_ = false;  // written since the last sync
   bool outOfDate_ = false;  // marked by markStale(): every write-back keeps the mark
   NtxMeta meta_;
   int maxKeys_ = 0;

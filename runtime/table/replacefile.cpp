@@ -1,7 +1,9 @@
 #include "runtime/table/replacefile.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "runtime/os/filereplacer.h"
 #include "runtime/table/tablefault.h"
@@ -40,12 +42,26 @@ os::File ReplaceFileLocked(const std::string& path, std::string_view bytes, cons
   return fresh;
 }
 
+namespace {
+
+// What the file at `path` is, for a message: by its extension, as the engine names them.
+std::string KindOf(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == ".dbf") return "Table";
+  if (extension == ".dbt") return "Memo file";
+  if (extension == ".ntx") return "Index";
+  return std::filesystem::is_directory(path) ? "Folder" : "File";
+}
+
+}  // namespace
+
 void CommitDeferredSyncs() {
   os::SyncBatch* batch = os::SyncBatch::Open();
   if (!batch) return;
   std::string path;
   const os::ReplaceFailure failure = batch->commit(&path);
-  if (failure) Fail(gen::kWrite, "File cannot be written to the disk: " + std::string(std::strerror(failure.errnoValue)), path, failure.errnoValue);
+  if (failure) Fail(gen::kWrite, KindOf(path) + " cannot be written to the disk", path, failure.errnoValue);
 }
 
 }  // namespace rt::table

@@ -8,6 +8,11 @@
 namespace rt::table {
 
 void Fail(int genCode, std::string description, std::string fileName, int errnoValue) {
+  // A read or write that failed says why, as the system tells it.
+  const bool io = genCode == gen::kRead || genCode == gen::kWrite;
+  if (io && errnoValue != 0 && description.find(std::strerror(errnoValue)) == std::string::npos) {
+    description += std::string(": ") + std::strerror(errnoValue);
+  }
   ErrorPtr e = MakeError(genCode, std::move(description), {}, "DBFNTX");
   e->fileName = std::move(fileName);
   e->osCode = os::ErrorFromErrno(errnoValue);

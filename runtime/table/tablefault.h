@@ -14,7 +14,8 @@ struct TableFault {
 
 // Throws a TableFault with subsystem "DBFNTX". The error's OS code is the
 // Windows-style code of `errnoValue` (os/errorcodes.h), as every layer
-// reports it: 112 for a full disk, 32 for a file in use (EBUSY).
+// reports it: 112 for a full disk, 32 for a file in use (EBUSY). A failed
+// read or write (gen::kRead, gen::kWrite) adds the system's text of the errno.
 [[noreturn]] void Fail(int genCode, std::string description, std::string fileName = {},
                        int errnoValue = 0);
 // Throws the open error for `what` ("Table") at `path`, whose open failed

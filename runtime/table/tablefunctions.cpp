@@ -255,16 +255,18 @@ bool DbPack() {
     return true;
   });
 }
+// The records first, then the files a batch made and their names: a name
+// reaches the disk only after everything of the file it names.
 void DbCommit() {
   GuardedVoid("DbCommit", [] {
-    table::CommitDeferredSyncs();
     Area().commit();
+    table::CommitDeferredSyncs();
   });
 }
 
 void DbCommitAll() {
-  GuardedVoid("DbCommitAll", [] { table::CommitDeferredSyncs(); });
   for (WorkArea* area : table::OpenAreas()) GuardedVoid("DbCommitAll", [&] { area->commit(); });
+  GuardedVoid("DbCommitAll", [] { table::CommitDeferredSyncs(); });
 }
 
 bool AppendFrom(const std::string& file, const Value& condition) {

@@ -56,9 +56,9 @@ bool Deleted();
 // Remove all records / the deleted ones. REQUIRE: the table open exclusive.
 bool DbZap();
 bool DbPack();
-// Flush the current table / every open one to the disk; both first sync the
+// Flush the current table / every open one to the disk; both then sync the
 // files this thread made whole while an os::SyncBatch holds their syncs back
-// (tables copied, indexes built).
+// (tables copied, indexes built), and their folders last.
 void DbCommit();
 void DbCommitAll();
 // Appends every record of `file` that is not deleted (and for which `condition`,

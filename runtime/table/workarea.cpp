@@ -51,7 +51,7 @@ WorkArea::WorkArea(int number, std::string alias, std::unique_ptr<DbfFile> file)
 
 WorkArea::~WorkArea() {
   try {
-    flush();
+    commit();
   } catch (const TableFault&) {
     // Closing cannot report a failed write; the file keeps its last good state.
   }
@@ -120,7 +120,14 @@ void WorkArea::beforeChange() {
 
 Value WorkArea::fieldGet(int pos) {
   if (pos < 1 || pos > fieldCount()) return Value();
-  return file_->decode(record_, pos);
+  try {
+    return file_->decode(record_, pos);
+  } catch (TableFault& fault) {
+    // A damaged memo is told with its record; the table stays usable.
+    fault.error->description = "Record " + std::to_string(recno_) + ", field " + file_->fields()[pos - 1].name + ": " +
+                               fault.error->description;
+    throw;
+  }
 }
 
 void WorkArea::fieldPut(int pos, const Value& value) {
@@ -270,13 +277,29 @@ void WorkArea::rewriteTable(bool keepLive) {
   for (auto& o : orders_) o.index->markStale();
   if (keepLive) file_->pack();
   else file_->zap();
-  reindex();
+  // The table has changed: a failure from here on says so, and the orders it
+  // could not rebuild stay marked, for the next open to rebuild them.
+  try {
+    reindex();
+  } catch (TableFault& fault) {
+    fault.error->description = std::string(keepLive ? "Table was packed" : "Table was emptied") +
+                               ", but its orders could not be rebuilt (the next open rebuilds them): " +
+                               fault.error->description;
+    orders_.clear();  // what they hold stays marked on the disk
+    controlling_ = 0;
+    cursor_.reset();
+    throw;
+  }
 }
 
 void WorkArea::commit() {
   flush();
-  for (auto& o : orders_) o.index->commit();
+  // The orders' pages are written, marked unsynced on the disk first, before
+  // the table's records are synced: a power loss can then leave the table
+  // ahead of an order only while the order is marked for a rebuild.
+  for (auto& o : orders_) o.index->flush();
   file_->commit();
+  for (auto& o : orders_) o.index->commit();
 }
 
 // ---- locks ----
@@ -492,11 +515,15 @@ void WorkArea::positionAt(double percent) {
 
 // ---- orders ----
 
-void WorkArea::bindKey(Order& o, const std::string& keyText, const Value& keyBlock, expr::Calls calls) {
+void WorkArea::bindKey(Order& o, const std::string& path, const std::string& keyText, const Value& keyBlock,
+                       expr::Calls calls) {
   if (keyBlock.isBlock()) o.keyBlock = keyBlock;
   auto compiled = expr::Compile(keyText, calls);
   if (auto* error = std::get_if<ErrorPtr>(&compiled)) {
-    if (!keyBlock.isBlock()) throw TableFault{*error};
+    if (!keyBlock.isBlock()) {
+      (*error)->fileName = path;  // the index whose key it is
+      throw TableFault{*error};
+    }
     return;  // the block alone keeps the order
   }
   o.expression = std::get<expr::Expression>(compiled);
@@ -611,7 +638,7 @@ void WorkArea::createOrder(const std::string& path, const std::string& keyText, 
                            bool descending) {
   flush();
   Order o;
-  bindKey(o, keyText, keyBlock, expr::Calls::All);
+  bindKey(o, path, keyText, keyBlock, expr::Calls::All);
   NtxMeta meta;
   meta.keyText = keyText.substr(0, 255);
   meta.unique = unique;
@@ -630,7 +657,7 @@ void WorkArea::addOrder(const std::string& path) {
   Order o;
   o.index = NtxIndex::Open(path, !file_->shared());
   // A key read from a file must not start the program's own procedures.
-  bindKey(o, o.index->meta().keyText, Value(), expr::Calls::BuiltinsOnly);
+  bindKey(o, path, o.index->meta().keyText, Value(), expr::Calls::BuiltinsOnly);
   uint32_t at = recno_;
   bool wasEof = eof_;
   if (o.index->stale()) {

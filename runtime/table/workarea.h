@@ -172,7 +172,9 @@ class WorkArea : public expr::Scope {
   std::string recordKey(Order& o, const NtxMeta& meta, bool building);
   std::string seekBytes(const Order& o, const Value& key) const;
   NtxEntry currentEntry(Order& o);
-  void bindKey(Order& o, const std::string& keyText, const Value& keyBlock, expr::Calls calls);
+  // Compiles the key of the order kept in `path`; a text that does not
+  // compile, with no block beside it, throws its error naming that file.
+  void bindKey(Order& o, const std::string& path, const std::string& keyText, const Value& keyBlock, expr::Calls calls);
   NtxMeta probeKey(Order& o, NtxMeta meta);
   void buildOrder(Order& o, const std::string& path, NtxMeta meta);
   // Runs `work` while no other copy can change the table: under the file lock

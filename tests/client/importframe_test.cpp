@@ -29,12 +29,14 @@ using testing::SheetText;
 class ImportFrame : public testing::ImportFolder {
  protected:
   // When the client's table and its index are there, the index reaches every
-  // record once, in STOCK order, and finds each by its own key.
+  // record once, in STOCK order, and finds each by its own key. A writer that
+  // is gone may have left writes a power loss would have torn: the open, which
+  // can write, rebuilds such an index first.
   void expectIndexAgrees(const std::string& fin, const std::string& where) {
     const std::string table = path("A" + fin);
     if (!exists("A" + fin + ".dbf") || !exists("A" + fin + ".ntx")) return;
     const int current = rt::Select();
-    ASSERT_TRUE(rt::DbUseArea(true, {}, table, "PEEK", true, true)) << where;
+    ASSERT_TRUE(rt::DbUseArea(true, {}, table, "PEEK", true, false)) << where;
     ASSERT_TRUE(rt::OrdListAdd(table)) << where;
     std::set<long> reached;
     std::string previous;

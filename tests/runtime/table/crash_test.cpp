@@ -49,10 +49,12 @@ class CrashTest : public TableTest {
     DbCommit();
   }
   bool openWithIndex(bool shared) { return DbUseArea(true, {}, path("c"), {}, shared, false) && OrdListAdd(path("c")); }
-  // The three files; the index without its update counter, which a change undone may leave moved.
+  // The three files; the index without its update counter, which a change
+  // undone may leave moved, and its unsynced mark, set until the open closes.
   std::vector<std::string> files() {
     std::string ntx = ReadBytes(path("c.ntx"));
     if (ntx.size() > 4) ntx[2] = ntx[3] = 0;
+    if (ntx.size() > 1021) ntx[1021] = 0;
     return {ReadBytes(path("c.dbf")), ReadBytes(path("c.dbt")), ntx};
   }
   // Every key of records 0..count-1 is found on its own record, and the index walks them in order once each.
@@ -166,8 +168,9 @@ TEST_F(CrashTest, AFailedWriteReportsAndLeavesTheFilesAsTheyWere) {
   }
 }
 
-// DbCommit flushes every file of the table to the disk, shared or exclusive,
-// with or without a key changed, and reports a flush that fails.
+// DbCommit flushes every file of the table it changed to the disk, shared or
+// exclusive, and reports a flush that fails; an index no key change touched
+// needs no flush.
 TEST_F(CrashTest, CommitFlushesTableMemoAndIndex) {
   makeTable(3);
   for (bool shared : {true, false}) {
@@ -178,10 +181,16 @@ TEST_F(CrashTest, CommitFlushesTableMemoAndIndex) {
         DbGoto(1);
         RLock();
         FieldPut(2, Value("memo"));
-        if (keyChanged) FieldPut(1, Value(KeyOf(1) + "x"));
+        if (keyChanged) FieldPut(1, Value(KeyOf(1) + (file + 1)));  // a key no earlier round left
         os::InjectIoFault(os::IoFault::FailedSync, file);
         errors.clear();
         DbCommit();
+        if (std::string(file) == ".ntx" && !keyChanged) {
+          EXPECT_TRUE(errors.empty()) << what << ": " << lastError();
+          os::ClearIoFaults();
+          DbCloseAll();
+          continue;
+        }
         ASSERT_EQ(1u, errors.size()) << what;
         EXPECT_EQ(gen::kWrite, errors[0]->genCode) << what;
         os::ClearIoFaults();
@@ -245,8 +254,9 @@ TEST_F(CrashTest, AnOrderLeftBehindByAnInterruptedPackIsRebuiltOnOpen) {
 }
 
 // An index whose header says a write-back was cut short, but whose journal is
-// missing or damaged, gives a clear error and is left as it is.
-TEST_F(CrashTest, AHalfWrittenIndexWithoutAGoodJournalIsReported) {
+// missing or damaged, gives a clear error in a read-only open, which leaves it
+// as it is, and is rebuilt by an open that can write.
+TEST_F(CrashTest, AHalfWrittenIndexWithoutAGoodJournalIsReportedOrRebuilt) {
   makeTable(3);
   const std::string good = ReadBytes(path("c.ntx"));
   for (uint32_t journalAt : {0u, 1024u, 1u << 30}) {
@@ -255,12 +265,16 @@ TEST_F(CrashTest, AHalfWrittenIndexWithoutAGoodJournalIsReported) {
     bad[1020] = 1;
     std::ofstream(path("c.ntx"), std::ios::binary | std::ios::trunc) << bad;
     errors.clear();
-    ASSERT_TRUE(DbUseArea(true, {}, path("c"), {}, true, false));
+    ASSERT_TRUE(DbUseArea(true, {}, path("c"), {}, true, true));
     EXPECT_FALSE(OrdListAdd(path("c"))) << journalAt;
     ASSERT_EQ(1u, errors.size()) << journalAt;
     EXPECT_EQ(gen::kCorruption, errors[0]->genCode) << journalAt;
     DbCloseAll();
     EXPECT_TRUE(bad == ReadBytes(path("c.ntx"))) << journalAt;
+    errors.clear();
+    ASSERT_TRUE(openWithIndex(true)) << journalAt << " " << lastError();
+    expectKeys(3);
+    DbCloseAll();
   }
 }
 
@@ -325,7 +339,14 @@ TEST_F(CrashTest, AFailedIndexSyncIsReportedAsSuchAndTheFilesStaySound) {
       ASSERT_TRUE(openWithIndex(shared));
       os::InjectIoFault(os::IoFault::FailedSync, ".ntx", skip);
       errors.clear();
-      append(5, 120);  // pages split: the write-back is journalled
+      // Pages split: the write-back is journalled. A shared append whose index
+      // could not be marked on the disk is refused and tried again.
+      for (int i = 5; i < 120; ++i) {
+        if (!DbAppend()) ASSERT_TRUE(DbAppend());
+        FieldPut(1, Value(KeyOf(i)));
+        DbUnlock();
+      }
+      DbCommit();
       const std::string where = (shared ? "shared, sync " : "exclusive, sync ") + std::to_string(skip);
       ASSERT_LE(errors.size(), 1u) << where << ": " << lastError();
       if (!errors.empty()) {
@@ -374,23 +395,16 @@ TEST_F(CrashTest, AWholeFileReplacementThatFailsKeepsTheOldFile) {
       os::InjectIoFault(fault, op.file);
       errors.clear();
       // An exclusive build over an index file that is there rewrites it in
-      // place, journalled, and leaves the way to the disk to the commit: a
-      // failed sync is met there, and no rename can fail.
+      // place, journalled, so no rename can fail; a failed sync comes after
+      // the new contents are in place, which the next open then rebuilds.
       const bool inPlace = std::string(op.file) == ".ntx";
       if (inPlace && fault == os::IoFault::FailedRename) {
         os::ClearIoFaults();
         DbCloseAll();
         continue;
       }
-      const bool syncedOnCommit = inPlace && fault == os::IoFault::FailedSync;
-      if (syncedOnCommit) {
-        EXPECT_TRUE(op.run()) << where;
-        EXPECT_TRUE(errors.empty()) << where << ": " << lastError();
-        DbCommit();
-        before = files();
-      } else {
-        EXPECT_FALSE(op.run()) << where;
-      }
+      EXPECT_FALSE(op.run()) << where;
+      if (inPlace && fault == os::IoFault::FailedSync) before = files();
       ASSERT_EQ(1u, errors.size()) << where;
       EXPECT_EQ(os::winerr::kDiskFull, errors[0]->osCode) << where << ": " << lastError();
       os::ClearIoFaults();

@@ -274,6 +274,7 @@ TEST_F(IndexTest, ChangesInOneAreaShowInAnotherAreasIndex) {
   EXPECT_EQ(4, RecNo());
 }
 
+// (A bad root page leaves the key description: such an index is rebuilt, see durability_test.cpp.)
 TEST_F(IndexTest, CorruptIndexFilesGiveAnError) {
   create("c", {Field("NAME", "C", 10)});
   ASSERT_TRUE(DbUseArea(true, {}, path("c"), {}, false, false));
@@ -286,7 +287,6 @@ TEST_F(IndexTest, CorruptIndexFilesGiveAnError) {
   const std::vector<std::string> bad = {
       good.substr(0, 600),            // truncated
       patched(0, std::string("\x07\x00", 2)),  // signature
-      patched(4, std::string("\x00\x09\x00\x00", 4)),  // root beyond the end
       patched(14, std::string("\x00\x01", 2)),  // key size
       patched(1024, std::string("\x63\x00", 2)),  // key count above the page's room
   };

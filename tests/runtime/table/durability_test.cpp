@@ -1,0 +1,280 @@
+// What keeps an index rebuildable and a folder clean without a power loss:
+// a stale, unsynced or damaged index is rebuilt by the next open that can
+// write (and by DbReindex), an index another live writer marked is not, and
+// an exclusive open takes away the temporary files a killed replacement left.
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "runtime/core/text.h"
+#include "runtime/os/file.h"
+#include "runtime/os/filereplacer.h"
+#include "runtime/table/littleendian.h"
+#include "tabletest.h"
+
+namespace rt::table::test {
+namespace {
+
+class DurabilityTest : public TableTest {
+ protected:
+  void TearDown() override {
+    os::ClearIoFaults();
+    TableTest::TearDown();
+  }
+  // Table "d" of NAME C(10) with `count` records and an index on NAME.
+  void makeTable(int count) {
+    create("d", {Field("NAME", "C", 10)});
+    ASSERT_TRUE(DbUseArea(true, {}, path("d"), {}, false, false));
+    for (int i = 0; i < count; ++i) {
+      DbAppend();
+      FieldPut(1, Value(name(i)));
+    }
+    ASSERT_TRUE(DbCreateIndex(path("d"), "NAME"));
+    DbCloseAll();
+  }
+  static std::string name(int i) { return "n" + std::to_string(i * 37 % 101); }
+  void expectIndexAgrees(int count, const std::string& where) {
+    for (int i = 0; i < count; ++i) {
+      EXPECT_TRUE(DbSeek(Value(name(i)))) << where << ": " << name(i);
+      EXPECT_EQ(Value(PadR(name(i), 10)), FieldGet(1)) << where;
+    }
+    int walked = 0;
+    std::string last;
+    for (DbGoTop(); !Eof(); DbSkip(1), ++walked) {
+      EXPECT_LE(last, FieldGet(1).text()) << where;
+      last = FieldGet(1).text();
+    }
+    EXPECT_EQ(count, walked) << where;
+  }
+};
+
+// Each way an index is left unfit for use: opened by a writable open, shared
+// or exclusive, it is rebuilt and agrees with its table; a read-only open
+// reports it.
+TEST_F(DurabilityTest, AStaleUnsyncedOrDamagedIndexIsRebuiltByTheNextOpen) {
+  constexpr int kCount = 300;  // a tree of more than one level
+  makeTable(kCount);
+  const std::string good = ReadBytes(path("d.ntx"));
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+  };
+  const Case cases[] = {
+      {"marked stale", [](std::string& b) { b[1020] = 2; }},
+      {"left unsynced by a writer that is gone", [](std::string& b) { b[1021] = 1; }},
+      {"unsynced, its journal torn", [](std::string& b) { b[1021] = 1, b[1020] = 1, PutU32(reinterpret_cast<unsigned char*>(&b[1016]), 4096); }},
+      {"root page past the end", [](std::string& b) { PutU32(reinterpret_cast<unsigned char*>(&b[4]), 1u << 30); }},
+      {"root page 0", [](std::string& b) { PutU32(reinterpret_cast<unsigned char*>(&b[4]), 0); }},
+      {"root page off a page", [](std::string& b) { PutU32(reinterpret_cast<unsigned char*>(&b[4]), 1025); }},
+      {"free page past the end", [](std::string& b) { PutU32(reinterpret_cast<unsigned char*>(&b[8]), 1u << 30); }},
+  };
+  for (const Case& c : cases) {
+    for (bool shared : {true, false}) {
+      const std::string where = std::string(c.what) + (shared ? ", shared" : ", exclusive");
+      std::string bad = good;
+      c.damage(bad);
+      WriteBytes(path("d.ntx"), bad);
+      errors.clear();
+      ASSERT_TRUE(DbUseArea(true, {}, path("d"), {}, true, true));
+      EXPECT_FALSE(OrdListAdd(path("d"))) << where;
+      EXPECT_FALSE(errors.empty()) << where;
+      DbCloseAll();
+      errors.clear();
+      ASSERT_TRUE(DbUseArea(true, {}, path("d"), {}, shared, false));
+      ASSERT_TRUE(OrdListAdd(path("d"))) << where << ": " << lastError();
+      expectIndexAgrees(kCount, where);
+      DbCloseAll();
+      EXPECT_EQ(0, ReadBytes(path("d.ntx"))[1021]) << where << ": the mark stays after a clean close";
+    }
+  }
+}
+
+// DbReindex rebuilds an order that went bad while it was open.
+TEST_F(DurabilityTest, DbReindexRebuildsAnIndexWhosePagesWereDamaged) {
+  makeTable(300);
+  ASSERT_TRUE(DbUseArea(true, {}, path("d"), {}, false, false));
+  ASSERT_TRUE(OrdListAdd(path("d")));
+  {
+    std::string bytes = ReadBytes(path("d.ntx"));
+    std::fill(bytes.begin() + 1024, bytes.end(), '\xff');
+    std::fstream out(path("d.ntx"), std::ios::binary | std::ios::in | std::ios::out);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+  }
+  errors.clear();
+  ASSERT_TRUE(DbReindex()) << lastError();
+  expectIndexAgrees(300, "after DbReindex");
+}
+
+// A copy that writes marks the index; another copy opening it meanwhile uses
+// it as it is, without waiting for a rebuild it could not make.
+TEST_F(DurabilityTest, AnIndexMarkedByALiveWriterIsNotRebuilt) {
+  makeTable(20);
+  ASSERT_TRUE(DbUseArea(true, {}, path("d"), "W", true, false));
+  ASSERT_TRUE(OrdListAdd(path("d")));
+  ASSERT_TRUE(DbAppend());  // holds the new record's lock, and has written to the index
+  FieldPut(1, Value("zz"));
+  DbCommit();
+  EXPECT_EQ(1, ReadBytes(path("d.ntx"))[1021]);
+  ASSERT_TRUE(DbUseArea(true, {}, path("d"), "R", true, false));
+  ASSERT_TRUE(OrdListAdd(path("d"))) << lastError();
+  EXPECT_TRUE(DbSeek(Value("zz")));
+  EXPECT_TRUE(errors.empty()) << lastError();
+  DbCloseAll();
+  EXPECT_EQ(0, ReadBytes(path("d.ntx"))[1021]);
+}
+
+// Temporary files of the table's own replacements are removed by an exclusive
+// open; a shared open, which other writers may stand beside, leaves them, as
+// it leaves everything that only looks alike.
+TEST_F(DurabilityTest, AnExclusiveOpenRemovesTheTablesLeftoverTemporaryFiles) {
+  makeTable(3);
+  const std::vector<std::string> leftovers = {".d.dbf.4242.0.tmp", ".d.dbf.1.17.tmp", ".d.ntx.99.3.tmp"};
+  const std::vector<std::string> others = {".d.dbf.x.0.tmp", ".e.dbf.1.0.tmp", ".d.dbf.1.0.tmp.keep", "d.dbf.1.0.tmp"};
+  for (const auto& list : {leftovers, others})
+    for (const std::string& f : list) WriteBytes(path(f), "x");
+  ASSERT_TRUE(DbUseArea(true, {}, path("d"), {}, true, false));
+  ASSERT_TRUE(OrdListAdd(path("d")));
+  DbCloseAll();
+  for (const std::string& f : leftovers) EXPECT_TRUE(std::filesystem::exists(path(f))) << f;
+  ASSERT_TRUE(DbUseArea(true, {}, path("d"), {}, false, false));
+  ASSERT_TRUE(OrdListAdd(path("d")));
+  for (const std::string& f : leftovers) EXPECT_FALSE(std::filesystem::exists(path(f))) << f;
+  for (const std::string& f : others) EXPECT_TRUE(std::filesystem::exists(path(f))) << f;
+}
+
+// A pack or zap whose table was replaced but whose index could not be rebuilt
+// says that the table changed; the index, still marked, is rebuilt on the
+// next open.
+TEST_F(DurabilityTest, APackOrZapThatCannotRebuildItsIndexSaysTheTableChanged) {
+  struct Case {
+    const char* what;
+    std::function<bool()> run;
+    const char* said;
+    int left;
+  };
+  const Case cases[] = {{"pack", [] { return DbPack(); }, "Table was packed", 9},
+                        {"zap", [] { return DbZap(); }, "Table was emptied", 0}};
+  for (const Case& c : cases) {
+    makeTable(10);
+    ASSERT_TRUE(DbUseArea(true, {}, path("d"), {}, false, false));
+    ASSERT_TRUE(OrdListAdd(path("d")));
+    DbGoto(4);
+    DbDelete();
+    errors.clear();
+    os::InjectIoFault(os::IoFault::FullDisk, ".ntx");  // the rebuild's journal; the stale mark is written in place
+    EXPECT_FALSE(c.run()) << c.what;
+    os::ClearIoFaults();
+    ASSERT_EQ(1u, errors.size()) << c.what;
+    EXPECT_EQ(0u, errors[0]->description.rfind(c.said, 0)) << errors[0]->description;
+    EXPECT_EQ(c.left, LastRec()) << c.what;
+    DbCloseAll();
+    errors.clear();
+    ASSERT_TRUE(DbUseArea(true, {}, path("d"), {}, false, false));
+    ASSERT_TRUE(OrdListAdd(path("d"))) << c.what << ": " << lastError();
+    EXPECT_EQ(c.left, LastRec());
+    int walked = 0;
+    for (DbGoTop(); !Eof(); DbSkip(1)) ++walked;
+    EXPECT_EQ(c.left, walked) << c.what;
+    DbCloseAll();
+  }
+}
+
+// A zap whose new memo file cannot take the old one's name has still emptied
+// the table, which goes on taking memos.
+TEST_F(DurabilityTest, AZapWhoseMemoFileCannotBeReplacedLeavesAUsableTable) {
+  create("m", {Field("NAME", "C", 10), Field("NOTES", "M", 10)});
+  ASSERT_TRUE(DbUseArea(true, {}, path("m"), {}, false, false));
+  DbAppend();
+  FieldPut(2, Value("old memo"));
+  os::InjectIoFault(os::IoFault::FailedRename, ".dbt");
+  EXPECT_TRUE(DbZap()) << lastError();
+  os::ClearIoFaults();
+  EXPECT_EQ(0, LastRec());
+  ASSERT_TRUE(DbAppend());
+  FieldPut(2, Value("new memo"));
+  DbCommit();
+  EXPECT_EQ(Value("new memo"), FieldGet(2));
+  EXPECT_TRUE(errors.empty()) << lastError();
+}
+
+// Damage that gets past a careless reader: a numeric field with more decimals
+// than digits is refused at open, naming the file; a memo field holding no
+// block number is reported when read, naming the record, and the other
+// records still read.
+TEST_F(DurabilityTest, DamagedHeadersAndMemoFieldsAreReported) {
+  create("h", {Field("QTY", "N", 6, 2)});
+  std::string bytes = ReadBytes(path("h.dbf"));
+  bytes[32 + 17] = char(255);
+  WriteBytes(path("h.dbf"), bytes);
+  EXPECT_FALSE(DbUseArea(true, {}, path("h"), {}, true, false));
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(gen::kCorruption, errors.back()->genCode);
+  EXPECT_EQ(path("h.dbf"), errors.back()->fileName);
+
+  create("m", {Field("NOTES", "M", 10)});
+  ASSERT_TRUE(DbUseArea(true, {}, path("m"), {}, false, false));
+  for (const char* memo : {"first", "second"}) {
+    DbAppend();
+    FieldPut(1, Value(memo));
+  }
+  DbCloseAll();
+  bytes = ReadBytes(path("m.dbf"));
+  const size_t firstRecord = bytes.size() - 1 - 2 * 11;
+  bytes.replace(firstRecord + 1, 10, "  garbage!");
+  WriteBytes(path("m.dbf"), bytes);
+  errors.clear();
+  ASSERT_TRUE(DbUseArea(true, {}, path("m"), {}, true, false));
+  DbGoto(1);
+  FieldGet(1);
+  ASSERT_EQ(1u, errors.size());
+  EXPECT_EQ(gen::kCorruption, errors[0]->genCode);
+  EXPECT_NE(std::string::npos, errors[0]->description.find("Record 1")) << errors[0]->description;
+  EXPECT_EQ(path("m.dbf"), errors[0]->fileName);
+  DbGoto(2);
+  EXPECT_EQ(Value("second"), FieldGet(1));
+}
+
+// Each failure says what failed, on which file, and why: an index key that
+// does not compile names its index; a failed write gives the system's
+// reason; a failed sync of a batch names the kind of file it is.
+TEST_F(DurabilityTest, MessagesNameTheFileAndTheReason) {
+  makeTable(3);
+  std::string ntx = ReadBytes(path("d.ntx"));
+  std::memcpy(&ntx[22], "NAME +\0", 7);
+  WriteBytes(path("e.ntx"), ntx);
+  ASSERT_TRUE(DbUseArea(true, {}, path("d"), {}, true, false));
+  errors.clear();
+  EXPECT_FALSE(OrdListAdd(path("e")));
+  ASSERT_EQ(1u, errors.size());
+  EXPECT_EQ(path("e.ntx"), errors[0]->fileName);
+
+  ASSERT_TRUE(OrdListAdd(path("d")));
+  DbGoto(2);
+  ASSERT_TRUE(RLock());
+  FieldPut(1, Value("changed"));
+  os::InjectIoFault(os::IoFault::FailedWrite, ".dbf");
+  errors.clear();
+  DbCommit();
+  os::ClearIoFaults();
+  ASSERT_EQ(1u, errors.size());
+  EXPECT_NE(std::string::npos, errors[0]->description.find(std::strerror(ENOSPC))) << errors[0]->description;
+  EXPECT_EQ(path("d.dbf"), errors[0]->fileName);
+  DbCloseAll();
+
+  ASSERT_TRUE(DbUseArea(true, {}, path("d"), {}, false, false));
+  {
+    os::SyncBatch batch;
+    ASSERT_TRUE(DbCreateIndex(path("f"), "NAME"));
+    os::InjectIoFault(os::IoFault::FailedSync, ".ntx");
+    errors.clear();
+    DbCommitAll();
+    os::ClearIoFaults();
+  }
+  ASSERT_EQ(1u, errors.size());
+  EXPECT_EQ(0u, errors[0]->description.rfind("Index cannot be written to the disk", 0)) << errors[0]->description;
+  EXPECT_EQ(path("f.ntx"), errors[0]->fileName);
+}
+
+}  // namespace
+}  // namespace rt::table::test

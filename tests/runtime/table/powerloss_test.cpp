@@ -1,0 +1,360 @@
+// Power losses during every commit path: each path runs in a child process
+// whose simulated disk (tests/support/simulateddisk.h) loses power before one
+// of its changes, in each of the three ways; afterwards the table opens, holds
+// every committed record with its committed value and memo, and its index
+// agrees with it (or was marked stale and is rebuilt by the open).
+// TABLE_POWER_CUTS sets the moments tried per path and way of losing power
+// (20 by default; the power_loss_campaign target runs many more).
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "runtime/core/text.h"
+#include "runtime/os/filereplacer.h"
+#include "tabletest.h"
+#include "tests/support/simulateddisk.h"
+
+namespace rt::table::test {
+namespace {
+
+using rt::testing::PowerLoss;
+using rt::testing::SimulatedDisk;
+
+struct Row {
+  std::string name;
+  int qty = 0;
+  std::string memo;
+  bool deleted = false;
+  bool operator==(const Row&) const = default;
+};
+
+// The committed contents of the table "t": absent, or its records in order.
+struct State {
+  bool exists = true;
+  bool indexed = true;  // t.ntx on NAME is there
+  std::vector<Row> rows;
+};
+
+// One commit of a path: what it does, in the child, and what it commits.
+struct Step {
+  std::function<void()> work;
+  std::function<void(State&)> commits;
+};
+
+struct CommitPath {
+  const char* name;
+  bool shared;
+  State start;
+  std::vector<Step> steps;
+};
+
+std::string Name(int i) { return "n" + std::to_string(i * 7919 % 10007); }
+std::string LongMemo(int i) { return std::string(700 + i, char('a' + i % 26)); }
+
+int Cuts() {
+  const char* text = std::getenv("TABLE_POWER_CUTS");
+  return text ? std::atoi(text) : 20;
+}
+
+class PowerLossTest : public TableTest {
+ protected:
+  // The simulated disk decides what a power loss keeps, so the real one may
+  // as well be memory: its syncs then cost nothing.
+  void SetUp() override {
+    if (std::filesystem::is_directory("/dev/shm")) setenv("TMPDIR", "/dev/shm", 1);
+    TableTest::SetUp();
+  }
+  std::string folder() const { return std::filesystem::path(path("t")).parent_path().string(); }
+
+  // Writes `state` as t.dbf, t.dbt and, when indexed, t.ntx, all synced.
+  void make(const State& state) {
+    if (!state.exists) return;
+    create("t", {Field("NAME", "C", 10), Field("QTY", "N", 8), Field("NOTES", "M", 10)});
+    ASSERT_TRUE(DbUseArea(true, {}, path("t"), {}, false, false)) << lastError();
+    for (const Row& r : state.rows) {
+      ASSERT_TRUE(DbAppend());
+      putRow(r);
+    }
+    if (state.indexed) {
+      ASSERT_TRUE(DbCreateIndex(path("t"), "NAME")) << lastError();
+    }
+    DbCommit();
+    DbCloseAll();
+  }
+  static void putRow(const Row& r) {
+    FieldPut(1, Value(r.name));
+    FieldPut(2, Value(r.qty));
+    FieldPut(3, Value(r.memo));
+    if (r.deleted) DbDelete();
+  }
+  bool open(const CommitPath& p) {
+    return DbUseArea(true, {}, path("t"), {}, p.shared, false) && (!p.start.indexed || OrdListAdd(path("t")));
+  }
+
+  // Runs the path in a child on a simulated disk cut before change `cut`
+  // (-1: never); the number of steps it finished, and its changes when `changes`.
+  int runChild(const CommitPath& p, int cut, PowerLoss loss, unsigned seed, int* changes = nullptr, int* syncs = nullptr) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+      ::close(pipeFds[0]);
+      errors.clear();
+      if (p.start.exists && !open(p)) _exit(3);
+      SimulatedDisk disk(folder());
+      if (cut >= 0) disk.cutBefore(cut, loss, seed);
+      for (const Step& s : p.steps) {
+        s.work();
+        if (!errors.empty()) _exit(4);
+        char done = 1;
+        if (write(pipeFds[1], &done, 1) != 1) _exit(5);
+      }
+      DbCloseAll();
+      int counts[2] = {disk.changes(), disk.syncs()};
+      if (write(pipeFds[1], counts, sizeof counts) != sizeof counts) _exit(5);
+      _exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string got;
+    char buf[64];
+    for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (code == 0 && got.size() >= 2 * sizeof(int)) {
+      int counts[2];
+      std::memcpy(counts, got.data() + got.size() - sizeof counts, sizeof counts);
+      if (changes) *changes = counts[0];
+      if (syncs) *syncs = counts[1];
+      return int(got.size() - sizeof counts);
+    }
+    EXPECT_EQ(rt::testing::kPowerLostExit, code) << p.name << ": the child failed before the power loss";
+    return int(got.size());
+  }
+
+  // The table's records as the files hold them now, opened the way `p` opens it.
+  std::vector<Row> rows() {
+    std::vector<Row> out;
+    DbSetOrder(0);
+    for (DbGoTop(); !Eof(); DbSkip(1)) {
+      out.push_back({AllTrim(FieldGet(1).text()), int(FieldGet(2).num()), FieldGet(3).text(), Deleted()});
+    }
+    return out;
+  }
+
+  // The index walks every record once, in key order, and a seek finds each by its own key.
+  void expectIndexAgrees(const std::string& where) {
+    DbSetOrder(1);
+    std::vector<std::string> walked;
+    for (DbGoTop(); !Eof(); DbSkip(1)) walked.push_back(FieldGet(1).text());
+    EXPECT_EQ(size_t(LastRec()), walked.size()) << where;
+    EXPECT_TRUE(std::is_sorted(walked.begin(), walked.end())) << where;
+    for (long n = 1; n <= LastRec(); ++n) {
+      DbSetOrder(0);
+      DbGoto(n);
+      std::string key = FieldGet(1).text();
+      DbSetOrder(1);
+      EXPECT_TRUE(DbSeek(Value(key))) << where << ": record " << n << " not found by " << key;
+    }
+  }
+
+  // Whether `now` is what a power loss during the commit from `before` to
+  // `after` may leave: each record as one of them has it (a record of
+  // neither is one torn or never written), and new records, blank ones
+  // included, only at the end.
+  static bool Between(const State& before, const State& after, const std::vector<Row>& now) {
+    const size_t most = std::max(before.rows.size(), after.rows.size());
+    if (now.size() < std::min(before.rows.size(), after.rows.size()) || now.size() > most) return false;
+    for (size_t i = 0; i < now.size(); ++i) {
+      const bool old = i < before.rows.size() && now[i] == before.rows[i];
+      const bool fresh = i < after.rows.size() && (now[i] == after.rows[i] || (i >= before.rows.size() && now[i] == Row{}));
+      if (!old && !fresh) return false;
+    }
+    return true;
+  }
+
+  // After a power loss that came when `done` steps had finished: the files
+  // hold the state of that commit, of the next one, or (a record at a time
+  // for a path that changes records in place) one on the way between them.
+  void expectCommitted(const std::vector<State>& states, int done, bool recordByRecord, const std::string& where) {
+    errors.clear();
+    const State& before = states[size_t(done)];
+    const State& after = states[std::min(size_t(done) + 1, states.size() - 1)];
+    if (!std::filesystem::exists(path("t.dbf"))) {
+      EXPECT_TRUE(!before.exists || !after.exists) << where << ": the table is gone";
+      return;
+    }
+    ASSERT_TRUE(DbUseArea(true, {}, path("t"), {}, false, false)) << where << ": " << lastError();
+    const bool indexed = std::filesystem::exists(path("t.ntx"));
+    if (indexed) {
+      ASSERT_TRUE(OrdListAdd(path("t"))) << where << ": " << lastError();
+    }
+    EXPECT_TRUE(indexed || !before.indexed || !after.indexed) << where << ": the index is gone";
+    const std::vector<Row> now = rows();
+    const bool whole = (before.exists && now == before.rows) || (after.exists && now == after.rows);
+    EXPECT_TRUE(whole || (recordByRecord && before.exists && after.exists && Between(before, after, now)))
+        << where << ": the table holds " << now.size() << " records that no commit left (" << done << " commits done)";
+    if (indexed) expectIndexAgrees(where);
+    DbCloseAll();
+    EXPECT_TRUE(errors.empty()) << where << ": " << lastError();
+  }
+
+  // Every cut of `p` in every way of losing power; the power losses tried.
+  int campaign(const CommitPath& p) {
+    std::vector<State> states{p.start};
+    for (const Step& s : p.steps) {
+      states.push_back(states.back());
+      s.commits(states.back());
+    }
+    make(p.start);
+    const std::string before = snapshot();
+    int changes = 0, syncs = 0;
+    EXPECT_EQ(int(p.steps.size()), runChild(p, -1, PowerLoss::kAllUnsynced, 0, &changes, &syncs)) << p.name;
+    int losses = 0;
+    for (PowerLoss loss : {PowerLoss::kAllUnsynced, PowerLoss::kPrefix, PowerLoss::kRandomPages}) {
+      // Moments spread over the changes; a path of fewer changes meets each
+      // again, which only the ways of losing part of what was written vary.
+      const int cuts = loss == PowerLoss::kAllUnsynced ? std::min(Cuts(), changes) : Cuts();
+      for (int i = 0; i < cuts; ++i) {
+        if (::testing::Test::HasFailure()) return losses;
+        restore(before);
+        const int cut = int(int64_t(changes) * i / cuts) + (i * 7) % std::max(1, changes / cuts);
+        const unsigned seed = unsigned(i * 31 + int(loss));
+        const int done = runChild(p, cut, loss, seed);
+        ++losses;
+        expectCommitted(states, done, p.shared, std::string(p.name) + ", cut before change " + std::to_string(cut) + " of " +
+                                             std::to_string(changes) + ", " + rt::testing::PowerLossName(loss));
+      }
+    }
+    restore(before);
+    std::printf("%s: %d power losses, %d changes and %d syncs in %zu commits\n", p.name, losses, changes, syncs,
+                p.steps.size());
+    return losses;
+  }
+
+  // The folder's files, and putting them back.
+  std::string snapshot() {
+    std::string all;
+    for (const auto& e : std::filesystem::directory_iterator(folder())) {
+      std::string bytes = ReadBytes(e.path().string());
+      all += e.path().filename().string() + '\0' + std::to_string(bytes.size()) + '\0' + bytes;
+    }
+    return all;
+  }
+  void restore(const std::string& all) {
+    for (const auto& e : std::filesystem::directory_iterator(folder())) std::filesystem::remove_all(e.path());
+    for (size_t at = 0; at < all.size();) {
+      size_t nameEnd = all.find('\0', at), sizeEnd = all.find('\0', nameEnd + 1);
+      size_t size = std::stoul(all.substr(nameEnd + 1, sizeEnd - nameEnd - 1));
+      WriteBytes(path(all.substr(at, nameEnd - at)), all.substr(sizeEnd + 1, size));
+      at = sizeEnd + 1 + size;
+    }
+  }
+};
+
+State Start(int count) {
+  State s;
+  for (int i = 0; i < count; ++i) s.rows.push_back({Name(i), i, i % 3 == 0 ? "memo " + std::to_string(i) : ""});
+  return s;
+}
+
+// Appends `count` records from number `from` on, in a shared open each under its own lock.
+Step Append(int from, int count, bool shared) {
+  return {[=] {
+            for (int i = from; i < from + count; ++i) {
+              DbAppend();
+              FieldPut(1, Value(Name(i)));
+              FieldPut(2, Value(i));
+              FieldPut(3, Value(i % 2 ? LongMemo(i) : "new " + std::to_string(i)));
+              if (shared) DbUnlock();
+            }
+            DbCommit();
+          },
+          [=](State& s) {
+            for (int i = from; i < from + count; ++i) s.rows.push_back({Name(i), i, i % 2 ? LongMemo(i) : "new " + std::to_string(i)});
+          }};
+}
+
+// Changes field `field` (the name or the memo) of record `n` to what `value` gives, then commits.
+Step Change(int n, int field, std::function<Value(int)> value) {
+  return {[=] {
+            DbGoto(n);
+            RLock();
+            FieldPut(field, value(n));
+            DbCommit();
+            DbUnlock();
+          },
+          [=](State& s) {
+            Row& r = s.rows[size_t(n - 1)];
+            (field == 1 ? r.name : r.memo) = AllTrim(value(n).text());
+          }};
+}
+
+// Every commit path, each a test of its own.
+class EveryCommitPath : public PowerLossTest, public ::testing::WithParamInterface<std::string> {
+ protected:
+  std::vector<CommitPath> paths() {
+  const State start = Start(40);
+  State unindexed = start;
+  unindexed.indexed = false;
+  State deletedSome = start;
+  for (int n : {3, 9, 10, 27}) deletedSome.rows[size_t(n - 1)].deleted = true;
+  const auto renamed = [](int n) { return Value("r" + Name(n + 100)); };
+  const auto shortMemo = [](int n) { return Value("short " + std::to_string(n)); };
+  const auto longMemo = [](int n) { return Value(LongMemo(n)); };
+  // A shared open writes each record as it leaves it; an exclusive one on its commit.
+  return {
+      {"shared_append", true, start, {Append(100, 2, true), Append(200, 2, true)}},
+      {"exclusive_append", false, start, {Append(100, 3, false), Append(200, 3, false)}},
+      {"key_change", true, start, {Change(5, 1, renamed), Change(17, 1, renamed), Change(30, 1, renamed)}},
+      {"memo_rewrite", true, start,
+       {Change(1, 3, shortMemo), Change(4, 3, shortMemo), Change(7, 3, longMemo), Change(2, 3, shortMemo)}},
+      {"bulk_append", false, start, {Append(1000, 300, false)}},
+      {"pack", false, deletedSome,
+       {{[] { DbPack(); }, [](State& s) { std::erase_if(s.rows, [](const Row& r) { return r.deleted; }); }}}},
+      {"zap", false, start, {{[] { DbZap(); }, [](State& s) { s.rows.clear(); }}}},
+      {"reindex", false, start, {{[] { DbReindex(); }, [](State&) {}}}},
+      {"create_index", false, unindexed,
+       {{[this] { DbCreateIndex(path("t"), "NAME"); }, [](State& s) { s.indexed = true; }}}},
+      {"import_batch", false, State{false, false, {}},
+       {{[this] {
+           os::SyncBatch batch;
+           DbCreate(path("t"), Value(NewArray({Field("NAME", "C", 10), Field("QTY", "N", 8), Field("NOTES", "M", 10)})));
+           DbUseArea(true, {}, path("t"), {}, false, false);
+           DbCreateIndex(path("t"), "NAME");
+           for (int i = 500; i < 510; ++i) {
+             DbAppend();
+             FieldPut(1, Value(Name(i)));
+             FieldPut(2, Value(i));
+           }
+           DbCommitAll();
+         },
+         [](State& s) {
+           s = State{};
+           for (int i = 500; i < 510; ++i) s.rows.push_back({Name(i), i, ""});
+         }}}},
+  };
+  }
+};
+
+TEST_P(EveryCommitPath, KeepsWhatItCommitted) {
+  for (const CommitPath& p : paths()) {
+    if (p.name == GetParam()) campaign(p);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PowerLoss, EveryCommitPath,
+                         ::testing::Values("shared_append", "exclusive_append", "key_change", "memo_rewrite",
+                                           "bulk_append", "pack", "zap", "reindex", "create_index", "import_batch"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace rt::table::test
