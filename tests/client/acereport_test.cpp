@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QThread>
+#include <QPushButton>
 #include <QWidget>
 #include <atomic>
 #include <limits>
@@ -21,6 +22,7 @@
 #include "runtime/print/printers.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/client/onlypdf.h"
+#include "tests/client/tableholder.h"
 #include "tests/runtime/gui/harness.h"
 #include "tests/runtime/print/pdfprobe.h"
 
@@ -33,9 +35,13 @@ rt::Value Row(const char* name, const char* type, int width, int decimals = 0) {
 }
 
 // CLIENTS with one record a FIN, and for each FIN with a stock count an
-// A<FIN>.dbf of that many stocks (no table for a negative count).
-void MakeFixture(const std::vector<std::pair<std::string, int>>& clients) {
-  ASSERT_TRUE(rt::DbCreate("CLIENTS", Value(rt::NewArray({Row("F_FIN", "C", 7), Row("LEGALNAME", "C", 300)}))));
+// A<FIN>.dbf of that many stocks (no table for a negative count). The field
+// named `renamed`, when given, is written as `renamedTo` in every table.
+void MakeFixture(const std::vector<std::pair<std::string, int>>& clients, const std::string& renamed = "",
+                 const std::string& renamedTo = "") {
+  auto name = [&](const char* field) { return field == renamed ? renamedTo.c_str() : field; };
+  ASSERT_TRUE(rt::DbCreate(
+      "CLIENTS", Value(rt::NewArray({Row(name("F_FIN"), "C", 7), Row(name("LEGALNAME"), "C", 300)}))));
   ASSERT_TRUE(rt::DbUseArea(Value(true), {}, "CLIENTS"));
   for (const auto& [fin, stocks] : clients) {
     rt::DbAppend();
@@ -45,8 +51,8 @@ void MakeFixture(const std::vector<std::pair<std::string, int>>& clients) {
   rt::DbCloseArea();
   for (const auto& [fin, stocks] : clients) {
     if (stocks < 0) continue;
-    ASSERT_TRUE(rt::DbCreate("A" + fin, Value(rt::NewArray({Row("STOCK", "C", 10), Row("ACE", "N", 10),
-                                                           Row("CATCH", "N", 10), Row("CARRY", "N", 10),
+    ASSERT_TRUE(rt::DbCreate("A" + fin, Value(rt::NewArray({Row(name("STOCK"), "C", 10), Row(name("ACE"), "N", 10),
+                                                           Row(name("CATCH"), "N", 10), Row(name("CARRY"), "N", 10),
                                                            Row("TACACE", "N", 10)}))));
     ASSERT_TRUE(rt::DbUseArea(Value(true), {}, "A" + fin));
     // Written in reverse: the report lists them in STOCK order.
@@ -140,6 +146,35 @@ TEST_F(AceReportTest, WithoutClientsTheUserIsToldAndNothingIsPrinted) {
   EXPECT_TRUE(Run({}, &made).isEmpty());
   EXPECT_TRUE(made.isNil());
   EXPECT_EQ(told_, std::vector<std::string>{"You need to setup the FIN numbers first"});
+}
+
+// A table whose field was renamed is told by its name before any page is
+// made, rather than printed with that column blank.
+TEST_F(AceReportTest, ARenamedFieldIsToldAndNothingIsPrinted) {
+  const struct {
+    const char* field;
+    const char* told;
+  } cases[] = {{"LEGALNAME", "CLIENTS.DBF has no field LEGALNAME"},
+               {"F_FIN", "CLIENTS.DBF has no field F_FIN"},
+               {"STOCK", "A1000002.DBF has no field STOCK"},
+               {"CATCH", "A1000002.DBF has no field CATCH"},
+               {"CARRY", "A1000002.DBF has no field CARRY"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    QTemporaryDir data, pdf;
+    QDir::setCurrent(data.path());
+    rt::print::SetPdfFolder(pdf.path().toStdString());
+    told_.clear();
+    Value made;
+    rt::gui::testing::RunScenario([&] {
+      // The first client has no table: the second's is read all the same.
+      MakeFixture({{"1000001", -1}, {"1000002", 2}}, c.field, "RENAMED");
+      made = VHrpt("PDF", {}, {}, {}, 1, false, {});
+    });
+    EXPECT_EQ(made, Value(false));
+    EXPECT_EQ(told_, std::vector<std::string>{c.told});
+    EXPECT_TRUE(QDir(pdf.path()).entryList({"*.pdf"}).isEmpty());
+  }
 }
 
 TEST_F(AceReportTest, AnUnknownPrinterIsToldAndTheReportEndsFalse) {
@@ -317,6 +352,62 @@ TEST_F(AceReportTest, TheDialogRunsTheReportOnTheChosenPrinterAndIgnoresKeysDuri
     std::thread acting([&] {
       user();
       // After a failure the dialog may still be open: leave it.
+      for (int i = 0; i < 50; ++i) {
+        QWidget* left = Shown(title);
+        if (!left) break;
+        rt::gui::CallOnQt([&] { QTest::keyClick(left, Qt::Key_Escape); });
+        QThread::msleep(100);
+      }
+    });
+    printRep();
+    acting.join();
+  });
+  EXPECT_EQ(QDir(pdf_.path()).entryList({"*.pdf"}).size(), 1);
+}
+
+// Whether the button captioned `caption` (its "&" aside) of `window` can be pressed.
+bool Enabled(QWidget* window, const QString& caption) {
+  return rt::gui::CallOnQt([&] {
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+      if (b->text().remove('&') == caption) return b->isEnabled();
+    return false;
+  });
+}
+
+// Waits until `holds` does, for at most 20 s.
+bool AwaitTrue(const std::function<bool()>& holds) {
+  for (int i = 0; i < 1000 && !holds(); ++i) QThread::msleep(20);
+  return holds();
+}
+
+TEST_F(AceReportTest, WhileAReportRunsRunAndPreviewAreDisabled) {
+  RegisterAceReportProcedures();
+  OnlyPdf printers;
+  const QString title = "  Trelvik Report:  ACE / Catch / Carry ";
+  auto user = [&] {
+    QWidget* dialog = WaitForWindow(title);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(Enabled(dialog, "Run") && Enabled(dialog, "Preview"));
+    {
+      // The report waits for the client's table while another copy holds it.
+      client::testing::Holder holder(data_.filePath("A1000001.dbf").toStdString(), "excl");
+      Press(dialog, Qt::Key_R);
+      EXPECT_TRUE(AwaitTrue([&] { return !Enabled(dialog, "Run"); })) << "Run stays enabled during a run";
+      EXPECT_FALSE(Enabled(dialog, "Preview"));
+      EXPECT_TRUE(Enabled(dialog, "Change Printer"));
+      rt::gui::CallOnQt(
+          [&] { dialog->grab().save(QDir(QString(VARNHOLT_BUILD_DIR)).filePath("client_acereport_running.png")); });
+    }
+    EXPECT_TRUE(AwaitTrue([&] { return Enabled(dialog, "Run") && Enabled(dialog, "Preview"); }))
+        << "Run and Preview stay disabled after the run";
+    EXPECT_TRUE(Texts(dialog).contains("All Done...")) << Texts(dialog).toStdString();
+    Press(dialog, Qt::Key_Escape);
+    WaitForWindow(title, false);
+  };
+  rt::gui::testing::RunScenario([&] {
+    MakeFixture({{"1000001", 2}});
+    std::thread acting([&] {
+      user();
       for (int i = 0; i < 50; ++i) {
         QWidget* left = Shown(title);
         if (!left) break;

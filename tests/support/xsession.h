@@ -46,10 +46,13 @@ class XSession {
   // What the program wrote to its standard output and error so far.
   std::string programLog() const;
 
-  // The id of a visible window whose title matches the regular expression
+  // The ids of the managed windows whose titles match the regular
+  // expression `title` (POSIX extended) now.
+  std::vector<std::string> windows(const std::string& title);
+  // The id of a managed window whose title matches the regular expression
   // `title`, waiting up to `limit`; "" when none came.
   std::string awaitWindow(const std::string& title, std::chrono::milliseconds limit = std::chrono::seconds(20));
-  // Waits until no visible window's title matches `title`.
+  // Waits until no managed window's title matches `title`.
   bool awaitWindowGone(const std::string& title, std::chrono::milliseconds limit = std::chrono::seconds(20));
   // Waits until `window` holds the keyboard focus (the window manager's active window).
   bool awaitActive(const std::string& window, std::chrono::milliseconds limit = std::chrono::seconds(10));
