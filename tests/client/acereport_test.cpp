@@ -25,6 +25,7 @@
 #include "tests/client/tableholder.h"
 #include "tests/runtime/gui/harness.h"
 #include "tests/runtime/print/pdfprobe.h"
+#include "tests/support/await.h"
 
 namespace {
 
@@ -244,7 +245,7 @@ TEST_F(AceReportTest, AClientsTableHeldElsewhereIsWaitedForNotLeftOut) {
       rt::Sleep(150);
       rt::DbCloseArea();
     });
-    while (!held) rt::Sleep(1);
+    ASSERT_TRUE(rt::testing::AwaitTrue([&] { return held.load(); })) << "the other thread never held the table";
     made = VHrpt("PDF", {}, {}, {}, 1, false, {});
     holder.wait();
   });
@@ -288,12 +289,9 @@ QWidget* Shown(const QString& title) {
 // Waits until a window titled `title` is shown (or, with `shown` false, until
 // none is); the window, or null.
 QWidget* WaitForWindow(const QString& title, bool shown = true) {
-  for (int i = 0; i < 500; ++i) {
-    QWidget* found = Shown(title);
-    if ((found != nullptr) == shown) return found;
-    QThread::msleep(20);
-  }
-  return nullptr;
+  QWidget* found = nullptr;
+  rt::testing::AwaitTrue([&] { return ((found = Shown(title)) != nullptr) == shown; });
+  return found;
 }
 
 // Types `key` where the focus is in `window`, as the user would.
@@ -315,14 +313,34 @@ QString Texts(QWidget* window) {
   });
 }
 
-TEST_F(AceReportTest, TheDialogRunsTheReportOnTheChosenPrinterAndIgnoresKeysDuringAPreview) {
+const QString kTitle = "  Trelvik Report:  ACE / Catch / Carry ";
+
+// Runs the dialog on one client with two stocks and the PDF printer alone,
+// while `user` acts from a thread of its own once the Qt loop runs. Every
+// way out closes the dialog, so printRep returns; a dialog `user` left open
+// after a failure is closed with Esc.
+void RunDialog(const std::function<void()>& user) {
   RegisterAceReportProcedures();
   OnlyPdf printers;
-  const QString title = "  Trelvik Report:  ACE / Catch / Carry ";
-  // The user acts from a thread of its own once the Qt loop runs; every way
-  // out closes the dialog, so printRep returns.
-  auto user = [&] {
-    QWidget* dialog = WaitForWindow(title);
+  rt::gui::testing::RunScenario([&] {
+    MakeFixture({{"1000001", 2}});
+    std::thread acting([&] {
+      user();
+      for (int i = 0; i < 50; ++i) {
+        QWidget* left = Shown(kTitle);
+        if (!left) break;
+        rt::gui::CallOnQt([&] { QTest::keyClick(left, Qt::Key_Escape); });
+        QThread::msleep(100);
+      }
+    });
+    printRep();
+    acting.join();
+  });
+}
+
+TEST_F(AceReportTest, TheDialogRunsTheReportOnTheChosenPrinterAndIgnoresKeysDuringAPreview) {
+  RunDialog([&] {
+    QWidget* dialog = WaitForWindow(kTitle);
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(Texts(dialog).contains("PDF"));
     Press(dialog, Qt::Key_C);  // the printer choice: Enter takes the printer it offers
@@ -331,7 +349,7 @@ TEST_F(AceReportTest, TheDialogRunsTheReportOnTheChosenPrinterAndIgnoresKeysDuri
     Press(choice, Qt::Key_Return);
     WaitForWindow("  Printers", false);
     Press(dialog, Qt::Key_R);
-    for (int i = 0; i < 250 && !Texts(dialog).contains("Report on its way to Printer"); ++i) QThread::msleep(20);
+    rt::testing::AwaitTrue([&] { return Texts(dialog).contains("Report on its way to Printer"); });
     EXPECT_TRUE(Texts(dialog).contains("All Done...")) << Texts(dialog).toStdString();
     EXPECT_TRUE(Texts(dialog).contains("Records: 2  FIN: 1000001"));
     rt::gui::CallOnQt([&] { dialog->grab().save(QDir(QString(VARNHOLT_BUILD_DIR)).filePath("client_acereport_dialog.png")); });
@@ -345,22 +363,7 @@ TEST_F(AceReportTest, TheDialogRunsTheReportOnTheChosenPrinterAndIgnoresKeysDuri
     WaitForWindow("  Preview for PDF", false);
     // Once the preview is gone the dialog takes Esc again.
     Press(dialog, Qt::Key_Escape);
-    WaitForWindow(title, false);
-  };
-  rt::gui::testing::RunScenario([&] {
-    MakeFixture({{"1000001", 2}});
-    std::thread acting([&] {
-      user();
-      // After a failure the dialog may still be open: leave it.
-      for (int i = 0; i < 50; ++i) {
-        QWidget* left = Shown(title);
-        if (!left) break;
-        rt::gui::CallOnQt([&] { QTest::keyClick(left, Qt::Key_Escape); });
-        QThread::msleep(100);
-      }
-    });
-    printRep();
-    acting.join();
+    WaitForWindow(kTitle, false);
   });
   EXPECT_EQ(QDir(pdf_.path()).entryList({"*.pdf"}).size(), 1);
 }
@@ -374,18 +377,10 @@ bool Enabled(QWidget* window, const QString& caption) {
   });
 }
 
-// Waits until `holds` does, for at most 20 s.
-bool AwaitTrue(const std::function<bool()>& holds) {
-  for (int i = 0; i < 1000 && !holds(); ++i) QThread::msleep(20);
-  return holds();
-}
-
 TEST_F(AceReportTest, WhileAReportRunsRunAndPreviewAreDisabled) {
-  RegisterAceReportProcedures();
-  OnlyPdf printers;
-  const QString title = "  Trelvik Report:  ACE / Catch / Carry ";
-  auto user = [&] {
-    QWidget* dialog = WaitForWindow(title);
+  using rt::testing::AwaitTrue;
+  RunDialog([&] {
+    QWidget* dialog = WaitForWindow(kTitle);
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(Enabled(dialog, "Run") && Enabled(dialog, "Preview"));
     {
@@ -402,21 +397,7 @@ TEST_F(AceReportTest, WhileAReportRunsRunAndPreviewAreDisabled) {
         << "Run and Preview stay disabled after the run";
     EXPECT_TRUE(Texts(dialog).contains("All Done...")) << Texts(dialog).toStdString();
     Press(dialog, Qt::Key_Escape);
-    WaitForWindow(title, false);
-  };
-  rt::gui::testing::RunScenario([&] {
-    MakeFixture({{"1000001", 2}});
-    std::thread acting([&] {
-      user();
-      for (int i = 0; i < 50; ++i) {
-        QWidget* left = Shown(title);
-        if (!left) break;
-        rt::gui::CallOnQt([&] { QTest::keyClick(left, Qt::Key_Escape); });
-        QThread::msleep(100);
-      }
-    });
-    printRep();
-    acting.join();
+    WaitForWindow(kTitle, false);
   });
   EXPECT_EQ(QDir(pdf_.path()).entryList({"*.pdf"}).size(), 1);
 }
