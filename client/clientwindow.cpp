@@ -1,5 +1,7 @@
 #include "client/clientwindow.h"
 
+#include <functional>
+
 #include "client/clientstocktable.h"
 #include "client/clienttable.h"
 #include "client/entryprompts.h"
@@ -47,19 +49,28 @@ constexpr ClientField kFields[] = {
 
 std::string Field(const char* name) { return rt::FieldGet(rt::FieldPos(name)).textOr(""); }
 
-// The FIN typed in the window's first field.
-std::string TypedFin(const kpcDEwin& win) {
-  auto field = win.aAllGets.array()->get(1).as<kpcDEget>();
+constexpr size_t kFinField = 1, kAgentFinField = 2;
+
+// The text typed in the window's field number `n` (of aAllGets).
+std::string Typed(const kpcDEwin& win, size_t n) {
+  auto field = win.aAllGets.array()->get(n).as<kpcDEget>();
   return field && field->hasEngine() ? field->currentVal().textOr("") : "";
 }
 
-// The FIN field refuses to be left with a FIN that may not be stored.
-Value FinValid() {
-  return Value(rt::NewBlock([](rt::ValueList& args) {
+// Why the agent's FIN typed may not be stored: blank or seven digits.
+std::optional<std::string> AgentFinRefusal(const std::string& fin) {
+  if (rt::AllTrim(fin).empty() || IsValidFin(fin)) return std::nullopt;
+  return "An Agent FIN is 7 digits, or blank when the client sends for itself.";
+}
+
+// A valid that refuses to let the field go while `refusal` of its text
+// names a reason, shown to the user.
+Value RefusingValid(std::function<std::optional<std::string>(const std::string& typed)> refusal) {
+  return Value(rt::NewBlock([refusal = std::move(refusal)](rt::ValueList& args) {
     auto field = args.empty() ? nullptr : args[0].as<kpcDEget>();
     if (!field || !field->hasEngine()) return Value(true);
-    if (auto refusal = FinRefusal(field->currentVal().textOr(""), rt::RecNo())) {
-      CurrentEntryPrompts().message(*refusal);
+    if (auto reason = refusal(field->currentVal().textOr(""))) {
+      CurrentEntryPrompts().message(*reason);
       return Value(false);
     }
     return Value(true);
@@ -80,12 +91,14 @@ std::optional<std::string> EraseStockTable() {
   return std::nullopt;
 }
 
-// Checked before a save: the FIN typed, and for an edit that changes it, the
-// client's stock table, which moves to the new FIN before the record is
-// written (a refused move keeps the edit open with nothing written).
+// Checked before a save: the FIN and the agent's FIN typed, and for an edit
+// that changes the FIN, the client's stock table, which moves to the new FIN
+// before the record is written (a refused move keeps the edit open with
+// nothing written).
 std::optional<std::string> SaveRefusal(kpcDEwin& win) {
-  const std::string typed = TypedFin(win);
+  const std::string typed = Typed(win, kFinField);
   if (auto refusal = FinRefusal(typed, rt::RecNo())) return refusal;
+  if (auto refusal = AgentFinRefusal(Typed(win, kAgentFinField))) return refusal;
   if (win.cMode != "edit") return std::nullopt;
   return MoveClientStockTable(Field("F_FIN"), typed);
 }
@@ -98,14 +111,8 @@ Value TableColumns() {
 
 std::optional<std::string> FinRefusal(const std::string& fin, long ownRecord) {
   if (!IsValidFin(fin)) return "A FIN is 7 digits.";
-  const std::string wanted = rt::AllTrim(fin);
-  const long before = rt::RecNo();
-  const int pos = rt::FieldPos("F_FIN");
-  bool taken = false;
-  for (rt::DbGoTop(); !rt::Eof() && !taken; rt::DbSkip(1))
-    taken = rt::RecNo() != ownRecord && rt::AllTrim(rt::FieldGet(pos).textOr("")) == wanted;
-  rt::DbGoto(before);
-  if (taken) return "FIN " + wanted + " is already set up for another client.";
+  if (HeldByAnotherRecord("F_FIN", fin, ownRecord))
+    return "FIN " + rt::AllTrim(fin) + " is already set up for another client.";
   return std::nullopt;
 }
 
@@ -129,7 +136,9 @@ EntryScreen BuildClientWindow() {
       s.link = rt::FieldWBlock(f.field, area);
       fields.push_back(std::move(s));
     }
-    fields.front().valid = FinValid();
+    fields[kFinField - 1].valid =
+        RefusingValid([](const std::string& typed) { return FinRefusal(typed, rt::RecNo()); });
+    fields[kAgentFinField - 1].valid = RefusingValid(AgentFinRefusal);
     return fields;
   };
   EntryVariant variant;

@@ -1,7 +1,8 @@
 #include "client/csvrows.h"
 
 #include <cctype>
-#include <cstdlib>
+
+#include "runtime/core/numtext.h"
 
 namespace client {
 
@@ -32,20 +33,53 @@ CsvCells SplitRow(std::string_view line) {
   return cells;
 }
 
-}  // namespace
+// The cells SplitRow makes of `line`, counted.
+size_t CountCells(std::string_view line) {
+  line = WithoutTrailingBlanks(line);
+  if (line.empty()) return 0;
+  size_t separators = 0;
+  bool quoted = false;
+  bool endsInSeparator = false;
+  for (char c : line) {
+    endsInSeparator = c == ',' && !quoted;
+    if (c == '"') quoted = !quoted;
+    separators += endsInSeparator;
+  }
+  return separators + (endsInSeparator ? 0 : 1);
+}
 
-std::vector<CsvCells> CsvRows(std::string_view text) {
-  std::vector<CsvCells> rows;
+// Calls `visit` with each line of `text` (its line end dropped) until it answers false.
+void ForEachLine(std::string_view text, const auto& visit) {
   text = WithoutTrailingBlanks(text);
   while (!text.empty()) {
     const auto end = text.find('\n');
     std::string_view line = text.substr(0, end);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    rows.push_back(SplitRow(line));
-    if (end == std::string_view::npos) break;
+    if (!visit(line) || end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }
+}
+
+}  // namespace
+
+std::vector<CsvCells> CsvRows(std::string_view text) {
+  std::vector<CsvCells> rows;
+  ForEachLine(text, [&](std::string_view line) {
+    rows.push_back(SplitRow(line));
+    return true;
+  });
   return rows;
+}
+
+std::optional<size_t> FirstRowWiderThan(std::string_view text, size_t most) {
+  size_t row = 0;
+  bool wider = false;
+  ForEachLine(text, [&](std::string_view line) {
+    ++row;
+    wider = CountCells(line) > most;
+    return !wider;
+  });
+  return wider ? std::optional(row) : std::nullopt;
 }
 
 double CellNumber(std::string_view cell) {
@@ -68,7 +102,7 @@ double CellNumber(std::string_view cell) {
       break;
     }
   }
-  return std::strtod(number.c_str(), nullptr);
+  return rt::Val(number).value;
 }
 
 }  // namespace client

@@ -1,5 +1,7 @@
 #include "client/datafile.h"
 
+#include <map>
+
 #include "library/util/scrambler.h"
 #include "library/util/valuetext.h"
 #include "runtime/core/array.h"
@@ -31,6 +33,14 @@ int HexValue(char c) {
 }
 
 }  // namespace
+
+std::vector<std::string> StocksHeldTwice(const std::vector<StockFigures>& stocks) {
+  std::map<std::string, int> count;
+  std::vector<std::string> twice;
+  for (const StockFigures& s : stocks)
+    if (++count[s.stock] == 2) twice.push_back(s.stock);
+  return twice;
+}
 
 RecordList DataFileRecords(const ClientName& client, const std::vector<StockFigures>& stocks, rt::Date made,
                            const std::string& time) {

@@ -20,6 +20,11 @@ struct StockFigures {
   rt::Value ace, catchFigure, carry, tacAce;
 };
 
+// The stock codes that `stocks` hold more than once, each named once, in the
+// order they first come. The trading service takes one line per stock: a
+// table holding more (written by an older program) must be mended first.
+std::vector<std::string> StocksHeldTwice(const std::vector<StockFigures>& stocks);
+
 // The data file's records without the key record: DHDR (made at `made`,
 // `time` hh:mm:ss), one DDET per stock in the given order, DFTR with the count
 // and the four sums.

@@ -83,6 +83,17 @@ std::string RecordPanelText() {
   return "Record " + kpStrnum(Value(rt::RecNo())) + "/" + kpStrnum(Value(rt::LastRec()));
 }
 
+bool HeldByAnotherRecord(const char* field, const std::string& value, long ownRecord) {
+  const std::string wanted = rt::AllTrim(value);
+  const long before = rt::RecNo();
+  const int pos = rt::FieldPos(field);
+  bool held = false;
+  for (rt::DbGoTop(); !rt::Eof() && !held; rt::DbSkip(1))
+    held = rt::RecNo() != ownRecord && rt::AllTrim(rt::FieldGet(pos).textOr("")) == wanted;
+  rt::DbGoto(before);
+  return held;
+}
+
 EntryKeys::~EntryKeys() {
   if (openEdit_) window::UnregisterOpenEdit(openEdit_);
 }

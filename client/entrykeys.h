@@ -63,4 +63,10 @@ rt::Value TableViewColumn(const char* field, const char* heading, int width);
 // The status panel text "Record n/m" of the current work area.
 std::string RecordPanelText();
 
+// True when a record of the current work area other than `ownRecord` (the
+// record being edited, or any for an add) holds `value` in `field`, both
+// compared without surrounding blanks; records hidden by SET DELETED do not
+// count. The record pointer is where it was afterwards.
+bool HeldByAnotherRecord(const char* field, const std::string& value, long ownRecord);
+
 }  // namespace client

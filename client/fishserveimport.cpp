@@ -50,7 +50,9 @@ std::optional<std::pair<size_t, std::string>> FindFin(const std::vector<CsvCells
 }
 
 // "row N: first cell", N counted from 1.
-std::string RowName(size_t index, const CsvCells& row) { return "row " + std::to_string(index + 1) + ": " + row[0]; }
+std::string RowName(size_t index, const CsvCells& row) {
+  return "row " + std::to_string(index + 1) + ": " + ShownFileText(row[0]);
+}
 
 }  // namespace
 
@@ -60,7 +62,8 @@ FishServeReport ReadFishServeReport(const std::vector<CsvCells>& rows, rt::Date 
   FishServeReport report;
   const std::string firstCell = rows.empty() || rows[0].empty() ? "" : rows[0][0];
   if (rows.size() < kLeastRows || !Contains(rt::Upper(firstCell), "ACE REGISTER REPORT")) {
-    report.stop = {"Not in standard form", "First line needs to contain 'ACE Register Report'", "It is " + firstCell};
+    report.stop = {"Not in standard form", "First line needs to contain 'ACE Register Report'",
+                   "It is " + ShownFileText(firstCell)};
     return report;
   }
   const auto fin = FindFin(rows);
@@ -70,7 +73,7 @@ FishServeReport ReadFishServeReport(const std::vector<CsvCells>& rows, rt::Date 
   }
   report.fin = rt::AllTrim(fin->second);
   if (!IsSevenDigitFin(report.fin)) {
-    report.stop = {"Not in standard form", "The FIN '" + fin->second + "' is not 7 digits"};
+    report.stop = {"Not in standard form", "The FIN '" + ShownFileText(fin->second) + "' is not 7 digits"};
     return report;
   }
   if (fin->first + 1 < rows.size() && !rows[fin->first + 1].empty()) report.newClientName = rows[fin->first + 1][0];

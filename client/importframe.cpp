@@ -1,6 +1,7 @@
 #include "client/importframe.h"
 
 #include "client/clientstocktable.h"
+#include "client/csvrows.h"
 #include "client/globals.h"
 #include "client/launcher.h"
 #include "client/mainwindow.h"
@@ -53,6 +54,33 @@ std::vector<std::string> DialogFiles(const std::string& title) {
     for (const Value& path : chosen.array()->items)
       if (path.isText()) files.push_back(path.text());
   return files;
+}
+
+// An import file's text, or the lines that tell why it is not imported.
+struct ImportFileText {
+  std::string text;
+  std::vector<std::string> refusal;
+};
+
+// Reads `file` as a CSV import takes it: never more than kMostImportFileBytes.
+ImportFileText ReadImportFile(const std::string& file) {
+  const auto refused = [&](const std::string& why) { return ImportFileText{{}, {"Not imported: " + file, why}}; };
+  const std::string tooLarge = "It is larger than " + std::to_string(kMostImportFileBytes >> 20) + " MB";
+  ImportFileText read;
+  if (const int handle = rt::FOpen(file, rt::os::kOpenRead | rt::os::kShareDenyNone); handle > 0) {
+    const bool small = rt::FSeek(handle, 0, rt::os::kSeekEnd) <= kMostImportFileBytes;
+    if (small && rt::FSeek(handle, 0, rt::os::kSeekStart) == 0) rt::FRead(handle, read.text, kMostImportFileBytes + 1);
+    rt::FClose(handle);
+    if (!small || static_cast<int64_t>(read.text.size()) > kMostImportFileBytes) return refused(tooLarge);
+  }
+  if (read.text.find_first_not_of(" \t\r\n") == std::string::npos) {
+    return {{}, {"Couldn't read file", "If you have it Open in Excel - please close it", "Then Try again"}};
+  }
+  if (read.text.find('\0') != std::string::npos) return refused("It holds NUL bytes: it is not a text file");
+  if (auto row = FirstRowWiderThan(read.text, kMostImportCells)) {
+    return refused("Line " + std::to_string(*row) + " has more than " + std::to_string(kMostImportCells) + " cells");
+  }
+  return read;
 }
 
 util::Replaceable<ImportFileChooser>& Chooser() {
@@ -161,6 +189,11 @@ void ImportRun::Finish(const std::function<void()>& beforeRestart) {
 
 void Tell(const std::vector<std::string>& lines) { util::Notify(lines, {"Press Enter to Continue"}); }
 
+std::string ShownFileText(std::string_view text) {
+  if (text.size() <= kMostShownFileText) return std::string(text);
+  return std::string(text.substr(0, kMostShownFileText - 3)) + "...";
+}
+
 void RunCsvImport(ImportKind kind, const std::string& title, const CsvFileImport& importFile) {
   const std::vector<std::string> files = Chooser().get()(title);
   if (files.empty()) {
@@ -169,12 +202,12 @@ void RunCsvImport(ImportKind kind, const std::string& title, const CsvFileImport
   }
   ImportRun run(kind);
   for (const std::string& file : files) {
-    const std::string text = rt::MemoRead(file);
-    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
-      Tell({"Couldn't read file", "If you have it Open in Excel - please close it", "Then Try again"});
+    const ImportFileText read = ReadImportFile(file);
+    if (!read.refusal.empty()) {
+      Tell(read.refusal);
       return;
     }
-    if (!importFile(run, file, text)) return;
+    if (!importFile(run, file, read.text)) return;
   }
   run.Finish();
 }

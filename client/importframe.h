@@ -6,9 +6,11 @@
 // and the end of a run (warning boxes, UpdNotes.TXT, stock window restarted).
 // Runs in the thread that holds the ACECC work area (the GUI thread).
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -97,10 +99,24 @@ class ImportRun {
 // Shows `lines` in a box whose one option goes on.
 void Tell(const std::vector<std::string>& lines);
 
+// What a CSV import takes: an import file of FishServe or a spreadsheet is
+// well under 1 MB and a few columns wide.
+inline constexpr int64_t kMostImportFileBytes = int64_t{64} << 20;
+inline constexpr size_t kMostImportCells = 256;
+// The most of a file's text a message shows.
+inline constexpr size_t kMostShownFileText = 200;
+
+// `text` read from a file as a message shows it: cut to kMostShownFileText
+// characters, the cut marked by "...".
+std::string ShownFileText(std::string_view text);
+
 // A CSV import: the files the user chooses under `title` (none: the run
-// ends, the user told), each handed in turn to `importFile` with its text
-// (a file that reads empty or not at all stops the run, the user told);
+// ends, the user told), each handed in turn to `importFile` with its text;
 // `importFile` returning false stops the run. After the last file, Finish.
+// A file stops the run, the user told and the file named, when it reads
+// empty or not at all, is larger than kMostImportFileBytes (found before it
+// is read), has a line of more than kMostImportCells cells, or holds a NUL
+// byte (it is no text file).
 using CsvFileImport = std::function<bool(ImportRun& run, const std::string& file, const std::string& text)>;
 void RunCsvImport(ImportKind kind, const std::string& title, const CsvFileImport& importFile);
 

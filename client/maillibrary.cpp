@@ -1,5 +1,6 @@
 #include "client/maillibrary.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <mutex>
@@ -35,10 +36,16 @@ constexpr std::array<const char*, 27> kCodeNames = {
     "TYPE_NOT_SUPPORTED",  "AMBIGUOUS_RECIPIENT", "MESSAGE_IN_USE",           "NETWORK_FAILURE",
     "INVALID_EDITFIELDS",  "INVALID_RECIPS",      "NOT_SUPPORTED"};
 
+// Tells why the last logon or send failed, when the code alone cannot; a
+// library may lack it.
+constexpr char kLastProblemEntry[] = "QmxMapiLastProblem";
+constexpr size_t kProblemRoom = 1000;
+
 // The loaded library and its bound entry points.
 struct MailLibrary {
   int handle = 0;
   std::array<rt::os::PreparedCall, kEntryCount> calls;
+  rt::os::PreparedCall lastProblem;  // not valid when the library lacks it
 };
 
 std::mutex gLibraryMutex;
@@ -76,6 +83,7 @@ std::string LoadAndBind() {
       return std::string("QMXMAPI.DLL has no entry point ") + kEntryNames[entry] + "!";
     }
   }
+  library.lastProblem = rt::os::PrepareCall(library.handle, kLastProblemEntry);
   std::lock_guard lock(gLibraryMutex);
   gLibrary = std::move(library);
   return {};
@@ -90,6 +98,30 @@ int32_t Call(Entry entry, rt::os::DllArgs args = {}) {
     call = gLibrary->calls[entry];
   }
   return rt::os::ExecuteCall(call, std::move(args));
+}
+
+// What the library says about its last failure; "" when it says nothing.
+std::string LastProblem() {
+  rt::os::PreparedCall call;
+  {
+    std::lock_guard lock(gLibraryMutex);
+    if (!gLibrary || !gLibrary->lastProblem.valid()) return {};
+    call = gLibrary->lastProblem;
+  }
+  rt::Value buffer(std::string(kProblemRoom, ' '));
+  const int32_t length = rt::os::ExecuteCall(call, {rt::os::DllArg::Ref(buffer)});
+  if (length <= 0 || !buffer.isText()) return {};
+  return buffer.text().substr(0, std::min(static_cast<size_t>(length), buffer.text().size()));
+}
+
+// Shows why a logon or send answered `code`: the library's own text when it
+// has one, else the code's name.
+void ShowFailure(int32_t code) {
+  if (const std::string problem = LastProblem(); !problem.empty()) {
+    ShowPlain(problem);
+  } else {
+    NotifyError(rt::Value(code));
+  }
 }
 
 // The Simple MAPI name of the code `nErr`; "" for 0, 7 and every other value.
@@ -113,13 +145,13 @@ bool MyMapiSendMail(const std::string& cSubject, const std::string& cMessage, co
   if (!QmxMapiI()) return false;
   if (Call(kIsLoggedOn) == 0) {
     if (const int32_t code = Call(kLogon); code != 0) {
-      NotifyError(rt::Value(code));
+      ShowFailure(code);
       return false;
     }
   }
   const int32_t code = Call(kSendMail, {cAdresses, cSubject, cMessage, attachments, 0});
   if (code != 0) {
-    NotifyError(rt::Value(code));
+    ShowFailure(code);
     LogProblem("MAPI Transmit Error: " + std::to_string(code));
     return false;
   }

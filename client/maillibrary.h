@@ -28,7 +28,9 @@ MailBoxes SetMailBoxes(MailBoxes boxes);
 // ";" ("CC:" before a copy recipient), `cAttachments` the files joined by
 // ";" (not a text: none). True when the library took the mail; false after
 // a message box (and, for a refused send or a library problem, a line in
-// Varnholt.PRN).
+// Varnholt.PRN). A refused logon or send shows the library's own text for it
+// (QmxMapiLastProblem, when the library has it and gives one), else the
+// code's text from NotifyError.
 bool MyMapiSendMail(const std::string& cSubject, const std::string& cMessage, const std::string& cAdresses,
                     const rt::Value& cAttachments);
 

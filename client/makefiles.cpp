@@ -14,6 +14,7 @@
 #include "library/popups/textprompts.h"
 #include "library/popups/textviewer.h"
 #include "library/util/logsecrets.h"
+#include "runtime/core/array.h"
 #include "runtime/core/callstack.h"
 #include "runtime/core/datetext.h"
 #include "runtime/core/procedures.h"
@@ -49,20 +50,42 @@ std::optional<std::string> ReadStocks(const ClientName& client, const std::optio
   return refusal;
 }
 
-// The client's data file made and shown; the message that ends the run when
-// it could not be made.
-std::optional<std::string> MakeFile(const ClientName& client) {
+// Why a client's file was not made, for the user.
+struct NotMade {
+  std::vector<std::string> lines;
+  bool endsRun = true;  // the clients after it are not handled either
+};
+
+// The message naming the stocks a client's table holds more than once.
+NotMade StocksHeldTwiceMessage(const ClientName& client, const std::vector<std::string>& stocks) {
+  std::string list;
+  for (const std::string& stock : stocks) list += (list.empty() ? "" : ", ") + stock;
+  return {{"FIN " + client.fin + " holds " + (stocks.size() > 1 ? "stocks " : "stock ") + list +
+               " more than once: its file is not made.",
+           "Leave one record per stock in \"Enter ACE, Catch and Carry\",", "then make its file again."},
+          false};
+}
+
+void Show(const NotMade& notMade) {
+  rt::ValueList lines(notMade.lines.begin(), notMade.lines.end());
+  Notify(Value(rt::NewArray(std::move(lines))));
+}
+
+// The client's data file made and shown, or why it was not.
+std::optional<NotMade> MakeFile(const ClientName& client) {
   const std::optional<std::string> name = ClientTableName(client.fin);
   std::vector<StockFigures> stocks;
-  if (auto refusal = ReadStocks(client, name, stocks)) return refusal;
+  if (auto refusal = ReadStocks(client, name, stocks)) return NotMade{{*refusal}};
+  if (const std::vector<std::string> twice = StocksHeldTwice(stocks); !twice.empty())
+    return StocksHeldTwiceMessage(client, twice);
   const RecordList records = DataFileRecords(client, stocks, rt::Date::today(), rt::Time());
 
   const std::string password = kpPWbox("Enter the Password Supplied by Trelvik for " + client.fin, kPasswordChars);
-  if (rt::AllTrim(password).empty()) return "Must enter a Password - Aborting";
+  if (rt::AllTrim(password).empty()) return NotMade{{"Must enter a Password - Aborting"}};
   util::KeepOutOfLogs(password);
 
   const std::string path = DataPath() + *name + ".ADT";
-  if (std::string failure = WriteDataFile(path, records, password); !failure.empty()) return failure;
+  if (std::string failure = WriteDataFile(path, records, password); !failure.empty()) return NotMade{{failure}};
   DispTxt(path);
   return std::nullopt;
 }
@@ -72,13 +95,15 @@ std::optional<std::string> MakeFile(const ClientName& client) {
 void MakeFiles() {
   RT_PROC("MakeFiles");
   const std::vector<ClientName> clients = ChooseClients("What files to setup");
+  bool everyFileMade = true;
   for (const ClientName& client : clients) {
-    if (auto stop = MakeFile(client)) {
-      Notify(*stop);
-      return;
+    if (auto notMade = MakeFile(client)) {
+      Show(*notMade);
+      if (notMade->endsRun) return;
+      everyFileMade = false;
     }
   }
-  if (!clients.empty()) kpQmsg("Files made.", {}, kFilesMadeHundredths);
+  if (!clients.empty() && everyFileMade) kpQmsg("Files made.", {}, kFilesMadeHundredths);
 }
 
 void RegisterMakeFilesProcedures() {

@@ -56,7 +56,7 @@ SpreadsheetSheet ReadSpreadsheet(const std::string& text) {
     return sheet;
   }
   if (!IsSevenDigitFin(rows[0][0])) {
-    sheet.stop = {"Not in standard form", "The FIN '" + rows[0][0] + "' is not 7 digits"};
+    sheet.stop = {"Not in standard form", "The FIN '" + ShownFileText(rows[0][0]) + "' is not 7 digits"};
     return sheet;
   }
   sheet.fin = rows[0][0];
@@ -67,7 +67,9 @@ SpreadsheetSheet ReadSpreadsheet(const std::string& text) {
     return sheet;
   }
   const auto lines = Lines(text);
-  const auto listed = [&](size_t index) { return "Line " + std::to_string(index + 1) + ": " + lines[index]; };
+  const auto listed = [&](size_t index) {
+    return "Line " + std::to_string(index + 1) + ": " + ShownFileText(lines[index]);
+  };
   // Cells past both the five columns and the header's have no column to go to.
   const size_t widest = std::max(kColumns, header->size());
   auto row = header + 1;
@@ -118,7 +120,7 @@ bool ImportSheet(ImportRun& run, const std::string& file, const std::string& tex
   if (!run.OpenFileClient(sheet.fin, sheet.newClientName)) return false;
   std::vector<std::string> unknown;
   for (const SpreadsheetStock& stock : sheet.stocks) {
-    if (!StocksKnows(stock.stock)) unknown.push_back(stock.stock);
+    if (!StocksKnows(stock.stock)) unknown.push_back(ShownFileText(stock.stock));
     run.WriteStock(stock.stock, {.ace = stock.ace, .catchFigure = stock.catchFigure, .tacAce = stock.tacAce,
                                  .carry = stock.carry});
   }

@@ -20,7 +20,7 @@ using rt::Value;
 
 constexpr size_t kNameShown = 25;
 constexpr size_t kFinWidth = 7;
-constexpr size_t kCarryField = 4, kMaxCarryField = 6;
+constexpr size_t kStockField = 1, kCarryField = 4, kMaxCarryField = 6;
 
 Value FieldOf(const char* name) { return rt::FieldGet(rt::FieldPos(name)); }
 
@@ -47,11 +47,29 @@ std::vector<std::string> StockList() {
   return stocks;
 }
 
+// Why the client may not have `stock` in the record being edited (none for
+// an add): one line per stock, so that no other record may hold it.
+std::optional<std::string> DuplicateStockRefusal(const std::string& stock, long ownRecord) {
+  if (!HeldByAnotherRecord("STOCK", stock, ownRecord)) return std::nullopt;
+  return "This client has stock " + rt::AllTrim(stock) + " already: change its figures in that record.";
+}
+
+// The record the window edits; none while it adds one.
+long EditedRecord(const kpcDEwin& win) { return win.cMode == "edit" ? rt::RecNo() : 0; }
+
 // The typed carry against the rule for the figures typed with it.
 std::optional<std::string> CarryCheck(kpcDEwin& win) {
   auto carry = win.aAllGets.array()->get(kCarryField).as<kpcDEget>();
   if (!carry || !carry->hasEngine()) return std::nullopt;
   return CarryRefusal(carry->currentVal().numOr(0), MaxCarry(win.self()));
+}
+
+// Checked before a save: the stock typed, then the carry.
+std::optional<std::string> SaveRefusal(kpcDEwin& win) {
+  auto stock = win.aAllGets.array()->get(kStockField).as<kpcDEget>();
+  if (stock && stock->hasEngine())
+    if (auto refusal = DuplicateStockRefusal(stock->currentVal().textOr(""), EditedRecord(win))) return refusal;
+  return CarryCheck(win);
 }
 
 std::vector<EntryFieldSpec> StockFields(const std::weak_ptr<kpcDEwin>& weak, const Value& area,
@@ -114,7 +132,13 @@ bool StockCheck(const Value& oGet, const Value&, const std::vector<std::string>&
   auto field = oGet.as<kpcDEget>();
   if (!field || !field->hasEngine()) return false;
   const std::string typed = rt::Trim(field->currentVal().textOr(""));
-  return std::find(aStocks.begin(), aStocks.end(), typed) != aStocks.end();
+  if (std::find(aStocks.begin(), aStocks.end(), typed) == aStocks.end()) return false;
+  auto win = field->parentDlg();
+  if (auto refusal = DuplicateStockRefusal(typed, win ? EditedRecord(*win) : 0)) {
+    CurrentEntryPrompts().message(*refusal);
+    return false;
+  }
+  return true;
 }
 
 bool RefreshMax(const Value& oWin) {
@@ -148,7 +172,7 @@ EntryScreen BuildStockWindow(const std::string& client) {
   variant.indexChoice = true;
   variant.tableColumns = TableColumns();
   variant.tableTitle = "    Table View - Stock/ACE/Catch File  - (kpTabView)";
-  variant.saveRefusal = CarryCheck;
+  variant.saveRefusal = SaveRefusal;
   return BuildEntryScreen(spec, std::move(variant));
 }
 

@@ -11,7 +11,9 @@
 namespace client {
 
 // StockCheck: true when the stock code typed in the field oGet, without
-// trailing blanks, is one of aStocks. nKey is not used.
+// trailing blanks, is one of aStocks and no other record of the client's
+// table (the current work area) holds it; the latter refusal is shown to the
+// user, so that a client has one line per stock. nKey is not used.
 bool StockCheck(const rt::Value& oGet, const rt::Value& nKey, const std::vector<std::string>& aStocks);
 
 // RefreshMax: the window's Max Carry field shows the rule for what is typed

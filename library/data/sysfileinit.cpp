@@ -263,7 +263,7 @@ std::optional<rt::Value> ParseBaseValue(const std::string& text) {
   if (std::regex_match(t, number)) {
     size_t dot = t.find('.');
     int decimals = dot == std::string::npos ? 0 : static_cast<int>(t.size() - dot - 1);
-    return rt::Value::number(std::stod(t), decimals);
+    return rt::Value::number(rt::Val(t).value, decimals);
   }
   return std::nullopt;
 }

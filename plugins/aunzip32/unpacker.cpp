@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -127,15 +129,67 @@ std::optional<std::string> WriteEntry(zip_t* archive, const Entry& e, int folder
   char buffer[65536];
   zip_uint64_t written = 0;
   bool ok = true;
+  bool inflated = false;
   for (zip_int64_t got; ok && (got = zip_fread(in.get(), buffer, sizeof buffer)) != 0;) {
-    ok = got > 0 && write(out.get(), buffer, static_cast<size_t>(got)) == got;
+    inflated = got > 0 && static_cast<zip_uint64_t>(got) > e.size - written;
+    ok = got > 0 && !inflated && write(out.get(), buffer, static_cast<size_t>(got)) == got;
     written += ok ? static_cast<zip_uint64_t>(got) : 0;
   }
   ok = ok && written == e.size && fsync(out.get()) == 0;
   out = FileDescriptor();
   if (ok && renameat(folder, temporary.c_str(), folder, name.c_str()) == 0) return std::nullopt;
   unlinkat(folder, temporary.c_str(), 0);
+  if (inflated) return e.name + " holds more than the " + std::to_string(e.size) + " bytes it declares: left out";
   return "cannot write " + name;
+}
+
+// Where an entry lands below the target: its folders (when the structure is
+// restored) and its file name.
+std::vector<std::string> Landing(const Entry& e, bool restoreStructure) {
+  std::vector<std::string> parts = Parts(e.name);
+  if (!restoreStructure) return {parts.back()};
+  std::erase_if(parts, [](const std::string& part) { return part.empty() || part == "."; });
+  return parts;
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string path;
+  for (const std::string& part : parts) path += (path.empty() ? "" : "/") + part;
+  return path;
+}
+
+// `path`, or the nearest of its parents that exists.
+std::string NearestExistingFolder(const std::string& path) {
+  std::filesystem::path folder = std::filesystem::absolute(path);
+  std::error_code ec;
+  while (!std::filesystem::exists(folder, ec) && folder.has_relative_path()) folder = folder.parent_path();
+  return folder.string();
+}
+
+// Why the archive must be refused as a whole; nothing when it may be unpacked.
+std::optional<std::string> ArchiveRefusal(const std::vector<Entry>& entries, const UnpackSettings& s,
+                                          const Room& room) {
+  const std::string refused = "Refused archive " + s.archive + ": ";
+  zip_uint64_t total = 0;
+  std::map<std::string, std::string> landed;  // where an entry lands -> its name
+  for (const Entry& e : entries) {
+    if (e.size > room.maxTotal - total) {
+      return refused + "it would unpack to more than " + std::to_string(room.maxTotal) + " bytes";
+    }
+    total += e.size;
+    const std::string landing = Joined(Landing(e, s.restoreStructure));
+    if (auto [first, fresh] = landed.emplace(landing, e.name); !fresh) {
+      return refused + first->second + " and " + e.name + " would both be written to " + landing;
+    }
+  }
+  const std::string folder = NearestExistingFolder(s.target);
+  const std::optional<uint64_t> free = room.freeBytes(folder);
+  if (!free) return refused + "the free space of " + folder + " cannot be told";
+  if (total > *free) {
+    return refused + "it needs " + std::to_string(total) + " bytes, " + folder + " has " + std::to_string(*free) +
+           " free";
+  }
+  return std::nullopt;
 }
 
 std::vector<Entry> SelectEntries(zip_t* archive, const UnpackSettings& s, const MessageSink& report) {
@@ -166,12 +220,23 @@ bool Exists(int folder, const std::string& name) {
 
 }  // namespace
 
-int32_t Unpack(const UnpackSettings& s, const MessageSink& report) {
+std::optional<uint64_t> FreeBytes(const std::string& folder) {
+  struct statvfs st {};
+  if (statvfs(folder.c_str(), &st) != 0) return std::nullopt;
+  return uint64_t{st.f_bavail} * st.f_frsize;
+}
+
+int32_t Unpack(const UnpackSettings& s, const MessageSink& report, const Room& room) {
   int error = 0;
   std::unique_ptr<zip_t, decltype(&zip_discard)> archive(zip_open(s.archive.c_str(), ZIP_RDONLY, &error),
                                                          zip_discard);
   if (!archive) {
     report(kArchiveError, "Cannot open archive " + s.archive);
+    return 0;
+  }
+  const std::vector<Entry> entries = SelectEntries(archive.get(), s, report);
+  if (auto refusal = ArchiveRefusal(entries, s, room)) {
+    report(kArchiveError, *refusal);
     return 0;
   }
   std::error_code ec;
@@ -181,20 +246,16 @@ int32_t Unpack(const UnpackSettings& s, const MessageSink& report) {
     report(kArchiveError, "Cannot open folder " + s.target);
     return 0;
   }
-  const std::vector<Entry> entries = SelectEntries(archive.get(), s, report);
   zip_uint64_t total = 0;
   for (const Entry& e : entries) total += e.size;
   zip_uint64_t done = 0;
   int32_t unpacked = 0;
   for (size_t k = 0; k < entries.size(); ++k) {
     const Entry& e = entries[k];
-    std::vector<std::string> folders = Parts(e.name);
-    const std::string name = folders.back();
-    folders.pop_back();
-    if (!s.restoreStructure) folders.clear();
-    std::string shown = s.target;
-    for (const std::string& f : folders) shown += "/" + f;
-    shown += "/" + name;
+    const std::vector<std::string> landing = Landing(e, s.restoreStructure);
+    const std::vector<std::string> folders(landing.begin(), landing.end() - 1);
+    const std::string& name = landing.back();
+    const std::string shown = s.target + "/" + Joined(landing);
     report(kStarting, ProgressText(s, e, shown, entries.size(), k + 1, total, done));
     FileDescriptor folder = EnterFolders(target.get(), folders);
     std::optional<std::string> failure;

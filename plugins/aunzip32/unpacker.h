@@ -13,12 +13,32 @@
 // other kind of file than a plain one. Files are written under a temporary
 // name in their folder and renamed into place; folders are entered without
 // following links, so nothing lands outside the target folder.
+//
+// The whole archive is refused (22), before anything is written or the target
+// folder is made, when the sizes its entries declare add up to more than the
+// room allows or than the target's file system has free, or when two entries
+// would land on one file. An entry that inflates past its declared size is
+// stopped there, removed and reported (21).
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace unzip {
+
+// The most one archive may unpack to, all its entries together.
+inline constexpr uint64_t kMaxUnpackedBytes = uint64_t{256} << 20;
+
+// The bytes free to this user in the file system of the existing `folder`;
+// nothing when that cannot be told.
+std::optional<uint64_t> FreeBytes(const std::string& folder);
+
+// What an archive may fill. The library always unpacks with the defaults.
+struct Room {
+  uint64_t maxTotal = kMaxUnpackedBytes;
+  std::function<std::optional<uint64_t>(const std::string& folder)> freeBytes = FreeBytes;
+};
 
 enum class Overwrite { Always = 11, Never = 12 };
 
@@ -34,6 +54,6 @@ struct UnpackSettings {
 using MessageSink = std::function<void(int32_t message, const std::string& text)>;
 
 // Unpacks and returns the number of files written.
-int32_t Unpack(const UnpackSettings& settings, const MessageSink& report);
+int32_t Unpack(const UnpackSettings& settings, const MessageSink& report, const Room& room = {});
 
 }  // namespace unzip

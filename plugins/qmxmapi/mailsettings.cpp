@@ -60,6 +60,8 @@ std::optional<MailSettings> LoadMailSettings() {
   else return std::nullopt;
   s.passwordFile = pairs["password_file"];
   if (s.passwordFile.empty()) s.passwordFile = Folder(path) + "/mail.password";
+  s.caFile = pairs["ca_file"];
+  if (!s.caFile.empty() && s.caFile.front() != '/') s.caFile = Folder(path) + "/" + s.caFile;
   if (!IsHostName(s.server) || !IsPlainAddress(s.from) || s.port < 0 || s.port > 65535) return std::nullopt;
   return s;
 }

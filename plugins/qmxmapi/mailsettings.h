@@ -4,7 +4,9 @@
 // File: $VARNHOLT_MAIL_CONFIG, else mail.conf in the settings folder
 // (rt::os::SettingsFolder), in the settings-file form of runtime/os/settings.h.
 // Keys: server, port, tls (starttls, tls or none; default
-// starttls), user, from, password_file.
+// starttls), user, from, password_file, ca_file (a PEM file whose
+// certificates are the only ones trusted for the server, instead of the
+// system's; a relative path is taken from the settings file's folder).
 //
 // The password comes from $VARNHOLT_MAIL_PASSWORD, else from the first line
 // of password_file (default: mail.password beside the settings file), which
@@ -26,6 +28,7 @@ struct MailSettings {
   std::string user;  // empty: the server takes mail without a login
   std::string from;
   std::string passwordFile;
+  std::string caFile;  // empty: the system's trusted certificates
 };
 
 // Reads the settings file. Empty when it is missing or unreadable, or when

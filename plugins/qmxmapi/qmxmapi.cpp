@@ -2,12 +2,15 @@
 // initialises, logs on and sends; a send takes the recipients
 // ("box;CC:copy"), the subject, the text, the attachment paths joined by ";"
 // and flags, and submits the message over SMTP to the server of the mail
-// settings. Entry points the program never calls answer "not supported".
+// settings. After a failure, QmxMapiLastProblem tells why when the code alone
+// cannot. Entry points the program never calls answer "not supported".
 
 #include <curl/curl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -29,6 +32,18 @@ namespace {
 std::atomic<bool> gInitialised{false};
 std::atomic<bool> gLoggedOn{false};
 std::once_flag gCurlOnce;
+std::mutex gProblemMutex;
+std::string gLastProblem;  // guarded by gProblemMutex
+
+void SetLastProblem(std::string problem) {
+  std::lock_guard lock(gProblemMutex);
+  gLastProblem = std::move(problem);
+}
+
+std::string LastProblem() {
+  std::lock_guard lock(gProblemMutex);
+  return gLastProblem;
+}
 
 std::vector<std::string> Split(std::string_view text, char separator) {
   std::vector<std::string> parts;
@@ -87,6 +102,7 @@ int32_t Initialise() {
 
 // A session needs usable settings and, when a user is set, a password.
 int32_t Logon() {
+  SetLastProblem({});
   if (!gInitialised) Initialise();
   auto settings = LoadMailSettings();
   if (!settings) return kLoginFailure;
@@ -99,6 +115,7 @@ int32_t Logon() {
 
 int32_t SendMail(std::string_view recipients, std::string_view subject, std::string_view text,
                  std::string_view attachments) {
+  SetLastProblem({});
   if (!gLoggedOn) {
     if (const int32_t code = Logon(); code != kSuccess) return code;
   }
@@ -114,9 +131,18 @@ int32_t SendMail(std::string_view recipients, std::string_view subject, std::str
   message.text = text;
   std::vector<std::string> all = message.to;
   all.insert(all.end(), message.cc.begin(), message.cc.end());
-  const int32_t code = SubmitMail(*settings, *password, all, BuildMime(message));
+  Submission sent = SubmitMail(*settings, *password, all, BuildMime(message));
   Wipe(*password);
-  return code;
+  SetLastProblem(std::move(sent.problem));
+  return sent.code;
+}
+
+// Copies the last problem into `buffer` as far as it goes; answers its whole
+// length, 0 when the last logon or send left none.
+int32_t CopyLastProblem(vh_arg* buffer) {
+  const std::string problem = LastProblem();
+  if (buffer) std::memcpy(buffer->text, problem.data(), std::min<size_t>(problem.size(), buffer->length));
+  return static_cast<int32_t>(problem.size());
 }
 
 }  // namespace
@@ -136,6 +162,11 @@ VH_EXPORT int32_t vh_entry_QmxMapiLogon(vh_arg*, int32_t) { return qmx::Logon();
 // (recipients, subject, text, attachments, flags)
 VH_EXPORT int32_t vh_entry_QmxMapiSendMail(vh_arg* args, int32_t n) {
   return qmx::SendMail(vh::Text(args, n, 0), vh::Text(args, n, 1), vh::Text(args, n, 2), vh::Text(args, n, 3));
+}
+
+// (buffer by reference): the problem's text, see CopyLastProblem.
+VH_EXPORT int32_t vh_entry_QmxMapiLastProblem(vh_arg* args, int32_t n) {
+  return qmx::CopyLastProblem(vh::Buffer(args, n, 0));
 }
 
 #define VH_NOT_SUPPORTED(name) \

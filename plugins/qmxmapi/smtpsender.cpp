@@ -1,9 +1,12 @@
 #include "plugins/qmxmapi/smtpsender.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "plugins/qmxmapi/mapicodes.h"
 
@@ -32,8 +35,18 @@ int WatchCommands(CURL*, curl_infotype type, char* data, size_t size, void* user
   return 0;
 }
 
-bool IsLoopback(const std::string& server) {
-  return server == "localhost" || server.rfind("127.", 0) == 0 || server == "::1" || server == "[::1]";
+// Opens the sockets of a login without TLS: only to this machine, whatever
+// the server's name resolved to.
+struct ClearLoginGuard {
+  bool refused = false;
+};
+
+curl_socket_t OpenSocketToThisMachineOnly(void* user, curlsocktype, curl_sockaddr* address) {
+  if (!IsThisMachine(&address->addr)) {
+    static_cast<ClearLoginGuard*>(user)->refused = true;
+    return CURL_SOCKET_BAD;
+  }
+  return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
 std::string Url(const MailSettings& s) {
@@ -45,14 +58,20 @@ std::string Url(const MailSettings& s) {
   return std::string(implicit ? "smtps://" : "smtp://") + host + ":" + std::to_string(port);
 }
 
-int32_t Classify(CURLcode result, const std::string& lastCommand, long response) {
-  switch (result) {
-    case CURLE_OK: return kSuccess;
-    case CURLE_LOGIN_DENIED: return kLoginFailure;
-    default: break;
+bool IsCertificateProblem(CURLcode result) {
+  return result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_CACERT_BADFILE;
+}
+
+Submission Classify(CURLcode result, const std::string& lastCommand, long response, bool clearLoginRefused,
+                    const char* curlProblem) {
+  if (result == CURLE_OK) return {kSuccess, {}};
+  if (result == CURLE_LOGIN_DENIED) return {kLoginFailure, {}};
+  if (clearLoginRefused && result == CURLE_COULDNT_CONNECT) return {kLoginFailure, kClearLoginRefused};
+  if (IsCertificateProblem(result)) {
+    return {kFailure, kCertificateNotVerified + std::string(*curlProblem ? curlProblem : curl_easy_strerror(result))};
   }
-  if (lastCommand == "RCPT" && response >= 400) return kUnknownRecipient;
-  return kFailure;
+  if (lastCommand == "RCPT" && response >= 400) return {kUnknownRecipient, {}};
+  return {kFailure, {}};
 }
 
 struct CurlDeleter {
@@ -61,36 +80,66 @@ struct CurlDeleter {
 struct ListDeleter {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
+using CurlList = std::unique_ptr<curl_slist, ListDeleter>;
+
+// A curl list of `items`; nothing when memory runs out.
+std::optional<CurlList> MakeList(const std::vector<std::string>& items) {
+  CurlList list;
+  for (const std::string& item : items) {
+    curl_slist* grown = curl_slist_append(list.get(), item.c_str());
+    if (!grown) return std::nullopt;
+    list.release();
+    list.reset(grown);
+  }
+  return list;
+}
 
 }  // namespace
 
-int32_t SubmitMail(const MailSettings& settings, const std::string& password,
-                   const std::vector<std::string>& recipients, const std::string& mime) {
-  if (!settings.user.empty() && settings.tls == TlsMode::None && !IsLoopback(settings.server)) {
-    return kLoginFailure;
+bool IsThisMachine(const sockaddr* address) {
+  if (address->sa_family == AF_INET) {
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(address);
+    return (ntohl(v4->sin_addr.s_addr) >> 24) == 127;
   }
+  if (address->sa_family == AF_INET6) {
+    const in6_addr& v6 = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
+    return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
+  }
+  return false;
+}
+
+Submission SubmitMail(const MailSettings& settings, const std::string& password,
+                      const std::vector<std::string>& recipients, const std::string& mime,
+                      const std::vector<std::string>& addressPins) {
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  if (!curl) return kFailure;
-  std::unique_ptr<curl_slist, ListDeleter> rcpt;
-  for (const std::string& r : recipients) {
-    curl_slist* grown = curl_slist_append(rcpt.get(), ("<" + r + ">").c_str());
-    if (!grown) return kFailure;
-    rcpt.release();
-    rcpt.reset(grown);
-  }
+  if (!curl) return {kFailure, {}};
+  std::vector<std::string> bracketed;
+  for (const std::string& r : recipients) bracketed.push_back("<" + r + ">");
+  auto rcpt = MakeList(bracketed);
+  auto pins = MakeList(addressPins);
+  if (!rcpt || !pins) return {kFailure, {}};
   Upload upload{&mime};
   std::string lastCommand;
+  char curlProblem[CURL_ERROR_SIZE] = "";
+  ClearLoginGuard guard;
   CURL* c = curl.get();
   const std::string url = Url(settings);
   const std::string from = "<" + settings.from + ">";
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_RESOLVE, pins->get());
   curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.c_str());
-  curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
+  curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt->get());
   curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(c, CURLOPT_READFUNCTION, ReadUpload);
   curl_easy_setopt(c, CURLOPT_READDATA, &upload);
   curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(mime.size()));
   curl_easy_setopt(c, CURLOPT_USE_SSL, settings.tls == TlsMode::None ? CURLUSESSL_NONE : CURLUSESSL_ALL);
+  if (!settings.caFile.empty()) {
+    // Only the certificates of the file are trusted, none of the system's.
+    curl_easy_setopt(c, CURLOPT_CAINFO, settings.caFile.c_str());
+    curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
+  }
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, curlProblem);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
   curl_easy_setopt(c, CURLOPT_TIMEOUT, 600L);
@@ -100,11 +149,18 @@ int32_t SubmitMail(const MailSettings& settings, const std::string& password,
   if (!settings.user.empty()) {
     curl_easy_setopt(c, CURLOPT_USERNAME, settings.user.c_str());
     curl_easy_setopt(c, CURLOPT_PASSWORD, password.c_str());
+    if (settings.tls == TlsMode::None) {
+      // The address connected to decides, never the name; a proxy would
+      // carry the password on beyond this machine.
+      curl_easy_setopt(c, CURLOPT_PROXY, "");
+      curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, OpenSocketToThisMachineOnly);
+      curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, &guard);
+    }
   }
   const CURLcode result = curl_easy_perform(c);
   long response = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response);
-  return Classify(result, lastCommand, response);
+  return Classify(result, lastCommand, response, guard.refused, curlProblem);
 }
 
 }  // namespace qmx

@@ -1,6 +1,8 @@
 #pragma once
 // Submits a message over SMTP with libcurl and answers a Simple MAPI code.
 
+#include <sys/socket.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,12 +11,35 @@
 
 namespace qmx {
 
+// What a submission came to: a Simple MAPI code and, for a failure the user
+// can act on, the text that says why (empty otherwise).
+struct Submission {
+  int32_t code = 0;
+  std::string problem;
+};
+
+// The text of a login refused because it would cross the network without TLS.
+inline constexpr char kClearLoginRefused[] =
+    "The mail password is sent without TLS only to a server on this machine: set tls to starttls or tls.";
+// The start of the text of a server certificate that does not verify.
+inline constexpr char kCertificateNotVerified[] = "The mail server's certificate could not be verified: ";
+
+// True when `address` is this machine's loopback: 127.0.0.0/8, ::1, or
+// 127.0.0.0/8 mapped into IPv6. A login without TLS goes only there.
+bool IsThisMachine(const sockaddr* address);
+
 // Sends `mime` from settings.from to every address of `recipients`.
-// Answers kSuccess; kLoginFailure when the server refuses the login, or when
-// a password would cross the network without TLS; kUnknownRecipient when it
-// refuses a recipient; kFailure when it cannot be reached or fails otherwise.
+// The code is kSuccess; kLoginFailure when the server refuses the login, or
+// when a login without TLS would go to an address not of this machine
+// (checked on each address before it is connected to, so nothing is sent
+// there); kUnknownRecipient when the server refuses a recipient; kFailure
+// when it cannot be reached, its certificate does not verify, or it fails
+// otherwise.
+// `addressPins` ("name:port:address", as many as needed) answer for the
+// resolver; the library passes none, tests reach a loopback server by name.
 // REQUIRES: curl_global_init has run.
-int32_t SubmitMail(const MailSettings& settings, const std::string& password,
-                   const std::vector<std::string>& recipients, const std::string& mime);
+Submission SubmitMail(const MailSettings& settings, const std::string& password,
+                      const std::vector<std::string>& recipients, const std::string& mime,
+                      const std::vector<std::string>& addressPins = {});
 
 }  // namespace qmx

@@ -1,6 +1,7 @@
 #include "runtime/core/numtext.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -165,6 +166,18 @@ Number Val(std::string_view text) {
   if (number[0] == '+') number.erase(0, 1);
   if (number.back() == '.') number.pop_back();
   return Number{toDouble(number) + 0.0, clampDecimals(decimals)};
+}
+
+double ReadDouble(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  const bool negative = i < text.size() && text[i] == '-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+  // from_chars takes a sign of its own, which strtod would not after one.
+  if (i == text.size() || text[i] == '-') return 0;
+  double value = 0;
+  std::from_chars(text.data() + i, text.data() + text.size(), value);
+  return negative ? -value : value;
 }
 
 }  // namespace rt

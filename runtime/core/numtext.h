@@ -57,6 +57,11 @@ std::string NumText(const Number& n);
 // 0 when no number starts the text. Decimals are the digits written after the point.
 Number Val(std::string_view text);
 
+// The number at the start of `text` as strtod reads it in the "C" locale,
+// whatever locale the program runs under: leading white space, an optional
+// sign, digits with an optional point and exponent. 0 when none starts it.
+double ReadDouble(std::string_view text);
+
 // The decimal text of `value` rounded to `decimals` places, half away from zero,
 // with no padding: "-12.50". `decimals` may be negative (rounds to tens...).
 std::string FormatDecimal(double value, int decimals);

@@ -115,7 +115,8 @@ bool LockForSharing(os::File& file, bool shared, bool readOnly) {
 // The value of an N field's text. Plain digits with an optional sign and
 // point are read directly: up to 15 digits the integer and the power of ten are
 // exact, so their quotient is the correctly rounded value strtod would give.
-// Anything else (asterisks, exponents, longer numbers) goes to strtod.
+// Anything else (asterisks, exponents, longer numbers) is read as strtod reads
+// it in the C locale, whatever the user's locale.
 double NumberOfField(std::string_view raw) {
   constexpr int kExactDigits = 15;
   static constexpr double kPowers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
@@ -138,7 +139,7 @@ double NumberOfField(std::string_view raw) {
       break;
     }
   }
-  if (digits == 0) return std::strtod(std::string(text).c_str(), nullptr);
+  if (digits == 0) return ReadDouble(text);
   double v = double(mantissa) / kPowers[std::max(fraction, 0)];
   return negative ? -v : v;
 }

@@ -265,4 +265,50 @@ TEST_F(UserRoad, QuitWhileAReportRunsClosesTheDialogOnceTheReportHasEnded) {
   EXPECT_EQ(x_->awaitExit(20s), 0) << "File, Exit did not end the program";
 }
 
+TEST_F(UserRoad, AStockTheClientHasAlreadyIsRefusedThroughRealKeys) {
+  ASSERT_TRUE(client::testing::WriteWithDbf(path("STOCKS.DBF"), "STOCK C(10); CANCARRY L; CARRYPC N(2,0)",
+                                            {"\"SNA1\", True, 10", "\"HAK1\", True, 10"}));
+  const std::string main = start();
+  open(main, kSetupFin, kClientWindow);
+  ASSERT_TRUE(x_->keys({"a"}));
+  ASSERT_TRUE(x_->type("1234567"));
+  ASSERT_TRUE(x_->keys({"Tab", "Tab"}));
+  ASSERT_TRUE(x_->type("Northern Catch Company"));
+  ASSERT_TRUE(x_->keys({"Next"}));
+  ASSERT_EQ(awaitRecords("CLIENTS.dbf", "\"F_FIN\"", "1234567\n"), "1234567\n");
+  ASSERT_TRUE(x_->keys({"Escape"}));
+  ASSERT_TRUE(x_->awaitWindowGone(kClientWindow));
+
+  const std::string stocks = open(main, kEnterFigures, kStockWindow);
+  ASSERT_TRUE(x_->keys({"a"}));
+  ASSERT_TRUE(x_->type("HA"));
+  ASSERT_TRUE(x_->keys({"Return"}));  // the list's HAK1, and on to the ACE
+  ASSERT_TRUE(x_->type("1000"));
+  ASSERT_TRUE(x_->keys({"Next"}));
+  const std::string one = "HAK1|1000\n";
+  ASSERT_EQ(awaitRecords("A1234567.dbf", "\"STOCK\", \"ACE\"", one), one);
+
+  // The same stock again: the message names it and nothing is added.
+  ASSERT_TRUE(x_->keys({"a"}));
+  ASSERT_TRUE(x_->type("HA"));
+  ASSERT_TRUE(x_->keys({"Return"}));
+  const std::string refusal = x_->awaitWindow("^ $");
+  ASSERT_NE(refusal, "") << "no message refused the stock";
+  EXPECT_NE(x_->screenshot(picture("refused")), "");
+  ASSERT_TRUE(x_->keys({"Return"}));
+  ASSERT_TRUE(x_->awaitWindowGone("^ $"));
+  ASSERT_TRUE(x_->awaitActive(stocks)) << "the stock window has the keys again";
+  ASSERT_TRUE(x_->keys({"Next"}));  // PgDn saves nothing either
+  ASSERT_NE(x_->awaitWindow("^ $"), "") << "the save was not refused";
+  ASSERT_TRUE(x_->keys({"Return"}));
+  ASSERT_TRUE(x_->awaitWindowGone("^ $"));
+  ASSERT_TRUE(x_->keys({"Escape"}));  // cancels the add
+  EXPECT_EQ(ReadWithDbfread(path("A1234567.dbf"), "\"STOCK\", \"ACE\""), one);
+
+  ASSERT_TRUE(x_->activate(main));
+  ASSERT_TRUE(x_->keys({"alt+f", "x"}));
+  EXPECT_EQ(x_->awaitExit(20s), 0) << "File, Exit did not end the program";
+  EXPECT_EQ(ReadWithDbfread(path("A1234567.dbf"), "\"STOCK\", \"ACE\""), one);
+}
+
 }  // namespace

@@ -1,8 +1,11 @@
 #include "client/fishserveimport.h"
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "tests/client/importfolder.h"
+#include "tests/support/commalocale.h"
 
 namespace client {
 namespace {
@@ -20,12 +23,21 @@ TEST(CsvRows, QuotesKeepCommasAndLineEndsMayMix) {
   EXPECT_EQ(rows[3], (CsvCells{"q", "z"}));
 }
 
-TEST(CellNumber, LeadingNumberWithThousandsCommas) {
+void ExpectCellNumbers() {
   const struct {
     const char* cell;
     double value;
-  } cases[] = {{"1,500", 1500}, {"  -40.5kg", -40.5}, {"abc", 0}, {"", 0}, {"12,", 12}, {",12", 0}, {"1.5,000", 1.5}};
+  } cases[] = {{"1,500", 1500}, {"  -40.5kg", -40.5}, {"abc", 0},    {"", 0},
+               {"12,", 12},     {",12", 0},          {"1.5,000", 1.5}, {"100.50", 100.5}};
   for (const auto& c : cases) EXPECT_EQ(CellNumber(c.cell), c.value) << c.cell;
+}
+
+TEST(CellNumber, LeadingNumberWithThousandsCommas) { ExpectCellNumbers(); }
+
+TEST(CellNumber, TheSameUnderADecimalComma) {
+  rt::testing::CommaDecimals comma;
+  if (!comma) GTEST_SKIP() << comma.kMissing;
+  ExpectCellNumbers();
 }
 
 // A report: title, FIN row, client name, the header and its stock rows.
@@ -129,6 +141,59 @@ TEST_F(FishServeRun, NoFileChosenOrAFileReadEmptyStopsWithItsBox) {
                                                     "Couldn't read file"}));
   EXPECT_FALSE(exists("UpdNotes.TXT"));
   EXPECT_EQ(stockWindowStarts(0), 0);
+}
+
+// The file stops the run before it is read whole or split into cells; the
+// box names it, nothing is written.
+TEST_F(FishServeRun, AFileTooLargeTooWideOrNotTextIsRefusedByName) {
+  storeClient("1234567", "Northern Catch Company");
+  const std::string stocks = "SNA1,1 Oct 2008,10,20,30\r\n";
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string text;
+    int64_t size;  // the file is made this long (zeros after the text); 0: as the text is
+    std::string why;
+  };
+  const Case cases[] = {
+      {"over 64 MB", "large.csv", testing::FishServeText("1234567", stocks), (int64_t{64} << 20) + 1,
+       "It is larger than 64 MB"},
+      {"257 cells on a line", "wide.csv", testing::FishServeText("1234567", stocks + std::string(256, ',') + "x\r\n"),
+       0, "Line 8 has more than 256 cells"},
+      {"a NUL byte in a stock code", "nul.csv",
+       testing::FishServeText("1234567", std::string("SN\0A1,1 Oct 2008,10,20,30\r\n", 26)), 0,
+       "It holds NUL bytes: it is not a text file"},
+  };
+  for (const Case& c : cases) {
+    boxes.clear();
+    chosen = {file(c.name, c.text)};
+    if (c.size) std::filesystem::resize_file(path(c.name), static_cast<uintmax_t>(c.size));
+    FishServeData();
+    EXPECT_EQ(boxes, (std::vector<std::vector<std::string>>{{"Not imported: " + path(c.name), c.why}})) << c.what;
+  }
+  EXPECT_FALSE(exists("A1234567.dbf"));
+  EXPECT_FALSE(exists("UpdNotes.TXT"));
+
+  boxes.clear();
+  chosen = {file("widest.csv", testing::FishServeText("1234567", stocks + std::string(255, ',') + "x\r\n"))};
+  FishServeData();
+  EXPECT_TRUE(exists("A1234567.dbf")) << "256 cells are read";
+}
+
+// What a message shows of a file's text is cut to 200 characters.
+TEST_F(FishServeRun, LongFileTextIsShownCut) {
+  storeClient("1234567", "Northern Catch Company");
+  chosen = {file("report.csv", std::string(5000, 'x') + "\r\n")};
+  FishServeData();
+  ASSERT_EQ(boxes.size(), 1u);
+  ASSERT_EQ(boxes[0].size(), 3u);
+  EXPECT_EQ(boxes[0][2], "It is " + std::string(197, 'x') + "...");
+  boxes.clear();
+  chosen = {file("report.csv", testing::FishServeText("1234567", "SNA1,1 Oct 2008,10,20,30\r\n" +
+                                                                     std::string(300, 'y') + ",1,2,3,4,5\r\n"))};
+  FishServeData();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().back(), "row 8: " + std::string(197, 'y') + "... (its cells do not match the header)");
 }
 
 TEST_F(FishServeRun, MissingColumnsAreLoggedAndShownBeforeAnythingIsWritten) {

@@ -72,6 +72,7 @@ class MailSending : public testing::DataFolder {
     ASSERT_NE(peer_->port(), 0);
     WriteBytes(settings() / "mail.conf", testing_support::MailSettingsText(peer_->port()));
   }
+  int peerPort() const { return peer_->port(); }
   std::vector<QJsonObject> received() const { return peer_ ? peer_->received() : std::vector<QJsonObject>{}; }
   std::string file(const std::string& name) const { return ReadBytes(path(name)); }
 
@@ -196,6 +197,21 @@ TEST_F(MailSending, RefusedRecipientIsATransmitError) {
   EXPECT_EQ(plain, Lines{"UNKNOWN_RECIPIENT       "});
   EXPECT_EQ(firstLines(), Lines{kFailed});
   EXPECT_EQ(file("Varnholt.PRN"), "MAPI Transmit Error: 14\r\n");
+  EXPECT_EQ(file("MAPILog.txt"), kFailedEntry);
+  EXPECT_TRUE(received().empty());
+}
+
+// The library's own text stands in for the bare code when it says why.
+TEST_F(MailSending, AnUnverifiedCertificateIsToldAsSuch) {
+  const fs::path certificate = path("server");
+  ASSERT_TRUE(testing_support::MakeCertificate(certificate, "IP:127.0.0.1"));
+  startPeer(testing_support::StartTlsOptions(certificate));
+  WriteBytes(settings() / "mail.conf", testing_support::MailSettingsText(peerPort(), "127.0.0.1", "starttls"));
+  withClients({kSouthern}, [] { SendDetails(); });
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_TRUE(plain[0].starts_with("The mail server's certificate could not be verified: ")) << plain[0];
+  EXPECT_EQ(firstLines(), Lines{kFailed});
+  EXPECT_EQ(file("Varnholt.PRN"), "MAPI Transmit Error: 2\r\n");
   EXPECT_EQ(file("MAPILog.txt"), kFailedEntry);
   EXPECT_TRUE(received().empty());
 }

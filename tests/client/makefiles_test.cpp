@@ -23,6 +23,7 @@
 #include "tests/library/popups/popupdriver.h"
 #include "tests/runtime/gui/harness.h"
 #include "tests/support/golden.h"
+#include "tests/support/commalocale.h"
 #include "tests/support/seams.h"
 
 namespace client {
@@ -130,18 +131,50 @@ class MakeFilesRun : public testing::KeyedDataFolder {
         << "a second shared open";
     rt::DbCloseArea();
   }
+
+  // One client's file, made from its table, is the golden file byte for byte.
+  void ExpectTheGoldenFile() {
+    rt::testing::FixClock(rt::Date::fromYmd(2008, 12, 13), "14:05:33");
+    RunScenario([this] {
+      testing::OpenExchangeTables(folder(), {{"1234567", "Northern, Catch \"Company\""}});
+      GiveStocks("1234567", {{"TAR1", 300, 350, -40, 280}, {"SNA1", 1500, 200, 0, 1500}});
+      EXPECT_TRUE(RunMakeFiles([this] {
+        TypePassword("1234567", "secret  ");
+        CloseViewer("1234567");
+      }));
+      EXPECT_GOLDEN(ReadAll(adt("1234567")), "client/A1234567.ADT");
+      ExpectTemplateOpenShared();
+      rt::DbCloseAll();
+    });
+  }
 };
 
-TEST_F(MakeFilesRun, OneClientsFileIsWrittenByteForByteInStockOrderAndShown) {
-  rt::testing::FixClock(rt::Date::fromYmd(2008, 12, 13), "14:05:33");
+TEST_F(MakeFilesRun, OneClientsFileIsWrittenByteForByteInStockOrderAndShown) { ExpectTheGoldenFile(); }
+
+TEST_F(MakeFilesRun, TheFileIsTheSameUnderADecimalComma) {
+  rt::testing::CommaDecimals comma;
+  if (!comma) GTEST_SKIP() << comma.kMissing;
+  ExpectTheGoldenFile();
+}
+
+TEST_F(MakeFilesRun, AClientWhoseTableHoldsAStockTwiceGetsNoFileTheOthersDo) {
   RunScenario([this] {
-    testing::OpenExchangeTables(folder(), {{"1234567", "Northern, Catch \"Company\""}});
-    GiveStocks("1234567", {{"TAR1", 300, 350, -40, 280}, {"SNA1", 1500, 200, 0, 1500}});
-    EXPECT_TRUE(RunMakeFiles([this] {
-      TypePassword("1234567", "secret  ");
-      CloseViewer("1234567");
-    }));
-    EXPECT_GOLDEN(ReadAll(adt("1234567")), "client/A1234567.ADT");
+    testing::OpenExchangeTables(folder(), kThree);
+    GiveStocks("1000001", {{"SNA1", 100, 10, 5, 0}});
+    GiveStocks("1000002", {{"SNA1", 300, 30, 0, 0}, {"HAK1", 5, 0, 0, 0}, {"SNA1", 200, 20, 0, 0}});
+    GiveStocks("1000003", {{"HAK1", 50, 5, 0, 0}});
+    EXPECT_FALSE(RunMakeFiles([this] {
+      ChooseAll();
+      TypePassword("1000001", "one");
+      CloseViewer("1000001");
+      Answer("Message Alert", "FIN 1000002 holds stock SNA1 more than once: its file is not made.",
+             {{Qt::Key_Return}});
+      TypePassword("1000003", "three");
+      CloseViewer("1000003");
+    })) << "not every client has its file";
+    EXPECT_TRUE(exists("A1000001.ADT"));
+    EXPECT_FALSE(exists("A1000002.ADT"));
+    EXPECT_TRUE(exists("A1000003.ADT"));
     ExpectTemplateOpenShared();
     rt::DbCloseAll();
   });

@@ -84,6 +84,16 @@ struct ProgramSettings {
 
 std::string Current1() { return rt::Eof() ? "<end>" : rt::Trim(rt::FieldGet(1).textOr("")); }
 
+// Keys played into the stock window from the start, and what they leave: the
+// window's mode, what it said, the table's stocks in index order.
+struct StockCase {
+  const char* name;
+  std::vector<Step> steps;
+  const char* mode;
+  std::vector<std::string> said;
+  std::vector<std::string> stocks;
+};
+
 class RecordWindowsTest : public testing::DataFolder {
  protected:
   void SetUp() override {
@@ -128,6 +138,9 @@ class RecordWindowsTest : public testing::DataFolder {
     return BuildStockWindow(client);
   }
 
+  // Each case in a stock window over a table that holds `stocks`, made afresh.
+  void PlayStockCases(const std::vector<std::string>& stocks, const std::vector<StockCase>& cases);
+
   std::vector<std::string> said;
   int notifyAnswer = 2;
 
@@ -139,6 +152,8 @@ void Close(EntryScreen& screen) {
   screen.win->post(rt::gui::event::kClose);
   RunEntryScreen(screen);
 }
+
+constexpr char kAgentFinRefused[] = "An Agent FIN is 7 digits, or blank when the client sends for itself.";
 
 TEST_F(RecordWindowsTest, ClientWindowModesAsKeySequences) {
   struct Case {
@@ -175,6 +190,14 @@ TEST_F(RecordWindowsTest, ClientWindowModesAsKeySequences) {
        {"A FIN is 7 digits."}},
       {"a FIN emptied at an edit", two, {K(Qt::Key_E), K(Qt::Key_Delete), K(Qt::Key_PageDown)}, 2, "edit", two,
        "1111111", {"A FIN is 7 digits."}},
+      {"an agent FIN with a letter", two, {K(Qt::Key_A), T("3333333"), K(Qt::Key_Tab), T("84x0001"), K(Qt::Key_Tab)},
+       2, "add", two, "<end>", {kAgentFinRefused}},
+      {"an agent FIN too short, saved", two,
+       {K(Qt::Key_A), T("3333333"), K(Qt::Key_Tab), T("840001"), K(Qt::Key_PageDown)}, 2, "add", two, "<end>",
+       {kAgentFinRefused}},
+      {"an agent FIN of seven digits", two,
+       {K(Qt::Key_A), T("3333333"), K(Qt::Key_Tab), T("8400001"), K(Qt::Key_PageDown)}, 2, "view",
+       {"1111111", "2222222", "3333333"}, "3333333", {}},
   };
   for (const Case& c : cases) {
     rt::gui::testing::RunScenario([&] {
@@ -263,6 +286,17 @@ TEST_F(RecordWindowsTest, AChangedFinTakesTheClientsStockTableAlongUnlessItCanno
     EXPECT_TRUE(exists("A1234567.ntx"));
 
     std::filesystem::remove(path("A7654321.dbf"));
+    std::filesystem::create_directory(path("A7654321.ntx"));  // the index cannot follow
+    said.clear();
+    Play(screen, changeFin);
+    EXPECT_EQ(said, std::vector<std::string>{"The FIN stays 1234567: the index A1234567.ntx is in use or cannot be "
+                                             "moved. Please try again later."});
+    EXPECT_TRUE(exists("A1234567.dbf")) << "the table went back under the FIN it keeps";
+    EXPECT_FALSE(exists("A7654321.dbf"));
+    Play(screen, {K(Qt::Key_Escape)});
+    EXPECT_EQ(Column1(), unchanged);
+    std::filesystem::remove(path("A7654321.ntx"));
+
     Play(screen, changeFin);
     EXPECT_EQ(screen.win->cMode, "view");
     EXPECT_EQ(Column1(), (std::vector<std::string>{"7654321", "2222222"}));
@@ -387,17 +421,28 @@ TEST_F(RecordWindowsTest, TheStockWindowOpensOnTheOneClientOrTheOneChosen) {
   }
 }
 
+void RecordWindowsTest::PlayStockCases(const std::vector<std::string>& stocks, const std::vector<StockCase>& cases) {
+  for (const StockCase& c : cases) {
+    rt::gui::testing::RunScenario([&] {
+      const ProgramSettings settings;
+      said.clear();
+      EntryScreen screen = OpenStocks(stocks);
+      Play(screen, c.steps);
+      EXPECT_EQ(screen.win->cMode, c.mode) << c.name;
+      EXPECT_EQ(said, c.said) << c.name;
+      EXPECT_EQ(Column1(), c.stocks) << c.name;
+      Close(screen);
+    });
+    std::filesystem::remove(path("A1234567.dbf"));
+    std::filesystem::remove(path("CLIENTS.dbf"));
+    kpCheckDbf();
+  }
+}
+
 TEST_F(RecordWindowsTest, CarryIsCheckedAtItsFieldAndAgainAtTheSave) {
-  struct Case {
-    const char* name;
-    std::vector<Step> steps;
-    const char* mode;
-    std::vector<std::string> said;
-    std::vector<std::string> stocks;
-  };
   // Stock, ACE, Catch, Carry: SNA1 may carry 10 % of ACE.
   const Step add = K(Qt::Key_A), tab = K(Qt::Key_Tab), save = K(Qt::Key_PageDown);
-  const Case cases[] = {
+  PlayStockCases({}, {
       {"within the maximum", {add, T("sna1"), tab, T("1000"), tab, T("300"), tab, T("100"), save}, "view", {},
        {"SNA1"}},
       {"above the maximum", {add, T("SNA1"), tab, T("1000"), tab, T("300"), tab, T("101"), tab}, "add",
@@ -410,22 +455,21 @@ TEST_F(RecordWindowsTest, CarryIsCheckedAtItsFieldAndAgainAtTheSave) {
                                        BackTab(), BackTab(), T("500"), save},
        "add", {"More than is allowed"}, {}},
       {"a stock not in STOCKS", {add, T("ZZZ9"), tab}, "add", {}, {}},
-  };
-  for (const Case& c : cases) {
-    rt::gui::testing::RunScenario([&] {
-      const ProgramSettings settings;
-      said.clear();
-      EntryScreen screen = OpenStocks({});
-      Play(screen, c.steps);
-      EXPECT_EQ(screen.win->cMode, c.mode) << c.name;
-      EXPECT_EQ(said, c.said) << c.name;
-      EXPECT_EQ(Column1(), c.stocks) << c.name;
-      Close(screen);
-    });
-    std::filesystem::remove(path("A1234567.dbf"));
-    std::filesystem::remove(path("CLIENTS.dbf"));
-    kpCheckDbf();
-  }
+  });
+}
+
+TEST_F(RecordWindowsTest, AStockTheClientHasAlreadyIsRefusedWhenAddedOrChangedTo) {
+  const Step add = K(Qt::Key_A), edit = K(Qt::Key_E), tab = K(Qt::Key_Tab), save = K(Qt::Key_PageDown);
+  const std::string refused = "This client has stock SNA1 already: change its figures in that record.";
+  // The table holds HAK1 and SNA1; the window stands on HAK1.
+  PlayStockCases({"SNA1", "HAK1"}, {
+      {"added, saved at once", {add, T("SNA1"), save}, "add", {refused}, {"HAK1", "SNA1"}},
+      {"added in lower case, left", {add, T("sna1"), tab}, "add", {refused}, {"HAK1", "SNA1"}},
+      {"added, then another", {add, T("SNA1"), tab, K(Qt::Key_Home), T("TAR1"), save}, "view", {refused},
+       {"HAK1", "SNA1", "TAR1"}},
+      {"another record changed to it", {edit, T("SNA1"), save}, "edit", {refused}, {"HAK1", "SNA1"}},
+      {"a record saved with its own", {K(Qt::Key_Down), edit, T("SNA1"), save}, "view", {}, {"HAK1", "SNA1"}},
+  });
 }
 
 TEST_F(RecordWindowsTest, ARecordAnotherProcessHoldsIsRefusedUntilItLetsGo) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/client/importfolder.h"
+#include "tests/support/commalocale.h"
 
 namespace client {
 namespace {
@@ -104,11 +105,39 @@ TEST_F(SpreadsheetRun, UnknownStocksAndExcludedLinesAreShownAfterTheFileIsWritte
 }
 
 }  // namespace
+TEST_F(SpreadsheetRun, ANulByteRefusesTheSheetAndLongLinesAreShownCut) {
+  chosen = {file("nul.csv", testing::SheetText("8765432", std::string("SN\0A1,10,2\r\n", 12)))};
+  SpreadsheetData();
+  EXPECT_EQ(boxes, (std::vector<std::vector<std::string>>{
+                       {"Not imported: " + path("nul.csv"), "It holds NUL bytes: it is not a text file"}}));
+  EXPECT_FALSE(exists("A8765432.dbf"));
+
+  boxes.clear();
+  storeClient("8765432", "Southern Quota Ltd");
+  chosen = {file("sheet.csv", testing::SheetText("8765432", "SNA1,10,2\r\n" + std::string(300, 'z') + ",0,0\r\n"))};
+  SpreadsheetData();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back(), (std::vector<std::string>{"Lines excluded from file for 8765432",
+                                                    "Line 4: " + std::string(197, 'z') + "..."}));
+}
+
 TEST_F(SpreadsheetRun, ACatchWithoutACEIsWritten) {
   storeClient("8765432", "Southern Quota Ltd");
   chosen = {file("sheet.csv", testing::SheetText("8765432", "SNA1,0,40\r\nBCO2,10,0\r\n"))};
   SpreadsheetData();
   EXPECT_EQ(stockRecords("8765432"), (std::vector<std::string>{"BCO2 10 0 0 0 T", "SNA1 0 40 0 0 T"}));
+}
+
+// A user whose locale writes a decimal comma reads the file's decimal points
+// as every other user does: the fractions are rounded into the whole fields.
+TEST_F(SpreadsheetRun, DecimalPointsReadAlikeUnderADecimalComma) {
+  rt::testing::CommaDecimals comma;
+  if (!comma) GTEST_SKIP() << comma.kMissing;
+  storeClient("8765432", "Southern Quota Ltd");
+  chosen = {file("sheet.csv", testing::SheetText("8765432", "SNA1,100.50,40.7,0.6\r\nHAK1,1.5,0\r\n"))};
+  SpreadsheetData();
+  EXPECT_EQ(stockRecords("8765432"), (std::vector<std::string>{"HAK1 2 0 0 0 T", "SNA1 101 41 1 0 T"}))
+      << comma.name();
 }
 
 }  // namespace client

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "client/clienttable.h"
 #include "client/maxcarry.h"
@@ -18,6 +19,7 @@
 #include "runtime/core/text.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/client/datafolder.h"
+#include "tests/client/stockfixtures.h"
 #include "tests/client/tableholder.h"
 #include "tests/support/seams.h"
 
@@ -124,19 +126,25 @@ TEST_F(TablesTest, EveryStartBuildsBothIndexesAfresh) {
   EXPECT_EQ(rt::IndexKey(), "STOCK");
   rt::DbCloseAll();
 
-  // A record the index never saw, as a program that ignores it writes one.
-  ASSERT_TRUE(rt::DbUseArea(true, {}, path("ACECC.dbf"), {}, false, false));
-  ASSERT_TRUE(rt::DbAppend());
-  rt::FieldPut(1, Value("SNA1"));
-  rt::DbCloseAll();
-  tUseDbf(false);
-  rt::DbSelectArea(Value("ACECC"));
-  EXPECT_FALSE(rt::DbSeek(Value("SNA1"), Value(false))) << "tUseDbf(false) keeps the index as it is";
-  rt::DbCloseAll();
-  tUseDbf(true);
-  rt::DbSelectArea(Value("ACECC"));
-  EXPECT_TRUE(rt::DbSeek(Value("SNA1"), Value(false)));
-  rt::DbCloseAll();
+  // A record the index never saw, as a program that ignores it writes one,
+  // in the template and in the stock reference table.
+  testing::MakeStocks(folder());
+  for (const auto& [table, alias, stock] : {std::tuple{"ACECC.dbf", "ACECC", "SNA1"},
+                                            std::tuple{"STOCKS.DBF", "STOCKS", "ZZZ9"}}) {
+    ASSERT_TRUE(rt::DbUseArea(true, {}, path(table), {}, false, false));
+    ASSERT_TRUE(rt::DbAppend());
+    rt::FieldPut(1, Value(stock));
+    rt::DbCloseAll();
+    tUseDbf(false);
+    rt::DbSelectArea(Value(alias));
+    EXPECT_FALSE(rt::DbSeek(Value(stock), Value(false))) << alias << ": tUseDbf(false) keeps the index as it is";
+    rt::DbCloseAll();
+    tUseDbf(true);
+    rt::DbSelectArea(Value(alias));
+    EXPECT_EQ(rt::IndexKey(), "STOCK") << alias;
+    EXPECT_TRUE(rt::DbSeek(Value(stock), Value(false))) << alias << ": an existing index is built afresh";
+    rt::DbCloseAll();
+  }
 }
 
 TEST_F(TablesTest, AStocksTableBuiltAgainFromNewReferenceTablesIsLookedUpByItsOwnIndex) {

@@ -1,6 +1,9 @@
 // The mail library driven through the DLL-call facility against a real SMTP
-// server on loopback (smtp_peer.py).
+// server on loopback (smtp_peer.py); the submission also directly, to reach
+// that server under other names.
 
+#include <arpa/inet.h>
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -13,14 +16,20 @@
 #include <string>
 #include <vector>
 
+#include "plugins/qmxmapi/mapicodes.h"
+#include "plugins/qmxmapi/mimemessage.h"
+#include "plugins/qmxmapi/smtpsender.h"
 #include "runtime/os/winapi/dllcall.h"
 #include "tests/plugins/smtppeer.h"
 
 namespace fs = std::filesystem;
 using rt::Value;
 using rt::os::CallDll;
+using rt::os::DllArg;
 using testing_support::FromHex;
 using testing_support::kSmtpPassword;
+using testing_support::MakeCertificate;
+using testing_support::StartTlsOptions;
 using testing_support::ReadBytes;
 using testing_support::WriteBytes;
 using testing_support::SmtpPeer;
@@ -192,10 +201,15 @@ TEST_F(MailTest, PasswordMustBePrivateOrComeFromTheEnvironment) {
 }
 
 TEST_F(MailTest, PasswordNeverCrossesTheNetworkInTheClearOrLandsInAFile) {
-  WriteSettings(25, "mail.example.test");  // refused before any connection is tried
-  EXPECT_EQ(Send("box@trelvik.test", ""), 3);
-
   StartServer();
+  // 0.0.0.0 is not this machine's loopback, so the login is refused before
+  // any connection; Linux would route a connection to it to loopback, so
+  // even a broken check sends nothing off this machine.
+  WriteSettings(server_->port(), "0.0.0.0");
+  EXPECT_EQ(Send("box@trelvik.test", ""), 3);
+  EXPECT_TRUE(Received().empty());
+
+  WriteSettings(server_->port());
   EXPECT_EQ(Send("box@trelvik.test", ""), 0);
   EXPECT_EQ(Send("nobody", ""), 14);
   WriteSettings(ClosedPort());
@@ -208,6 +222,124 @@ TEST_F(MailTest, PasswordNeverCrossesTheNetworkInTheClearOrLandsInAFile) {
       continue;
     }
     EXPECT_EQ(ReadBytes(e.path()).find(kSmtpPassword), std::string::npos) << e.path();
+  }
+}
+
+// The problem the library gives after its last failure, read through the
+// loaded library `dll`.
+std::string LastProblem(int dll) {
+  Value buffer(std::string(400, ' '));
+  const int32_t length = CallDll(dll, "QmxMapiLastProblem", {DllArg::Ref(buffer)});
+  return buffer.text().substr(0, std::min<size_t>(static_cast<size_t>(length), buffer.text().size()));
+}
+
+TEST_F(MailTest, OnlyTheCertificatesOfTheCaFileAreTrusted) {
+  const fs::path server = root_ / "server";
+  const fs::path other = root_ / "other";
+  const fs::path misnamed = root_ / "misnamed";
+  ASSERT_TRUE(MakeCertificate(server, "IP:127.0.0.1"));
+  ASSERT_TRUE(MakeCertificate(other, "IP:127.0.0.1"));
+  ASSERT_TRUE(MakeCertificate(misnamed, "DNS:mail.elsewhere.test"));
+  struct Case {
+    const char* what;
+    fs::path served;
+    std::string caFile;  // the setting's text; empty: none
+    int code;
+  };
+  const Case cases[] = {
+      {"the system's certificates only", server, "", 2},
+      {"another certificate", server, (other.string() + ".pem"), 2},
+      {"a file that is not there", server, "absent.pem", 2},
+      {"the server's certificate for another name", misnamed, "misnamed.pem", 2},
+      {"the server's certificate, beside mail.conf", server, "server.pem", 0},
+  };
+  for (const Case& c : cases) {
+    server_ = std::make_unique<SmtpPeer>(root_ / "out", StartTlsOptions(c.served));
+    ASSERT_NE(server_->port(), 0);
+    std::string settings = testing_support::MailSettingsText(server_->port(), "127.0.0.1", "starttls");
+    if (!c.caFile.empty()) settings += "ca_file = " + c.caFile + "\n";
+    WriteBytes(root_ / "mail.conf", settings);
+    const int dll = rt::os::LoadDll("QmxMapi.Dll");
+    ASSERT_NE(dll, 0);
+    EXPECT_EQ(CallDll(dll, "QmxMapiSendMail", {"box@trelvik.test", "ACE Files", "text", "", 0}), c.code) << c.what;
+    const std::string problem = LastProblem(dll);
+    rt::os::UnloadDll(dll);
+    if (c.code == 0) {
+      EXPECT_EQ(problem, "") << c.what;
+      EXPECT_EQ(Received().size(), 1u) << c.what;
+    } else {
+      EXPECT_EQ(problem.rfind("The mail server's certificate could not be verified: ", 0), 0u)
+          << c.what << ": " << problem;
+      EXPECT_TRUE(Received().empty()) << c.what;
+    }
+    fs::remove_all(root_ / "out");
+    fs::create_directories(root_ / "out");
+  }
+}
+
+TEST_F(MailTest, ALoginWithoutTlsGoesToThisMachineByItsAddressNotItsName) {
+  StartServer();
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  const qmx::MailSettings settings = [] {
+    qmx::MailSettings s;
+    s.tls = qmx::TlsMode::None;
+    s.user = testing_support::kSmtpUser;
+    s.from = "agent@agents.test";
+    return s;
+  }();
+  qmx::MailMessage message;
+  message.from = settings.from;
+  message.to = {"box@trelvik.test"};
+  const std::string port = std::to_string(server_->port());
+  struct Case {
+    const char* name;
+    const char* address;
+    int32_t code;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"mail.agents.test", "127.0.0.1", qmx::kSuccess, ""},
+      {"127.0.0.1.mail.example", "0.0.0.0", qmx::kLoginFailure, qmx::kClearLoginRefused},
+  };
+  size_t arrived = 0;
+  for (const Case& c : cases) {
+    qmx::MailSettings named = settings;
+    named.server = c.name;
+    named.port = server_->port();
+    const qmx::Submission sent = qmx::SubmitMail(named, kSmtpPassword, message.to, qmx::BuildMime(message),
+                                                 {std::string(c.name) + ":" + port + ":" + c.address});
+    EXPECT_EQ(sent.code, c.code) << c.name;
+    EXPECT_EQ(sent.problem, c.problem) << c.name;
+    if (c.code == qmx::kSuccess) ++arrived;
+    EXPECT_EQ(Received().size(), arrived) << c.name;
+  }
+}
+
+TEST(ThisMachine, OnlyLoopbackAddressesCount) {
+  struct Case {
+    const char* address;
+    bool thisMachine;
+  };
+  const Case cases[] = {
+      {"127.0.0.1", true},        {"127.255.3.9", true},   {"::1", true},
+      {"::ffff:127.0.0.1", true}, {"::ffff:127.8.0.2", true},
+      {"128.0.0.1", false},       {"126.255.255.255", false}, {"10.0.0.1", false},
+      {"0.0.0.0", false},         {"192.0.2.127", false},  {"::", false},
+      {"::2", false},             {"::127.0.0.1", false},  {"::ffff:10.0.0.127", false},
+      {"fe80::1", false},         {"2001:db8::1", false},
+  };
+  for (const Case& c : cases) {
+    sockaddr_storage storage{};
+    if (std::string(c.address).find(':') == std::string::npos) {
+      auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+      v4->sin_family = AF_INET;
+      ASSERT_EQ(inet_pton(AF_INET, c.address, &v4->sin_addr), 1) << c.address;
+    } else {
+      auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
+      v6->sin6_family = AF_INET6;
+      ASSERT_EQ(inet_pton(AF_INET6, c.address, &v6->sin6_addr), 1) << c.address;
+    }
+    EXPECT_EQ(qmx::IsThisMachine(reinterpret_cast<const sockaddr*>(&storage)), c.thisMachine) << c.address;
   }
 }
 

@@ -8,6 +8,7 @@ closes.
 
 --user U --password P   require this login (AUTH PLAIN/LOGIN, no TLS)
 --refuse ADDRESS        answer 550 to RCPT TO for this address (repeatable)
+--cert PEM --key PEM    offer STARTTLS with this certificate and require it
 """
 import argparse
 import asyncio
@@ -17,6 +18,7 @@ import email.policy
 import json
 import logging
 import os
+import ssl
 import sys
 import warnings
 
@@ -80,6 +82,8 @@ def main():
     parser.add_argument("--user")
     parser.add_argument("--password")
     parser.add_argument("--refuse", action="append", default=[])
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
     args = parser.parse_args()
 
     def authenticate(server, session, envelope, mechanism, auth_data):
@@ -87,12 +91,19 @@ def main():
         return AuthResult(success=ok, handled=False)
 
     store = Store(args.out, set(args.refuse))
+    tls = None
+    if args.cert:
+        tls = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        tls.load_cert_chain(args.cert, args.key)
 
     def factory():
         options = {"auth_require_tls": False, "decode_data": False}
         if args.user:
             options["authenticator"] = authenticate
             options["auth_required"] = True
+        if args.cert:
+            options["tls_context"] = tls
+            options["require_starttls"] = True
         return SMTP(store, **options)
 
     async def serve():

@@ -38,11 +38,28 @@ inline std::string FromHex(const QJsonValue& hex) {
   return QByteArray::fromHex(hex.toString().toLatin1()).toStdString();
 }
 
-// The mail settings (mail.conf) for a server at `port` without TLS, logging
-// in as kSmtpUser and sending from agent@agents.test.
-inline std::string MailSettingsText(int port, const std::string& server = "127.0.0.1") {
-  return "# test settings\nserver = " + server + "\nport = " + std::to_string(port) +
-         "\ntls = none\nuser = " + kSmtpUser + "\nfrom = agent@agents.test\n";
+// The mail settings (mail.conf) for a server at `port` with `tls` (none:
+// without TLS), logging in as kSmtpUser and sending from agent@agents.test.
+inline std::string MailSettingsText(int port, const std::string& server = "127.0.0.1",
+                                    const std::string& tls = "none") {
+  return "# test settings\nserver = " + server + "\nport = " + std::to_string(port) + "\ntls = " + tls +
+         "\nuser = " + kSmtpUser + "\nfrom = agent@agents.test\n";
+}
+
+// Makes a self-signed certificate <stem>.pem, with its key <stem>.key, for
+// `names` ("DNS:name" or "IP:address", joined by ","). False when it could
+// not be made.
+inline bool MakeCertificate(const std::filesystem::path& stem, const std::string& names) {
+  ChildProcess openssl({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                        "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj", "/CN=Varnholt test",
+                        "-addext", "subjectAltName=" + names, "-keyout", stem.string() + ".key", "-out",
+                        stem.string() + ".pem"});
+  return openssl.started() && openssl.wait() == 0;
+}
+
+// The peer's options for STARTTLS with the certificate made at `stem`.
+inline std::vector<std::string> StartTlsOptions(const std::filesystem::path& stem) {
+  return {"--cert", stem.string() + ".pem", "--key", stem.string() + ".key"};
 }
 
 class SmtpPeer {

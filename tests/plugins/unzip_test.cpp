@@ -7,11 +7,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "plugins/aunzip32/unpacker.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/os/winapi/dllcall.h"
 #include "tests/runtime/os/winapi/childprocess.h"
@@ -49,6 +51,28 @@ std::string ReadFile(const fs::path& path) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
+}
+
+// Makes the archive at `path` declare `size` bytes for `entry`, in its
+// central directory and its local header, whatever the entry holds.
+void DeclareSize(const fs::path& path, const std::string& entry, uint32_t size) {
+  std::string zip = ReadFile(path);
+  const auto byte = [&](size_t at) { return static_cast<uint32_t>(static_cast<unsigned char>(zip.at(at))); };
+  const auto u16 = [&](size_t at) { return byte(at) | byte(at + 1) << 8; };
+  const auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  const auto put32 = [&](size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) zip.at(at + i) = static_cast<char>(value >> (8 * i));
+  };
+  int patched = 0;
+  const std::string central("PK\x01\x02", 4);
+  for (size_t at = zip.find(central); at != std::string::npos; at = zip.find(central, at + 4)) {
+    if (at + 46 > zip.size() || zip.compare(at + 46, u16(at + 28), entry) != 0) continue;
+    put32(at + 24, size);
+    put32(u32(at + 42) + 22, size);
+    ++patched;
+  }
+  ASSERT_EQ(patched, 1) << entry;
+  std::ofstream(path, std::ios::binary) << zip;
 }
 
 std::set<std::string> FilesBelow(const fs::path& folder) {
@@ -197,6 +221,95 @@ TEST_F(UnzipTest, NamesAreWindows1252ForTheProgramAndUtf8OnDisk) {
   EXPECT_EQ(FilesBelow(target_), (std::set<std::string>{"Caf\xC3\xA9.txt"}));
   ASSERT_EQ(MessagesNumbered(14).size(), 1u);
   EXPECT_EQ(Fields(MessagesNumbered(14)[0].text)[1], "Caf\xE9.txt");
+}
+
+// An entry that holds more than it declares is cut off there and removed;
+// the others are unpacked.
+TEST_F(UnzipTest, AnEntryInflatingPastItsDeclaredSizeIsStoppedAndRemoved) {
+  MakeZip(archive_, {{"a.txt", "alpha"}, {"bomb.dbf", std::string(4 << 20, '\0')}, {"c.txt", "gamma"}});
+  DeclareSize(archive_, "bomb.dbf", 1000);
+  EXPECT_EQ(Unpack("*.*", false, 11), 2);
+  EXPECT_EQ(FilesBelow(target_), (std::set<std::string>{"a.txt", "c.txt"}));
+  const auto leftOut = MessagesNumbered(21);
+  ASSERT_EQ(leftOut.size(), 1u);
+  EXPECT_EQ(leftOut[0].text, "bomb.dbf holds more than the 1000 bytes it declares: left out");
+}
+
+// A refused archive writes nothing, not even the target folder, and
+// leaves what is there alone.
+TEST_F(UnzipTest, AnArchiveTooBigOrWithTwoEntriesForOneFileIsRefusedWhole) {
+  struct Case {
+    const char* what;
+    std::vector<ZipEntry> entries;
+    std::vector<std::pair<std::string, uint32_t>> declared;
+    bool restore;
+    std::string refusal;  // after "Refused archive <path>: "
+  };
+  const uint32_t k150MB = 150u << 20;
+  const Case cases[] = {
+      {"one entry over the limit", {{"a.txt", "a"}, {"big.dbf", "b"}}, {{"big.dbf", 300u << 20}}, false,
+       "it would unpack to more than 268435456 bytes"},
+      {"together over the limit", {{"one.dbf", "1"}, {"two.dbf", "2"}}, {{"one.dbf", k150MB}, {"two.dbf", k150MB}},
+       false, "it would unpack to more than 268435456 bytes"},
+      {"one file name in two folders", {{"a/X.DBF", "1"}, {"c.txt", "c"}, {"b/X.DBF", "2"}}, {}, false,
+       "a/X.DBF and b/X.DBF would both be written to X.DBF"},
+      {"one path twice, structure kept", {{"a/X.DBF", "1"}, {"a/./X.DBF", "2"}}, {}, true,
+       "a/X.DBF and a/./X.DBF would both be written to a/X.DBF"},
+  };
+  for (const bool targetExists : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (targetExists ? ", target there" : ", no target"));
+      fs::remove_all(target_);
+      if (targetExists) {
+        fs::create_directories(target_);
+        std::ofstream(target_ / "X.DBF") << "old";
+      }
+      messages_.clear();
+      MakeZip(archive_, c.entries);
+      for (const auto& [entry, size] : c.declared) DeclareSize(archive_, entry, size);
+      EXPECT_EQ(Unpack("*.*", c.restore, 11), 0);
+      EXPECT_EQ(fs::exists(target_), targetExists);
+      if (targetExists) {
+        EXPECT_EQ(FilesBelow(target_), std::set<std::string>{"X.DBF"});
+        EXPECT_EQ(ReadFile(target_ / "X.DBF"), "old");
+      }
+      EXPECT_TRUE(MessagesNumbered(12).empty());
+      const auto refused = MessagesNumbered(22);
+      ASSERT_EQ(refused.size(), 1u);
+      EXPECT_EQ(refused[0].text, "Refused archive " + archive_.string() + ": " + c.refusal);
+    }
+  }
+  MakeZip(archive_, {{"a/X.DBF", "1"}, {"b/X.DBF", "2"}});
+  EXPECT_EQ(Unpack("*.*", true, 11), 2) << "two folders kept apart";
+}
+
+TEST_F(UnzipTest, AnArchiveNeedingMoreThanTheFreeSpaceIsRefusedWhole) {
+  MakeZip(archive_, {{"a.txt", "12345"}, {"b.txt", "123456"}});
+  const fs::path target = root_ / "new" / "target";
+  struct Case {
+    std::optional<uint64_t> free;
+    int32_t unpacked;
+  };
+  for (const Case c : {Case{10, 0}, Case{std::nullopt, 0}, Case{11, 2}}) {
+    SCOPED_TRACE(c.free ? std::to_string(*c.free) + " bytes free" : "free space unknown");
+    std::vector<std::string> asked, texts;
+    unzip::Room room;
+    room.freeBytes = [&](const std::string& folder) {
+      asked.push_back(folder);
+      return c.free;
+    };
+    unzip::UnpackSettings settings;
+    settings.archive = archive_.string();
+    settings.target = target.string();
+    const int32_t count =
+        unzip::Unpack(settings, [&](int32_t number, const std::string& text) {
+          if (number == 22) texts.push_back(text);
+        }, room);
+    EXPECT_EQ(count, c.unpacked);
+    EXPECT_EQ(asked, std::vector<std::string>{root_.string()}) << "the nearest folder there is";
+    EXPECT_EQ(fs::exists(target), c.unpacked > 0);
+    EXPECT_EQ(texts.size(), c.unpacked > 0 ? 0u : 1u);
+  }
 }
 
 TEST_F(UnzipTest, MissingArchiveUnpacksNothingAndSaysSo) {

@@ -14,9 +14,9 @@ namespace {
 // Sets the insert mode and the date switches for one test, and puts them back.
 class Switches {
  public:
-  explicit Switches(bool insert)
+  explicit Switches(bool insert, const char* dateFormat = "dd/mm/yy")
       : insert_(rt::Set(rt::set::kInsert, insert)),
-        format_(rt::Set(rt::set::kDateFormat, "dd/mm/yy")),
+        format_(rt::Set(rt::set::kDateFormat, dateFormat)),
         century_(rt::Set(rt::set::kCentury, true)) {}
   ~Switches() {
     rt::Set(rt::set::kInsert, insert_);
@@ -186,6 +186,42 @@ TEST(FieldEditor, MarkedTextAndTheEndKeyInNumbersAndDates) {
   Field refused(thousand, "", FieldEditor::Kind::DataEntry);
   refused.press("<CA>x");
   EXPECT_EQ(refused.editor.marked.length(), 10) << "the marking stays";
+}
+
+// Typing over a marking replaces exactly the places marked: a marking of one
+// character at the caret counts in insert mode too, and the picture's
+// literals inside a marking are no places to delete.
+TEST(FieldEditor, TypingOverAMarkingReplacesOnlyItsPlaces) {
+  const KeyCase atTheCaret[] = {{"ABC", "", true, "<R><R><SL>x", "AxC", "AxC"}};
+  ExpectKeyCases(atTheCaret, FieldEditor::Kind::DataEntry);
+
+  const rt::Value thousands(rt::Number{1234, 0});
+  const rt::Value october = rt::Date::fromYmd(2009, 10, 1);
+  const struct {
+    rt::Value start;
+    const char* picture;
+    const char* dateFormat;
+    bool insert;
+    Marking marked;  // "1,2" of "1,234"; "10-" of "01-10-2009"
+    const char* typed;
+    const char* buffer;
+    rt::Value value;
+  } cases[] = {
+      {thousands, "@( 9,999", "dd/mm/yy", false, {1, 4}, "5", "5,34 ", 534},
+      {thousands, "@( 9,999", "dd/mm/yy", true, {1, 4}, "5", "5,34 ", 534},
+      {october, "", "dd-mm-yyyy", false, {4, 7}, "11", "01-11-2009", rt::Date::fromYmd(2009, 11, 1)},
+      {october, "", "dd-mm-yyyy", true, {4, 7}, "11", "01-11-2009", rt::Date::fromYmd(2009, 11, 1)},
+  };
+  for (const auto& c : cases) {
+    Switches switches(c.insert, c.dateFormat);
+    Field f(c.start, c.picture, FieldEditor::Kind::DataEntry);
+    f.get.setPos(c.marked.low());
+    f.editor.marked = c.marked;
+    f.press(c.typed);
+    const std::string context = std::string(c.picture) + " " + c.dateFormat + (c.insert ? " inserting" : "");
+    EXPECT_EQ(f.get.buffer(), c.buffer) << context;
+    EXPECT_TRUE(f.editor.currentVal() == c.value) << context;
+  }
 }
 
 TEST(FieldEditor, CaretMarkingFollowsInsertMode) {

@@ -28,6 +28,7 @@
 #include "runtime/core/memvar.h"
 #include "runtime/core/text.h"
 #include "runtime/os/files.h"
+#include "tests/support/commalocale.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/library/data/fakeprompts.h"
 #include "tests/library/data/tablemaker.h"
@@ -267,6 +268,20 @@ TEST(BaseValues, OnlyLiteralsAreValues) {
   }
   for (const char* code : {"SomeFunc()", "1+1", "&macro", "\"open", "FErase('x')", ""}) {
     EXPECT_FALSE(data::ParseBaseValue(code)) << code;
+  }
+}
+
+TEST(BaseValues, NumbersReadAlikeUnderADecimalComma) {
+  rt::testing::CommaDecimals comma;
+  if (!comma) GTEST_SKIP() << comma.kMissing;
+  const struct {
+    const char* text;
+    Value value;
+  } numbers[] = {{"12.50", Value::number(12.5, 2)}, {"-0.25", Value::number(-0.25, 2)}, {".5", Value::number(0.5, 1)}};
+  for (const auto& c : numbers) {
+    std::optional<Value> parsed = data::ParseBaseValue(c.text);
+    ASSERT_TRUE(parsed) << c.text;
+    EXPECT_TRUE(rt::ExactEqual(*parsed, c.value)) << c.text << " under " << comma.name();
   }
 }
 

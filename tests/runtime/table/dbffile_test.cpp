@@ -4,6 +4,7 @@
 #include "runtime/core/date.h"
 #include "runtime/table/tablefunctions.h"
 #include "tabletest.h"
+#include "tests/support/commalocale.h"
 
 namespace rt::table::test {
 namespace {
@@ -190,7 +191,10 @@ TEST_F(DbfFileTest, ReadsTablesOfOtherWriters) {
   }
 }
 
-TEST_F(DbfFileTest, NumberTextsOfOtherWritersReadAsTheirValues) {
+// The field texts another program may leave in the table `table` (made
+// afresh), and the value each reads as: the same under every locale.
+void ExpectNumberTextsReadAsTheirValues(const std::string& table) {
+  const std::string dbf = table + ".dbf";
   struct Case {
     const char* text;  // the field's 20 bytes as another program left them
     double value;
@@ -202,24 +206,42 @@ TEST_F(DbfFileTest, NumberTextsOfOtherWritersReadAsTheirValues) {
       {"+7                  ", 7},
       {"    123456789012.345", 123456789012.345},
       {" 1234567890123456789", 1234567890123456789.0},  // more digits than a double holds exactly
+      {" 1234567890123456.75", 1234567890123456.75},    // as many, with a fraction
       {"               1.5e3", 1500},
       {"********************", 0},
       {"                   -", 0},
       {"                    ", 0},
   };
-  create("n.dbf", {Field("AMOUNT", "N", 20, 3)});
-  ASSERT_TRUE(DbUseArea(true, {}, path("n"), {}, false, false));
+  std::filesystem::remove(dbf);
+  ASSERT_TRUE(DbCreate(dbf, Value(NewArray({Value(NewArray({"AMOUNT", "N", 20, 3}))}))));
+  ASSERT_TRUE(DbUseArea(true, {}, table, {}, false, false));
   for (size_t i = 0; i < cases.size(); ++i) DbAppend();
   DbCloseArea();
-  std::string bytes = ReadBytes(path("n.dbf"));
+  std::string bytes = ReadBytes(dbf);
   const size_t headerLength = 32 + 32 + 1, recordLength = 21;
   for (size_t i = 0; i < cases.size(); ++i) bytes.replace(headerLength + i * recordLength + 1, 20, cases[i].text);
-  WriteBytes(path("n.dbf"), bytes);
-  ASSERT_TRUE(DbUseArea(true, {}, path("n"), {}, true, false));
+  WriteBytes(dbf, bytes);
+  ASSERT_TRUE(DbUseArea(true, {}, table, {}, true, false));
   for (size_t i = 0; i < cases.size(); ++i) {
     DbGoto(long(i) + 1);
     EXPECT_EQ(cases[i].value, FieldGet(1).num()) << cases[i].text;
   }
+  DbCloseArea();
+}
+
+TEST_F(DbfFileTest, NumberTextsOfOtherWritersReadAsTheirValues) { ExpectNumberTextsReadAsTheirValues(path("n")); }
+
+TEST_F(DbfFileTest, NumbersAreReadAndWrittenAlikeUnderADecimalComma) {
+  rt::testing::CommaDecimals comma;
+  if (!comma) GTEST_SKIP() << comma.kMissing;
+  ExpectNumberTextsReadAsTheirValues(path("n"));
+  create("w.dbf", {Field("AMOUNT", "N", 20, 2)});
+  ASSERT_TRUE(DbUseArea(true, {}, path("w"), {}, false, false));
+  DbAppend();
+  FieldPut(1, Value(-12345.5));
+  DbCloseArea();
+  const std::string bytes = ReadBytes(path("w.dbf"));
+  EXPECT_EQ(bytes.substr(32 + 32 + 1 + 1, 20), "           -12345.50");
 }
 
 TEST_F(DbfFileTest, BadFilesGiveAnErrorAndStayUnchanged) {
