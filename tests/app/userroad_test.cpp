@@ -80,7 +80,7 @@ class UserRoad : public ::testing::Test {
   // Waits until dbfread finds `expected` in `table`; what it read last.
   std::string awaitRecords(const std::string& table, const std::string& fields, const std::string& expected) {
     std::string read;
-    for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;
+    for (auto until = std::chrono::steady_clock::now() + rt::testing::kPatience; std::chrono::steady_clock::now() < until;
          std::this_thread::sleep_for(100ms))
       if ((read = ReadWithDbfread(path(table), fields)) == expected) break;
     return read;
@@ -114,7 +114,7 @@ class UserRoad : public ::testing::Test {
   // Waits for a box of the program to take the focus from the windows
   // `others`, and answers it with Enter.
   bool answerBox(const std::vector<std::string>& others) {
-    for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;
+    for (auto until = std::chrono::steady_clock::now() + rt::testing::kPatience; std::chrono::steady_clock::now() < until;
          std::this_thread::sleep_for(100ms)) {
       const std::string active = x_->activeWindow();
       if (!active.empty() && std::find(others.begin(), others.end(), active) == others.end())
@@ -123,7 +123,7 @@ class UserRoad : public ::testing::Test {
     return false;
   }
   bool awaitPdfs(int count) {
-    for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;
+    for (auto until = std::chrono::steady_clock::now() + rt::testing::kPatience; std::chrono::steady_clock::now() < until;
          std::this_thread::sleep_for(100ms))
       if (pdfs() >= count) return true;
     return false;
@@ -201,7 +201,7 @@ TEST_F(UserRoad, AClientAndItsFiguresTypedWithRealKeysAreStoredAsTyped) {
 
   ASSERT_TRUE(x_->activate(main));
   ASSERT_TRUE(x_->keys({"alt+f", "x"}));
-  EXPECT_EQ(x_->awaitExit(20s), 0) << "File, Exit did not end the program";
+  EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0) << "File, Exit did not end the program";
   EXPECT_EQ(ReadWithDbfread(path("A1234567.dbf"), "\"STOCK\", \"ACE\", \"CATCH\", \"CARRY\""),
             "HAK1|1500|300|100\n");
 }
@@ -262,7 +262,7 @@ TEST_F(UserRoad, QuitWhileAReportRunsClosesTheDialogOnceTheReportHasEnded) {
   EXPECT_EQ(pdfs(), 1);
   ASSERT_TRUE(x_->activate(main));
   ASSERT_TRUE(x_->keys({"alt+f", "x"}));
-  EXPECT_EQ(x_->awaitExit(20s), 0) << "File, Exit did not end the program";
+  EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0) << "File, Exit did not end the program";
 }
 
 TEST_F(UserRoad, AStockTheClientHasAlreadyIsRefusedThroughRealKeys) {

@@ -213,7 +213,7 @@ bool XSession::startServer() {
   server_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-fbdir", home_, "-nolisten", "tcp"}, "",
                   {}, number[1]);
   close(number[1]);
-  std::string answer = server_ > 0 ? Drain(number[0], Clock::now() + 20s) : "";
+  std::string answer = server_ > 0 ? Drain(number[0], Clock::now() + kPatience) : "";
   close(number[0]);
   answer.erase(answer.find_last_not_of("\n ") + 1);
   if (answer.empty()) return error_ = "Xvfb did not start (is the xvfb package installed?)", false;
@@ -224,7 +224,7 @@ bool XSession::startServer() {
 bool XSession::startWindowManager() {
   windowManager_ = spawn({"openbox", "--sm-disable"}, "", {});
   // The window manager announces itself on the root window once it runs.
-  for (auto until = Clock::now() + 20s; Clock::now() < until; std::this_thread::sleep_for(50ms))
+  for (auto until = Clock::now() + kPatience; Clock::now() < until; std::this_thread::sleep_for(50ms))
     if (x({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") != std::string::npos) return true;
   error_ = "openbox did not start on " + display_;
   return false;

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/await.h"
+
 namespace rt::testing {
 
 // What a command printed and how it ended.
@@ -51,11 +53,11 @@ class XSession {
   std::vector<std::string> windows(const std::string& title);
   // The id of a managed window whose title matches the regular expression
   // `title`, waiting up to `limit`; "" when none came.
-  std::string awaitWindow(const std::string& title, std::chrono::milliseconds limit = std::chrono::seconds(20));
+  std::string awaitWindow(const std::string& title, std::chrono::milliseconds limit = kPatience);
   // Waits until no managed window's title matches `title`.
-  bool awaitWindowGone(const std::string& title, std::chrono::milliseconds limit = std::chrono::seconds(20));
+  bool awaitWindowGone(const std::string& title, std::chrono::milliseconds limit = kPatience);
   // Waits until `window` holds the keyboard focus (the window manager's active window).
-  bool awaitActive(const std::string& window, std::chrono::milliseconds limit = std::chrono::seconds(10));
+  bool awaitActive(const std::string& window, std::chrono::milliseconds limit = kPatience);
   // Asks the window manager to activate `window`, and waits until it is.
   bool activate(const std::string& window);
   // The active window's id, "" when none.
@@ -76,7 +78,7 @@ class XSession {
 
  private:
   CommandResult x(const std::vector<std::string>& argv,
-                  std::chrono::milliseconds limit = std::chrono::seconds(10));
+                  std::chrono::milliseconds limit = kPatience);
   pid_t spawn(const std::vector<std::string>& argv, const std::string& folder,
               const std::vector<std::string>& extraEnv, int keepFd = -1);
   bool startServer();
