@@ -639,14 +639,6 @@ void NtxIndex::release(uint32_t offset) {
   headerDirty_ = true;
 }
 
-void NtxIndex::releaseEmptySubtree(uint32_t offset) {
-  for (int depth = 0; offset != 0 && depth < kMaxDepth; ++depth) {
-    uint32_t next = page(offset).right;
-    release(offset);
-    offset = next;
-  }
-}
-
 int NtxIndex::compareKey(const Item& a, const std::string& key) const {
   int c = std::memcmp(a.key.data(), key.data(), meta_.keySize);
   return meta_.descending ? -c : c;
@@ -873,52 +865,112 @@ bool NtxIndex::remove(const NtxEntry& entry) {
   return found;
 }
 
-void NtxIndex::removeAt(const Path& path) {
+// The item leaves its page when its left subtree is empty; otherwise the
+// largest entry of that subtree, taken out of its leaf, takes its place.
+// Pages left empty on the way are then filled from a neighbour or merged.
+void NtxIndex::removeAt(Path path) {
   const uint32_t offset = path.back().offset;
   const size_t i = size_t(path.back().slot / 2);
-  const int depth = int(path.size());
-  const Page& p = page(offset);
-  if (p.leaf()) {
-    page(offset).items.erase(page(offset).items.begin() + i);
+  const uint32_t left = dropEmptyChain(page(offset).items[i].child);
+  Page& p = page(offset);
+  if (left == 0) {
+    p.items.erase(p.items.begin() + ptrdiff_t(i));
   } else {
-    uint32_t left = p.items[i].child;
-    auto replacement = left != 0 ? removeMax(left, depth + 1) : std::nullopt;
+    p.items[i].child = left;
+    path.back().slot = int(2 * i);
+    Item largest = takeLargest(left, path);
     Page& w = page(offset);
-    if (replacement) {
-      w.items[i].recno = replacement->recno;
-      w.items[i].key = replacement->key;
-    } else {
-      releaseEmptySubtree(left);
-      Page& again = page(offset);
-      again.items.erase(again.items.begin() + i);
-    }
+    w.items[i].key = std::move(largest.key);
+    w.items[i].recno = largest.recno;
   }
   markDirty(offset);
+  for (size_t level = path.size() - 1; level > 0; --level) {
+    if (page(path[level].offset).items.empty()) fillEmpty(path[level - 1].offset, size_t(path[level - 1].slot / 2));
+  }
 }
 
-// Takes the largest entry out of a subtree; an empty right subtree gives way to its left neighbour.
-std::optional<NtxIndex::Item> NtxIndex::removeMax(uint32_t offset, int depth) {
-  if (depth > kMaxDepth) Fail(gen::kCorruption, "Corrupt index: tree too deep", path_);
-  const Page& p = page(offset);
-  if (p.leaf()) {
-    if (p.items.empty()) return std::nullopt;
-    Page& w = page(offset);
-    Item last = w.items.back();
-    w.items.pop_back();
-    markDirty(offset);
-    return last;
+uint32_t NtxIndex::dropEmptyChain(uint32_t offset) {
+  for (int depth = 0; offset != 0 && page(offset).items.empty(); ++depth) {
+    if (depth > kMaxDepth) Fail(gen::kCorruption, "Corrupt index: tree too deep", path_);
+    uint32_t next = page(offset).right;
+    release(offset);
+    offset = next;
   }
-  uint32_t right = p.right;
-  if (auto below = removeMax(right, depth + 1)) return below;
-  Page& w = page(offset);
-  if (w.items.empty()) return std::nullopt;
-  Item last = w.items.back();
-  w.items.pop_back();
-  w.right = last.child;
+  return offset;
+}
+
+NtxIndex::Item NtxIndex::takeLargest(uint32_t offset, Path& path) {
+  for (;;) {
+    if (path.size() > size_t(kMaxDepth)) Fail(gen::kCorruption, "Corrupt index: tree too deep", path_);
+    const uint32_t right = dropEmptyChain(page(offset).right);
+    Page& p = page(offset);
+    if (p.right != right) {
+      p.right = right;
+      markDirty(offset);
+    }
+    if (right == 0) break;
+    path.push_back({offset, int(2 * p.items.size())});
+    offset = right;
+  }
+  // A page reached past dropEmptyChain holds items.
+  Page& p = page(offset);
+  path.push_back({offset, int(2 * p.items.size() - 1)});
+  Item last = std::move(p.items.back());
+  p.items.pop_back();
+  p.right = last.child;
   markDirty(offset);
-  releaseEmptySubtree(right);
   last.child = 0;
   return last;
+}
+
+// Child `k` of the page at `parent` is empty: it takes the separator beside it
+// and, when the neighbour on that side has room, merges into the neighbour;
+// otherwise the neighbour's nearest item moves up in the separator's place.
+void NtxIndex::fillEmpty(uint32_t parent, size_t k) {
+  Page& q = page(parent);
+  const uint32_t emptied = q.child(k);
+  const uint32_t below = dropEmptyChain(page(emptied).right);
+  markDirty(parent);
+  if (q.items.empty()) {  // no neighbour: its only child takes its place
+    q.right = below;
+    release(emptied);
+    return;
+  }
+  const bool fromLeft = k > 0;
+  const size_t sepAt = fromLeft ? k - 1 : k;
+  const uint32_t sibling = q.child(fromLeft ? k - 1 : k + 1);
+  Page& s = page(sibling);
+  Page& p = page(emptied);
+  Item& sep = q.items[sepAt];
+  markDirty(sibling);
+  if (s.items.size() < size_t(maxKeys_)) {
+    if (fromLeft) {
+      s.items.push_back(Item{s.right, sep.recno, std::move(sep.key)});
+      s.right = below;
+    } else {
+      s.items.insert(s.items.begin(), Item{below, sep.recno, std::move(sep.key)});
+    }
+    q.items.erase(q.items.begin() + ptrdiff_t(sepAt));
+    if (fromLeft) (sepAt < q.items.size() ? q.items[sepAt].child : q.right) = sibling;
+    release(emptied);
+    return;
+  }
+  Item moved;
+  if (fromLeft) {
+    moved = std::move(s.items.back());
+    s.items.pop_back();
+    p.items.push_back(Item{s.right, sep.recno, std::move(sep.key)});
+    p.right = below;
+    s.right = moved.child;
+  } else {
+    moved = std::move(s.items.front());
+    s.items.erase(s.items.begin());
+    p.items.push_back(Item{below, sep.recno, std::move(sep.key)});
+    p.right = moved.child;
+  }
+  sep.key = std::move(moved.key);
+  sep.recno = moved.recno;
+  markDirty(emptied);
 }
 
 double NtxIndex::position(const NtxEntry& entry) {

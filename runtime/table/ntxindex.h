@@ -22,7 +22,9 @@
 // Other pages: item count n (2), then keys-per-page + 1 item offsets (2 each,
 // in key order), then the items: child page offset (4), record number (4),
 // key (key size). Item n's child is the page right of the last key. A free
-// page is an empty page whose right child links the next free page.
+// page is an empty page whose right child links the next free page. No page
+// of the tree but an empty root holds no key: a reader that follows only the
+// layout goes from leaf to leaf and takes the last one's keys as they stand.
 //
 // Changes reach the file journalled: the old images of every page rewritten
 // go past the file's end, then state 1, the new pages, the new header with
@@ -211,7 +213,6 @@ class NtxIndex {
   static void serializePage(const Page& p, const NtxMeta& meta, int maxKeys, unsigned char* out);
   uint32_t allocate();
   void release(uint32_t offset);
-  void releaseEmptySubtree(uint32_t offset);
   int compare(const Item& a, const NtxEntry& b) const;
   int compareKey(const Item& a, const std::string& key) const;
   // The path to exactly `entry`; false when it is not there.
@@ -230,8 +231,15 @@ class NtxIndex {
     uint32_t newRight;
   };
   std::optional<Split> insertInto(uint32_t offset, const NtxEntry& entry, int depth);
-  void removeAt(const Path& path);
-  std::optional<Item> removeMax(uint32_t offset, int depth);
+  // Removes the item `path` ends at, leaving no page of the tree empty.
+  void removeAt(Path path);
+  // Releases the empty pages from `offset` down their right links; the first
+  // page that holds items, 0 when none does.
+  uint32_t dropEmptyChain(uint32_t offset);
+  // Takes the largest entry out of the subtree at `offset`, extending `path` to its page.
+  Item takeLargest(uint32_t offset, Path& path);
+  // Refills or merges away the empty child `k` of the page at `parent`.
+  void fillEmpty(uint32_t parent, size_t k);
 
   os::File file_;
   std::string path_;

@@ -17,16 +17,18 @@ namespace rt::table {
 
 namespace {
 
-// Key bytes of a number: zero-padded digits, negative numbers with ',' in front
-// and complemented digits, so that byte order is numeric order.
+// Key bytes of a number, in the layout xBase indexes share: the absolute value
+// in the key's width with leading zeros; for a negative value every digit d
+// then becomes the byte 0x2C - d ("0" ",", "9" "#"), the point kept, so that
+// negative keys sort below the others and larger magnitudes first. A value
+// that rounds to zero keys as zero.
 std::string NumberKey(double value, int size, int decimals) {
   std::string text = Str(Number{std::fabs(value), decimals}, size, decimals);
   for (char& c : text)
     if (c == ' ') c = '0';
   if (value < 0 && text.find_first_not_of("0.") != std::string::npos) {
     for (char& c : text)
-      if (c >= '0' && c <= '9') c = char('0' + '9' - c);
-    text[0] = ',';  // sorts below every digit
+      if (c >= '0' && c <= '9') c = char(0x2C - (c - '0'));
   }
   return text;
 }

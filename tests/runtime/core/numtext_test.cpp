@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/core/numtext.h"
+#include "tests/support/commalocale.h"
 
 namespace rt {
 namespace {
@@ -72,6 +73,27 @@ TEST(NumText, ValReadsTheLeadingNumber) {
     EXPECT_EQ(n.value, c.value) << c.text;
     EXPECT_EQ(n.decimals, c.decimals) << c.text;
   }
+}
+
+// ReadDouble reads as strtod does in the C locale, whatever the locale is.
+void ExpectReadDoubleCases() {
+  const struct {
+    const char* text;
+    double value;
+  } cases[] = {
+      {" \t-1.5e3x", -1500}, {"+.25", 0.25}, {"1,5", 1},   {"--5", 0},   {"+-5", 0},
+      {"", 0},               {"abc", 0},     {"7.", 7},     {"1e", 1},    {"-0.5", -0.5},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadDouble(c.text), c.value) << c.text;
+}
+
+TEST(NumText, ReadDoubleReadsAsTheCLocaleDoes) { ExpectReadDoubleCases(); }
+
+TEST(NumText, ReadDoubleIsTheSameUnderADecimalComma) {
+  testing::CommaDecimals comma;
+  if (!comma) GTEST_SKIP() << comma.kMissing;
+  ExpectReadDoubleCases();
+  EXPECT_EQ(Val("100.50").value, 100.5);
 }
 
 TEST(NumText, IntTruncatesTowardZero) {

@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <random>
 
 #include "runtime/core/date.h"
 #include "runtime/table/littleendian.h"
@@ -54,6 +57,95 @@ std::vector<long> Walk(bool forward) {
   std::vector<long> seen;
   forward ? DbGoTop() : DbGoBottom();
   for (; !(forward ? Eof() : Bof()) && seen.size() < 10000; DbSkip(forward ? 1 : -1)) seen.push_back(RecNo());
+  return seen;
+}
+
+// An index file of one leaf page holding `keys` (record n + 1 has keys[n]),
+// laid out field by field as any xBase writer lays it.
+std::string OneLeafIndexFile(const std::string& keyText, int keySize, int decimals, const std::vector<std::string>& keys) {
+  constexpr int kPage = 1024;
+  const int maxKeys = ((kPage - 2) / (keySize + 10) - 1) & ~1;
+  std::string file(2 * kPage, '\0');
+  auto* h = reinterpret_cast<unsigned char*>(file.data());
+  PutU16(h, 6);
+  PutU16(h + 2, 1);
+  PutU32(h + 4, kPage);
+  PutU16(h + 12, uint16_t(keySize + 8));
+  PutU16(h + 14, uint16_t(keySize));
+  PutU16(h + 16, uint16_t(decimals));
+  PutU16(h + 18, uint16_t(maxKeys));
+  PutU16(h + 20, uint16_t(maxKeys / 2));
+  file.replace(22, keyText.size(), keyText);
+  unsigned char* leaf = h + kPage;
+  std::vector<size_t> order(keys.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+  PutU16(leaf, uint16_t(keys.size()));
+  const int firstItem = 2 + 2 * (maxKeys + 1);
+  for (int j = 0; j <= maxKeys; ++j) PutU16(leaf + 2 + 2 * j, uint16_t(firstItem + j * (keySize + 8)));
+  for (size_t j = 0; j < order.size(); ++j) {
+    unsigned char* item = leaf + firstItem + j * (keySize + 8);
+    PutU32(item + 4, uint32_t(order[j] + 1));
+    std::memcpy(item + 8, keys[order[j]].data(), size_t(keySize));
+  }
+  return file;
+}
+
+// Whether some page of the tree at `page` holds no key (an empty root leaf,
+// the empty index, aside).
+bool HasEmptyPage(const std::string& bytes, uint32_t page, bool root) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + page;
+  const int n = U16(p);
+  bool leaf = true;
+  for (int j = 0; j <= n; ++j) {
+    uint32_t child = U32(reinterpret_cast<const unsigned char*>(bytes.data()) + page + U16(p + 2 + 2 * j));
+    if (child != 0 && (leaf = false, HasEmptyPage(bytes, child, false))) return true;
+  }
+  return n == 0 && !(root && leaf);
+}
+
+// Record numbers from the last key back to the first, as a reader that
+// follows only the layout walks: "go bottom" takes the rightmost child down to
+// a leaf and its last key; a step back goes to the rightmost leaf of the left
+// subtree, to the item before in a leaf, or up to the item before the child it
+// came from. A leaf reached without keys ends the walk with `*fault` set.
+std::vector<uint32_t> WalkFromTheBottom(const std::string& file, std::string* fault) {
+  const std::string bytes = ReadBytes(file);
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  auto count = [&](uint32_t page) { return int(U16(b + page)); };
+  auto item = [&](uint32_t page, int j) { return b + page + U16(b + page + 2 + 2 * j); };
+  struct Place {
+    uint32_t page;
+    int index;  // in a page above: the child gone into; at the top: the current item
+  };
+  std::vector<Place> stack;
+  std::vector<uint32_t> seen;
+  auto downRightmost = [&](uint32_t page) {
+    for (;;) {
+      stack.push_back({page, count(page)});
+      uint32_t child = U32(item(page, count(page)));
+      if (child == 0) break;
+      page = child;
+    }
+    if (--stack.back().index < 0) *fault = "a leaf without keys at page " + std::to_string(stack.back().page);
+    return stack.back().index >= 0;
+  };
+  bool at = downRightmost(U32(b + 4));
+  while (at && seen.size() <= bytes.size()) {
+    Place& top = stack.back();
+    seen.push_back(U32(item(top.page, top.index) + 4));
+    if (uint32_t left = U32(item(top.page, top.index)); left != 0) {
+      at = downRightmost(left);
+      continue;
+    }
+    if (top.index > 0) {
+      --top.index;
+      continue;
+    }
+    stack.pop_back();
+    while (!stack.empty() && stack.back().index == 0) stack.pop_back();
+    at = !stack.empty() && --stack.back().index >= 0;
+  }
   return seen;
 }
 
@@ -169,6 +261,132 @@ TEST_F(InteropTest, EqualKeysFiledInDescendingRecordOrderAreWalkedFoundAndReplac
   std::vector<long> inFile;
   for (const FileEntry& e : after) inFile.push_back(long(e.recno));
   EXPECT_EQ(inFile, walked);
+}
+
+// A numeric key in the shared layout: the absolute value with leading zeros,
+// and for a negative value every digit d as the byte 0x2C - d.
+struct NumberKeyCase {
+  double value;
+  const char* key;
+};
+
+TEST_F(InteropTest, NumericKeysAreWrittenInTheSharedLayout) {
+  struct NumberField {
+    int width, decimals;
+    std::vector<NumberKeyCase> cases;
+  };
+  const std::vector<NumberField> fields = {
+      {10, 2, {{-23.75, ",,,,,*).%'"}, {-999999.99, ",######.##"}, {-0.01, ",,,,,,,.,+"}, {-1, ",,,,,,+.,,"},
+               {0, "0000000.00"}, {0.01, "0000000.01"}, {644.63, "0000644.63"}, {9999999.99, "9999999.99"}}},
+      {4, 0, {{-999, ",###"}, {-5, ",,,'"}, {-10, ",,+,"}, {0, "0000"}, {7, "0007"}, {9999, "9999"}}},
+  };
+  for (const NumberField& f : fields) {
+    create("n", {Field("AMOUNT", "N", f.width, f.decimals)});
+    ASSERT_TRUE(DbUseArea(true, {}, path("n"), {}, false, false));
+    for (const NumberKeyCase& c : f.cases) {
+      ASSERT_TRUE(DbAppend());
+      FieldPut(1, Value::number(c.value, f.decimals));
+    }
+    ASSERT_TRUE(DbCreateIndex(path("n"), "AMOUNT")) << lastError();
+    DbCloseArea();
+    std::vector<FileEntry> entries = IndexEntries(path("n.ntx"));
+    ASSERT_EQ(f.cases.size(), entries.size());
+    double previous = -1e300;
+    for (const FileEntry& e : entries) {
+      const NumberKeyCase& c = f.cases[e.recno - 1];
+      EXPECT_EQ(c.key, e.key) << c.value;
+      EXPECT_LE(previous, c.value) << "file order is not numeric order at " << c.value;
+      previous = c.value;
+    }
+  }
+}
+
+TEST_F(InteropTest, NumericKeysInTheSharedLayoutAreFoundAndReplaced) {
+  const std::vector<NumberKeyCase> cases = {{-23.75, ",,,,,*).%'"}, {644.63, "0000644.63"}, {-999999.99, ",######.##"},
+                                            {0, "0000000.00"}, {-0.5, ",,,,,,,.',"}, {9999999.99, "9999999.99"}};
+  create("n", {Field("AMOUNT", "N", 10, 2)});
+  ASSERT_TRUE(DbUseArea(true, {}, path("n"), {}, true, false));
+  for (const NumberKeyCase& c : cases) {
+    ASSERT_TRUE(DbAppend());
+    FieldPut(1, Value::number(c.value, 2));
+  }
+  DbCloseArea();
+  std::vector<std::string> keys;
+  for (const NumberKeyCase& c : cases) keys.push_back(c.key);
+  WriteBytes(path("n.ntx"), OneLeafIndexFile("AMOUNT", 10, 2, keys));
+
+  ASSERT_TRUE(DbUseArea(true, {}, path("n"), {}, true, false));
+  ASSERT_TRUE(OrdListAdd(path("n"))) << lastError();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_TRUE(DbSeek(Value::number(cases[i].value, 2))) << cases[i].value;
+    EXPECT_EQ(long(i + 1), RecNo()) << cases[i].value;
+  }
+  EXPECT_EQ((std::vector<long>{3, 1, 5, 4, 2, 6}), Walk(true));
+
+  // A negative key changed, and a negative record added: the old entry goes.
+  DbGoto(1);
+  ASSERT_TRUE(RLock());
+  FieldPut(1, Value::number(-23.5, 2));
+  ASSERT_TRUE(DbAppend());
+  FieldPut(1, Value::number(-7, 2));
+  DbUnlock();
+  DbCloseArea();
+  std::vector<std::pair<std::string, uint32_t>> inFile;
+  for (const FileEntry& e : IndexEntries(path("n.ntx"))) inFile.push_back({e.key, e.recno});
+  EXPECT_EQ((std::vector<std::pair<std::string, uint32_t>>{{",######.##", 3},
+                                                          {",,,,,*).',", 1},
+                                                          {",,,,,,%.,,", 7},
+                                                          {",,,,,,,.',", 5},
+                                                          {"0000000.00", 4},
+                                                          {"0000644.63", 2},
+                                                          {"9999999.99", 6}}),
+            inFile);
+  EXPECT_TRUE(errors.empty()) << lastError();
+}
+
+// Keys leave the tree through key changes: from the right end down, from the
+// left end up, and in a shuffled order; pages hold at most 8 keys.
+TEST_F(InteropTest, DeletionsLeaveNoEmptyPageForAReaderOfTheLayout) {
+  constexpr int kRecords = 300, kChanged = 220;
+  enum class From { RightEnd, LeftEnd, Anywhere };
+  for (bool shared : {false, true}) {
+    for (From from : {From::RightEnd, From::LeftEnd, From::Anywhere}) {
+      create("d", {Field("KEY", "C", 100)});
+      ASSERT_TRUE(DbUseArea(true, {}, path("d"), {}, shared, false));
+      auto key = [](char lead, int n) { return std::string(1, lead) + std::to_string(1000 + n); };
+      for (int r = 1; r <= kRecords; ++r) {
+        ASSERT_TRUE(DbAppend());
+        FieldPut(1, Value(key('K', r)));
+      }
+      ASSERT_TRUE(DbCreateIndex(path("d"), "KEY")) << lastError();
+      std::vector<int> order;
+      for (int r = 1; r <= kRecords; ++r) order.push_back(r);
+      if (from == From::RightEnd) std::reverse(order.begin(), order.end());
+      if (from == From::Anywhere) std::shuffle(order.begin(), order.end(), std::mt19937(7));
+      order.resize(kChanged);
+      for (int r : order) {
+        DbGoto(r);
+        ASSERT_TRUE(RLock());
+        // Below every other key when the right end empties, above when the left does.
+        FieldPut(1, Value(key(from == From::LeftEnd ? 'Z' : 'A', r)));
+        DbUnlock();
+      }
+      DbCloseArea();
+      const std::string ntx = ReadBytes(path("d.ntx"));
+      const std::string what = std::string(shared ? "shared " : "exclusive ") + std::to_string(int(from));
+      EXPECT_FALSE(HasEmptyPage(ntx, U32(reinterpret_cast<const unsigned char*>(ntx.data()) + 4), true)) << what;
+      std::vector<uint32_t> expected;
+      for (const FileEntry& e : IndexEntries(path("d.ntx"))) expected.insert(expected.begin(), e.recno);
+      ASSERT_EQ(size_t(kRecords), expected.size()) << what;
+      std::string fault;
+      EXPECT_EQ(expected, WalkFromTheBottom(path("d.ntx"), &fault)) << what;
+      EXPECT_EQ("", fault) << what;
+      ASSERT_TRUE(DbUseArea(true, {}, path("d"), {}, shared, false));
+      ASSERT_TRUE(OrdListAdd(path("d")));
+      EXPECT_EQ(std::vector<long>(expected.rbegin(), expected.rend()), Walk(true)) << what;
+      DbCloseArea();
+    }
+  }
 }
 
 }  // namespace
