@@ -3,6 +3,12 @@
 #            made when missing; the default one gets the sample reference
 #            tables when it has no STOCKS.DBF and no reference_folder is set)
 # make test  installs what is missing, builds everything, runs every test
+# make deb   builds the Debian package varnholt_VERSION_ARCH.deb into BUILD
+#
+# The package check runs when the package list changed since it last ran in
+# BUILD, the CMake configure when that check ran since (the build itself
+# configures again when a CMakeLists.txt changes): on a built tree nothing
+# stands between `make run` and the program but the build's own check.
 BUILD ?= build
 DATA  ?= $(BUILD)/data
 JOBS  ?= $(shell nproc)
@@ -13,15 +19,26 @@ JOBS  ?= $(shell nproc)
 CCACHE_RUN = env;CCACHE_BASEDIR=$(CURDIR);CCACHE_NOHASHDIR=true;ccache
 LAUNCHER = $$(command -v ccache >/dev/null && echo '-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE_RUN)' '-DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE_RUN)')
 
-.PHONY: all deps configure build program run test bench clean
+DEPS_DONE = $(BUILD)/.deps-done
+CONFIGURED = $(BUILD)/.configured
+
+.PHONY: all deps configure build program run test deb bench clean
 
 all: build
 
 deps:
-	@tools/deps.sh
+	@rm -f $(DEPS_DONE)
+	@$(MAKE) --no-print-directory $(DEPS_DONE)
 
-configure: deps
+$(DEPS_DONE): tools/debian-packages.txt tools/deps.sh
+	@tools/deps.sh
+	@mkdir -p $(BUILD) && touch $@
+
+$(CONFIGURED): $(DEPS_DONE)
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER) >/dev/null
+	@touch $@
+
+configure: $(CONFIGURED)
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -33,10 +50,14 @@ program: configure
 run: program
 	mkdir -p $(DATA)
 	$(if $(filter file,$(origin DATA)),@tools/sample-reference.sh $(DATA))
-	cd $(DATA) && $(abspath $(BUILD))/app/varnholt
+	$(BUILD)/app/varnholt --data $(DATA)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+deb: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target varnholt desktop_files
+	@cd $(BUILD) && cpack -G DEB
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done

@@ -1,14 +1,34 @@
-// The program: Qt in the main thread; the procedures of every module
-// registered, then the start procedures in the first runtime thread.
+// The program: the command line read first; then Qt in the main thread, the
+// data folder entered, the procedures of every module registered, and the
+// start procedures run in the first runtime thread.
 
 #include <QApplication>
+#include <iostream>
 
+#include "app/commandline.h"
+#include "app/datafolderdialog_qt.h"
 #include "client/startup.h"
 #include "library/popups/popupprompts.h"
 #include "runtime/gui/bridge/program.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  const app::CommandLine command = app::ParseCommandLine({argv + 1, argv + argc});
+  switch (command.action) {
+    case app::CommandLine::Action::kHelp: std::cout << app::UsageText(); return 0;
+    case app::CommandLine::Action::kVersion: std::cout << app::VersionText(); return 0;
+    case app::CommandLine::Action::kError:
+      std::cerr << "varnholt: " << command.error << "\nTry 'varnholt --help' for more information.\n";
+      return 2;
+    case app::CommandLine::Action::kRun: break;
+  }
+  QApplication application(argc, argv);
+  // Wayland finds the program's desktop entry, and so its name and icon, by this.
+  QGuiApplication::setDesktopFileName("nz.varnholt.varnholt");
+  switch (app::EnterDataFolder(command.dataFolder)) {
+    case app::Entered::kCancelled: return 0;
+    case app::Entered::kFailed: return 1;
+    case app::Entered::kYes: break;
+  }
   client::RegisterProgramProcedures();
   // The utilities' questions go to the popups, which sit above them; tests
   // that start the program put in answers of their own instead.

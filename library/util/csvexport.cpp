@@ -1,6 +1,7 @@
 #include "library/util/csvexport.h"
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -12,8 +13,10 @@
 #include "runtime/core/array.h"
 #include "runtime/core/datetext.h"
 #include "runtime/core/numtext.h"
+#include "runtime/core/text.h"
 #include "runtime/os/files.h"
 #include "runtime/os/settings.h"
+#include "runtime/os/programrun.h"
 #include "runtime/os/winapi/launch.h"
 
 namespace {
@@ -50,9 +53,16 @@ std::string Cell(const rt::Value& value) {
   }
 }
 
+// Without xsheet.txt the file goes to the desktop's default program for
+// CSV files, as a double click in the file manager would open it.
+constexpr char kDesktopOpener[] = "xdg-open";
+// How long the opener may take to say that nothing opens the file. One that
+// runs longer runs the program itself and is taken as started.
+constexpr std::chrono::seconds kOpenerAnswer{2};
+
 struct SpreadsheetSetting {
   std::string name = "Excel";
-  std::string program = "excel.exe";
+  std::string program = kDesktopOpener;
 };
 
 const SpreadsheetSetting& Spreadsheet() {
@@ -76,12 +86,25 @@ std::string FullPath(const std::string& name) {
   return rt::os::ResolvePath(hasFolder ? name : MySystemPath() + name);
 }
 
+// Starts the spreadsheet program with the file; false when it could not be.
+bool Launch(const SpreadsheetSetting& sheet, const std::string& path) {
+  if (sheet.program == kDesktopOpener)
+    return rt::os::RunProgramFor(kDesktopOpener, {path}, kOpenerAnswer).handedOver();
+  const std::string program = rt::os::FindExecutable(sheet.program);
+  return !program.empty() && rt::os::StartDetached(program, {path}, "");
+}
+
 void OfferLaunch(const std::string& file) {
   const SpreadsheetSetting& sheet = Spreadsheet();
   if (util::Notify({"Start " + sheet.name + " with " + file}, {"Yes", "Not now"}) != 1) return;
-  std::string program = sheet.program.find('/') == std::string::npos ? rt::os::FindProgram(sheet.program)
-                                                                      : sheet.program;
-  if (!program.empty()) rt::os::StartDetached(program, {FullPath(file)}, "");
+  const std::string path = FullPath(file);
+  if (Launch(sheet, path)) return;
+  util::Notify({"No program could open " + rt::FromUtf8(path) + ".",
+                sheet.program == kDesktopOpener
+                    ? "Choose a default program for CSV files in your desktop, or name one in " +
+                          rt::FromUtf8(rt::os::SettingsFile("xsheet.txt")) + "."
+                    : "Check the program named in " + rt::FromUtf8(rt::os::SettingsFile("xsheet.txt")) + ": " +
+                          sheet.program});
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // the user's spreadsheet program, and the printed report's page length.
 //
 // The spreadsheet program is named by xsheet.txt in the user's settings
-// folder: line 1 its display name, line 2 the program to start ("Excel" and
-// "excel.exe" without the file). It is started directly, never through a
-// shell, with the file's full path as its one argument.
+// folder: line 1 its display name, line 2 the program to start. Without the
+// file the offer names "Excel" and the file goes to the desktop's default
+// program for CSV files (xdg-open). The program is started directly, never
+// through a shell, with the file's full path as its one argument; when
+// nothing could open the file, the user is told.
 
 #include <string>
 #include <string_view>

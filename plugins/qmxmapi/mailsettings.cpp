@@ -19,11 +19,6 @@ std::string Getenv(const char* name) {
   return value ? value : "";
 }
 
-std::string SettingsPath() {
-  if (std::string path = Getenv("VARNHOLT_MAIL_CONFIG"); !path.empty()) return path;
-  return rt::os::SettingsFile("mail.conf");
-}
-
 std::string Folder(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? "." : path.substr(0, slash);
@@ -45,8 +40,23 @@ void WipeBytes(char* bytes, size_t size) {
 
 }  // namespace
 
+std::string MailSettingsPath() {
+  if (std::string path = Getenv("VARNHOLT_MAIL_CONFIG"); !path.empty()) return path;
+  return rt::os::SettingsFile("mail.conf");
+}
+
+std::optional<Transport> MailTransport(std::string& problem) {
+  const std::string path = MailSettingsPath();
+  if (access(path.c_str(), F_OK) != 0) return Transport::kMailClient;
+  const std::string transport = rt::os::ReadSettingsFile(path)["transport"];
+  if (transport == "mailclient") return Transport::kMailClient;
+  if (transport.empty() || transport == "smtp") return Transport::kSmtp;
+  problem = "transport in " + path + " is \"" + transport + "\": it must be mailclient or smtp.";
+  return std::nullopt;
+}
+
 std::optional<MailSettings> LoadMailSettings() {
-  const std::string path = SettingsPath();
+  const std::string path = MailSettingsPath();
   auto pairs = rt::os::ReadSettingsFile(path);
   MailSettings s;
   s.server = pairs["server"];

@@ -1,9 +1,10 @@
 #pragma once
-// The mail settings: which server to submit to and as whom.
+// The mail settings: which way mail goes, and for SMTP which server to
+// submit to and as whom.
 //
 // File: $VARNHOLT_MAIL_CONFIG, else mail.conf in the settings folder
 // (rt::os::SettingsFolder), in the settings-file form of runtime/os/settings.h.
-// Keys: server, port, tls (starttls, tls or none; default
+// Keys: transport (mailclient or smtp: see MailTransport), server, port, tls (starttls, tls or none; default
 // starttls), user, from, password_file, ca_file (a PEM file whose
 // certificates are the only ones trusted for the server, instead of the
 // system's; a relative path is taken from the settings file's folder).
@@ -18,6 +19,16 @@
 #include <string>
 
 namespace qmx {
+
+enum class Transport { kMailClient, kSmtp };
+
+// The way mail goes: the transport setting; smtp for a settings file
+// without it (as before the setting came), mailclient when there is no
+// settings file. Empty, with the reason in `problem`, for another value.
+std::optional<Transport> MailTransport(std::string& problem);
+
+// The settings file's path, for messages.
+std::string MailSettingsPath();
 
 enum class TlsMode { StartTls, Implicit, None };
 

@@ -2,6 +2,7 @@
 // Simple MAPI result codes the mail library answers.
 
 #include <cstdint>
+#include <string>
 
 namespace qmx {
 
@@ -13,5 +14,12 @@ constexpr int32_t kAttachmentNotFound = 11;  // MAPI_E_ATTACHMENT_NOT_FOUND
 constexpr int32_t kAttachmentOpenFailure = 12;  // MAPI_E_ATTACHMENT_OPEN_FAILURE
 constexpr int32_t kUnknownRecipient = 14;    // MAPI_E_UNKNOWN_RECIPIENT
 constexpr int32_t kNotSupported = 26;        // MAPI_E_NOT_SUPPORTED
+
+// What a send came to: a Simple MAPI code and, for a failure the user can
+// act on, the text that says why (empty otherwise).
+struct Submission {
+  int32_t code = 0;
+  std::string problem;
+};
 
 }  // namespace qmx

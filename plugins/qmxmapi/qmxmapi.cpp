@@ -1,8 +1,9 @@
 // The mail library's entry points (Simple MAPI style). The program
 // initialises, logs on and sends; a send takes the recipients
 // ("box;CC:copy"), the subject, the text, the attachment paths joined by ";"
-// and flags, and submits the message over SMTP to the server of the mail
-// settings. After a failure, QmxMapiLastProblem tells why when the code alone
+// and flags, and hands the message to the desktop's mail program
+// (mailclient.h) or submits it over SMTP to the server of the mail settings,
+// as their transport says. After a failure, QmxMapiLastProblem tells why when the code alone
 // cannot. Entry points the program never calls answer "not supported".
 
 #include <curl/curl.h>
@@ -13,16 +14,19 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "plugins/qmxmapi/mailclient.h"
 #include "plugins/qmxmapi/mailsettings.h"
 #include "plugins/qmxmapi/mapicodes.h"
 #include "plugins/qmxmapi/mimemessage.h"
 #include "plugins/qmxmapi/smtpsender.h"
 #include "runtime/core/text.h"
 #include "runtime/os/files.h"
+#include "runtime/os/programrun.h"
 #include "runtime/os/winapi/pluginabi.h"
 
 namespace qmx {
@@ -77,21 +81,49 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Reads every attachment whole. Answers kSuccess or the code for the first
-// file that is missing or cannot be read.
-int32_t ReadAttachments(std::string_view text, MailMessage& message) {
+// The native path of every attachment. Answers kSuccess or the code for the
+// first file that is missing or not a plain file.
+int32_t FindAttachments(std::string_view text, std::vector<std::string>& paths) {
   for (const std::string& path : Split(text, ';')) {
     const std::string linuxPath = rt::os::ResolvePath(path);
     struct stat st {};
     if (stat(linuxPath.c_str(), &st) != 0) return kAttachmentNotFound;
-    std::ifstream in(linuxPath, std::ios::binary);
-    if (!in || !S_ISREG(st.st_mode)) return kAttachmentOpenFailure;
+    if (!S_ISREG(st.st_mode)) return kAttachmentOpenFailure;
+    paths.push_back(linuxPath);
+  }
+  return kSuccess;
+}
+
+// Reads every attachment whole. Answers kSuccess or the code for the first
+// file that is missing or cannot be read.
+int32_t ReadAttachments(std::string_view text, MailMessage& message) {
+  std::vector<std::string> paths;
+  if (const int32_t code = FindAttachments(text, paths); code != kSuccess) return code;
+  const std::vector<std::string> names = Split(text, ';');
+  for (size_t i = 0; i < paths.size(); ++i) {
+    std::ifstream in(paths[i], std::ios::binary);
+    if (!in) return kAttachmentOpenFailure;
     std::ostringstream bytes;
     bytes << in.rdbuf();
     if (in.bad()) return kAttachmentOpenFailure;
-    message.attachments.push_back({BaseName(path), bytes.str()});
+    message.attachments.push_back({BaseName(names[i]), bytes.str()});
   }
   return kSuccess;
+}
+
+// The way mail goes; empty after setting the problem the user is told.
+std::optional<Transport> ChosenTransport() {
+  std::string problem;
+  const std::optional<Transport> transport = MailTransport(problem);
+  if (!transport) {
+    SetLastProblem(problem);
+  } else if (*transport == Transport::kMailClient && rt::os::FindExecutable(kMailClientCommand).empty()) {
+    SetLastProblem("No mail program can be reached: " + std::string(kMailClientCommand) +
+                   " is missing. Install the package xdg-utils, or set transport = smtp and the mail server in " +
+                   MailSettingsPath() + ".");
+    return std::nullopt;
+  }
+  return transport;
 }
 
 int32_t Initialise() {
@@ -100,10 +132,17 @@ int32_t Initialise() {
   return kSuccess;
 }
 
-// A session needs usable settings and, when a user is set, a password.
+// A session needs a way for mail to go: xdg-email for the mail program;
+// for SMTP usable settings and, when a user is set, a password.
 int32_t Logon() {
   SetLastProblem({});
   if (!gInitialised) Initialise();
+  const std::optional<Transport> transport = ChosenTransport();
+  if (!transport) return kLoginFailure;
+  if (*transport == Transport::kMailClient) {
+    gLoggedOn = true;
+    return kSuccess;
+  }
   auto settings = LoadMailSettings();
   if (!settings) return kLoginFailure;
   auto password = LoadMailPassword(*settings);
@@ -111,6 +150,31 @@ int32_t Logon() {
   Wipe(*password);
   gLoggedOn = true;
   return kSuccess;
+}
+
+// Opens the message in the desktop's mail program.
+int32_t SendThroughMailClient(MailMessage& message, std::string_view attachments) {
+  ComposedMail mail{message.to, message.cc, message.subject, message.text, {}};
+  if (const int32_t code = FindAttachments(attachments, mail.attachmentPaths); code != kSuccess) return code;
+  Submission handed = HandToMailClient(mail);
+  SetLastProblem(std::move(handed.problem));
+  return handed.code;
+}
+
+// Submits the message to the SMTP server of the settings.
+int32_t SendOverSmtp(MailMessage& message, std::string_view attachments) {
+  if (const int32_t code = ReadAttachments(attachments, message); code != kSuccess) return code;
+  auto settings = LoadMailSettings();
+  if (!settings) return kLoginFailure;
+  auto password = LoadMailPassword(*settings);
+  if (!password) return kLoginFailure;
+  message.from = settings->from;
+  std::vector<std::string> all = message.to;
+  all.insert(all.end(), message.cc.begin(), message.cc.end());
+  Submission sent = SubmitMail(*settings, *password, all, BuildMime(message));
+  Wipe(*password);
+  SetLastProblem(std::move(sent.problem));
+  return sent.code;
 }
 
 int32_t SendMail(std::string_view recipients, std::string_view subject, std::string_view text,
@@ -121,20 +185,12 @@ int32_t SendMail(std::string_view recipients, std::string_view subject, std::str
   }
   MailMessage message;
   if (!ReadRecipients(recipients, message)) return kUnknownRecipient;
-  if (const int32_t code = ReadAttachments(attachments, message); code != kSuccess) return code;
-  auto settings = LoadMailSettings();
-  if (!settings) return kLoginFailure;
-  auto password = LoadMailPassword(*settings);
-  if (!password) return kLoginFailure;
-  message.from = settings->from;
   message.subject = subject;
   message.text = text;
-  std::vector<std::string> all = message.to;
-  all.insert(all.end(), message.cc.begin(), message.cc.end());
-  Submission sent = SubmitMail(*settings, *password, all, BuildMime(message));
-  Wipe(*password);
-  SetLastProblem(std::move(sent.problem));
-  return sent.code;
+  const std::optional<Transport> transport = ChosenTransport();
+  if (!transport) return kLoginFailure;
+  return *transport == Transport::kMailClient ? SendThroughMailClient(message, attachments)
+                                              : SendOverSmtp(message, attachments);
 }
 
 // Copies the last problem into `buffer` as far as it goes; answers its whole

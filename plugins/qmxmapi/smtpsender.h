@@ -8,15 +8,9 @@
 #include <vector>
 
 #include "plugins/qmxmapi/mailsettings.h"
+#include "plugins/qmxmapi/mapicodes.h"
 
 namespace qmx {
-
-// What a submission came to: a Simple MAPI code and, for a failure the user
-// can act on, the text that says why (empty otherwise).
-struct Submission {
-  int32_t code = 0;
-  std::string problem;
-};
 
 // The text of a login refused because it would cross the network without TLS.
 inline constexpr char kClearLoginRefused[] =

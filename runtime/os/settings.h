@@ -28,4 +28,12 @@ std::map<std::string, std::string> ReadSettingsFile(const std::string& path);
 // when the file or the key is missing.
 std::string Setting(std::string_view name, std::string_view key);
 
+// Sets `key` to `value` in the settings file `name` of the settings folder:
+// the key's last line is replaced (its comment with it), or the line is
+// added at the end; every other line stays as it was. The folder is made
+// when missing (closed to others) and the file is replaced whole. "" on
+// success, else what went wrong; a value that the file cannot hold as it
+// stands (a line break, blanks at either end, "#" after a blank) is refused.
+std::string StoreSetting(std::string_view name, std::string_view key, std::string_view value);
+
 }  // namespace rt::os

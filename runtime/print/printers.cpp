@@ -35,7 +35,10 @@ std::string PdfFolder() {
     if (!folderSetting.empty()) return folderSetting;
   }
   const std::string configured = os::Setting("print.conf", "pdf_folder");
-  return configured.empty() ? QDir::currentPath().toStdString() : configured;
+  if (!configured.empty()) return configured;
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  QDir().mkpath(documents);  // a new account may not have one yet
+  return documents.toStdString();
 }
 
 void SetPdfFolder(std::string_view folder) {

@@ -20,8 +20,9 @@ std::string DefaultPrinter();
 
 // Where the PDF printer writes its jobs: the folder set with SetPdfFolder(),
 // else the setting "pdf_folder = PATH" of print.conf in the settings folder
-// (os::SettingsFolder), else the data folder
-// (the current folder). Safe from any thread.
+// (os::SettingsFolder), else the user's documents folder (XDG_DOCUMENTS_DIR
+// of user-dirs.dirs, else ~/Documents; made when missing). Safe from any
+// thread.
 std::string PdfFolder();
 // An empty folder returns to the settings file.
 void SetPdfFolder(std::string_view folder);

@@ -2,18 +2,21 @@
 // A fresh data folder for one test: made in the temporary folder, the
 // current folder and cDatapath while the test runs, removed after it. The
 // user's answers are scripted: every box is recorded and answered with
-// `answer` (1 = the first option). A wait for a table another copy holds
-// shows no wait window (a test without an application object could not
-// show one; useWaitWindow() brings it back) and is bounded: one that
-// outlasts the tests' patience fails the test by an exception rather than
-// going on for ever.
+// `answer` (1 = the first option). A "Yes" to opening a CSV file reaches a
+// stand-in for the desktop's opener (xdg-open in a folder beside it, first
+// on PATH), which takes the file and does nothing: no test starts a real
+// program. A wait for a table another copy holds shows no wait window (a
+// test without an application object could not show one; useWaitWindow()
+// brings it back) and is bounded: one that outlasts the tests' patience
+// fails the test by an exception rather than going on for ever.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -40,6 +43,12 @@ class DataFolder : public ::testing::Test {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     std::filesystem::current_path(dir_);
+    bin_ = dir_.string() + "-bin";
+    std::filesystem::create_directories(bin_);
+    std::ofstream(bin_ / "xdg-open") << "#!/bin/sh\nexit 0\n";
+    std::filesystem::permissions(bin_ / "xdg-open", std::filesystem::perms::owner_all);
+    previousPath_ = ::getenv("PATH") ? ::getenv("PATH") : "";
+    ::setenv("PATH", (bin_.string() + ":" + previousPath_).c_str(), 1);
     rt::DeclarePublic("cDatapath");
     rt::MemvarPut("cDatapath", rt::Value(folder()));
     previousPrompts_ = util::SetPrompts(
@@ -58,6 +67,8 @@ class DataFolder : public ::testing::Test {
     rt::ErrorBlock(previousBlock_);
     util::SetPrompts(previousPrompts_);
     std::filesystem::current_path(saved_);
+    ::setenv("PATH", previousPath_.c_str(), 1);
+    std::filesystem::remove_all(bin_);
     if (claimsPrivate_)
       previousRuntimeDir_ ? ::setenv("XDG_RUNTIME_DIR", previousRuntimeDir_->c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
     std::filesystem::remove_all(dir_);
@@ -89,6 +100,8 @@ class DataFolder : public ::testing::Test {
 
  private:
   std::filesystem::path saved_, dir_;
+  std::filesystem::path bin_;  // the stand-in opener
+  std::string previousPath_;
   util::Prompts previousPrompts_;
   // The program's table waits bounded by the tests' patience, counted from
   // the start of each wait (WaitFor clears the window as it starts); with

@@ -85,6 +85,9 @@ class MailSending : public testing::DataFolder {
     });
   }
 
+  // Writes the data files of kThree and sends them all ("All FINs").
+  void sendFilesOfAllThree();
+
   std::vector<std::string> plain, passing;
 
  private:
@@ -262,8 +265,7 @@ TEST_F(MailSending, OneClientsDataFileArrivesWithItsNameInTheText) {
                                      "\r\nFiles were given to your email client to send.\r\n");
 }
 
-TEST_F(MailSending, AllFinsGoInOneMail) {
-  startPeer();
+void MailSending::sendFilesOfAllThree() {
   for (const ClientName& client : kThree) WriteBytes(path("A" + client.fin + ".ADT"), "data of " + client.fin);
   withClients(kThree, [] {
     Driver user([] {
@@ -272,6 +274,11 @@ TEST_F(MailSending, AllFinsGoInOneMail) {
     });
     SendFiles();
   });
+}
+
+TEST_F(MailSending, AllFinsGoInOneMail) {
+  startPeer();
+  sendFilesOfAllThree();
 
   const auto messages = received();
   ASSERT_EQ(messages.size(), 1u);
@@ -283,6 +290,28 @@ TEST_F(MailSending, AllFinsGoInOneMail) {
     EXPECT_EQ(files[i].toObject()["name"].toString().toStdString(), "A" + kThree[i].fin + ".ADT");
     EXPECT_EQ(FromHex(files[i].toObject()["data_hex"]), "data of " + kThree[i].fin);
   }
+  const std::string attached = path("A1000001.ADT") + ";" + path("A1000002.ADT") + ";" + path("A1000003.ADT");
+  EXPECT_EQ(file("MAPILog.txt"),
+            kStamp + ("Files: " + attached) + "\r\nFiles were given to your email client to send.\r\n");
+}
+
+// Without a mail.conf the files go to the desktop's mail program: a
+// recording stand-in for xdg-email takes them and writes what it received.
+TEST_F(MailSending, WithoutMailSettingsTheFilesOpenInTheDesktopsMailProgram) {
+  const fs::path bin = path("bin");
+  fs::create_directories(bin);
+  WriteBytes(bin / "xdg-email",
+             "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + path("received.txt") + "'\n",
+             fs::perms::owner_all);
+  setenv("PATH", (bin.string() + ":" + getenv("PATH")).c_str(), 1);
+  sendFilesOfAllThree();
+  EXPECT_EQ(file("received.txt"),
+            "--utf8\n--subject\nACE Files\n--body\n"
+            "ACE files as attachments for 1000001: Alpha Fishing; 1000002: Beta, \"Trawl\"; 1000003: Gamma\n"
+            "--cc\n" + std::string(kCopy) + "\n--attach\n" + path("A1000001.ADT") + "\n--attach\n" +
+                path("A1000002.ADT") + "\n--attach\n" + path("A1000003.ADT") + "\n" + kMailbox + "\n");
+  EXPECT_EQ(plain, Lines{});
+  EXPECT_EQ(firstLines(), Lines{"Files were given to your email client to send."});
   const std::string attached = path("A1000001.ADT") + ";" + path("A1000002.ADT") + ";" + path("A1000003.ADT");
   EXPECT_EQ(file("MAPILog.txt"),
             kStamp + ("Files: " + attached) + "\r\nFiles were given to your email client to send.\r\n");

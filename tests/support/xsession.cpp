@@ -234,9 +234,12 @@ CommandResult XSession::x(const std::vector<std::string>& argv, std::chrono::mil
   return RunCommand(argv, {"DISPLAY=" + display_}, limit);
 }
 
-bool XSession::start(const std::string& program, const std::string& folder, const std::vector<std::string>& extraEnv) {
+bool XSession::start(const std::string& program, const std::string& folder, const std::vector<std::string>& extraEnv,
+                     const std::vector<std::string>& args) {
   programName_ = program;
-  program_ = spawn({program}, folder, extraEnv);
+  std::vector<std::string> argv = {program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  program_ = spawn(argv, folder, extraEnv);
   return program_ > 0;
 }
 

@@ -40,9 +40,13 @@ class XSession {
   const std::string& error() const { return error_; }
   // ":N"
   const std::string& display() const { return display_; }
+  // HOME of everything started here (the XDG folders below it unless
+  // `extraEnv` names others); removed with the session.
+  const std::string& home() const { return home_; }
 
-  // Starts `program` in `folder` on this display, `extraEnv` added.
-  bool start(const std::string& program, const std::string& folder, const std::vector<std::string>& extraEnv = {});
+  // Starts `program` with `args` in `folder` on this display, `extraEnv` added.
+  bool start(const std::string& program, const std::string& folder, const std::vector<std::string>& extraEnv = {},
+             const std::vector<std::string>& args = {});
   // Waits up to `limit` for the program to end; its exit code, or -1.
   int awaitExit(std::chrono::milliseconds limit);
   // What the program wrote to its standard output and error so far.

@@ -1,26 +1,15 @@
 #include "runtime/os/winapi/launch.h"
 
-#include <unistd.h>
-
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <cstdlib>
-#include <sstream>
+
+#include "runtime/os/programrun.h"
 
 namespace rt::os {
 
 std::string FindProgram(const std::string& name) {
-  if (name.empty() || name.find('/') != std::string::npos) return {};
-  const char* path = std::getenv("PATH");
-  std::istringstream folders(path ? path : "");
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    if (folder.empty()) continue;  // never the current folder by accident
-    const std::string candidate = folder + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
+  return name.find('/') != std::string::npos ? std::string() : FindExecutable(name);
 }
 
 bool StartDetached(const std::string& program, const std::vector<std::string>& args,

@@ -12,6 +12,7 @@
 #include "runtime/core/date.h"
 #include "tests/library/testfolder.h"
 #include "tests/support/await.h"
+#include "tests/support/childprocess.h"
 
 namespace {
 
@@ -115,6 +116,60 @@ TEST_F(CsvExportTest, TheNameChosenAtThePromptIsTheOneOpened) {
   EXPECT_EQ(ReadAll(dir_ / "other.csv"), "\"x\"\r\n");
   EXPECT_EQ(notices.back()[0], "Start Calc with other.csv");
   EXPECT_EQ(LaunchedWith(), (dir_ / "other.csv").string() + "\n");
+}
+
+// The spreadsheet setting is read once a run: each case runs in a process of
+// its own, with a settings folder and a PATH of its own. The desktop's
+// opener is a stand-in that records its arguments and ends as told.
+TEST(SpreadsheetLaunch, TheDesktopsDefaultProgramUnlessXsheetNamesOneAndTheUserIsToldWhenNothingOpensIt) {
+  struct Case {
+    const char* what;
+    const char* xsheet;  // nullptr: no xsheet.txt
+    const char* opener;  // the stand-in xdg-open's body; nullptr: none on PATH
+    bool opened;         // the stand-in received the file
+    bool told;           // the user is told nothing could open it
+  };
+  const Case cases[] = {
+      {"the opener hands the file on", nullptr, "exit 0", true, false},
+      {"the opener runs the program itself", nullptr, "exec /bin/sleep 5", true, false},
+      {"nothing is set up for CSV files", nullptr, "exit 3", true, true},
+      {"no opener at all", nullptr, nullptr, false, true},
+      {"xsheet.txt names a missing program", "Calc\n/no/such/calc\n", "exit 0", false, true},
+  };
+  for (const Case& c : cases) {
+    const int code = rt::testing::ExitCodeInChild([&c] {
+      libtest::TempFolder dir("sheetlaunch");
+      const fs::path bin = dir.path() / "bin";
+      fs::create_directories(bin);
+      fs::create_directories(dir.path() / "config" / "varnholt");
+      setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
+      setenv("PATH", bin.c_str(), 1);
+      if (c.xsheet) std::ofstream(dir.path() / "config" / "varnholt" / "xsheet.txt") << c.xsheet;
+      if (c.opener) {
+        std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > " << (dir.path() / "opened").string()
+                                        << "\n" << c.opener << "\n";
+        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+      }
+      std::vector<std::vector<std::string>> notices;
+      util::SetPrompts({.notify = [&notices](const std::vector<std::string>& lines, const std::vector<std::string>&) {
+        notices.push_back(lines);
+        return 1;
+      }});
+      const auto started = std::chrono::steady_clock::now();
+      ASSERT_TRUE(Ar2CSVFile("Not Updated.csv", Value(rt::NewArray({Row({Value("x")})}))));
+      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4)) << c.what;
+      ASSERT_FALSE(notices.empty());
+      EXPECT_EQ(notices[0][0], "Start " + std::string(c.xsheet ? "Calc" : "Excel") + " with Not Updated.csv");
+      EXPECT_EQ(ReadAll(dir.path() / "opened"), c.opened ? (dir.path() / "Not Updated.csv").string() + "\n" : "")
+          << c.what;
+      EXPECT_EQ(notices.size(), c.told ? 2u : 1u) << c.what;
+      if (c.told && notices.size() == 2) {
+        EXPECT_EQ(notices[1][0], "No program could open " + (dir.path() / "Not Updated.csv").string() + ".");
+      }
+      if (::testing::Test::HasFailure()) _exit(1);
+    });
+    EXPECT_EQ(code, 0) << c.what;
+  }
 }
 
 }  // namespace

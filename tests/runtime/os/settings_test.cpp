@@ -71,5 +71,42 @@ TEST_F(SettingsFileTest, KeysValuesAndComments) {
   EXPECT_EQ(Setting("missing.conf", "pdf_folder"), "");
 }
 
+TEST_F(SettingsFileTest, AStoredValueReplacesTheKeysLastLineAndKeepsTheRest) {
+  EnvironmentVariable xdg("XDG_CONFIG_HOME", root_.c_str());
+  struct Case {
+    const char* before;  // nullptr: no file yet
+    const char* after;
+  };
+  const Case cases[] = {
+      {nullptr, "data_folder = /srv/v h\n"},
+      {"# shared\nvorn_folder = /mnt/vorn\n", "# shared\nvorn_folder = /mnt/vorn\ndata_folder = /srv/v h\n"},
+      {"data_folder = /old # was\nx = 1\n data_folder=/older\n",
+       "data_folder = /old # was\nx = 1\ndata_folder = /srv/v h\n"},
+      {"# data_folder = /commented\n", "# data_folder = /commented\ndata_folder = /srv/v h\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(path("varnholt"));
+    if (c.before) makeFile("varnholt/varnholt.conf", c.before);
+    EXPECT_EQ(StoreSetting("varnholt.conf", "data_folder", "/srv/v h"), "") << (c.before ? c.before : "none");
+    EXPECT_EQ(contents("varnholt/varnholt.conf"), c.after) << (c.before ? c.before : "none");
+    EXPECT_EQ(Setting("varnholt.conf", "data_folder"), "/srv/v h");
+    if (!c.before) {
+      EXPECT_EQ(std::filesystem::status(path("varnholt")).permissions() & std::filesystem::perms::all,
+                std::filesystem::perms::owner_all)
+          << "a folder made here is closed to others";
+    }
+  }
+}
+
+TEST_F(SettingsFileTest, AValueThatWouldNotReadBackIsRefusedAndChangesNothing) {
+  EnvironmentVariable xdg("XDG_CONFIG_HOME", root_.c_str());
+  makeFile("varnholt/varnholt.conf", "data_folder = /srv/v\n");
+  for (const char* value : {"/a\nb", "/a\r", " /a", "/a ", "/a #1", "/a\t#1"}) {
+    EXPECT_NE(StoreSetting("varnholt.conf", "data_folder", value), "") << value;
+    EXPECT_EQ(contents("varnholt/varnholt.conf"), "data_folder = /srv/v\n") << value;
+  }
+  EXPECT_EQ(StoreSetting("varnholt.conf", "data_folder", "/a#1"), "");
+}
+
 }  // namespace
 }  // namespace rt::os

@@ -195,13 +195,20 @@ TEST_F(PrinterTest, APrintFileTakesTheJobInsteadOfTheFolder) {
   EXPECT_EQ(test::PdfPageCount(target), 2);
 }
 
-TEST(PdfFolder, SetFolderThenSettingsFileThenCurrentFolder) {
-  QTemporaryDir config;
-  const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+TEST(PdfFolder, SetFolderThenSettingsFileThenTheDocumentsFolder) {
+  QTemporaryDir config, home;
+  const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME"), savedHome = qgetenv("HOME");
   qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  qputenv("HOME", home.path().toLocal8Bit());
   print::SetPdfFolder("");
-  EXPECT_EQ(print::PdfFolder(), QDir::currentPath().toStdString());
+  EXPECT_EQ(print::PdfFolder(), home.filePath("Documents").toStdString());
+  EXPECT_TRUE(QDir(home.filePath("Documents")).exists()) << "the documents folder is made when missing";
   QDir(config.path()).mkpath("varnholt");
+  QFile dirs(config.filePath("user-dirs.dirs"));
+  ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+  dirs.write("XDG_DOCUMENTS_DIR=\"$HOME/My papers\"\n");
+  dirs.close();
+  EXPECT_EQ(print::PdfFolder(), home.filePath("My papers").toStdString());
   QFile file(config.filePath("varnholt/print.conf"));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("# where PDF jobs go\npdf_folder = /srv/pdf jobs   # shared\n");
@@ -210,10 +217,12 @@ TEST(PdfFolder, SetFolderThenSettingsFileThenCurrentFolder) {
   print::SetPdfFolder("/tmp/elsewhere");
   EXPECT_EQ(print::PdfFolder(), "/tmp/elsewhere");
   print::SetPdfFolder("");
-  if (saved.isNull()) {
-    qunsetenv("XDG_CONFIG_HOME");
-  } else {
-    qputenv("XDG_CONFIG_HOME", saved);
+  for (const auto& [name, saved] : {std::pair{"XDG_CONFIG_HOME", savedConfig}, std::pair{"HOME", savedHome}}) {
+    if (saved.isNull()) {
+      qunsetenv(name);
+    } else {
+      qputenv(name, saved);
+    }
   }
 }
 

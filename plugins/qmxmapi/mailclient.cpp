@@ -1,0 +1,35 @@
+#include "plugins/qmxmapi/mailclient.h"
+
+#include <chrono>
+
+#include "runtime/core/text.h"
+#include "runtime/os/programrun.h"
+
+namespace qmx {
+namespace {
+
+// How long xdg-email may take to say that no mail program took the message.
+// One that runs longer runs the mail program itself (as it does for a
+// Thunderbird not running yet) and is taken as having handed it over.
+constexpr std::chrono::seconds kAnswerTime{5};
+
+}  // namespace
+
+std::vector<std::string> MailClientArguments(const ComposedMail& mail) {
+  std::vector<std::string> args = {"--utf8", "--subject", rt::ToUtf8(mail.subject), "--body", rt::ToUtf8(mail.text)};
+  for (const std::string& copy : mail.cc) args.insert(args.end(), {"--cc", copy});
+  for (const std::string& path : mail.attachmentPaths) args.insert(args.end(), {"--attach", path});
+  args.insert(args.end(), mail.to.begin(), mail.to.end());
+  return args;
+}
+
+Submission HandToMailClient(const ComposedMail& mail) {
+  const rt::os::ProgramRun run = rt::os::RunProgramFor(kMailClientCommand, MailClientArguments(mail), kAnswerTime);
+  if (run.handedOver()) return {kSuccess, ""};
+  if (run.outcome == rt::os::ProgramRun::Outcome::kNotStarted)
+    return {kFailure, std::string(kMailClientCommand) + " could not be started."};
+  return {kFailure, std::string(kMailClientCommand) + " could not hand the message to a mail program (it ended with " +
+                        std::to_string(run.exitCode) + "). Choose a default mail program in your desktop."};
+}
+
+}  // namespace qmx

@@ -1,0 +1,134 @@
+// Mail handed to the desktop's mail program: the library loaded as the
+// program loads it, a recording stand-in for xdg-email first on the PATH.
+// The stand-in writes each argument it gets, ended by a NUL, and ends with
+// the code the test gives it.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "plugins/qmxmapi/mailclient.h"
+#include "runtime/os/winapi/dllcall.h"
+#include "tests/plugins/smtppeer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using rt::os::CallDll;
+using testing_support::ReadBytes;
+using testing_support::WriteBytes;
+using Args = std::vector<std::string>;
+
+constexpr int32_t kSuccess = 0, kFailure = 2, kLoginFailure = 3, kAttachmentNotFound = 11;
+
+class MailClient : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("VARNHOLT_PLUGIN_DIR", VH_PLUGIN_FOLDER, 1);
+    root_ = testing_support::MakeTempFolder();
+    ASSERT_FALSE(root_.empty());
+    fs::create_directories(root_ / "bin");
+    setenv("VARNHOLT_MAIL_CONFIG", (root_ / "mail.conf").c_str(), 1);
+    savedPath_ = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (root_ / "bin").c_str(), 1);
+    dll_ = rt::os::LoadDll("QMXMAPI.DLL");  // kept, so that its last problem can be asked for
+    ASSERT_NE(dll_, 0);
+  }
+  void TearDown() override {
+    if (dll_) rt::os::UnloadDll(dll_);
+    setenv("PATH", savedPath_.c_str(), 1);
+    unsetenv("VARNHOLT_MAIL_CONFIG");
+    fs::remove_all(root_);
+  }
+  // Puts the stand-in on the PATH; it ends with `exitCode`.
+  void standIn(int exitCode = 0) {
+    WriteBytes(root_ / "bin" / "xdg-email",
+               "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + (root_ / "record").string() +
+                   "'\nexit " + std::to_string(exitCode) + "\n",
+               fs::perms::owner_all);
+  }
+  // What the stand-in received; empty when it was not called.
+  Args received() const {
+    Args args;
+    const std::string bytes = ReadBytes(root_ / "record");
+    for (size_t at = 0, end; (end = bytes.find('\0', at)) != std::string::npos; at = end + 1)
+      args.push_back(bytes.substr(at, end - at));
+    return args;
+  }
+  int send(const std::string& subject, const std::string& attachments) {
+    return CallDll(dll_, "QmxMapiSendMail",
+                   {"box@trelvik.test;CC:copy@agents.test", subject, "ACE files as attachments for\r\nCaf\xE9 Ltd",
+                    attachments, 0});
+  }
+  std::string lastProblem() {
+    rt::Value buffer(std::string(1000, ' '));
+    const int length = CallDll(dll_, "QmxMapiLastProblem", {rt::os::DllArg::Ref(buffer)});
+    return length > 0 ? buffer.text().substr(0, length) : "";
+  }
+
+  fs::path root_;
+  std::string savedPath_;
+  int dll_ = 0;
+};
+
+TEST_F(MailClient, TheMailProgramGetsEveryPartOfTheMessageAsItStands) {
+  WriteBytes(root_ / "mail.conf", "transport = mailclient\n");
+  WriteBytes(root_ / "A1234567.ADT", "data");
+  WriteBytes(root_ / "F 'quoted' \"file\".ERG", "reg");
+  standIn();
+  const std::string subject = "ACE \"Files\" for O'Brien & Co; $HOME `id` caf\xE9";  // Windows-1252
+  ASSERT_EQ(send(subject, (root_ / "A1234567.ADT").string() + ";" + (root_ / "F 'quoted' \"file\".ERG").string()),
+            kSuccess);
+  EXPECT_EQ(received(), (Args{"--utf8", "--subject", "ACE \"Files\" for O'Brien & Co; $HOME `id` caf\xC3\xA9", "--body",
+                              "ACE files as attachments for\r\nCaf\xC3\xA9 Ltd", "--cc", "copy@agents.test", "--attach",
+                              (root_ / "A1234567.ADT").string(), "--attach",
+                              (root_ / "F 'quoted' \"file\".ERG").string(), "box@trelvik.test"}));
+}
+
+TEST_F(MailClient, WhichWayMailGoesFollowsTheSettingsFile) {
+  struct Case {
+    const char* what;
+    const char* settings;  // nullptr: no mail.conf
+    bool standIn;          // xdg-email on the PATH
+    int32_t code;
+    bool handed;              // the stand-in received the message
+    const char* problemPart;  // in the library's problem text
+  };
+  const Case cases[] = {
+      {"mailclient set", "transport = mailclient\n", true, kSuccess, true, ""},
+      {"no settings file", nullptr, true, kSuccess, true, ""},
+      {"no settings file, no xdg-email", nullptr, false, kLoginFailure, false, "xdg-utils"},
+      {"a settings file without transport keeps smtp", "server = 127.0.0.1\nport = 1\ntls = none\nfrom = a@b.test\n",
+       true, kFailure, false, ""},
+      {"an unknown transport", "transport = carrier pigeon\n", true, kLoginFailure, false, "transport"},
+  };
+  WriteBytes(root_ / "A1234567.ADT", "data");
+  for (const Case& c : cases) {
+    fs::remove(root_ / "mail.conf");
+    fs::remove(root_ / "record");
+    fs::remove(root_ / "bin" / "xdg-email");
+    if (c.settings) WriteBytes(root_ / "mail.conf", c.settings);
+    if (c.standIn) standIn();
+    EXPECT_EQ(send("ACE Files", (root_ / "A1234567.ADT").string()), c.code) << c.what;
+    EXPECT_EQ(!received().empty(), c.handed) << c.what;
+    EXPECT_NE(lastProblem().find(c.problemPart), std::string::npos) << c.what << ": " << lastProblem();
+  }
+}
+
+TEST_F(MailClient, ARefusalOrAMissingFileIsAFailedSend) {
+  WriteBytes(root_ / "mail.conf", "transport = mailclient\n");
+  WriteBytes(root_ / "A1234567.ADT", "data");
+  standIn(3);
+  EXPECT_EQ(send("ACE Files", (root_ / "A1234567.ADT").string()), kFailure);
+  EXPECT_NE(lastProblem().find("ended with 3"), std::string::npos) << lastProblem();
+  fs::remove(root_ / "record");
+  standIn(0);
+  EXPECT_EQ(send("ACE Files", (root_ / "missing.ADT").string()), kAttachmentNotFound);
+  EXPECT_TRUE(received().empty()) << "nothing handed on without its file";
+}
+
+}  // namespace
