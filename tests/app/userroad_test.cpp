@@ -105,10 +105,12 @@ class UserRoad : public ::testing::Test {
     EXPECT_TRUE(x_->awaitActive(dialog)) << "the report dialog did not take the focus";
     return dialog;
   }
-  // The reports the PDF printer wrote into the data folder.
+  // The reports the PDF printer wrote, into the documents folder.
   int pdfs() const {
     int count = 0;
-    for (const auto& entry : fs::directory_iterator(folder_)) count += entry.path().extension() == ".pdf";
+    std::error_code none;
+    for (const auto& entry : fs::directory_iterator(fs::path(x_->home()) / "Documents", none))
+      count += entry.path().extension() == ".pdf";
     return count;
   }
   // Waits for a box of the program to take the focus from the windows
