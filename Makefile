@@ -4,6 +4,7 @@
 #            tables when it has no STOCKS.DBF and no reference_folder is set)
 # make test  installs what is missing, builds everything, runs every test
 # make deb   builds the Debian package varnholt_VERSION_ARCH.deb into BUILD
+# make stress  ends the program 200 times while its record windows edit
 #
 # The package check runs when the package list changed since it last ran in
 # BUILD, the CMake configure when that check ran since (the build itself
@@ -22,7 +23,7 @@ LAUNCHER = $$(command -v ccache >/dev/null && echo '-DCMAKE_CXX_COMPILER_LAUNCHE
 DEPS_DONE = $(BUILD)/.deps-done
 CONFIGURED = $(BUILD)/.configured
 
-.PHONY: all deps configure build program run test deb bench clean
+.PHONY: all deps configure build program run test stress deb bench clean
 
 all: build
 
@@ -54,6 +55,9 @@ run: program
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+stress: build
+	cd $(BUILD) && VARNHOLT_END_RUNS=200 ctest --output-on-failure -R AnEndRequestWhileTheRecordWindows --timeout 600
 
 deb: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target varnholt desktop_files

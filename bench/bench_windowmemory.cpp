@@ -1,10 +1,11 @@
-// Opening and closing the client window 200 times as the main window's
+// Opening and closing the client window 1,000 times as the main window's
 // button does (a new runtime thread each time, closed by its close box), then
 // the stock window as many times: the program's resident memory and its heap
-// in use before and after each series, beside plain Qt making, showing and
-// deleting a window of the client window's widgets 200 times in the same
-// run. Goal: flat, no steady growth per cycle, the last half of the cycles
-// above all. CYCLES overrides the count.
+// in use before, halfway and after each series, beside plain Qt making,
+// showing and deleting a window of the client window's widgets as many times
+// in the same run. Goal: in the last half of the cycles, where caches have
+// settled, resident memory grows per cycle within 0.1 KB of plain Qt's.
+// CYCLES overrides the count.
 //
 // Nothing is emptied before a reading: Qt's pixmap cache, where the style
 // keeps what it draws, counts as the program's own memory, as it does for
@@ -25,6 +26,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench/clientfolder.h"
@@ -145,12 +147,24 @@ void Report(const char* who, const Growth& g, int cycles) {
       HeapPerCycle(g.half, g.after, lastHalf));
 }
 
+// The last half's resident growth per cycle of each window beside plain Qt's.
+void ReportBesidePlainQt(const std::vector<std::pair<const char*, Growth>>& windows, const Growth& plain, int cycles) {
+  constexpr double kGoalKB = 0.1;
+  const int lastHalf = cycles - cycles / 2;
+  const double plainGrowth = ResidentPerCycle(plain.half, plain.after, lastHalf);
+  std::printf("last half, resident growth a cycle beside plain Qt (goal: within %.1f KB)\n", kGoalKB);
+  for (const auto& [who, g] : windows) {
+    const double beyond = ResidentPerCycle(g.half, g.after, lastHalf) - plainGrowth;
+    std::printf("  %-9s %+6.2f KB a cycle beyond plain Qt: %s\n", who, beyond, beyond <= kGoalKB ? "met" : "missed");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
-  const int cycles = std::getenv("CYCLES") ? std::atoi(std::getenv("CYCLES")) : 200;
+  const int cycles = std::getenv("CYCLES") ? std::atoi(std::getenv("CYCLES")) : 1000;
   const std::filesystem::path folder = bench::EnterFreshFolder("bench-windowmemory");
   return rt::gui::RunProgram([&] {
     bench::MakeClientFolder(folder.string() + "/", 5);
@@ -166,6 +180,7 @@ int main(int argc, char** argv) {
     Report("client", clientWindow, cycles);
     Report("stock", stockWindow, cycles);
     Report("plain Qt", plain, cycles);
+    ReportBesidePlainQt({{"client", clientWindow}, {"stock", stockWindow}}, plain, cycles);
     std::filesystem::current_path("/");
     std::filesystem::remove_all(folder);
   });

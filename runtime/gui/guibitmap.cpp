@@ -93,8 +93,17 @@ std::optional<QStyle::StandardPixmap> SystemIcon(int number) {
 }
 
 QIcon ResourceIcon(int id) {
+  // One icon per resource: each new QIcon would fill Qt's pixmap cache with
+  // entries of its own, window after window.
+  static std::map<int, std::pair<std::string, QIcon>> made;  // Qt thread only
   std::string file = ResourceFile(id);
-  return file.empty() ? QIcon() : QIcon(QString::fromStdString(file));
+  if (file.empty()) return QIcon();
+  auto& [madeFrom, icon] = made[id];
+  if (madeFrom != file) {
+    madeFrom = file;
+    icon = QIcon(QString::fromStdString(file));
+  }
+  return icon;
 }
 
 }  // namespace rt::gui

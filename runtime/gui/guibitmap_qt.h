@@ -9,7 +9,8 @@
 
 namespace rt::gui {
 
-// The icon of resource `id`; a null icon when the resource is missing. Qt thread.
+// The icon of resource `id`, made once per registered file; a null icon
+// when the resource is missing. Qt thread.
 QIcon ResourceIcon(int id);
 // The toolkit's standard icon for system icon `number`; none for a number
 // that names no system icon.

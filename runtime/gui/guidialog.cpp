@@ -51,20 +51,21 @@ QWidget* GuiDialog::makeWidget(QWidget* parentWidget) {
     gui::Size s = currentSize();
     w->setFixedSize(s.w - f.left - f.right, s.h - f.top - f.bottom);
   }
-  if (parentWidget == nullptr) keepAboveOwner(w);
+  keepAboveOwner(w);
   return w;
 }
 
 void GuiDialog::keepAboveOwner(QWidget* w) const {
-  QWidget* ownerWidget = nullptr;
+  // A window in another's drawing area belongs to that one's top-level window.
+  QWidget* ownerWidget = w->parentWidget() ? w->parentWidget()->window() : nullptr;
   for (const Value& candidate : {owner, SetAppWindow()}) {
     gui::WindowPtr window = gui::AsWindow(candidate);
-    if (window && window.get() != this && window->widget()) {
-      ownerWidget = window->widget()->window();
-      break;
-    }
+    if (!ownerWidget && window && window.get() != this && window->widget()) ownerWidget = window->widget()->window();
   }
   if (ownerWidget == nullptr || ownerWidget == w) return;
+  // X window managers keep a window above the one it names only when it is
+  // of a transient type.
+  if (w->windowType() == Qt::Window) w->setWindowFlags((w->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
   // The native windows exist from here on, so that this one names its owner
   // to the window manager before it is first shown.
   w->winId();

@@ -81,9 +81,9 @@ class GuiDialog : public gui::Window {
   }
 
  private:
-  // Makes the top-level widget `w` the transient of the window it belongs
-  // to (its owner, else the application window): the window manager keeps
-  // it above that window and lowers and hides it with it.
+  // Makes the top-level widget `w` a transient of the window it belongs to
+  // (its parent's, else its owner, else the application window): the window
+  // manager keeps it above that window and lowers and hides it with it.
   void keepAboveOwner(QWidget* w) const;
   void applySizeLimits(QWidget* w, const Value& largest, const Value& smallest) const;
   void applyLimitsNatively();

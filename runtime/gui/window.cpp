@@ -143,7 +143,15 @@ void Window::markDestroyed() {
     std::lock_guard lock(mutex_);
     children.swap(children_);
   }
-  for (auto& child : children) child->markDestroyed();
+  // A child's widget goes with this one, but a child that another runtime
+  // thread owns may be in use there this moment: that thread releases it when
+  // it next looks at its queue (or ends), unless it destroyed it meanwhile.
+  for (auto& child : children) {
+    std::shared_ptr<const void> release(nullptr, [child](const void*) {
+      if (child->status_ == kCreated) child->markDestroyed();
+    });
+    ReleaseInOwnerThread(child.get(), std::move(release));  // at once when this thread owns it
+  }
   released();
   releaseSlots();
 }

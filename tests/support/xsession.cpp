@@ -46,11 +46,12 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   return list;
 }
 
-// Waits up to `limit` for `pid` to end; its exit code, or -1 when it runs on.
+// Waits up to `limit` for `pid` to end; its exit code (128 + the signal that
+// ended it), or -1 when it runs on.
 int Reap(pid_t pid, std::chrono::milliseconds limit) {
   for (auto until = Clock::now() + limit;;) {
     int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (Clock::now() >= until) return -1;
     std::this_thread::sleep_for(10ms);
   }
@@ -243,6 +244,8 @@ bool XSession::start(const std::string& program, const std::string& folder, cons
   return program_ > 0;
 }
 
+bool XSession::signal(int number) { return program_ > 0 && kill(program_, number) == 0; }
+
 int XSession::awaitExit(std::chrono::milliseconds limit) {
   if (program_ <= 0) return -1;
   int code = Reap(program_, limit);
@@ -316,6 +319,8 @@ bool XSession::type(const std::string& text) {
 }
 
 bool XSession::click(const std::string& window, int xPos, int yPos) {
+  // A --sync move waits for the pointer to move: it must not be there already.
+  x({"xdotool", "mousemove", "0", "0"});
   return x({"xdotool", "mousemove", "--sync", "--window", window, std::to_string(xPos), std::to_string(yPos), "click",
             "1"})
              .exitCode == 0;
@@ -326,6 +331,47 @@ std::string XSession::screenshot(const std::string& name) {
   QImage image = FromXwd({std::istreambuf_iterator<char>(screen), std::istreambuf_iterator<char>()});
   const std::string path = (fs::path(pictureFolder_) / name).string();
   return !image.isNull() && image.save(QString::fromStdString(path), "PNG") ? path : "";
+}
+
+WaylandSession::WaylandSession() : home_(SessionFolder().string()) {
+  const fs::path run = fs::path(home_) / "run";
+  std::vector<std::string> argv = {"weston", "--backend=headless-backend.so", "--socket=wayland-test",
+                                   "--width=1280", "--height=1024", "--idle-time=0"};
+  std::vector<std::string> env = EnvironmentWith({"XDG_RUNTIME_DIR=" + run.string()});
+  const std::string log = (fs::path(home_) / "weston.log").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  if (posix_spawnp(&compositor_, argv[0].c_str(), &actions, nullptr, Pointers(argv).data(), Pointers(env).data()) != 0)
+    compositor_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  if (compositor_ <= 0) {
+    error_ = "weston did not start (is the weston package installed?)";
+    return;
+  }
+  // The socket appears once the compositor and its shell are ready for clients.
+  for (auto until = Clock::now() + 20s; Clock::now() < until; std::this_thread::sleep_for(50ms)) {
+    if (fs::exists(run / "wayland-test")) return;
+    if (Reap(compositor_, 0ms) >= 0) {
+      compositor_ = -1;
+      break;
+    }
+  }
+  std::ifstream in(log);
+  error_ = "weston did not start: " + std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+WaylandSession::~WaylandSession() {
+  Stop(compositor_);
+  std::error_code ignored;
+  fs::remove_all(home_, ignored);
+}
+
+std::vector<std::string> WaylandSession::clientEnvironment() const {
+  const fs::path run = fs::path(home_) / "run";
+  return {"XDG_RUNTIME_DIR=" + run.string(), "WAYLAND_DISPLAY=wayland-test", "QT_QPA_PLATFORM=wayland"};
 }
 
 }  // namespace rt::testing

@@ -47,7 +47,10 @@ class XSession {
   // Starts `program` with `args` in `folder` on this display, `extraEnv` added.
   bool start(const std::string& program, const std::string& folder, const std::vector<std::string>& extraEnv = {},
              const std::vector<std::string>& args = {});
-  // Waits up to `limit` for the program to end; its exit code, or -1.
+  // Sends the signal `number` to the program; false when it is not running.
+  bool signal(int number);
+  // Waits up to `limit` for the program to end; its exit code (128 + the
+  // signal that ended it), or -1.
   int awaitExit(std::chrono::milliseconds limit);
   // What the program wrote to its standard output and error so far.
   std::string programLog() const;
@@ -96,6 +99,28 @@ class XSession {
   pid_t server_ = -1;
   pid_t windowManager_ = -1;
   pid_t program_ = -1;
+};
+
+// A headless Wayland compositor (weston with its desktop shell, one output of
+// 1280x1024) on a socket of its own, for tests that run Qt's Wayland
+// platform in their own process.
+class WaylandSession {
+ public:
+  WaylandSession();
+  ~WaylandSession();  // ends the compositor
+  WaylandSession(const WaylandSession&) = delete;
+  WaylandSession& operator=(const WaylandSession&) = delete;
+
+  // Empty when the compositor runs, else why it does not (weston missing,
+  // no headless backend).
+  const std::string& error() const { return error_; }
+  // The variables ("NAME=value") that make a client connect to it.
+  std::vector<std::string> clientEnvironment() const;
+
+ private:
+  std::string home_;  // its runtime folder, socket and log
+  std::string error_;
+  pid_t compositor_ = -1;
 };
 
 }  // namespace rt::testing

@@ -40,6 +40,16 @@ Qt::Alignment alignment(int options) {
   return a | (options & GuiStatic::kVCenter ? Qt::AlignVCenter : Qt::AlignTop);
 }
 
+// A 3-D frame draws its lit edges white, which vanishes on the light face of
+// today's desktops: they take the face's mid-light shade, still lighter than
+// the shaded edges, so the frame keeps its depth and shows all four sides.
+void showLitEdges(QLabel* label) {
+  QPalette palette = label->palette();
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    palette.setColor(group, QPalette::Light, palette.color(group, QPalette::Midlight));
+  label->setPalette(palette);
+}
+
 }  // namespace
 
 // What the widget shows, taken from the members in the runtime thread.
@@ -121,10 +131,12 @@ void GuiStatic::showLook(QWidget* w, const Look& l) {
     case kRaisedBox:
     case kRecessedBox:
       label->setFrameStyle(QFrame::Panel | (l.type == kRaisedBox ? QFrame::Raised : QFrame::Sunken));
+      showLitEdges(label);
       break;
     case kRaisedRect:
     case kRecessedRect:
       label->setFrameStyle(QFrame::Box | (l.type == kRaisedRect ? QFrame::Raised : QFrame::Sunken));
+      showLitEdges(label);
       break;
     case kRaisedLine:
     case kRecessedLine:

@@ -676,6 +676,24 @@ TEST(Controls, BitmapsLoadFromResourcesFilesAndMemory) {
   EXPECT_EQ(reread.xSize(), 4) << "a failed load keeps the old image";
 }
 
+// A new icon for each window would fill Qt's pixmap cache anew each time.
+TEST(Controls, AResourceIconIsMadeOnceAndAgainOnlyForANewFile) {
+  QTemporaryDir folder;
+  QImage image(16, 16, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  const QString first = folder.filePath("first.png"), second = folder.filePath("second.png");
+  ASSERT_TRUE(image.save(first) && image.save(second));
+  RunScenario([&] {
+    auto iconKey = [](int id) { return CallOnQt([id] { return ResourceIcon(id).cacheKey(); }); };
+    RegisterResource(16111, first.toStdString());
+    const qint64 made = iconKey(16111);
+    EXPECT_EQ(iconKey(16111), made);
+    RegisterResource(16111, second.toStdString());
+    EXPECT_NE(iconKey(16111), made) << "the resource names another file";
+    EXPECT_TRUE(CallOnQt([] { return ResourceIcon(16112).isNull(); })) << "no such resource";
+  });
+}
+
 TEST(Controls, SpinButtonReportsStepsAndWraps) {
   RunScenario([] {
     GuiDialogPtr dialog = MakeDialog({300, 200});
@@ -815,6 +833,28 @@ TEST(Looks, ATextStaticKeepsItsBackgroundWhenItsCaptionChanges) {
     ASSERT_TRUE(label->create());
     label->setCaption("14");
     EXPECT_TRUE(CallOnQt([&] { return label->widget()->autoFillBackground(); }));
+    dialog->destroy();
+  });
+}
+
+// A 3-D box's four edges all show on the window's face: the light edge of
+// a box in the default colours would otherwise vanish (white on near-white).
+TEST(Looks, EveryEdgeOfARaisedOrRecessedBoxShowsOnTheFace) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog({300, 200});
+    for (int type : {GuiStatic::kRecessedBox, GuiStatic::kRaisedBox}) {
+      auto box = std::make_shared<GuiStatic>(Value(dialog->drawingArea), Value(), Point{10, 100}, Size{120, 20});
+      box->type = type;
+      ASSERT_TRUE(box->create());
+      PumpPending();
+      QImage image = CallOnQt([&] { return box->widget()->grab().toImage(); });
+      const int face = qGray(image.pixel(60, 10));
+      const std::pair<const char*, QPoint> edges[] = {
+          {"top", {60, 0}}, {"bottom", {60, 19}}, {"left", {0, 10}}, {"right", {119, 10}}};
+      for (const auto& [edge, at] : edges)
+        EXPECT_GE(std::abs(qGray(image.pixel(at)) - face), 24) << edge << " edge of type " << type;
+      box->destroy();
+    }
     dialog->destroy();
   });
 }

@@ -192,6 +192,11 @@ QWindow* TransientParentOf(const GuiDialogPtr& dialog) {
 QWindow* NativeWindowOf(const GuiDialogPtr& dialog) {
   return CallOnQt([&] { return dialog->widget()->windowHandle(); });
 }
+// X window managers keep a window above the one it names only for these types.
+bool IsTransientType(const GuiDialogPtr& dialog) {
+  Qt::WindowType type = CallOnQt([&] { return dialog->widget()->windowHandle()->type(); });
+  return type == Qt::Dialog || type == Qt::Tool;
+}
 
 TEST(Dialog, ABoxStaysAboveItsOwnerOrTheAppWindowAndAPressOnAWindowItBlocksBringsItForward) {
   RunScenario([] {
@@ -200,9 +205,13 @@ TEST(Dialog, ABoxStaysAboveItsOwnerOrTheAppWindowAndAPressOnAWindowItBlocksBring
     GuiDialogPtr owner = MakeDialog(AppDesktop(), {650, 0}, {300, 200});
     GuiDialogPtr owned = MakeDialog(AppDesktop(), {100, 100}, {200, 100}, Value(owner));
     GuiDialogPtr box = MakeDialog(AppDesktop(), {100, 100}, {200, 100});
+    GuiDialogPtr record = MakeDialog(Value(main->drawingArea), {50, 50}, {300, 200});  // a record window
     EXPECT_EQ(TransientParentOf(owned), NativeWindowOf(owner));
     EXPECT_EQ(TransientParentOf(box), NativeWindowOf(main)) << "no owner: the application window";
+    EXPECT_EQ(TransientParentOf(record), NativeWindowOf(main)) << "a window in the drawing area: its window";
     EXPECT_EQ(TransientParentOf(main), nullptr) << "the application window stays above nothing";
+    for (const GuiDialogPtr& dialog : {owned, box, record}) EXPECT_TRUE(IsTransientType(dialog));
+    EXPECT_FALSE(IsTransientType(main));
 
     box->setModalState(2);
     CallOnQt([&] {
@@ -213,7 +222,7 @@ TEST(Dialog, ABoxStaysAboveItsOwnerOrTheAppWindowAndAPressOnAWindowItBlocksBring
         << "the box took the focus back from the window it blocks";
     box->setModalState(1);
     SetAppWindow(previousApp);
-    for (const GuiDialogPtr& dialog : {box, owned, owner, main}) dialog->destroy();
+    for (const GuiDialogPtr& dialog : {record, box, owned, owner, main}) dialog->destroy();
   });
 }
 

@@ -202,10 +202,25 @@ TEST_F(ProgramEnd, AQuitAnswersOpenBoxesAsCancelledAndKeepsTableEdits) {
   DbCloseAll();
 }
 
-// The desktop's end request: the program ends through its quit, so a record
-// being edited in each thread is either saved or left as it was, and every
-// table is closed (an exclusive open afterwards succeeds).
-TEST_F(ProgramEnd, TheDesktopsEndRequestQuitsEveryThreadAndClosesItsTables) {
+// The desktop's end request, by each of its signals: logout or shutdown,
+// the terminal gone, Ctrl+C.
+class EndRequest : public ProgramEnd, public ::testing::WithParamInterface<int> {};
+
+std::string SignalName(const ::testing::TestParamInfo<int>& info) {
+  switch (info.param) {
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    case SIGINT: return "SIGINT";
+    default: return std::to_string(info.param);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySignal, EndRequest, ::testing::Values(SIGTERM, SIGHUP, SIGINT), SignalName);
+
+// The program ends through its quit, so a record being edited in each thread
+// is either saved or left as it was, and every table is closed (an exclusive
+// open afterwards succeeds).
+TEST_P(EndRequest, QuitsEveryThreadAndClosesItsTables) {
   for (const char* table : {"first", "second"})
     ASSERT_TRUE(DbCreate(path(table), Value(NewArray({Field("NAME", "C", 8)}))));
   // Opens `table`, appends a record and edits it, leaving the change in
@@ -225,11 +240,13 @@ TEST_F(ProgramEnd, TheDesktopsEndRequestQuitsEveryThreadAndClosesItsTables) {
     return Value();
   });
   const auto started = std::chrono::steady_clock::now();
+  static int endSignal;
+  endSignal = GetParam();
   int code = RunAsProgram([] {
     ASSERT_TRUE(editRecord("first"));
     LaunchProcedure("SecondEditor");
     ASSERT_TRUE(Await([] { return secondEditing.load(); }));
-    ::kill(::getpid(), SIGTERM);
+    ::kill(::getpid(), endSignal);
     firstHeardQuit = AwaitQuitEvent();
   });
   EXPECT_EQ(code, 0);
@@ -246,8 +263,10 @@ TEST_F(ProgramEnd, TheDesktopsEndRequestQuitsEveryThreadAndClosesItsTables) {
   }
 }
 
-TEST_F(ProgramEnd, ASecondEndRequestEndsTheProcessAtOnce) {
+TEST_P(EndRequest, ASecondOneEndsTheProcessAtOnce) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  static int endSignal;
+  endSignal = GetParam();
   EXPECT_EXIT(
       {
         RegisterProcedure("Deaf", [](ValueList&) {
@@ -256,13 +275,13 @@ TEST_F(ProgramEnd, ASecondEndRequestEndsTheProcessAtOnce) {
         });
         RunAsProgram([] {
           LaunchProcedure("Deaf");
-          ::kill(::getpid(), SIGTERM);
+          ::kill(::getpid(), endSignal);
           Sleep(20);
-          ::kill(::getpid(), SIGTERM);
+          ::kill(::getpid(), endSignal);
           Sleep(300);  // the time limit of the end would give exit code 0
         });
       },
-      ::testing::KilledBySignal(SIGTERM), "");
+      ::testing::KilledBySignal(endSignal), "");
 }
 
 TEST_F(ProgramEnd, AThreadThatDoesNotEndIsNamedAndTheProcessEndsWithTheCode) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <atomic>
 #include <future>
 #include <thread>
 #include <vector>
@@ -79,6 +80,48 @@ TEST(ThreadEnd, TheModalWindowsOwnThreadKeepsTheWindowsItOpensAfterwardsUsable) 
     EXPECT_TRUE(modal.typed(Qt::Key_F5).empty()) << "a modal state set before create() holds";
     EXPECT_EQ(modalFromTheStart.typed(Qt::Key_F6), std::vector<int>{key::kF1 + 5});
     for (auto* d : {&modalFromTheStart, &popup, &modal, &earlier}) d->dialog->destroy();
+  });
+}
+
+// A dialog that notes the thread its release runs in.
+class ReleaseNoting : public GuiDialog {
+ public:
+  using GuiDialog::GuiDialog;
+  std::atomic<std::thread::id> releasedIn{};
+
+ protected:
+  void released() override {
+    releasedIn = std::this_thread::get_id();
+    GuiDialog::released();
+  }
+};
+
+// The main window's end walks into its children; one that another thread
+// owns is in use there (a status bar's text being set as that thread ends).
+TEST(ThreadEnd, AChildWindowAnotherThreadOwnsIsReleasedByThatThreadWhenItsParentGoes) {
+  RunScenario([] {
+    GuiDialogPtr main = testing::MakeDialog({400, 300});
+    std::promise<std::shared_ptr<ReleaseNoting>> made;
+    std::promise<void> parentGone;
+    std::shared_future<void> parentGoneSeen = parentGone.get_future().share();
+    std::thread::id workerId;
+    Thread worker;
+    ASSERT_TRUE(worker.start([&] {
+      workerId = std::this_thread::get_id();
+      auto child = std::make_shared<ReleaseNoting>(Value(main->drawingArea), Value(), Point{20, 20}, Size{200, 150});
+      EXPECT_TRUE(child->create());
+      made.set_value(child);
+      parentGoneSeen.wait();
+      NextAppEvent();  // the thread looks at its queue
+    }));
+    std::shared_ptr<ReleaseNoting> child = made.get_future().get();
+    main->destroy();
+    EXPECT_NE(child->releasedIn.load(), std::this_thread::get_id()) << "released by the parent's thread";
+    parentGone.set_value();
+    ASSERT_TRUE(worker.wait(1000));
+    EXPECT_EQ(child->releasedIn.load(), workerId);
+    EXPECT_EQ(child->status(), kNotCreated);
+    EXPECT_EQ(child->drawingArea, nullptr);
   });
 }
 
