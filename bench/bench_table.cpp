@@ -6,11 +6,19 @@
 // shared open while another shared open of the table (a writer) stands beside
 // it, against SQLite in WAL mode, a reader connection beside a writer's.
 // Shared mode: M appends in a shared open, each with its record lock and a
-// commit, as the program's own appends go, beside SQLite in WAL mode doing
-// one transaction per row. M comes from BENCH_TABLE_SHARED_N (default 5,000).
+// commit, as the program's own appends go, beside SQLite in WAL mode with
+// synchronous=FULL doing one transaction per row. M comes from
+// BENCH_TABLE_SHARED_N (default 5,000).
+// The rebuild is the one a user meets: the table and its existing index
+// opened, the index rebuilt in place, both closed, in a child process; its
+// passes over the index file are the bytes it read and wrote beyond the
+// table's, over the index's size. The folder is the system's temporary one:
+// run it on a disk, not tmpfs, or the syncs cost nothing. The load average
+// before and after is printed, for ratios are only comparable within a run.
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +31,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/core/array.h"
@@ -84,6 +93,7 @@ struct Reads {
 
 struct Times {
   double append = 0, rebuild = 0, floor = 0;
+  double rebuildPasses = 0;  // over the index file
   Reads exclusive, shared;
 };
 
@@ -110,8 +120,9 @@ Reads ReadTable(const std::vector<uint32_t>& probes) {
 }
 
 // Runs `mode` on `file` in a fresh copy of this program, so that its peak
-// memory is its own; returns the seconds it reports (open to close) and its peak.
-double InChild(const char* mode, const std::string& file, long& peakKb) {
+// memory is its own; returns the seconds it reports (open to close), its peak
+// and the bytes it read and wrote.
+double InChild(const char* mode, const std::string& file, long& peakKb, long long& bytesMoved) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) std::exit(1);
   pid_t child = fork();
@@ -127,7 +138,8 @@ double InChild(const char* mode, const std::string& file, long& peakKb) {
   int status = 0;
   waitpid(child, &status, 0);
   double seconds = 0;
-  if (got <= 0 || std::sscanf(report, "%lf %ld", &seconds, &peakKb) != 2) std::fprintf(stderr, "table: %s failed\n", mode);
+  if (got <= 0 || std::sscanf(report, "%lf %ld %lld", &seconds, &peakKb, &bytesMoved) != 3)
+    std::fprintf(stderr, "table: %s failed\n", mode);
   return seconds;
 }
 
@@ -159,9 +171,12 @@ Times RunTable(const std::string& dir, uint32_t n, const std::vector<uint32_t>& 
   OrdListAdd(file);
   t.shared = ReadTable(probes);
   DbCloseAll();
-  t.rebuild = InChild("--rebuild", file, peakKb);
+  long long moved = 0;
+  t.rebuild = InChild("--rebuild", file, peakKb, moved);
+  const auto tableBytes = std::filesystem::file_size(file + ".dbf");
+  t.rebuildPasses = double(moved - (long long)tableBytes) / double(std::filesystem::file_size(file + ".ntx"));
   long floorKb = 0;
-  t.floor = InChild("--floor", file, floorKb);
+  t.floor = InChild("--floor", file, floorKb, moved);
   return t;
 }
 
@@ -246,7 +261,7 @@ double RunTableShared(const std::string& dir, uint32_t m) {
 }
 
 double RunSqliteShared(const std::string& dir, uint32_t m) {
-  sqlite3* db = OpenSqlite(dir + "/shared.sqlite", "PRAGMA journal_mode=WAL;");
+  sqlite3* db = OpenSqlite(dir + "/shared.sqlite", "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
   sqlite3_stmt* insert = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?, ?)", -1, &insert, nullptr);
   double seconds = Seconds([&] {
@@ -264,6 +279,32 @@ double SortKeys(uint32_t n) {
   return Seconds([&] { std::sort(keys.begin(), keys.end()); });
 }
 
+// The bytes this process read and wrote through system calls.
+long long BytesMoved() {
+  std::FILE* io = std::fopen("/proc/self/io", "r");
+  char line[128];
+  long long bytes = 0, value = 0;
+  while (io && std::fgets(line, sizeof line, io))
+    if (std::sscanf(line, "rchar: %lld", &value) == 1 || std::sscanf(line, "wchar: %lld", &value) == 1) bytes += value;
+  if (io) std::fclose(io);
+  return bytes;
+}
+
+// The load average over the last minute and the folder's file system type.
+std::string Conditions(const std::string& dir) {
+  double load = 0;
+  if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = -1;
+    std::fclose(f);
+  }
+  struct statfs fs {};
+  const bool tmpfs = statfs(dir.c_str(), &fs) == 0 && fs.f_type == 0x01021994;  // TMPFS_MAGIC
+  char text[96];
+  std::snprintf(text, sizeof text, "load %.2f on %u cores, folder on %s", load, std::thread::hardware_concurrency(),
+                tmpfs ? "tmpfs (syncs cost nothing)" : "a disk");
+  return text;
+}
+
 // Peak resident memory of this process in kB, from the kernel's high-water mark.
 long PeakKb() {
   std::FILE* status = std::fopen("/proc/self/status", "r");
@@ -278,13 +319,14 @@ long PeakKb() {
 // The child's part: reopen the table, rebuild its index, close; print seconds and peak kB.
 int Rebuild(const std::string& file) {
   using namespace rt;
+  const long long before = BytesMoved();
   double seconds = Seconds([&] {
     DbUseArea(true, {}, file, {}, false, false);
     OrdListAdd(file);
     DbReindex();
     DbCloseAll();
   });
-  std::printf("%.6f %ld\n", seconds, PeakKb());
+  std::printf("%.6f %ld %lld\n", seconds, PeakKb(), BytesMoved() - before);
   return 0;
 }
 
@@ -364,7 +406,7 @@ int Floor(const std::string& file) {
     close(outFd);
     std::rename(temporary.c_str(), target.c_str());
   });
-  std::printf("%.6f %ld\n", seconds, PeakKb());
+  std::printf("%.6f %ld 0\n", seconds, PeakKb());
   return 0;
 }
 
@@ -383,15 +425,18 @@ int main(int argc, char** argv) {
   std::vector<uint32_t> probes(n);
   for (auto& p : probes) p = rng() % n;
 
+  const std::string before = Conditions(dir);
   long peakKb = 0;
   Times ours = RunTable(dir, n, probes, peakKb);
   Times lite = RunSqlite(dir, n, probes);
   double sort = SortKeys(n);
   double sharedOurs = RunTableShared(dir, m);
   double sharedLite = RunSqliteShared(dir, m);
+  const std::string after = Conditions(dir);
   std::filesystem::remove_all(dir);
 
   std::printf("bench_table: %u records (ratio = table time / SQLite time; goal <= 1)\n", n);
+  std::printf("  before: %s; after: %s\n", before.c_str(), after.c_str());
   auto row = [](const char* what, double a, double b) {
     std::printf("  %-34s table %8.3f s   sqlite %8.3f s   ratio %5.2f\n", what, a, b, a / b);
   };
@@ -402,7 +447,8 @@ int main(int argc, char** argv) {
   row("shared: seek random keys", ours.shared.seek, lite.shared.seek);
   row("shared: skip through the index", ours.shared.skip, lite.shared.skip);
   row("shared: scan all records", ours.shared.scan, lite.shared.scan);
-  std::printf("  shared / exclusive: seek %.2f, skip %.2f, scan %.2f (scan goal <= 2)\n",
+  std::printf("  seek / SQLite seek: %.2f (goal <= 0.8)\n", ours.exclusive.seek / lite.exclusive.seek);
+  std::printf("  shared / exclusive: seek %.2f, skip %.2f (goals <= 1.2), scan %.2f (goal <= 2)\n",
               ours.shared.seek / ours.exclusive.seek, ours.shared.skip / ours.exclusive.skip,
               ours.shared.scan / ours.exclusive.scan);
   row("rebuild the index (open to close)", ours.rebuild, lite.rebuild);
@@ -410,8 +456,9 @@ int main(int argc, char** argv) {
   std::printf("  rebuild / floor (keys read from the table, sorted, pages written): %.2f (floor %.3f s)\n",
               ours.rebuild / ours.floor, ours.floor);
   std::printf("  rebuild / SQLite REINDEX: %.2f (goal <= 0.5)\n", ours.rebuild / lite.rebuild);
+  std::printf("  rebuild passes over the index file: %.2f (goal <= 2)\n", ours.rebuildPasses);
   std::printf("  rebuild peak memory: %.1f MB (goal < 200 MB)\n", double(peakKb) / 1024.0);
-  std::printf("bench_table: %u appends in a shared open, a commit each (SQLite: WAL, a transaction each)\n", m);
+  std::printf("bench_table: %u appends in a shared open, a commit each (SQLite: WAL, synchronous=FULL, a transaction each; goal <= 1.5)\n", m);
   row("append, lock and commit per record", sharedOurs, sharedLite);
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/eventloop.h"
 #include "runtime/gui/bridge/keys.h"
+#include "runtime/gui/colors.h"
 
 namespace client {
 namespace {
@@ -21,7 +22,6 @@ constexpr int kRows = 15;
 constexpr int kCols = 42;
 constexpr const char* kFont = "8.Arial";
 constexpr long long kTeal = 25198592;
-constexpr long long kRed = 16777471;
 constexpr int kIcon = 110;
 
 std::string ContactBlock() {
@@ -47,7 +47,8 @@ kpcDlgPtr BuildAboutBox(bool& lExit) {
   kpIcon3d(1.1, 2, area, kIcon);
   kpSay(3.2, 1, "Kestrine Interface", area, kCols, "c", titleColours, "13.Arial Bold");
   kpSay(4.5, 1, "by Trelvik", area, kCols, "c", titleColours, "12.Arial Bold");
-  kpSay(5.9, 1, std::string("Version ") + kVersion, area, kCols, "c", Value(rt::NewArray({kRed, -2})), kFont);
+  kpSay(5.9, 1, std::string("Version ") + kVersion, area, kCols, "c",
+        Value(rt::NewArray({rt::gui::color::kRed, -2})), kFont);
   kpLine(8.7, 3, 32, area, "raised");
   kpMSay(9, 1, 6, kCols, ContactBlock(), area, "c", Value(), kFont);
   PshBtnArgs ok;

@@ -34,6 +34,7 @@
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/keys.h"
+#include "runtime/gui/colors.h"
 #include "runtime/gui/drawingarea.h"
 #include "runtime/os/files.h"
 #include "runtime/table/tablefunctions.h"
@@ -42,7 +43,6 @@ namespace {
 
 constexpr int kEsc = 27;
 constexpr int kAlt = 327680;
-constexpr long long kRed = 16777471;
 constexpr double kFirstStockRow = 9.3;
 // The dialog's own event: its report thread posts it as the run ends, however
 // it ends.
@@ -352,7 +352,7 @@ std::shared_ptr<kpcPshBtn> ReportDialog::button(double row, double col, double w
 
 void ReportDialog::findDefaultPrinter() {
   kpReSay(oMsg1_, rt::Value("Finding default printer..."),
-          rt::Value(rt::NewArray({rt::Value(kRed), colors_.array()->get(2)})), rt::Value("10.Arial Bold"));
+          rt::Value(rt::NewArray({rt::Value(rt::gui::color::kRed), colors_.array()->get(2)})), rt::Value("10.Arial Bold"));
   rt::Value defaultPrinter;
   kpGetPrn(defaultPrinter, aPrns_);
   cPrinter_ = rt::Trim(defaultPrinter.textOr(""));

@@ -15,6 +15,7 @@
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/keys.h"
+#include "runtime/gui/colors.h"
 #include "runtime/table/tablefunctions.h"
 
 namespace client {
@@ -24,7 +25,6 @@ using rt::Value;
 namespace key = rt::gui::key;
 
 constexpr int kIgnoredKey = 589941;
-constexpr long long kRed = 16777471;
 constexpr long long kNavy = 25165824;
 constexpr int kTableRows = 15, kTableCols = 55;
 
@@ -208,7 +208,7 @@ bool EntryKeys::save(kpcDEwin& win) {
 void EntryKeys::enterEdit(const std::string& mode, const kpcDEwinPtr& win) {
   win->aActiveGets = win->kpGetLoop(win->aAllGets);
   win->cMode = mode;
-  RestylePanel(win->oSbar1, mode == "add" ? "  Adding New Record" : "  Editing Record", kRed,
+  RestylePanel(win->oSbar1, mode == "add" ? "  Adding New Record" : "  Editing Record", rt::gui::color::kRed,
                "10.MS Sans Serif Bold");
   if (mode == "add") ShowPanel(win->oSbar3, " ");
   ShowStrips(*win, "view");

@@ -17,6 +17,7 @@
 #include "runtime/core/text.h"
 #include "runtime/core/thread.h"
 #include "runtime/gui/bridge/application.h"
+#include "runtime/gui/colors.h"
 #include "runtime/gui/guidialog.h"
 #include "runtime/os/files.h"
 #include "runtime/table/tablefunctions.h"
@@ -31,7 +32,6 @@ std::atomic<int> gCounter{0};
 
 constexpr long long kNavy = 25165824;
 constexpr long long kBlack = 16777216;
-constexpr long long kRed = 16777471;
 constexpr int kBarChars = 27;
 constexpr char kBarChar = char(225);
 
@@ -53,7 +53,8 @@ class ProgressWindow {
     rt::GuiStaticPtr frame = kpGbox(3.5, 4, 2.5, 24, Value(panel_));
     kpMSay(2, 2.5, 0.7, 22, "0" + std::string(28, ' ') + "50%" + std::string(24, ' ') + "100%", Value(frame), "l",
            rt::NewArray({kBlack, -2}), "8.Arial");
-    bar_ = kpMSay(2.7, 2.5, 0.5, 22, " ", Value(frame), "l", rt::NewArray({kRed, -2}), "10.Tessel Crt");
+    bar_ = kpMSay(2.7, 2.5, 0.5, 22, " ", Value(frame), "l", rt::NewArray({rt::gui::color::kRed, -2}),
+                  "10.Tessel Crt");
   }
   void setCaption(const std::string& text) {
     if (caption_) caption_->setCaption(Value(text));

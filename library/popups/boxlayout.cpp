@@ -15,6 +15,7 @@
 #include "library/popups/popupsession.h"
 #include "library/util/kpctimer.h"
 #include "library/util/numbers.h"
+#include "library/util/prompts.h"
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/core/text.h"
@@ -92,7 +93,7 @@ BoxSpec FamilySpec(const BoxArgs& args, BoxText shape, const char* replacement) 
   shape.cTxt2 = args.cTxt2;
   shape.nWdAdj = spec.place.nWdAdj.numOr(0);
   spec.layout = LayOutBox(shape);
-  spec.aColor = replaced ? WarningColours() : args.aColor;
+  spec.aColor = replaced ? util::WhiteOnRed() : args.aColor;
   spec.title = args.cTitle;
   spec.cCompName = args.cCompName;
   spec.cBord = args.cBord;
@@ -101,8 +102,6 @@ BoxSpec FamilySpec(const BoxArgs& args, BoxText shape, const char* replacement) 
   spec.nTimeout = args.nTimeout;
   return spec;
 }
-
-Value WarningColours() { return Value(rt::NewArray({33554431, 16777471})); }
 
 int KeyLetter(int code) {
   if (code < 0 || code > 255) return 0;

@@ -96,9 +96,6 @@ void RunButtonBox(const BoxSpec& spec);
 // fetched meanwhile, then removes it.
 void ShowTimedBox(const BoxSpec& spec, double n100);
 
-// The white-on-red colour pair of a replaced text.
-rt::Value WarningColours();
-
 // The upper-case character of key `code` (codes 0 to 255), or 0.
 int KeyLetter(int code);
 

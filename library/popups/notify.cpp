@@ -284,9 +284,10 @@ int Notify(const Value& aText, const Value& aOptions, const Value& uOpt, const V
   RT_PROC("NOTIFY");
   const std::vector<std::string> lines = popups::NotifyLines(aText);
   const std::vector<std::string> options = Options(aOptions);
-  const popups::NotifySize size = popups::NotifyWindowSize(lines, options);
+  popups::NotifySize size = popups::NotifyWindowSize(lines, options);
   const int count = static_cast<int>(options.size());
   const int select = uOpt.isNumber() && uOpt.num() > 0 && uOpt.num() <= count ? static_cast<int>(uOpt.num()) : 1;
-  return NotifyModal(lines, size, count > 1 ? "Choose Option" : "Message Alert", popups::MarkOptions(options), select,
-                     oOwner);
+  const std::string title = count > 1 ? "Choose Option" : "Message Alert";
+  size.cols = std::max(size.cols, popups::TitleColumns(title));
+  return NotifyModal(lines, size, title, popups::MarkOptions(options), select, oOwner);
 }

@@ -1,6 +1,8 @@
 #include "library/popups/popupsession.h"
 
+#include "library/controls/gridcoords.h"
 #include "library/controls/librarydefaults.h"
+#include "runtime/graphics/textmetrics.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/eventloop.h"
@@ -128,6 +130,16 @@ void PostClose(const rt::Value& window) { rt::PostAppEvent(event::kClose, {}, {}
 
 void PostKey(const rt::Value& window, const rt::Value& key) {
   rt::PostAppEvent(event::kKeyboard, key, {}, window);
+}
+
+double TitleColumns(const std::string& title) {
+  // Window managers draw captions in a small bold face, a caption-high
+  // square for the icon and each of three buttons, and some padding.
+  constexpr double kScreenDpi = 96;
+  rt::gfx::FontAttributes face{"Arial", 9, true, false, false, 700};
+  const double titlePixels = rt::gfx::MeasureText(face, title).width * kScreenDpi / rt::gfx::kPageUnitsPerInch;
+  const double furniturePixels = 5.0 * rt::gui::CaptionHeight();
+  return (titlePixels + furniturePixels) / kColumnPixels;
 }
 
 }  // namespace popups

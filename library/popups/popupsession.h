@@ -97,4 +97,8 @@ void PostClose(const rt::Value& window);
 // Posts a keyboard event with `key` to `window`.
 void PostKey(const rt::Value& window, const rt::Value& key);
 
+// The columns a popup's window needs for the window manager's caption to
+// show `title` whole beside the caption's icon and buttons.
+double TitleColumns(const std::string& title);
+
 }  // namespace popups

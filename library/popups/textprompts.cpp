@@ -12,6 +12,7 @@
 #include "library/controls/xget.h"
 #include "library/popups/boxlayout.h"
 #include "library/popups/popupsession.h"
+#include "library/util/prompts.h"
 #include "library/util/textarrays.h"
 #include "runtime/core/array.h"
 #include "runtime/core/callstack.h"
@@ -101,7 +102,7 @@ std::string RunPrompt(PromptArgs args) {
   } else {
     if (!args.xTxt.isText()) {
       args.xTxt = "Invalid text sent to " + args.name + "()";
-      colours = popups::WarningColours();
+      colours = util::WhiteOnRed();
     }
     lines.push_back(args.xTxt.text());
   }

@@ -133,24 +133,24 @@ void kpcPrn3::PrBox(double nRow, double nCol, double nRowHtRows, double nColWd, 
   }
 }
 
-void kpcPrn3::PrHbar(double nRow, double nCol, double nColWd, const rt::Value& nThk, const rt::Value& xDens,
-                     const rt::Value& nXadj, const rt::Value& nYadj) {
+void kpcPrn3::fillBar(double nRow, double nCol, double width, double height, const rt::Value& xDens,
+                      const rt::Value& nXadj, const rt::Value& nYadj) {
   if (!ready()) return;
   KeptColors kept(*oPS);
   setDens(xDens.isNil() ? rt::Value(17) : xDens, rt::Value(17));
   const double top = Y(nRow - 1) - kBarDrop + nYadj.numOr(0);
   const double left = X(nCol) + nXadj.numOr(0);
-  oPS->box(left, top - nThk.numOr(1), left + nColWd * nPt, top, kFill);
+  oPS->box(left, top - height, left + width, top, kFill);
+}
+
+void kpcPrn3::PrHbar(double nRow, double nCol, double nColWd, const rt::Value& nThk, const rt::Value& xDens,
+                     const rt::Value& nXadj, const rt::Value& nYadj) {
+  fillBar(nRow, nCol, nColWd * nPt, nThk.numOr(1), xDens, nXadj, nYadj);
 }
 
 void kpcPrn3::PrVbar(double nRow, double nCol, double nRowHtRows, const rt::Value& nThk, const rt::Value& xDens,
                      const rt::Value& nXadj, const rt::Value& nYadj) {
-  if (!ready()) return;
-  KeptColors kept(*oPS);
-  setDens(xDens.isNil() ? rt::Value(17) : xDens, rt::Value(17));
-  const double top = Y(nRow - 1) - kBarDrop + nYadj.numOr(0);
-  const double left = X(nCol) + nXadj.numOr(0);
-  oPS->box(left, top - nRowHtRows * nRowHt, left + nThk.numOr(1), top, kFill);
+  fillBar(nRow, nCol, nThk.numOr(1), nRowHtRows * nRowHt, xDens, nXadj, nYadj);
 }
 
 void kpcPrn3::PrFrame(double nRow, double nCol, double nRowHtRows, double nColWd, const rt::Value& nThk,

@@ -183,6 +183,11 @@ class kpcPrn3 : public rt::GuiPrinter {
   void PrQ(const std::string& cText);
   // The drawing surface of the printable area on this printer.
   void buildSurface();
+  // A bar `width` x `height` (0.1 mm) filled in density xDens (17 when
+  // NIL), its top-left corner at the top of row nRow, column nCol, moved
+  // by nXadj and nYadj: PrHbar and PrVbar, which differ only by axis.
+  void fillBar(double nRow, double nCol, double width, double height, const rt::Value& xDens,
+               const rt::Value& nXadj, const rt::Value& nYadj);
 };
 
 using kpcPrn3Ptr = std::shared_ptr<kpcPrn3>;

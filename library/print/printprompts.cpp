@@ -8,20 +8,28 @@
 #include "runtime/core/codeblock.h"
 #include "runtime/core/numtext.h"
 #include "runtime/gui/datacontrol.h"
+#include "runtime/gui/guibitmap.h"
 
 namespace print {
 namespace {
 
-constexpr int kPrinterIcon = 14;
 
 rt::Value Lines(const std::vector<std::string>& lines) {
   std::vector<rt::Value> values(lines.begin(), lines.end());
   return rt::Value(rt::NewArray(std::move(values)));
 }
 
-void Message(const std::vector<std::string>& lines, const rt::Value& owner) {
+void Box(const std::vector<std::string>& lines, int icon, const rt::Value& owner) {
   kpMsg(rt::Value(lines.empty() ? std::string(" ") : lines[0]), rt::Value(lines.size() > 1 ? lines[1] : " "),
-        rt::Value(kPrinterIcon), {}, {}, {}, {}, {}, {}, owner);
+        rt::Value(icon), {}, {}, {}, {}, {}, {}, owner);
+}
+
+void Message(const std::vector<std::string>& lines, const rt::Value& owner) {
+  Box(lines, rt::gui::kSystemIconError, owner);
+}
+
+void Inform(const std::vector<std::string>& lines, const rt::Value& owner) {
+  Box(lines, rt::gui::kSystemIconInformation, owner);
 }
 
 void Note(const std::vector<std::string>& lines, const rt::Value& owner) {
@@ -47,7 +55,7 @@ int AskPage(int nLen, const rt::Value& owner) {
 }
 
 util::Replaceable<Prompts>& Installed() {
-  static util::Replaceable<Prompts> prompts(Prompts{Message, Note, Confirm, AskPage});
+  static util::Replaceable<Prompts> prompts(Prompts{Message, Inform, Note, Confirm, AskPage});
   return prompts;
 }
 

@@ -11,9 +11,11 @@
 namespace print {
 
 struct Prompts {
-  // A message box with "OK" over `owner` (NIL: none): the first line, the
-  // second under it; waits for the user.
+  // A message box with "OK" and the error icon over `owner` (NIL: none):
+  // the first line, the second under it; waits for the user.
   std::function<void(const std::vector<std::string>& lines, const rt::Value& owner)> message;
+  // The same box with the information icon: news, not a fault.
+  std::function<void(const std::vector<std::string>& lines, const rt::Value& owner)> inform;
   // A note over `owner` that closes itself after a second.
   std::function<void(const std::vector<std::string>& lines, const rt::Value& owner)> note;
   // A question over `owner` with Yes preselected; true for Yes.

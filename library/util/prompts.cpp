@@ -2,6 +2,7 @@
 
 #include "library/util/replaceable.h"
 #include "runtime/core/array.h"
+#include "runtime/gui/colors.h"
 #include "runtime/gui/confirmbox.h"
 #include "runtime/gui/guifiledialog.h"
 
@@ -48,7 +49,7 @@ Replaceable<Prompts>& Installed() {
 
 }  // namespace
 
-rt::Value WhiteOnRed() { return rt::Value(rt::NewArray({rt::Value(33554431), rt::Value(16777471)})); }
+rt::Value WhiteOnRed() { return rt::Value(rt::NewArray({rt::gui::color::kWhite, rt::gui::color::kRed})); }
 
 Prompts CurrentPrompts() { return Installed().get(); }
 

@@ -10,6 +10,7 @@ namespace color {
 constexpr int kRgbBit = 16777216;
 constexpr int kBlack = kRgbBit;
 constexpr int kWhite = kRgbBit + 0xFFFFFF;
+constexpr int kRed = kRgbBit + 0x0000FF;
 constexpr int kReadOnlyBackground = -2;
 constexpr int kTransparentDefault = -6;
 constexpr int kEntryBackground = -47;

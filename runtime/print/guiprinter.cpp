@@ -32,7 +32,11 @@ Value Setting(const Value& value, Get get, Set set) {
   return previous;
 }
 
-Value Tenths(double millimetres) { return Value(static_cast<long long>(std::lround(millimetres * 10))); }
+// Millimetres to whole tenths; a half tenth rounds up whatever the binary
+// error of the margin arithmetic (6.35 mm may come out as 6.34999...).
+Value Tenths(double millimetres) {
+  return Value(static_cast<long long>(std::lround(std::round(millimetres * 10000) / 1000)));
+}
 
 QString FromProgramText(std::string_view text) {
   return QString::fromStdString(ToUtf8(text)).replace(QLatin1Char('\\'), QLatin1Char('/'));

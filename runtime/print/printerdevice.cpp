@@ -19,6 +19,10 @@ namespace rt::print {
 namespace {
 
 constexpr int kPdfResolution = 1200;
+// A file has no printable area of its own. It gets the quarter inch a desktop
+// printer keeps free on every side, so that the report, the preview's margin
+// frame and the file agree, and a report printed from the file keeps its edges.
+constexpr double kPdfMarginPoints = 18;
 // Numbers tried for a job name before the job gives up on the folder.
 constexpr int kMostNumberedFiles = 10000;
 
@@ -78,7 +82,10 @@ std::unique_ptr<PrinterDevice> PrinterDevice::ForQueue(const QString& queue) {
 }
 
 std::unique_ptr<PrinterDevice> PrinterDevice::ForPdf(const QString& folder) {
-  return std::unique_ptr<PrinterDevice>(new PrinterDevice(true, QString(), folder));
+  std::unique_ptr<PrinterDevice> device(new PrinterDevice(true, QString(), folder));
+  const QMarginsF margins(kPdfMarginPoints, kPdfMarginPoints, kPdfMarginPoints, kPdfMarginPoints);
+  device->layout_ = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, margins, QPageLayout::Point);
+  return device;
 }
 
 int PrinterDevice::widthPixels() const { return layout_.paintRectPixels(resolution_).width(); }

@@ -36,7 +36,8 @@ class PrinterDevice : public gfx::PaintDevice {
  public:
   // A CUPS queue by its name.
   static std::unique_ptr<PrinterDevice> ForQueue(const QString& queue);
-  // The PDF printer; jobs are written to `folder`.
+  // The PDF printer, A4 with 6.35 mm kept free on every side whatever the
+  // paper; jobs are written to `folder`.
   static std::unique_ptr<PrinterDevice> ForPdf(const QString& folder);
   ~PrinterDevice() override;
   PrinterDevice(const PrinterDevice&) = delete;

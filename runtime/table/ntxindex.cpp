@@ -86,6 +86,8 @@ void PutPage(unsigned char* out, int maxKeys, int keySize, size_t count, uint32_
 }
 
 struct SortSlot {
+  SortSlot() {}  // left unset: every slot is written before it is read
+  SortSlot(uint64_t p, uint32_t a) : prefix(p), at(a) {}
   uint64_t prefix;  // first 8 key bytes, big-endian, complemented when descending
   uint32_t at;
 };
@@ -118,7 +120,7 @@ std::vector<uint32_t> SortedKeys(const char* flat, size_t keySize, uint32_t coun
     uint64_t prefix = 0;
     const auto* key = reinterpret_cast<const unsigned char*>(flat + i * stride);
     for (size_t b = 0; b < 8; ++b) prefix = prefix << 8 | (b < head ? key[b] : 0);
-    slots[i] = {descending ? ~prefix : prefix, i};
+    slots[i] = SortSlot(descending ? ~prefix : prefix, i);
   }
   RadixSortByPrefix(slots);
   const int dir = descending ? -1 : 1;
@@ -140,11 +142,20 @@ std::vector<uint32_t> SortedKeys(const char* flat, size_t keySize, uint32_t coun
 
 // Holds the index lock of a shared open for one operation and brings the cache
 // up to date; a writer that died half-way is undone first, under the write lock.
+// Within RecordCache::kSharedReuse of the last time the cached tree was found
+// current, and with no write to the file in this process since, an operation
+// reads the cache without the lock, and takes it only when it needs a page
+// the cache lacks (lockForMiss).
 class NtxIndex::ReadGuard {
  public:
   explicit ReadGuard(NtxIndex& ix) : ix_(ix) {
     ++ix_.operation_;
     if (ix_.exclusive_) return;
+    if (ix_.maxKeys_ != 0 && ix_.checked_.fresh(ix_.freshness_)) {
+      ix_.unlocked_ = true;
+      return;
+    }
+    const RecordCache::Stamp began = ix_.freshness_.now();
     ix_.file_.lockWait(kIndexLock, 1, LockKind::Read);
     try {
       unsigned char h[kPageSize];
@@ -161,15 +172,47 @@ class NtxIndex::ReadGuard {
       ix_.file_.unlock(kIndexLock, 1);
       throw;
     }
+    ix_.readLocked_ = true;
+    ix_.checked_ = began;
   }
   ~ReadGuard() {
     ix_.trimCache();
-    if (!ix_.exclusive_) ix_.file_.unlock(kIndexLock, 1);
+    ix_.unlocked_ = false;
+    if (ix_.readLocked_) {
+      ix_.readLocked_ = false;
+      ix_.file_.unlock(kIndexLock, 1);
+    }
   }
 
  private:
   NtxIndex& ix_;
 };
+
+void NtxIndex::lockForMiss() {
+  unlocked_ = false;
+  const RecordCache::Stamp began = freshness_.now();
+  file_.lockWait(kIndexLock, 1, LockKind::Read);
+  readLocked_ = true;
+  unsigned char h[kPageSize];
+  readHeaderPage(h);
+  if (h[kStateOffset] == kJournalled || U16(h + 2) != counter_ || U32(h + 4) != root_) {
+    checked_ = {};
+    throw ViewMoved{};
+  }
+  checked_ = began;
+}
+
+template <class Body>
+auto NtxIndex::reading(Body&& body) {
+  try {
+    ReadGuard g(*this);
+    return body();
+  } catch (const ViewMoved&) {
+    // Another writer changed the tree after it was cached: again, under the lock.
+  }
+  ReadGuard g(*this);
+  return body();
+}
 
 // Like ReadGuard with the write lock; writes the changed pages before letting go.
 class NtxIndex::WriteGuard {
@@ -223,6 +266,9 @@ void NtxIndex::Build(const std::string& path, const NtxMeta& meta, KeyBuffer& ke
   const int maxKeys = MaxKeysFor(meta.keySize);
   const size_t group = maxKeys - 1;  // items per page; the last page of a level may take one more
   std::string out(kPageSize, '\0');  // header page, filled in at the end
+  size_t pages = 1;  // the root; each level sends one item of every page up
+  for (size_t n = order.size(); n > size_t(maxKeys); n /= group + 1) pages += n / (group + 1) + 1;
+  out.reserve((pages + 1) * kPageSize);
   // Pages go straight into `out`; only the separators going up are copied.
   auto writeNode = [&](auto&& itemAt, size_t from, size_t to, uint32_t right) {
     uint32_t offset = uint32_t(out.size());
@@ -281,6 +327,7 @@ void NtxIndex::ReplaceInPlace(os::File& file, const std::string& path, std::stri
   for (size_t at = kPageSize; at < bytes.size(); at += kPageSize) {
     pages.push_back({uint32_t(at), reinterpret_cast<const unsigned char*>(bytes.data()) + at});
   }
+  RecordCache(WriteCounterOf(file.descriptor())).noteWrite();  // opens of it in this process read it again
   WriteJournalled(file, path, pages, reinterpret_cast<const unsigned char*>(bytes.data()), int64_t(bytes.size()), durable);
 }
 
@@ -477,6 +524,7 @@ bool NtxIndex::writeBack(bool durable) {
   counter_ = counter;
   markClean();
   headerDirty_ = false;
+  freshness_.noteWrite();
   return true;
 }
 
@@ -522,6 +570,7 @@ NtxIndex::Page& NtxIndex::page(uint32_t offset) {
     it->second.usedIn = operation_;
     return it->second.page;
   }
+  if (unlocked_) lockForMiss();
   if (offset >= fileEnd_) {  // another writer may have added pages since
     fileEnd_ = uint32_t(file_.size() / kPageSize * kPageSize);
   }
@@ -592,6 +641,7 @@ void NtxIndex::parsePage(const unsigned char* b, Page& out) const {
   const int itemSize = meta_.keySize + 8;
   auto corrupt = [&](const char* why) { Fail(gen::kCorruption, std::string("Corrupt index page: ") + why, path_); };
   if (n > maxKeys_) corrupt("too many keys");
+  out.items.reserve(size_t(maxKeys_) + 1);  // room for an insert before the split
   out.items.resize(n);
   for (int j = 0; j <= n; ++j) {
     int at = U16(b + 2 + 2 * j);
@@ -724,17 +774,19 @@ std::optional<NtxEntry> NtxIndex::walk(Path& path, bool forward) {
 }
 
 std::optional<NtxEntry> NtxIndex::edge(bool first) {
-  ReadGuard g(*this);
-  Path path{{root_, first ? -1 : 2 * int(page(root_).items.size()) + 1}};
-  return walk(path, first);
+  return reading([&]() -> std::optional<NtxEntry> {
+    Path path{{root_, first ? -1 : 2 * int(page(root_).items.size()) + 1}};
+    return walk(path, first);
+  });
 }
 
 std::optional<NtxEntry> NtxIndex::neighbour(const NtxEntry& from, bool forward) {
-  ReadGuard g(*this);
-  Path path;
-  if (locate(from, path)) return walk(path, forward);
-  if (forward) return firstWhere(root_, [&](const Item& it) { return compare(it, from) > 0; }, 0);
-  return lastWhere(root_, [&](const Item& it) { return compare(it, from) < 0; }, 0);
+  return reading([&]() -> std::optional<NtxEntry> {
+    Path path;
+    if (locate(from, path)) return walk(path, forward);
+    if (forward) return firstWhere(root_, [&](const Item& it) { return compare(it, from) > 0; }, 0);
+    return lastWhere(root_, [&](const Item& it) { return compare(it, from) < 0; }, 0);
+  });
 }
 
 std::optional<NtxEntry> NtxIndex::firstWhere(uint32_t offset, const Pred& pred, int depth) {
@@ -775,18 +827,20 @@ std::optional<NtxEntry> NtxIndex::next(const NtxEntry& from) { return neighbour(
 std::optional<NtxEntry> NtxIndex::prev(const NtxEntry& from) { return neighbour(from, false); }
 
 std::optional<NtxEntry> NtxIndex::seek(std::string_view prefix) {
-  ReadGuard g(*this);
-  size_t len = std::min<size_t>(prefix.size(), meta_.keySize);
-  return firstWhere(root_, [&](const Item& it) {
-    int c = std::memcmp(it.key.data(), prefix.data(), len);
-    return (meta_.descending ? -c : c) >= 0;
-  }, 0);
+  return reading([&]() -> std::optional<NtxEntry> {
+    size_t len = std::min<size_t>(prefix.size(), meta_.keySize);
+    return firstWhere(root_, [&](const Item& it) {
+      int c = std::memcmp(it.key.data(), prefix.data(), len);
+      return (meta_.descending ? -c : c) >= 0;
+    }, 0);
+  });
 }
 
 bool NtxIndex::contains(const NtxEntry& entry) {
-  ReadGuard g(*this);
-  Path path;
-  return locate(entry, path);
+  return reading([&]() -> bool {
+    Path path;
+    return locate(entry, path);
+  });
 }
 
 void NtxIndex::insert(const NtxEntry& entry) {
@@ -974,42 +1028,44 @@ void NtxIndex::fillEmpty(uint32_t parent, size_t k) {
 }
 
 double NtxIndex::position(const NtxEntry& entry) {
-  ReadGuard g(*this);
-  double low = 0, width = 1;
-  uint32_t offset = root_;
-  for (int depth = 0; offset != 0 && depth < kMaxDepth; ++depth) {
-    const Page& p = page(offset);
-    size_t i = std::partition_point(p.items.begin(), p.items.end(), [&](const Item& it) { return compare(it, entry) < 0; }) -
-               p.items.begin();
-    double slots = double(p.items.size() + (p.leaf() ? 0 : 1));
-    if (slots == 0) break;
-    // A leaf's items spread over its whole share, so the first entry is at 0 and the last at 1.
-    if (p.leaf()) return std::min(1.0, low + (slots > 1 ? width * std::min(double(i), slots - 1) / (slots - 1) : 0.0));
-    if (i < p.items.size() && compare(p.items[i], entry) == 0) return std::min(1.0, low + width * double(i + 1) / slots);
-    low += width * double(i) / slots;
-    width /= slots;
-    offset = p.child(i);
-  }
-  return low;
+  return reading([&]() -> double {
+    double low = 0, width = 1;
+    uint32_t offset = root_;
+    for (int depth = 0; offset != 0 && depth < kMaxDepth; ++depth) {
+      const Page& p = page(offset);
+      size_t i = std::partition_point(p.items.begin(), p.items.end(), [&](const Item& it) { return compare(it, entry) < 0; }) -
+                 p.items.begin();
+      double slots = double(p.items.size() + (p.leaf() ? 0 : 1));
+      if (slots == 0) break;
+      // A leaf's items spread over its whole share, so the first entry is at 0 and the last at 1.
+      if (p.leaf()) return std::min(1.0, low + (slots > 1 ? width * std::min(double(i), slots - 1) / (slots - 1) : 0.0));
+      if (i < p.items.size() && compare(p.items[i], entry) == 0) return std::min(1.0, low + width * double(i + 1) / slots);
+      low += width * double(i) / slots;
+      width /= slots;
+      offset = p.child(i);
+    }
+    return low;
+  });
 }
 
 std::optional<NtxEntry> NtxIndex::atPosition(double fraction) {
-  ReadGuard g(*this);
-  fraction = std::clamp(fraction, 0.0, 1.0);
-  uint32_t offset = root_;
-  for (int depth = 0; offset != 0 && depth < kMaxDepth; ++depth) {
-    const Page& p = page(offset);
-    if (p.leaf()) {
-      if (p.items.empty()) break;
-      size_t i = size_t(std::lround(fraction * double(p.items.size() - 1)));
-      return NtxEntry{p.items[i].key, p.items[i].recno};
+  return reading([&]() -> std::optional<NtxEntry> {
+    fraction = std::clamp(fraction, 0.0, 1.0);
+    uint32_t offset = root_;
+    for (int depth = 0; offset != 0 && depth < kMaxDepth; ++depth) {
+      const Page& p = page(offset);
+      if (p.leaf()) {
+        if (p.items.empty()) break;
+        size_t i = size_t(std::lround(fraction * double(p.items.size() - 1)));
+        return NtxEntry{p.items[i].key, p.items[i].recno};
+      }
+      double scaled = fraction * double(p.items.size() + 1);
+      size_t i = std::min(size_t(scaled), p.items.size());
+      fraction = scaled - double(i);
+      offset = p.child(i);
     }
-    double scaled = fraction * double(p.items.size() + 1);
-    size_t i = std::min(size_t(scaled), p.items.size());
-    fraction = scaled - double(i);
-    offset = p.child(i);
-  }
-  return std::nullopt;
+    return std::nullopt;
+  });
 }
 
 }  // namespace rt::table

@@ -10,6 +10,9 @@
 // most kCachedPageLimit unchanged pages, the least recently used going first,
 // and every changed page until its write-back. Pages are read under a read
 // lock and changed under a write lock on the index's lock byte (lockrange.h).
+// A shared open trusts its cached tree without the lock, as a table's reader
+// trusts its records (recordcache.h), for RecordCache::kSharedReuse after it
+// last found it current and while no open in this process wrote the file.
 //
 // Header page (little-endian):
 //   0 signature 6 (2)   2 update counter (2)   4 root page offset (4)
@@ -50,6 +53,7 @@
 #include <vector>
 
 #include "runtime/os/file.h"
+#include "runtime/table/recordcache.h"
 
 namespace rt::table {
 
@@ -72,8 +76,9 @@ struct NtxEntry {
 class NtxIndex {
  public:
   static constexpr int kPageSize = 1024;
-  // Unchanged pages kept between operations: a few seek paths and the leaves a grid shows.
-  static constexpr size_t kCachedPageLimit = 256;
+  // Unchanged pages kept between operations: every page of an index of a
+  // million 10-byte keys (about 50 MB then), so that seeks over it read no page twice.
+  static constexpr size_t kCachedPageLimit = 24576;
 
   // Keys handed to Build: `count` entries of keySize bytes followed by a
   // 4-byte record number, packed in `flat`.
@@ -178,8 +183,20 @@ class NtxIndex {
                               const unsigned char* header, int64_t newLength, bool durable);
   // When `header` (the page read, rewritten here) says journalled, puts the journal's pages back.
   static void RecoverIfInterrupted(os::File& file, const std::string& path, unsigned char* header);
+  // Thrown by page() when an operation reading without the lock needs a page
+  // the cache lacks and the tree has changed since it was cached.
+  struct ViewMoved {};
   NtxIndex(os::File file, std::string path, bool exclusive)
-      : file_(std::move(file)), path_(std::move(path)), exclusive_(exclusive) {}
+      : file_(std::move(file)),
+        path_(std::move(path)),
+        exclusive_(exclusive),
+        freshness_(exclusive ? nullptr : WriteCounterOf(file_.descriptor())) {}
+  // Runs a read operation under a ReadGuard, and once more under the lock when it met ViewMoved.
+  template <class Body>
+  auto reading(Body&& body);
+  // Takes the read lock for an operation that read the cache without it;
+  // throws ViewMoved when the tree is no longer the one cached.
+  void lockForMiss();
   void readHeader();
   void readHeaderPage(unsigned char* header);
   void recoverIfInterrupted(unsigned char* header);
@@ -255,6 +272,10 @@ class NtxIndex {
   bool headerDirty_ = false;
   Cache cache_;
   uint64_t operation_ = 0;  // counts guarded operations
+  RecordCache freshness_;  // holds no records: the clock and the process's write counter of the file
+  RecordCache::Stamp checked_;  // when the cached tree was last found current under the lock
+  bool readLocked_ = false;  // the current operation holds the read lock
+  bool unlocked_ = false;    // the current operation reads the cache without the lock
   std::list<uint32_t> lru_;  // unchanged cached pages, most recently used first
   std::unordered_set<uint32_t> dirty_;
   // Where the last walk ended, so that the next step from there needs no search;

@@ -81,10 +81,8 @@ class AceReportTest : public ::testing::Test {
                                return 1;
                              },
                              nullptr, nullptr});
-    oldPrint_ = print::SetPrompts({[this](const std::vector<std::string>& lines, const Value&) {
-                                     told_.push_back(lines.front());
-                                   },
-                                   nullptr, nullptr, nullptr});
+    const auto tell = [this](const std::vector<std::string>& lines, const Value&) { told_.push_back(lines.front()); };
+    oldPrint_ = print::SetPrompts({.message = tell, .inform = tell});
   }
   void TearDown() override {
     util::SetPrompts(old_);
@@ -220,15 +218,18 @@ TEST_F(AceReportTest, ThreeClientsOfTwoNoneAndNineStocksGiveAPageEach) {
   // The first stock row lies on row 9.3; the title is centred on the page.
   const auto* title = Find(third, "Stock/ACE/Catch/Carry");
   ASSERT_NE(title, nullptr);
-  // Figures are right-aligned in 12 characters from columns 15, 30 and 45.
+  // Figures are right-aligned in 12 characters from columns 15, 30 and 45,
+  // counted from the printable area's left edge, 6.35 mm in on a PDF file.
   const double pitch = 25.41;
-  EXPECT_NEAR(At(third, "9,234").right, 14 * pitch + 12 * pitch, 3);
+  const double left = 63.5;
+  EXPECT_NEAR(At(third, "9,234").right, left + 14 * pitch + 12 * pitch, 3);
   EXPECT_NEAR(At(third, "1,234").right, At(third, "9,234").right, 1);
-  EXPECT_NEAR(At(third, "-45").right, 44 * pitch + 12 * pitch, 3);
-  EXPECT_NEAR(At(third, "STK001").left, 2 * pitch, 2);
+  EXPECT_NEAR(At(third, "-45").right, left + 44 * pitch + 12 * pitch, 3);
+  EXPECT_NEAR(At(third, "STK001").left, left + 2 * pitch, 2);
 
-  const QString png = QDir(QString(VARNHOLT_BUILD_DIR)).filePath("client_acereport_9stocks.png");
-  EXPECT_TRUE(rt::test::PdfPageImage(file, 3).save(png));
+  const QDir build(QString(VARNHOLT_BUILD_DIR));
+  EXPECT_TRUE(rt::test::PdfPageImage(file, 1).save(build.filePath("client_acereport_page1.png")));
+  EXPECT_TRUE(rt::test::PdfPageImage(file, 3).save(build.filePath("client_acereport_9stocks.png")));
 }
 
 TEST_F(AceReportTest, AClientsTableHeldElsewhereIsWaitedForNotLeftOut) {

@@ -11,6 +11,7 @@
 #include "library/popups/messagebox.h"
 #include "library/popups/notify.h"
 #include "library/popups/popupprompts.h"
+#include "library/popups/popupsession.h"
 #include "library/util/prompts.h"
 #include "library/popups/yesnobox.h"
 #include "runtime/core/array.h"
@@ -183,6 +184,17 @@ TEST(NotifyBox, PagingKeepsTheFocusedOptionAndHotKeysReachOptionsOffThePage) {
       Driver typist([] { TypeInto("Choose Option", {{Qt::Key_2}}); });
       EXPECT_EQ(Notify("Which FIN?", clients, 1), 7) << "a hot key off the page";
     }
+  });
+}
+
+TEST(NotifyBox, TheNarrowestChoiceBoxLeavesItsCaptionRoomForTheWholeTitle) {
+  RunScenario([] {
+    Driver measurer([] {
+      EXPECT_GE(testing::ShownWidth("Choose Option"), TitleColumns("Choose Option") * 10)
+          << "the caption would cut the title short";
+      TypeInto("Choose Option", {{Qt::Key_Escape}});
+    });
+    EXPECT_EQ(Notify("Sure?", Texts({"No", "Yes"})), 0);
   });
 }
 

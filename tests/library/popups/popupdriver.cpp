@@ -116,6 +116,14 @@ bool SaveShot(const QString& title, const QString& file) {
   });
 }
 
+int ShownWidth(const QString& title) {
+  if (!AwaitFocusIn(title)) return 0;
+  return CallOnQt([&] {
+    QWidget* w = ShownWindow(title);
+    return w != nullptr ? w->width() : 0;
+  });
+}
+
 bool IsShown(const QString& title) {
   return CallOnQt([&] { return ShownWindow(title) != nullptr; });
 }

@@ -45,6 +45,8 @@ void ClickButton(const QString& title, const QString& caption);
 void DoubleClickButton(const QString& title, const QString& caption);
 // Waits for the window and saves its picture as `file` in the current folder.
 bool SaveShot(const QString& title, const QString& file);
+// The width in pixels of the shown window titled `title` (0: none), once it holds the focus.
+int ShownWidth(const QString& title);
 // True while a shown top-level window titled `title` exists.
 bool IsShown(const QString& title);
 // True when a visible widget of a shown window titled `title` (a line, a

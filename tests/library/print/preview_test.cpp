@@ -40,15 +40,19 @@ class PreviewTest : public ::testing::Test {
   void SetUp() override {
     rt::print::SetPdfFolder(folder_.path().toStdString());
     auto tell = [this](const std::vector<std::string>& lines, const Value&) { told_.push_back(Joined(lines)); };
-    old_ = print::SetPrompts({tell, tell,
-                              [this](const std::vector<std::string>& lines, const Value&) {
-                                asked_.push_back(Joined(lines));
-                                return true;
-                              },
-                              [this](int nLen, const Value&) {
-                                asked_.push_back("page of " + std::to_string(nLen));
-                                return page_;
-                              }});
+    old_ = print::SetPrompts({.message = tell,
+                              .inform = tell,
+                              .note = tell,
+                              .confirm =
+                                  [this](const std::vector<std::string>& lines, const Value&) {
+                                    asked_.push_back(Joined(lines));
+                                    return true;
+                                  },
+                              .askPage =
+                                  [this](int nLen, const Value&) {
+                                    asked_.push_back("page of " + std::to_string(nLen));
+                                    return page_;
+                                  }});
   }
   void TearDown() override {
     print::SetPrompts(old_);

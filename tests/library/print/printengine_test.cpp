@@ -27,10 +27,10 @@ class EngineTest : public ::testing::Test {
   static void SetUpTestSuite() { rt::test::EnsureGuiApp(); }
   void SetUp() override {
     rt::print::SetPdfFolder(folder_.path().toStdString());
-    old_ = print::SetPrompts({[this](const std::vector<std::string>& lines, const Value&) {
-                                told_.push_back(lines.front());
-                              },
-                              nullptr, nullptr, nullptr});
+    old_ = print::SetPrompts({.message = [this](const std::vector<std::string>& lines,
+                                                const Value&) { told_.push_back(lines.front()); },
+                              .inform = [this](const std::vector<std::string>& lines,
+                                               const Value&) { informed_.push_back(lines.front()); }});
   }
   void TearDown() override {
     print::SetPrompts(old_);
@@ -44,7 +44,8 @@ class EngineTest : public ::testing::Test {
 
   QTemporaryDir folder_;
   print::Prompts old_;
-  std::vector<std::string> told_;
+  std::vector<std::string> told_;      // faults, under the error icon
+  std::vector<std::string> informed_;  // news, under the information icon
 };
 
 const rt::test::PdfWord* Find(const std::vector<rt::test::PdfWord>& words, const QString& text) {
@@ -198,7 +199,8 @@ TEST_F(EngineTest, ThePrintedPageHoldsTheTextOnTheGrid) {
   ASSERT_TRUE(p->endDoc());
   const QString file = QString::fromStdString(p->lastPdfFile());
   EXPECT_EQ(file, folder_.filePath("grid.pdf")) << "named after the job";
-  EXPECT_EQ(told_, std::vector<std::string>{"Printed to the file"});
+  EXPECT_EQ(informed_, std::vector<std::string>{"Printed to the file"}) << "news, not a fault";
+  EXPECT_TRUE(told_.empty());
   ASSERT_EQ(rt::test::PdfPageCount(file), 1);
   const auto words = rt::test::PdfWords(file);
   const double top = p->aSize[1] - p->aSize[5];  // printable top from the paper's top
@@ -216,6 +218,35 @@ TEST_F(EngineTest, ThePrintedPageHoldsTheTextOnTheGrid) {
   ASSERT_NE(Find(words, "Box"), nullptr);
   EXPECT_NEAR(Find(words, "Box")->left, left + 254.1, 2);
   p->destroy();
+}
+
+// A file has no printable area of its own: it keeps a quarter inch free on
+// every side, so that a report printed from it loses nothing at the edges.
+TEST_F(EngineTest, APdfFileKeepsAQuarterInchFreeOnEverySideOfA4AndLetter) {
+  const struct {
+    int form;
+    QSize paper;  // 0.1 mm
+  } cases[] = {{9, {2100, 2970}}, {1, {2159, 2794}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.form);
+    auto p = std::make_shared<kpcPrn3>(Value("PDF"));
+    p->setFormSize(Value(c.form));
+    p->create();
+    ASSERT_TRUE(p->startDoc(Value("margins")));
+    p->oPS->box(0, 0, p->nPgWd, p->nPgHt, 1);  // the whole printable area, filled
+    ASSERT_TRUE(p->endDoc());
+    const QImage page = rt::test::PdfPageImage(QString::fromStdString(p->lastPdfFile()));
+    ASSERT_NEAR(page.width(), c.paper.width(), 1);
+    QRect ink;
+    for (int y = 0; y < page.height(); y += 3)
+      for (int x = 0; x < page.width(); x += 3)
+        if (page.pixelColor(x, y).lightness() < 100) ink |= QRect(x, y, 1, 1);
+    EXPECT_NEAR(ink.left(), 63.5, 4);
+    EXPECT_NEAR(ink.top(), 63.5, 4);
+    EXPECT_NEAR(page.width() - 1 - ink.right(), 63.5, 4);
+    EXPECT_NEAR(page.height() - 1 - ink.bottom(), 63.5, 4);
+    p->destroy();
+  }
 }
 
 TEST_F(EngineTest, AMetafilePictureIsStretchedOverItsRowsAndColumns) {

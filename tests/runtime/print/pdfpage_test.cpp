@@ -50,6 +50,16 @@ QRect Bounds(const QImage& image, const QRect& area, auto matches) {
   return found;
 }
 
+// The printable area of the printer's paper, in 0.1 mm from its lower-left corner.
+struct PrintableArea {
+  double left, bottom, width, height;
+};
+PrintableArea PrintableAreaOf(const GuiPrinter& printer) {
+  const ArrayPtr size = printer.paperSize().array();
+  const double left = size->get(3).num(), bottom = size->get(4).num();
+  return {left, bottom, size->get(5).num() - left, size->get(6).num() - bottom};
+}
+
 class PdfPageTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -58,22 +68,26 @@ class PdfPageTest : public ::testing::Test {
     print::SetPdfFolder(dir->path().toStdString());
     GuiPrinter printer;
     ASSERT_TRUE(printer.create(print::kPdfPrinterName));
+    // The drawing covers the printable area: the points of the table, given
+    // on the paper, are drawn from its lower-left corner.
+    const PrintableArea area = PrintableAreaOf(printer);
+    const double dx = area.left, dy = area.bottom;
     GuiPresSpace ps;
-    ps.create(printer.device(), 2100, kPageHeight);
+    ps.create(printer.device(), area.width, area.height);
     ASSERT_TRUE(printer.startDoc("page"));
     for (const Placed& t : kTexts) {
       auto font = std::make_shared<GuiFont>();
       ASSERT_TRUE(font->create(t.font));
       ps.setFont(font);
-      ps.stringAt(t.x, t.y, t.text);
+      ps.stringAt(t.x - dx, t.y - dy, t.text);
     }
     ps.setAttrLine(Value(NewArray({Value(16777216), Value(), Value(2), Value(0)})));
-    ps.line(200, 1500, 1800, 1500);
-    ps.box(1000, 1000, 1500, 1300, 1);  // filled
-    ps.box(200, 1000, 700, 1300, 2);    // outline
+    ps.line(200 - dx, 1500 - dy, 1800 - dx, 1500 - dy);
+    ps.box(1000 - dx, 1000 - dy, 1500 - dx, 1300 - dy, 1);  // filled
+    ps.box(200 - dx, 1000 - dy, 700 - dx, 1300 - dy, 2);    // outline
     QImage red(20, 10, QImage::Format_RGB32);
     red.fill(Qt::red);
-    ps.drawImage(gfx::ImageFromQImage(red), {200, 200, 600, 400});
+    ps.drawImage(gfx::ImageFromQImage(red), {200 - dx, 200 - dy, 600 - dx, 400 - dy});
     ASSERT_TRUE(printer.endDoc());
     file_ = QString::fromStdString(printer.lastPdfFile());
     dir_ = dir;
@@ -138,8 +152,15 @@ TEST(SameOnEveryDevice, TextInkOfABitmapAndOfThePrintedPdfAgree) {
   test::EnsureGuiApp();
   QTemporaryDir dir;
   print::SetPdfFolder(dir.path().toStdString());
+  GuiPrinter printer;
+  ASSERT_TRUE(printer.create(print::kPdfPrinterName));
+  // The recorded page is the printable area; on paper it begins at that
+  // area's top-left corner.
+  const PrintableArea area = PrintableAreaOf(printer);
+  const int height = static_cast<int>(area.height);
+  const QPoint margin(static_cast<int>(area.left), static_cast<int>(kPageHeight - area.bottom - area.height));
   GuiPresSpace ps;
-  ps.create(nullptr, 2100, kPageHeight);
+  ps.create(nullptr, area.width, area.height);
   const int page = ps.segOpen();
   for (const Placed& t : kTexts) {
     auto font = std::make_shared<GuiFont>();
@@ -149,13 +170,11 @@ TEST(SameOnEveryDevice, TextInkOfABitmapAndOfThePrintedPdfAgree) {
   }
   ps.segClose();
 
-  auto bitmap = std::make_shared<gfx::BitmapDevice>(2100, 2970, 254);  // a pixel each 0.1 mm
+  auto bitmap = std::make_shared<gfx::BitmapDevice>(static_cast<int>(area.width), height, 254);  // a pixel each 0.1 mm
   ps.configure(bitmap);
   ASSERT_TRUE(ps.segDraw(page));
   const QImage onBitmap = bitmap->image();
 
-  GuiPrinter printer;
-  ASSERT_TRUE(printer.create(print::kPdfPrinterName));
   ps.configure(printer.device());
   ASSERT_TRUE(printer.startDoc("same"));
   ASSERT_TRUE(ps.segDraw(page));
@@ -166,9 +185,9 @@ TEST(SameOnEveryDevice, TextInkOfABitmapAndOfThePrintedPdfAgree) {
   auto ink = [](const QColor& c) { return c.lightness() < 128; };
   for (const Placed& t : kTexts) {
     SCOPED_TRACE(t.text);
-    const QRect area(QPoint(t.x - 50, kPageHeight - t.y - 150), QPoint(2099, kPageHeight - t.y + 50));
-    const QRect a = Bounds(onBitmap, area, ink);
-    const QRect b = Bounds(printed, area, ink);
+    const QRect inkArea(QPoint(t.x - 50, height - t.y - 150), QPoint(static_cast<int>(area.width) - 1, height - t.y + 50));
+    const QRect a = Bounds(onBitmap, inkArea, ink);
+    const QRect b = Bounds(printed, inkArea.translated(margin), ink).translated(-margin);
     ASSERT_FALSE(a.isEmpty());
     EXPECT_NEAR(a.left(), b.left(), 3);
     EXPECT_NEAR(a.right(), b.right(), 3);

@@ -63,10 +63,11 @@ TEST_F(PrinterTest, PaperSizeFollowsFormAndOrientation) {
     int orientation;
     std::vector<double> size;
   } cases[] = {
-      {9, 1, {2100, 2970, 0, 0, 2100, 2970}},
-      {9, 2, {2970, 2100, 0, 0, 2970, 2100}},
-      {1, 1, {2159, 2794, 0, 0, 2159, 2794}},
-      {11, 2, {2100, 1480, 0, 0, 2100, 1480}},
+      // The PDF printer keeps 6.35 mm free on every side of any paper.
+      {9, 1, {2100, 2970, 64, 64, 2037, 2907}},
+      {9, 2, {2970, 2100, 64, 64, 2907, 2037}},
+      {1, 1, {2159, 2794, 64, 64, 2096, 2731}},
+      {11, 2, {2100, 1480, 64, 64, 2037, 1417}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.form * 10 + c.orientation);

@@ -6,17 +6,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "runtime/table/ntxindex.h"
+#include "runtime/table/recordcache.h"
+#include "tests/support/childprocess.h"
 
 namespace rt::table::test {
 namespace {
 
-constexpr uint32_t kEntries = 100000;  // about 2,000 pages of 10-byte keys
+constexpr uint32_t kEntries = 1500000;  // about 30,000 pages of 10-byte keys
 
 std::string Key(uint32_t n) {
   char buf[16];
@@ -103,6 +107,27 @@ TEST_F(NtxCacheTest, ChangedPagesStayUntilTheirWriteBack) {
   const Walked w = Walk(*reopened);
   EXPECT_EQ(w.entries, kEntries + added.size());
   EXPECT_LE(w.mostCached, NtxIndex::kCachedPageLimit);
+}
+
+// A shared open reads its cached tree without the lock for a while; another
+// program's change shows where an operation needs a page it had not cached,
+// and everywhere once that while is over.
+TEST_F(NtxCacheTest, ASharedOpenSeesAnotherProgramsChangesThroughItsCachedTree) {
+  auto ix = NtxIndex::Open(path_, false);
+  ASSERT_TRUE(ix->seek(Key(0)));  // caches the way to the first leaf
+  auto insertElsewhere = [&](const std::string& key, uint32_t recno) {
+    ASSERT_EQ(0, rt::testing::ExitCodeInChild([&] { NtxIndex::Open(path_, false)->insert({key, recno}); }));
+  };
+  const std::string high = Key(2 * kEntries + 1), low = Key(1);
+  insertElsewhere(high, kEntries + 1);
+  auto found = ix->seek(high);  // its leaf was never cached
+  ASSERT_TRUE(found);
+  EXPECT_EQ(high, found->key);
+  insertElsewhere(low, kEntries + 2);
+  std::this_thread::sleep_for(RecordCache::kSharedReuse + std::chrono::milliseconds(20));
+  found = ix->seek(low);  // its leaf is cached
+  ASSERT_TRUE(found);
+  EXPECT_EQ(low, found->key);
 }
 
 }  // namespace
