@@ -1,8 +1,12 @@
 #include "client/acereport.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <vector>
 
+#include "client/clienttable.h"
+#include "client/fieldpositions.h"
 #include "library/controls/decorationstatics.h"
 #include "library/controls/librarydefaults.h"
 #include "library/controls/pushbuttons.h"
@@ -39,20 +43,21 @@ namespace {
 
 constexpr int kEsc = 27;
 constexpr int kAlt = 327680;
-// Keys the report thread posts to its dialog: switch its key handling off
-// and on again, in the dialog's own thread.
-constexpr double kKeysOff = 10099.1;
-constexpr double kKeysOn = 10099.2;
 constexpr double kFirstStockRow = 9.3;
-
-struct Client {
-  std::string fin;      // as stored
-  std::string heading;  // "FIN: legal name"
-};
+// The dialog's own event: its report thread posts it as the run ends, however
+// it ends.
+constexpr int kReportEnded = rt::gui::event::kUser + 0x3109;
 
 struct Stock {
   std::string stock;
   rt::Value ace, catchValue, carry;
+};
+
+// One client's page group: its CLIENTS record and its stocks in STOCK order.
+struct ClientPage {
+  std::string fin;      // as stored
+  std::string heading;  // "FIN: legal name"
+  std::vector<Stock> stocks;
 };
 
 // Shows `text` on a message static, when there is one. Captions change
@@ -61,38 +66,70 @@ void Say(const rt::Value& oMsg, const std::string& text) {
   if (auto label = oMsg.as<rt::GuiStatic>()) label->setCaption(rt::Value(text));
 }
 
-std::vector<Client> ReadClients() {
-  std::vector<Client> clients;
-  if (!NetUse("CLIENTS", rt::Value(false), rt::Value("Clients"))) return clients;
-  const int fin = rt::FieldPos("F_FIN"), name = rt::FieldPos("LEGALNAME");
-  for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip()) {
+std::string NoField(const std::string& table, const std::string& field) {
+  return table + " has no field " + field;
+}
+
+// The clients of CLIENTS in record order, without their stocks; the reason
+// when the table lacks a field the report prints.
+std::optional<std::string> ReadClients(std::vector<ClientPage>& clients) {
+  if (!NetUse("CLIENTS", rt::Value(false), rt::Value("Clients"))) return std::nullopt;
+  int fin = 0, name = 0;
+  const std::optional<std::string> missing = client::FindFields({{"F_FIN", &fin}, {"LEGALNAME", &name}});
+  for (rt::DbGoTop(); !missing && !rt::Eof(); rt::DbSkip()) {
     const std::string f = rt::FieldGet(fin).textOr("");
-    clients.push_back({f, f + ": " + rt::Trim(rt::FieldGet(name).textOr("").substr(0, 25))});
+    clients.push_back({f, f + ": " + rt::Trim(rt::FieldGet(name).textOr("").substr(0, 25)), {}});
   }
   rt::DbCloseArea();
-  return clients;
+  if (missing) return NoField("CLIENTS.DBF", *missing);
+  return std::nullopt;
 }
 
 // The client's stocks in STOCK order; none when the client has no table yet
 // (the empty template stands in). The table is the client's alone while it
-// is read: a window or an import that holds it is waited for.
-std::vector<Stock> ReadStocks(const std::string& fin) {
-  std::vector<Stock> stocks;
-  const std::string table = "A" + rt::Trim(fin.substr(0, 7));
-  if (!rt::File(table + ".dbf") || !NetUse(table, rt::Value("Excl"), rt::Value("ACECC"))) return stocks;
-  const int stock = rt::FieldPos("STOCK"), ace = rt::FieldPos("ACE"), catchPos = rt::FieldPos("CATCH"),
-            carry = rt::FieldPos("CARRY");
-  for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip()) {
-    stocks.push_back({rt::FieldGet(stock).textOr(""), rt::FieldGet(ace), rt::FieldGet(catchPos), rt::FieldGet(carry)});
+// is read: a window or an import that holds it is waited for. The reason
+// when the table lacks a field the report prints.
+std::optional<std::string> ReadStocks(ClientPage& client) {
+  const std::optional<std::string> table = client::ClientTableName(client.fin);
+  if (!table || !rt::File(*table + ".dbf") || !NetUse(*table, rt::Value("Excl"), rt::Value("ACECC")))
+    return std::nullopt;
+  int stock = 0, ace = 0, catchPos = 0, carry = 0;
+  const std::optional<std::string> missing =
+      client::FindFields({{"STOCK", &stock}, {"ACE", &ace}, {"CATCH", &catchPos}, {"CARRY", &carry}});
+  for (rt::DbGoTop(); !missing && !rt::Eof(); rt::DbSkip()) {
+    client.stocks.push_back(
+        {rt::FieldGet(stock).textOr(""), rt::FieldGet(ace), rt::FieldGet(catchPos), rt::FieldGet(carry)});
   }
   rt::DbCloseArea();
-  std::stable_sort(stocks.begin(), stocks.end(), [](const Stock& a, const Stock& b) { return a.stock < b.stock; });
-  return stocks;
+  if (missing) return NoField(*table + ".DBF", *missing);
+  std::stable_sort(client.stocks.begin(), client.stocks.end(),
+                   [](const Stock& a, const Stock& b) { return a.stock < b.stock; });
+  return std::nullopt;
 }
 
-void SetKeys(const rt::Value& oDlg, bool on) {
-  if (!oDlg.isNil()) rt::PostAppEvent(rt::gui::event::kKeyboard, rt::Value(on ? kKeysOn : kKeysOff), {}, oDlg);
+// Every client's page group; the reason when a table lacks a field.
+std::optional<std::string> ReadReport(std::vector<ClientPage>& clients) {
+  if (auto missing = ReadClients(clients)) return missing;
+  for (ClientPage& client : clients) {
+    if (auto missing = ReadStocks(client)) return missing;
+  }
+  return std::nullopt;
 }
+
+// Tells the dialog that started the run that it is over, on every way out of
+// the report (an error that breaks out of it included).
+class RunEndNotice {
+ public:
+  explicit RunEndNotice(rt::Value dialog) : dialog_(std::move(dialog)) {}
+  ~RunEndNotice() {
+    if (!dialog_.isNil()) rt::PostAppEvent(kReportEnded, {}, {}, dialog_);
+  }
+  RunEndNotice(const RunEndNotice&) = delete;
+  RunEndNotice& operator=(const RunEndNotice&) = delete;
+
+ private:
+  rt::Value dialog_;
+};
 
 }  // namespace
 
@@ -127,10 +164,15 @@ void VHHdr(kpcPrn3& oP, double& nLine, int /*nOrd*/, const std::string& cFIN, do
 rt::Value VHrpt(const std::string& cPrinter, const rt::Value& oMsg1, const rt::Value& oMsg2, const rt::Value& oMsg3,
                 int nOrd, bool lPreview, const rt::Value& oDlg) {
   RT_PROC("VHrpt");
+  const RunEndNotice notice(oDlg);
   const bool lDev = false;
   Say(oMsg1, "Processing...");
   kpLog(rt::Value("Entered ACE Balance Report"));
-  const std::vector<Client> clients = ReadClients();
+  std::vector<ClientPage> clients;
+  if (const std::optional<std::string> failure = ReadReport(clients)) {
+    util::Notify({*failure, "The report was not made"});
+    return rt::Value(false);
+  }
   if (clients.empty()) {
     util::Notify({"You need to setup the FIN numbers first"});
     return rt::Value();
@@ -138,14 +180,12 @@ rt::Value VHrpt(const std::string& cPrinter, const rt::Value& oMsg1, const rt::V
   std::shared_ptr<kpcPrn3> engine;
   if (lPreview) {
     engine = std::make_shared<kpcPrv3>(rt::Value(cPrinter), rt::Value(), rt::Value(), rt::Value(lDev));
-    SetKeys(oDlg, false);
   } else {
     engine = std::make_shared<kpcPrn3>(rt::Value(cPrinter));
   }
   engine->create();
   if (engine->lInitErr) {
     engine->destroy();
-    SetKeys(oDlg, true);
     return rt::Value(false);
   }
   kpcPrn3& p = *engine;
@@ -156,14 +196,14 @@ rt::Value VHrpt(const std::string& cPrinter, const rt::Value& oMsg1, const rt::V
   p.setPt(rt::Value(25.41));
   const int pageLen = PrintPageLen();
   for (size_t i = 0; i < clients.size(); ++i) {
-    const std::vector<Stock> stocks = ReadStocks(clients[i].fin);
-    VHHdr(p, nLine, nOrd, clients[i].heading, nC1, nC2, nC3, nC4);
+    const ClientPage& client = clients[i];
+    VHHdr(p, nLine, nOrd, client.heading, nC1, nC2, nC3, nC4);
     int spaceCtr = 0;
-    for (const Stock& s : stocks) {
+    for (const Stock& s : client.stocks) {
       if (nLine >= pageLen) {
         p.newPage();
         nLine = 1;
-        VHHdr(p, nLine, nOrd, clients[i].heading, nC1, nC2, nC3, nC4);
+        VHHdr(p, nLine, nOrd, client.heading, nC1, nC2, nC3, nC4);
         spaceCtr = 0;
       }
       p.PrLn(nLine, nC1, s.stock.substr(0, 10));
@@ -177,7 +217,7 @@ rt::Value VHrpt(const std::string& cPrinter, const rt::Value& oMsg1, const rt::V
         spaceCtr = 0;
       }
       ++nCounter;
-      Say(oMsg2, "Records: " + std::to_string(nCounter) + "  FIN: " + clients[i].fin);
+      Say(oMsg2, "Records: " + std::to_string(nCounter) + "  FIN: " + client.fin);
     }
     if (i + 1 < clients.size()) {
       p.newPage();
@@ -197,125 +237,207 @@ rt::Value VHrpt(const std::string& cPrinter, const rt::Value& oMsg1, const rt::V
     Say(oMsg3, " ");
     util::Notify({"The report could not be printed", "on " + cPrinter});
   }
-  SetKeys(oDlg, true);
   engine->destroy();
-  if (!oDlg.isNil()) rt::SetAppFocus(oDlg);
   kpLog(rt::Value("VIP report complete"));
   return rt::Value(true);
 }
 
-void prnkeys(const rt::Value& nKey, const rt::Value& oDlg, std::string& cPrinter, const rt::Value& aPrns,
-             const rt::Value& oMsg1,
-             const rt::Value& oMsg2, const rt::Value& oMsg3, const rt::Value& oPrName, bool& lExit, int nOrd) {
-  auto dlg = oDlg.as<kpcDlg>();
-  if (!dlg) return;
-  if (nKey.isNumber() && (nKey.num() == kKeysOff || nKey.num() == kKeysOn)) {
-    dlg->lHandleKeys = nKey.num() == kKeysOn;
-    return;
-  }
-  if (!dlg->lHandleKeys) return;
-  const int key = rt::gui::WholeKey(nKey);
-  auto is = [key](char letter) { return key == letter || key == letter + 32 || key == kAlt + letter; };
-  if (key == kEsc || is('Q')) {
-    lExit = true;
-  } else if (is('C')) {
-    Say(oMsg2, " ");
-    Say(oMsg3, " ");
-    Say(oMsg1, "Loading...");
-    const std::string chosen =
-        kpPrnDlg(rt::Value("Choose Printer for Report:"), rt::Value(1), rt::Value(cPrinter), aPrns);
-    Say(oMsg1, " ");
-    // A blank answer is a cancel: the printer stays.
-    if (!rt::Trim(chosen).empty()) {
-      cPrinter = rt::Trim(chosen);
-      Say(oPrName, cPrinter);
-    }
-  } else if (is('P') || is('R')) {
-    Say(oMsg1, " ");
-    Say(oMsg2, " ");
-    Say(oMsg3, " ");
-    rt::LaunchProcedure("VHrpt", {rt::Value(cPrinter), oMsg1, oMsg2, oMsg3, rt::Value(nOrd), rt::Value(is('P')), oDlg});
+namespace {
+
+// The report dialog: what its key handler and its loop share, and its one
+// rule: one report at a time. While a report runs, "~Run" and "~Preview" are
+// disabled and their keys refused; during a preview the dialog takes no key
+// at all (lHandleKeys false), as the preview has the user's attention; a way
+// out taken during a print run closes the dialog once the report has ended,
+// so no report thread outlives the dialog that shows its progress.
+class ReportDialog {
+ public:
+  ReportDialog();
+  // Runs the dialog's loop until the user has left it and no report runs;
+  // then destroys the window.
+  void run();
+  // The dialog's key handler.
+  void prnkeys(const rt::Value& nKey);
+
+ private:
+  void placeControls();
+  std::shared_ptr<kpcPshBtn> button(double row, double col, double width, const char* caption, int key,
+                                    int group);
+  void findDefaultPrinter();
+  void changePrinter();
+  void startReport(bool preview);
+  void reportEnded();
+  bool running() const { return reportStarted_; }
+
+  const rt::Value colors_ = kpSetColor();
+  std::shared_ptr<kpcDlg> window_;
+  std::string cPrinter_;
+  rt::Value aPrns_ = rt::Value(rt::NewArray({}));
+  rt::Value oPrName_, oMsg1_, oMsg2_, oMsg3_;
+  std::shared_ptr<kpcPshBtn> preview_, run_;
+  static constexpr int kOrder = 1;  // the only sort order: by stock
+  rt::Thread report_;               // the report's thread (VHrpt), one run at a time
+  bool reportStarted_ = false;      // from a run's start until its end notice came
+  bool lExit_ = false;              // the user has asked to leave
+};
+
+ReportDialog::ReportDialog()
+    : window_(kpDlg(rt::Value(12), rt::Value(44), rt::Value("  Trelvik Report:  ACE / Catch / Carry "))) {
+  window_->icon = 1;
+  window_->create();
+  // The window is destroyed when run() ends, which empties its slots: the
+  // blocks' reference to this object ends with it.
+  window_->onClose = rt::NewBlock([this](rt::ValueList&) {
+    window_->post(rt::gui::event::kKeyboard, rt::Value(kEsc));
+    return rt::Value();
+  });
+  const rt::Value size(rt::NewArray({rt::Value(window_->currentSize().w), rt::Value(window_->currentSize().h)}));
+  window_->setMinSize(size);
+  window_->setMaxSize(size);
+  window_->SetBtn(rt::Value("disablemax"));
+  placeControls();
+  window_->Register();
+  window_->show();
+  findDefaultPrinter();
+  rt::SetAppFocus(window_->self());
+  rt::SetAppFocus(preview_->self());
+}
+
+void ReportDialog::placeControls() {
+  const rt::Value area(window_->drawingArea);
+  kpSay(2, 4, "Printer: ", area, rt::Value(5), rt::Value("L"), {}, rt::Value("9.Arial Bold"));
+  oPrName_ = rt::Value(kpSay(2, 9, " ", area, rt::Value(25.5), rt::Value("L"), {}, rt::Value("9.Arial")));
+  const rt::Value box(kpStat(7, 4, 5, 30, area, rt::Value("recessedbox")));
+  oMsg1_ = rt::Value(kpSay(2, 1.5, " ", box, rt::Value(29), rt::Value("C"), {}, rt::Value("11.Arial")));
+  oMsg2_ = rt::Value(kpSay(3, 1.5, " ", box, rt::Value(29), rt::Value("C"), {}, rt::Value("11.Arial")));
+  oMsg3_ = rt::Value(kpSay(4, 1.5, " ", box, rt::Value(29), rt::Value("C"), {}, rt::Value("11.Arial")));
+  const rt::Value keys(rt::NewBlock([this](rt::ValueList& a) {
+    prnkeys(a[0]);
+    return rt::Value();
+  }));
+  window_->onKeyboard = keys;
+  window_->drawingArea->onKeyboard = keys;
+  button(2, 35, 8.5, "~Change Printer", 'C', 1);
+  preview_ = button(7, 36, 6, "~Preview", 'P', 2);
+  run_ = button(9, 36, 6, "~Run", 'R', 2);
+  button(11, 36, 6, "~Quit", kEsc, 3);
+}
+
+// A button whose action posts `key` to the dialog. Enter on it acts as its
+// letter; every key goes to the dialog.
+std::shared_ptr<kpcPshBtn> ReportDialog::button(double row, double col, double width, const char* caption, int key,
+                                                int group) {
+  const std::weak_ptr<kpcDlg> dialog = window_;
+  auto postKey = [dialog](const rt::Value& value) {
+    if (auto d = dialog.lock()) d->post(rt::gui::event::kKeyboard, value);
+  };
+  PshBtnArgs a;
+  a.nRow = row;
+  a.nCol = col;
+  a.nColWd = width;
+  a.oParent = rt::Value(window_->drawingArea);
+  a.xCap = rt::Value(caption);
+  a.bAct = rt::Value(rt::NewBlock([postKey, key](rt::ValueList&) {
+    postKey(rt::Value(key));
+    return rt::Value();
+  }));
+  a.nGroup = rt::Value(group);
+  auto b = kpPshBtn(a);
+  b->onKeyboard = rt::NewBlock([postKey, key](rt::ValueList& args) {
+    postKey(rt::gui::WholeKey(args[0]) == 13 ? rt::Value(key) : args[0]);
+    return rt::Value();
+  });
+  return b;
+}
+
+void ReportDialog::findDefaultPrinter() {
+  kpReSay(oMsg1_, rt::Value("Finding default printer..."),
+          rt::Value(rt::NewArray({rt::Value(rt::gui::color::kRed), colors_.array()->get(2)})), rt::Value("10.Arial Bold"));
+  rt::Value defaultPrinter;
+  kpGetPrn(defaultPrinter, aPrns_);
+  cPrinter_ = rt::Trim(defaultPrinter.textOr(""));
+  if (cPrinter_.empty()) {
+    Say(oMsg1_, "No printer found!");
+    Say(oMsg2_, "Report is cancelled.");
+    rt::Sleep(100);
+    window_->post(rt::gui::event::kKeyboard, rt::Value(kEsc));
+  } else {
+    Say(oPrName_, cPrinter_);
+    kpReSay(oMsg1_, rt::Value(" "), colors_, rt::Value("11.Arial"));
   }
 }
 
+void ReportDialog::run() {
+  while (!lExit_ || running()) {
+    rt::Value mp1, mp2, target;
+    const int event = rt::AppEvent(mp1, mp2, target);
+    if (event == kReportEnded) {
+      reportEnded();
+    } else {
+      rt::DispatchEvent(event, mp1, mp2, target);
+    }
+  }
+  window_->destroy();
+}
+
+void ReportDialog::prnkeys(const rt::Value& nKey) {
+  if (!window_->lHandleKeys) return;
+  const int key = rt::gui::WholeKey(nKey);
+  auto is = [key](char letter) { return key == letter || key == letter + 32 || key == kAlt + letter; };
+  if (key == kEsc || is('Q')) {
+    lExit_ = true;
+    if (running()) Say(oMsg3_, "Closing when the report is done");
+  } else if (lExit_) {
+    return;
+  } else if (is('C')) {
+    changePrinter();
+  } else if ((is('P') || is('R')) && !running()) {
+    startReport(is('P'));
+  }
+}
+
+void ReportDialog::changePrinter() {
+  Say(oMsg2_, " ");
+  Say(oMsg3_, " ");
+  Say(oMsg1_, "Loading...");
+  const std::string chosen =
+      kpPrnDlg(rt::Value("Choose Printer for Report:"), rt::Value(1), rt::Value(cPrinter_), aPrns_);
+  Say(oMsg1_, " ");
+  // A blank answer is a cancel: the printer stays.
+  if (!rt::Trim(chosen).empty()) {
+    cPrinter_ = rt::Trim(chosen);
+    Say(oPrName_, cPrinter_);
+  }
+}
+
+void ReportDialog::startReport(bool preview) {
+  Say(oMsg1_, " ");
+  Say(oMsg2_, " ");
+  Say(oMsg3_, " ");
+  if (!report_.start("VHrpt", {rt::Value(cPrinter_), oMsg1_, oMsg2_, oMsg3_, rt::Value(kOrder), rt::Value(preview),
+                               window_->self()}))
+    return;
+  reportStarted_ = true;
+  preview_->disable();
+  run_->disable();
+  window_->lHandleKeys = !preview;
+}
+
+void ReportDialog::reportEnded() {
+  report_.wait();  // its thread is at its end: the notice is the report's last act
+  reportStarted_ = false;
+  window_->lHandleKeys = true;
+  preview_->enable();
+  run_->enable();
+  if (!lExit_) rt::SetAppFocus(window_->self());
+}
+
+}  // namespace
+
 void printRep() {
   RT_PROC("printRep");
-  const rt::Value colors = kpSetColor();
-  std::string cPrinter;
-  rt::Value aPrns(rt::NewArray({}));
-  bool lExit = false;
-  const int nOrder = 1;
-  auto oDlg = kpDlg(rt::Value(12), rt::Value(44), rt::Value("  Trelvik Report:  ACE / Catch / Carry "));
-  oDlg->icon = 1;
-  oDlg->create();
-  const rt::Value dlg(oDlg);
-  oDlg->onClose = rt::NewBlock([oDlg](rt::ValueList&) {
-    oDlg->post(rt::gui::event::kKeyboard, rt::Value(kEsc));
-    return rt::Value();
-  });
-  oDlg->setMinSize(rt::Value(rt::NewArray({rt::Value(oDlg->currentSize().w), rt::Value(oDlg->currentSize().h)})));
-  oDlg->setMaxSize(rt::Value(rt::NewArray({rt::Value(oDlg->currentSize().w), rt::Value(oDlg->currentSize().h)})));
-  oDlg->SetBtn(rt::Value("disablemax"));
-  const rt::Value area(oDlg->drawingArea);
-  kpSay(2, 4, "Printer: ", area, rt::Value(5), rt::Value("L"), {}, rt::Value("9.Arial Bold"));
-  const rt::Value oPrName(kpSay(2, 9, " ", area, rt::Value(25.5), rt::Value("L"), {}, rt::Value("9.Arial")));
-  const rt::Value box(kpStat(7, 4, 5, 30, area, rt::Value("recessedbox")));
-  const rt::Value oMsg1(kpSay(2, 1.5, " ", box, rt::Value(29), rt::Value("C"), {}, rt::Value("11.Arial")));
-  const rt::Value oMsg2(kpSay(3, 1.5, " ", box, rt::Value(29), rt::Value("C"), {}, rt::Value("11.Arial")));
-  const rt::Value oMsg3(kpSay(4, 1.5, " ", box, rt::Value(29), rt::Value("C"), {}, rt::Value("11.Arial")));
-  const rt::Value keys(rt::NewBlock([&](rt::ValueList& a) {
-    prnkeys(a[0], dlg, cPrinter, aPrns, oMsg1, oMsg2, oMsg3, oPrName, lExit, nOrder);
-    return rt::Value();
-  }));
-  oDlg->onKeyboard = keys;
-  oDlg->drawingArea->onKeyboard = keys;
-  std::shared_ptr<kpcPshBtn> preview;
-  auto button = [&](double row, double col, double width, const char* caption, int key, int group) {
-    PshBtnArgs a;
-    a.nRow = row;
-    a.nCol = col;
-    a.nColWd = width;
-    a.oParent = area;
-    a.xCap = rt::Value(caption);
-    a.bAct = rt::Value(rt::NewBlock([oDlg, key](rt::ValueList&) {
-      oDlg->post(rt::gui::event::kKeyboard, rt::Value(key));
-      return rt::Value();
-    }));
-    a.nGroup = rt::Value(group);
-    auto b = kpPshBtn(a);
-    // Enter on a button acts as its letter; every key goes to the dialog.
-    b->onKeyboard = rt::NewBlock([oDlg, key](rt::ValueList& args) {
-      const int typed = rt::gui::WholeKey(args[0]);
-      oDlg->post(rt::gui::event::kKeyboard, typed == 13 ? rt::Value(key) : args[0]);
-      return rt::Value();
-    });
-    return b;
-  };
-  button(2, 35, 8.5, "~Change Printer", 'C', 1);
-  preview = button(7, 36, 6, "~Preview", 'P', 2);
-  button(9, 36, 6, "~Run", 'R', 2);
-  button(11, 36, 6, "~Quit", kEsc, 3);
-  oDlg->Register();
-  oDlg->show();
-  kpReSay(oMsg1, rt::Value("Finding default printer..."),
-          rt::Value(rt::NewArray({rt::Value(rt::gui::color::kRed), colors.array()->get(2)})),
-          rt::Value("10.Arial Bold"));
-  rt::Value defaultPrinter;
-  kpGetPrn(defaultPrinter, aPrns);
-  cPrinter = rt::Trim(defaultPrinter.textOr(""));
-  if (cPrinter.empty()) {
-    Say(oMsg1, "No printer found!");
-    Say(oMsg2, "Report is cancelled.");
-    rt::Sleep(100);
-    oDlg->post(rt::gui::event::kKeyboard, rt::Value(kEsc));
-  } else {
-    Say(oPrName, cPrinter);
-    kpReSay(oMsg1, rt::Value(" "), colors, rt::Value("11.Arial"));
-  }
-  rt::SetAppFocus(dlg);
-  rt::SetAppFocus(preview->self());
-  rt::DispatchEventsUntil([&](int) { return lExit; });
-  oDlg->destroy();
+  ReportDialog dialog;
+  dialog.run();
 }
 
 void RegisterAceReportProcedures() {

@@ -2,24 +2,24 @@
 // The ACE, catch and carry report: client by client, the stocks of each
 // client's table with their ACE, catch and carry, on a printer or in the
 // print preview. printRep is the dialog (GUI thread); its keys start VHrpt in
-// a thread of its own, which prints each page header with VHHdr.
+// a thread of its own, one run at a time, which prints each page header with
+// VHHdr.
 
 #include <string>
 
 #include "library/print/kpcprn3.h"
 #include "runtime/core/value.h"
 
-// Shows the report dialog and runs its loop until the user leaves it.
+// Shows the report dialog and runs its loop until the user leaves it and no
+// report of it runs any more.
 void printRep();
-// The dialog's key handler: Esc/Q leave, C changes the printer, P previews,
-// R prints. Does nothing while the dialog's lHandleKeys is false.
-void prnkeys(const rt::Value& nKey, const rt::Value& oDlg, std::string& cPrinter, const rt::Value& aPrns,
-             const rt::Value& oMsg1, const rt::Value& oMsg2, const rt::Value& oMsg3, const rt::Value& oPrName,
-             bool& lExit, int nOrd);
 // The report body on printer cPrinter, in the thread that calls it: true when
-// made, false when the printer could not be opened, NIL without clients. The
-// message statics (may be NIL) show its progress; oDlg's keys are switched
-// off during a preview by events posted to oDlg.
+// made; false when the printer could not be opened or a table lacks a field
+// the report prints (the user is told, nothing is printed); NIL without
+// clients. Every table is read, and its fields checked, before the first page
+// is made. The message statics (may be NIL) show its progress; oDlg, when not
+// NIL, is the dialog that started the run: it gets the run's end notice
+// however the run ends.
 rt::Value VHrpt(const std::string& cPrinter, const rt::Value& oMsg1, const rt::Value& oMsg2, const rt::Value& oMsg3,
                 int nOrd, bool lPreview, const rt::Value& oDlg);
 // One page header on oP; leaves nLine at the first stock row, 9.3.

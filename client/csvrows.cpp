@@ -60,26 +60,54 @@ void ForEachLine(std::string_view text, const auto& visit) {
   }
 }
 
+// Calls `visit` with the text of each row of `text` and the line (from 1) it
+// begins on, until it answers false. A line that leaves a double quote open
+// goes on in the next line; a quote still open at the end ends with the text.
+void ForEachRow(std::string_view text, const auto& visit) {
+  std::string row;
+  size_t line = 0, first = 0;
+  bool quoted = false, stopped = false;
+  ForEachLine(text, [&](std::string_view part) {
+    ++line;
+    if (quoted) {
+      row += '\n';
+    } else {
+      row.clear();
+      first = line;
+    }
+    row += part;
+    for (char c : part) quoted ^= c == '"';
+    if (quoted) return true;  // the row goes on in the next line
+    stopped = !visit(std::string_view(row), first);
+    return !stopped;
+  });
+  if (quoted && !stopped) visit(std::string_view(row), first);
+}
+
 }  // namespace
 
-std::vector<CsvCells> CsvRows(std::string_view text) {
-  std::vector<CsvCells> rows;
-  ForEachLine(text, [&](std::string_view line) {
-    rows.push_back(SplitRow(line));
+std::vector<CsvRow> CsvRowsWithLines(std::string_view text) {
+  std::vector<CsvRow> rows;
+  ForEachRow(text, [&](std::string_view row, size_t line) {
+    rows.push_back({SplitRow(row), line, std::string(row)});
     return true;
   });
   return rows;
 }
 
+std::vector<CsvCells> CsvRows(std::string_view text) {
+  std::vector<CsvCells> rows;
+  for (CsvRow& row : CsvRowsWithLines(text)) rows.push_back(std::move(row.cells));
+  return rows;
+}
+
 std::optional<size_t> FirstRowWiderThan(std::string_view text, size_t most) {
-  size_t row = 0;
-  bool wider = false;
-  ForEachLine(text, [&](std::string_view line) {
-    ++row;
-    wider = CountCells(line) > most;
+  std::optional<size_t> wider;
+  ForEachRow(text, [&](std::string_view row, size_t line) {
+    if (CountCells(row) > most) wider = line;
     return !wider;
   });
-  return wider ? std::optional(row) : std::nullopt;
+  return wider;
 }
 
 double CellNumber(std::string_view cell) {

@@ -10,15 +10,25 @@ namespace client {
 
 using CsvCells = std::vector<std::string>;
 
+// One row of a file: its cells, the file's line it begins on and its text.
+struct CsvRow {
+  CsvCells cells;
+  size_t line = 0;   // from 1
+  std::string text;  // as the file holds it, without its line ends ("\n" between lines)
+};
+
 // `text` (LF or CR LF line ends) as rows of cells. Trailing blanks of the text
 // and of each row are dropped; an empty line is a row without cells; a comma
-// at the end of a row opens no further cell. A comma between double quotes
-// belongs to its cell ("1,500" is one cell); the quotes themselves are dropped.
+// at the end of a row opens no further cell. A comma or a line break between
+// double quotes belongs to its cell ("1,500" is one cell; a cell written on
+// two lines keeps its row on both); the quotes themselves are dropped.
+std::vector<CsvRow> CsvRowsWithLines(std::string_view text);
+// The same rows, their cells alone.
 std::vector<CsvCells> CsvRows(std::string_view text);
 
-// The number (from 1) of the first row of `text` that CsvRows would make of
-// more than `most` cells; nothing when there is none. Counts without making
-// the cells.
+// The line (from 1) that the first row of `text` CsvRows would make of more
+// than `most` cells begins on; nothing when there is none. Counts without
+// making the cells.
 std::optional<size_t> FirstRowWiderThan(std::string_view text, size_t most);
 
 // A cell's number: leading blanks skipped, an optional sign, then digits with

@@ -18,77 +18,65 @@ constexpr double kLeastFin = 8400000;
 constexpr size_t kLeastCells = 3;
 constexpr size_t kColumns = 5;  // stock, ACE, catch, carry, TAC ACE
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start <= text.size()) {
-    const auto end = text.find('\n', start);
-    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
-}
-
 std::string WithoutBlanks(std::string text) {
   std::erase(text, ' ');
   return text;
 }
 
-bool IsHeader(const CsvCells& row) {
-  return row.size() > 1 && rt::Upper(row[0]).starts_with("STOCK");
+bool IsHeader(const CsvRow& row) {
+  return row.cells.size() > 1 && rt::Upper(row.cells[0]).starts_with("STOCK");
 }
 
 double Cell(const CsvCells& row, size_t i) { return i < row.size() ? CellNumber(row[i]) : 0; }
+
+// How a message names a row: its own first line in the file, and its text.
+std::string Listed(const CsvRow& row) {
+  return "Line " + std::to_string(row.line) + ": " + ShownFileText(row.text);
+}
 
 }  // namespace
 
 SpreadsheetSheet ReadSpreadsheet(const std::string& text) {
   SpreadsheetSheet sheet;
-  const auto rows = CsvRows(text);
-  if (rows.size() < kLeastRows || rows[0].empty() || CellNumber(rows[0][0]) < kLeastFin) {
+  const auto rows = CsvRowsWithLines(text);
+  if (rows.size() < kLeastRows || rows[0].cells.empty() || CellNumber(rows[0].cells[0]) < kLeastFin) {
     sheet.stop = {"Not in standard form", "First line needs to be FIN,Name",
                   "Second line is headers'Stock,ACE,Catch,Carry,TACCACE'",
                   "Third and subsequent lines contain Stock,ACE,Catch,Carry,TACCACE",
                   "Carry and TACCACE column may be left blank"};
     return sheet;
   }
-  if (!IsSevenDigitFin(rows[0][0])) {
-    sheet.stop = {"Not in standard form", "The FIN '" + ShownFileText(rows[0][0]) + "' is not 7 digits"};
+  const CsvCells& first = rows[0].cells;
+  if (!IsSevenDigitFin(first[0])) {
+    sheet.stop = {"Not in standard form", "The FIN '" + ShownFileText(first[0]) + "' is not 7 digits"};
     return sheet;
   }
-  sheet.fin = rows[0][0];
-  if (rows[0].size() > 1) sheet.newClientName = rows[0][1];
+  sheet.fin = first[0];
+  if (first.size() > 1) sheet.newClientName = first[1];
   const auto header = std::find_if(rows.begin(), rows.end(), IsHeader);
   if (header == rows.end()) {
     sheet.stop = {"Cannot find column Headers"};
     return sheet;
   }
-  const auto lines = Lines(text);
-  const auto listed = [&](size_t index) {
-    return "Line " + std::to_string(index + 1) + ": " + ShownFileText(lines[index]);
-  };
   // Cells past both the five columns and the header's have no column to go to.
-  const size_t widest = std::max(kColumns, header->size());
+  const size_t widest = std::max(kColumns, header->cells.size());
   auto row = header + 1;
-  for (; row != rows.end() && row->size() >= kLeastCells; ++row) {
-    const size_t index = row - rows.begin();
-    if (row->size() > widest) {
-      sheet.notImported.push_back(listed(index));
+  for (; row != rows.end() && row->cells.size() >= kLeastCells; ++row) {
+    const CsvCells& cells = row->cells;
+    if (cells.size() > widest) {
+      sheet.notImported.push_back(Listed(*row));
       continue;
     }
-    SpreadsheetStock stock{WithoutBlanks((*row)[0]), Cell(*row, 1), Cell(*row, 2), Cell(*row, 3), Cell(*row, 4)};
+    SpreadsheetStock stock{WithoutBlanks(cells[0]), Cell(cells, 1), Cell(cells, 2), Cell(cells, 3), Cell(cells, 4)};
     if (!stock.stock.empty() && (stock.ace > 0 || stock.catchFigure > 0))
       sheet.stocks.push_back(std::move(stock));
-    else if (!rt::AllTrim(lines[index]).empty())
-      sheet.excluded.push_back(listed(index));
+    else if (!rt::AllTrim(row->text).empty())
+      sheet.excluded.push_back(Listed(*row));
   }
   // The first shorter row ends the reading; stock rows after it are named.
   if (row != rows.end())
     for (++row; row != rows.end(); ++row)
-      if (row->size() >= kLeastCells) sheet.excluded.push_back(listed(size_t(row - rows.begin())));
+      if (row->cells.size() >= kLeastCells) sheet.excluded.push_back(Listed(*row));
   return sheet;
 }
 

@@ -1,10 +1,10 @@
 #include "client/vornimport.h"
 
 #include <algorithm>
-#include <array>
 
 #include "client/clientchoice.h"
 #include "client/clienttable.h"
+#include "client/fieldpositions.h"
 #include "client/importframe.h"
 #include "client/importnotes.h"
 #include "library/data/guarded.h"
@@ -33,19 +33,14 @@ struct LfraceFields {
 };
 
 std::optional<std::string> FindLfraceFields(LfraceFields& at) {
-  const std::array<std::pair<const char*, int*>, 8> wanted = {{{"QYEAR", &at.year},
-                                                               {"F_FINQRN", &at.fin},
-                                                               {"S_CODE", &at.code},
-                                                               {"BASEAREA", &at.baseArea},
-                                                               {"S_AREA", &at.area},
-                                                               {"Q_TRANS", &at.trans},
-                                                               {"Q_KILOS", &at.kilos},
-                                                               {"AINSEASON", &at.inSeason}}};
-  for (const auto& [name, pos] : wanted) {
-    *pos = rt::FieldPos(name);
-    if (*pos == 0) return std::string(name);
-  }
-  return std::nullopt;
+  return FindFields({{"QYEAR", &at.year},
+                     {"F_FINQRN", &at.fin},
+                     {"S_CODE", &at.code},
+                     {"BASEAREA", &at.baseArea},
+                     {"S_AREA", &at.area},
+                     {"Q_TRANS", &at.trans},
+                     {"Q_KILOS", &at.kilos},
+                     {"AINSEASON", &at.inSeason}});
 }
 
 std::string Text(int pos) { return rt::FieldGet(pos).textOr(""); }

@@ -34,7 +34,7 @@ util::Replaceable<WaitServices>& Installed() {
 // The loop after the first try: true when a try succeeded.
 bool Waited(const WaitSpec& spec, const WaitServices& io) {
   int tctr = 0;
-  for (double left = spec.limitSeconds; spec.forever || left > 0;) {
+  for (double left = spec.limitSeconds; spec.unlimited || left > 0;) {
     if (!spec.attemptAfterTick && spec.attempt()) return true;
     int key = io.tick(spec.tickSeconds);
     left -= spec.tickSeconds;
@@ -93,13 +93,13 @@ std::string Callers() { return rt::ProcName(1) + " " + rt::ProcName(2); }
 
 // A limit that is not a number or not above 0 means none.
 void LimitUnlessNotPositive(data::WaitSpec& spec, const rt::Value& seconds) {
-  spec.forever = !seconds.isNumber() || seconds.num() <= 0;
+  spec.unlimited = !seconds.isNumber() || seconds.num() <= 0;
   spec.limitSeconds = seconds.numOr(0);
 }
 
 // A limit that is not a number or 0 means none; a negative one, one try only.
 void LimitUnlessZero(data::WaitSpec& spec, const rt::Value& seconds) {
-  spec.forever = !seconds.isNumber() || seconds.num() == 0;
+  spec.unlimited = !seconds.isNumber() || seconds.num() == 0;
   spec.limitSeconds = seconds.numOr(0);
 }
 
@@ -184,7 +184,7 @@ bool AddLock() {
   if (!locked) {
     data::WaitSpec spec;
     spec.attempt = [] { return rt::RLock(); };
-    spec.forever = false;
+    spec.unlimited = false;
     spec.limitSeconds = kAddLockSeconds;
     spec.windowText = [] { return "Add Lock " + rt::Alias() + Str7(rt::RecNo()); };
     spec.retryQuitLines = [] {

@@ -57,7 +57,7 @@ WaitServices SetWaitServices(WaitServices services);
 struct WaitSpec {
   std::function<bool()> attempt;  // one try; true on success
   double tickSeconds = 0.5;
-  bool forever = true;
+  bool unlimited = true;            // no limit; a member named "forever" would meet Qt's macro
   double limitSeconds = 0;
   bool escapeAsks = true;           // AddRec ignores keys
   bool attemptAfterTick = false;    // FilLock ticks before each retry

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QThread>
+#include <QPushButton>
 #include <QWidget>
 #include <atomic>
 #include <limits>
@@ -21,8 +22,10 @@
 #include "runtime/print/printers.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/client/onlypdf.h"
+#include "tests/client/tableholder.h"
 #include "tests/runtime/gui/harness.h"
 #include "tests/runtime/print/pdfprobe.h"
+#include "tests/support/await.h"
 
 namespace {
 
@@ -33,9 +36,13 @@ rt::Value Row(const char* name, const char* type, int width, int decimals = 0) {
 }
 
 // CLIENTS with one record a FIN, and for each FIN with a stock count an
-// A<FIN>.dbf of that many stocks (no table for a negative count).
-void MakeFixture(const std::vector<std::pair<std::string, int>>& clients) {
-  ASSERT_TRUE(rt::DbCreate("CLIENTS", Value(rt::NewArray({Row("F_FIN", "C", 7), Row("LEGALNAME", "C", 300)}))));
+// A<FIN>.dbf of that many stocks (no table for a negative count). The field
+// named `renamed`, when given, is written as `renamedTo` in every table.
+void MakeFixture(const std::vector<std::pair<std::string, int>>& clients, const std::string& renamed = "",
+                 const std::string& renamedTo = "") {
+  auto name = [&](const char* field) { return field == renamed ? renamedTo.c_str() : field; };
+  ASSERT_TRUE(rt::DbCreate(
+      "CLIENTS", Value(rt::NewArray({Row(name("F_FIN"), "C", 7), Row(name("LEGALNAME"), "C", 300)}))));
   ASSERT_TRUE(rt::DbUseArea(Value(true), {}, "CLIENTS"));
   for (const auto& [fin, stocks] : clients) {
     rt::DbAppend();
@@ -45,8 +52,8 @@ void MakeFixture(const std::vector<std::pair<std::string, int>>& clients) {
   rt::DbCloseArea();
   for (const auto& [fin, stocks] : clients) {
     if (stocks < 0) continue;
-    ASSERT_TRUE(rt::DbCreate("A" + fin, Value(rt::NewArray({Row("STOCK", "C", 10), Row("ACE", "N", 10),
-                                                           Row("CATCH", "N", 10), Row("CARRY", "N", 10),
+    ASSERT_TRUE(rt::DbCreate("A" + fin, Value(rt::NewArray({Row(name("STOCK"), "C", 10), Row(name("ACE"), "N", 10),
+                                                           Row(name("CATCH"), "N", 10), Row(name("CARRY"), "N", 10),
                                                            Row("TACACE", "N", 10)}))));
     ASSERT_TRUE(rt::DbUseArea(Value(true), {}, "A" + fin));
     // Written in reverse: the report lists them in STOCK order.
@@ -140,6 +147,35 @@ TEST_F(AceReportTest, WithoutClientsTheUserIsToldAndNothingIsPrinted) {
   EXPECT_EQ(told_, std::vector<std::string>{"You need to setup the FIN numbers first"});
 }
 
+// A table whose field was renamed is told by its name before any page is
+// made, rather than printed with that column blank.
+TEST_F(AceReportTest, ARenamedFieldIsToldAndNothingIsPrinted) {
+  const struct {
+    const char* field;
+    const char* told;
+  } cases[] = {{"LEGALNAME", "CLIENTS.DBF has no field LEGALNAME"},
+               {"F_FIN", "CLIENTS.DBF has no field F_FIN"},
+               {"STOCK", "A1000002.DBF has no field STOCK"},
+               {"CATCH", "A1000002.DBF has no field CATCH"},
+               {"CARRY", "A1000002.DBF has no field CARRY"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    QTemporaryDir data, pdf;
+    QDir::setCurrent(data.path());
+    rt::print::SetPdfFolder(pdf.path().toStdString());
+    told_.clear();
+    Value made;
+    rt::gui::testing::RunScenario([&] {
+      // The first client has no table: the second's is read all the same.
+      MakeFixture({{"1000001", -1}, {"1000002", 2}}, c.field, "RENAMED");
+      made = VHrpt("PDF", {}, {}, {}, 1, false, {});
+    });
+    EXPECT_EQ(made, Value(false));
+    EXPECT_EQ(told_, std::vector<std::string>{c.told});
+    EXPECT_TRUE(QDir(pdf.path()).entryList({"*.pdf"}).isEmpty());
+  }
+}
+
 TEST_F(AceReportTest, AnUnknownPrinterIsToldAndTheReportEndsFalse) {
   Value made;
   rt::gui::testing::RunScenario([&] {
@@ -210,7 +246,7 @@ TEST_F(AceReportTest, AClientsTableHeldElsewhereIsWaitedForNotLeftOut) {
       rt::Sleep(150);
       rt::DbCloseArea();
     });
-    while (!held) rt::Sleep(1);
+    ASSERT_TRUE(rt::testing::AwaitTrue([&] { return held.load(); })) << "the other thread never held the table";
     made = VHrpt("PDF", {}, {}, {}, 1, false, {});
     holder.wait();
   });
@@ -254,12 +290,9 @@ QWidget* Shown(const QString& title) {
 // Waits until a window titled `title` is shown (or, with `shown` false, until
 // none is); the window, or null.
 QWidget* WaitForWindow(const QString& title, bool shown = true) {
-  for (int i = 0; i < 500; ++i) {
-    QWidget* found = Shown(title);
-    if ((found != nullptr) == shown) return found;
-    QThread::msleep(20);
-  }
-  return nullptr;
+  QWidget* found = nullptr;
+  rt::testing::AwaitTrue([&] { return ((found = Shown(title)) != nullptr) == shown; });
+  return found;
 }
 
 // Types `key` where the focus is in `window`, as the user would.
@@ -281,14 +314,34 @@ QString Texts(QWidget* window) {
   });
 }
 
-TEST_F(AceReportTest, TheDialogRunsTheReportOnTheChosenPrinterAndIgnoresKeysDuringAPreview) {
+const QString kTitle = "  Trelvik Report:  ACE / Catch / Carry ";
+
+// Runs the dialog on one client with two stocks and the PDF printer alone,
+// while `user` acts from a thread of its own once the Qt loop runs. Every
+// way out closes the dialog, so printRep returns; a dialog `user` left open
+// after a failure is closed with Esc.
+void RunDialog(const std::function<void()>& user) {
   RegisterAceReportProcedures();
   OnlyPdf printers;
-  const QString title = "  Trelvik Report:  ACE / Catch / Carry ";
-  // The user acts from a thread of its own once the Qt loop runs; every way
-  // out closes the dialog, so printRep returns.
-  auto user = [&] {
-    QWidget* dialog = WaitForWindow(title);
+  rt::gui::testing::RunScenario([&] {
+    MakeFixture({{"1000001", 2}});
+    std::thread acting([&] {
+      user();
+      for (int i = 0; i < 50; ++i) {
+        QWidget* left = Shown(kTitle);
+        if (!left) break;
+        rt::gui::CallOnQt([&] { QTest::keyClick(left, Qt::Key_Escape); });
+        QThread::msleep(100);
+      }
+    });
+    printRep();
+    acting.join();
+  });
+}
+
+TEST_F(AceReportTest, TheDialogRunsTheReportOnTheChosenPrinterAndIgnoresKeysDuringAPreview) {
+  RunDialog([&] {
+    QWidget* dialog = WaitForWindow(kTitle);
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(Texts(dialog).contains("PDF"));
     Press(dialog, Qt::Key_C);  // the printer choice: Enter takes the printer it offers
@@ -297,7 +350,7 @@ TEST_F(AceReportTest, TheDialogRunsTheReportOnTheChosenPrinterAndIgnoresKeysDuri
     Press(choice, Qt::Key_Return);
     WaitForWindow("  Printers", false);
     Press(dialog, Qt::Key_R);
-    for (int i = 0; i < 250 && !Texts(dialog).contains("Report on its way to Printer"); ++i) QThread::msleep(20);
+    rt::testing::AwaitTrue([&] { return Texts(dialog).contains("Report on its way to Printer"); });
     EXPECT_TRUE(Texts(dialog).contains("All Done...")) << Texts(dialog).toStdString();
     EXPECT_TRUE(Texts(dialog).contains("Records: 2  FIN: 1000001"));
     rt::gui::CallOnQt([&] { dialog->grab().save(QDir(QString(VARNHOLT_BUILD_DIR)).filePath("client_acereport_dialog.png")); });
@@ -311,22 +364,41 @@ TEST_F(AceReportTest, TheDialogRunsTheReportOnTheChosenPrinterAndIgnoresKeysDuri
     WaitForWindow("  Preview for PDF", false);
     // Once the preview is gone the dialog takes Esc again.
     Press(dialog, Qt::Key_Escape);
-    WaitForWindow(title, false);
-  };
-  rt::gui::testing::RunScenario([&] {
-    MakeFixture({{"1000001", 2}});
-    std::thread acting([&] {
-      user();
-      // After a failure the dialog may still be open: leave it.
-      for (int i = 0; i < 50; ++i) {
-        QWidget* left = Shown(title);
-        if (!left) break;
-        rt::gui::CallOnQt([&] { QTest::keyClick(left, Qt::Key_Escape); });
-        QThread::msleep(100);
-      }
-    });
-    printRep();
-    acting.join();
+    WaitForWindow(kTitle, false);
+  });
+  EXPECT_EQ(QDir(pdf_.path()).entryList({"*.pdf"}).size(), 1);
+}
+
+// Whether the button captioned `caption` (its "&" aside) of `window` can be pressed.
+bool Enabled(QWidget* window, const QString& caption) {
+  return rt::gui::CallOnQt([&] {
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+      if (b->text().remove('&') == caption) return b->isEnabled();
+    return false;
+  });
+}
+
+TEST_F(AceReportTest, WhileAReportRunsRunAndPreviewAreDisabled) {
+  using rt::testing::AwaitTrue;
+  RunDialog([&] {
+    QWidget* dialog = WaitForWindow(kTitle);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(Enabled(dialog, "Run") && Enabled(dialog, "Preview"));
+    {
+      // The report waits for the client's table while another copy holds it.
+      client::testing::Holder holder(data_.filePath("A1000001.dbf").toStdString(), "excl");
+      Press(dialog, Qt::Key_R);
+      EXPECT_TRUE(AwaitTrue([&] { return !Enabled(dialog, "Run"); })) << "Run stays enabled during a run";
+      EXPECT_FALSE(Enabled(dialog, "Preview"));
+      EXPECT_TRUE(Enabled(dialog, "Change Printer"));
+      rt::gui::CallOnQt(
+          [&] { dialog->grab().save(QDir(QString(VARNHOLT_BUILD_DIR)).filePath("client_acereport_running.png")); });
+    }
+    EXPECT_TRUE(AwaitTrue([&] { return Enabled(dialog, "Run") && Enabled(dialog, "Preview"); }))
+        << "Run and Preview stay disabled after the run";
+    EXPECT_TRUE(Texts(dialog).contains("All Done...")) << Texts(dialog).toStdString();
+    Press(dialog, Qt::Key_Escape);
+    WaitForWindow(kTitle, false);
   });
   EXPECT_EQ(QDir(pdf_.path()).entryList({"*.pdf"}).size(), 1);
 }

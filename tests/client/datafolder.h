@@ -5,23 +5,31 @@
 // `answer` (1 = the first option). A "Yes" to opening a CSV file reaches a
 // stand-in for the desktop's opener (xdg-open in a folder beside it, first
 // on PATH), which takes the file and does nothing: no test starts a real
-// program.
+// program. A wait for a table another copy holds shows no wait window (a
+// test without an application object could not show one; useWaitWindow()
+// brings it back) and is bounded: one that outlasts the tests' patience
+// fails the test by an exception rather than going on for ever.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "library/data/sharedtables.h"
 #include "library/util/prompts.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/core/error.h"
 #include "runtime/core/memvar.h"
 #include "runtime/table/tablefunctions.h"
+#include "tests/support/await.h"
 
 namespace client::testing {
 
@@ -51,8 +59,10 @@ class DataFolder : public ::testing::Test {
          [](const std::string&) { return std::string(); }, [](const std::string&) { return false; }});
     // Refused opens answer false, as the program's error handler makes them.
     previousBlock_ = rt::ErrorBlock(rt::Value(rt::NewBlock([](rt::ValueList&) { return rt::Value(false); })));
+    previousWaits_ = data::SetWaitServices(BoundedWaits(data::CurrentWaitServices(), false));
   }
   void TearDown() override {
+    data::SetWaitServices(previousWaits_);
     rt::DbCloseAll();
     rt::ErrorBlock(previousBlock_);
     util::SetPrompts(previousPrompts_);
@@ -72,6 +82,8 @@ class DataFolder : public ::testing::Test {
     if (const char* previous = ::getenv("XDG_RUNTIME_DIR")) previousRuntimeDir_ = previous;
     ::setenv("XDG_RUNTIME_DIR", path("run").c_str(), 1);
   }
+  // Table waits show the program's wait window again, still bounded.
+  void useWaitWindow() { data::SetWaitServices(BoundedWaits(previousWaits_, true)); }
   // The folder with a final separator, as cDatapath holds it.
   std::string folder() const { return dir_.string() + "/"; }
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
@@ -91,7 +103,27 @@ class DataFolder : public ::testing::Test {
   std::filesystem::path bin_;  // the stand-in opener
   std::string previousPath_;
   util::Prompts previousPrompts_;
+  // The program's table waits bounded by the tests' patience, counted from
+  // the start of each wait (WaitFor clears the window as it starts); with
+  // `window` false the wait window's text goes nowhere.
+  static data::WaitServices BoundedWaits(const data::WaitServices& program, bool window) {
+    auto started = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+    data::WaitServices waits = program;
+    waits.tick = [tick = program.tick, started](double seconds) {
+      if (std::chrono::steady_clock::now() - *started > rt::testing::kPatience)
+        throw std::runtime_error("a wait for a table outlasted the tests' patience");
+      return tick(seconds);
+    };
+    waits.clearWindow = [clear = program.clearWindow, started, window] {
+      *started = std::chrono::steady_clock::now();
+      if (window) clear();
+    };
+    if (!window) waits.showWindow = [](const std::string&, int) {};
+    return waits;
+  }
+
   rt::Value previousBlock_;
+  data::WaitServices previousWaits_;
   bool claimsPrivate_ = false;
   std::optional<std::string> previousRuntimeDir_;
 };

@@ -23,6 +23,22 @@ TEST(CsvRows, QuotesKeepCommasAndLineEndsMayMix) {
   EXPECT_EQ(rows[3], (CsvCells{"q", "z"}));
 }
 
+// A spreadsheet writes a cell holding a line break between quotes, on two
+// lines: the row goes on, and keeps the line it began on.
+TEST(CsvRows, ALineBreakBetweenQuotesStaysInItsCell) {
+  const auto rows = CsvRowsWithLines("FIN,\"two\r\nlines\"\r\nSNA1,5\r\n\"left open\nto the end");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].cells, (CsvCells{"FIN", "two\nlines"}));
+  EXPECT_EQ(rows[0].line, 1u);
+  EXPECT_EQ(rows[0].text, "FIN,\"two\nlines\"");
+  EXPECT_EQ(rows[1].cells, (CsvCells{"SNA1", "5"}));
+  EXPECT_EQ(rows[1].line, 3u);
+  EXPECT_EQ(rows[2].cells, (CsvCells{"left open\nto the end"})) << "a quote never closed ends with the text";
+  EXPECT_EQ(rows[2].line, 4u);
+  EXPECT_EQ(FirstRowWiderThan("x,\"a\nb,c,d\"\r\n", 2), std::nullopt) << "the commas are the cell's";
+  EXPECT_EQ(FirstRowWiderThan("\"a\nb\"\r\nc,d,e\r\n", 2), 3u) << "the line the wide row begins on";
+}
+
 void ExpectCellNumbers() {
   const struct {
     const char* cell;

@@ -20,6 +20,7 @@
 #include "runtime/core/text.h"
 #include "tests/client/datafolder.h"
 #include "tests/client/exchangetables.h"
+#include "tests/support/await.h"
 #include "tests/support/seams.h"
 
 namespace client::testing {
@@ -85,12 +86,14 @@ class ImportFolder : public DataFolder {
     bytes << in.rdbuf();
     return bytes.str();
   }
-  // The stock window's starts once `expected` of them came (up to 2 s);
-  // for none expected, after a fifth of a second for a late one to show.
+  // The stock window's starts once `expected` of them came (within the
+  // tests' patience); for none expected, after a fifth of a second for a
+  // late one to show.
   int stockWindowStarts(int expected) const {
-    const int ticks = expected == 0 ? 10 : 100;
-    for (int i = 0; i < ticks && gStockWindowStarts < std::max(expected, 1); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (expected == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    else
+      rt::testing::AwaitTrue([expected] { return gStockWindowStarts >= expected; });
     return gStockWindowStarts;
   }
   // A client table's records in STOCK order as "STOCK ACE CATCH CARRY TACACE LUPD"

@@ -25,6 +25,7 @@
 #include "tests/support/golden.h"
 #include "tests/support/commalocale.h"
 #include "tests/support/seams.h"
+#include "tests/support/await.h"
 
 namespace client {
 namespace {
@@ -103,7 +104,7 @@ class MakeFilesRun : public testing::KeyedDataFolder {
         auto waitingSince = std::chrono::steady_clock::now();
         for (; !done; std::this_thread::sleep_for(std::chrono::milliseconds(5))) {
           if (popups::testing::ShowsText(" ", "Files made.")) filesMade = true;
-          if (std::chrono::steady_clock::now() - waitingSince < std::chrono::seconds(3)) continue;
+          if (std::chrono::steady_clock::now() - waitingSince < rt::testing::kPatience) continue;
           ADD_FAILURE() << "a box was left unanswered";
           EscapeEveryBox();
           waitingSince = std::chrono::steady_clock::now();

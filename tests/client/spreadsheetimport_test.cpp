@@ -60,6 +60,20 @@ TEST(Spreadsheet, EachRowIsReadByItsOwnCells) {
       << "the rows after the blank line are named, not read";
 }
 
+TEST(Spreadsheet, ACellWrittenOnTwoLinesKeepsItsRowAndTheRowsAfterIt) {
+  const auto sheet = ReadSpreadsheet(
+      "8412345,Northern Catch Company\r\n"
+      "Stock,ACE,Catch,Carry,TACCACE\r\n"
+      "SNA1,1000,0,0,0,\"checked\r\ntwice\"\r\n"
+      "BCO2,80,10\r\n"
+      "GUR1,0,0,0\r\n");
+  ASSERT_TRUE(sheet.stop.empty());
+  ASSERT_EQ(sheet.stocks.size(), 1u);
+  EXPECT_EQ(sheet.stocks[0].stock, "BCO2");
+  EXPECT_EQ(sheet.notImported, (std::vector<std::string>{"Line 3: SNA1,1000,0,0,0,\"checked\ntwice\""}));
+  EXPECT_EQ(sheet.excluded, (std::vector<std::string>{"Line 6: GUR1,0,0,0"})) << "each row names its own line";
+}
+
 TEST(Spreadsheet, FileChecks) {
   const std::string rest = "Stock,ACE,Catch\r\nSNA1,1,2\r\nTAR1,1,2\r\n";
   const struct {

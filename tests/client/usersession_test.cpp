@@ -45,6 +45,7 @@
 #include "tests/support/seams.h"
 #include "tests/runtime/gui/harness.h"
 #include "tests/runtime/print/pdfprobe.h"
+#include "tests/support/await.h"
 
 namespace client {
 namespace {
@@ -69,12 +70,11 @@ void UserWaits() {}
 // holds `title` is shown (or, with shown false, is gone).
 QPointer<QWidget> AwaitWindow(const QString& title, bool shown = true, Pump pump = rt::gui::testing::PumpPending) {
   QPointer<QWidget> found;
-  for (int waited = 0; waited < 800; ++waited) {
+  rt::testing::AwaitTrue([&] {
     pump();
     found = CallOnQt([&] { return QPointer<QWidget>(ShownWindow(title)); });
-    if (shown == !found.isNull()) break;
-    rt::Sleep(1);
-  }
+    return shown == !found.isNull();
+  });
   return found;
 }
 
@@ -88,11 +88,8 @@ bool Shows(const QWidget* window, const QString& text) {
 // Waits until the window, whose thread takes the keys in its own time, shows
 // `text` or (with shown false) no longer shows it. Whether it came to be.
 bool AwaitText(const QPointer<QWidget>& window, const QString& text, bool shown = true) {
-  for (int waited = 0; waited < 300; ++waited) {
-    if (CallOnQt([&] { return !window.isNull() && Shows(window, text) == shown; })) return true;
-    rt::Sleep(1);
-  }
-  return false;
+  return rt::testing::AwaitTrue(
+      [&] { return CallOnQt([&] { return !window.isNull() && Shows(window, text) == shown; }); });
 }
 
 // Keys and text typed into the window's focused field, as a user types them.
@@ -124,14 +121,12 @@ void CloseFromBehind(const QPointer<QWidget>& window) {
   CallOnQt([&] {
     if (!window.isNull()) window->activateWindow();
   });
-  for (int waited = 0; waited < 500; ++waited) {
-    if (CallOnQt([&] {
-          QWidget* focus = QApplication::focusWidget();
-          return window.isNull() || (focus && (focus == window || window->isAncestorOf(focus)));
-        }))
-      break;
-    rt::Sleep(1);
-  }
+  rt::testing::AwaitTrue([&] {
+    return CallOnQt([&] {
+      QWidget* focus = QApplication::focusWidget();
+      return window.isNull() || (focus && (focus == window || window->isAncestorOf(focus)));
+    });
+  });
   TypeInto(window, {{Qt::Key_Escape}}, UserWaits);
 }
 
@@ -170,10 +165,10 @@ QPointer<QMenu> OpenMenu(const kpcDlgPtr& main, const QString& menu) {
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(action).center());
   });
   QPointer<QMenu> shown;
-  for (int waited = 0; waited < 300 && shown.isNull(); ++waited) {
+  rt::testing::AwaitTrue([&] {
     shown = CallOnQt([] { return QPointer<QMenu>(qobject_cast<QMenu*>(QApplication::activePopupWidget())); });
-    if (shown.isNull()) rt::Sleep(1);
-  }
+    return !shown.isNull();
+  });
   return shown;
 }
 
@@ -212,6 +207,7 @@ class UserSession : public testing::KeyedDataFolder {
   void SetUp() override {
     pictures_ = QDir::current();
     KeyedDataFolder::SetUp();
+    useWaitWindow();  // the user closes the window another table is held by
     privateInstanceClaims();
     RegisterProgramProcedures();
     RegisterProgramResources(VARNHOLT_RESOURCES);

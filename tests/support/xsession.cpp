@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -213,7 +214,7 @@ bool XSession::startServer() {
   server_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-fbdir", home_, "-nolisten", "tcp"}, "",
                   {}, number[1]);
   close(number[1]);
-  std::string answer = server_ > 0 ? Drain(number[0], Clock::now() + 20s) : "";
+  std::string answer = server_ > 0 ? Drain(number[0], Clock::now() + kPatience) : "";
   close(number[0]);
   answer.erase(answer.find_last_not_of("\n ") + 1);
   if (answer.empty()) return error_ = "Xvfb did not start (is the xvfb package installed?)", false;
@@ -224,7 +225,7 @@ bool XSession::startServer() {
 bool XSession::startWindowManager() {
   windowManager_ = spawn({"openbox", "--sm-disable"}, "", {});
   // The window manager announces itself on the root window once it runs.
-  for (auto until = Clock::now() + 20s; Clock::now() < until; std::this_thread::sleep_for(50ms))
+  for (auto until = Clock::now() + kPatience; Clock::now() < until; std::this_thread::sleep_for(50ms))
     if (x({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") != std::string::npos) return true;
   error_ = "openbox did not start on " + display_;
   return false;
@@ -252,17 +253,32 @@ int XSession::awaitExit(std::chrono::milliseconds limit) {
   return code;
 }
 
+std::vector<std::string> XSession::windows(const std::string& title) {
+  // The window manager's list is one property read at once. A search over
+  // every window of the server fails as a whole, as if it found none, when a
+  // window goes during it; here a window that goes while its name is asked
+  // for is simply not listed.
+  const std::regex wanted(title, std::regex::extended);
+  std::vector<std::string> ids;
+  for (const std::string& id : stacking()) {
+    CommandResult name = x({"xdotool", "getwindowname", id});
+    if (!name.out.empty() && name.out.back() == '\n') name.out.pop_back();
+    if (name.exitCode == 0 && std::regex_search(name.out, wanted)) ids.push_back(id);
+  }
+  return ids;
+}
+
 std::string XSession::awaitWindow(const std::string& title, std::chrono::milliseconds limit) {
   for (auto until = Clock::now() + limit; Clock::now() < until; std::this_thread::sleep_for(50ms)) {
-    CommandResult found = x({"xdotool", "search", "--onlyvisible", "--name", title});
-    if (found.exitCode == 0 && !found.out.empty()) return found.out.substr(0, found.out.find('\n'));
+    std::vector<std::string> found = windows(title);
+    if (!found.empty()) return found.front();
   }
   return "";
 }
 
 bool XSession::awaitWindowGone(const std::string& title, std::chrono::milliseconds limit) {
   for (auto until = Clock::now() + limit; Clock::now() < until; std::this_thread::sleep_for(50ms))
-    if (x({"xdotool", "search", "--onlyvisible", "--name", title}).out.empty()) return true;
+    if (windows(title).empty()) return true;
   return false;
 }
 

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/await.h"
+
 namespace rt::testing {
 
 // What a command printed and how it ended.
@@ -53,13 +55,16 @@ class XSession {
   // What the program wrote to its standard output and error so far.
   std::string programLog() const;
 
-  // The id of a visible window whose title matches the regular expression
+  // The ids of the managed windows whose titles match the regular
+  // expression `title` (POSIX extended) now.
+  std::vector<std::string> windows(const std::string& title);
+  // The id of a managed window whose title matches the regular expression
   // `title`, waiting up to `limit`; "" when none came.
-  std::string awaitWindow(const std::string& title, std::chrono::milliseconds limit = std::chrono::seconds(20));
-  // Waits until no visible window's title matches `title`.
-  bool awaitWindowGone(const std::string& title, std::chrono::milliseconds limit = std::chrono::seconds(20));
+  std::string awaitWindow(const std::string& title, std::chrono::milliseconds limit = kPatience);
+  // Waits until no managed window's title matches `title`.
+  bool awaitWindowGone(const std::string& title, std::chrono::milliseconds limit = kPatience);
   // Waits until `window` holds the keyboard focus (the window manager's active window).
-  bool awaitActive(const std::string& window, std::chrono::milliseconds limit = std::chrono::seconds(10));
+  bool awaitActive(const std::string& window, std::chrono::milliseconds limit = kPatience);
   // Asks the window manager to activate `window`, and waits until it is.
   bool activate(const std::string& window);
   // The active window's id, "" when none.
@@ -80,7 +85,7 @@ class XSession {
 
  private:
   CommandResult x(const std::vector<std::string>& argv,
-                  std::chrono::milliseconds limit = std::chrono::seconds(10));
+                  std::chrono::milliseconds limit = kPatience);
   pid_t spawn(const std::vector<std::string>& argv, const std::string& folder,
               const std::vector<std::string>& extraEnv, int keepFd = -1);
   bool startServer();

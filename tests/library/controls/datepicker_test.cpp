@@ -15,6 +15,7 @@
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/controls/guipushbutton.h"
 #include "tests/runtime/gui/harness.h"
+#include "tests/support/await.h"
 
 namespace {
 
@@ -23,14 +24,13 @@ using rt::gui::testing::Type;
 
 Date Ymd(int y, int m, int d) { return Date::fromYmd(y, m, d); }
 
-// The object of class T that holds the focus, once it does (null after 5 s).
+// The object of class T that holds the focus, once it does (null when it
+// never did).
 template <class T>
 std::shared_ptr<T> AwaitFocus() {
-  for (int i = 0; i < 500; ++i) {
-    if (auto holder = rt::GetAppFocus().as<T>()) return holder;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return nullptr;
+  std::shared_ptr<T> holder;
+  rt::testing::AwaitTrue([&] { return (holder = rt::GetAppFocus().as<T>()) != nullptr; });
+  return holder;
 }
 
 // Runs kpPopCal while `user` acts on the picker's calendar from a thread of

@@ -110,7 +110,7 @@ TEST(WaitFor, LimitRunsOut) {
   int tries = 0;
   data::WaitSpec spec = Spec(&tries, 0);
   spec.tickSeconds = 1;
-  spec.forever = false;
+  spec.unlimited = false;
   spec.limitSeconds = 5;
   EXPECT_FALSE(data::WaitFor(spec));
   EXPECT_EQ(fake.ticks, 5);
@@ -123,7 +123,7 @@ TEST(WaitFor, TickBeforeEachTryForFileLocks) {
   int tries = 0;
   data::WaitSpec spec = Spec(&tries, 0);
   spec.attemptAfterTick = true;
-  spec.forever = false;
+  spec.unlimited = false;
   spec.limitSeconds = 1;
   EXPECT_FALSE(data::WaitFor(spec));
   EXPECT_EQ(tries, 2);

@@ -32,6 +32,7 @@
 #include "runtime/table/tablefunctions.h"
 #include "tests/library/grid/gridtables.h"
 #include "tests/runtime/gui/harness.h"
+#include "tests/support/await.h"
 
 extern char** environ;
 
@@ -451,8 +452,8 @@ TEST_F(CellEditing, AnotherProcessWaitsForTheLockAndReadsTheCommittedValue) {
     const std::string result = (std::filesystem::current_path() / "waiter.txt").string();
     const pid_t pid = StartWaiter(1, result);
     ASSERT_GT(pid, 0);
-    for (int i = 0; i < 500 && !std::filesystem::exists(result + ".waiting"); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(rt::testing::AwaitTrue([&] { return std::filesystem::exists(result + ".waiting"); }))
+        << "the other process never came to the lock";
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // it is trying the lock now
     EXPECT_FALSE(std::filesystem::exists(result)) << "the other process must wait for the lock";
     Press(editor, Qt::Key_Y, Qt::ControlModifier);

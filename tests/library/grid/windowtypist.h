@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/gui/bridge/qtcall.h"
+#include "tests/support/await.h"
 
 namespace gridtest {
 
@@ -21,14 +22,14 @@ class WindowTypist {
   WindowTypist(QString title, std::vector<Qt::Key> keys)
       : thread_([this, title, keys] {
           QWidget* window = nullptr;
-          for (int i = 0; i < 400 && !window; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          rt::testing::AwaitTrue([&] {
             window = rt::gui::CallOnQt([&] {
               for (QWidget* top : QApplication::topLevelWidgets())
                 if (top->isVisible() && top->windowTitle().contains(title)) return top;
               return static_cast<QWidget*>(nullptr);
             });
-          }
+            return window != nullptr;
+          });
           if (!window) return;
           seen_ = rt::gui::CallOnQt([window] { return window->windowTitle(); });
           for (Qt::Key key : keys) {

@@ -14,6 +14,7 @@
 #include "runtime/gui/bridge/eventloop.h"
 #include "tests/library/popups/popupdriver.h"
 #include "tests/runtime/gui/harness.h"
+#include "tests/support/await.h"
 
 namespace popups {
 namespace {
@@ -130,7 +131,7 @@ TEST(MemoPopup, ATimeOutBlockRunsInsteadOfClosingAndNothingReachesTheWindowAfter
     Link link{"text"};
     Driver typist([&timeOuts] {
       ASSERT_TRUE(testing::AwaitFocusIn("Memo"));
-      while (timeOuts < 3) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      EXPECT_TRUE(rt::testing::AwaitTrue([&timeOuts] { return timeOuts >= 3; })) << "the time-out block ran less than thrice";
       TypeInto("Memo", {{Qt::Key_Escape}});
     });
     EXPECT_FALSE(Memo(link, Value(), 0.1, {}, CountingBlock(timeOuts)));

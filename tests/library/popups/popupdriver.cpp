@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "runtime/gui/bridge/qtcall.h"
+#include "tests/support/await.h"
 
 namespace popups::testing {
 namespace {
@@ -21,20 +22,13 @@ QWidget* ShownWindow(const QString& title) {
   return nullptr;
 }
 
-// Polls `test` until it holds, for at most 5 s.
-bool Await(const std::function<bool()>& test) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!test()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
+using rt::testing::AwaitTrue;
 
 // Waits for the focus in the window titled `title`; a failure when it never came.
 bool AwaitFocusOrFail(const QString& title) {
   if (AwaitFocusIn(title)) return true;
-  ADD_FAILURE() << "no window titled \"" << title.toStdString() << "\" took the focus within 5 s";
+  ADD_FAILURE() << "no window titled \"" << title.toStdString() << "\" took the focus within "
+                << rt::testing::kPatience.count() << " s";
   return false;
 }
 
@@ -47,7 +41,7 @@ QWidget* KeyTarget(QWidget* window) {
 }  // namespace
 
 bool AwaitFocusIn(const QString& title) {
-  return Await([&] {
+  return AwaitTrue([&] {
     return CallOnQt([&] {
       QWidget* w = ShownWindow(title);
       QWidget* focus = QApplication::focusWidget();
@@ -57,7 +51,7 @@ bool AwaitFocusIn(const QString& title) {
 }
 
 bool AwaitFocusOn(const QString& title, const char* className) {
-  return Await([&] {
+  return AwaitTrue([&] {
     return CallOnQt([&] {
       QWidget* w = ShownWindow(title);
       for (QWidget* focus = QApplication::focusWidget(); w != nullptr && focus != nullptr && focus != w;
@@ -156,7 +150,9 @@ Driver::~Driver() {
 }
 
 void Driver::watch() {
-  constexpr auto kLimit = std::chrono::seconds(30);
+  // Longer than any one wait of a script, so that a script fails by its own
+  // wait first and says what did not come.
+  constexpr auto kLimit = 4 * rt::testing::kPatience;
   std::unique_lock lock(mutex_);
   if (leaving_.wait_for(lock, kLimit, [this] { return left_; })) return;
   ADD_FAILURE() << "a popup still waits " << kLimit.count() << " s after its driver started: closing every window";
@@ -171,7 +167,7 @@ void Driver::watch() {
 }
 
 bool AwaitShownText(const QString& title, const QString& text) {
-  return Await([&] { return ShowsText(title, text); });
+  return AwaitTrue([&] { return ShowsText(title, text); });
 }
 
 }  // namespace popups::testing

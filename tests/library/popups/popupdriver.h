@@ -19,11 +19,11 @@ struct Stroke {
   Qt::KeyboardModifiers modifiers = Qt::NoModifier;
 };
 
-// Waits (up to 5 s) until a shown top-level window titled `title` holds the
-// focus. False when none came.
+// Waits (within the tests' patience, tests/support/await.h) until a shown
+// top-level window titled `title` holds the focus. False when none came.
 bool AwaitFocusIn(const QString& title);
-// Waits (up to 5 s) until the focus in the shown window titled `title` is
-// on a widget of class `className` (or inside one). False when it never came.
+// Waits (within the tests' patience) until the focus in the shown window
+// titled `title` is on a widget of class `className` (or inside one). False when it never came.
 bool AwaitFocusOn(const QString& title, const char* className);
 // Clicks like ClickButton, then gives the program time to act on the click
 // and waits until the focus is back on a widget of class `focusClass`: a
@@ -52,12 +52,13 @@ bool IsShown(const QString& title);
 // True when a visible widget of a shown window titled `title` (a line, a
 // field, a button without its "&") shows `text`, blanks around it aside.
 bool ShowsText(const QString& title, const QString& text);
-// Waits (up to 5 s) until ShowsText holds. False when it never did.
+// Waits (within the tests' patience) until ShowsText holds. False when it
+// never did.
 bool AwaitShownText(const QString& title, const QString& text);
 
 // Runs `script` in a thread of its own and joins it when it goes out of
-// scope. A popup still waiting 30 s after the driver started (its script
-// gave up, or a key went astray) is a failure: every shown window is then
+// scope. A popup still waiting four times the tests' patience after the
+// driver started (its script gave up, or a key went astray) is a failure: every shown window is then
 // closed, again and again until the driver goes, so that the popups end
 // as cancelled and the test ends instead of hanging.
 class Driver {

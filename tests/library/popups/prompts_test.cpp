@@ -12,6 +12,7 @@
 #include "runtime/gui/controls/guisle.h"
 #include "tests/library/popups/popupdriver.h"
 #include "tests/runtime/gui/harness.h"
+#include "tests/support/await.h"
 
 namespace popups {
 namespace {
@@ -78,7 +79,7 @@ TEST(TextPrompt, TheValidBlockHoldsTheBoxOpenUntilItAccepts) {
     Driver typist([&checks] {
       TypeTextInto("Page", "12");
       TypeInto("Page", {{Qt::Key_Return}});
-      for (int i = 0; i < 500 && checks == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      EXPECT_TRUE(rt::testing::AwaitTrue([&checks] { return checks > 0; })) << "the block never ran";
       TypeInto("Page", {{Qt::Key_Backspace}, {Qt::Key_Backspace}});
       TypeTextInto("Page", "3");
       TypeInto("Page", {{Qt::Key_Return}});

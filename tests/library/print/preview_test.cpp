@@ -20,6 +20,7 @@
 #include "tests/runtime/graphics/emfwriter.h"
 #include "tests/runtime/gui/harness.h"
 #include "tests/runtime/print/pdfprobe.h"
+#include "tests/support/await.h"
 
 namespace {
 
@@ -298,15 +299,15 @@ TEST_F(PreviewTest, GoToPageAsksOnlyForMoreThanOnePageAndACancelStays) {
 std::thread CloseWindowWith(const QString& title, Qt::Key key, const QString& png) {
   return std::thread([title, key, png] {
     QWidget* modal = nullptr;
-    for (int i = 0; i < 200 && !modal; ++i) {
-      QThread::msleep(20);
+    rt::testing::AwaitTrue([&] {
       modal = rt::gui::CallOnQt([&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
           if (w->isVisible() && w->windowTitle() == title) return w;
         }
         return static_cast<QWidget*>(nullptr);
       });
-    }
+      return modal != nullptr;
+    });
     ASSERT_NE(modal, nullptr);
     QThread::msleep(100);
     rt::gui::CallOnQt([&] {

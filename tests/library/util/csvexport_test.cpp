@@ -11,6 +11,7 @@
 #include "runtime/core/array.h"
 #include "runtime/core/date.h"
 #include "tests/library/testfolder.h"
+#include "tests/support/await.h"
 #include "tests/support/childprocess.h"
 
 namespace {
@@ -66,9 +67,7 @@ class CsvExportTest : public ::testing::Test {
     util::SetPrompts(previous_);
   }
   std::string LaunchedWith() {
-    for (int i = 0; i < 500 && !fs::exists(dir_ / "args.txt"); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    rt::testing::AwaitTrue([&] { return fs::exists(dir_ / "args.txt"); });
     return ReadAll(dir_ / "args.txt");
   }
   int answer = 1;

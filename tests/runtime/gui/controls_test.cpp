@@ -55,6 +55,7 @@
 #include "runtime/gui/guifiledialog.h"
 #include "runtime/gui/guihelp.h"
 #include "tests/runtime/gui/harness.h"
+#include "tests/support/await.h"
 
 namespace rt::gui {
 namespace {
@@ -508,8 +509,8 @@ TEST(Controls, FileDialogReturnsFullPathsOrNilOnCancel) {
   // Plays the user: waits for the dialog, then answers it.
   auto answer = [](bool accept) {
     return std::thread([accept] {
-      for (;;) {
-        bool done = CallOnQt([accept] {
+      const bool answered = rt::testing::AwaitTrue([accept] {
+        return CallOnQt([accept] {
           for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
               if (!accept) {
@@ -522,9 +523,8 @@ TEST(Controls, FileDialogReturnsFullPathsOrNilOnCancel) {
             }
           return false;
         });
-        if (done) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
+      });
+      EXPECT_TRUE(answered) << "the file dialog never showed";
     });
   };
   RunScenario([&] {
@@ -547,8 +547,8 @@ TEST(Controls, ConfirmBoxAnswersWithThePressedButton) {
   // released by two threads under Qt's uninstrumented reference count.
   auto press = [](QMessageBox::StandardButton button, std::string* text) {
     return std::thread([button, text] {
-      for (;;) {
-        bool done = CallOnQt([&] {
+      const bool pressed = rt::testing::AwaitTrue([&] {
+        return CallOnQt([&] {
           auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
           if (box == nullptr || !box->isVisible()) return false;
           *text = box->text().toStdString();
@@ -558,9 +558,8 @@ TEST(Controls, ConfirmBoxAnswersWithThePressedButton) {
             box->button(button)->click();
           return true;
         });
-        if (done) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
+      });
+      EXPECT_TRUE(pressed) << "the box never showed";
     });
   };
   struct Case {
@@ -597,18 +596,16 @@ TEST(Controls, ConfirmBoxWithoutAnOwnerBelongsToTheApplicationWindow) {
     const Value previousApp = SetAppWindow(Value(main));
     QWidget* mainWidget = CallOnQt([&] { return main->widget()->window(); });
     std::thread user([mainWidget] {
-      for (int tries = 0; tries < 1000; ++tries) {
-        bool done = CallOnQt([&] {
+      const bool pressed = rt::testing::AwaitTrue([&] {
+        return CallOnQt([&] {
           auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
           if (box == nullptr || !box->isVisible()) return false;
           EXPECT_EQ(box->parentWidget(), mainWidget);
           box->button(QMessageBox::Ok)->click();
           return true;
         });
-        if (done) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-      ADD_FAILURE() << "the box never showed";
+      });
+      EXPECT_TRUE(pressed) << "the box never showed";
     });
     EXPECT_EQ(ConfirmBox(Value(), "Saved.", "Note", confirm::kOk), confirm::kAnswerOk);
     user.join();

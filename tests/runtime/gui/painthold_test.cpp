@@ -19,6 +19,7 @@
 #include "runtime/gui/bridge/painthold_qt.h"
 #include "runtime/gui/controls/guisle.h"
 #include "tests/runtime/gui/harness.h"
+#include "tests/support/await.h"
 
 namespace rt::gui {
 namespace {
@@ -107,7 +108,7 @@ TEST(PaintHold, KeysTheProgramShowsReachTheScreenInItsOrderAndTheLastIsPainted) 
       PumpPending();
     }
     auto lastShown = [&] { return CallOnQt([log] { return log->shown.empty() ? QString() : log->shown.back(); }); };
-    for (int i = 0; i < 400 && lastShown() != "abc"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    rt::testing::AwaitTrue([&] { return lastShown() == "abc"; });
     std::vector<QString> shown = CallOnQt([log] { return log->shown; });
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back(), "abc");

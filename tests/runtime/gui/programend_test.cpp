@@ -24,6 +24,7 @@
 #include "runtime/gui/bridge/program.h"
 #include "runtime/gui/bridge/qtcall.h"
 #include "runtime/table/tablefunctions.h"
+#include "tests/support/await.h"
 
 namespace rt::gui {
 namespace {
@@ -37,12 +38,12 @@ int RunAsProgram(std::function<void()> body) {
   return RunProgram(std::move(body));
 }
 
-// Waits (polling, as program code would) until `done` holds; false after 10 s.
+// Waits (polling, as program code would) until `done` holds; false when it
+// never did within the tests' patience.
 bool Await(const std::function<bool()>& done) {
-  for (int waited = 0; waited < 1000; ++waited) {
+  for (const auto until = std::chrono::steady_clock::now() + rt::testing::kPatience;
+       std::chrono::steady_clock::now() < until; Sleep(1))
     if (done()) return true;
-    Sleep(1);
-  }
   return done();
 }
 

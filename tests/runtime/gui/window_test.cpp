@@ -26,6 +26,7 @@
 #include "runtime/gui/guidialog.h"
 #include "runtime/gui/windowdevice.h"
 #include "tests/runtime/gui/harness.h"
+#include "tests/support/await.h"
 
 namespace rt::gui {
 namespace {
@@ -270,13 +271,14 @@ TEST(Window, ApplicationModalStateBlocksInputToOtherThreadsWindows) {
     EXPECT_EQ(modalKeys, std::vector<int>{key::kEsc});
     // A message box the modal window opens still takes its keys.
     std::thread user([] {
-      while (!CallOnQt([] {
-        QWidget* box = QApplication::activeModalWidget();
-        if (box == nullptr || !box->isVisible()) return false;
-        QTest::keyClick(box, Qt::Key_Return);
-        return true;
-      }))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      EXPECT_TRUE(rt::testing::AwaitTrue([] {
+        return CallOnQt([] {
+          QWidget* box = QApplication::activeModalWidget();
+          if (box == nullptr || !box->isVisible()) return false;
+          QTest::keyClick(box, Qt::Key_Return);
+          return true;
+        });
+      })) << "the box never showed";
     });
     EXPECT_EQ(ConfirmBox(Value(modal), "Sure?", "Question", confirm::kOkCancel), confirm::kAnswerOk);
     user.join();

@@ -16,6 +16,7 @@
 #include "runtime/core/text.h"
 #include "runtime/table/littleendian.h"
 #include "tabletest.h"
+#include "tests/support/await.h"
 
 namespace rt::table::test {
 namespace {
@@ -257,26 +258,27 @@ TEST_F(DamagedTest, AMemoFileThatIsAPipeIsRefusedAtOnce) {
   DbCloseArea();
   std::filesystem::remove(path("m.dbt"));
   ASSERT_EQ(0, mkfifo(path("m.dbt").c_str(), 0600));
-  // Should the open wait for a writer, one arrives after a while, so the test ends.
+  // Should the open wait for a writer, one arrives after the tests'
+  // patience, so the test ends; an open refused at once never needs it.
   std::mutex m;
   std::condition_variable cv;
   bool done = false;
+  std::atomic<bool> writerCame = false;
   std::thread writer([&] {
     std::unique_lock lock(m);
-    if (cv.wait_for(lock, std::chrono::seconds(3), [&] { return done; })) return;
+    if (cv.wait_for(lock, rt::testing::kPatience, [&] { return done; })) return;
+    writerCame = true;
     int fd = ::open(path("m.dbt").c_str(), O_RDWR | O_NONBLOCK);
     if (fd >= 0) ::close(fd);
   });
-  auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(DbUseArea(true, {}, path("m"), {}, true, true));
-  auto waited = std::chrono::steady_clock::now() - start;
   {
     std::lock_guard lock(m);
     done = true;
   }
   cv.notify_one();
   writer.join();
-  EXPECT_LT(waited, std::chrono::seconds(2));
+  EXPECT_FALSE(writerCame) << "the open waited for a writer";
   ASSERT_EQ(1u, errors.size());
   EXPECT_EQ(gen::kOpen, errors[0]->genCode) << errors[0]->description;
 }

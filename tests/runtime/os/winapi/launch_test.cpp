@@ -15,6 +15,7 @@
 
 #include "runtime/os/winapi/dllcall.h"
 #include "tests/runtime/os/winapi/childprocess.h"
+#include "tests/support/await.h"
 
 namespace fs = std::filesystem;
 
@@ -57,7 +58,7 @@ class LaunchTest : public ::testing::Test {
   // The arguments a recorder got. It runs detached, so wait for its file.
   std::vector<std::string> Recorded(const std::string& name) const {
     const fs::path path = root_ / "records" / (name + ".txt");
-    for (int i = 0; i < 1000 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    rt::testing::AwaitTrue([&] { return fs::exists(path); });
     std::ifstream in(path);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);

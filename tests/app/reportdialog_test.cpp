@@ -1,0 +1,124 @@
+// The report dialog on a real X desktop: a second Run and a Quit while a
+// report waits for a client's table that another copy holds.
+
+#include <optional>
+
+#include "tests/app/userroad.h"
+#include "tests/client/tableholder.h"
+#include "tests/support/await.h"
+
+namespace userroad {
+namespace {
+
+constexpr char kReportDialog[] = "Trelvik Report:  ACE / Catch / Carry";
+constexpr char kTableWait[] = "^File Access Delay$";
+
+class ReportDialog : public UserRoad {
+ protected:
+  // The stock reference table, and one client with two stocks in its own table.
+  void writeReportTables() {
+    ASSERT_TRUE(client::testing::WriteWithDbf(path("STOCKS.DBF"), "STOCK C(10); CANCARRY L; CARRYPC N(2,0)",
+                                              {"\"SNA1\", True, 10", "\"HAK1\", True, 10"}));
+    ASSERT_TRUE(client::testing::WriteWithDbf(path("CLIENTS.dbf"), "F_FIN C(7); LEGALNAME C(60)",
+                                              {"\"1234567\", \"Kahu Fishing\""}));
+    ASSERT_TRUE(client::testing::WriteWithDbf(path("A1234567.dbf"),
+                                              "STOCK C(10); ACE N(10,0); CATCH N(10,0); CARRY N(10,0)",
+                                              {"\"SNA1\", 1500, 300, 100", "\"HAK1\", 2500, 700, 0"}));
+  }
+  // Opens the report dialog from the main window's Reports menu; its id.
+  std::string openReport(const std::string& main) {
+    EXPECT_TRUE(x_->activate(main));
+    EXPECT_TRUE(x_->keys({"alt+r", "Return"}));
+    std::string dialog = x_->awaitWindow(kReportDialog);
+    EXPECT_NE(dialog, "") << "the report dialog did not open";
+    EXPECT_TRUE(x_->awaitActive(dialog)) << "the report dialog did not take the focus";
+    return dialog;
+  }
+  // The reports the PDF printer wrote, into the documents folder.
+  int pdfs() const {
+    int count = 0;
+    std::error_code none;
+    for (const auto& entry : fs::directory_iterator(fs::path(x_->home()) / "Documents", none))
+      count += entry.path().extension() == ".pdf";
+    return count;
+  }
+  // Waits for a box of the program to take the focus from the windows
+  // `others`, and answers it with Enter.
+  bool answerBox(const std::vector<std::string>& others) {
+    for (auto until = std::chrono::steady_clock::now() + rt::testing::kPatience; std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(100ms)) {
+      const std::string active = x_->activeWindow();
+      if (!active.empty() && std::find(others.begin(), others.end(), active) == others.end())
+        return x_->keys({"Return"});
+    }
+    return false;
+  }
+  bool awaitPdfs(int count) {
+    for (auto until = std::chrono::steady_clock::now() + rt::testing::kPatience; std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(100ms))
+      if (pdfs() >= count) return true;
+    return false;
+  }
+};
+
+// A report that waits for a client's table held by another copy is still
+// running: the user's second Run, and a Preview, start nothing more.
+TEST_F(ReportDialog, WhileAReportRunsRunAndPreviewStartNothing) {
+  ASSERT_NO_FATAL_FAILURE(writeReportTables());
+  const std::string main = start();
+  const std::string dialog = openReport(main);
+  std::optional<client::testing::Holder> holder;
+  holder.emplace(path("A1234567.dbf"), "excl");
+
+  ASSERT_TRUE(x_->keys({"r", "r", "p"}));
+  // The running report waits for the table in the program's wait window.
+  const std::string wait = x_->awaitWindow(kTableWait);
+  ASSERT_NE(wait, "") << "the report did not wait for the table";
+  x_->screenshot(picture("waiting"));
+
+  holder.reset();
+  ASSERT_TRUE(answerBox({main, dialog, wait})) << "the report did not tell where it printed";
+  ASSERT_TRUE(awaitPdfs(1)) << "the report was not made once the table was free";
+  // A second run gets the table within a tick of the wait (a second) and
+  // then tells where it printed in a box of its own.
+  ASSERT_TRUE(x_->awaitActive(dialog)) << "the dialog does not take the focus back";
+  for (auto until = std::chrono::steady_clock::now() + 3s; std::chrono::steady_clock::now() < until;
+       std::this_thread::sleep_for(100ms)) {
+    const std::string active = x_->activeWindow();
+    ASSERT_TRUE(active == dialog || active == main) << "a second report runs";
+  }
+  ASSERT_TRUE(x_->activate(dialog));
+  x_->screenshot(picture("done"));
+  ASSERT_TRUE(x_->keys({"q"}));
+  // The dialog closes only once no report of it runs.
+  ASSERT_TRUE(x_->awaitWindowGone(kReportDialog));
+  EXPECT_EQ(pdfs(), 1) << "more than one report ran";
+}
+
+// Quit while a report runs: the dialog stays until the report has ended,
+// then closes by itself; the report is made.
+TEST_F(ReportDialog, QuitWhileAReportRunsClosesTheDialogOnceTheReportHasEnded) {
+  ASSERT_NO_FATAL_FAILURE(writeReportTables());
+  const std::string main = start();
+  const std::string dialog = openReport(main);
+  std::optional<client::testing::Holder> holder;
+  holder.emplace(path("A1234567.dbf"), "excl");
+
+  ASSERT_TRUE(x_->keys({"r", "q"}));
+  // The wait window comes seconds after the keys: the Quit has been taken.
+  const std::string wait = x_->awaitWindow(kTableWait);
+  ASSERT_NE(wait, "") << "the report did not wait for the table";
+  EXPECT_EQ(x_->windows(kReportDialog).size(), 1u) << "the dialog closed under its running report";
+  x_->screenshot(picture("quitting"));
+
+  holder.reset();
+  ASSERT_TRUE(answerBox({main, dialog, wait})) << "the report did not tell where it printed";
+  ASSERT_TRUE(x_->awaitWindowGone(kReportDialog)) << "the dialog did not close after its report";
+  EXPECT_EQ(pdfs(), 1);
+  ASSERT_TRUE(x_->activate(main));
+  ASSERT_TRUE(x_->keys({"alt+f", "x"}));
+  EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0) << "File, Exit did not end the program";
+}
+
+}  // namespace
+}  // namespace userroad
