@@ -198,6 +198,63 @@ TEST_F(DurabilityTest, AZapWhoseMemoFileCannotBeReplacedLeavesAUsableTable) {
   EXPECT_TRUE(errors.empty()) << lastError();
 }
 
+// A new record whose first write fails (its record or its index entry; a
+// full disk) is taken back: no blank record stays counted, the file ends
+// where it ended, the index holds no entry for it, and the next append,
+// from another open too, takes its number.
+TEST_F(DurabilityTest, ANewRecordThatCannotBeWrittenIsCutBack) {
+  struct Case {
+    const char* name;
+    bool shared;
+    os::IoFault fault;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"shared, record write", true, os::IoFault::FailedWrite, ".dbf"},
+      {"shared, index write", true, os::IoFault::FailedWrite, ".ntx"},
+      {"exclusive, full disk", false, os::IoFault::FullDisk, ".dbf"},
+      {"exclusive, record write", false, os::IoFault::FailedWrite, ".dbf"},
+  };
+  for (const Case& c : cases) {
+    makeTable(5);
+    const std::string table = ReadBytes(path("d.dbf"));
+    ASSERT_TRUE(DbUseArea(true, {}, path("d"), Value("A"), c.shared, false));
+    ASSERT_TRUE(OrdListAdd(path("d")));
+    ASSERT_TRUE(DbAppend()) << c.name;
+    FieldPut(1, Value("new"));
+    os::InjectIoFault(c.fault, c.file);
+    errors.clear();
+    DbCommit();
+    os::ClearIoFaults();
+    EXPECT_EQ(1u, errors.size()) << c.name;
+    EXPECT_EQ(5, LastRec()) << c.name;
+    EXPECT_TRUE(Eof()) << c.name;
+    DbSkip(0);  // nothing left to write
+    if (c.shared) {
+      ASSERT_TRUE(DbUseArea(true, {}, path("d"), Value("B"), true, false));
+      ASSERT_TRUE(OrdListAdd(path("d")));
+      ASSERT_TRUE(DbAppend()) << c.name << ": the new record's lock is still held";
+      EXPECT_EQ(6, RecNo()) << c.name;
+      FieldPut(1, Value(name(5)));
+      DbCloseArea();
+      DbSelectArea(Value("A"));
+    }
+    DbCloseAll();
+    const int count = c.shared ? 6 : 5;
+    if (!c.shared) {
+      EXPECT_EQ(table, ReadBytes(path("d.dbf"))) << c.name;
+    }
+    EXPECT_EQ(32 + 32 + 1 + size_t(count) * 11 + 1, std::filesystem::file_size(path("d.dbf"))) << c.name;
+    ASSERT_TRUE(DbUseArea(true, {}, path("d"), {}, true, false));
+    ASSERT_TRUE(OrdListAdd(path("d")));
+    expectIndexAgrees(count, c.name);
+    DbCloseAll();
+    EXPECT_TRUE(errors.size() == 1) << c.name << ": " << lastError();
+    std::filesystem::remove(path("d.dbf"));
+    std::filesystem::remove(path("d.ntx"));
+  }
+}
+
 // Damage that gets past a careless reader: a numeric field with more decimals
 // than digits is refused at open, naming the file; a memo field holding no
 // block number is reported when read, naming the record, and the other
