@@ -457,7 +457,7 @@ bool DbfFile::cancelAppend(uint32_t n, bool haveFileLock) {
     AppendLock appendLock(file_, haveFileLock);
     const off_t at = offsetOf(n);
     if (!appendLock.taken() || readCount() != n) {
-      // Others appended after it: it stays, out of the way.
+      // Others appended after it (or are appending): it stays, marked deleted.
       writeInRecord(n, "*", at);
       return false;
     }
@@ -465,11 +465,15 @@ bool DbfFile::cancelAppend(uint32_t n, bool haveFileLock) {
     writeCount(n - 1);
     file_.writeAt("\x1A", 1, at);
     file_.truncate(at + 1);
-    sync();
-    return true;
   } catch (const TableFault&) {
     return false;
   }
+  try {
+    sync();
+  } catch (const TableFault&) {
+    // The record is gone; a power loss before the next sync may bring it back blank.
+  }
+  return true;
 }
 
 Value DbfFile::decode(const std::string& record, int pos) const {

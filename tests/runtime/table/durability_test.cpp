@@ -1,7 +1,8 @@
 // What keeps an index rebuildable and a folder clean without a power loss:
 // a stale, unsynced or damaged index is rebuilt by the next open that can
 // write (and by DbReindex), an index another live writer marked is not, and
-// an exclusive open takes away the temporary files a killed replacement left.
+// an exclusive open takes away the temporary files a killed replacement left,
+// and a new record that cannot be written is taken back.
 
 #include <cstring>
 #include <filesystem>
@@ -253,6 +254,31 @@ TEST_F(DurabilityTest, ANewRecordThatCannotBeWrittenIsCutBack) {
     std::filesystem::remove(path("d.dbf"));
     std::filesystem::remove(path("d.ntx"));
   }
+}
+
+// One that others appended after stays, marked deleted.
+TEST_F(DurabilityTest, ANewRecordThatCannotBeWrittenBehindOthersIsMarkedDeleted) {
+  makeTable(5);
+  ASSERT_TRUE(DbUseArea(true, {}, path("d"), Value("A"), true, false));
+  ASSERT_TRUE(DbAppend());
+  FieldPut(1, Value("failed"));
+  ASSERT_TRUE(DbUseArea(true, {}, path("d"), Value("B"), true, false));
+  ASSERT_TRUE(DbAppend());
+  EXPECT_EQ(7, RecNo());
+  FieldPut(1, Value("later"));
+  DbUnlock();
+  DbSelectArea(Value("A"));
+  os::InjectIoFault(os::IoFault::FailedWrite, ".dbf");
+  errors.clear();
+  DbCommit();
+  os::ClearIoFaults();
+  EXPECT_EQ(1u, errors.size());
+  EXPECT_EQ(7, LastRec());
+  DbGoto(6);
+  EXPECT_TRUE(Deleted());
+  EXPECT_EQ(Value(std::string(10, ' ')), FieldGet(1));
+  DbGoto(7);
+  EXPECT_EQ(Value(PadR("later", 10)), FieldGet(1));
 }
 
 // Damage that gets past a careless reader: a numeric field with more decimals
