@@ -1,7 +1,8 @@
 // A shared reader reuses the records it read until something can have
 // changed them: another work area of this process writing, a lock taken, the
-// header's count moving, or the reuse time passing. "Outside" writes below go
-// to the file's bytes directly, as another program's would.
+// header's count moving, or the reuse time passing; and it never takes a
+// record half written. "Outside" writes below go to the file's bytes
+// directly, as another program's would.
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -119,7 +120,6 @@ TEST_F(SharedReadsTest, AppendsOfAnotherProgramAreCountedOnceTheReuseTimePassed)
   for (DbGoBottom(); !Bof(); DbSkip(-1)) --seen;
   EXPECT_EQ(0, seen) << "walked back as many as on";
 }
-
 
 // A record that crosses a 4 KB page, written whole again and again by another
 // process: a reader without its lock sees it as one write or another left it,
