@@ -7,6 +7,8 @@
 #include <cstring>
 #include <utility>
 
+#include <sys/mman.h>
+
 #include "runtime/os/filereplacer.h"
 #include "runtime/table/littleendian.h"
 #include "runtime/table/lockrange.h"
@@ -22,14 +24,6 @@ constexpr int kKeyTextOffset = 22, kUniqueOffset = 278, kDescendOffset = 280, kF
 constexpr int kJournalAtOffset = 1016, kStateOffset = 1020, kUnsyncedOffset = 1021;
 enum State : unsigned char { kClean = 0, kJournalled = 1, kStale = 2 };
 constexpr char kJournalMagic[4] = {'N', 'T', 'X', 'J'};
-
-// Whether `file` is an index with no write-back left half-done, so its
-// rewrite in place can be journalled; anything else is replaced whole.
-bool IsSettledIndexFile(os::File& file) {
-  unsigned char head[NtxIndex::kPageSize];
-  return file.size() >= 2 * NtxIndex::kPageSize && file.readAt(head, sizeof head, 0) && U16(head) == kSignature &&
-         head[kStateOffset] != kJournalled;
-}
 
 // Marks `file`, on the disk, as holding writes that may not have reached it
 // yet, before the first of them; the caller holds kIndexWriterLock (read).
@@ -114,7 +108,28 @@ void PutPage(unsigned char* out, int maxKeys, int keySize, size_t count, uint32_
   PutU32(out + firstItem + count * itemSize, right);
 }
 
-struct SortSlot {
+// Asks the system to back the whole 2 MB pages inside [data, data + bytes)
+// with huge pages: a rebuild's buffers are tens of megabytes touched once, and
+// faulting them in 4 KB at a time took as long as sorting them.
+void AdviseHugePages(void* data, size_t bytes) {
+  constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHuge - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // only a hint
+}
+
+// A vector of `count` elements left unset, its memory advised as above.
+template <class T>
+std::vector<T> UnsetVector(size_t count) {
+  std::vector<T> v;
+  v.reserve(count);
+  AdviseHugePages(v.data(), count * sizeof(T));
+  v.resize(count);
+  return v;
+}
+
+// Packed to 12 bytes: each pass of the sort moves every slot.
+struct __attribute__((packed, aligned(4))) SortSlot {
   SortSlot() {}  // left unset: every slot is written before it is read
   SortSlot(uint64_t p, uint32_t a) : prefix(p), at(a) {}
   uint64_t prefix;  // first 8 key bytes, big-endian, complemented when descending
@@ -127,7 +142,7 @@ void RadixSortByPrefix(std::vector<SortSlot>& slots) {
   std::vector<std::array<size_t, 256>> counts(8);
   for (const SortSlot& s : slots)
     for (int b = 0; b < 8; ++b) ++counts[b][(s.prefix >> (8 * b)) & 0xFF];
-  std::vector<SortSlot> buffer(slots.size());
+  std::vector<SortSlot> buffer = UnsetVector<SortSlot>(slots.size());
   for (int b = 0; b < 8; ++b) {
     auto& c = counts[b];
     if (std::find(c.begin(), c.end(), slots.size()) != c.end()) continue;
@@ -144,7 +159,7 @@ void RadixSortByPrefix(std::vector<SortSlot>& slots) {
 // radix sorted; only runs that share them are compared further.
 std::vector<uint32_t> SortedKeys(const char* flat, size_t keySize, uint32_t count, bool descending) {
   const size_t stride = keySize + 4, head = std::min<size_t>(keySize, 8);
-  std::vector<SortSlot> slots(count);
+  std::vector<SortSlot> slots = UnsetVector<SortSlot>(count);
   for (uint32_t i = 0; i < count; ++i) {
     uint64_t prefix = 0;
     const auto* key = reinterpret_cast<const unsigned char*>(flat + i * stride);
@@ -162,7 +177,7 @@ std::vector<uint32_t> SortedKeys(const char* flat, size_t keySize, uint32_t coun
     for (to = from + 1; to < slots.size() && slots[to].prefix == slots[from].prefix;) ++to;
     if (to - from > 1) std::sort(slots.begin() + from, slots.begin() + to, rest);
   }
-  std::vector<uint32_t> order(count);
+  std::vector<uint32_t> order = UnsetVector<uint32_t>(count);
   for (uint32_t i = 0; i < count; ++i) order[i] = slots[i].at;
   return order;
 }
@@ -280,6 +295,19 @@ class NtxIndex::WriteGuard {
   NtxIndex& ix_;
 };
 
+void NtxIndex::KeyBuffer::reserve(uint32_t keys, int keySize) {
+  flat.reserve(size_t(keys) * size_t(keySize + 4));
+  AdviseHugePages(flat.data(), flat.capacity());
+}
+
+void NtxIndex::KeyBuffer::add(std::string_view key, uint32_t recno) {
+  char bytes[4];
+  PutU32(reinterpret_cast<unsigned char*>(bytes), recno);
+  flat.insert(flat.end(), key.begin(), key.end());
+  flat.insert(flat.end(), bytes, bytes + 4);
+  ++count;
+}
+
 void NtxIndex::Build(const std::string& path, const NtxMeta& meta, KeyBuffer& keys, bool shared) {
   const size_t ks = meta.keySize, stride = ks + 4;
   const char* flat = keys.flat.data();
@@ -298,6 +326,7 @@ void NtxIndex::Build(const std::string& path, const NtxMeta& meta, KeyBuffer& ke
   size_t pages = 1;  // the root; each level sends one item of every page up
   for (size_t n = order.size(); n > size_t(maxKeys); n /= group + 1) pages += n / (group + 1) + 1;
   out.reserve((pages + 1) * kPageSize);
+  AdviseHugePages(out.data(), out.capacity());
   // Pages go straight into `out`; only the separators going up are copied.
   auto writeNode = [&](auto&& itemAt, size_t from, size_t to, uint32_t right) {
     uint32_t offset = uint32_t(out.size());
@@ -317,7 +346,11 @@ void NtxIndex::Build(const std::string& path, const NtxMeta& meta, KeyBuffer& ke
     }
     return writeNode(itemAt, pos, count, right);
   };
-  auto leafAt = [&](size_t i) { return ItemRef{0, recnoOf(order[i]), flat + size_t(order[i]) * stride}; };
+  auto leafAt = [&](size_t i) {
+    // The keys are read in sorted order, scattered over `flat`: ask for them ahead.
+    if (i + 16 < order.size()) __builtin_prefetch(flat + size_t(order[i + 16]) * stride);
+    return ItemRef{0, recnoOf(order[i]), flat + size_t(order[i]) * stride};
+  };
   std::vector<Item> level;
   auto levelAt = [&](size_t i) { return ItemRef{level[i].child, level[i].recno, level[i].key.data()}; };
   uint32_t right = 0;
@@ -332,17 +365,18 @@ void NtxIndex::Build(const std::string& path, const NtxMeta& meta, KeyBuffer& ke
   uint32_t root = order.size() > size_t(maxKeys) ? writeNode(levelAt, 0, level.size(), right)
                                                  : writeNode(leafAt, 0, order.size(), 0);
   HeaderBytes(meta, 1, root, 0, reinterpret_cast<unsigned char*>(out.data()));
-  os::File existing = os::File::Open(path, true);
-  if (existing.valid() && (shared || IsSettledIndexFile(existing))) return ReplaceInPlace(existing, path, out);
+  if (shared) {
+    os::File existing = os::File::Open(path, true);
+    if (existing.valid()) return ReplaceInPlace(existing, path, out);
+  }
   ReplaceFile(path, out, "Index", gen::kWrite);
 }
 
 // Other copies keep their descriptors of a shared index, so a rename would leave
 // them on the old file: the new contents go into the same file under the write
-// lock, journalled, with an update counter they have not seen. An index of an
-// exclusive open is rewritten the same way. The file is marked unsynced on the
-// disk first and synced before the mark goes, so a power loss half-way leaves
-// an index the next open rebuilds.
+// lock, journalled, with an update counter they have not seen. The file is
+// marked unsynced on the disk first and synced before the mark goes, so a
+// power loss half-way leaves an index the next open rebuilds.
 void NtxIndex::ReplaceInPlace(os::File& file, const std::string& path, std::string& bytes) {
   file.lockWait(kIndexLock, 1, LockKind::Write);
   file.lockWait(kIndexWriterLock, 1, LockKind::Read);
@@ -628,7 +662,7 @@ void NtxIndex::flush() {
 
 void NtxIndex::commit() {
   flush();
-  sync();
+  if (exclusive_) sync();
 }
 
 void NtxIndex::markStale() {

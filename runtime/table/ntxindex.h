@@ -90,14 +90,19 @@ class NtxIndex {
   struct KeyBuffer {
     std::vector<char> flat;
     uint32_t count = 0;
+    // Room for `keys` keys of `keySize` bytes.
+    void reserve(uint32_t keys, int keySize);
+    // Adds a key of keySize bytes and its record number.
+    void add(std::string_view key, uint32_t recno);
   };
 
-  // Writes a complete index file at `path` from `keys` (any order). An index
-  // file there is rewritten in place under the write lock, journalled, so that
-  // other copies that have it open see the new contents (always when `shared`:
-  // other copies may have it open). Anything else at `path` is
-  // replaced through a temporary file renamed into place. Either way the new
-  // index is on the disk when Build returns. Throws TableFault on a write failure.
+  // Writes a complete index file at `path` from `keys` (any order). When
+  // `shared`, other copies may have it open: an index file there is rewritten
+  // in place under the write lock, journalled, so that they see the new
+  // contents. Otherwise the file is replaced through a temporary file renamed
+  // into place, one pass over it, the old file whole until then. Either way
+  // the new index is on the disk when Build returns (or, inside an
+  // os::SyncBatch, on its commit). Throws TableFault on a write failure.
   static void Build(const std::string& path, const NtxMeta& meta, KeyBuffer& keys, bool shared);
   // Opens an index file. `exclusive`: no other writer exists, so pages need no
   // locks and changed pages are written on flush(). Throws TableFault 32 on a
@@ -133,7 +138,11 @@ class NtxIndex {
   std::optional<NtxEntry> atPosition(double fraction);
   // Writes the pages changed under an exclusive open, without waiting for the disk.
   void flush();
-  // Writes the changed pages and flushes the file to the disk. Throws TableFault when it fails.
+  // Writes the changed pages and, in an exclusive open, flushes the file to
+  // the disk. Throws TableFault when it fails. A shared open's writes wait for
+  // the disk until it closes: the unsynced mark its first write set stands on
+  // the disk until then, so a power loss before leaves an index that is
+  // rebuilt, and a commit of a shared writer costs the table's syncs alone.
   void commit();
   // Marks the index out of date with its table, on the disk, until it is
   // rebuilt. An exclusive open's write-back that fails marks it the same way,
