@@ -156,6 +156,7 @@ class NtxIndex {
   size_t cachedPages() const { return cache_.size(); }
 
  private:
+  friend struct NtxIndexTestAccess;  // tests: the pin check
   struct Item {
     uint32_t child = 0;
     uint32_t recno = 0;
@@ -172,7 +173,22 @@ class NtxIndex {
   struct CachedPage {
     Page page;
     std::list<uint32_t>::iterator use;
-    uint64_t usedIn = 0;  // the operation that last asked for it
+    int pins = 0;  // PageRefs alive on it
+  };
+  // A cached page, pinned while a handle to it lives: the cache neither drops
+  // nor reuses a pinned page, so the page and references into it stay valid
+  // as long as the handle does, across any number of other pages read.
+  class PageRef {
+   public:
+    explicit PageRef(CachedPage& cached) : cached_(&cached) { ++cached_->pins; }
+    PageRef(const PageRef& other) : cached_(other.cached_) { ++cached_->pins; }
+    PageRef& operator=(const PageRef&) = delete;
+    ~PageRef() { --cached_->pins; }
+    Page* operator->() const { return &cached_->page; }
+    Page& operator*() const { return cached_->page; }
+
+   private:
+    CachedPage* cached_;
   };
   using Cache = std::unordered_map<uint32_t, CachedPage>;
   struct PageWrite {
@@ -230,22 +246,26 @@ class NtxIndex {
   void sync();
   // Writes the header's state byte in place; false when that fails.
   bool writeState(unsigned char state);
-  // The page at `offset`, read when it is not cached. References stay valid
-  // until the operation ends (trimCache()).
-  Page& page(uint32_t offset);
+  // The page at `offset`, read when it is not cached, pinned while the handle lives.
+  PageRef page(uint32_t offset);
   // The least recently used unchanged page's entry, moved to `offset` for
-  // reuse; only when it is not in use by the current operation.
+  // reuse. REQUIRES: that page is not pinned.
   Cache::iterator reuseLeastRecentlyUsed(uint32_t offset);
   // Caches `p` at `offset` as a changed page.
-  Page& putDirty(uint32_t offset, Page p);
+  void putDirty(uint32_t offset, Page p);
   // Keeps `offset` (cached) until the next write-back.
   void markDirty(uint32_t offset);
   // Puts the pages just written back among the unchanged ones.
   void markClean();
-  // Drops the least recently used unchanged pages beyond kCachedPageLimit;
-  // called only between operations, when no page reference is held.
+  // Drops the least recently used unchanged pages beyond kCachedPageLimit,
+  // as far as none of them is pinned.
   void trimCache();
+  // REQUIRES: no page pinned.
   void clearCache();
+  // Stops the program when a pinned page is about to be dropped: a handle
+  // would be left on freed memory. One comparison per dropped page, so it
+  // stands in every build, and the tests meet it wherever a change breaks the rule.
+  static void RequireUnpinned(const CachedPage& cached);
   void parsePage(const unsigned char* bytes, Page& out) const;
   static void serializePage(const Page& p, const NtxMeta& meta, int maxKeys, unsigned char* out);
   uint32_t allocate();
@@ -293,7 +313,6 @@ class NtxIndex {
   uint32_t fileEnd_ = 0;    // offset where the next new page goes
   bool headerDirty_ = false;
   Cache cache_;
-  uint64_t operation_ = 0;  // counts guarded operations
   RecordCache freshness_;  // holds no records: the clock and the process's write counter of the file
   RecordCache::Stamp checked_;  // when the cached tree was last found current under the lock
   bool readLocked_ = false;  // the current operation holds the read lock
