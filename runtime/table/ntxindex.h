@@ -38,8 +38,9 @@
 // process gave it).
 // A power loss keeps only what was synced, and of the rest any part, so before
 // an open's first write the byte at 1021 is set and synced, and the open holds
-// kIndexWriterLock (read) until it closes; commit() syncs the writes, and the
-// last writer to close, with everything synced, takes the mark away. An open
+// kIndexWriterLock (read) until it closes; an exclusive open's commit() syncs
+// the writes, a shared open syncs them as it closes, and the last writer to
+// close, with everything synced, takes the mark away. An open
 // that finds the mark while no writer holds that lock finds what a power loss
 // (or a killed writer) left: the index counts as stale and is rebuilt.
 // State 2 marks an index that must be rebuilt before use: its table was
