@@ -11,6 +11,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QStringDecoder>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -158,6 +159,14 @@ TEST_F(MailTest, AccentedNamesAndTextsLeaveInUtf8AndAttachmentsKeepTheirBytes) {
   for (const char* label : {"filename*=UTF-8''Pe%C3%B1a%20Caf%C3%A9.ADT", "charset=UTF-8", "=?UTF-8?B?"})
     EXPECT_NE(raw.find(label), std::string::npos) << label;
   EXPECT_EQ(raw.find("windows-1252"), std::string::npos);
+  // Each encoded word holds whole characters, none cut in two.
+  for (size_t at = raw.find("=?UTF-8?B?"); at != std::string::npos; at = raw.find("=?UTF-8?B?", at + 1)) {
+    const size_t from = at + 10;
+    const QByteArray word = QByteArray::fromBase64(QByteArray::fromStdString(raw.substr(from, raw.find("?=", from) - from)));
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8(word);
+    EXPECT_FALSE(utf8.hasError()) << word.toHex().toStdString();
+  }
 }
 
 TEST_F(MailTest, SubjectAndTextCannotAddHeadersOrRecipients) {
