@@ -112,7 +112,7 @@ struct kpcDEget::Built {
 kpcDEget::kpcDEget(const DEgetArgs& a) : kpcDEget(a, Built(a)) {}
 
 kpcDEget::kpcDEget(const DEgetArgs& a, const Built& b)
-    : kpcGetUtil(b.place.parent(), Value(), b.rect.pos(), b.rect.size(), CreationParams(a, b.viewColours),
+    : EntryFieldMouse(b.place.parent(), Value(), b.rect.pos(), b.rect.size(), CreationParams(a, b.viewColours),
                  a.lVisible.logicalOr(true)) {
   dataLink = a.bDataLink;
   editable = a.lEdit.logicalOr(false);
@@ -143,7 +143,7 @@ kpcDEget::kpcDEget(const DEgetArgs& a, const Built& b)
 void kpcDEget::released() {
   clearMembers();
   aEdtClr = aHiLiteClr = aViewClr = Value();
-  kpcGetUtil::released();
+  EntryFieldMouse::released();
 }
 
 std::shared_ptr<kpcDEwin> kpcDEget::parentDlg() const {
@@ -404,8 +404,7 @@ void kpcDEget::killInputFocus() {
 
 // ---- Mouse ----
 
-void kpcDEget::lbDown(rt::gui::Point pos) {
-  if (lHasMse) KillTip();
+void kpcDEget::takeLeftPress(rt::gui::Point pos) {
   switch (press(editable, 0)) {
     case Press::InViewMode: rt::SetAppFocus(self()); break;
     case Press::Moved:
@@ -417,24 +416,8 @@ void kpcDEget::lbDown(rt::gui::Point pos) {
   }
 }
 
-void kpcDEget::lbUp(rt::gui::Point pos) {
-  followClickCaret();
-  kpcGetUtil::lbUp(pos);
-}
-
-void kpcDEget::lbDblClick(rt::gui::Point pos) {
-  markNumberOnDoubleClick();
-  kpcGetUtil::lbDblClick(pos);
-}
-
-void kpcDEget::rbDown(rt::gui::Point) {
-  if (lHasMse) KillTip();
+void kpcDEget::takeRightPress() {
   if (press(editable, 0) == Press::InViewMode) rt::SetAppFocus(self());
-}
-
-void kpcDEget::rbUp(rt::gui::Point pos) {
-  lHasMse = false;
-  if (isActive()) popEditMenu(rt::gui::ToValue(pos));
 }
 
 kpcDEgetPtr kpDEget(const DEgetArgs& args) {

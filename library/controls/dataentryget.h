@@ -12,7 +12,7 @@
 #include <string>
 
 #include "library/controls/dataentryprotocol.h"
-#include "library/controls/getutil.h"
+#include "library/controls/entryfieldmouse.h"
 #include "library/controls/listbox.h"
 #include "runtime/core/value.h"
 
@@ -46,7 +46,7 @@ struct DEgetArgs {
   rt::Value aEdtClr;          // {16777216, -47}
 };
 
-class kpcDEget : public kpcGetUtil, public DataEntryMember {
+class kpcDEget : public EntryFieldMouse, public DataEntryMember {
  public:
   // Sets the field up from args; kpDEget creates it.
   explicit kpcDEget(const DEgetArgs& args);
@@ -80,11 +80,6 @@ class kpcDEget : public kpcGetUtil, public DataEntryMember {
   // Focus gained (kpGetSet) and lost.
   void setInputFocus() override;
   void killInputFocus() override;
-  void lbDown(rt::gui::Point pos) override;
-  void lbUp(rt::gui::Point pos) override;
-  void lbDblClick(rt::gui::Point pos) override;
-  void rbDown(rt::gui::Point pos) override;
-  void rbUp(rt::gui::Point pos) override;
 
   void noteActivity() override { restartTimer(); }
 
@@ -93,6 +88,11 @@ class kpcDEget : public kpcGetUtil, public DataEntryMember {
   bool listVisible() const override { return lListVisible; }
 
  protected:
+  // A press in view mode focuses the window; otherwise the focus moves here
+  // past the focused field's valid block, or the press is refused.
+  void takeLeftPress(rt::gui::Point pos) override;
+  void takeRightPress() override;
+  bool holdsFieldFocus() const override { return isActive(); }
   Arrival arrive(double nKey, const rt::Value& aPos) override;
   // destroy() clears the field's members.
   void released() override;

@@ -111,18 +111,6 @@ void kpcGetUtil::markWholeText(int end) {
   setMarked(rt::NewArray({1, end}));
 }
 
-void kpcGetUtil::followClickCaret() {
-  if (!hasEngine()) return;
-  const controls::Marking marked = queryMarking();
-  Get->setPos(marked.start);
-  const bool insertMode = rt::Set(rt::set::kInsert).logicalOr(false);
-  if (marked.length() == 0 && !insertMode) setMarked(rt::NewArray({marked.start, marked.start + 1}));
-}
-
-void kpcGetUtil::markNumberOnDoubleClick() {
-  if (hasEngine() && Get->type() == 'N') markWholeText(bufferLength + 1);
-}
-
 controls::Marking kpcGetUtil::queryMarking() const {
   rt::gui::Point r = rt::gui::ToPoint(queryMarked());
   return controls::Marking{r.x, r.y};

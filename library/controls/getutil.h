@@ -98,11 +98,6 @@ class kpcGetUtil : public TipControl<rt::GuiSle> {
   void recreateButton();
   // Marks characters 1 to end-1 in the editor and the edit.
   void markWholeText(int end);
-  // After a click: the engine's cursor goes where the edit's is, and in
-  // overwrite mode the character under it is marked.
-  void followClickCaret();
-  // A double click on a number field marks the whole number.
-  void markNumberOnDoubleClick();
 
   // The tip area: one pixel inside the edges, short of the drop-down
   // button's strip; only a visible field holds the mouse for its tip.

@@ -71,6 +71,19 @@ class TipControl : public Base {
     if (auto tooltip = kpSetToolTip().template as<kpcToolTip>()) tooltip->killtip();
   }
 
+  // A press removes the tip that shows.
+  void buttonDown() {
+    if (lHasMse) KillTip();
+  }
+  // A release ends the capture, as the native control's own click does on
+  // the platform the protocol was made for: a capture kept past it would
+  // take every later press and motion, wherever the pointer went.
+  void buttonUp() {
+    if (!lHasMse) return;
+    this->captureMouse(false);
+    lHasMse = false;
+  }
+
  private:
   bool inTipArea(rt::gui::Point p) const {
     const TipRules r = rules();
@@ -91,17 +104,6 @@ class TipControl : public Base {
       this->captureMouse(false);
       lHasMse = false;
     }
-  }
-  void buttonDown() {
-    if (lHasMse) KillTip();
-  }
-  // A release ends the capture, as the native control's own click does on
-  // the platform the protocol was made for: a capture kept past it would
-  // take every later press and motion, wherever the pointer went.
-  void buttonUp() {
-    if (!lHasMse) return;
-    this->captureMouse(false);
-    lHasMse = false;
   }
 };
 

@@ -91,13 +91,13 @@ void kpcXchk::lbDown(rt::gui::Point pos) {
     kpcChkBox::lbDown(pos);
     return;
   }
-  if (focusedControlLetsGo()) ReceiveFocus(0);
+  takeFocusOnClick();
 }
 
 void kpcXchk::lbDblClick(rt::gui::Point pos) { lbDown(pos); }
 
 void kpcXchk::handleEvent(int event, const Value& mp1, const Value& mp2) {
-  kpcChkBox::handleEvent(event, event == rt::gui::event::kKeyboard ? killTab(mp1) : mp1, mp2);
+  kpcChkBox::handleEvent(event, killTab(event, mp1), mp2);
 }
 
 void kpcXchk::released() {

@@ -94,7 +94,7 @@ Value CreationParams(const XgetArgs& a, const Value& actv) {
 kpcXget::kpcXget(const XgetArgs& a) : kpcXget(a, Built(a)) {}
 
 kpcXget::kpcXget(const XgetArgs& a, const Built& b)
-    : kpcGetUtil(b.place.parent(), Value(), b.rect.pos(), b.rect.size(), CreationParams(a, b.actvClr),
+    : EntryFieldMouse(b.place.parent(), Value(), b.rect.pos(), b.rect.size(), CreationParams(a, b.actvClr),
                  a.lVisible.logicalOr(true)) {
   group = a.nGroup.intOr(4);
   dataLink = a.bDataLink;
@@ -370,43 +370,25 @@ bool kpcXget::clickFocus(rt::gui::Point pos) {
     kpcGetUtil::lbDown(pos);
     return true;
   }
-  if (lHasMse) KillTip();
-  if (!focusedControlLetsGo() || !ReceiveFocus(0)) return false;
+  buttonDown();
+  if (!takeFocusOnClick()) return false;
   lFromMse = true;
   kpcGetUtil::lbDown(pos);
   return true;
 }
 
-void kpcXget::lbDown(rt::gui::Point pos) { clickFocus(pos); }
-
-void kpcXget::lbUp(rt::gui::Point pos) {
-  followClickCaret();
-  kpcGetUtil::lbUp(pos);
-}
-
-void kpcXget::lbDblClick(rt::gui::Point pos) {
-  markNumberOnDoubleClick();
-  kpcGetUtil::lbDblClick(pos);
-}
-
-void kpcXget::rbDown(rt::gui::Point) {
-  if (lHasMse) KillTip();
-  if (!isQuit() && focusedControlLetsGo()) ReceiveFocus(0);
-}
-
-void kpcXget::rbUp(rt::gui::Point pos) {
-  lHasMse = false;
-  if (isQuit()) popEditMenu(rt::gui::ToValue(pos));
+void kpcXget::takeRightPress() {
+  if (!isQuit()) takeFocusOnClick();
 }
 
 void kpcXget::handleEvent(int event, const Value& mp1, const Value& mp2) {
-  kpcGetUtil::handleEvent(event, event == rt::gui::event::kKeyboard ? killTab(mp1) : mp1, mp2);
+  kpcGetUtil::handleEvent(event, killTab(event, mp1), mp2);
 }
 
 void kpcXget::released() {
   leaveWindow();
   aHotKeys = aHelpmsg = aActvClr = aHiLiteClr = bInsKey = bValid = bWhen = oScrArea = Value();
-  kpcGetUtil::released();
+  EntryFieldMouse::released();
 }
 
 kpcXgetPtr kpXget(const XgetArgs& args) {

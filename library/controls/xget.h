@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "library/controls/getutil.h"
+#include "library/controls/entryfieldmouse.h"
 #include "library/controls/xprotocol.h"
 #include "runtime/core/value.h"
 
@@ -52,7 +52,7 @@ struct XgetArgs {
   rt::Value lOvdPx;           // grid units even in a pixel mode
 };
 
-class kpcXget : public kpcGetUtil, public XMember {
+class kpcXget : public EntryFieldMouse, public XMember {
  public:
   // Sets the field up from args; kpXget creates it.
   explicit kpcXget(const XgetArgs& args);
@@ -86,11 +86,6 @@ class kpcXget : public kpcGetUtil, public XMember {
   // Focus gained (kpGetSet) and lost.
   void setInputFocus() override;
   void killInputFocus() override;
-  void lbDown(rt::gui::Point pos) override;
-  void lbUp(rt::gui::Point pos) override;
-  void lbDblClick(rt::gui::Point pos) override;
-  void rbDown(rt::gui::Point pos) override;
-  void rbUp(rt::gui::Point pos) override;
   // Tab and Shift+Tab become the pseudo-keys while lKillTab holds.
   void handleEvent(int event, const rt::Value& mp1, const rt::Value& mp2) override;
 
@@ -101,6 +96,10 @@ class kpcXget : public kpcGetUtil, public XMember {
 
  protected:
   void released() override;
+  void takeLeftPress(rt::gui::Point pos) override { clickFocus(pos); }
+  // The focus moves here past the focused X control's valid block.
+  void takeRightPress() override;
+  bool holdsFieldFocus() const override { return isQuit(); }
 
  private:
   struct Built;  // the place, grid and pixels worked out from the arguments

@@ -101,8 +101,8 @@ bool XMember::focusedControlLetsGo() {
   return false;
 }
 
-Value XMember::killTab(const Value& key) const {
-  if (!lKillTab) return key;
+Value XMember::killTab(int event, const Value& key) const {
+  if (!lKillTab || event != rt::gui::event::kKeyboard) return key;
   if (key == Value(rt::gui::key::kTab)) return Value(kTabPseudoKey);
   if (key == Value(rt::gui::key::kShiftTab)) return Value(kShiftTabPseudoKey);
   return key;

@@ -71,8 +71,11 @@ class XMember {
   // block, that block runs with (that control, 0); false gives the focus
   // back to it. True when the focus may move here.
   bool focusedControlLetsGo();
-  // Tab and Shift+Tab turned into the pseudo-keys while lKillTab holds.
-  rt::Value killTab(const rt::Value& key) const;
+  // The click rule, then the focus: true when the focus moved here.
+  bool takeFocusOnClick() { return focusedControlLetsGo() && ReceiveFocus(0); }
+  // The first parameter of `event` as the control's handlers take it: a Tab
+  // or Shift+Tab key becomes its pseudo-key while lKillTab holds.
+  rt::Value killTab(int event, const rt::Value& mp1) const;
   // The window forgets this control as its focused one.
   void leaveWindow();
 };
