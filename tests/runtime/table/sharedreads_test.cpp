@@ -121,16 +121,18 @@ TEST_F(SharedReadsTest, AppendsOfAnotherProgramAreCountedOnceTheReuseTimePassed)
   EXPECT_EQ(0, seen) << "walked back as many as on";
 }
 
-// A record that crosses a 4 KB page, written whole again and again by another
-// process: a reader without its lock sees it as one write or another left it,
-// never the first part of one and the rest of another, whether it reads the
-// record alone or in a block of records read on.
+// Records written whole again and again by another process: a reader without
+// their lock sees each as one write or another left it, never the first part
+// of one and the rest of another, whether the record lies within a 4 KB page
+// or crosses one (the system orders neither against a read), and whether it
+// is read alone or in a block of records read on.
 using TornReadsTest = TableTest;
 
 TEST_F(TornReadsTest, AnUnlockedReaderSeesEveryRecordWhole) {
   const std::string table = path("t");
   create("t", {Field("TEXT", "C", 250)});
-  constexpr long kCrossing = 17;  // bytes 65 + 16 * 251 = 4081 to 4331
+  constexpr long kWithinAPage = 3;  // bytes 65 + 2 * 251 = 567 to 817
+  constexpr long kCrossing = 17;    // bytes 65 + 16 * 251 = 4081 to 4331
   ASSERT_TRUE(DbUseArea(true, {}, table, {}, false, false));
   for (int i = 0; i < 40; ++i) {
     DbAppend();
@@ -138,13 +140,13 @@ TEST_F(TornReadsTest, AnUnlockedReaderSeesEveryRecordWhole) {
   }
   DbCloseAll();
 
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
   const pid_t writer = fork();
   if (writer == 0) {
     if (!DbUseArea(true, {}, table, {}, true, false)) _exit(2);
-    DbGoto(kCrossing);
-    if (!RLock()) _exit(3);
+    if (!DbRLock(Value(kWithinAPage)) || !DbRLock(Value(kCrossing))) _exit(3);
     for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
+      DbGoto(i % 4 < 2 ? kWithinAPage : kCrossing);
       FieldPut(1, Value(std::string(250, i % 2 ? 'B' : 'A')));
       DbSkip(0);  // writes the record back, with no sync to wait for
     }
@@ -154,18 +156,19 @@ TEST_F(TornReadsTest, AnUnlockedReaderSeesEveryRecordWhole) {
   long reads = 0, torn = 0;
   std::string seen;
   while (std::chrono::steady_clock::now() < until) {
+    const long recno = reads % 4 < 2 ? kWithinAPage : kCrossing;
     // A lock on another record makes the next read go to the file.
     DbRLock(Value(1));
     if (reads % 2) {
-      DbGoto(kCrossing);
+      DbGoto(recno);
     } else {
-      DbGoto(kCrossing - 1);
-      DbSkip(1);  // reads a block from the crossing record on
+      DbGoto(recno - 1);
+      DbSkip(1);  // reads a block from the record on
     }
     DbUnlock(Value(1));
     const std::string text = FieldGet(1).text();
-    if (text.find_first_not_of(text[0]) != std::string::npos) {
-      if (torn++ == 0) seen = text;
+    if (text.find_first_not_of(text[0]) != std::string::npos && torn++ == 0) {
+      seen = "record " + std::to_string(recno) + ": " + text;
     }
     ++reads;
   }
