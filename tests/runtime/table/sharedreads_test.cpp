@@ -49,6 +49,8 @@ class SharedReadsTest : public TableTest {
   static constexpr int kRecords = 10000;  // several blocks of records read at once
 };
 
+// Whether the record came with a block read on or with the pages around a
+// record read out of order.
 TEST_F(SharedReadsTest, AnotherProgramsChangeIsReadOnceTheRecordIsLockedOrTheReuseTimePassed) {
   enum class Then { kRecordLock, kFileLock, kReuseTimePassed };
   const struct {
@@ -58,26 +60,34 @@ TEST_F(SharedReadsTest, AnotherProgramsChangeIsReadOnceTheRecordIsLockedOrTheReu
   } cases[] = {{Then::kRecordLock, 2500, "after the record lock"},
                {Then::kFileLock, 2550, "after the file lock"},
                {Then::kReuseTimePassed, 2600, "after the reuse time"}};
-  for (const auto& c : cases) {
-    DbGoTop();
-    while (RecNo() < c.recno - 1) DbSkip(1);  // the block read on holds the record now
-    renameOutside(c.recno, "changed");
-    switch (c.then) {
-      case Then::kRecordLock:
-        DbSkip(1);
-        ASSERT_TRUE(RLock());
-        break;
-      case Then::kFileLock:
-        ASSERT_TRUE(FLock());
-        DbSkip(1);
-        break;
-      case Then::kReuseTimePassed:
-        outlastReuse();
-        DbSkip(1);
-        break;
+  for (bool outOfOrder : {false, true}) {
+    for (const auto& c : cases) {
+      const int recno = c.recno + (outOfOrder ? 1000 : 0);
+      if (outOfOrder) {
+        DbGoto(recno + 3);  // the pages read around it hold the record now
+      } else {
+        DbGoTop();
+        while (RecNo() < recno - 1) DbSkip(1);  // the block read on holds the record now
+      }
+      const auto toRecord = [&] { outOfOrder ? DbGoto(recno) : DbSkip(1); };
+      renameOutside(recno, "changed");
+      switch (c.then) {
+        case Then::kRecordLock:
+          toRecord();
+          ASSERT_TRUE(RLock());
+          break;
+        case Then::kFileLock:
+          ASSERT_TRUE(FLock());
+          toRecord();
+          break;
+        case Then::kReuseTimePassed:
+          outlastReuse();
+          toRecord();
+          break;
+      }
+      EXPECT_EQ("changed", name()) << c.name << (outOfOrder ? ", read out of order" : ", read on");
+      DbUnlock();
     }
-    EXPECT_EQ("changed", name()) << c.name;
-    DbUnlock();
   }
 }
 
