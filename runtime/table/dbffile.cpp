@@ -629,7 +629,7 @@ void DbfFile::commit() {
   sync();
 }
 
-void DbfFile::forgetReads() {
+void DbfFile::forgetReads() const {
   cache_.drop();
   lastRead_ = 0;
 }

@@ -125,6 +125,8 @@ class DbfFile {
   void commit();
   // Writes the count of an exclusive open's appends to the header, after the records.
   void flushCount();
+  // Forgets every record and count read, so the next read goes to the file.
+  void forgetReads() const;
 
  private:
   DbfFile() = default;
@@ -146,8 +148,6 @@ class DbfFile {
   // Flushes the table file to the disk, when written since the last sync;
   // throws TableFault when that fails.
   void sync();
-  // Forgets every record and count read, so the next read goes to the file.
-  void forgetReads();
   void rewrite(bool keepLive);
 
   std::string path_;
