@@ -9,8 +9,8 @@
 // - a write through any description of the file in this process (the
 //   process's write counter of the file moved, so work areas of one program
 //   see each other's changes at once);
-// - a lock this description takes or releases (the owner drops the cache, so a
-//   record read after its lock is read from the file);
+// - a lock this description takes or releases, or a refresh (DbSkip(0)): the
+//   owner drops the cache, so a record read after its lock is read from the file;
 // - the header's count or the file's size moved when they were read again;
 // - kSharedReuse passed, for other processes' changes made without a lock.
 

@@ -1,8 +1,8 @@
 // A shared reader reuses the records it read until something can have
-// changed them: another work area of this process writing, a lock taken, the
-// header's count moving, or the reuse time passing; and it never takes a
-// record half written. "Outside" writes below go to the file's bytes
-// directly, as another program's would.
+// changed them: another work area of this process writing, a lock taken, a
+// refresh (DbSkip(0)), the header's count moving, or the reuse time passing;
+// and it never takes a record half written. "Outside" writes below go to the
+// file's bytes directly, as another program's would.
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -51,14 +51,15 @@ class SharedReadsTest : public TableTest {
 
 // Whether the record came with a block read on or with the pages around a
 // record read out of order.
-TEST_F(SharedReadsTest, AnotherProgramsChangeIsReadOnceTheRecordIsLockedOrTheReuseTimePassed) {
-  enum class Then { kRecordLock, kFileLock, kReuseTimePassed };
+TEST_F(SharedReadsTest, AnotherProgramsChangeIsReadOnceTheRecordIsLockedOrRefreshedOrTheReuseTimePassed) {
+  enum class Then { kRecordLock, kFileLock, kRefresh, kReuseTimePassed };
   const struct {
     Then then;
     int recno;
     const char* name;
   } cases[] = {{Then::kRecordLock, 2500, "after the record lock"},
                {Then::kFileLock, 2550, "after the file lock"},
+               {Then::kRefresh, 2575, "after DbSkip(0)"},
                {Then::kReuseTimePassed, 2600, "after the reuse time"}};
   for (bool outOfOrder : {false, true}) {
     for (const auto& c : cases) {
@@ -79,6 +80,10 @@ TEST_F(SharedReadsTest, AnotherProgramsChangeIsReadOnceTheRecordIsLockedOrTheReu
         case Then::kFileLock:
           ASSERT_TRUE(FLock());
           toRecord();
+          break;
+        case Then::kRefresh:
+          toRecord();
+          DbSkip(0);
           break;
         case Then::kReuseTimePassed:
           outlastReuse();
