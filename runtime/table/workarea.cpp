@@ -629,14 +629,12 @@ void WorkArea::buildOrder(Order& o, const std::string& path, NtxMeta meta) {
   meta = probeKey(o, meta);
   NtxIndex::KeyBuffer keys;
   const uint32_t count = file_->recordCount();
-  keys.flat.reserve(size_t(count) * size_t(meta.keySize + 4));
+  keys.reserve(count, meta.keySize);
   for (uint32_t n = 1; n <= count; ++n) {
     load(n);
     std::string key = recordKey(o, meta, true);
     if (key.empty()) Fail(gen::kDataType, "Index key " + meta.keyText + " changed its type at record " + std::to_string(n), path);
-    keys.flat.insert(keys.flat.end(), key.begin(), key.end());
-    for (int i = 0; i < 4; ++i) keys.flat.push_back(char(n >> (8 * i)));
-    ++keys.count;
+    keys.add(key, n);
   }
   // The old index stays until the new one is in place, so a failed build leaves the order usable.
   NtxIndex::Build(path, meta, keys, file_->shared());
