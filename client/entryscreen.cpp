@@ -132,6 +132,7 @@ std::vector<kpcDEgetPtr> MakeFields(const std::vector<EntryFieldSpec>& specs, co
     if (!s.pickList.empty()) {
       a.aPicklist = Value(rt::NewArray(std::vector<Value>(s.pickList.begin(), s.pickList.end())));
       a.lIseek = Value(s.listSearch);
+      a.lClick = Value(true);  // a click chooses, as Enter does
     }
     kpcDEgetPtr field = kpDEget(a);
     field->cTip = Value(s.help);

@@ -69,6 +69,7 @@ std::optional<ListBoxArgs> PickListArgs(const DEgetArgs& a, const GridRect& grid
   list.lWrap = a.lWrap;
   list.lClick = a.lClick;
   list.lOvdPx = true;
+  list.lPopup = true;  // over the window's edges and every other window
   return list;
 }
 
@@ -173,7 +174,15 @@ void kpcDEget::makePickList() {
   auto list = kpListBox(*listArgs_);
   aItems = listArgs_->aArray;
   listArgs_.reset();
-  list->onItemSelected = withField([](kpcDEget& f, rt::ValueList&) { f.keyboard(Value(key::kEnter)); });
+  list->onItemSelected = withField([](kpcDEget& f, rt::ValueList&) {
+    if (f.lListVisible) f.keyboard(Value(key::kEnter));  // not again for a double click's second click
+  });
+  list->onClose = withField([](kpcDEget& f, rt::ValueList&) {
+    // A press outside closed it: as Esc, without a choice, and the field
+    // does not open it again when the focus comes back.
+    f.lEscList = true;
+    f.lListVisible = false;
+  });
   list->onKillInputFocus = withField([](kpcDEget& f, rt::ValueList&) {
     // The focus went on from the list, not back to its field (a choice taken
     // with Enter moves to the next field): the field shows no marking, as

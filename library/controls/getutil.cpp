@@ -193,7 +193,7 @@ void kpcGetUtil::kpPopGetSelect(int nItem) {
 TipRules kpcGetUtil::rules() const {
   // The button's strip begins at x = width - 16: the tip area ends a pixel before it.
   constexpr int kButtonStrip = 16;
-  return {1, oBttn.isNil() ? 1 : kButtonStrip + 1, 1, 1, true, false, false, true};
+  return {1, oBttn.isNil() ? 1 : kButtonStrip + 1, 1, 1, true, false, true};
 }
 
 void kpcGetUtil::released() {

@@ -126,6 +126,7 @@ std::shared_ptr<kpcListBox> kpListBox(const ListBoxArgs& a) {
   box->horizScroll = a.lHscroll.logicalOr(false);
   box->tabStop = a.lTabStop.logicalOr(true);
   box->adjustHeight = a.lAdjHt.logicalOr(true);
+  box->popup = a.lPopup.logicalOr(false);
   box->programKeysFirst(true);
   ApplyLook(*box, a.aColor.isNil() ? rt::Value(rt::NewArray({16777216, 33554431})) : a.aColor, {});
   for (const rt::Value& item : items->items) box->addItem(item.textOr(""));

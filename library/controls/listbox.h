@@ -59,6 +59,7 @@ struct ListBoxArgs {
   rt::Value lClick;           // false
   rt::Value lOvdPx;           // place on the grid even in a pixel mode
   rt::Value aColor;           // {foreground, background}: {16777216, 33554431}, black on white
+  rt::Value lPopup;           // false; true: a popup window over the parent (GuiListBox::popup)
 };
 
 // The list box, created and filled with aArray's items in order.

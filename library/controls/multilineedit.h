@@ -56,7 +56,7 @@ class kpcMle : public TipControl<rt::GuiMle> {
   void addRow(const std::string& cText);
 
  protected:
-  TipRules rules() const override { return {1, nVsf, nHsf, 1, true, false, false, true}; }
+  TipRules rules() const override { return {1, nVsf, nHsf, 1, true, false, true}; }
   void released() override;
 
  private:

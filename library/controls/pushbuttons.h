@@ -42,7 +42,7 @@ class kpcPshBtn : public TipControl<rt::GuiPushButton> {
   void handleEvent(int event, const rt::Value& mp1, const rt::Value& mp2) override;
 
  protected:
-  TipRules rules() const override { return {0, 0, 0, 0, false, true, true, false}; }
+  TipRules rules() const override { return {0, 0, 0, 0, false, true, false}; }
   // Drops the waiting input and the tip, then evaluates the action block.
   void act(const rt::Value& mp1, const rt::Value& mp2);
 

@@ -47,7 +47,7 @@ class kpcSpin : public TipControl<rt::GuiSpinButton> {
   void down(const rt::Value& value) override;
 
  protected:
-  TipRules rules() const override { return {1, 18, 1, 1, true, false, false, true}; }
+  TipRules rules() const override { return {1, 18, 1, 1, true, false, true}; }
 
  private:
   kpcSpin(const SpinArgs& args, const Placement& place);

@@ -17,7 +17,6 @@ struct TipRules {
   int insetLeft = 0, insetRight = 0, insetBottom = 0, insetTop = 0;
   bool needsVisible = false;       // a hidden control takes no capture
   bool waitsASecond = false;       // re-entry within a second of the last capture shows nothing
-  bool upReleasesCapture = false;  // a button release also releases the capture
   bool rightButton = false;        // the right button acts as the left
 };
 
@@ -96,12 +95,15 @@ class TipControl : public Base {
   void buttonDown() {
     if (lHasMse) KillTip();
   }
+  // A release ends the capture, as the native control's own click does on
+  // the platform the protocol was made for: a capture kept past it would
+  // take every later press and motion, wherever the pointer went.
   void buttonUp() {
     if (!lHasMse) return;
-    if (rules().upReleasesCapture) this->captureMouse(false);
+    this->captureMouse(false);
     lHasMse = false;
   }
 };
 
 // The boxes' rules: a tip area one pixel in from every edge, visible controls only.
-inline TipRules BoxTipRules() { return {1, 1, 1, 1, true, false, false, false}; }
+inline TipRules BoxTipRules() { return {1, 1, 1, 1, true, false, false}; }

@@ -147,8 +147,14 @@ void kpcXget::makeList(const XgetArgs& a, const Built& b) {
                          .oParent = b.place.parent(), .nRowHt = b.listHt,
                          .nColWd = b.listWd + (scrolls ? 1.8 : 0), .lVscroll = scrolls, .lHscroll = false,
                          .cCompname = a.cCompname, .lVisible = false, .lAdjHt = a.lAdjHt,
-                         .lWrap = a.lWrap, .lClick = a.lClick, .lOvdPx = true});
-  list->onItemSelected = FieldBlock(*this, [](kpcXget& f, const Value&) { f.keyboard(Value(key::kEnter)); });
+                         .lWrap = a.lWrap, .lClick = a.lClick, .lOvdPx = true, .lPopup = true});
+  list->onItemSelected = FieldBlock(*this, [](kpcXget& f, const Value&) {
+    if (f.lListVisible) f.keyboard(Value(key::kEnter));  // not again for a double click's second click
+  });
+  list->onClose = FieldBlock(*this, [](kpcXget& f, const Value&) {
+    f.lEscList = true;  // closed by a press outside: the focus coming back leaves it closed
+    f.lListVisible = false;
+  });
   list->onKeyboard = FieldBlock(*this, [](kpcXget& f, const Value& pressed) {
     const int nKey = rt::gui::WholeKey(pressed);
     if (nKey == key::kEsc) {

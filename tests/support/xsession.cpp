@@ -10,6 +10,7 @@
 #include <QImage>
 #include <atomic>
 #include <bit>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -324,6 +325,61 @@ bool XSession::click(const std::string& window, int xPos, int yPos) {
   return x({"xdotool", "mousemove", "--sync", "--window", window, std::to_string(xPos), std::to_string(yPos), "click",
             "1"})
              .exitCode == 0;
+}
+
+bool XSession::doubleClick(const std::string& window, int xPos, int yPos) {
+  x({"xdotool", "mousemove", "0", "0"});
+  return x({"xdotool", "mousemove", "--sync", "--window", window, std::to_string(xPos), std::to_string(yPos), "click",
+            "--repeat", "2", "--delay", "80", "1"})
+             .exitCode == 0;
+}
+
+bool XSession::hover(const std::string& window, int xPos, int yPos) {
+  return x({"xdotool", "mousemove", "--window", window, std::to_string(xPos), std::to_string(yPos)}).exitCode == 0;
+}
+
+bool XSession::wheel(const std::string& window, int xPos, int yPos, int notches) {
+  if (!hover(window, xPos, yPos)) return false;
+  // Buttons 4 and 5 are the wheel turned away from and towards the user.
+  const std::string button = notches < 0 ? "4" : "5";
+  return x({"xdotool", "click", "--repeat", std::to_string(std::abs(notches)), "--delay", "60", button}).exitCode == 0;
+}
+
+bool XSession::drag(const std::string& window, std::pair<int, int> from, std::pair<int, int> to) {
+  // One command, so the press follows the move as closely as a hand's would.
+  std::vector<std::string> argv = {"xdotool", "mousemove", "--window", window, std::to_string(from.first),
+                                   std::to_string(from.second), "mousedown", "1"};
+  constexpr int kSteps = 8;
+  for (int step = 1; step <= kSteps; ++step) {
+    argv.insert(argv.end(), {"sleep", "0.03", "mousemove", "--window", window,
+                             std::to_string(from.first + (to.first - from.first) * step / kSteps),
+                             std::to_string(from.second + (to.second - from.second) * step / kSteps)});
+  }
+  argv.insert(argv.end(), {"sleep", "0.03", "mouseup", "1"});
+  return x(argv).exitCode == 0;
+}
+
+XSession::Geometry XSession::geometry(const std::string& window) {
+  // xwininfo counts from the window's own corner; xdotool's geometry of a
+  // window the window manager framed is off by the frame.
+  const std::string out = x({"xwininfo", "-id", window}).out;
+  auto value = [&out](const std::string& name) {
+    std::smatch m;
+    return std::regex_search(out, m, std::regex(name + ":[ \t]*(-?[0-9]+)")) ? std::stoi(m[1]) : 0;
+  };
+  return {value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height")};
+}
+
+std::vector<std::string> XSession::popups() {
+  // The window manager reparents the windows it manages into its frames:
+  // the program's windows right below the root are the unmanaged ones.
+  const std::string program = fs::path(programName_).filename().string();
+  std::istringstream out(
+      x({"xdotool", "search", "--onlyvisible", "--maxdepth", "1", "--class", "^" + program + "$"}).out);
+  std::vector<std::string> ids;
+  for (std::string id; std::getline(out, id);)
+    if (!id.empty()) ids.push_back(id);
+  return ids;
 }
 
 std::string XSession::screenshot(const std::string& name) {

@@ -79,6 +79,29 @@ class XSession {
   bool type(const std::string& text);
   // A left click at `x`, `y` in `window`'s pixels (from its top-left corner).
   bool click(const std::string& window, int x, int y);
+  // Two left clicks there, as quick as a double click.
+  bool doubleClick(const std::string& window, int x, int y);
+  // Moves the pointer to `x`, `y` in `window`'s pixels and leaves it there.
+  bool hover(const std::string& window, int x, int y);
+  // Turns the wheel at `x`, `y` in `window`'s pixels by `notches` towards
+  // the user (negative: away from the user).
+  bool wheel(const std::string& window, int x, int y, int notches);
+  // Presses the left button at `from` in `window`'s pixels, moves the
+  // pointer in small steps to `to` and lets go there.
+  bool drag(const std::string& window, std::pair<int, int> from, std::pair<int, int> to);
+
+  // Where a window lies on the screen, its client area without frame.
+  struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  // The geometry of `window`; all zero when it is not there.
+  Geometry geometry(const std::string& window);
+  // The program's shown windows the window manager does not manage: its
+  // popup lists, menus and tooltips, bottom to top.
+  std::vector<std::string> popups();
+  // Waits up to `limit` until `found(popups())` is true.
+  template <class Found>
+  bool awaitPopups(Found found, std::chrono::milliseconds limit = kPatience);
 
   // The whole screen as a PNG file `name` in the picture folder; its path or "".
   std::string screenshot(const std::string& name);
@@ -100,6 +123,11 @@ class XSession {
   pid_t windowManager_ = -1;
   pid_t program_ = -1;
 };
+
+template <class Found>
+bool XSession::awaitPopups(Found found, std::chrono::milliseconds limit) {
+  return AwaitTrue([&] { return found(popups()); }, limit, std::chrono::milliseconds(50));
+}
 
 // A headless Wayland compositor (weston with its desktop shell, one output of
 // 1280x1024) on a socket of its own, for tests that run Qt's Wayland

@@ -24,6 +24,9 @@ constexpr int kResize = 1048599;      // mp1 old size {w, h}, mp2 new size
 constexpr int kMove = 1048600;        // mp1 old position, mp2 new position
 constexpr int kClose = 1048632;
 constexpr int kQuit = 1048633;
+// A popup window closed by a press outside it. Not kClose: the loops that
+// wait for their window's close take any close for it.
+constexpr int kPopupClosed = 1048634;
 constexpr int kScroll = 1048640;      // mp1 {position, command}
 constexpr int kSpinUp = 1048641;      // a spin button was stepped up by the user; mp1 the value
 constexpr int kSpinDown = 1048642;    // stepped down

@@ -7,8 +7,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStyleHints>
 #include <QWheelEvent>
 #include <QWidget>
+#include <utility>
 
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/events.h"
@@ -53,6 +55,11 @@ bool isInputEvent(QEvent::Type type) {
       return false;
   }
 }
+
+// Marks the widgets made popups by Router::makePopup.
+constexpr char kPopupProperty[] = "rtPopup";
+
+bool isPopup(const QWidget* widget) { return widget != nullptr && widget->property(kPopupProperty).toBool(); }
 
 // Pixels inside `target` with y up, from a point of `receiver`.
 Value runtimePoint(QWidget* receiver, QWidget* target, const QPoint& pos) {
@@ -224,6 +231,65 @@ void Router::tabWhenFull(QLineEdit* edit) {
   if (edit->text().size() >= edit->maxLength()) moveFocus(edit->window(), true);
 }
 
+void Router::makePopup(QWidget* widget) {
+  widget->setWindowFlags(Qt::Popup);
+  widget->setAttribute(Qt::WA_NoMouseReplay);  // the press that closes it goes nowhere
+  widget->setProperty(kPopupProperty, true);
+}
+
+void Router::placePopup(QWidget* popup) {
+  // Its parent may have moved since it was placed, or since it last showed.
+  if (std::shared_ptr<Window> window = windowOf(popup)) window->placeNative();
+  QScreen* screen = popup->screen();
+  if (screen == nullptr) return;
+  const QRect room = screen->availableGeometry();
+  QRect place = popup->geometry();
+  place.setHeight(std::min(place.height(), room.height()));
+  place.setWidth(std::min(place.width(), room.width()));
+  if (place.bottom() > room.bottom()) place.moveBottom(room.bottom());
+  if (place.right() > room.right()) place.moveRight(room.right());
+  if (place.top() < room.top()) place.moveTop(room.top());
+  if (place.left() < room.left()) place.moveLeft(room.left());
+  if (place != popup->geometry()) popup->setGeometry(place);
+}
+
+bool Router::popupTakesClick(QMouseEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease) return std::exchange(droppingClick_, false);
+  const QPoint at = event->globalPosition().toPoint();
+  QWidget* popup = QApplication::activePopupWidget();
+  if (isPopup(popup)) {
+    popupPressed_ = popup;
+    popupPressTime_.start();
+    popupPressAt_ = at;
+    if (popup->rect().contains(popup->mapFromGlobal(at))) return false;
+    popup->close();
+    droppingClick_ = true;
+    return true;
+  }
+  const bool secondClick = popupPressed_ && !popupPressed_->isVisible() &&
+                           popupPressTime_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
+                           (at - popupPressAt_).manhattanLength() <=
+                               QGuiApplication::styleHints()->mouseDoubleClickDistance();
+  droppingClick_ = secondClick;
+  if (!secondClick) {
+    popupPressed_.clear();
+    return false;
+  }
+  // The window manager gave the window under the pointer the focus for the
+  // click; it belongs to the popup's window.
+  if (QWidget* holder = popupPressed_->parentWidget()) {
+    QMetaObject::invokeMethod(
+        this,
+        [window = QPointer<QWidget>(holder->window())] {
+          if (window.isNull() || window->isActiveWindow()) return;
+          window->raise();
+          window->activateWindow();
+        },
+        Qt::QueuedConnection);
+  }
+  return true;
+}
+
 bool Router::eventFilter(QObject* watched, QEvent* event) {
   if (!watched->isWidgetType()) return false;
   auto* receiver = static_cast<QWidget*>(watched);
@@ -247,6 +313,7 @@ bool Router::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove: {
       auto* mouse = static_cast<QMouseEvent*>(event);
+      if (event->type() != QEvent::MouseMove && popupTakesClick(mouse)) return true;
       return routeMouse(receiver, mouseEventNumber(event->type(), mouse->button()), mouse->position().toPoint());
     }
     case QEvent::Wheel:
@@ -255,7 +322,9 @@ bool Router::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Close: {
       auto found = windows_.find(receiver);
       if (found == windows_.end()) return false;
-      if (auto window = HoldOnQt(*found)) window->post(event::kClose);
+      const bool popup = isPopup(receiver);
+      if (auto window = HoldOnQt(*found)) window->post(popup ? event::kPopupClosed : event::kClose);
+      if (popup) return false;  // it goes at once; the program hears of it
       event->ignore();  // the program decides whether the window goes
       return true;
     }
@@ -287,6 +356,7 @@ bool Router::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Show: {
       auto found = windows_.find(receiver);
       if (found == windows_.end()) return false;
+      if (isPopup(receiver)) placePopup(receiver);
       if (auto window = found->lock()) window->post(event::kPaint);
       return false;
     }

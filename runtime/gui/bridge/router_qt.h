@@ -5,6 +5,7 @@
 // blocks input to every other window. Qt thread only; it never waits for a
 // runtime thread.
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPoint>
@@ -76,6 +77,11 @@ class Router : public QObject {
   // Moves the focus on from `edit` when its text has filled it (auto-tab).
   static void tabWhenFull(QLineEdit* edit);
 
+  // Makes `widget`, a routed window's widget not shown yet, a popup window
+  // over its parent (GuiListBox::popup): placed again each time it shows,
+  // kept on the screen, the only one to take the mouse while it shows.
+  static void makePopup(QWidget* widget);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -91,6 +97,14 @@ class Router : public QObject {
   // True when the program takes the press first: the native control must not see it.
   bool routeMouse(QWidget* receiver, int eventNumber, const QPoint& pos);
   void routeWheel(QWidget* receiver, QWheelEvent* event);
+  // A button event while one of the program's popups shows, or right after
+  // one closed: true when it goes no further. A press outside the popup
+  // closes it; the second click of a double click whose first was in a
+  // popup that is gone, and the release of a press that went nowhere, are
+  // dropped.
+  bool popupTakesClick(QMouseEvent* event);
+  // Puts a popup that is about to show where its object says, within the screen.
+  void placePopup(QWidget* popup);
   void noteGeometry(QWidget* widget, bool resized);
   void paintDrawing(QWidget* widget);
 
@@ -106,6 +120,11 @@ class Router : public QObject {
   quint64 made_ = 0;                 // the number of the last routed widget made
   std::vector<Modal> modal_;         // innermost last
   bool handingBack_ = false;         // while handBack() delivers
+  // The popup the last press was in, or closed, and when and where that was.
+  QPointer<QWidget> popupPressed_;
+  QElapsedTimer popupPressTime_;
+  QPoint popupPressAt_;
+  bool droppingClick_ = false;  // a press was dropped: its release goes nowhere either
 };
 
 // Runtime thread: hands the typed key of `event`, just taken from the running

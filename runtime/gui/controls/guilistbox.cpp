@@ -5,6 +5,7 @@
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/keys.h"
+#include "runtime/gui/bridge/router_qt.h"
 #include "runtime/gui/bridge/text_qt.h"
 #include "runtime/gui/window_qt.h"
 
@@ -33,7 +34,8 @@ QWidget* GuiListBox::makeWidget(QWidget* parentWidget) {
                          : markMode == kExtended ? QAbstractItemView::ExtendedSelection
                                                  : QAbstractItemView::SingleSelection);
   list->setHorizontalScrollBarPolicy(horizScroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-  list->setVerticalScrollBarPolicy(vertScroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  list->setVerticalScrollBarPolicy(vertScroll || popup ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  if (popup) gui::Router::makePopup(list);
   {
     std::lock_guard lock(itemsMutex_);
     list->addItems(toQt(items_));
@@ -165,6 +167,13 @@ Value GuiListBox::editBuffer() const {
   ArrayPtr numbers = NewArray();
   for (int n : marked_) numbers->items.push_back(n);
   return numbers;
+}
+
+void GuiListBox::handleEvent(int event, const Value& mp1, const Value& mp2) {
+  if (event == gui::event::kPopupClosed)
+    runSlot(onClose);
+  else
+    ItemWindow::handleEvent(event, mp1, mp2);
 }
 
 void GuiListBox::keyboard(const Value& key) {

@@ -28,6 +28,16 @@ class GuiListBox : public gui::ItemWindow {
   bool vertScroll = true;
   // The box shrinks to show whole items only; its top edge stays.
   bool adjustHeight = false;
+  // The box is a popup window over its parent, as a drop-down list is: it
+  // shows above every window, moved up and then shortened to stay on the
+  // screen, with a scroll bar whenever it shows fewer items than it holds.
+  // While it shows, it alone takes the mouse: a press outside it closes it
+  // (onClose runs) and reaches nothing else, nor does
+  // the second click of a double click whose first closed it.
+  bool popup = false;
+
+  // Slot: the popup was closed by a press outside it (NIL, NIL, self).
+  Value onClose;
 
   // Adds an item at the end and returns its number.
   int addItem(const std::string& text);
@@ -47,9 +57,14 @@ class GuiListBox : public gui::ItemWindow {
 
   // With no keyboard slot, Enter selects the marked item.
   void keyboard(const Value& key) override;
+  void handleEvent(int event, const Value& mp1, const Value& mp2) override;
 
  protected:
   QWidget* makeWidget(QWidget* parentWidget) override;
+  void released() override {
+    onClose = Value();
+    ItemWindow::released();
+  }
   void showData(const Value& items) override;
 
  private:

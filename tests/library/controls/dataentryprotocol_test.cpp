@@ -19,6 +19,7 @@
 #include "runtime/core/date.h"
 #include "runtime/core/sets.h"
 #include "runtime/gui/bridge/application.h"
+#include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/keys.h"
 #include "runtime/gui/controls/guistatic.h"
 #include "tests/library/controls/linkedvariable.h"
@@ -428,6 +429,30 @@ TEST(DataEntryProtocol, EmptyFieldOpensItsListOnFocus) {
     EXPECT_TRUE(field->lListVisible);
     EXPECT_TRUE(field->lIsrch);
     EXPECT_EQ(rt::GetAppFocus(), field->oListBox);
+  });
+}
+
+TEST(DataEntryProtocol, AListClosedByAPressOutsideStaysClosedAndALateChoiceTakesNothing) {
+  InForm(1, [](Form& form) {
+    Variable fruit{Value("          ")};
+    auto field = AddListField(form, fruit, true);
+    auto list = field->oListBox.as<kpcListBox>();
+    ASSERT_TRUE(list);
+    field->ReceiveFocus(key::kEnter);
+    PumpPending();
+    ASSERT_TRUE(field->lListVisible);
+
+    list->handleEvent(rt::gui::event::kPopupClosed, {}, {});  // a press outside closed it
+    rt::SetAppFocus(Value(field));                            // the focus comes back
+    PumpPending();
+    EXPECT_FALSE(field->lListVisible) << "the list opened again";
+    EXPECT_TRUE(field->lEscList);
+
+    // The second click of a double click whose first closed the list.
+    list->handleEvent(rt::gui::event::kItemSelected, Value(2), {});
+    PumpPending();
+    EXPECT_EQ(field->Get->buffer(), "          ");
+    EXPECT_EQ(rt::GetAppFocus(), Value(field)) << "the late choice moved on";
   });
 }
 

@@ -29,21 +29,29 @@ void RunScenario(std::function<void()> scenario) {
   RunProgram(std::move(scenario));
 }
 
+namespace {
+
+// Where the keyboard types into `window` now: a popup that shows takes the
+// keys, as its grab does on a real display; else the window's focus. Qt thread.
+QWidget* KeyTarget(const std::shared_ptr<Window>& window) {
+  if (QWidget* popup = QApplication::activePopupWidget()) return popup->focusWidget() ? popup->focusWidget() : popup;
+  QWidget* w = window->widget();
+  QWidget* focus = QApplication::focusWidget();
+  if (focus != nullptr && w != nullptr && w->isAncestorOf(focus)) w = focus;
+  return w;
+}
+
+}  // namespace
+
 void Type(const std::shared_ptr<Window>& window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
   CallOnQt([&] {
-    QWidget* w = window->widget();
-    QWidget* focus = QApplication::focusWidget();
-    if (focus != nullptr && w != nullptr && w->isAncestorOf(focus)) w = focus;
-    if (w != nullptr) QTest::keyClick(w, key, modifiers);
+    if (QWidget* w = KeyTarget(window)) QTest::keyClick(w, key, modifiers);
   });
 }
 
 void TypeText(const std::shared_ptr<Window>& window, const QString& text) {
   CallOnQt([&] {
-    QWidget* w = window->widget();
-    QWidget* focus = QApplication::focusWidget();
-    if (focus != nullptr && w != nullptr && w->isAncestorOf(focus)) w = focus;
-    if (w != nullptr) QTest::keyClicks(w, text);
+    if (QWidget* w = KeyTarget(window)) QTest::keyClicks(w, text);
   });
 }
 
