@@ -114,6 +114,7 @@ void Window::buildNative(QWidget* parentWidget, bool& ok) {
   w->setToolTip(tip);
   w->setEnabled(enabled);
   w->setVisible(visible);
+  if (visible) nativeShown();
   ok = true;
 }
 
@@ -178,9 +179,10 @@ void Window::show() {
     std::lock_guard lock(mutex_);
     shown_ = true;
   }
-  widgetOp([](QWidget* w) {
+  widgetOp([weak = weak_from_this()](QWidget* w) {
     w->show();
     if (w->isWindow()) w->raise();
+    if (auto self = std::static_pointer_cast<Window>(HoldOnQt(weak))) self->nativeShown();
   });
 }
 

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "tests/app/userroad.h"
+#include "tests/client/tableholder.h"
 
 namespace {
 
@@ -32,6 +33,9 @@ TEST_F(UserRoad, AnEndRequestWhileTheRecordWindowsAreInEditModeEndsTheProgramCle
     ASSERT_TRUE(x_->signal(SIGTERM));
     ASSERT_EQ(x_->awaitExit(20s), 0);
   }
+  // A second copy holding the shared tables spares each start the index
+  // builds and their pauses, which the end does not depend on.
+  const client::testing::Holder stocks(path("STOCKS.DBF")), templates(path("ACECC.dbf"));
   const int signals[] = {SIGTERM, SIGHUP, SIGINT};
   std::mt19937 random(1);
   const int runs = Runs();

@@ -80,8 +80,11 @@ TEST_F(Wayland, ARecordWindowAndABoxShowAsTransientsOfTheMainWindowAndFitTheOutp
     for (const GuiDialogPtr& owned : {record, box})
       EXPECT_EQ(CallOnQt([&] { return owned->widget()->windowHandle()->transientParent(); }), mainWindow);
     const QSize output = CallOnQt([] { return QGuiApplication::primaryScreen()->geometry().size(); });
-    for (const auto& [name, window] : {windows[1], windows[2]}) {
+    // The main window is as large as the desktop: the frame, which the
+    // toolkit draws there, lies within the size the program gave each window.
+    for (const auto& [name, window] : windows) {
       const QSize outer = CallOnQt([&] { return window->widget()->windowHandle()->frameGeometry().size(); });
+      EXPECT_EQ(outer, QSize(window->currentSize().w, window->currentSize().h)) << name;
       EXPECT_TRUE(outer.width() <= output.width() && outer.height() <= output.height())
           << name << " is " << outer.width() << "x" << outer.height() << " on an output of " << output.width()
           << "x" << output.height();
