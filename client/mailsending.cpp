@@ -34,7 +34,7 @@ std::string Recipients() {
   std::string recipients = TradingRecipients();
   if (recipients.empty()) {
     util::Notify({"The trading service's mail addresses are not set.",
-                  "Add trading_mailbox and copy_recipient to " + rt::FromUtf8(TradingRecipientsFile())});
+                  "Add trading_mailbox and copy_recipient to " + rt::os::ProgramForm(TradingRecipientsFile())});
   }
   return recipients;
 }

@@ -10,6 +10,7 @@
 #include "runtime/graphics/textmetrics.h"
 #include "runtime/gui/colors.h"
 #include "runtime/gui/fonts.h"
+#include "runtime/os/files.h"
 
 namespace {
 
@@ -138,7 +139,8 @@ bool kpImgSize(const rt::Value& xImage, int& nXpx, int& nYpx, const rt::Value& c
     loaded = bitmap.load(cDllname, xImage.intOr(0));
   } else if (xImage.isText()) {
     std::error_code error;
-    loaded = std::filesystem::is_regular_file(xImage.text(), error) && bitmap.loadFile(xImage.text());
+    loaded = std::filesystem::is_regular_file(rt::os::ResolvePath(xImage.text()), error) &&
+             bitmap.loadFile(xImage.text());
   }
   if (loaded) {
     nXpx = bitmap.xSize();

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "runtime/core/text.h"
+#include "runtime/os/files.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ std::string TypeOfFile(const std::string& file) {
 std::string ResourceBytes(int id, const std::string& type) {
   const std::string file = rt::gui::ResourceFile(id);
   if (file.empty() || TypeOfFile(file) != type) return {};
-  std::ifstream in(file, std::ios::binary);
+  std::ifstream in(rt::os::ResolvePath(file), std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

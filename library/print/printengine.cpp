@@ -101,7 +101,7 @@ bool kpcPrn3::endDoc() {
   if (!GuiPrinter::endDoc()) return false;
   // A file in a folder is easily lost: the user learns where it went.
   if (const std::string file = lastPdfFile(); !file.empty())
-    print::CurrentPrompts().inform({"Printed to the file", rt::FromUtf8(file)}, messageOwner());
+    print::CurrentPrompts().inform({"Printed to the file", file}, messageOwner());
   return true;
 }
 

@@ -99,11 +99,11 @@ void OfferLaunch(const std::string& file) {
   if (util::Notify({"Start " + sheet.name + " with " + file}, {"Yes", "Not now"}) != 1) return;
   const std::string path = FullPath(file);
   if (Launch(sheet, path)) return;
-  util::Notify({"No program could open " + rt::FromUtf8(path) + ".",
+  util::Notify({"No program could open " + rt::os::ProgramForm(path) + ".",
                 sheet.program == kDesktopOpener
                     ? "Choose a default program for CSV files in your desktop, or name one in " +
-                          rt::FromUtf8(rt::os::SettingsFile("xsheet.txt")) + "."
-                    : "Check the program named in " + rt::FromUtf8(rt::os::SettingsFile("xsheet.txt")) + ": " +
+                          rt::os::ProgramForm(rt::os::SettingsFile("xsheet.txt")) + "."
+                    : "Check the program named in " + rt::os::ProgramForm(rt::os::SettingsFile("xsheet.txt")) + ": " +
                           sheet.program});
 }
 

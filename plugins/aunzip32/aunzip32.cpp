@@ -6,7 +6,7 @@
 #include <string>
 
 #include "plugins/aunzip32/unpacker.h"
-#include "runtime/core/text.h"
+#include "plugins/plugintext.h"
 #include "runtime/os/files.h"
 #include "runtime/os/winapi/pluginabi.h"
 
@@ -87,7 +87,7 @@ VH_EXPORT int32_t vh_entry_addUNZIP(vh_arg*, int32_t) {
     callback = unzip::gCallback;
   }
   return unzip::Unpack(settings, [callback](int32_t message, const std::string& text) {
-    if (callback.fn) callback.fn(callback.context, 0, message, rt::FromUtf8(text).c_str());
+    if (callback.fn) callback.fn(callback.context, 0, message, vh::ProgramText(text).c_str());
   });
 }
 

@@ -14,7 +14,6 @@
 #include <random>
 #include <vector>
 
-#include "runtime/core/text.h"
 #include "runtime/os/files.h"
 
 namespace unzip {
@@ -201,7 +200,7 @@ std::vector<Entry> SelectEntries(zip_t* archive, const UnpackSettings& s, const 
     Entry e{static_cast<zip_uint64_t>(i), st.name ? st.name : "", st.size, st.comp_size};
     for (char& c : e.name) c = c == '\\' ? '/' : c;
     if (!e.name.empty() && e.name.back() == '/') continue;  // folders come with their files
-    const std::string fileName = rt::FromUtf8(FileName(e.name));
+    const std::string fileName = rt::os::ProgramForm(FileName(e.name));  // the masks are the program's
     if (!rt::os::MatchesWildcard(s.include, fileName)) continue;
     if (!s.exclude.empty() && rt::os::MatchesWildcard(s.exclude, fileName)) continue;
     if (auto reason = RefusalReason(archive, e)) {

@@ -1,7 +1,9 @@
 #pragma once
 // Unpacks a zip archive into a folder, reporting progress and errors as
-// messages of fields ended by "|". Paths and messages are UTF-8; the masks
-// are the program's (Windows-1252) and match names without regard to case.
+// messages of fields ended by "|". Paths, entry names and messages are
+// UTF-8 (an entry name not flagged as UTF-8 is read as UTF-8 when it is
+// valid UTF-8, else as code page 437); the masks are the program's
+// (Windows-1252) and match names without regard to case.
 //
 // Progress, before (12) and after (14) each file:
 //   archive|entry|entry size|packed size|target|file count|file number|total bytes|bytes done|

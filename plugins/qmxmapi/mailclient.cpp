@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "runtime/core/text.h"
 #include "runtime/os/programrun.h"
 
 namespace qmx {
@@ -16,7 +15,7 @@ constexpr std::chrono::seconds kAnswerTime{5};
 }  // namespace
 
 std::vector<std::string> MailClientArguments(const ComposedMail& mail) {
-  std::vector<std::string> args = {"--utf8", "--subject", rt::ToUtf8(mail.subject), "--body", rt::ToUtf8(mail.text)};
+  std::vector<std::string> args = {"--utf8", "--subject", mail.subject, "--body", mail.text};
   for (const std::string& copy : mail.cc) args.insert(args.end(), {"--cc", copy});
   for (const std::string& path : mail.attachmentPaths) args.insert(args.end(), {"--attach", path});
   args.insert(args.end(), mail.to.begin(), mail.to.end());

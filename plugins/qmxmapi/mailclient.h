@@ -15,8 +15,8 @@ namespace qmx {
 // The command the message goes through.
 inline constexpr char kMailClientCommand[] = "xdg-email";
 
-// What a mail program is handed: subject and text in Windows-1252, as the
-// program keeps them; plain addresses; attachments as native paths.
+// What a mail program is handed: subject and text in UTF-8, as the mail
+// library's entry point made them; plain addresses; attachments as native paths.
 struct ComposedMail {
   std::vector<std::string> to;
   std::vector<std::string> cc;
@@ -25,7 +25,7 @@ struct ComposedMail {
   std::vector<std::string> attachmentPaths;
 };
 
-// The arguments xdg-email gets for `mail`: the texts in UTF-8 after
+// The arguments xdg-email gets for `mail`: the texts as they stand after
 // --utf8, each copy recipient after a --cc and each file after an --attach
 // of its own, the addresses last. Never passed through a shell.
 std::vector<std::string> MailClientArguments(const ComposedMail& mail);

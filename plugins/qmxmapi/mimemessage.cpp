@@ -33,14 +33,23 @@ bool IsPlainHeaderText(const std::string& text) {
   return text.size() <= 900;
 }
 
+// Where the next encoded word ends: at most `most` bytes after `from`, never
+// inside a character's UTF-8 sequence.
+size_t WordEnd(const std::string& text, size_t from, size_t most) {
+  size_t end = std::min(text.size(), from + most);
+  while (end < text.size() && end > from + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return end;
+}
+
 // A header value; anything but printable ASCII goes into encoded words, so
 // no byte of the text can end the header or start another.
 std::string HeaderText(const std::string& text) {
   if (IsPlainHeaderText(text)) return text;
   std::string out;
-  for (size_t i = 0; i < text.size(); i += 45) {
+  for (size_t i = 0, end; i < text.size(); i = end) {
+    end = WordEnd(text, i, 45);
     if (i > 0) out += "\r\n ";
-    out += "=?windows-1252?B?" + Base64(text.substr(i, 45)) + "?=";
+    out += "=?UTF-8?B?" + Base64(text.substr(i, end - i)) + "?=";
   }
   return out;
 }
@@ -51,7 +60,7 @@ std::string FileNameParameter(const std::string& name) {
   for (char c : name) plain = plain && c != '"' && c != '\\';
   if (plain) return "filename=\"" + name + "\"";
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out = "filename*=windows-1252''";
+  std::string out = "filename*=UTF-8''";
   for (unsigned char c : name) {
     if (std::isalnum(c) || c == '.' || c == '-' || c == '_') {
       out += static_cast<char>(c);
@@ -132,7 +141,7 @@ std::string BuildMime(const MailMessage& m) {
   out += "MIME-Version: 1.0\r\n";
   out += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
   out += "--" + boundary + kCrLf;
-  out += "Content-Type: text/plain; charset=windows-1252\r\n";
+  out += "Content-Type: text/plain; charset=UTF-8\r\n";
   out += "Content-Transfer-Encoding: base64\r\n\r\n";
   out += Base64Lines(m.text);
   for (const Attachment& a : m.attachments) {

@@ -1,6 +1,6 @@
 #pragma once
 // A mail message in MIME form: the text and every attachment in base64, so
-// attachments arrive byte for byte. Texts are Windows-1252 bytes.
+// attachments arrive byte for byte. Texts and names are UTF-8.
 
 #include <string>
 #include <vector>

@@ -24,6 +24,7 @@
 #include "plugins/qmxmapi/mapicodes.h"
 #include "plugins/qmxmapi/mimemessage.h"
 #include "plugins/qmxmapi/smtpsender.h"
+#include "plugins/plugintext.h"
 #include "runtime/core/text.h"
 #include "runtime/os/files.h"
 #include "runtime/os/programrun.h"
@@ -76,10 +77,7 @@ bool ReadRecipients(std::string_view text, MailMessage& message) {
   return !message.to.empty() || !message.cc.empty();
 }
 
-std::string BaseName(const std::string& path) {
-  const auto slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+std::string BaseName(const std::string& nativePath) { return nativePath.substr(nativePath.rfind('/') + 1); }
 
 // The native path of every attachment. Answers kSuccess or the code for the
 // first file that is missing or not a plain file.
@@ -94,19 +92,18 @@ int32_t FindAttachments(std::string_view text, std::vector<std::string>& paths) 
   return kSuccess;
 }
 
-// Reads every attachment whole. Answers kSuccess or the code for the first
-// file that is missing or cannot be read.
+// Reads every attachment whole, named as the file is on disk. Answers
+// kSuccess or the code for the first file that is missing or cannot be read.
 int32_t ReadAttachments(std::string_view text, MailMessage& message) {
   std::vector<std::string> paths;
   if (const int32_t code = FindAttachments(text, paths); code != kSuccess) return code;
-  const std::vector<std::string> names = Split(text, ';');
-  for (size_t i = 0; i < paths.size(); ++i) {
-    std::ifstream in(paths[i], std::ios::binary);
+  for (const std::string& path : paths) {
+    std::ifstream in(path, std::ios::binary);
     if (!in) return kAttachmentOpenFailure;
     std::ostringstream bytes;
     bytes << in.rdbuf();
     if (in.bad()) return kAttachmentOpenFailure;
-    message.attachments.push_back({BaseName(names[i]), bytes.str()});
+    message.attachments.push_back({BaseName(path), bytes.str()});
   }
   return kSuccess;
 }
@@ -177,16 +174,16 @@ int32_t SendOverSmtp(MailMessage& message, std::string_view attachments) {
   return sent.code;
 }
 
-int32_t SendMail(std::string_view recipients, std::string_view subject, std::string_view text,
-                 std::string_view attachments) {
+// `subject` and `text` in UTF-8; `recipients` and `attachments` as the program gave them.
+int32_t SendMail(std::string_view recipients, std::string subject, std::string text, std::string_view attachments) {
   SetLastProblem({});
   if (!gLoggedOn) {
     if (const int32_t code = Logon(); code != kSuccess) return code;
   }
   MailMessage message;
   if (!ReadRecipients(recipients, message)) return kUnknownRecipient;
-  message.subject = subject;
-  message.text = text;
+  message.subject = std::move(subject);
+  message.text = std::move(text);
   const std::optional<Transport> transport = ChosenTransport();
   if (!transport) return kLoginFailure;
   return *transport == Transport::kMailClient ? SendThroughMailClient(message, attachments)
@@ -196,7 +193,7 @@ int32_t SendMail(std::string_view recipients, std::string_view subject, std::str
 // Copies the last problem into `buffer` as far as it goes; answers its whole
 // length, 0 when the last logon or send left none.
 int32_t CopyLastProblem(vh_arg* buffer) {
-  const std::string problem = LastProblem();
+  const std::string problem = vh::ProgramText(LastProblem());
   if (buffer) std::memcpy(buffer->text, problem.data(), std::min<size_t>(problem.size(), buffer->length));
   return static_cast<int32_t>(problem.size());
 }
@@ -217,7 +214,7 @@ VH_EXPORT int32_t vh_entry_QmxMapiLogon(vh_arg*, int32_t) { return qmx::Logon();
 
 // (recipients, subject, text, attachments, flags)
 VH_EXPORT int32_t vh_entry_QmxMapiSendMail(vh_arg* args, int32_t n) {
-  return qmx::SendMail(vh::Text(args, n, 0), vh::Text(args, n, 1), vh::Text(args, n, 2), vh::Text(args, n, 3));
+  return qmx::SendMail(vh::Text(args, n, 0), vh::Utf8Text(args, n, 1), vh::Utf8Text(args, n, 2), vh::Text(args, n, 3));
 }
 
 // (buffer by reference): the problem's text, see CopyLastProblem.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "runtime/core/text.h"
+#include "runtime/graphics/text_qt.h"
 #include "runtime/graphics/dib.h"
 #include "runtime/graphics/textmetrics.h"
 
@@ -159,7 +160,7 @@ std::string FromUtf16(const Bytes& b, std::size_t at, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     const char16_t unit = static_cast<char16_t>(b.u16(at + 2 * i));
     const std::string byte = unit < 0x80 ? std::string(1, static_cast<char>(unit))
-                                         : rt::FromUtf8(QString(QChar(unit)).toStdString());
+                                         : rt::FromQString(QString(QChar(unit)));
     text += byte.size() == 1 ? byte : "?";
   }
   return text;

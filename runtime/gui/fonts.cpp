@@ -51,7 +51,7 @@ QString SymbolText(std::string_view text) {
       case '6': shown += QChar(0x25BC); break;  // drop-down arrow
       case 'r': shown += QChar(0x2715); break;  // close cross
       case 'u': shown += QChar(0x25BE); break;  // small drop-down arrow
-      default: shown += QChar::fromLatin1(c);
+      default: shown += ToQString(std::string_view(&c, 1));
     }
   }
   return shown;

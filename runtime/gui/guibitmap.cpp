@@ -10,6 +10,7 @@
 #include "runtime/graphics/image_qt.h"
 #include "runtime/gui/colors_qt.h"
 #include "runtime/gui/guibitmap_qt.h"
+#include "runtime/os/filename_qt.h"
 
 namespace rt::gui {
 namespace {
@@ -75,7 +76,7 @@ gfx::Image ResourceImage(int id) {
   }
   const std::string file = ResourceFile(id);
   if (file.empty()) return {};
-  gfx::Image image = gfx::ImageFromQImage(QImage(QString::fromStdString(file)));
+  gfx::Image image = gfx::ImageFromQImage(QImage(os::ToQtFileName(file)));
   if (image.isNull()) return image;
   std::lock_guard lock(gResourcesMutex);
   if (registeredFile(id) == file) resourceImages()[id] = image;  // not registered anew meanwhile
@@ -101,7 +102,7 @@ QIcon ResourceIcon(int id) {
   auto& [madeFrom, icon] = made[id];
   if (madeFrom != file) {
     madeFrom = file;
-    icon = QIcon(QString::fromStdString(file));
+    icon = QIcon(os::ToQtFileName(file));
   }
   return icon;
 }
@@ -146,7 +147,7 @@ bool GuiBitmap::load(const Value& /*module*/, int id) {
 }
 
 bool GuiBitmap::loadFile(const std::string& fileName) {
-  QImage loaded(QString::fromStdString(fileName));
+  QImage loaded(os::ToQtFileName(fileName));
   if (loaded.isNull()) return false;
   setImage(gfx::ImageFromQImage(std::move(loaded)));
   return true;
@@ -174,7 +175,7 @@ bool GuiBitmap::saveFile(const std::string& fileName, int format) const {
   const char* kind = format == 8192 ? "JPG" : format == 512 ? "BMP" : "PNG";
   QImage copy = gfx::ToQImage(image());
   if (copy.isNull()) return false;
-  QSaveFile file(QString::fromStdString(fileName));
+  QSaveFile file(os::ToQtFileName(fileName));
   if (!file.open(QIODevice::WriteOnly)) return false;
   if (!copy.save(&file, kind)) {
     file.cancelWriting();

@@ -13,7 +13,8 @@
 namespace rt::gui {
 
 // The resource table: resource numbers of the program's icons and bitmaps
-// and the image files that hold them.
+// and the image files that hold them. File names here and in GuiBitmap are
+// program names (Windows-1252, resolved as os::ResolvePath does).
 void RegisterResource(int id, const std::string& file);
 // The file registered for `id`, empty when none.
 std::string ResourceFile(int id);

@@ -7,6 +7,7 @@
 #include "runtime/core/array.h"
 #include "runtime/gui/bridge/qtcall.h"
 #include "runtime/gui/bridge/text_qt.h"
+#include "runtime/os/filename_qt.h"
 #include "runtime/gui/window.h"
 
 namespace rt {
@@ -40,7 +41,7 @@ Value GuiFileDialog::open(const std::string& defaultName, bool multiple) {
     dialog->setNameFilters(filters);
     dialog->setDefaultSuffix(suffix);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
-    QString name = gui::ToQString(defaultName).replace('\\', '/');
+    QString name = os::ToQtFileName(defaultName);
     QFileInfo info(name);
     if (name.contains('/')) dialog->setDirectory(info.absolutePath());
     if (info.fileName().contains('*') || info.fileName().contains('?'))
@@ -66,9 +67,9 @@ Value GuiFileDialog::open(const std::string& defaultName, bool multiple) {
   } catch (const std::future_error&) {  // Qt went away with the dialog open
   }
   if (files.isEmpty()) return Value();
-  if (!multiple) return Value(gui::FromQString(QFileInfo(files.front()).absoluteFilePath()));
+  if (!multiple) return Value(os::FromQtFileName(QFileInfo(files.front()).absoluteFilePath()));
   ArrayPtr paths = NewArray();
-  for (const QString& file : files) paths->items.push_back(Value(gui::FromQString(QFileInfo(file).absoluteFilePath())));
+  for (const QString& file : files) paths->items.push_back(Value(os::FromQtFileName(QFileInfo(file).absoluteFilePath())));
   return paths;
 }
 

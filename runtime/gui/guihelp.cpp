@@ -7,6 +7,7 @@
 
 #include "runtime/gui/bridge/qtcall.h"
 #include "runtime/gui/bridge/text_qt.h"
+#include "runtime/os/filename_qt.h"
 
 namespace rt {
 
@@ -21,14 +22,14 @@ GuiHelp::GuiHelp(const Value& owner, std::string helpFile, std::string title)
 GuiHelp::~GuiHelp() { destroy(); }
 
 std::string GuiHelp::resolvedFile() const {
-  QString given = gui::ToQString(helpFile_).replace('\\', '/');
+  QString given = os::ToQtFileName(helpFile_);
   QFileInfo info(given);
   QString base = info.path() + "/" + info.completeBaseName();
   for (const QString& candidate : {given, base + ".html", base + ".htm"}) {
     QFileInfo file(candidate);
     if (file.isFile() && (file.suffix().compare("html", Qt::CaseInsensitive) == 0 ||
                           file.suffix().compare("htm", Qt::CaseInsensitive) == 0))
-      return gui::FromQString(file.absoluteFilePath());
+      return os::FromQtFileName(file.absoluteFilePath());
   }
   return {};
 }
@@ -52,7 +53,7 @@ bool GuiHelp::showHelpContents() {
   std::string file = resolvedFile();
   if (file.empty()) return false;
   create();
-  gui::PostToQt([native = native_, url = QUrl::fromLocalFile(gui::ToQString(file))] {
+  gui::PostToQt([native = native_, url = QUrl::fromLocalFile(os::ToQtFileName(file))] {
     if (!native->browser) return;
     native->browser->setSource(url);
     native->browser->show();

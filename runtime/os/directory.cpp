@@ -32,7 +32,7 @@ bool isHidden(const std::string& name) { return !name.empty() && name.front() ==
 
 DirEntry entryFrom(const std::string& nativeName, const struct stat& st) {
   DirEntry e;
-  e.name = FromUtf8(nativeName);
+  e.name = ProgramForm(nativeName);
   bool folder = S_ISDIR(st.st_mode);
   e.size = folder ? 0 : static_cast<int64_t>(st.st_size);
   std::tm local{};
@@ -84,7 +84,7 @@ std::vector<DirEntry> ListDirectory(std::string_view pattern, std::string_view a
     std::string name = d->d_name;
     if (name == "." || name == "..") continue;
     if (isHidden(name) && !filter.hidden) continue;
-    if (!MatchesWildcard(namePattern, FromUtf8(name))) continue;
+    if (!MatchesWildcard(namePattern, ProgramForm(name))) continue;
     struct stat st;
     std::string full = JoinPath(folder, name);
     if (stat(full.c_str(), &st) != 0) continue;  // a dangling link or an entry gone meanwhile
@@ -140,7 +140,7 @@ std::string CurDir() {
   std::string buffer(4096, '\0');
   if (!getcwd(buffer.data(), buffer.size())) return {};
   buffer.resize(buffer.find('\0'));
-  return FromUtf8(buffer);
+  return os::ProgramForm(buffer);
 }
 
 }  // namespace rt

@@ -8,8 +8,9 @@
 //
 // Lock offsets of the whole program, far past any data (ranges may lie
 // beyond the end of file):
-//   kLockBase .. kLockBase + 1e9     table engine: record, file, append, memo
-//                                    and index locks (runtime/table/lockrange.h)
+//   kLockBase .. 2^31 + 1e9          table engine: record, file, append, memo,
+//                                    index and share locks and record guards
+//                                    (runtime/table/lockrange.h)
 //   kShareLockBase .. + 3            handle sharing bytes (sharelock.cpp)
 
 #include <cstdint>

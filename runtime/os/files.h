@@ -40,6 +40,14 @@ constexpr int kSeekStart = 0;
 constexpr int kSeekCurrent = 1;
 constexpr int kSeekEnd = 2;
 
+// File names cross between the program and the system here, and only here:
+// a program name (Windows-1252, "\" or "/") becomes a native one (UTF-8, "/")
+// through NativeForm, unresolved; a native name (from a listing, the
+// environment or another library) becomes the program's through ProgramForm.
+// A byte sequence the system holds that is no UTF-8 comes back as "?".
+std::string NativeForm(std::string_view name);
+std::string ProgramForm(std::string_view nativeName);
+
 // The native path (UTF-8, "/") for a program name: the exact name when it
 // exists, else the single entry of that folder that matches without regard to
 // case (folders along the path are resolved the same way), else the name as

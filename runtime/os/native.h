@@ -10,8 +10,6 @@ namespace rt::os {
 // entry is 3 (path not found) when its folder is missing too, else 2.
 void FailWithErrno(int errnoValue, const std::string& nativePath);
 
-// A program name as a native path, unresolved: UTF-8, "\" turned into "/".
-std::string NativeForm(std::string_view name);
 std::string JoinPath(const std::string& folder, const std::string& component);
 
 // The folder part of a native path ("." for a bare name) and its last component.

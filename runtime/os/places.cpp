@@ -40,7 +40,7 @@ std::optional<std::string> movedInto(std::string_view path, std::string_view roo
 // The folder a setting of varnholt.conf names, else `fallback`.
 std::string configuredFolder(std::string_view key, std::string fallback) {
   std::string configured = os::Setting("varnholt.conf", key);
-  return configured.empty() ? fallback : withoutFinalSeparator(FromUtf8(configured));
+  return configured.empty() ? fallback : withoutFinalSeparator(os::ProgramForm(configured));
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ std::string configuredFolder(std::string_view key, std::string fallback) {
 std::string ExeName() {
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : FromUtf8(exe.string());
+  return ec ? std::string() : os::ProgramForm(exe.string());
 }
 
 namespace os {
@@ -58,7 +58,7 @@ std::string ProgramFolder() {
   return exe.empty() ? std::string() : FolderOf(exe);
 }
 
-std::string SystemFolder() { return FromUtf8(SettingsFolder()); }
+std::string SystemFolder() { return ProgramForm(SettingsFolder()); }
 
 std::string DataFolder() { return CurDir(); }
 
@@ -66,7 +66,7 @@ std::string ReferenceFolder() { return configuredFolder("reference_folder", Data
 
 std::string VornFolder() {
   const char* home = std::getenv("HOME");
-  return configuredFolder("vorn_folder", withoutFinalSeparator(FromUtf8(home ? home : "")) + "/vorn");
+  return configuredFolder("vorn_folder", withoutFinalSeparator(ProgramForm(home ? home : "")) + "/vorn");
 }
 
 std::string ReferencePath(std::string_view path) {

@@ -35,13 +35,13 @@ std::vector<std::string> splitComponents(const std::string& path) {
 std::string singleMatch(const std::string& folder, const std::string& component) {
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return {};
-  std::string wanted = Upper(FromUtf8(component));
+  std::string wanted = Upper(ProgramForm(component));
   std::string match;
   int matches = 0;
   while (dirent* entry = readdir(dir)) {
     std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    if (Upper(FromUtf8(name)) == wanted) {
+    if (Upper(ProgramForm(name)) == wanted) {
       match = name;
       ++matches;
     }
@@ -85,6 +85,8 @@ std::string NativeForm(std::string_view name) {
   std::replace(path.begin(), path.end(), '\\', '/');
   return path;
 }
+
+std::string ProgramForm(std::string_view nativeName) { return FromUtf8(nativeName); }
 
 std::string JoinPath(const std::string& folder, const std::string& component) {
   if (folder.empty()) return component;

@@ -7,7 +7,8 @@
 #include <QThread>
 #include <mutex>
 
-#include "runtime/core/text.h"
+#include "runtime/graphics/text_qt.h"
+#include "runtime/os/filename_qt.h"
 #include "runtime/print/guiprinter.h"
 #include "runtime/print/printers.h"
 
@@ -36,10 +37,10 @@ class QtPrintDialogBackend : public PrintDialogBackend {
  private:
   static std::optional<PrintChoice> showDialog(const PrintChoice& proposal) {
     const bool pdf = proposal.printer == kPdfPrinterName;
-    QPrinter printer(pdf ? QPrinterInfo() : QPrinterInfo::printerInfo(QString::fromStdString(ToUtf8(proposal.printer))));
+    QPrinter printer(pdf ? QPrinterInfo() : QPrinterInfo::printerInfo(ToQString(proposal.printer)));
     if (pdf) {
       printer.setOutputFormat(QPrinter::PdfFormat);
-      printer.setOutputFileName(QString::fromStdString(ToUtf8(proposal.printFile)));
+      printer.setOutputFileName(os::ToQtFileName(proposal.printFile));
     }
     printer.setCopyCount(proposal.copies);
     printer.setCollateCopies(proposal.collate);
@@ -49,9 +50,9 @@ class QtPrintDialogBackend : public PrintDialogBackend {
     PrintChoice choice;
     if (printer.outputFormat() == QPrinter::PdfFormat) {
       choice.printer = kPdfPrinterName;
-      choice.printFile = FromUtf8(printer.outputFileName().toStdString());
+      choice.printFile = os::FromQtFileName(printer.outputFileName());
     } else {
-      choice.printer = FromUtf8(printer.printerName().toStdString());
+      choice.printer = FromQString(printer.printerName());
     }
     choice.copies = printer.copyCount();
     choice.collate = printer.collateCopies();

@@ -7,6 +7,8 @@
 
 #include "runtime/core/array.h"
 #include "runtime/core/text.h"
+#include "runtime/graphics/text_qt.h"
+#include "runtime/os/filename_qt.h"
 #include "runtime/print/printerdevice_qt.h"
 #include "runtime/print/printers.h"
 
@@ -38,10 +40,6 @@ Value Tenths(double millimetres) {
   return Value(static_cast<long long>(std::lround(std::round(millimetres * 10000) / 1000)));
 }
 
-QString FromProgramText(std::string_view text) {
-  return QString::fromStdString(ToUtf8(text)).replace(QLatin1Char('\\'), QLatin1Char('/'));
-}
-
 }  // namespace
 
 GuiPrinter::GuiPrinter() = default;
@@ -56,9 +54,9 @@ bool GuiPrinter::create(std::string_view name) {
   destroy();
   const std::string wanted = name.empty() ? print::DefaultPrinter() : std::string(name);
   if (wanted == print::kPdfPrinterName) {
-    device_ = print::PrinterDevice::ForPdf(QString::fromStdString(print::PdfFolder()));
+    device_ = print::PrinterDevice::ForPdf(os::QtNativeName(print::PdfFolder()));
   } else {
-    device_ = print::PrinterDevice::ForQueue(QString::fromStdString(ToUtf8(wanted)));
+    device_ = print::PrinterDevice::ForQueue(ToQString(wanted));
   }
   return device_ != nullptr;
 }
@@ -70,7 +68,7 @@ void GuiPrinter::destroy() {
 
 Value GuiPrinter::devName() const {
   if (!device_) return Value();
-  return device_->isPdf() ? Value(std::string(print::kPdfPrinterName)) : Value(FromUtf8(device_->queue().toStdString()));
+  return device_->isPdf() ? Value(std::string(print::kPdfPrinterName)) : Value(FromQString(device_->queue()));
 }
 
 Value GuiPrinter::paperSize() const {
@@ -184,20 +182,20 @@ Value GuiPrinter::setFormSize(const Value& form) {
 Value GuiPrinter::setPrintFile(const Value& file) {
   if (!device_) return Value();
   return Setting(
-      file, [&] { return Value(FromUtf8(device_->settings().printFile.toStdString())); },
+      file, [&] { return Value(os::FromQtFileName(device_->settings().printFile)); },
       [&](const Value& v) {
-        if (v.isText()) device_->settings().printFile = FromProgramText(AllTrim(v.text()));
+        if (v.isText()) device_->settings().printFile = os::ToQtFileName(AllTrim(v.text()));
       });
 }
 
 bool GuiPrinter::startDoc(std::string_view jobName) {
-  return device_ && device_->startJob(FromProgramText(jobName));
+  return device_ && device_->startJob(ToQString(jobName));
 }
 
 bool GuiPrinter::newPage() { return device_ && device_->newPage(); }
 
 bool GuiPrinter::endDoc() { return device_ && device_->endJob(); }
 
-std::string GuiPrinter::lastPdfFile() const { return device_ ? device_->lastFile().toStdString() : std::string(); }
+std::string GuiPrinter::lastPdfFile() const { return device_ ? os::FromQtFileName(device_->lastFile()) : std::string(); }
 
 }  // namespace rt

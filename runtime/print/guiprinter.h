@@ -68,8 +68,8 @@ class GuiPrinter : public Object {
   // Ends the job; false when there was none or it failed.
   bool endDoc();
 
-  // The PDF file the last job went to; "" when it went to a print queue or
-  // wrote no file.
+  // The PDF file the last job went to, as a program name; "" when it went to
+  // a print queue or wrote no file.
   std::string lastPdfFile() const;
 
  private:

@@ -1,11 +1,12 @@
 #include "runtime/print/printers.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QPrinterInfo>
 #include <mutex>
 
-#include "runtime/core/text.h"
+#include "runtime/graphics/text_qt.h"
 #include "runtime/os/settings.h"
 
 namespace rt::print {
@@ -19,14 +20,14 @@ std::string folderSetting;  // empty: the settings file decides
 
 std::vector<std::string> InstalledPrinters() {
   std::vector<std::string> names;
-  for (const QString& name : QPrinterInfo::availablePrinterNames()) names.push_back(FromUtf8(name.toStdString()));
+  for (const QString& name : QPrinterInfo::availablePrinterNames()) names.push_back(FromQString(name));
   names.emplace_back(kPdfPrinterName);
   return names;
 }
 
 std::string DefaultPrinter() {
   const QString name = QPrinterInfo::defaultPrinterName();
-  return name.isEmpty() ? std::string(kPdfPrinterName) : FromUtf8(name.toStdString());
+  return name.isEmpty() ? std::string(kPdfPrinterName) : FromQString(name);
 }
 
 std::string PdfFolder() {
@@ -38,7 +39,7 @@ std::string PdfFolder() {
   if (!configured.empty()) return configured;
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   QDir().mkpath(documents);  // a new account may not have one yet
-  return documents.toStdString();
+  return QFile::encodeName(documents).toStdString();
 }
 
 void SetPdfFolder(std::string_view folder) {

@@ -18,7 +18,7 @@ std::vector<std::string> InstalledPrinters();
 // The CUPS default queue, or the PDF printer when there is none.
 std::string DefaultPrinter();
 
-// Where the PDF printer writes its jobs: the folder set with SetPdfFolder(),
+// Where the PDF printer writes its jobs, as a native path: the folder set with SetPdfFolder(),
 // else the setting "pdf_folder = PATH" of print.conf in the settings folder
 // (os::SettingsFolder), else the user's documents folder (XDG_DOCUMENTS_DIR
 // of user-dirs.dirs, else ~/Documents; made when missing). Safe from any

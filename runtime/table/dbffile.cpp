@@ -113,6 +113,48 @@ bool LockForSharing(os::File& file, bool shared, bool readOnly) {
   return os::TakeShareLocks(file.descriptor(), access | (shared ? os::kShareDenyNone : os::kShareExclusive));
 }
 
+// While it stands, a shared open holds records [first, first + count)
+// guarded (lockrange.h): a reader keeps writers out of them, a writer readers
+// and writers. A read and a write of several bytes are not atomic against
+// each other, across a page least of all, so without it a reader could take
+// the first part of a record from one write and the rest from the one before.
+class RecordGuard {
+ public:
+  RecordGuard(os::File& file, bool shared, uint32_t first, uint32_t count, LockKind kind)
+      : file_(shared ? &file : nullptr), start_(kRecordGuardBase + first), count_(count) {
+    if (file_) file_->lockWait(start_, count_, kind);
+  }
+  ~RecordGuard() {
+    if (file_) file_->unlock(start_, count_);
+  }
+  RecordGuard(const RecordGuard&) = delete;
+  RecordGuard& operator=(const RecordGuard&) = delete;
+
+ private:
+  os::File* file_;  // null: an exclusive open, which nobody else reads
+  int64_t start_, count_;
+};
+
+// Holds the append lock of a shared open while it stands, unless the caller's
+// file lock covers it (unlocking it then would cut a hole in the file lock).
+class AppendLock {
+ public:
+  AppendLock(os::File& file, bool haveFileLock)
+      : file_(file), held_(!haveFileLock && file.lockWithin(kAppendLock, 1, LockKind::Write, kAppendLockWaitMs)),
+        taken_(haveFileLock || held_) {}
+  ~AppendLock() {
+    if (held_) file_.unlock(kAppendLock, 1);
+  }
+  AppendLock(const AppendLock&) = delete;
+  AppendLock& operator=(const AppendLock&) = delete;
+  // False when another writer kept it through the wait.
+  bool taken() const { return taken_; }
+
+ private:
+  os::File& file_;
+  bool held_, taken_;
+};
+
 // The value of an N field's text. Plain digits with an optional sign and
 // point are read directly: up to 15 digits the integer and the power of ten are
 // exact, so their quotient is the correctly rounded value strtod would give.
@@ -284,7 +326,7 @@ uint32_t DbfFile::readCount() {
 std::string DbfFile::blankRecord() const { return std::string(recordLength_, ' '); }
 
 void DbfFile::readRecord(uint32_t n, std::string& record) const {
-  const off_t at = headerLength_ + off_t(n - 1) * recordLength_;
+  const off_t at = offsetOf(n);
   const char* bytes = cache_.find(at, size_t(recordLength_));
   if (!bytes) bytes = readBlock(n, at);
   record.assign(bytes, size_t(recordLength_));
@@ -301,7 +343,13 @@ const char* DbfFile::readBlock(uint32_t n, off_t at) const {
   }
   const RecordCache::Stamp began = cache_.now();
   char* block = cache_.refill(size);
-  int64_t got = file_.readSomeAt(block, size, start);
+  const auto first = uint32_t((start - headerLength_) / recordLength_) + 1;
+  const auto last = uint32_t((start + off_t(size) - 1 - headerLength_) / recordLength_) + 1;
+  int64_t got;
+  {
+    RecordGuard guard(file_, shared_, first, last - first + 1, LockKind::Read);
+    got = file_.readSomeAt(block, size, start);
+  }
   cache_.filled(start, got > 0 ? size_t(got) : 0, began);
   if (got < at - start + recordLength_) Fail(gen::kRead, "Record " + std::to_string(n) + " cannot be read", path_);
   return block + (at - start);
@@ -312,25 +360,30 @@ void DbfFile::writeRecord(uint32_t n, const std::string& record, const std::stri
   // The memos a record names reach the disk before it, unless no count on the
   // disk takes the record in yet (an exclusive open's new record): then before the count.
   if (memo_ && (shared_ || !countDirty_ || n <= headerCount_)) memo_->sync();
-  off_t at = headerLength_ + off_t(n - 1) * recordLength_;
-  forgetReads();
-  cache_.noteWrite();
+  const off_t at = offsetOf(n);
   // The last record of an exclusive open may be new: its end mark goes with it.
   bool last = !shared_ && n == knownCount_;
   std::string_view bytes = record;
   std::string withMark;
   if (last) bytes = withMark = record + '\x1A';
-  unsynced_ = true;
-  if (!file_.writeAt(bytes.data(), bytes.size(), at)) {
+  if (!writeInRecord(n, bytes, at)) {
     int error = file_.error();
     if (before) {
-      file_.writeAt(before->data(), before->size(), at);
+      writeInRecord(n, *before, at);
     } else {  // a new record: the end mark goes back where it stood
       file_.writeAt("\x1A", 1, at);
       file_.truncate(at + 1);
     }
     Fail(gen::kWrite, "Record " + std::to_string(n) + " cannot be written", path_, error);
   }
+}
+
+bool DbfFile::writeInRecord(uint32_t n, std::string_view bytes, off_t at) {
+  forgetReads();
+  cache_.noteWrite();
+  unsynced_ = true;
+  RecordGuard guard(file_, shared_, n, 1, LockKind::Write);
+  return file_.writeAt(bytes.data(), bytes.size(), at);
 }
 
 void DbfFile::flushCount() {
@@ -367,19 +420,13 @@ uint32_t DbfFile::append(const std::string& record, bool haveFileLock, const std
     countDirty_ = true;
     return ++knownCount_;
   }
-  bool takeLock = !haveFileLock;
-  if (takeLock && !file_.lockWithin(kAppendLock, 1, LockKind::Write, kAppendLockWaitMs)) return 0;
-  struct Release {
-    os::File& file;
-    bool held;
-    ~Release() {
-      if (held) file.unlock(kAppendLock, 1);
-    }
-  } release{file_, takeLock};
+  AppendLock appendLock(file_, haveFileLock);
+  if (!appendLock.taken()) return 0;
+  const bool takeLock = !haveFileLock;
   uint32_t n = readCount() + 1;
   // A copy that locked record n ahead of time keeps it: this append writes nothing.
   if (takeLock && !lockRecord(n)) return 0;
-  const off_t at = headerLength_ + off_t(n - 1) * recordLength_;
+  const off_t at = offsetOf(n);
   const int64_t length = file_.size();
   std::string tail(size_t(std::clamp<int64_t>(length - at, 0, recordLength_)), '\0');  // the end mark, mostly
   if (!file_.readAt(tail.data(), tail.size(), at)) Fail(gen::kRead, "Table cannot be read", path_, file_.error());
@@ -401,8 +448,32 @@ uint32_t DbfFile::append(const std::string& record, bool haveFileLock, const std
   return n;
 }
 
-void DbfFile::cancelAppend(uint32_t n) {
-  if (!shared_ && n == knownCount_) --knownCount_;
+bool DbfFile::cancelAppend(uint32_t n, bool haveFileLock) {
+  if (!shared_) {
+    if (n == knownCount_) --knownCount_;
+    return true;
+  }
+  try {
+    AppendLock appendLock(file_, haveFileLock);
+    const off_t at = offsetOf(n);
+    if (!appendLock.taken() || readCount() != n) {
+      // Others appended after it (or are appending): it stays, marked deleted.
+      writeInRecord(n, "*", at);
+      return false;
+    }
+    // The count first: a file longer than its count is one readers already take.
+    writeCount(n - 1);
+    file_.writeAt("\x1A", 1, at);
+    file_.truncate(at + 1);
+  } catch (const TableFault&) {
+    return false;
+  }
+  try {
+    sync();
+  } catch (const TableFault&) {
+    // The record is gone; a power loss before the next sync may bring it back blank.
+  }
+  return true;
 }
 
 Value DbfFile::decode(const std::string& record, int pos) const {

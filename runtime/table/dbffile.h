@@ -11,6 +11,9 @@
 // Appends write the record and the end mark before the header
 // count, so a writer killed half-way leaves the committed records and a count
 // that matches them (readers take the smaller of the count and the length).
+// A shared open reads and writes records under a brief record guard
+// (lockrange.h), so a reader without the record's lock never sees one half
+// written by another copy, even where it crosses a page.
 
 #include <cstdint>
 #include <functional>
@@ -84,9 +87,14 @@ class DbfFile {
   // this description, which covers the append lock.
   uint32_t append(const std::string& record, bool haveFileLock,
                   const std::function<void(uint32_t)>& beforeCount = {});
-  // Takes back an exclusive open's append of record n whose writeRecord
-  // failed or never came, so that the header will not count it.
-  void cancelAppend(uint32_t n);
+  // Takes back this open's append of record n whose first writeRecord failed
+  // (or never came), so that no blank record stays counted: an exclusive
+  // open's count goes back; a shared open's record is cut off, count and
+  // length, while it is still the last one, and is marked deleted when others
+  // appended after it. True when the record is gone; never throws, since a
+  // failure is on its way already. REQUIRES (shared): the caller holds record
+  // n's lock, or the file lock (`haveFileLock`).
+  bool cancelAppend(uint32_t n, bool haveFileLock);
 
   // The value of field `pos` (1-based) in `record`; memo fields are read from the .dbt.
   Value decode(const std::string& record, int pos) const;
@@ -125,6 +133,9 @@ class DbfFile {
   uint32_t readCount();
   // The block holding record n at `at`, read now; returns the record's bytes in it.
   const char* readBlock(uint32_t n, off_t at) const;
+  off_t offsetOf(uint32_t n) const { return headerLength_ + off_t(n - 1) * recordLength_; }
+  // Writes `bytes` at `at`, within record n, under its guard; false (file_.error() set) on failure.
+  bool writeInRecord(uint32_t n, std::string_view bytes, off_t at);
   // The memo block a memo field's text names; 0 for none. Throws TableFault past 2^32.
   uint32_t memoBlock(std::string_view raw) const;
   void writeCount(uint32_t count);
@@ -136,7 +147,7 @@ class DbfFile {
   void rewrite(bool keepLive);
 
   std::string path_;
-  os::File file_;
+  mutable os::File file_;  // a read takes the record guard
   bool shared_ = true;
   bool readOnly_ = false;
   unsigned char version_ = 0x03;

@@ -27,6 +27,16 @@ size_t MemoEnd(std::string_view text, size_t from) {
   return std::string_view::npos;
 }
 
+// Whether `memo`, read from the start of its first block, goes on past a
+// block whose last byte is padding: blocks are padded only after a memo's end
+// mark, so a memo that lost its mark runs on into the one after it.
+bool RunsPastPadding(std::string_view memo) {
+  for (size_t end = DbtFile::kBlockSize; end < memo.size(); end += DbtFile::kBlockSize) {
+    if (memo[end - 1] == '\0') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::unique_ptr<DbtFile> DbtFile::Open(const std::string& path, bool writable) {
@@ -67,11 +77,13 @@ std::string DbtFile::read(uint32_t block) const {
     size_t end = MemoEnd(text, searchFrom);
     if (end != std::string::npos) {
       text.resize(end);
-      return text;
+      break;
     }
     at += n;
   }
-  return text;  // a memo cut off by the end of the file keeps what is there
+  // A memo cut off by the end of the file keeps what is there.
+  if (RunsPastPadding(text)) Fail(gen::kCorruption, "Memo has lost its end mark and runs into the next memo", path_);
+  return text;
 }
 
 uint32_t DbtFile::write(std::string_view text) {

@@ -32,7 +32,8 @@ class DbtFile {
   DbtFile& operator=(const DbtFile&) = delete;
 
   // The memo starting at `block`, up to its end mark or the end of the file;
-  // empty for block 0. Throws TableFault when the block lies beyond the end of the file.
+  // empty for block 0. Throws TableFault when the block lies beyond the end
+  // of the file, or the memo runs on past a padded block (it lost its mark).
   std::string read(uint32_t block) const;
   // Stores `text` in new blocks at the end and returns the block it starts
   // at (0 for an empty text).

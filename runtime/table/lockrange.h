@@ -12,6 +12,9 @@
 //       kRecordLockBase + n     write: record n is locked (RLock, DbRLock, append).
 //       kRecordLockBase ..
 //         + kFileLockLength     write: the file lock (FLock), every record at once.
+//       kRecordGuardBase + n    read while a shared open reads record n, write
+//                               while one writes it: for that moment only, so
+//                               that no reader meets a record half written.
 // .dbt  kMemoLock               write, while the next-free block is read and advanced.
 // .ntx  kIndexLock              read while pages are read; write while pages
 //                               change, are journalled and written back.
@@ -21,7 +24,8 @@
 //
 // Order: share region, then the file lock or record locks, then the append
 // lock, then (tried once, never waited for) the new record's lock, then the
-// memo lock or an index lock (one index at a time). No holder of a later
+// memo lock or an index lock (one index at a time); a record guard is taken
+// last and held only while no other lock is waited for. No holder of a later
 // lock waits for an earlier one.
 
 #include <cstdint>
@@ -36,6 +40,7 @@ constexpr int64_t kRecordLockBase = os::kLockBase;      // record n locks kRecor
 constexpr int64_t kFileLockLength = 1'000'000'000;      // FLock covers every record lock
 constexpr int64_t kAppendLock = kRecordLockBase;         // first byte of the file lock
 constexpr int64_t kShareRegion = 0x7FFFFFFE;            // past every record lock
+constexpr int64_t kRecordGuardBase = 0x80000000;        // record n guards kRecordGuardBase + n
 constexpr int64_t kMemoLock = os::kLockBase;            // on the .dbt
 constexpr int64_t kIndexLock = os::kLockBase;           // on the .ntx
 constexpr int64_t kIndexWriterLock = os::kLockBase + 1;  // on the .ntx

@@ -4,8 +4,12 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
+
+#include <sys/mman.h>
 
 #include "runtime/os/filereplacer.h"
 #include "runtime/table/littleendian.h"
@@ -22,14 +26,6 @@ constexpr int kKeyTextOffset = 22, kUniqueOffset = 278, kDescendOffset = 280, kF
 constexpr int kJournalAtOffset = 1016, kStateOffset = 1020, kUnsyncedOffset = 1021;
 enum State : unsigned char { kClean = 0, kJournalled = 1, kStale = 2 };
 constexpr char kJournalMagic[4] = {'N', 'T', 'X', 'J'};
-
-// Whether `file` is an index with no write-back left half-done, so its
-// rewrite in place can be journalled; anything else is replaced whole.
-bool IsSettledIndexFile(os::File& file) {
-  unsigned char head[NtxIndex::kPageSize];
-  return file.size() >= 2 * NtxIndex::kPageSize && file.readAt(head, sizeof head, 0) && U16(head) == kSignature &&
-         head[kStateOffset] != kJournalled;
-}
 
 // Marks `file`, on the disk, as holding writes that may not have reached it
 // yet, before the first of them; the caller holds kIndexWriterLock (read).
@@ -114,7 +110,28 @@ void PutPage(unsigned char* out, int maxKeys, int keySize, size_t count, uint32_
   PutU32(out + firstItem + count * itemSize, right);
 }
 
-struct SortSlot {
+// Asks the system to back the whole 2 MB pages inside [data, data + bytes)
+// with huge pages: a rebuild's buffers are tens of megabytes touched once, and
+// faulting them in 4 KB at a time took as long as sorting them.
+void AdviseHugePages(void* data, size_t bytes) {
+  constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHuge - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // only a hint
+}
+
+// A vector of `count` elements left unset, its memory advised as above.
+template <class T>
+std::vector<T> UnsetVector(size_t count) {
+  std::vector<T> v;
+  v.reserve(count);
+  AdviseHugePages(v.data(), count * sizeof(T));
+  v.resize(count);
+  return v;
+}
+
+// Packed to 12 bytes: each pass of the sort moves every slot.
+struct __attribute__((packed, aligned(4))) SortSlot {
   SortSlot() {}  // left unset: every slot is written before it is read
   SortSlot(uint64_t p, uint32_t a) : prefix(p), at(a) {}
   uint64_t prefix;  // first 8 key bytes, big-endian, complemented when descending
@@ -127,7 +144,7 @@ void RadixSortByPrefix(std::vector<SortSlot>& slots) {
   std::vector<std::array<size_t, 256>> counts(8);
   for (const SortSlot& s : slots)
     for (int b = 0; b < 8; ++b) ++counts[b][(s.prefix >> (8 * b)) & 0xFF];
-  std::vector<SortSlot> buffer(slots.size());
+  std::vector<SortSlot> buffer = UnsetVector<SortSlot>(slots.size());
   for (int b = 0; b < 8; ++b) {
     auto& c = counts[b];
     if (std::find(c.begin(), c.end(), slots.size()) != c.end()) continue;
@@ -144,7 +161,7 @@ void RadixSortByPrefix(std::vector<SortSlot>& slots) {
 // radix sorted; only runs that share them are compared further.
 std::vector<uint32_t> SortedKeys(const char* flat, size_t keySize, uint32_t count, bool descending) {
   const size_t stride = keySize + 4, head = std::min<size_t>(keySize, 8);
-  std::vector<SortSlot> slots(count);
+  std::vector<SortSlot> slots = UnsetVector<SortSlot>(count);
   for (uint32_t i = 0; i < count; ++i) {
     uint64_t prefix = 0;
     const auto* key = reinterpret_cast<const unsigned char*>(flat + i * stride);
@@ -162,7 +179,7 @@ std::vector<uint32_t> SortedKeys(const char* flat, size_t keySize, uint32_t coun
     for (to = from + 1; to < slots.size() && slots[to].prefix == slots[from].prefix;) ++to;
     if (to - from > 1) std::sort(slots.begin() + from, slots.begin() + to, rest);
   }
-  std::vector<uint32_t> order(count);
+  std::vector<uint32_t> order = UnsetVector<uint32_t>(count);
   for (uint32_t i = 0; i < count; ++i) order[i] = slots[i].at;
   return order;
 }
@@ -178,7 +195,6 @@ std::vector<uint32_t> SortedKeys(const char* flat, size_t keySize, uint32_t coun
 class NtxIndex::ReadGuard {
  public:
   explicit ReadGuard(NtxIndex& ix) : ix_(ix) {
-    ++ix_.operation_;
     if (ix_.exclusive_) return;
     if (ix_.maxKeys_ != 0 && ix_.checked_.fresh(ix_.freshness_)) {
       ix_.unlocked_ = true;
@@ -247,7 +263,6 @@ auto NtxIndex::reading(Body&& body) {
 class NtxIndex::WriteGuard {
  public:
   explicit WriteGuard(NtxIndex& ix) : ix_(ix) {
-    ++ix_.operation_;
     if (ix_.exclusive_) return;
     ix_.file_.lockWait(kIndexLock, 1, LockKind::Write);
     try {
@@ -280,6 +295,19 @@ class NtxIndex::WriteGuard {
   NtxIndex& ix_;
 };
 
+void NtxIndex::KeyBuffer::reserve(uint32_t keys, int keySize) {
+  flat.reserve(size_t(keys) * size_t(keySize + 4));
+  AdviseHugePages(flat.data(), flat.capacity());
+}
+
+void NtxIndex::KeyBuffer::add(std::string_view key, uint32_t recno) {
+  char bytes[4];
+  PutU32(reinterpret_cast<unsigned char*>(bytes), recno);
+  flat.insert(flat.end(), key.begin(), key.end());
+  flat.insert(flat.end(), bytes, bytes + 4);
+  ++count;
+}
+
 void NtxIndex::Build(const std::string& path, const NtxMeta& meta, KeyBuffer& keys, bool shared) {
   const size_t ks = meta.keySize, stride = ks + 4;
   const char* flat = keys.flat.data();
@@ -298,6 +326,7 @@ void NtxIndex::Build(const std::string& path, const NtxMeta& meta, KeyBuffer& ke
   size_t pages = 1;  // the root; each level sends one item of every page up
   for (size_t n = order.size(); n > size_t(maxKeys); n /= group + 1) pages += n / (group + 1) + 1;
   out.reserve((pages + 1) * kPageSize);
+  AdviseHugePages(out.data(), out.capacity());
   // Pages go straight into `out`; only the separators going up are copied.
   auto writeNode = [&](auto&& itemAt, size_t from, size_t to, uint32_t right) {
     uint32_t offset = uint32_t(out.size());
@@ -317,7 +346,11 @@ void NtxIndex::Build(const std::string& path, const NtxMeta& meta, KeyBuffer& ke
     }
     return writeNode(itemAt, pos, count, right);
   };
-  auto leafAt = [&](size_t i) { return ItemRef{0, recnoOf(order[i]), flat + size_t(order[i]) * stride}; };
+  auto leafAt = [&](size_t i) {
+    // The keys are read in sorted order, scattered over `flat`: ask for them ahead.
+    if (i + 16 < order.size()) __builtin_prefetch(flat + size_t(order[i + 16]) * stride);
+    return ItemRef{0, recnoOf(order[i]), flat + size_t(order[i]) * stride};
+  };
   std::vector<Item> level;
   auto levelAt = [&](size_t i) { return ItemRef{level[i].child, level[i].recno, level[i].key.data()}; };
   uint32_t right = 0;
@@ -332,17 +365,18 @@ void NtxIndex::Build(const std::string& path, const NtxMeta& meta, KeyBuffer& ke
   uint32_t root = order.size() > size_t(maxKeys) ? writeNode(levelAt, 0, level.size(), right)
                                                  : writeNode(leafAt, 0, order.size(), 0);
   HeaderBytes(meta, 1, root, 0, reinterpret_cast<unsigned char*>(out.data()));
-  os::File existing = os::File::Open(path, true);
-  if (existing.valid() && (shared || IsSettledIndexFile(existing))) return ReplaceInPlace(existing, path, out);
+  if (shared) {
+    os::File existing = os::File::Open(path, true);
+    if (existing.valid()) return ReplaceInPlace(existing, path, out);
+  }
   ReplaceFile(path, out, "Index", gen::kWrite);
 }
 
 // Other copies keep their descriptors of a shared index, so a rename would leave
 // them on the old file: the new contents go into the same file under the write
-// lock, journalled, with an update counter they have not seen. An index of an
-// exclusive open is rewritten the same way. The file is marked unsynced on the
-// disk first and synced before the mark goes, so a power loss half-way leaves
-// an index the next open rebuilds.
+// lock, journalled, with an update counter they have not seen. The file is
+// marked unsynced on the disk first and synced before the mark goes, so a
+// power loss half-way leaves an index the next open rebuilds.
 void NtxIndex::ReplaceInPlace(os::File& file, const std::string& path, std::string& bytes) {
   file.lockWait(kIndexLock, 1, LockKind::Write);
   file.lockWait(kIndexWriterLock, 1, LockKind::Read);
@@ -628,7 +662,7 @@ void NtxIndex::flush() {
 
 void NtxIndex::commit() {
   flush();
-  sync();
+  if (exclusive_) sync();
 }
 
 void NtxIndex::markStale() {
@@ -641,12 +675,11 @@ bool NtxIndex::writeState(unsigned char state) {
   return file_.writeAt(&state, 1, kStateOffset);
 }
 
-NtxIndex::Page& NtxIndex::page(uint32_t offset) {
+NtxIndex::PageRef NtxIndex::page(uint32_t offset) {
   auto it = cache_.find(offset);
   if (it != cache_.end()) {
     if (it->second.use != lru_.end()) lru_.splice(lru_.begin(), lru_, it->second.use);
-    it->second.usedIn = operation_;
-    return it->second.page;
+    return PageRef(it->second);
   }
   if (unlocked_) lockForMiss();
   if (offset >= fileEnd_) {  // another writer may have added pages since
@@ -658,9 +691,8 @@ NtxIndex::Page& NtxIndex::page(uint32_t offset) {
   unsigned char buf[kPageSize];
   if (!file_.readAt(buf, kPageSize, offset)) Fail(gen::kRead, "Index page cannot be read", path_);
   // At the bound the page read takes the place, and the memory, of the least recently used one.
-  it = lru_.size() >= kCachedPageLimit && cache_.at(lru_.back()).usedIn != operation_
-           ? reuseLeastRecentlyUsed(offset)
-           : cache_.try_emplace(offset).first;
+  it = lru_.size() >= kCachedPageLimit && cache_.at(lru_.back()).pins == 0 ? reuseLeastRecentlyUsed(offset)
+                                                                            : cache_.try_emplace(offset).first;
   try {
     parsePage(buf, it->second.page);
   } catch (...) {
@@ -669,22 +701,21 @@ NtxIndex::Page& NtxIndex::page(uint32_t offset) {
   }
   lru_.push_front(offset);
   it->second.use = lru_.begin();
-  it->second.usedIn = operation_;
-  return it->second.page;
+  return PageRef(it->second);
 }
 
 NtxIndex::Cache::iterator NtxIndex::reuseLeastRecentlyUsed(uint32_t offset) {
   auto node = cache_.extract(lru_.back());
+  RequireUnpinned(node.mapped());
   lru_.pop_back();
   node.key() = offset;
   return cache_.insert(std::move(node)).position;
 }
 
-NtxIndex::Page& NtxIndex::putDirty(uint32_t offset, Page p) {
+void NtxIndex::putDirty(uint32_t offset, Page p) {
   auto [it, added] = cache_.try_emplace(offset, CachedPage{std::move(p), lru_.end()});
   if (!added) it->second.page = std::move(p);
   markDirty(offset);
-  return it->second.page;
 }
 
 void NtxIndex::markDirty(uint32_t offset) {
@@ -702,16 +733,23 @@ void NtxIndex::markClean() {
 }
 
 void NtxIndex::trimCache() {
-  while (lru_.size() > kCachedPageLimit) {
+  while (lru_.size() > kCachedPageLimit && cache_.at(lru_.back()).pins == 0) {
     cache_.erase(lru_.back());
     lru_.pop_back();
   }
 }
 
 void NtxIndex::clearCache() {
+  for (const auto& [offset, cached] : cache_) RequireUnpinned(cached);
   cache_.clear();
   lru_.clear();
   lastPath_.clear();
+}
+
+void NtxIndex::RequireUnpinned(const CachedPage& cached) {
+  if (cached.pins == 0) return;
+  std::fprintf(stderr, "NtxIndex: a page still in use was dropped from the cache\n");
+  std::abort();
 }
 
 void NtxIndex::parsePage(const unsigned char* b, Page& out) const {
@@ -747,7 +785,7 @@ uint32_t NtxIndex::allocate() {
   uint32_t offset;
   if (freeList_ != 0) {
     offset = freeList_;
-    freeList_ = page(offset).right;
+    freeList_ = page(offset)->right;
   } else {
     offset = fileEnd_;
     fileEnd_ += kPageSize;
@@ -759,9 +797,9 @@ uint32_t NtxIndex::allocate() {
 
 // A free page is an empty page whose right pointer links the next free page.
 void NtxIndex::release(uint32_t offset) {
-  Page& p = page(offset);
-  p.items.clear();
-  p.right = freeList_;
+  PageRef p = page(offset);
+  p->items.clear();
+  p->right = freeList_;
   freeList_ = offset;
   markDirty(offset);
   headerDirty_ = true;
@@ -793,15 +831,15 @@ bool NtxIndex::descendTo(const NtxEntry& entry, Path& path) {
   path.clear();
   for (uint32_t offset = root_; offset != 0;) {
     if (path.size() > size_t(kMaxDepth)) Fail(gen::kCorruption, "Corrupt index: tree too deep", path_);
-    const Page& p = page(offset);
-    size_t i = std::partition_point(p.items.begin(), p.items.end(), [&](const Item& it) { return compare(it, entry) < 0; }) -
-               p.items.begin();
-    if (i < p.items.size() && compare(p.items[i], entry) == 0) {
+    PageRef p = page(offset);
+    size_t i = std::partition_point(p->items.begin(), p->items.end(), [&](const Item& it) { return compare(it, entry) < 0; }) -
+               p->items.begin();
+    if (i < p->items.size() && compare(p->items[i], entry) == 0) {
       path.push_back({offset, int(2 * i + 1)});
       return true;
     }
     path.push_back({offset, int(2 * i)});
-    offset = p.child(i);
+    offset = p->child(i);
   }
   return false;
 }
@@ -809,18 +847,18 @@ bool NtxIndex::descendTo(const NtxEntry& entry, Path& path) {
 // Every item of the entry's key in tree order, with the subtrees among and beside them.
 bool NtxIndex::searchEqualKeys(uint32_t offset, const NtxEntry& entry, Path& path) {
   if (path.size() > size_t(kMaxDepth)) Fail(gen::kCorruption, "Corrupt index: tree too deep", path_);
-  const Page& p = page(offset);
-  auto items = p.items.begin();
-  const size_t from = std::partition_point(items, p.items.end(), [&](const Item& it) { return compareKey(it, entry.key) < 0; }) - items;
-  const size_t to = std::partition_point(items, p.items.end(), [&](const Item& it) { return compareKey(it, entry.key) <= 0; }) - items;
+  PageRef p = page(offset);
+  auto items = p->items.begin();
+  const size_t from = std::partition_point(items, p->items.end(), [&](const Item& it) { return compareKey(it, entry.key) < 0; }) - items;
+  const size_t to = std::partition_point(items, p->items.end(), [&](const Item& it) { return compareKey(it, entry.key) <= 0; }) - items;
   for (size_t j = from; j <= to; ++j) {
-    uint32_t child = page(offset).child(j);
+    uint32_t child = page(offset)->child(j);
     if (child != 0) {
       path.push_back({offset, int(2 * j)});
       if (searchEqualKeys(child, entry, path)) return true;
       path.pop_back();
     }
-    if (j < to && page(offset).items[j].recno == entry.recno) {
+    if (j < to && page(offset)->items[j].recno == entry.recno) {
       path.push_back({offset, int(2 * j + 1)});
       return true;
     }
@@ -830,22 +868,22 @@ bool NtxIndex::searchEqualKeys(uint32_t offset, const NtxEntry& entry, Path& pat
 
 std::optional<NtxEntry> NtxIndex::walk(Path& path, bool forward) {
   while (!path.empty()) {
-    const Page& p = page(path.back().offset);
-    const int lastSlot = 2 * int(p.items.size());
+    PageRef p = page(path.back().offset);
+    const int lastSlot = 2 * int(p->items.size());
     int slot = path.back().slot += forward ? 1 : -1;
     if (slot < 0 || slot > lastSlot) {
       path.pop_back();
       continue;
     }
     if (slot % 2 == 1) {
-      const Item& it = p.items[size_t(slot / 2)];
+      const Item& it = p->items[size_t(slot / 2)];
       lastPath_ = path;
       lastEntry_ = NtxEntry{it.key, it.recno};
       return lastEntry_;
     }
-    if (uint32_t child = p.child(size_t(slot / 2)); child != 0) {
+    if (uint32_t child = p->child(size_t(slot / 2)); child != 0) {
       if (path.size() > size_t(kMaxDepth)) Fail(gen::kCorruption, "Corrupt index: tree too deep", path_);
-      path.push_back({child, forward ? -1 : 2 * int(page(child).items.size()) + 1});
+      path.push_back({child, forward ? -1 : 2 * int(page(child)->items.size()) + 1});
     }
   }
   return std::nullopt;
@@ -853,7 +891,7 @@ std::optional<NtxEntry> NtxIndex::walk(Path& path, bool forward) {
 
 std::optional<NtxEntry> NtxIndex::edge(bool first) {
   return reading([&]() -> std::optional<NtxEntry> {
-    Path path{{root_, first ? -1 : 2 * int(page(root_).items.size()) + 1}};
+    Path path{{root_, first ? -1 : 2 * int(page(root_)->items.size()) + 1}};
     return walk(path, first);
   });
 }
@@ -869,33 +907,33 @@ std::optional<NtxEntry> NtxIndex::neighbour(const NtxEntry& from, bool forward) 
 
 std::optional<NtxEntry> NtxIndex::firstWhere(uint32_t offset, const Pred& pred, int depth) {
   if (depth > kMaxDepth) Fail(gen::kCorruption, "Corrupt index: tree too deep", path_);
-  const Page& p = page(offset);
-  size_t i = std::partition_point(p.items.begin(), p.items.end(), [&](const Item& it) { return !pred(it); }) -
-             p.items.begin();
-  if (!p.leaf() && p.child(i) != 0) {
-    Item candidate = i < p.items.size() ? p.items[i] : Item{};
-    bool hasCandidate = i < p.items.size();
-    auto below = firstWhere(p.child(i), pred, depth + 1);
+  PageRef p = page(offset);
+  size_t i = std::partition_point(p->items.begin(), p->items.end(), [&](const Item& it) { return !pred(it); }) -
+             p->items.begin();
+  if (!p->leaf() && p->child(i) != 0) {
+    Item candidate = i < p->items.size() ? p->items[i] : Item{};
+    bool hasCandidate = i < p->items.size();
+    auto below = firstWhere(p->child(i), pred, depth + 1);
     if (below) return below;
     if (hasCandidate) return NtxEntry{candidate.key, candidate.recno};
     return std::nullopt;
   }
-  if (i < p.items.size()) return NtxEntry{p.items[i].key, p.items[i].recno};
+  if (i < p->items.size()) return NtxEntry{p->items[i].key, p->items[i].recno};
   return std::nullopt;
 }
 
 std::optional<NtxEntry> NtxIndex::lastWhere(uint32_t offset, const Pred& pred, int depth) {
   if (depth > kMaxDepth) Fail(gen::kCorruption, "Corrupt index: tree too deep", path_);
-  const Page& p = page(offset);
-  size_t i = std::partition_point(p.items.begin(), p.items.end(), pred) - p.items.begin();
-  if (!p.leaf() && p.child(i) != 0) {
-    Item candidate = i > 0 ? p.items[i - 1] : Item{};
-    auto below = lastWhere(p.child(i), pred, depth + 1);
+  PageRef p = page(offset);
+  size_t i = std::partition_point(p->items.begin(), p->items.end(), pred) - p->items.begin();
+  if (!p->leaf() && p->child(i) != 0) {
+    Item candidate = i > 0 ? p->items[i - 1] : Item{};
+    auto below = lastWhere(p->child(i), pred, depth + 1);
     if (below) return below;
     if (i > 0) return NtxEntry{candidate.key, candidate.recno};
     return std::nullopt;
   }
-  if (i > 0) return NtxEntry{p.items[i - 1].key, p.items[i - 1].recno};
+  if (i > 0) return NtxEntry{p->items[i - 1].key, p->items[i - 1].recno};
   return std::nullopt;
 }
 
@@ -933,10 +971,10 @@ void NtxIndex::insert(const NtxEntry& entry) {
   }
   if (auto split = insertInto(root_, entry, 0)) {
     uint32_t newRoot = allocate();
-    Page& r = page(newRoot);
+    PageRef r = page(newRoot);
     split->up.child = root_;  // the old root keeps the lower half
-    r.items.push_back(split->up);
-    r.right = split->newRight;
+    r->items.push_back(split->up);
+    r->right = split->newRight;
     root_ = newRoot;
   }
   headerDirty_ = true;
@@ -947,35 +985,33 @@ std::optional<NtxIndex::Split> NtxIndex::insertInto(uint32_t offset, const NtxEn
   if (depth > kMaxDepth) Fail(gen::kCorruption, "Corrupt index: tree too deep", path_);
   size_t i;
   {
-    const Page& p = page(offset);
-    i = std::partition_point(p.items.begin(), p.items.end(), [&](const Item& it) { return compare(it, entry) < 0; }) -
-        p.items.begin();
-    if (i < p.items.size() && compare(p.items[i], entry) == 0) return std::nullopt;  // already there
-    if (p.leaf()) {
-      Page& w = page(offset);
-      w.items.insert(w.items.begin() + i, Item{0, entry.recno, entry.key});
+    PageRef p = page(offset);
+    i = std::partition_point(p->items.begin(), p->items.end(), [&](const Item& it) { return compare(it, entry) < 0; }) -
+        p->items.begin();
+    if (i < p->items.size() && compare(p->items[i], entry) == 0) return std::nullopt;  // already there
+    if (p->leaf()) {
+      p->items.insert(p->items.begin() + i, Item{0, entry.recno, entry.key});
     } else {
-      uint32_t child = p.child(i);
+      uint32_t child = p->child(i);
       auto below = insertInto(child, entry, depth + 1);
       if (!below) return std::nullopt;
-      Page& w = page(offset);  // the recursion may have rehashed the cache
       below->up.child = child;
-      w.items.insert(w.items.begin() + i, below->up);
-      if (i + 1 < w.items.size()) w.items[i + 1].child = below->newRight;
-      else w.right = below->newRight;
+      p->items.insert(p->items.begin() + i, below->up);
+      if (i + 1 < p->items.size()) p->items[i + 1].child = below->newRight;
+      else p->right = below->newRight;
     }
   }
   markDirty(offset);
-  if (page(offset).items.size() <= size_t(maxKeys_)) return std::nullopt;
+  if (page(offset)->items.size() <= size_t(maxKeys_)) return std::nullopt;
   uint32_t newOffset = allocate();
-  Page& p = page(offset);
-  Page& fresh = page(newOffset);
-  size_t mid = p.items.size() / 2;
-  Split split{p.items[mid], newOffset};
-  fresh.items.assign(p.items.begin() + mid + 1, p.items.end());
-  fresh.right = p.right;
-  p.right = split.up.child;
-  p.items.resize(mid);
+  PageRef p = page(offset);
+  PageRef fresh = page(newOffset);
+  size_t mid = p->items.size() / 2;
+  Split split{p->items[mid], newOffset};
+  fresh->items.assign(p->items.begin() + mid + 1, p->items.end());
+  fresh->right = p->right;
+  p->right = split.up.child;
+  p->items.resize(mid);
   return split;
 }
 
@@ -986,10 +1022,10 @@ bool NtxIndex::remove(const NtxEntry& entry) {
   lastPath_.clear();
   if (found) removeAt(path);
   for (int depth = 0; depth < kMaxDepth; ++depth) {
-    Page& r = page(root_);
-    if (!r.items.empty() || r.right == 0) break;
+    PageRef r = page(root_);
+    if (!r->items.empty() || r->right == 0) break;
     uint32_t old = root_;
-    root_ = r.right;
+    root_ = r->right;
     release(old);
   }
   if (found) headerDirty_ = true;
@@ -1003,28 +1039,28 @@ bool NtxIndex::remove(const NtxEntry& entry) {
 void NtxIndex::removeAt(Path path) {
   const uint32_t offset = path.back().offset;
   const size_t i = size_t(path.back().slot / 2);
-  const uint32_t left = dropEmptyChain(page(offset).items[i].child);
-  Page& p = page(offset);
+  const uint32_t left = dropEmptyChain(page(offset)->items[i].child);
+  PageRef p = page(offset);
   if (left == 0) {
-    p.items.erase(p.items.begin() + ptrdiff_t(i));
+    p->items.erase(p->items.begin() + ptrdiff_t(i));
   } else {
-    p.items[i].child = left;
+    p->items[i].child = left;
     path.back().slot = int(2 * i);
     Item largest = takeLargest(left, path);
-    Page& w = page(offset);
-    w.items[i].key = std::move(largest.key);
-    w.items[i].recno = largest.recno;
+    PageRef w = page(offset);
+    w->items[i].key = std::move(largest.key);
+    w->items[i].recno = largest.recno;
   }
   markDirty(offset);
   for (size_t level = path.size() - 1; level > 0; --level) {
-    if (page(path[level].offset).items.empty()) fillEmpty(path[level - 1].offset, size_t(path[level - 1].slot / 2));
+    if (page(path[level].offset)->items.empty()) fillEmpty(path[level - 1].offset, size_t(path[level - 1].slot / 2));
   }
 }
 
 uint32_t NtxIndex::dropEmptyChain(uint32_t offset) {
-  for (int depth = 0; offset != 0 && page(offset).items.empty(); ++depth) {
+  for (int depth = 0; offset != 0 && page(offset)->items.empty(); ++depth) {
     if (depth > kMaxDepth) Fail(gen::kCorruption, "Corrupt index: tree too deep", path_);
-    uint32_t next = page(offset).right;
+    uint32_t next = page(offset)->right;
     release(offset);
     offset = next;
   }
@@ -1034,22 +1070,22 @@ uint32_t NtxIndex::dropEmptyChain(uint32_t offset) {
 NtxIndex::Item NtxIndex::takeLargest(uint32_t offset, Path& path) {
   for (;;) {
     if (path.size() > size_t(kMaxDepth)) Fail(gen::kCorruption, "Corrupt index: tree too deep", path_);
-    const uint32_t right = dropEmptyChain(page(offset).right);
-    Page& p = page(offset);
-    if (p.right != right) {
-      p.right = right;
+    const uint32_t right = dropEmptyChain(page(offset)->right);
+    PageRef p = page(offset);
+    if (p->right != right) {
+      p->right = right;
       markDirty(offset);
     }
     if (right == 0) break;
-    path.push_back({offset, int(2 * p.items.size())});
+    path.push_back({offset, int(2 * p->items.size())});
     offset = right;
   }
   // A page reached past dropEmptyChain holds items.
-  Page& p = page(offset);
-  path.push_back({offset, int(2 * p.items.size() - 1)});
-  Item last = std::move(p.items.back());
-  p.items.pop_back();
-  p.right = last.child;
+  PageRef p = page(offset);
+  path.push_back({offset, int(2 * p->items.size() - 1)});
+  Item last = std::move(p->items.back());
+  p->items.pop_back();
+  p->right = last.child;
   markDirty(offset);
   last.child = 0;
   return last;
@@ -1059,46 +1095,46 @@ NtxIndex::Item NtxIndex::takeLargest(uint32_t offset, Path& path) {
 // and, when the neighbour on that side has room, merges into the neighbour;
 // otherwise the neighbour's nearest item moves up in the separator's place.
 void NtxIndex::fillEmpty(uint32_t parent, size_t k) {
-  Page& q = page(parent);
-  const uint32_t emptied = q.child(k);
-  const uint32_t below = dropEmptyChain(page(emptied).right);
+  PageRef q = page(parent);
+  const uint32_t emptied = q->child(k);
+  const uint32_t below = dropEmptyChain(page(emptied)->right);
   markDirty(parent);
-  if (q.items.empty()) {  // no neighbour: its only child takes its place
-    q.right = below;
+  if (q->items.empty()) {  // no neighbour: its only child takes its place
+    q->right = below;
     release(emptied);
     return;
   }
   const bool fromLeft = k > 0;
   const size_t sepAt = fromLeft ? k - 1 : k;
-  const uint32_t sibling = q.child(fromLeft ? k - 1 : k + 1);
-  Page& s = page(sibling);
-  Page& p = page(emptied);
-  Item& sep = q.items[sepAt];
+  const uint32_t sibling = q->child(fromLeft ? k - 1 : k + 1);
+  PageRef s = page(sibling);
+  PageRef p = page(emptied);
+  Item& sep = q->items[sepAt];
   markDirty(sibling);
-  if (s.items.size() < size_t(maxKeys_)) {
+  if (s->items.size() < size_t(maxKeys_)) {
     if (fromLeft) {
-      s.items.push_back(Item{s.right, sep.recno, std::move(sep.key)});
-      s.right = below;
+      s->items.push_back(Item{s->right, sep.recno, std::move(sep.key)});
+      s->right = below;
     } else {
-      s.items.insert(s.items.begin(), Item{below, sep.recno, std::move(sep.key)});
+      s->items.insert(s->items.begin(), Item{below, sep.recno, std::move(sep.key)});
     }
-    q.items.erase(q.items.begin() + ptrdiff_t(sepAt));
-    if (fromLeft) (sepAt < q.items.size() ? q.items[sepAt].child : q.right) = sibling;
+    q->items.erase(q->items.begin() + ptrdiff_t(sepAt));
+    if (fromLeft) (sepAt < q->items.size() ? q->items[sepAt].child : q->right) = sibling;
     release(emptied);
     return;
   }
   Item moved;
   if (fromLeft) {
-    moved = std::move(s.items.back());
-    s.items.pop_back();
-    p.items.push_back(Item{s.right, sep.recno, std::move(sep.key)});
-    p.right = below;
-    s.right = moved.child;
+    moved = std::move(s->items.back());
+    s->items.pop_back();
+    p->items.push_back(Item{s->right, sep.recno, std::move(sep.key)});
+    p->right = below;
+    s->right = moved.child;
   } else {
-    moved = std::move(s.items.front());
-    s.items.erase(s.items.begin());
-    p.items.push_back(Item{below, sep.recno, std::move(sep.key)});
-    p.right = moved.child;
+    moved = std::move(s->items.front());
+    s->items.erase(s->items.begin());
+    p->items.push_back(Item{below, sep.recno, std::move(sep.key)});
+    p->right = moved.child;
   }
   sep.key = std::move(moved.key);
   sep.recno = moved.recno;
@@ -1110,17 +1146,17 @@ double NtxIndex::position(const NtxEntry& entry) {
     double low = 0, width = 1;
     uint32_t offset = root_;
     for (int depth = 0; offset != 0 && depth < kMaxDepth; ++depth) {
-      const Page& p = page(offset);
-      size_t i = std::partition_point(p.items.begin(), p.items.end(), [&](const Item& it) { return compare(it, entry) < 0; }) -
-                 p.items.begin();
-      double slots = double(p.items.size() + (p.leaf() ? 0 : 1));
+      PageRef p = page(offset);
+      size_t i = std::partition_point(p->items.begin(), p->items.end(), [&](const Item& it) { return compare(it, entry) < 0; }) -
+                 p->items.begin();
+      double slots = double(p->items.size() + (p->leaf() ? 0 : 1));
       if (slots == 0) break;
       // A leaf's items spread over its whole share, so the first entry is at 0 and the last at 1.
-      if (p.leaf()) return std::min(1.0, low + (slots > 1 ? width * std::min(double(i), slots - 1) / (slots - 1) : 0.0));
-      if (i < p.items.size() && compare(p.items[i], entry) == 0) return std::min(1.0, low + width * double(i + 1) / slots);
+      if (p->leaf()) return std::min(1.0, low + (slots > 1 ? width * std::min(double(i), slots - 1) / (slots - 1) : 0.0));
+      if (i < p->items.size() && compare(p->items[i], entry) == 0) return std::min(1.0, low + width * double(i + 1) / slots);
       low += width * double(i) / slots;
       width /= slots;
-      offset = p.child(i);
+      offset = p->child(i);
     }
     return low;
   });
@@ -1131,16 +1167,16 @@ std::optional<NtxEntry> NtxIndex::atPosition(double fraction) {
     fraction = std::clamp(fraction, 0.0, 1.0);
     uint32_t offset = root_;
     for (int depth = 0; offset != 0 && depth < kMaxDepth; ++depth) {
-      const Page& p = page(offset);
-      if (p.leaf()) {
-        if (p.items.empty()) break;
-        size_t i = size_t(std::lround(fraction * double(p.items.size() - 1)));
-        return NtxEntry{p.items[i].key, p.items[i].recno};
+      PageRef p = page(offset);
+      if (p->leaf()) {
+        if (p->items.empty()) break;
+        size_t i = size_t(std::lround(fraction * double(p->items.size() - 1)));
+        return NtxEntry{p->items[i].key, p->items[i].recno};
       }
-      double scaled = fraction * double(p.items.size() + 1);
-      size_t i = std::min(size_t(scaled), p.items.size());
+      double scaled = fraction * double(p->items.size() + 1);
+      size_t i = std::min(size_t(scaled), p->items.size());
       fraction = scaled - double(i);
-      offset = p.child(i);
+      offset = p->child(i);
     }
     return std::nullopt;
   });

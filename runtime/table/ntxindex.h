@@ -38,8 +38,9 @@
 // process gave it).
 // A power loss keeps only what was synced, and of the rest any part, so before
 // an open's first write the byte at 1021 is set and synced, and the open holds
-// kIndexWriterLock (read) until it closes; commit() syncs the writes, and the
-// last writer to close, with everything synced, takes the mark away. An open
+// kIndexWriterLock (read) until it closes; an exclusive open's commit() syncs
+// the writes, a shared open syncs them as it closes, and the last writer to
+// close, with everything synced, takes the mark away. An open
 // that finds the mark while no writer holds that lock finds what a power loss
 // (or a killed writer) left: the index counts as stale and is rebuilt.
 // State 2 marks an index that must be rebuilt before use: its table was
@@ -90,14 +91,19 @@ class NtxIndex {
   struct KeyBuffer {
     std::vector<char> flat;
     uint32_t count = 0;
+    // Room for `keys` keys of `keySize` bytes.
+    void reserve(uint32_t keys, int keySize);
+    // Adds a key of keySize bytes and its record number.
+    void add(std::string_view key, uint32_t recno);
   };
 
-  // Writes a complete index file at `path` from `keys` (any order). An index
-  // file there is rewritten in place under the write lock, journalled, so that
-  // other copies that have it open see the new contents (always when `shared`:
-  // other copies may have it open). Anything else at `path` is
-  // replaced through a temporary file renamed into place. Either way the new
-  // index is on the disk when Build returns. Throws TableFault on a write failure.
+  // Writes a complete index file at `path` from `keys` (any order). When
+  // `shared`, other copies may have it open: an index file there is rewritten
+  // in place under the write lock, journalled, so that they see the new
+  // contents. Otherwise the file is replaced through a temporary file renamed
+  // into place, one pass over it, the old file whole until then. Either way
+  // the new index is on the disk when Build returns (or, inside an
+  // os::SyncBatch, on its commit). Throws TableFault on a write failure.
   static void Build(const std::string& path, const NtxMeta& meta, KeyBuffer& keys, bool shared);
   // Opens an index file. `exclusive`: no other writer exists, so pages need no
   // locks and changed pages are written on flush(). Throws TableFault 32 on a
@@ -133,7 +139,11 @@ class NtxIndex {
   std::optional<NtxEntry> atPosition(double fraction);
   // Writes the pages changed under an exclusive open, without waiting for the disk.
   void flush();
-  // Writes the changed pages and flushes the file to the disk. Throws TableFault when it fails.
+  // Writes the changed pages and, in an exclusive open, flushes the file to
+  // the disk. Throws TableFault when it fails. A shared open's writes wait for
+  // the disk until it closes: the unsynced mark its first write set stands on
+  // the disk until then, so a power loss before leaves an index that is
+  // rebuilt, and a commit of a shared writer costs the table's syncs alone.
   void commit();
   // Marks the index out of date with its table, on the disk, until it is
   // rebuilt. An exclusive open's write-back that fails marks it the same way,
@@ -147,6 +157,7 @@ class NtxIndex {
   size_t cachedPages() const { return cache_.size(); }
 
  private:
+  friend struct NtxIndexTestAccess;  // tests: the pin check
   struct Item {
     uint32_t child = 0;
     uint32_t recno = 0;
@@ -163,7 +174,22 @@ class NtxIndex {
   struct CachedPage {
     Page page;
     std::list<uint32_t>::iterator use;
-    uint64_t usedIn = 0;  // the operation that last asked for it
+    int pins = 0;  // PageRefs alive on it
+  };
+  // A cached page, pinned while a handle to it lives: the cache neither drops
+  // nor reuses a pinned page, so the page and references into it stay valid
+  // as long as the handle does, across any number of other pages read.
+  class PageRef {
+   public:
+    explicit PageRef(CachedPage& cached) : cached_(&cached) { ++cached_->pins; }
+    PageRef(const PageRef& other) : cached_(other.cached_) { ++cached_->pins; }
+    PageRef& operator=(const PageRef&) = delete;
+    ~PageRef() { --cached_->pins; }
+    Page* operator->() const { return &cached_->page; }
+    Page& operator*() const { return cached_->page; }
+
+   private:
+    CachedPage* cached_;
   };
   using Cache = std::unordered_map<uint32_t, CachedPage>;
   struct PageWrite {
@@ -221,22 +247,26 @@ class NtxIndex {
   void sync();
   // Writes the header's state byte in place; false when that fails.
   bool writeState(unsigned char state);
-  // The page at `offset`, read when it is not cached. References stay valid
-  // until the operation ends (trimCache()).
-  Page& page(uint32_t offset);
+  // The page at `offset`, read when it is not cached, pinned while the handle lives.
+  PageRef page(uint32_t offset);
   // The least recently used unchanged page's entry, moved to `offset` for
-  // reuse; only when it is not in use by the current operation.
+  // reuse. REQUIRES: that page is not pinned.
   Cache::iterator reuseLeastRecentlyUsed(uint32_t offset);
   // Caches `p` at `offset` as a changed page.
-  Page& putDirty(uint32_t offset, Page p);
+  void putDirty(uint32_t offset, Page p);
   // Keeps `offset` (cached) until the next write-back.
   void markDirty(uint32_t offset);
   // Puts the pages just written back among the unchanged ones.
   void markClean();
-  // Drops the least recently used unchanged pages beyond kCachedPageLimit;
-  // called only between operations, when no page reference is held.
+  // Drops the least recently used unchanged pages beyond kCachedPageLimit,
+  // as far as none of them is pinned.
   void trimCache();
+  // REQUIRES: no page pinned.
   void clearCache();
+  // Stops the program when a pinned page is about to be dropped: a handle
+  // would be left on freed memory. One comparison per dropped page, so it
+  // stands in every build, and the tests meet it wherever a change breaks the rule.
+  static void RequireUnpinned(const CachedPage& cached);
   void parsePage(const unsigned char* bytes, Page& out) const;
   static void serializePage(const Page& p, const NtxMeta& meta, int maxKeys, unsigned char* out);
   uint32_t allocate();
@@ -284,7 +314,6 @@ class NtxIndex {
   uint32_t fileEnd_ = 0;    // offset where the next new page goes
   bool headerDirty_ = false;
   Cache cache_;
-  uint64_t operation_ = 0;  // counts guarded operations
   RecordCache freshness_;  // holds no records: the clock and the process's write counter of the file
   RecordCache::Stamp checked_;  // when the cached tree was last found current under the lock
   bool readLocked_ = false;  // the current operation holds the read lock

@@ -186,10 +186,17 @@ void WorkArea::flush() {
     file_->writeRecord(recno_, record_, appended_ ? nullptr : &recordBefore_);
   } catch (const TableFault&) {
     for (size_t i : added) RemoveQuietly(*orders_[i].index, {keys[i], recno_});
-    if (appended_) {
-      // An exclusive open's new record that could not be written is not there: nor is its buffer.
-      file_->cancelAppend(recno_);
-      dirty_ = appended_ = false;
+    if (appended_ || unwritten_) {
+      // A new record that could not be written is taken back: nor is its buffer
+      // left. A shared open's stood blank in the file, its blank keys in the orders.
+      if (file_->cancelAppend(recno_, fileLocked_) && unwritten_) {
+        for (size_t i = 0; i < orders_.size(); ++i) RemoveQuietly(*orders_[i].index, {keysBefore_[i], recno_});
+      }
+      if (unwritten_ && !fileLocked_) {
+        file_->unlockRecord(recno_);
+        locks_.erase(recno_);
+      }
+      dirty_ = appended_ = unwritten_ = false;
       standAtEnd();
     }
     throw;
@@ -201,7 +208,7 @@ void WorkArea::flush() {
     }
   }
   dirty_ = false;
-  appended_ = false;
+  appended_ = unwritten_ = false;
 }
 
 void WorkArea::save() {
@@ -252,6 +259,7 @@ bool WorkArea::append() {
     keysBefore_ = std::move(keys);
     recordBefore_ = blank;
     appended_ = false;
+    unwritten_ = true;
   } else {
     n = file_->append(blank, fileLocked_);
     keysBefore_.clear();
@@ -620,14 +628,12 @@ void WorkArea::buildOrder(Order& o, const std::string& path, NtxMeta meta) {
   meta = probeKey(o, meta);
   NtxIndex::KeyBuffer keys;
   const uint32_t count = file_->recordCount();
-  keys.flat.reserve(size_t(count) * size_t(meta.keySize + 4));
+  keys.reserve(count, meta.keySize);
   for (uint32_t n = 1; n <= count; ++n) {
     load(n);
     std::string key = recordKey(o, meta, true);
     if (key.empty()) Fail(gen::kDataType, "Index key " + meta.keyText + " changed its type at record " + std::to_string(n), path);
-    keys.flat.insert(keys.flat.end(), key.begin(), key.end());
-    for (int i = 0; i < 4; ++i) keys.flat.push_back(char(n >> (8 * i)));
-    ++keys.count;
+    keys.add(key, n);
   }
   // The old index stays until the new one is in place, so a failed build leaves the order usable.
   NtxIndex::Build(path, meta, keys, file_->shared());

@@ -205,6 +205,7 @@ class WorkArea : public expr::Scope {
   bool dirty_ = false;            // buffer differs from the file
   bool hideDeleted_ = false;      // SET DELETED as the current move began
   bool appended_ = false;         // buffer is a new record not yet in the orders
+  bool unwritten_ = false;        // buffer is a shared open's new record, blank in the file until written
   std::vector<std::string> keysBefore_;  // keys of the record as the orders hold them
   std::string recordBefore_;      // the record as the file holds it, while dirty
   std::optional<NtxEntry> cursor_;  // entry of the controlling order the pointer stands on

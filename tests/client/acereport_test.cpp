@@ -403,4 +403,23 @@ TEST_F(AceReportTest, WhileAReportRunsRunAndPreviewAreDisabled) {
   EXPECT_EQ(QDir(pdf_.path()).entryList({"*.pdf"}).size(), 1);
 }
 
+// A client's name is kept in Windows-1252; the report prints its letters.
+TEST_F(AceReportTest, AnAccentedClientNamePrintsItsLetters) {
+  Value made;
+  rt::gui::testing::RunScenario([&] {
+    MakeFixture({{"1000001", 1}});
+    ASSERT_TRUE(rt::DbUseArea(Value(true), {}, "CLIENTS"));
+    ASSERT_TRUE(rt::RLock());
+    rt::FieldPut(2, Value("Pesquera Pe\xF1" "a Caf\xE9"));
+    rt::DbCloseArea();
+    made = VHrpt("PDF", {}, {}, {}, 1, false, {});
+  });
+  EXPECT_EQ(made, Value(true));
+  const QStringList files = QDir(pdf_.path()).entryList({"*.pdf"});
+  ASSERT_EQ(files.size(), 1);
+  const QStringList texts = Texts(PageWords(QDir(pdf_.path()).filePath(files.first()), 1));
+  EXPECT_TRUE(texts.contains(QString::fromUtf8("Pe\u00f1a")) && texts.contains(QString::fromUtf8("Caf\u00e9")))
+      << texts.join(' ').toStdString();
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "library/util/scrambler.h"
 #include "runtime/core/crc32.h"
 #include "tests/client/keyedfolder.h"
@@ -55,6 +57,17 @@ TEST_F(DataFile, TrailingBlanksOfThePasswordDoNotCountLeadingOnesDo) {
   EXPECT_NE(Encode(" pass", records, error), Encode("pass", records, error));
   EXPECT_EQ(error, "");
   EXPECT_EQ(KeyText("pw", {{"DFTR", "ACECC", 1, 1, 1500, 200, 0, 1500}}, 4711), "pw|1500|200|0|4711");
+}
+
+// The data file keeps the program's Windows-1252 bytes of a client's name,
+// written under a folder the program names in Windows-1252 too.
+TEST_F(DataFile, AnAccentedClientNameKeepsItsWindows1252BytesInAnAccentedFolder) {
+  std::filesystem::create_directories(path("A\xC3\xB1o"));
+  const ClientName client{"1234567", "Pesquera Pe\xF1" "a Caf\xE9"};
+  const RecordList records = DataFileRecords(client, TwoStocks(), kMade, "14:05:33");
+  ASSERT_EQ(WriteDataFile(path("A\xF1o/A1234567.ADT"), records, "pw"), "");
+  const std::string text = ReadAll(path("A\xC3\xB1o/A1234567.ADT"));
+  EXPECT_NE(text.find(",Pesquera Pe\xF1" "a Caf\xE9,"), std::string::npos) << text;
 }
 
 TEST(Str2Hex, TwoUpperCaseDigitsPerByteAndBack) {

@@ -11,6 +11,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QStringDecoder>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -131,6 +132,41 @@ TEST_F(MailTest, MessageArrivesWithCopyRecipientAndByteExactAttachments) {
   EXPECT_EQ(FromHex(files[1].toObject()["data_hex"]), "DHDR\r\nDFTR\r\n");
   EXPECT_EQ(files[2].toObject()["name"].toString(), QString::fromUtf8("Caf\xC3\xA9.txt"));
   EXPECT_EQ(FromHex(files[2].toObject()["data_hex"]), "");
+}
+
+// The program's texts and file names are Windows-1252; they leave the mail
+// library in UTF-8 and say so, so that any mail reader shows their letters.
+// The attachment keeps its bytes.
+TEST_F(MailTest, AccentedNamesAndTextsLeaveInUtf8AndAttachmentsKeepTheirBytes) {
+  StartServer();
+  const std::string data = "DHDR,ACECC,1,1234567,Pe\xF1" "a Caf\xE9\r\n";  // as the data file holds it
+  fs::create_directories(root_ / "A\xC3\xB1o");
+  WriteBytes(root_ / "A\xC3\xB1o" / "Pe\xC3\xB1" "a Caf\xC3\xA9.ADT", data);
+  // 44 bytes in UTF-8 before the first "ñ": an encoded word of 45 would cut it in two.
+  const std::string subject = "ACE Files Pe\xF1" "a Caf\xE9" + std::string(23, 'x') + "\xF1\xF1\xF1";
+  const std::string text = "For Pe\xF1" "a Caf\xE9";
+  ASSERT_EQ(Send("box@trelvik.test", root_.string() + "/A\xF1o/Pe\xF1" "a Caf\xE9.ADT", subject, text), 0);
+
+  const auto received = Received();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(FromHex(received[0]["subject_hex"]), subject);
+  EXPECT_EQ(FromHex(received[0]["text_hex"]), text);
+  const QJsonArray files = received[0]["attachments"].toArray();
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_EQ(files[0].toObject()["name"].toString(), QString::fromUtf8("Pe\xC3\xB1" "a Caf\xC3\xA9.ADT"));
+  EXPECT_EQ(FromHex(files[0].toObject()["data_hex"]), data);
+  const std::string raw = FromHex(received[0]["raw_hex"]);
+  for (const char* label : {"filename*=UTF-8''Pe%C3%B1a%20Caf%C3%A9.ADT", "charset=UTF-8", "=?UTF-8?B?"})
+    EXPECT_NE(raw.find(label), std::string::npos) << label;
+  EXPECT_EQ(raw.find("windows-1252"), std::string::npos);
+  // Each encoded word holds whole characters, none cut in two.
+  for (size_t at = raw.find("=?UTF-8?B?"); at != std::string::npos; at = raw.find("=?UTF-8?B?", at + 1)) {
+    const size_t from = at + 10;
+    const QByteArray word = QByteArray::fromBase64(QByteArray::fromStdString(raw.substr(from, raw.find("?=", from) - from)));
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8(word);
+    EXPECT_FALSE(utf8.hasError()) << word.toHex().toStdString();
+  }
 }
 
 TEST_F(MailTest, SubjectAndTextCannotAddHeadersOrRecipients) {

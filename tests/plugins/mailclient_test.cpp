@@ -119,6 +119,17 @@ TEST_F(MailClient, WhichWayMailGoesFollowsTheSettingsFile) {
   }
 }
 
+// The library's problem reaches the program in its own letters (Windows-1252),
+// here the name of a settings file in an accented folder.
+TEST_F(MailClient, AProblemNamingAnAccentedFileReachesTheProgramInItsLetters) {
+  fs::create_directories(root_ / "A\xC3\xB1o");
+  setenv("VARNHOLT_MAIL_CONFIG", (root_ / "A\xC3\xB1o" / "mail.conf").c_str(), 1);
+  WriteBytes(root_ / "A\xC3\xB1o" / "mail.conf", "transport = mailclient\n");
+  WriteBytes(root_ / "A1234567.ADT", "data");
+  EXPECT_EQ(send("ACE Files", (root_ / "A1234567.ADT").string()), kLoginFailure);  // no xdg-email
+  EXPECT_NE(lastProblem().find(root_.string() + "/A\xF1o/mail.conf"), std::string::npos) << lastProblem();
+}
+
 TEST_F(MailClient, ARefusalOrAMissingFileIsAFailedSend) {
   WriteBytes(root_ / "mail.conf", "transport = mailclient\n");
   WriteBytes(root_ / "A1234567.ADT", "data");

@@ -37,6 +37,13 @@ def header_bytes(value):
     return out.hex()
 
 
+def text_bytes(part):
+    """The text part as the sender's bytes (decoded by its charset)."""
+    payload = part.get_payload(decode=True)
+    charset = part.get_content_charset()
+    return (payload if charset is None else payload.decode(charset).encode("cp1252")).hex()
+
+
 class Store:
     def __init__(self, out, refused):
         self.out = out
@@ -58,7 +65,7 @@ class Store:
             "to": message.get("To", ""),
             "cc": message.get("Cc", ""),
             "subject_hex": header_bytes(message.get("Subject")),
-            "text_hex": parts[0].get_payload(decode=True).hex() if parts else "",
+            "text_hex": text_bytes(parts[0]) if parts else "",
             "attachments": [
                 {"name": p.get_filename(), "data_hex": p.get_payload(decode=True).hex()}
                 for p in parts[1:]

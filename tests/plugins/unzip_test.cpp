@@ -28,6 +28,7 @@ struct ZipEntry {
   std::string name;
   std::string bytes;
   bool link = false;  // stored as a Unix symbolic link whose target is `bytes`
+  bool cp437 = false;  // the name's bytes are code page 437, not flagged as UTF-8
 };
 
 void MakeZip(const std::string& path, const std::vector<ZipEntry>& entries) {
@@ -36,7 +37,8 @@ void MakeZip(const std::string& path, const std::vector<ZipEntry>& entries) {
   ASSERT_NE(archive, nullptr);
   for (const ZipEntry& e : entries) {
     zip_source_t* source = zip_source_buffer(archive, e.bytes.data(), e.bytes.size(), 0);
-    const zip_int64_t index = zip_file_add(archive, e.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    const zip_int64_t index =
+        zip_file_add(archive, e.name.c_str(), source, e.cp437 ? ZIP_FL_ENC_CP437 : ZIP_FL_ENC_UTF_8);
     ASSERT_GE(index, 0) << e.name;
     if (e.link) {
       zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
@@ -122,7 +124,7 @@ class UnzipTest : public ::testing::Test {
     if (exclude.isText()) CallDll(dll, "addUNZIP_Exclude", {exclude});
     CallDll(dll, "addUNZIP_RestoreStructure", {restore ? 1 : 0});
     CallDll(dll, "addUNZIP_Overwrite", {overwrite});
-    CallDll(dll, "addUNZIP_ExtractTo", {target_.string()});
+    CallDll(dll, "addUNZIP_ExtractTo", {programTarget_.empty() ? target_.string() : programTarget_});
     const int count = CallDll(dll, "addUNZIP", {});
     rt::os::UnloadDll(dll);
     return count;
@@ -137,6 +139,7 @@ class UnzipTest : public ::testing::Test {
   }
 
   fs::path root_, archive_, target_;
+  std::string programTarget_;  // the target as the program names it, when not target_ itself
   std::vector<Message> messages_;
 };
 
@@ -221,6 +224,28 @@ TEST_F(UnzipTest, NamesAreWindows1252ForTheProgramAndUtf8OnDisk) {
   EXPECT_EQ(FilesBelow(target_), (std::set<std::string>{"Caf\xC3\xA9.txt"}));
   ASSERT_EQ(MessagesNumbered(14).size(), 1u);
   EXPECT_EQ(Fields(MessagesNumbered(14)[0].text)[1], "Caf\xE9.txt");
+}
+
+// Entry names come in UTF-8 or, unflagged, in code page 437; either way the
+// file is named in UTF-8 on disk, and the program's masks and messages hold
+// the name's letters in Windows-1252, as does the target it names.
+TEST_F(UnzipTest, AccentedEntriesOfEitherCodingLandUnderAnAccentedTarget) {
+  target_ = root_ / "A\xC3\xB1o";
+  programTarget_ = root_.string() + "/A\xF1o";
+  MakeZip(archive_, {{"Pe\xC3\xB1" "a Caf\xC3\xA9.txt", "x"},
+                     {"Ni\xA4o.dbf", "y", false, true},  // ñ is 0xA4 in code page 437
+                     {"other.txt", "z"}});
+  EXPECT_EQ(Unpack("*\xD1*", false, 11), 2);  // Ñ matches ñ
+  EXPECT_EQ(FilesBelow(target_), (std::set<std::string>{"Pe\xC3\xB1" "a Caf\xC3\xA9.txt", "Ni\xC3\xB1o.dbf"}));
+  const auto done = MessagesNumbered(14);
+  ASSERT_EQ(done.size(), 2u);
+  std::set<std::string> names, targets;
+  for (const Message& m : done) {
+    names.insert(Fields(m.text)[1]);
+    targets.insert(Fields(m.text)[4]);
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"Pe\xF1" "a Caf\xE9.txt", "Ni\xF1o.dbf"}));
+  EXPECT_EQ(targets, (std::set<std::string>{programTarget_ + "/Pe\xF1" "a Caf\xE9.txt", programTarget_ + "/Ni\xF1o.dbf"}));
 }
 
 // An entry that holds more than it declares is cut off there and removed;

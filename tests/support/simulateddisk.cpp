@@ -63,6 +63,11 @@ void SimulatedDisk::cutBefore(int at, PowerLoss loss, unsigned seed) {
   random_.seed(seed);
 }
 
+void SimulatedDisk::cutNow(PowerLoss loss, unsigned seed) {
+  cutBefore(changes_, loss, seed);
+  losePower();
+}
+
 bool SimulatedDisk::inFolder(std::string_view path) const {
   std::string absolute = std::filesystem::absolute(std::string(path)).lexically_normal().string();
   return std::filesystem::path(absolute).parent_path() == std::filesystem::path(folder_).lexically_normal();

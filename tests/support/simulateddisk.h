@@ -34,6 +34,8 @@ class SimulatedDisk : public os::DiskRecorder {
   // The power goes just before change number `at` (from 0), losing what
   // `loss` says; `seed` picks the parts kept.
   void cutBefore(int at, PowerLoss loss, unsigned seed);
+  // The power goes now, losing what `loss` says.
+  [[noreturn]] void cutNow(PowerLoss loss, unsigned seed);
   // Changes recorded so far, and syncs among them.
   int changes() const { return changes_; }
   int syncs() const { return syncs_; }
@@ -52,7 +54,7 @@ class SimulatedDisk : public os::DiskRecorder {
   };
 
   bool inFolder(std::string_view path) const;
-  void losePower();
+  [[noreturn]] void losePower();
   // What file `id` holds on the disk after the power loss.
   std::string kept(const FileState& file);
   static void Apply(std::string& bytes, const Change& change);

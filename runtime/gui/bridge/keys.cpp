@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "runtime/core/text.h"
+#include "runtime/graphics/text_qt.h"
 
 namespace rt::gui {
 namespace {
@@ -65,7 +66,7 @@ bool isLetterOrDigit(int qtKey) {
 // The single Windows-1252 byte of `text`, or 0.
 int characterCode(const QString& text) {
   if (text.isEmpty()) return 0;
-  std::string bytes = FromUtf8(text.toStdString());
+  std::string bytes = FromQString(text);
   if (bytes.size() != 1 || (bytes[0] == '?' && text != "?")) return 0;
   return static_cast<unsigned char>(bytes[0]);
 }
@@ -125,7 +126,7 @@ std::optional<KeyPress> KeyPressOf(int code) {
     if (k.code == plain) return KeyPress{k.qtKey, modifiers, modifiers ? QString() : QString(QChar(plain))};
   if (modifiers != Qt::NoModifier || plain > 255) return std::nullopt;
   if (plain < 32) return KeyPress{Qt::Key_A + plain - 1, Qt::ControlModifier, QString(QChar(plain))};
-  QString text = QString::fromStdString(ToUtf8(std::string(1, static_cast<char>(plain))));
+  QString text = ToQString(std::string(1, static_cast<char>(plain)));
   bool letter = (plain >= 'a' && plain <= 'z') || (plain >= 'A' && plain <= 'Z');
   int qtKey = letter ? (plain & ~0x20) : text.at(0).toUpper().unicode();
   return KeyPress{qtKey, (plain >= 'A' && plain <= 'Z') ? Qt::ShiftModifier : Qt::NoModifier, text};

@@ -15,6 +15,7 @@
 #include "runtime/gui/fonts_qt.h"
 #include "runtime/gui/guibitmap_qt.h"
 #include "runtime/gui/window_qt.h"
+#include "runtime/os/filename_qt.h"
 
 namespace rt::gui {
 namespace {
@@ -61,7 +62,7 @@ QPixmap BrowseWidget::pictureOf(const FrameImage& image) const {
   if (!image.pixels.isNull()) return QPixmap::fromImage(gfx::ToQImage(image.pixels));
   if (auto standard = SystemIcon(image.systemIcon)) return style()->standardIcon(*standard).pixmap(kLargeIcon);
   if (!image.file.empty())
-    return fileIcons_.icon(QFileInfo(QString::fromStdString(image.file)))
+    return fileIcons_.icon(QFileInfo(os::QtNativeName(image.file)))
         .pixmap(image.smallIcon ? kSmallIcon : kLargeIcon);
   return {};
 }

@@ -105,37 +105,22 @@ QWidget* GuiMle::makeWidget(QWidget* parentWidget) {
   auto* edit = new QPlainTextEdit(parentWidget);
   edit->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
   apply(edit, settings());
-  {
-    std::lock_guard lock(textMutex_);
-    edit->setPlainText(toQt(text_));
-  }
+  text_.showWith([edit](const std::string& text) { edit->setPlainText(toQt(text)); });
   QObject::connect(edit, &QPlainTextEdit::textChanged, [weak = weak_from_this(), edit] {
     auto self = std::static_pointer_cast<GuiMle>(gui::HoldOnQt(weak));
     if (!self) return;
-    std::string text = fromQt(edit->toPlainText());
-    {
-      std::lock_guard lock(self->textMutex_);
-      if (text == self->text_) return;  // the program's own setData
-      self->text_ = std::move(text);
-    }
-    self->setChanged(true);
+    if (self->text_.follow(fromQt(edit->toPlainText()))) self->setChanged(true);
   });
   return edit;
 }
 
 void GuiMle::showData(const Value& value) {
   std::string kept = value.textOr("").substr(0, static_cast<std::size_t>(std::max(0, bufferLength)));
-  {
-    std::lock_guard lock(textMutex_);
-    text_ = kept;
-  }
+  text_.set(kept);
   widgetOp<QPlainTextEdit>([shown = toQt(kept)](QPlainTextEdit* edit) { edit->setPlainText(shown); });
 }
 
-Value GuiMle::editBuffer() const {
-  std::lock_guard lock(textMutex_);
-  return Value(text_);
-}
+Value GuiMle::editBuffer() const { return Value(text_.text()); }
 
 int GuiMle::pos() const {
   return widgetQuery<int, QPlainTextEdit>([](QPlainTextEdit* edit) {

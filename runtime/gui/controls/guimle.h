@@ -3,9 +3,9 @@
 // position the program sees is 1-based and counts a CR LF as two characters.
 // Lines are the lines as shown: with word wrap a long line takes several.
 
-#include <mutex>
 #include <string>
 
+#include "runtime/gui/controls/textmirror.h"
 #include "runtime/gui/datacontrol.h"
 
 class QPlainTextEdit;
@@ -61,8 +61,7 @@ class GuiMle : public gui::DataControl {
   Settings settings() const;
   static void apply(QPlainTextEdit* edit, const Settings& s);
 
-  mutable std::mutex textMutex_;
-  std::string text_;      // CR LF line ends, kept in step with the native edit
+  gui::TextMirror text_;  // CR LF line ends
 };
 
 using GuiMlePtr = std::shared_ptr<GuiMle>;

@@ -70,18 +70,12 @@ QWidget* GuiSle::makeWidget(QWidget* parentWidget) {
   apply(edit, settings());
   programKeysFirst(!autoKeyboard);
   tabWhenFull_ = autoTab;
-  {
-    std::lock_guard lock(textMutex_);
-    edit->setText(shownText(text_));
-  }
+  text_.showWith([edit](const std::string& text) { edit->setText(shownText(text)); });
   edit->setCursorPosition(0);  // shown from its first character
   QObject::connect(edit, &QLineEdit::textEdited, [weak = weak_from_this(), edit](const QString& text) {
     auto self = std::static_pointer_cast<GuiSle>(gui::HoldOnQt(weak));
     if (!self) return;
-    {
-      std::lock_guard lock(self->textMutex_);
-      self->text_ = gui::FromQString(text);
-    }
+    self->text_.set(gui::FromQString(text));
     self->setChanged(true);
     if (self->tabWhenFull_) gui::Router::tabWhenFull(edit);
   });
@@ -96,20 +90,14 @@ void GuiSle::configure() {
 
 void GuiSle::showData(const Value& value) {
   std::string kept = value.textOr("").substr(0, static_cast<std::size_t>(std::max(1, bufferLength)));
-  {
-    std::lock_guard lock(textMutex_);
-    text_ = kept;
-  }
+  text_.set(kept);
   widgetOp<QLineEdit>([shown = shownText(kept)](QLineEdit* edit) {
     edit->setText(shown);
     edit->setCursorPosition(0);  // from the first character, not scrolled to the end
   });
 }
 
-Value GuiSle::editBuffer() const {
-  std::lock_guard lock(textMutex_);
-  return Value(text_);
-}
+Value GuiSle::editBuffer() const { return Value(text_.text()); }
 
 Value GuiSle::queryMarked() const {
   auto range = widgetQuery<std::pair<int, int>, QLineEdit>([](QLineEdit* edit) {

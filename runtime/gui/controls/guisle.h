@@ -4,9 +4,10 @@
 // the program. With autoKeyboard off every key goes to the program, which
 // keeps the buffer itself and pushes text and cursor to the edit.
 
-#include <mutex>
+#include <atomic>
 #include <string>
 
+#include "runtime/gui/controls/textmirror.h"
 #include "runtime/gui/datacontrol.h"
 
 class QLineEdit;
@@ -58,8 +59,7 @@ class GuiSle : public gui::DataControl {
   Settings settings() const;
   static void apply(QLineEdit* edit, const Settings& s);
 
-  mutable std::mutex textMutex_;
-  std::string text_;      // kept in step with the native edit
+  gui::TextMirror text_;
   std::atomic<bool> tabWhenFull_{false};  // autoTab as configured, read by the Qt thread
 };
 

@@ -286,6 +286,21 @@ TEST_F(Pictures, ImageSizeOfResourcesAndFiles) {
   EXPECT_EQ(w, -1) << "the sizes are left as they were";
 }
 
+// Picture files named by the program in Windows-1252, on disk in UTF-8.
+TEST_F(Pictures, AccentedFileNamesAreFoundForSizesAndResources) {
+  QImage image(7, 3, QImage::Format_RGB32);
+  image.fill(Qt::darkCyan);
+  ASSERT_TRUE(image.save(folder_->filePath(QString::fromUtf8("Pe\u00f1a Caf\u00e9.png"))));
+  const std::string named = folder_->path().toStdString() + "/Pe\xF1" "a Caf\xE9.png";
+  int w = -1, h = -1;
+  EXPECT_TRUE(kpImgSize(named, w, h));
+  EXPECT_EQ(w, 7);
+  rt::gui::RegisterResource(123, named);
+  kpcBitmap bitmap;
+  EXPECT_TRUE(bitmap.load(rt::Value(), 123, "PNG"));
+  EXPECT_EQ(bitmap.ySize(), 3);
+}
+
 TEST_F(Pictures, ButtonCaptionDrawnIntoABitmap) {
   OnParent([](const rt::Value& parent) {
     auto button = kpPshBtn({.nRow = 1, .nCol = 1, .nColWd = 10, .oParent = parent,

@@ -9,8 +9,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -674,6 +676,62 @@ TEST(Controls, BitmapsLoadFromResourcesFilesAndMemory) {
   EXPECT_EQ(reread.xSize(), 4);
   EXPECT_FALSE(reread.setBuffer("not an image"));
   EXPECT_EQ(reread.xSize(), 4) << "a failed load keeps the old image";
+}
+
+// The program names files in Windows-1252; on disk the names are UTF-8.
+TEST(Controls, BitmapFilesAndResourcesWithAccentedNamesAreReadAndWritten) {
+  QTemporaryDir folder;
+  const QString onDisk = folder.filePath(QString::fromUtf8("A\u00f1o"));
+  ASSERT_TRUE(QDir().mkpath(onDisk));
+  QImage image(5, 2, QImage::Format_RGB32);
+  image.fill(Qt::green);
+  ASSERT_TRUE(image.save(onDisk + QString::fromUtf8("/Pe\u00f1a Caf\u00e9.png")));
+  const std::string named = folder.path().toStdString() + "/A\xF1o/Pe\xF1" "a Caf\xE9.png";  // Windows-1252
+
+  GuiBitmap bitmap;
+  ASSERT_TRUE(bitmap.loadFile(named));
+  EXPECT_EQ(bitmap.xSize(), 5);
+  ASSERT_TRUE(bitmap.saveFile(folder.path().toStdString() + "/A\xF1o/Copia \xE9.bmp", 512));
+  EXPECT_TRUE(QFile::exists(onDisk + QString::fromUtf8("/Copia \u00e9.bmp")));
+  RegisterResource(16131, named);
+  EXPECT_EQ(ResourceImage(16131).width(), 5);
+  RunScenario([] { EXPECT_FALSE(CallOnQt([] { return ResourceIcon(16131).isNull(); })); });
+}
+
+// Titles and field texts are Windows-1252 bytes: the widgets show their
+// letters, and what the user types comes back in the program's bytes.
+TEST(Controls, AccentedTitlesAndFieldTextsShowTheirLetters) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog({400, 300}, "Pe\xF1" "a Caf\xE9");
+    auto sle = std::make_shared<GuiSle>(Value(dialog->drawingArea), Value(), Point{10, 250}, Size{200, 24});
+    auto mle = std::make_shared<GuiMle>(Value(dialog->drawingArea), Value(), Point{10, 10}, Size{360, 200});
+    ASSERT_TRUE(sle->create() && mle->create());
+    sle->setData(Value("Jos\xE9 N\xFA\xF1" "ez"));
+    mle->setData(Value("Se\xF1or\r\nCaf\xE9 \x80"));
+    dialog->show();
+    PumpPending();
+    EXPECT_EQ(CallOnQt([&] { return dialog->widget()->window()->windowTitle(); }),
+              QString::fromUtf8("Pe\u00f1a Caf\u00e9"));
+    EXPECT_EQ(CallOnQt([&] { return static_cast<QLineEdit*>(sle->widget())->text(); }),
+              QString::fromUtf8("Jos\u00e9 N\u00fa\u00f1ez"));
+    EXPECT_EQ(CallOnQt([&] { return static_cast<QPlainTextEdit*>(mle->widget())->toPlainText(); }),
+              QString::fromUtf8("Se\u00f1or\nCaf\u00e9 \u20ac"));
+
+    SetAppFocus(Value(sle));
+    PumpPending();
+    Type(sle, Qt::Key_End);
+    for (const QString& letter : {QString::fromUtf8("\u00d1"), QString::fromUtf8("\u00e9")}) {
+      CallOnQt([&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, letter);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, letter);
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+        QApplication::sendEvent(QApplication::focusWidget(), &release);
+      });
+    }
+    PumpPending();
+    EXPECT_EQ(sle->editBuffer(), "Jos\xE9 N\xFA\xF1" "ez\xD1\xE9");
+    dialog->destroy();
+  });
 }
 
 // A new icon for each window would fill Qt's pixmap cache anew each time.

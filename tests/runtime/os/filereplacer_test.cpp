@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "runtime/os/diskrecorder.h"
 #include "runtime/os/errorcodes.h"
 #include "runtime/os/file.h"
 #include "runtime/os/files.h"
@@ -123,6 +124,46 @@ TEST_F(FileReplacerTest, ABatchSyncsOnItsCommit) {
   ClearIoFaults();
   EXPECT_EQ(contents("table.dbf"), "new");
   EXPECT_EQ(entryCount(), 1);
+}
+
+// The files and folders synced, in order.
+class SyncLog : public DiskRecorder {
+ public:
+  SyncLog() { RecordDiskChanges(this); }
+  ~SyncLog() override { RecordDiskChanges(nullptr); }
+  void record(const DiskChange& change) override {
+    if (change.kind == DiskChange::Kind::kSync || change.kind == DiskChange::Kind::kSyncFolder) {
+      synced += std::string(change.path) + " ";
+    }
+  }
+  std::string synced;
+};
+
+// Every sync of a batch waits for its outermost commit, however that comes:
+// an inner batch syncs nothing; the outer one syncs each file, then the
+// folder once, when committed or when it leaves its scope; a file erased
+// before the commit needs no sync and fails nothing.
+TEST_F(FileReplacerTest, ABatchLeavesEverySyncToItsOutermostCommit) {
+  makeFile("a.dbf", "old");
+  const std::string folder = std::filesystem::path(path("a.dbf")).parent_path().string();
+  SyncLog log;
+  {
+    SyncBatch outer;
+    EXPECT_FALSE(ReplaceWholeFile(path("a.dbf"), "new a"));
+    {
+      SyncBatch inner;
+      EXPECT_FALSE(WriteNewFile(path("b.ntx"), "b"));
+      EXPECT_FALSE(inner.commit());
+    }
+    EXPECT_EQ("", log.synced) << "before the outer batch's commit";
+    EXPECT_FALSE(WriteNewFile(path("gone.ntx"), "erased before the commit"));
+    ASSERT_EQ(0, unlink(path("gone.ntx").c_str()));
+    EXPECT_FALSE(outer.commit());
+    EXPECT_EQ(path("a.dbf") + " " + path("b.ntx") + " " + folder + " ", log.synced);
+    log.synced.clear();
+    EXPECT_FALSE(ReplaceWholeFile(path("a.dbf"), "newer a"));
+  }
+  EXPECT_EQ(path("a.dbf") + " " + folder + " ", log.synced) << "at the end of the batch's scope";
 }
 
 // A full disk reads as 112 whichever way the program replaces a file, and

@@ -50,6 +50,24 @@ TEST_F(ResolverTest, ProgramTextsAreWindows1252AndNamesOnDiskUtf8) {
   EXPECT_EQ(Directory(path("*.txt"))->at(1).array()->at(1).text(), "\xC4pfel.txt");
 }
 
+TEST(NameForms, ProgramNamesAndNativeNamesConvertBothWays) {
+  struct Case {
+    const char* program;  // Windows-1252
+    const char* native;   // UTF-8
+  };
+  const Case cases[] = {
+      {"C\xE9sar\\A\xF1o.ADT", "C\xC3\xA9sar/A\xC3\xB1o.ADT"},
+      {"euro \x80.txt", "euro \xE2\x82\xAC.txt"},
+      {"plain/name.dbf", "plain/name.dbf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    EXPECT_EQ(NativeForm(c.program), c.native);
+  }
+  EXPECT_EQ(ProgramForm("C\xC3\xA9sar/A\xC3\xB1o.ADT"), "C\xE9sar/A\xF1o.ADT");
+  EXPECT_EQ(ProgramForm("\xE4\xB8\xAD.txt"), "?.txt") << "no Windows-1252 letter";
+}
+
 TEST_F(ResolverTest, RelativeNamesStartAtTheCurrentFolder) {
   makeFile("Reports/VHC.QVF");
   std::string saved = CurDir();

@@ -196,6 +196,26 @@ TEST_F(PrinterTest, APrintFileTakesTheJobInsteadOfTheFolder) {
   EXPECT_EQ(test::PdfPageCount(target), 2);
 }
 
+// Job names, print files and page texts are the program's (Windows-1252):
+// the files are named with the same letters in UTF-8, the pages show them,
+// and the names come back to the program as it gave them.
+TEST_F(PrinterTest, AccentedJobNamesPrintFilesAndTextsKeepTheirLetters) {
+  const std::string folder = folder_.path().toStdString();  // plain ASCII
+  ASSERT_TRUE(PrintJob(printer_, "Pe\xF1" "a Caf\xE9", {"Se\xF1or Jos\xE9 \x80"}));
+  const QString named = QDir(folder_.path()).filePath(QString::fromUtf8("Pe\u00f1a Caf\u00e9.pdf"));
+  EXPECT_TRUE(QFile::exists(named));
+  EXPECT_EQ(printer_.lastPdfFile(), folder + "/Pe\xF1" "a Caf\xE9.pdf");
+  EXPECT_EQ(PageTexts(named), std::vector<QString>{QString::fromUtf8("Se\u00f1or Jos\u00e9 \u20ac")});
+
+  ASSERT_TRUE(QDir(folder_.path()).mkdir(QString::fromUtf8("A\u00f1o")));
+  const std::string printFile = folder + "/A\xF1o/Se\xF1" "al.pdf";
+  printer_.setPrintFile(Value(printFile));
+  EXPECT_EQ(printer_.setPrintFile().text(), printFile);
+  ASSERT_TRUE(PrintJob(printer_, "job", {"uno"}));
+  EXPECT_TRUE(QFile::exists(QDir(folder_.path()).filePath(QString::fromUtf8("A\u00f1o/Se\u00f1al.pdf"))));
+  EXPECT_EQ(printer_.lastPdfFile(), printFile);
+}
+
 TEST(PdfFolder, SetFolderThenSettingsFileThenTheDocumentsFolder) {
   QTemporaryDir config, home;
   const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME"), savedHome = qgetenv("HOME");

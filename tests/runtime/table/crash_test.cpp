@@ -200,8 +200,9 @@ TEST_F(CrashTest, CommitFlushesTableMemoAndIndex) {
   }
 }
 
-// A rebuild of an exclusive open's index rewrites the file in place: killed
-// at any of its writes, it leaves an index that opens and finds every key.
+// A rebuild of an exclusive open's index replaces the file in one write of a
+// temporary file: killed at any of its writes, it leaves an index that opens
+// and finds every key.
 TEST_F(CrashTest, KilledDuringARebuildTheIndexStaysWhole) {
   constexpr int kRecords = 300;
   makeTable(kRecords);
@@ -218,7 +219,7 @@ TEST_F(CrashTest, KilledDuringARebuildTheIndexStaysWhole) {
     expectKeys(kRecords);
     DbCloseAll();
   }
-  EXPECT_GT(crashedAt, 2) << "the rebuild took several writes";
+  EXPECT_GE(crashedAt, 1) << "the kill met the rebuild's write";
 }
 
 // A pack that stops after the table was rewritten but before its order was
@@ -366,10 +367,10 @@ TEST_F(CrashTest, AFailedIndexSyncIsReportedAsSuchAndTheFilesStaySound) {
   }
 }
 
-// Pack and zap write whole files through a temporary file, and reindex and a
-// new index rewrite the index file in place, journalled: a write, sync or
-// rename that fails is reported with the full disk's code and leaves the old
-// file whole and no temporary file behind.
+// Pack, zap, reindex and a new index of an exclusive open write whole files
+// through a temporary file: a write, sync or rename that fails is reported
+// with the full disk's code and leaves the old file whole and no temporary
+// file behind.
 TEST_F(CrashTest, AWholeFileReplacementThatFailsKeepsTheOldFile) {
   struct Operation {
     const char* what;
@@ -394,17 +395,7 @@ TEST_F(CrashTest, AWholeFileReplacementThatFailsKeepsTheOldFile) {
       std::vector<std::string> before = files();
       os::InjectIoFault(fault, op.file);
       errors.clear();
-      // An exclusive build over an index file that is there rewrites it in
-      // place, journalled, so no rename can fail; a failed sync comes after
-      // the new contents are in place, which the next open then rebuilds.
-      const bool inPlace = std::string(op.file) == ".ntx";
-      if (inPlace && fault == os::IoFault::FailedRename) {
-        os::ClearIoFaults();
-        DbCloseAll();
-        continue;
-      }
       EXPECT_FALSE(op.run()) << where;
-      if (inPlace && fault == os::IoFault::FailedSync) before = files();
       ASSERT_EQ(1u, errors.size()) << where;
       EXPECT_EQ(os::winerr::kDiskFull, errors[0]->osCode) << where << ": " << lastError();
       os::ClearIoFaults();

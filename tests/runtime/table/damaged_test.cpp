@@ -133,6 +133,31 @@ TEST_F(DamagedTest, AMemoWithoutItsEndMarkIsNotRewrittenOverTheNext) {
   EXPECT_TRUE(errors.empty()) << lastError();
 }
 
+// A memo that lost its end mark would read on through its padding into the
+// next memo: it is reported when read, naming the memo file and the record,
+// and every other memo still reads.
+TEST_F(DamagedTest, AMemoWithoutItsEndMarkIsReportedWhenRead) {
+  const std::string longer(700, 'l');  // two blocks, the second padded
+  memoTable({"first", longer, "third"});
+  DbCloseArea();
+  Patch(path("m.dbt"), 512 + 5, "xx");  // memo 1's end mark
+  Patch(path("m.dbt"), 2 * 512 + 700, "yy");  // memo 2's
+  ASSERT_TRUE(DbUseArea(true, {}, path("m"), {}, true, false));
+  for (long r : {1, 2}) {
+    errors.clear();
+    DbGoto(r);
+    FieldGet(1);
+    ASSERT_EQ(1u, errors.size()) << r;
+    EXPECT_EQ(gen::kCorruption, errors[0]->genCode);
+    EXPECT_EQ(path("m.dbt"), errors[0]->fileName);
+    EXPECT_EQ(0u, errors[0]->description.rfind("Record " + std::to_string(r) + ",", 0)) << errors[0]->description;
+  }
+  errors.clear();
+  DbGoto(3);
+  EXPECT_EQ("third", FieldGet(1).text());
+  EXPECT_TRUE(errors.empty()) << lastError();
+}
+
 TEST_F(DamagedTest, AMemoPointerBeyondTheFileIsNotWrittenThrough) {
   memoTable({"first"});
   DbCloseArea();

@@ -1,7 +1,8 @@
 // What keeps an index rebuildable and a folder clean without a power loss:
 // a stale, unsynced or damaged index is rebuilt by the next open that can
 // write (and by DbReindex), an index another live writer marked is not, and
-// an exclusive open takes away the temporary files a killed replacement left.
+// an exclusive open takes away the temporary files a killed replacement left,
+// and a new record that cannot be written is taken back.
 
 #include <cstring>
 #include <filesystem>
@@ -196,6 +197,88 @@ TEST_F(DurabilityTest, AZapWhoseMemoFileCannotBeReplacedLeavesAUsableTable) {
   DbCommit();
   EXPECT_EQ(Value("new memo"), FieldGet(2));
   EXPECT_TRUE(errors.empty()) << lastError();
+}
+
+// A new record whose first write fails (its record or its index entry; a
+// full disk) is taken back: no blank record stays counted, the file ends
+// where it ended, the index holds no entry for it, and the next append,
+// from another open too, takes its number.
+TEST_F(DurabilityTest, ANewRecordThatCannotBeWrittenIsCutBack) {
+  struct Case {
+    const char* name;
+    bool shared;
+    os::IoFault fault;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"shared, record write", true, os::IoFault::FailedWrite, ".dbf"},
+      {"shared, index write", true, os::IoFault::FailedWrite, ".ntx"},
+      {"exclusive, full disk", false, os::IoFault::FullDisk, ".dbf"},
+      {"exclusive, record write", false, os::IoFault::FailedWrite, ".dbf"},
+  };
+  for (const Case& c : cases) {
+    makeTable(5);
+    const std::string table = ReadBytes(path("d.dbf"));
+    ASSERT_TRUE(DbUseArea(true, {}, path("d"), Value("A"), c.shared, false));
+    ASSERT_TRUE(OrdListAdd(path("d")));
+    ASSERT_TRUE(DbAppend()) << c.name;
+    FieldPut(1, Value("new"));
+    os::InjectIoFault(c.fault, c.file);
+    errors.clear();
+    DbCommit();
+    os::ClearIoFaults();
+    EXPECT_EQ(1u, errors.size()) << c.name;
+    EXPECT_EQ(5, LastRec()) << c.name;
+    EXPECT_TRUE(Eof()) << c.name;
+    DbSkip(0);  // nothing left to write
+    if (c.shared) {
+      ASSERT_TRUE(DbUseArea(true, {}, path("d"), Value("B"), true, false));
+      ASSERT_TRUE(OrdListAdd(path("d")));
+      ASSERT_TRUE(DbAppend()) << c.name << ": the new record's lock is still held";
+      EXPECT_EQ(6, RecNo()) << c.name;
+      FieldPut(1, Value(name(5)));
+      DbCloseArea();
+      DbSelectArea(Value("A"));
+    }
+    DbCloseAll();
+    const int count = c.shared ? 6 : 5;
+    if (!c.shared) {
+      EXPECT_EQ(table, ReadBytes(path("d.dbf"))) << c.name;
+    }
+    EXPECT_EQ(32 + 32 + 1 + size_t(count) * 11 + 1, std::filesystem::file_size(path("d.dbf"))) << c.name;
+    ASSERT_TRUE(DbUseArea(true, {}, path("d"), {}, true, false));
+    ASSERT_TRUE(OrdListAdd(path("d")));
+    expectIndexAgrees(count, c.name);
+    DbCloseAll();
+    EXPECT_TRUE(errors.size() == 1) << c.name << ": " << lastError();
+    std::filesystem::remove(path("d.dbf"));
+    std::filesystem::remove(path("d.ntx"));
+  }
+}
+
+// One that others appended after stays, marked deleted.
+TEST_F(DurabilityTest, ANewRecordThatCannotBeWrittenBehindOthersIsMarkedDeleted) {
+  makeTable(5);
+  ASSERT_TRUE(DbUseArea(true, {}, path("d"), Value("A"), true, false));
+  ASSERT_TRUE(DbAppend());
+  FieldPut(1, Value("failed"));
+  ASSERT_TRUE(DbUseArea(true, {}, path("d"), Value("B"), true, false));
+  ASSERT_TRUE(DbAppend());
+  EXPECT_EQ(7, RecNo());
+  FieldPut(1, Value("later"));
+  DbUnlock();
+  DbSelectArea(Value("A"));
+  os::InjectIoFault(os::IoFault::FailedWrite, ".dbf");
+  errors.clear();
+  DbCommit();
+  os::ClearIoFaults();
+  EXPECT_EQ(1u, errors.size());
+  EXPECT_EQ(7, LastRec());
+  DbGoto(6);
+  EXPECT_TRUE(Deleted());
+  EXPECT_EQ(Value(std::string(10, ' ')), FieldGet(1));
+  DbGoto(7);
+  EXPECT_EQ(Value(PadR("later", 10)), FieldGet(1));
 }
 
 // Damage that gets past a careless reader: a numeric field with more decimals

@@ -17,6 +17,18 @@
 #include "runtime/table/recordcache.h"
 #include "tests/support/childprocess.h"
 
+namespace rt::table {
+
+// What an entry point that dropped the cache while it held a page would do.
+struct NtxIndexTestAccess {
+  static void DropTheCacheWhileAPageIsHeld(NtxIndex& ix) {
+    NtxIndex::PageRef root = ix.page(ix.root_);
+    ix.clearCache();
+  }
+};
+
+}  // namespace rt::table
+
 namespace rt::table::test {
 namespace {
 
@@ -128,6 +140,14 @@ TEST_F(NtxCacheTest, ASharedOpenSeesAnotherProgramsChangesThroughItsCachedTree) 
   found = ix->seek(low);  // its leaf is cached
   ASSERT_TRUE(found);
   EXPECT_EQ(low, found->key);
+}
+
+// A page handle pins its page: a change that drops a pinned page stops the
+// program at once, instead of leaving the handle on freed memory.
+TEST_F(NtxCacheTest, DroppingAPageStillHeldStopsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto ix = NtxIndex::Open(path_, true);
+  EXPECT_DEATH(NtxIndexTestAccess::DropTheCacheWhileAPageIsHeld(*ix), "a page still in use was dropped");
 }
 
 }  // namespace

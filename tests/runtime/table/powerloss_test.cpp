@@ -1,8 +1,9 @@
 // Power losses during every commit path: each path runs in a child process
 // whose simulated disk (tests/support/simulateddisk.h) loses power before one
-// of its changes, in each of the three ways; afterwards the table opens, holds
-// every committed record with its committed value and memo, and its index
-// agrees with it (or was marked stale and is rebuilt by the open).
+// of its changes, or just as one of its commits returned, in each of the three
+// ways; afterwards the table opens, holds every committed record with its
+// committed value and memo, and its index agrees with it (or was marked stale
+// and is rebuilt by the open).
 // TABLE_POWER_CUTS sets the moments tried per path and way of losing power
 // (20 by default; the power_loss_campaign target runs many more).
 
@@ -99,8 +100,10 @@ class PowerLossTest : public TableTest {
   }
 
   // Runs the path in a child on a simulated disk cut before change `cut`
-  // (-1: never); the number of steps it finished, and its changes when `changes`.
-  int runChild(const CommitPath& p, int cut, PowerLoss loss, unsigned seed, int* changes = nullptr, int* syncs = nullptr) {
+  // (-1: never), or as step `cutAfter` returned; the number of steps it
+  // finished, and its changes when `changes`.
+  int runChild(const CommitPath& p, int cut, PowerLoss loss, unsigned seed, int* changes = nullptr, int* syncs = nullptr,
+               int cutAfter = -1) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return -1;
     pid_t pid = fork();
@@ -110,11 +113,12 @@ class PowerLossTest : public TableTest {
       if (p.start.exists && !open(p)) _exit(3);
       SimulatedDisk disk(folder());
       if (cut >= 0) disk.cutBefore(cut, loss, seed);
-      for (const Step& s : p.steps) {
-        s.work();
+      for (size_t i = 0; i < p.steps.size(); ++i) {
+        p.steps[i].work();
         if (!errors.empty()) _exit(4);
         char done = 1;
         if (write(pipeFds[1], &done, 1) != 1) _exit(5);
+        if (int(i) == cutAfter) disk.cutNow(loss, seed);
       }
       DbCloseAll();
       int counts[2] = {disk.changes(), disk.syncs()};
@@ -234,6 +238,21 @@ class PowerLossTest : public TableTest {
                                              std::to_string(changes) + ", " + rt::testing::PowerLossName(loss));
       }
     }
+    // And as each commit returns: what it committed is there, whatever else is lost.
+    for (size_t step = 0; step < p.steps.size(); ++step) {
+      const std::vector<State> committed(states.begin(), states.begin() + std::ptrdiff_t(step) + 2);
+      for (PowerLoss loss : {PowerLoss::kAllUnsynced, PowerLoss::kPrefix, PowerLoss::kRandomPages}) {
+        const int seeds = loss == PowerLoss::kAllUnsynced ? 1 : std::max(1, Cuts() / 4);
+        for (int seed = 0; seed < seeds; ++seed) {
+          if (::testing::Test::HasFailure()) return losses;
+          restore(before);
+          const int done = runChild(p, -1, loss, unsigned(seed), nullptr, nullptr, int(step));
+          ++losses;
+          expectCommitted(committed, done, false, std::string(p.name) + ", as commit " + std::to_string(step + 1) +
+                                                     " returned, " + rt::testing::PowerLossName(loss));
+        }
+      }
+    }
     restore(before);
     std::printf("%s: %d power losses, %d changes and %d syncs in %zu commits\n", p.name, losses, changes, syncs,
                 p.steps.size());
@@ -305,8 +324,9 @@ class EveryCommitPath : public PowerLossTest, public ::testing::WithParamInterfa
   const State start = Start(40);
   State unindexed = start;
   unindexed.indexed = false;
-  State deletedSome = start;
-  for (int n : {3, 9, 10, 27}) deletedSome.rows[size_t(n - 1)].deleted = true;
+  // An index of several 4 KB pages, so that a power loss can keep some of them and not others.
+  State deletedSome = Start(400);
+  for (int n = 3; n <= 400; n += 7) deletedSome.rows[size_t(n - 1)].deleted = true;
   const auto renamed = [](int n) { return Value("r" + Name(n + 100)); };
   const auto shortMemo = [](int n) { return Value("short " + std::to_string(n)); };
   const auto longMemo = [](int n) { return Value(LongMemo(n)); };

@@ -1,9 +1,11 @@
 // A shared reader reuses the records it read until something can have
 // changed them: another work area of this process writing, a lock taken, the
-// header's count moving, or the reuse time passing. "Outside" writes below go
-// to the file's bytes directly, as another program's would.
+// header's count moving, or the reuse time passing; and it never takes a
+// record half written. "Outside" writes below go to the file's bytes
+// directly, as another program's would.
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -48,19 +50,33 @@ class SharedReadsTest : public TableTest {
 };
 
 TEST_F(SharedReadsTest, AnotherProgramsChangeIsReadOnceTheRecordIsLockedOrTheReuseTimePassed) {
-  for (bool byLock : {true, false}) {
-    const int recno = byLock ? 2500 : 2600;
+  enum class Then { kRecordLock, kFileLock, kReuseTimePassed };
+  const struct {
+    Then then;
+    int recno;
+    const char* name;
+  } cases[] = {{Then::kRecordLock, 2500, "after the record lock"},
+               {Then::kFileLock, 2550, "after the file lock"},
+               {Then::kReuseTimePassed, 2600, "after the reuse time"}};
+  for (const auto& c : cases) {
     DbGoTop();
-    while (RecNo() < recno - 1) DbSkip(1);  // the block read on holds the record now
-    renameOutside(recno, "changed" + std::to_string(byLock));
-    if (byLock) {
-      DbSkip(1);
-      ASSERT_TRUE(RLock());
-    } else {
-      outlastReuse();
-      DbSkip(1);
+    while (RecNo() < c.recno - 1) DbSkip(1);  // the block read on holds the record now
+    renameOutside(c.recno, "changed");
+    switch (c.then) {
+      case Then::kRecordLock:
+        DbSkip(1);
+        ASSERT_TRUE(RLock());
+        break;
+      case Then::kFileLock:
+        ASSERT_TRUE(FLock());
+        DbSkip(1);
+        break;
+      case Then::kReuseTimePassed:
+        outlastReuse();
+        DbSkip(1);
+        break;
     }
-    EXPECT_EQ("changed" + std::to_string(byLock), name()) << (byLock ? "after the lock" : "after the reuse time");
+    EXPECT_EQ("changed", name()) << c.name;
     DbUnlock();
   }
 }
@@ -103,6 +119,61 @@ TEST_F(SharedReadsTest, AppendsOfAnotherProgramAreCountedOnceTheReuseTimePassed)
   EXPECT_EQ(kRecords + 1, seen);
   for (DbGoBottom(); !Bof(); DbSkip(-1)) --seen;
   EXPECT_EQ(0, seen) << "walked back as many as on";
+}
+
+// A record that crosses a 4 KB page, written whole again and again by another
+// process: a reader without its lock sees it as one write or another left it,
+// never the first part of one and the rest of another, whether it reads the
+// record alone or in a block of records read on.
+using TornReadsTest = TableTest;
+
+TEST_F(TornReadsTest, AnUnlockedReaderSeesEveryRecordWhole) {
+  const std::string table = path("t");
+  create("t", {Field("TEXT", "C", 250)});
+  constexpr long kCrossing = 17;  // bytes 65 + 16 * 251 = 4081 to 4331
+  ASSERT_TRUE(DbUseArea(true, {}, table, {}, false, false));
+  for (int i = 0; i < 40; ++i) {
+    DbAppend();
+    FieldPut(1, Value(std::string(250, 'a')));
+  }
+  DbCloseAll();
+
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  const pid_t writer = fork();
+  if (writer == 0) {
+    if (!DbUseArea(true, {}, table, {}, true, false)) _exit(2);
+    DbGoto(kCrossing);
+    if (!RLock()) _exit(3);
+    for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
+      FieldPut(1, Value(std::string(250, i % 2 ? 'B' : 'A')));
+      DbSkip(0);  // writes the record back, with no sync to wait for
+    }
+    _exit(0);
+  }
+  ASSERT_TRUE(DbUseArea(true, {}, table, {}, true, false));
+  long reads = 0, torn = 0;
+  std::string seen;
+  while (std::chrono::steady_clock::now() < until) {
+    // A lock on another record makes the next read go to the file.
+    DbRLock(Value(1));
+    if (reads % 2) {
+      DbGoto(kCrossing);
+    } else {
+      DbGoto(kCrossing - 1);
+      DbSkip(1);  // reads a block from the crossing record on
+    }
+    DbUnlock(Value(1));
+    const std::string text = FieldGet(1).text();
+    if (text.find_first_not_of(text[0]) != std::string::npos) {
+      if (torn++ == 0) seen = text;
+    }
+    ++reads;
+  }
+  int status = 0;
+  waitpid(writer, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(0, torn) << "of " << reads << " reads, e.g. " << seen;
+  EXPECT_GT(reads, 100);
 }
 
 }  // namespace
