@@ -5,6 +5,9 @@
 # make test  installs what is missing, builds everything, runs every test
 # make deb   builds the Debian package varnholt_VERSION_ARCH.deb into BUILD
 # make stress  ends the program 200 times while its record windows edit
+# make tsan  builds the program and that end-request case with ThreadSanitizer
+#            in BUILD-tsan and runs it TSAN_RUNS times (slow: not in make test;
+#            a race the sanitizer finds ends the program with code 66)
 #
 # The package check runs when the package list changed since it last ran in
 # BUILD, the CMake configure when that check ran since (the build itself
@@ -23,7 +26,7 @@ LAUNCHER = $$(command -v ccache >/dev/null && echo '-DCMAKE_CXX_COMPILER_LAUNCHE
 DEPS_DONE = $(BUILD)/.deps-done
 CONFIGURED = $(BUILD)/.configured
 
-.PHONY: all deps configure build program run test stress deb bench clean
+.PHONY: all deps configure build program run test stress tsan deb bench clean
 
 all: build
 
@@ -58,6 +61,13 @@ test: build
 
 stress: build
 	cd $(BUILD) && VARNHOLT_END_RUNS=200 ctest --output-on-failure -R AnEndRequestWhileTheRecordWindows --timeout 600
+
+TSAN_BUILD = $(BUILD)-tsan
+TSAN_RUNS ?= 20
+tsan: $(DEPS_DONE)
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNHOLT_SANITIZE_THREAD=ON $(LAUNCHER) >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_app_endrequest
+	cd $(TSAN_BUILD) && VARNHOLT_END_RUNS=$(TSAN_RUNS) ctest --output-on-failure -R AnEndRequestWhileTheRecordWindows --timeout 1800
 
 deb: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target varnholt desktop_files

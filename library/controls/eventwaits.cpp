@@ -5,18 +5,19 @@
 
 #include "library/util/argument.h"
 #include "runtime/core/datetext.h"
+#include "runtime/core/waitclock.h"
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/qtcall.h"
 #include "runtime/gui/window.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = rt::waitclock::Clock;
 constexpr double kDay = 86400;
 
 // Hundredths of a second left until `end`, never negative.
 double HundredthsUntil(Clock::time_point end) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - rt::waitclock::Now()).count();
   return std::max<long long>(0, left) / 10.0;
 }
 
@@ -42,7 +43,7 @@ void WaitOnQueue(std::optional<Clock::time_point> end, Stop stop) {
 }
 
 Clock::time_point After(double hundredths) {
-  return Clock::now() + std::chrono::microseconds(static_cast<long long>(hundredths * 10000));
+  return rt::waitclock::Now() + std::chrono::microseconds(static_cast<long long>(hundredths * 10000));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "runtime/core/codeblock.h"
 #include "runtime/core/get.h"
 #include "runtime/core/object.h"
+#include "runtime/core/waitclock.h"
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/keyboardbuffer.h"
 #include "runtime/gui/bridge/keys.h"
@@ -16,7 +17,7 @@
 namespace {
 
 namespace key = rt::gui::key;
-using Clock = std::chrono::steady_clock;
+using Clock = rt::waitclock::Clock;
 
 constexpr int kAltA = key::kAltLetter + 'A';
 constexpr int kAltZ = key::kAltLetter + 'Z';
@@ -104,14 +105,14 @@ int MyInkey(const rt::Value& pnTime) {
   if (!singleLook && seconds < 0) return 0;
   if (seconds == 0) seconds = 86400;
   Clock::time_point end =
-      Clock::now() + std::chrono::milliseconds(singleLook ? 0 : static_cast<long long>(seconds * 1000));
+      rt::waitclock::Now() + std::chrono::milliseconds(singleLook ? 0 : static_cast<long long>(seconds * 1000));
 
   int rv = 0;
   bool evaluated = false;
-  for (bool first = true; rv == 0 && (first || Clock::now() < end); first = false) {
+  for (bool first = true; rv == 0 && (first || rt::waitclock::Now() < end); first = false) {
     rv = rt::Inkey();
     if (rv == 0) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - rt::waitclock::Now()).count();
       rv = LookForKey(singleLook ? kCycle : std::max<long long>(0, left) / 10.0, evaluated);
       if (rv >= 1 && rv <= 255) {
         rt::Keyboard(rt::Value(rv));

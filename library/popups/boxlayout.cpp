@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
-#include <thread>
 
 #include "library/controls/decorationstatics.h"
 #include "library/controls/gridcoords.h"
@@ -19,6 +18,7 @@
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/core/text.h"
+#include "runtime/core/waitclock.h"
 #include "runtime/gui/bridge/keys.h"
 #include "runtime/os/console.h"
 
@@ -189,7 +189,7 @@ void ShowTimedBox(const BoxSpec& spec, double n100) {
   std::unique_ptr<PopupSession> session = BuildBox(spec, nullptr);
   if (!session->created()) return;
   session->show();
-  if (n100 > 0) std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<long>(n100 * 10)));
+  rt::waitclock::SleepFor(std::chrono::milliseconds(static_cast<long>(n100 * 10)));
   session->end();
 }
 

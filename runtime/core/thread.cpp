@@ -14,6 +14,7 @@
 #include "runtime/core/array.h"
 #include "runtime/core/error.h"
 #include "runtime/core/procedures.h"
+#include "runtime/core/waitclock.h"
 
 namespace rt {
 
@@ -212,7 +213,7 @@ void RunThreadExitHooks() {
 }
 
 void Sleep(int hundredths) {
-  if (hundredths > 0) std::this_thread::sleep_for(Hundredths(hundredths));
+  waitclock::SleepFor(Hundredths(hundredths));
 }
 
 void RequestQuit(int exitCode) {

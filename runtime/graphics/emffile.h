@@ -85,7 +85,7 @@ class File {
   File(File&&) = default;
   File& operator=(File&&) = default;
 
-  // Reads and checks the metafile at `fileName`: a header with the
+  // Reads and checks the metafile at the native path `fileName`: a header with the
   // signature and a reference device, records that stay inside the file up
   // to an EOF record, and a non-empty extent. False, leaving the file empty,
   // for anything else.

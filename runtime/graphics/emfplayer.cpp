@@ -15,9 +15,8 @@
 #include <variant>
 #include <vector>
 
-#include "runtime/core/text.h"
-#include "runtime/graphics/text_qt.h"
 #include "runtime/graphics/dib.h"
+#include "runtime/graphics/text_qt.h"
 #include "runtime/graphics/textmetrics.h"
 
 namespace rt::gfx::emf {

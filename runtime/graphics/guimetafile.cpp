@@ -4,8 +4,11 @@
 
 #include "runtime/graphics/emfplayer.h"
 #include "runtime/graphics/guipresspace.h"
+#include "runtime/os/files.h"
 
 namespace rt {
+
+bool GuiMetaFile::load(std::string_view fileName) { return file_.load(os::ResolvePath(fileName)); }
 
 bool GuiMetaFile::draw(GuiPresSpace& space, const gfx::Rect& target) {
   if (file_.empty()) return false;

@@ -20,9 +20,10 @@ class GuiMetaFile : public Object {
   bool create() { return true; }
   // Forgets the loaded metafile.
   void destroy() { file_ = {}; }
-  // Reads the enhanced metafile `fileName`; false, leaving nothing loaded,
-  // when it is missing, unreadable, damaged or cut short.
-  bool load(std::string_view fileName) { return file_.load(fileName); }
+  // Reads the enhanced metafile `fileName` (a program name, resolved as
+  // os::ResolvePath does); false, leaving nothing loaded, when it is missing,
+  // unreadable, damaged or cut short.
+  bool load(std::string_view fileName);
   // Draws the loaded metafile into `target` (page units of `space`,
   // {left, bottom, right, top}), its picture stretched to fill it. False,
   // drawing nothing, when nothing is loaded.

@@ -334,25 +334,39 @@ void DbfFile::readRecord(uint32_t n, std::string& record) const {
 }
 
 const char* DbfFile::readBlock(uint32_t n, off_t at) const {
-  size_t size = size_t(recordLength_);
-  off_t start = at;
   const bool onward = n == lastRead_ + 1, back = n + 1 == lastRead_;
-  if (onward || back) {
-    size = std::max(kReadAheadBytes, size);
-    if (back) start = std::max<off_t>(headerLength_, at + recordLength_ - off_t(size));
-  }
   const RecordCache::Stamp began = cache_.now();
-  char* block = cache_.refill(size);
-  const auto first = uint32_t((start - headerLength_) / recordLength_) + 1;
-  const auto last = uint32_t((start + off_t(size) - 1 - headerLength_) / recordLength_) + 1;
-  int64_t got;
-  {
-    RecordGuard guard(file_, shared_, first, last - first + 1, LockKind::Read);
-    got = file_.readSomeAt(block, size, start);
+  off_t start;
+  size_t size;
+  char* bytes;
+  if (onward || back) {
+    size = std::max(kReadAheadBytes, size_t(recordLength_));
+    start = back ? std::max<off_t>(headerLength_, at + recordLength_ - off_t(size)) : at;
+    bytes = cache_.refill(size);
+  } else {
+    // Out of order: the pages around the record, which the next reads may well want.
+    constexpr off_t kPage = RecordCache::kPageSize;
+    start = at / kPage * kPage;
+    size = size_t((at + recordLength_ + kPage - 1) / kPage * kPage - start);
+    bytes = cache_.refillPages(start, size);
   }
-  cache_.filled(start, got > 0 ? size_t(got) : 0, began);
+  const int64_t got = readGuarded(bytes, size, start);
+  if (onward || back) {
+    cache_.filled(start, got > 0 ? size_t(got) : 0, began);
+  } else {
+    cache_.pagesFilled(start, got > 0 ? size_t(got) : 0, began);
+  }
   if (got < at - start + recordLength_) Fail(gen::kRead, "Record " + std::to_string(n) + " cannot be read", path_);
-  return block + (at - start);
+  return bytes + (at - start);
+}
+
+int64_t DbfFile::readGuarded(char* into, size_t size, off_t start) const {
+  const auto recordAt = [&](off_t offset) {
+    return offset <= headerLength_ ? 1u : uint32_t((offset - headerLength_) / recordLength_) + 1;
+  };
+  const uint32_t first = recordAt(start), last = recordAt(start + off_t(size) - 1);
+  RecordGuard guard(file_, shared_, first, last - first + 1, LockKind::Read);
+  return file_.readSomeAt(into, size, start);
 }
 
 void DbfFile::writeRecord(uint32_t n, const std::string& record, const std::string* before) {
@@ -615,7 +629,7 @@ void DbfFile::commit() {
   sync();
 }
 
-void DbfFile::forgetReads() {
+void DbfFile::forgetReads() const {
   cache_.drop();
   lastRead_ = 0;
 }

@@ -13,7 +13,7 @@
 // that matches them (readers take the smaller of the count and the length).
 // A shared open reads and writes records under a brief record guard
 // (lockrange.h), so a reader without the record's lock never sees one half
-// written by another copy, even where it crosses a page.
+// written by another copy, within a page or across one.
 
 #include <cstdint>
 #include <functional>
@@ -125,14 +125,20 @@ class DbfFile {
   void commit();
   // Writes the count of an exclusive open's appends to the header, after the records.
   void flushCount();
+  // Forgets every record and count read, so the next read goes to the file.
+  void forgetReads() const;
 
  private:
   DbfFile() = default;
   void readHeader();
   // The count from the header and the file's length, read now.
   uint32_t readCount();
-  // The block holding record n at `at`, read now; returns the record's bytes in it.
+  // The block (reading on or back) or the pages holding record n at `at`,
+  // read now; returns the record's bytes in it.
   const char* readBlock(uint32_t n, off_t at) const;
+  // Reads up to `size` bytes at `start` under the guard of the records they
+  // touch; the number read, -1 on failure.
+  int64_t readGuarded(char* into, size_t size, off_t start) const;
   off_t offsetOf(uint32_t n) const { return headerLength_ + off_t(n - 1) * recordLength_; }
   // Writes `bytes` at `at`, within record n, under its guard; false (file_.error() set) on failure.
   bool writeInRecord(uint32_t n, std::string_view bytes, off_t at);
@@ -142,8 +148,6 @@ class DbfFile {
   // Flushes the table file to the disk, when written since the last sync;
   // throws TableFault when that fails.
   void sync();
-  // Forgets every record and count read, so the next read goes to the file.
-  void forgetReads();
   void rewrite(bool keepLive);
 
   std::string path_;

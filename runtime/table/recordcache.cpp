@@ -50,9 +50,17 @@ RecordCache::Stamp RecordCache::now() const {
 }
 
 const char* RecordCache::find(off_t at, size_t length) const {
-  if (at < blockStart_ || at + off_t(length) > blockStart_ + off_t(block_.size())) return nullptr;
-  if (!blockRead_.fresh(*this)) return nullptr;
-  return block_.data() + (at - blockStart_);
+  if (at >= blockStart_ && at + off_t(length) <= blockStart_ + off_t(block_.size()) && blockRead_.fresh(*this)) {
+    return block_.data() + (at - blockStart_);
+  }
+  if (pages_.empty()) return nullptr;
+  const auto span = pages_.find(at / kPageSize * kPageSize);
+  if (span == pages_.end()) return nullptr;
+  const PageSpan& s = span->second;
+  if (s.epoch != epoch_ || at + off_t(length) > span->first + off_t(s.bytes.size()) || !s.read.fresh(*this)) {
+    return nullptr;
+  }
+  return s.bytes.data() + (at - span->first);
 }
 
 char* RecordCache::refill(size_t capacity) {
@@ -67,10 +75,26 @@ void RecordCache::filled(off_t start, size_t got, Stamp began) {
   blockRead_ = began;
 }
 
+char* RecordCache::refillPages(off_t start, size_t capacity) {
+  if (pages_.size() >= kPageSpanLimit && !pages_.count(start)) pages_.erase(pages_.begin());  // any one will do
+  PageSpan& span = pages_[start];
+  span.read = {};
+  span.epoch = epoch_;
+  span.bytes.resize(capacity);
+  return span.bytes.data();
+}
+
+void RecordCache::pagesFilled(off_t start, size_t got, Stamp began) {
+  PageSpan& span = pages_[start];
+  span.bytes.resize(got);
+  span.read = began;
+}
+
 void RecordCache::drop() {
   block_.clear();
   blockRead_ = {};
   countRead_ = {};
+  ++epoch_;  // the spans stay allocated for the next reads of their pages
 }
 
 void RecordCache::noteWrite() const {

@@ -1,6 +1,7 @@
 #pragma once
 // What a table file's reader keeps of what it read: a block of records read
-// at once and the record count, each with the moment it was read.
+// at once (reading on or back), the 4 KB pages around records read out of
+// order, and the record count, each with the moment it was read.
 //
 // Alone on a file (an exclusive open) nothing it read can change but by its
 // own writes, which drop what they touch. Shared, it reuses what it read only
@@ -8,8 +9,8 @@
 // - a write through any description of the file in this process (the
 //   process's write counter of the file moved, so work areas of one program
 //   see each other's changes at once);
-// - a lock this description takes or releases (the owner drops the cache, so a
-//   record read after its lock is read from the file);
+// - a lock this description takes or releases, or a refresh (DbSkip(0)): the
+//   owner drops the cache, so a record read after its lock is read from the file;
 // - the header's count or the file's size moved when they were read again;
 // - kSharedReuse passed, for other processes' changes made without a lock.
 
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace rt::table {
 
@@ -46,16 +48,25 @@ class RecordCache {
   };
   Stamp now() const;
 
-  // The `length` bytes at `at` when the block holds them and is still fresh; null otherwise.
+  // Spans of pages read out of order kept at most (32 MB of 4 KB pages, as
+  // much as a table of a million short records holds).
+  static constexpr size_t kPageSpanLimit = 8192;
+  static constexpr off_t kPageSize = 4096;
+
+  // The `length` bytes at `at` when the block or a span of pages holds them
+  // and is still fresh; null otherwise.
   const char* find(off_t at, size_t length) const;
   // Room for a new block of `capacity` bytes (the old one is gone), then the
   // note that `got` bytes were read into it from `start` in a read that began at `began`.
   char* refill(size_t capacity);
   void filled(off_t start, size_t got, Stamp began);
+  // The same for a span of pages from `start` (a multiple of kPageSize), kept beside the block.
+  char* refillPages(off_t start, size_t capacity);
+  void pagesFilled(off_t start, size_t got, Stamp began);
   // Whether the count as last read is still fresh, and the note that it was read.
   bool countFresh() const { return countRead_.fresh(*this); }
   void countRead(Stamp began) { countRead_ = began; }
-  // Forgets the block and the count.
+  // Forgets the block, the pages and the count.
   void drop();
   // Tells every open of the file in this process that it changed.
   void noteWrite() const;
@@ -63,10 +74,19 @@ class RecordCache {
  private:
   uint64_t writesNow() const { return writes_ ? writes_->load(std::memory_order_acquire) : 0; }
 
+  // Pages read at once, from the page they start at.
+  struct PageSpan {
+    std::string bytes;
+    Stamp read;
+    uint64_t epoch = 0;  // the cache's epoch when read
+  };
+
   WriteCounter writes_;
   std::string block_;
   off_t blockStart_ = 0;
   Stamp blockRead_, countRead_;
+  std::unordered_map<off_t, PageSpan> pages_;
+  uint64_t epoch_ = 0;  // moved by drop(): every span read before is forgotten
 };
 
 }  // namespace rt::table

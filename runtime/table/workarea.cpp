@@ -444,6 +444,7 @@ long WorkArea::skip(long n) {
 
 long WorkArea::skipVisible(long n) {
   if (n == 0) {
+    file_->forgetReads();  // a refresh: what other copies changed since is read
     if (!eof_) load(recno_);
     return 0;
   }

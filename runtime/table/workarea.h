@@ -46,7 +46,7 @@ class WorkArea : public expr::Scope {
   void goBottom();
   void goTo(long n);
   // Moves n visible records (n < 0: back) and returns how many it moved.
-  // skip(0) reads the current record again.
+  // skip(0) reads the current record again, and what follows, from the file.
   long skip(long n);
   bool eof() const { return eof_; }
   bool bof() const { return bof_; }

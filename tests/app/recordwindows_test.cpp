@@ -29,6 +29,14 @@ TEST_F(UserRoad, TheClientWindowStaysAboveTheMainWindowWhenTheMainWindowIsClicke
   EXPECT_EQ(awaitRecords("CLIENTS.dbf", "\"F_FIN\"", "7654321\n"), "7654321\n") << "its keys went elsewhere";
   ASSERT_TRUE(x_->keys({"Escape"}));
   EXPECT_TRUE(x_->awaitWindowGone(kClientWindow));
+
+  // A click on the main window gives it the keys while the client window is
+  // open: Alt+F opens its File menu, and Exit ends the program.
+  open(main, kSetupFin, kClientWindow);
+  ASSERT_TRUE(x_->click(main, kEmptyPart.x, kEmptyPart.y));
+  ASSERT_TRUE(x_->awaitActive(main));
+  ASSERT_TRUE(x_->keys({"alt+f", "x"}));
+  EXPECT_EQ(x_->awaitExit(20s), 0) << "Alt+F, X did not reach the main window's menu";
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
 #include "tests/support/seams.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
 
 #include "runtime/core/seams.h"
+#include "runtime/core/waitclock.h"
 
 namespace {
 
 std::mutex gMutex;
 rt::seams::Values gValues;  // guarded by gMutex
+std::atomic<bool> gWaitsSimulated{false};
 
 template <class Change>
 void change(Change change) {
@@ -25,7 +28,13 @@ void rt::seams::TestSeamValues(Values& out) {
   out = gValues;
 }
 
+// Defined here only (runtime/core/waitclock.h).
+bool rt::waitclock::TestSimulatesWaits() { return gWaitsSimulated; }
+
 namespace rt::testing {
+
+SimulatedWaitClock::SimulatedWaitClock() { gWaitsSimulated = true; }
+SimulatedWaitClock::~SimulatedWaitClock() { gWaitsSimulated = false; }
 
 void FixClock(Date date, const std::string& time) {
   int hours = 0, minutes = 0, seconds = 0, hundredths = 0;

@@ -6,6 +6,7 @@
 
 #include "runtime/core/codeblock.h"
 #include "runtime/core/object.h"
+#include "runtime/core/waitclock.h"
 #include "runtime/gui/bridge/router_qt.h"
 
 namespace rt::gui {
@@ -34,15 +35,14 @@ void EventQueue::post(Event event) {
 }
 
 std::optional<Event> EventQueue::take(std::optional<std::chrono::milliseconds> wait) {
-  auto deadline = std::chrono::steady_clock::now() + wait.value_or(std::chrono::milliseconds(0));
+  auto deadline = waitclock::Now() + wait.value_or(std::chrono::milliseconds(0));
   std::unique_lock lock(mutex_);
   for (;;) {
     releaseKept(lock);
     if (!events_.empty()) break;
     if (!wait) {
       arrived_.wait(lock);
-    } else if (arrived_.wait_until(lock, deadline) == std::cv_status::timeout && events_.empty() &&
-               kept_.empty()) {
+    } else if (!waitclock::WaitUntil(arrived_, lock, deadline) && events_.empty() && kept_.empty()) {
       return std::nullopt;
     }
   }
@@ -62,13 +62,12 @@ void EventQueue::keep(std::shared_ptr<const void> ref) {
 int EventQueue::peek() { return peek(std::chrono::milliseconds(0)); }
 
 int EventQueue::peek(std::chrono::milliseconds wait) {
-  auto deadline = std::chrono::steady_clock::now() + wait;
+  auto deadline = waitclock::Now() + wait;
   std::unique_lock lock(mutex_);
   for (;;) {
     releaseKept(lock);
     if (!events_.empty()) return events_.front().number;
-    if (arrived_.wait_until(lock, deadline) == std::cv_status::timeout && events_.empty() && kept_.empty())
-      return 0;
+    if (!waitclock::WaitUntil(arrived_, lock, deadline) && events_.empty() && kept_.empty()) return 0;
   }
 }
 
@@ -131,17 +130,16 @@ void ForgetQuitEvent() {
 namespace rt {
 
 int AppEvent(Value& mp1, Value& mp2, Value& target, const Value& timeout) {
-  using Clock = std::chrono::steady_clock;
   std::optional<std::chrono::milliseconds> wait;
   if (timeout.isNumber())
     wait = std::chrono::milliseconds(static_cast<long long>(std::max(0.0, timeout.num()) * 10));
-  Clock::time_point deadline = Clock::now() + wait.value_or(std::chrono::milliseconds(0));
+  const auto deadline = waitclock::Now() + wait.value_or(std::chrono::milliseconds(0));
   gui::QueuePtr queue = gui::ThisThreadQueue();
   std::optional<gui::Event> event;
   // A typed key that its native control takes is no event for the program.
   while ((event = queue->take(wait)) && event->typed && !gui::DeliverTypedKey(*event)) {
     if (wait) wait = std::max(std::chrono::milliseconds(0),
-                              std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+                              std::chrono::duration_cast<std::chrono::milliseconds>(deadline - waitclock::Now()));
   }
   if (!event) {
     mp1 = mp2 = target = Value();

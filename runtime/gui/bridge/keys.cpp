@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include "runtime/core/text.h"
 #include "runtime/graphics/text_qt.h"
 
 namespace rt::gui {

@@ -66,6 +66,9 @@ class CallEvent : public QEvent {
  public:
   CallEvent(std::function<void()> fn, std::shared_ptr<CallCount> count)
       : QEvent(type()), fn_(std::move(fn)), count_(std::move(count)), number_(count_ ? count_->queued : 0) {}
+  // Qt deletes the calls it never ran when their receiver goes at the end:
+  // the hand-off holds for that deletion as for a run.
+  ~CallEvent() override { takeOver(this); }
   static QEvent::Type type() {
     static const auto kType = static_cast<QEvent::Type>(QEvent::registerEventType());
     return kType;

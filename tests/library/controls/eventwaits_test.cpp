@@ -13,12 +13,14 @@
 #include "runtime/core/codeblock.h"
 #include "runtime/core/datetext.h"
 #include "runtime/core/error.h"
+#include "runtime/core/waitclock.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/keys.h"
 #include "runtime/gui/controls/guisle.h"
 #include "runtime/gui/guidialog.h"
 #include "tests/runtime/gui/harness.h"
+#include "tests/support/seams.h"
 
 namespace {
 
@@ -30,6 +32,11 @@ namespace event = rt::gui::event;
 
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// On the waits' clock, simulated or not.
+long long MillisecondsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(rt::waitclock::Now() - start).count();
 }
 
 rt::GuiDialogPtr MakeDialog() {
@@ -74,16 +81,20 @@ TEST(EventWaits, PauseHandsEventsOnAndLastsItsTime) {
     auto dialog = MakeDialog();
     auto moves = CountUserEvents(dialog);
     rt::PostAppEvent(event::kMotion, rt::NewArray({1, 1}), Value(), Value(dialog));
-    auto start = Clock::now();
+    {
+      rt::testing::SimulatedWaitClock simulated;
+      auto start = rt::waitclock::Now();
+      kpPause(30);
+      EXPECT_EQ(MillisecondsSince(start), 300);
+      EXPECT_EQ(*moves, 1);
+      start = rt::waitclock::Now();
+      kpPause(0);
+      kpPause(-5);
+      EXPECT_EQ(MillisecondsSince(start), 0);
+    }
+    const auto start = Clock::now();
     kpPause(30);
-    double took = SecondsSince(start);
-    EXPECT_GE(took, 0.29);
-    EXPECT_LT(took, 0.6);
-    EXPECT_EQ(*moves, 1);
-    start = Clock::now();
-    kpPause(0);
-    kpPause(-5);
-    EXPECT_LT(SecondsSince(start), 0.05);
+    EXPECT_GE(SecondsSince(start), 0.29) << "on the machine's clock";
     EXPECT_THROW(kpPause("x"), rt::UnhandledError);
     dialog->destroy();
   });
@@ -107,10 +118,10 @@ TEST(EventWaits, KeyPauseStopsAtAKeyAndLeavesItQueued) {
     Value mp1, mp2, target;
     rt::AppEvent(mp1, mp2, target, Value(0));
 
-    start = Clock::now();
+    rt::testing::SimulatedWaitClock simulated;
+    const auto limited = rt::waitclock::Now();
     kpKeyPause(20);
-    EXPECT_GE(SecondsSince(start), 0.19);
-    EXPECT_LT(SecondsSince(start), 0.5);
+    EXPECT_EQ(MillisecondsSince(limited), 200) << "no key came: its whole time";
     dialog->destroy();
   });
 }

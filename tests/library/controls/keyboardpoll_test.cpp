@@ -12,12 +12,14 @@
 #include "library/controls/playwav.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/core/get.h"
+#include "runtime/core/waitclock.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/keyboardbuffer.h"
 #include "runtime/gui/bridge/keys.h"
 #include "runtime/gui/guidialog.h"
 #include "tests/runtime/gui/harness.h"
+#include "tests/support/seams.h"
 
 namespace {
 
@@ -27,8 +29,9 @@ using Clock = std::chrono::steady_clock;
 namespace event = rt::gui::event;
 namespace key = rt::gui::key;
 
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
+// On the waits' clock, simulated or not.
+long long MillisecondsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(rt::waitclock::Now() - start).count();
 }
 
 void PostKey(int code, const Value& target = {}) { rt::PostAppEvent(event::kKeyboard, code, Value(), target); }
@@ -128,18 +131,18 @@ TEST(MyInkey, OtherEventsGoToTheirBlockOrWindowAndTheWaitGoesOn) {
 
 TEST(MyInkey, WaitsItsTimeWhateverComes) {
   RunScenario([] {
-    auto start = Clock::now();
+    rt::testing::SimulatedWaitClock simulated;
+    auto start = rt::waitclock::Now();
     EXPECT_EQ(MyInkey(-1), 0);
+    EXPECT_EQ(MillisecondsSince(start), 0) << "no look";
     EXPECT_EQ(MyInkey(), 0);
-    EXPECT_LT(SecondsSince(start), 0.1) << "no look, then one short look";
+    EXPECT_EQ(MillisecondsSince(start), 20) << "one short look";
 
     // A stream of events does not shorten the wait.
-    start = Clock::now();
+    start = rt::waitclock::Now();
     for (int i = 0; i < 200; ++i) rt::PostAppEvent(event::kUser + 2);
     EXPECT_EQ(MyInkey(0.3), 0);
-    double took = SecondsSince(start);
-    EXPECT_GE(took, 0.29);
-    EXPECT_LT(took, 0.8);
+    EXPECT_EQ(MillisecondsSince(start), 300);
   });
 }
 

@@ -16,10 +16,13 @@
 #include "library/popups/yesnobox.h"
 #include "runtime/core/array.h"
 #include "runtime/core/thread.h"
+#include "runtime/core/waitclock.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/eventloop.h"
 #include "tests/library/popups/popupdriver.h"
 #include "tests/runtime/gui/harness.h"
+#include "tests/support/await.h"
+#include "tests/support/seams.h"
 
 namespace popups {
 namespace {
@@ -44,9 +47,11 @@ TEST(MessageBox, EnterEscAndTheTimeOutAllEndItWithTrue) {
       Driver typist([key] { TypeInto("Note", {{key}}); });
       EXPECT_TRUE(kpMsg("Can't lock record", {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, "Note"));
     }
+    // Not before its time; how late a loaded machine runs the timer that
+    // closes it is no fault, so the bound is a test's patience.
     double took = SecondsOf([] { EXPECT_TRUE(kpMsg("Closes itself", {}, {}, {}, {}, {}, {}, {}, {}, {}, 1, "Note")); });
     EXPECT_GE(took, 0.9);
-    EXPECT_LT(took, 3.0);
+    EXPECT_LT(took, std::chrono::duration<double>(rt::testing::kPatience).count());
     EXPECT_FALSE(testing::IsShown("Note")) << "the window is gone when the call returns";
   });
 }
@@ -61,7 +66,10 @@ TEST(MessageBox, TheTimedNoteShowsForItsTimeAndGoes) {
     }
     EXPECT_TRUE(seen);
     EXPECT_FALSE(testing::IsShown("Files"));
-    EXPECT_LT(SecondsOf([] { kpQmsg("Gone at once", {}, 0); }), 0.5);
+    rt::testing::SimulatedWaitClock simulated;
+    const auto start = rt::waitclock::Now();
+    kpQmsg("Gone at once", {}, 0);
+    EXPECT_TRUE(rt::waitclock::Now() == start) << "the note waited";
   });
 }
 

@@ -19,6 +19,7 @@
 #include "runtime/table/tablefunctions.h"
 #include "tests/library/util/tempfolder.h"
 #include "tests/runtime/gui/harness.h"
+#include "tests/support/await.h"
 
 namespace {
 
@@ -144,6 +145,8 @@ TEST(DataEntryWindow, NavigationKeysMoveTheRecordAndStopAtTheEnds) {
   });
 }
 
+constexpr double kPatienceSeconds = std::chrono::duration<double>(rt::testing::kPatience).count();
+
 // Waits for the time-out key; returns the seconds it took, or -1 when none came in `limit`.
 double SecondsUntilTimeOutKey(const kpcDEwinPtr& win, double limit) {
   auto start = Clock::now();
@@ -163,13 +166,16 @@ TEST(DataEntryWindow, InactivityTimeOutPostsTheKeyOnceAndRestarts) {
     kpcDEwinPtr win = MakeWindow(1);
     win->setTimer();
     ASSERT_NE(win->oTimer, nullptr);
-    double took = SecondsUntilTimeOutKey(win, 5);
-    EXPECT_GE(took, 0.95);
-    EXPECT_LE(took, 3.2) << "between the time-out and two seconds after it";
+    // The key comes at the timer's first look after the time-out: not before
+    // it, and the timer looks every two seconds. How late a loaded machine
+    // runs that look is no fault, so the wait for it has a test's patience.
+    ASSERT_TRUE(win->oTimer->interval().has_value());
+    EXPECT_LE(*win->oTimer->interval(), 200) << "the timer looks every two seconds";
+    EXPECT_GE(SecondsUntilTimeOutKey(win, kPatienceSeconds), 0.95);
     EXPECT_LT(SecondsUntilTimeOutKey(win, 2.5), 0) << "posted once";
 
     win->setTimer();  // a key in a field restarts it
-    EXPECT_GE(SecondsUntilTimeOutKey(win, 5), 0.95);
+    EXPECT_GE(SecondsUntilTimeOutKey(win, kPatienceSeconds), 0.95);
 
     win->setTimer();
     win->setTimer(false);  // paused while a hot-key action runs

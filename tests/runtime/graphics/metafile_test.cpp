@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -184,6 +185,18 @@ TEST_F(MetaFileTest, AValidFileLoadsAndDamagedOnesLoadFalseAndDrawNothing) {
   }
   GuiMetaFile missing;
   EXPECT_FALSE(missing.load(dir_.filePath("none.emf").toStdString()));
+}
+
+// The program names its files in Windows-1252; on disk they are UTF-8.
+TEST_F(MetaFileTest, AFileWithAnAccentedNameLoads) {
+  const QString onDisk = dir_.filePath(QString::fromUtf8("Pe\u00f1a Caf\u00e9.emf"));
+  QFile file(onDisk);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  const std::string bytes = RedBox().bytes();
+  file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+  file.close();
+  GuiMetaFile metafile;
+  EXPECT_TRUE(metafile.load(dir_.path().toStdString() + "/PE\xD1" "A CAF\xC9.EMF"));
 }
 
 TEST_F(MetaFileTest, ShapesFillWithTheBrushAndOutlineWithThePen) {

@@ -505,9 +505,15 @@ TEST(Controls, OwnerDrawnMenuItemsShowTheProgramsDrawing) {
   });
 }
 
+// Names are the program's (Windows-1252) both ways: the folder asked for and
+// the files chosen in it.
 TEST(Controls, FileDialogReturnsFullPathsOrNilOnCancel) {
-  QTemporaryDir folder;
-  for (const char* name : {"a.csv", "b.csv"}) std::ofstream((folder.path() + "/" + name).toStdString()) << "x";
+  QTemporaryDir base;
+  const QString onDisk = base.filePath(QString::fromUtf8("Pe\u00f1a"));
+  ASSERT_TRUE(QDir().mkpath(onDisk));
+  const std::string folder = base.path().toStdString() + "/Pe\xF1" "a";
+  for (const QString& name : {QString("a.csv"), QString::fromUtf8("\u00f1.csv")})
+    std::ofstream(QFile::encodeName(onDisk + "/" + name).toStdString()) << "x";
   // Plays the user: waits for the dialog, then answers it.
   auto answer = [](bool accept) {
     return std::thread([accept] {
@@ -519,7 +525,7 @@ TEST(Controls, FileDialogReturnsFullPathsOrNilOnCancel) {
                 dialog->reject();
                 return true;
               }
-              dialog->findChild<QLineEdit*>("fileNameEdit")->setText("\"a.csv\" \"b.csv\"");
+              dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromUtf8("\"a.csv\" \"\u00f1.csv\""));
               static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
               return true;
             }
@@ -532,11 +538,12 @@ TEST(Controls, FileDialogReturnsFullPathsOrNilOnCancel) {
   RunScenario([&] {
     GuiFileDialog chooser;
     std::thread user = answer(true);
-    Value files = chooser.open(folder.path().toStdString() + "/*.csv", true);
+    Value files = chooser.open(folder + "/*.csv", true);
     user.join();
     ASSERT_TRUE(files.isArray());
     ASSERT_EQ(files.array()->size(), 2u);
-    EXPECT_EQ(files.array()->get(1).text(), (folder.path() + "/a.csv").toStdString());
+    EXPECT_EQ(files.array()->get(1).text(), folder + "/a.csv");
+    EXPECT_EQ(files.array()->get(2).text(), folder + "/\xF1.csv");
     user = answer(false);
     EXPECT_TRUE(chooser.open("*.csv", true).isNil());
     user.join();
@@ -703,7 +710,7 @@ TEST(Controls, BitmapFilesAndResourcesWithAccentedNamesAreReadAndWritten) {
 TEST(Controls, AccentedTitlesAndFieldTextsShowTheirLetters) {
   RunScenario([] {
     GuiDialogPtr dialog = MakeDialog({400, 300}, "Pe\xF1" "a Caf\xE9");
-    auto sle = std::make_shared<GuiSle>(Value(dialog->drawingArea), Value(), Point{10, 250}, Size{200, 24});
+    auto sle = std::make_shared<GuiSle>(Value(dialog->drawingArea), Value(), Point{10, 225}, Size{200, 24});
     auto mle = std::make_shared<GuiMle>(Value(dialog->drawingArea), Value(), Point{10, 10}, Size{360, 200});
     ASSERT_TRUE(sle->create() && mle->create());
     sle->setData(Value("Jos\xE9 N\xFA\xF1" "ez"));
@@ -730,6 +737,8 @@ TEST(Controls, AccentedTitlesAndFieldTextsShowTheirLetters) {
     }
     PumpPending();
     EXPECT_EQ(sle->editBuffer(), "Jos\xE9 N\xFA\xF1" "ez\xD1\xE9");
+    const QString png = QDir::current().absoluteFilePath("controls_accented_texts.png");
+    EXPECT_TRUE(CallOnQt([&] { return dialog->widget()->grab().save(png); }));
     dialog->destroy();
   });
 }

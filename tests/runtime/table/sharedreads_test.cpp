@@ -1,8 +1,8 @@
 // A shared reader reuses the records it read until something can have
-// changed them: another work area of this process writing, a lock taken, the
-// header's count moving, or the reuse time passing; and it never takes a
-// record half written. "Outside" writes below go to the file's bytes
-// directly, as another program's would.
+// changed them: another work area of this process writing, a lock taken, a
+// refresh (DbSkip(0)), the header's count moving, or the reuse time passing;
+// and it never takes a record half written. "Outside" writes below go to the
+// file's bytes directly, as another program's would.
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -49,35 +49,50 @@ class SharedReadsTest : public TableTest {
   static constexpr int kRecords = 10000;  // several blocks of records read at once
 };
 
-TEST_F(SharedReadsTest, AnotherProgramsChangeIsReadOnceTheRecordIsLockedOrTheReuseTimePassed) {
-  enum class Then { kRecordLock, kFileLock, kReuseTimePassed };
+// Whether the record came with a block read on or with the pages around a
+// record read out of order.
+TEST_F(SharedReadsTest, AnotherProgramsChangeIsReadOnceTheRecordIsLockedOrRefreshedOrTheReuseTimePassed) {
+  enum class Then { kRecordLock, kFileLock, kRefresh, kReuseTimePassed };
   const struct {
     Then then;
     int recno;
     const char* name;
   } cases[] = {{Then::kRecordLock, 2500, "after the record lock"},
                {Then::kFileLock, 2550, "after the file lock"},
+               {Then::kRefresh, 2575, "after DbSkip(0)"},
                {Then::kReuseTimePassed, 2600, "after the reuse time"}};
-  for (const auto& c : cases) {
-    DbGoTop();
-    while (RecNo() < c.recno - 1) DbSkip(1);  // the block read on holds the record now
-    renameOutside(c.recno, "changed");
-    switch (c.then) {
-      case Then::kRecordLock:
-        DbSkip(1);
-        ASSERT_TRUE(RLock());
-        break;
-      case Then::kFileLock:
-        ASSERT_TRUE(FLock());
-        DbSkip(1);
-        break;
-      case Then::kReuseTimePassed:
-        outlastReuse();
-        DbSkip(1);
-        break;
+  for (bool outOfOrder : {false, true}) {
+    for (const auto& c : cases) {
+      const int recno = c.recno + (outOfOrder ? 1000 : 0);
+      if (outOfOrder) {
+        DbGoto(recno + 3);  // the pages read around it hold the record now
+      } else {
+        DbGoTop();
+        while (RecNo() < recno - 1) DbSkip(1);  // the block read on holds the record now
+      }
+      const auto toRecord = [&] { outOfOrder ? DbGoto(recno) : DbSkip(1); };
+      renameOutside(recno, "changed");
+      switch (c.then) {
+        case Then::kRecordLock:
+          toRecord();
+          ASSERT_TRUE(RLock());
+          break;
+        case Then::kFileLock:
+          ASSERT_TRUE(FLock());
+          toRecord();
+          break;
+        case Then::kRefresh:
+          toRecord();
+          DbSkip(0);
+          break;
+        case Then::kReuseTimePassed:
+          outlastReuse();
+          toRecord();
+          break;
+      }
+      EXPECT_EQ("changed", name()) << c.name << (outOfOrder ? ", read out of order" : ", read on");
+      DbUnlock();
     }
-    EXPECT_EQ("changed", name()) << c.name;
-    DbUnlock();
   }
 }
 
@@ -121,16 +136,18 @@ TEST_F(SharedReadsTest, AppendsOfAnotherProgramAreCountedOnceTheReuseTimePassed)
   EXPECT_EQ(0, seen) << "walked back as many as on";
 }
 
-// A record that crosses a 4 KB page, written whole again and again by another
-// process: a reader without its lock sees it as one write or another left it,
-// never the first part of one and the rest of another, whether it reads the
-// record alone or in a block of records read on.
+// Records written whole again and again by another process: a reader without
+// their lock sees each as one write or another left it, never the first part
+// of one and the rest of another, whether the record lies within a 4 KB page
+// or crosses one (the system orders neither against a read), and whether it
+// is read alone or in a block of records read on.
 using TornReadsTest = TableTest;
 
 TEST_F(TornReadsTest, AnUnlockedReaderSeesEveryRecordWhole) {
   const std::string table = path("t");
   create("t", {Field("TEXT", "C", 250)});
-  constexpr long kCrossing = 17;  // bytes 65 + 16 * 251 = 4081 to 4331
+  constexpr long kWithinAPage = 3;  // bytes 65 + 2 * 251 = 567 to 817
+  constexpr long kCrossing = 17;    // bytes 65 + 16 * 251 = 4081 to 4331
   ASSERT_TRUE(DbUseArea(true, {}, table, {}, false, false));
   for (int i = 0; i < 40; ++i) {
     DbAppend();
@@ -138,13 +155,13 @@ TEST_F(TornReadsTest, AnUnlockedReaderSeesEveryRecordWhole) {
   }
   DbCloseAll();
 
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
   const pid_t writer = fork();
   if (writer == 0) {
     if (!DbUseArea(true, {}, table, {}, true, false)) _exit(2);
-    DbGoto(kCrossing);
-    if (!RLock()) _exit(3);
+    if (!DbRLock(Value(kWithinAPage)) || !DbRLock(Value(kCrossing))) _exit(3);
     for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
+      DbGoto(i % 4 < 2 ? kWithinAPage : kCrossing);
       FieldPut(1, Value(std::string(250, i % 2 ? 'B' : 'A')));
       DbSkip(0);  // writes the record back, with no sync to wait for
     }
@@ -154,18 +171,19 @@ TEST_F(TornReadsTest, AnUnlockedReaderSeesEveryRecordWhole) {
   long reads = 0, torn = 0;
   std::string seen;
   while (std::chrono::steady_clock::now() < until) {
+    const long recno = reads % 4 < 2 ? kWithinAPage : kCrossing;
     // A lock on another record makes the next read go to the file.
     DbRLock(Value(1));
     if (reads % 2) {
-      DbGoto(kCrossing);
+      DbGoto(recno);
     } else {
-      DbGoto(kCrossing - 1);
-      DbSkip(1);  // reads a block from the crossing record on
+      DbGoto(recno - 1);
+      DbSkip(1);  // reads a block from the record on
     }
     DbUnlock(Value(1));
     const std::string text = FieldGet(1).text();
-    if (text.find_first_not_of(text[0]) != std::string::npos) {
-      if (torn++ == 0) seen = text;
+    if (text.find_first_not_of(text[0]) != std::string::npos && torn++ == 0) {
+      seen = "record " + std::to_string(recno) + ": " + text;
     }
     ++reads;
   }

@@ -55,7 +55,7 @@ class ImageColumnTest : public ::testing::Test {
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() / ("browse-images-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
-    std::ofstream(dir_ / "notes.txt") << "notes";
+    std::ofstream(dir_ / "Pe\xC3\xB1" "a notes.txt") << "notes";  // "Peña notes.txt" on disk
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
@@ -118,8 +118,8 @@ TEST_F(ImageColumnTest, ImagesDrawCentredInTheirCellsAndValuesWithoutOneLeaveThe
     auto bitmap = std::make_shared<GuiBitmap>();
     WriteDisc((dir_ / "small.png").string(), 12, Qt::blue);
     ASSERT_TRUE(bitmap->loadFile((dir_ / "small.png").string()));
-    // A program name: other case, "\" between folders.
-    const std::string notes = dir_.string() + "\\NOTES.TXT";
+    // A program name: Windows-1252, other case, "\" between folders.
+    const std::string notes = dir_.string() + "\\PE\xD1" "A NOTES.TXT";
 
     // Row 1 names an image in every column; row 2 is NIL; row 3 names none.
     auto dialog = testing::MakeDialog({440, 200});
