@@ -157,10 +157,7 @@ TEST_F(StockWindowMouse, TheHelpPanelShowsItsWholeTextAsATipAfterASecondsHover) 
   const auto clientTip = tipOverPanel(clients, kStockRow);
   EXPECT_NE(x_->screenshot(picture("client")), "");
   EXPECT_GT(clientTip.width, 0) << "no tip over the client window's help panel";
-  ASSERT_TRUE(x_->keys({"Next"}));
-  ASSERT_EQ(awaitRecords("CLIENTS.dbf", "\"F_FIN\"", "1234567\n"), "1234567\n");
-  ASSERT_TRUE(x_->keys({"Escape"}));
-  ASSERT_TRUE(x_->awaitWindowGone(kClientWindow));
+  ASSERT_NO_FATAL_FAILURE(saveClientAndClose("1234567"));
 
   const std::string stocks = open(main, kEnterFigures, kStockWindow);
   ASSERT_TRUE(x_->keys({"a"}));

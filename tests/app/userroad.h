@@ -78,6 +78,14 @@ class UserRoad : public ::testing::Test {
     EXPECT_TRUE(x_->awaitActive(window)) << title << " did not take the focus";
     return window;
   }
+  // Saves the client window's new record with PgDn, waits until CLIENTS.dbf
+  // holds `fin`, and closes the window with Esc.
+  void saveClientAndClose(const std::string& fin) {
+    ASSERT_TRUE(x_->keys({"Next"}));
+    ASSERT_EQ(awaitRecords("CLIENTS.dbf", "\"F_FIN\"", fin + "\n"), fin + "\n");
+    ASSERT_TRUE(x_->keys({"Escape"}));
+    ASSERT_TRUE(x_->awaitWindowGone(kClientWindow));
+  }
   // Waits until dbfread finds `expected` in `table`; what it read last.
   std::string awaitRecords(const std::string& table, const std::string& fields, const std::string& expected) {
     std::string read;

@@ -83,10 +83,7 @@ TEST_F(UserRoad, AStockTheClientHasAlreadyIsRefusedThroughRealKeys) {
   ASSERT_TRUE(x_->type("1234567"));
   ASSERT_TRUE(x_->keys({"Tab", "Tab"}));
   ASSERT_TRUE(x_->type("Northern Catch Company"));
-  ASSERT_TRUE(x_->keys({"Next"}));
-  ASSERT_EQ(awaitRecords("CLIENTS.dbf", "\"F_FIN\"", "1234567\n"), "1234567\n");
-  ASSERT_TRUE(x_->keys({"Escape"}));
-  ASSERT_TRUE(x_->awaitWindowGone(kClientWindow));
+  ASSERT_NO_FATAL_FAILURE(saveClientAndClose("1234567"));
 
   const std::string stocks = open(main, kEnterFigures, kStockWindow);
   ASSERT_TRUE(x_->keys({"a"}));
