@@ -29,7 +29,6 @@ namespace {
 
 constexpr int kHeaderSize = 32;
 constexpr int kDescriptorSize = 32;
-constexpr size_t kReadAheadBytes = 64 * 1024;
 constexpr int kAppendLockWaitMs = 300;  // others hold it for microseconds
 
 void PutToday(unsigned char* p) {
@@ -340,14 +339,14 @@ const char* DbfFile::readBlock(uint32_t n, off_t at) const {
   size_t size;
   char* bytes;
   if (onward || back) {
-    size = std::max(kReadAheadBytes, size_t(recordLength_));
+    size = std::max(size_t(RecordCache::kSpanSize), size_t(recordLength_));
     start = back ? std::max<off_t>(headerLength_, at + recordLength_ - off_t(size)) : at;
     bytes = cache_.refill(size);
   } else {
-    // Out of order: the pages around the record, which the next reads may well want.
-    constexpr off_t kPage = RecordCache::kPageSize;
-    start = at / kPage * kPage;
-    size = size_t((at + recordLength_ + kPage - 1) / kPage * kPage - start);
+    // Out of order: the span around the record, which the next reads may well want.
+    constexpr off_t kSpan = RecordCache::kSpanSize;
+    start = at / kSpan * kSpan;
+    size = size_t((at + recordLength_ + kSpan - 1) / kSpan * kSpan - start);
     bytes = cache_.refillPages(start, size);
   }
   const int64_t got = readGuarded(bytes, size, start);

@@ -133,7 +133,7 @@ class DbfFile {
   void readHeader();
   // The count from the header and the file's length, read now.
   uint32_t readCount();
-  // The block (reading on or back) or the pages holding record n at `at`,
+  // The block (reading on or back) or the span holding record n at `at`,
   // read now; returns the record's bytes in it.
   const char* readBlock(uint32_t n, off_t at) const;
   // Reads up to `size` bytes at `start` under the guard of the records they

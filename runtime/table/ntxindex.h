@@ -83,8 +83,11 @@ class NtxIndex {
  public:
   static constexpr int kPageSize = 1024;
   // Unchanged pages kept between operations: every page of an index of a
-  // million 10-byte keys (about 50 MB then), so that seeks over it read no page twice.
-  static constexpr size_t kCachedPageLimit = 24576;
+  // million 10-byte keys as appends in random key order leave it, its pages
+  // two-thirds full (31,900 pages, about 56 MB then), so that seeks over it
+  // read no page twice; a shared open pays a lock and a header read besides
+  // for every page it reads.
+  static constexpr size_t kCachedPageLimit = 32768;
 
   // Keys handed to Build: `count` entries of keySize bytes followed by a
   // 4-byte record number, packed in `flat`.

@@ -54,7 +54,7 @@ const char* RecordCache::find(off_t at, size_t length) const {
     return block_.data() + (at - blockStart_);
   }
   if (pages_.empty()) return nullptr;
-  const auto span = pages_.find(at / kPageSize * kPageSize);
+  const auto span = pages_.find(at / kSpanSize * kSpanSize);
   if (span == pages_.end()) return nullptr;
   const PageSpan& s = span->second;
   if (s.epoch != epoch_ || at + off_t(length) > span->first + off_t(s.bytes.size()) || !s.read.fresh(*this)) {
@@ -76,7 +76,7 @@ void RecordCache::filled(off_t start, size_t got, Stamp began) {
 }
 
 char* RecordCache::refillPages(off_t start, size_t capacity) {
-  if (pages_.size() >= kPageSpanLimit && !pages_.count(start)) pages_.erase(pages_.begin());  // any one will do
+  if (pages_.size() >= kSpanLimit && !pages_.count(start)) pages_.erase(pages_.begin());  // any one will do
   PageSpan& span = pages_[start];
   span.read = {};
   span.epoch = epoch_;

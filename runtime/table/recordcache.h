@@ -1,6 +1,6 @@
 #pragma once
 // What a table file's reader keeps of what it read: a block of records read
-// at once (reading on or back), the 4 KB pages around records read out of
+// at once (reading on or back), the aligned spans around records read out of
 // order, and the record count, each with the moment it was read.
 //
 // Alone on a file (an exclusive open) nothing it read can change but by its
@@ -48,25 +48,30 @@ class RecordCache {
   };
   Stamp now() const;
 
-  // Spans of pages read out of order kept at most (32 MB of 4 KB pages, as
-  // much as a table of a million short records holds).
-  static constexpr size_t kPageSpanLimit = 8192;
-  static constexpr off_t kPageSize = 4096;
+  // The size of every read: the block read on or back, and the aligned span
+  // around a record read out of order. A shared reader reads again what it
+  // uses once kSharedReuse passed, and the lock calls and the system call of a
+  // read cost more than its bytes up to this size: reads of 4 KB spent twice
+  // the time of 64 KB ones re-reading a table of short records in random order.
+  static constexpr off_t kSpanSize = 64 * 1024;
+  // Spans read out of order kept at most (32 MB, as much as a table of a
+  // million short records holds).
+  static constexpr size_t kSpanLimit = 512;
 
-  // The `length` bytes at `at` when the block or a span of pages holds them
+  // The `length` bytes at `at` when the block or a span holds them
   // and is still fresh; null otherwise.
   const char* find(off_t at, size_t length) const;
   // Room for a new block of `capacity` bytes (the old one is gone), then the
   // note that `got` bytes were read into it from `start` in a read that began at `began`.
   char* refill(size_t capacity);
   void filled(off_t start, size_t got, Stamp began);
-  // The same for a span of pages from `start` (a multiple of kPageSize), kept beside the block.
+  // The same for a span from `start` (a multiple of kSpanSize), kept beside the block.
   char* refillPages(off_t start, size_t capacity);
   void pagesFilled(off_t start, size_t got, Stamp began);
   // Whether the count as last read is still fresh, and the note that it was read.
   bool countFresh() const { return countRead_.fresh(*this); }
   void countRead(Stamp began) { countRead_ = began; }
-  // Forgets the block, the pages and the count.
+  // Forgets the block, the spans and the count.
   void drop();
   // Tells every open of the file in this process that it changed.
   void noteWrite() const;
@@ -74,7 +79,7 @@ class RecordCache {
  private:
   uint64_t writesNow() const { return writes_ ? writes_->load(std::memory_order_acquire) : 0; }
 
-  // Pages read at once, from the page they start at.
+  // Bytes read at once out of order, from the multiple of kSpanSize they start at.
   struct PageSpan {
     std::string bytes;
     Stamp read;

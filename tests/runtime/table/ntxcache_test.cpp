@@ -32,7 +32,7 @@ struct NtxIndexTestAccess {
 namespace rt::table::test {
 namespace {
 
-constexpr uint32_t kEntries = 1500000;  // about 30,000 pages of 10-byte keys
+constexpr uint32_t kEntries = 2000000;  // about 40,000 pages of 10-byte keys
 
 std::string Key(uint32_t n) {
   char buf[16];
