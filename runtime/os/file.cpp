@@ -162,9 +162,11 @@ bool File::writeAt(const void* bytes, size_t size, int64_t offset) {
 }
 
 bool File::writeAtOrRestore(const void* bytes, size_t size, int64_t offset) {
-  int64_t length = this->size();
   std::string old(size, '\0');
-  int64_t kept = readSomeAt(old.data(), size, offset);
+  const int64_t kept = readSomeAt(old.data(), size, offset);
+  // A read cut short met the end of the file, so the old length is known
+  // without asking; -1: the bytes lay within the file, whose length stays.
+  const int64_t length = kept == int64_t(size) ? -1 : kept > 0 ? offset + kept : this->size();
   if (writeAt(bytes, size, offset)) return true;
   int error = error_;
   if (kept > 0) writeAt(old.data(), size_t(kept), offset);

@@ -440,7 +440,7 @@ uint32_t DbfFile::append(const std::string& record, bool haveFileLock, const std
   // A copy that locked record n ahead of time keeps it: this append writes nothing.
   if (takeLock && !lockRecord(n)) return 0;
   const off_t at = offsetOf(n);
-  const int64_t length = file_.size();
+  const int64_t length = knownLength_;  // read with the count, under the append lock
   std::string tail(size_t(std::clamp<int64_t>(length - at, 0, recordLength_)), '\0');  // the end mark, mostly
   if (!file_.readAt(tail.data(), tail.size(), at)) Fail(gen::kRead, "Table cannot be read", path_, file_.error());
   try {

@@ -266,18 +266,17 @@ class NtxIndex::WriteGuard {
     if (ix_.exclusive_) return;
     ix_.file_.lockWait(kIndexLock, 1, LockKind::Write);
     try {
-      unsigned char h[kPageSize];
-      ix_.readHeaderPage(h);
-      ix_.recoverIfInterrupted(h);
-      ix_.refresh(h);
-      ix_.fileEnd_ = uint32_t(ix_.file_.size() / kPageSize * kPageSize);
+      ix_.readHeaderPage(header_);
+      ix_.recoverIfInterrupted(header_);
+      ix_.refresh(header_);
+      ix_.fileEndRead_ = false;  // another writer may have added pages: allocate() reads it
     } catch (...) {
       ix_.file_.unlock(kIndexLock, 1);
       throw;
     }
   }
   void commit() {
-    if (!ix_.exclusive_) ix_.writeBack();
+    if (!ix_.exclusive_) ix_.writeBack(header_);
   }
   ~WriteGuard() {
     if (!ix_.exclusive_ && (!ix_.dirty_.empty() || ix_.headerDirty_)) {
@@ -293,6 +292,7 @@ class NtxIndex::WriteGuard {
 
  private:
   NtxIndex& ix_;
+  unsigned char header_[kPageSize];  // as the file holds it while the lock stands
 };
 
 void NtxIndex::KeyBuffer::reserve(uint32_t keys, int keySize) {
@@ -591,7 +591,7 @@ void NtxIndex::refresh(const unsigned char* h) {
   readHeader();
 }
 
-bool NtxIndex::writeBack() {
+bool NtxIndex::writeBack(const unsigned char* lockedHeader) {
   if (dirty_.empty() && !headerDirty_) return false;
   markUnsynced();
   std::vector<std::array<unsigned char, kPageSize>> images(dirty_.size());
@@ -601,7 +601,12 @@ bool NtxIndex::writeBack() {
     pages.push_back({offset, images[pages.size()].data()});
   }
   unsigned char h[kPageSize];
-  readHeaderPage(h);
+  if (lockedHeader) {
+    std::memcpy(h, lockedHeader, kPageSize);
+    h[kUnsyncedOffset] = 1;  // as markUnsynced() left it
+  } else {
+    readHeaderPage(h);
+  }
   const uint16_t counter = uint16_t(counter_ + 1);
   const unsigned char state = outOfDate_ ? kStale : kClean;
   if (pages.size() == 1 && U32(h + 4) == root_ && U32(h + 8) == freeList_ && h[kStateOffset] == state) {
@@ -787,6 +792,8 @@ uint32_t NtxIndex::allocate() {
     offset = freeList_;
     freeList_ = page(offset)->right;
   } else {
+    if (!exclusive_ && !fileEndRead_) fileEnd_ = uint32_t(file_.size() / kPageSize * kPageSize);
+    fileEndRead_ = true;
     offset = fileEnd_;
     fileEnd_ += kPageSize;
   }

@@ -238,8 +238,9 @@ class NtxIndex {
   // Drops the cache when the header page `h` shows another writer's change.
   void refresh(const unsigned char* h);
   // Writes the changed pages and the header, without waiting for the disk.
-  // False when nothing had changed.
-  bool writeBack();
+  // False when nothing had changed. `lockedHeader`: the header page read
+  // under the write lock held now, so that it need not be read again.
+  bool writeBack(const unsigned char* lockedHeader = nullptr);
   // writeBack() for an exclusive open: when it fails, the file is marked for a
   // rebuild before the error goes on.
   bool writeBackOrMarkStale();
@@ -315,6 +316,7 @@ class NtxIndex {
   uint32_t root_ = 0;
   uint32_t freeList_ = 0;   // first unused page, 0 when none
   uint32_t fileEnd_ = 0;    // offset where the next new page goes
+  bool fileEndRead_ = true;  // fileEnd_ is current under the write lock held now (shared)
   bool headerDirty_ = false;
   Cache cache_;
   RecordCache freshness_;  // holds no records: the clock and the process's write counter of the file
