@@ -693,8 +693,11 @@ NtxIndex::PageRef NtxIndex::page(uint32_t offset) {
   if (offset == 0 || offset % kPageSize != 0 || offset >= fileEnd_) {
     Fail(gen::kCorruption, "Corrupt index: page offset out of range", path_);
   }
-  unsigned char buf[kPageSize];
-  if (!file_.readAt(buf, kPageSize, offset)) Fail(gen::kRead, "Index page cannot be read", path_);
+  // While the cache has room, the pages after it come in the same read.
+  const size_t wanted = lru_.size() < kCachedPageLimit ? std::min<size_t>(kReadAheadPages, (fileEnd_ - offset) / kPageSize) : 1;
+  unsigned char buf[kReadAheadPages * kPageSize];
+  const int64_t got = file_.readSomeAt(buf, wanted * kPageSize, offset);
+  if (got < kPageSize) Fail(gen::kRead, "Index page cannot be read", path_);
   // At the bound the page read takes the place, and the memory, of the least recently used one.
   it = lru_.size() >= kCachedPageLimit && cache_.at(lru_.back()).pins == 0 ? reuseLeastRecentlyUsed(offset)
                                                                             : cache_.try_emplace(offset).first;
@@ -706,7 +709,23 @@ NtxIndex::PageRef NtxIndex::page(uint32_t offset) {
   }
   lru_.push_front(offset);
   it->second.use = lru_.begin();
+  for (int64_t at = kPageSize; at + kPageSize <= got && lru_.size() < kCachedPageLimit; at += kPageSize) {
+    cacheReadAhead(offset + uint32_t(at), buf + at);
+  }
   return PageRef(it->second);
+}
+
+void NtxIndex::cacheReadAhead(uint32_t offset, const unsigned char* bytes) {
+  auto [it, added] = cache_.try_emplace(offset);
+  if (!added) return;  // cached already, perhaps changed
+  try {
+    parsePage(bytes, it->second.page);
+  } catch (const TableFault&) {
+    cache_.erase(it);  // no page of the tree: a free page's leftovers, say
+    return;
+  }
+  lru_.push_back(offset);  // unused, it is the first to go
+  it->second.use = std::prev(lru_.end());
 }
 
 NtxIndex::Cache::iterator NtxIndex::reuseLeastRecentlyUsed(uint32_t offset) {

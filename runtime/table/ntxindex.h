@@ -8,7 +8,8 @@
 // Pages are cached and the cache is dropped
 // whenever the header's update counter moved; between operations it keeps at
 // most kCachedPageLimit unchanged pages, the least recently used going first,
-// and every changed page until its write-back. Pages are read under a read
+// and every changed page until its write-back; while it has room, a page read
+// brings the kReadAheadPages - 1 after it along. Pages are read under a read
 // lock and changed under a write lock on the index's lock byte (lockrange.h).
 // A shared open trusts its cached tree without the lock, as a table's reader
 // trusts its records (recordcache.h), for RecordCache::kSharedReuse after it
@@ -88,6 +89,9 @@ class NtxIndex {
   // read no page twice; a shared open pays a lock and a header read besides
   // for every page it reads.
   static constexpr size_t kCachedPageLimit = 32768;
+  // Pages read at once while the cache has room: a shared open's read costs
+  // a lock, a header read and an unlock besides the read itself.
+  static constexpr size_t kReadAheadPages = 16;
 
   // Keys handed to Build: `count` entries of keySize bytes followed by a
   // 4-byte record number, packed in `flat`.
@@ -253,6 +257,9 @@ class NtxIndex {
   bool writeState(unsigned char state);
   // The page at `offset`, read when it is not cached, pinned while the handle lives.
   PageRef page(uint32_t offset);
+  // Caches the page read ahead at `offset` as the least recently used one,
+  // unless it is cached already or is no sound page.
+  void cacheReadAhead(uint32_t offset, const unsigned char* bytes);
   // The least recently used unchanged page's entry, moved to `offset` for
   // reuse. REQUIRES: that page is not pinned.
   Cache::iterator reuseLeastRecentlyUsed(uint32_t offset);
