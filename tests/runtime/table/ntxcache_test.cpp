@@ -142,6 +142,23 @@ TEST_F(NtxCacheTest, ASharedOpenSeesAnotherProgramsChangesThroughItsCachedTree) 
   EXPECT_EQ(low, found->key);
 }
 
+// Pages read ahead with the one an operation needed are cached like it:
+// another program's change to one of them shows once the reuse time passed.
+TEST_F(NtxCacheTest, ASharedOpenSeesAnotherProgramsChangeInAPageItReadAhead) {
+  auto ix = NtxIndex::Open(path_, false);
+  ASSERT_TRUE(ix->seek(Key(0)));  // the first leaf and the pages after it
+  const size_t cached = ix->cachedPages();
+  ASSERT_TRUE(ix->seek(Key(2 * 120)));
+  ASSERT_EQ(cached, ix->cachedPages()) << "the third leaf (leaves hold 49 keys) was not read ahead";
+  const std::string inThirdLeaf = Key(2 * 120 + 1);
+  ASSERT_EQ(0, rt::testing::ExitCodeInChild([&] { NtxIndex::Open(path_, false)->insert({inThirdLeaf, kEntries + 1}); }));
+  std::this_thread::sleep_for(RecordCache::kSharedReuse + std::chrono::milliseconds(20));
+  auto found = ix->seek(inThirdLeaf);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(inThirdLeaf, found->key);
+  EXPECT_EQ(kEntries + 1, found->recno);
+}
+
 // A page handle pins its page: a change that drops a pinned page stops the
 // program at once, instead of leaving the handle on freed memory.
 TEST_F(NtxCacheTest, DroppingAPageStillHeldStopsTheProgram) {
