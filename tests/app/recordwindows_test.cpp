@@ -39,4 +39,17 @@ TEST_F(UserRoad, TheClientWindowStaysAboveTheMainWindowWhenTheMainWindowIsClicke
   EXPECT_EQ(x_->awaitExit(20s), 0) << "Alt+F, X did not reach the main window's menu";
 }
 
+// The client window has no menu of its own: Alt+F typed into it opens the
+// main window's File menu, as from a child window, and Exit ends the program.
+TEST_F(UserRoad, TheMainWindowsMenuOpensWithItsLetterTypedIntoTheClientWindow) {
+  ASSERT_TRUE(client::testing::WriteWithDbf(path("STOCKS.DBF"), "STOCK C(10); CANCARRY L; CARRYPC N(2,0)",
+                                            {"\"SNA1\", True, 10"}));
+  const std::string main = start();
+  const std::string clients = open(main, kSetupFin, kClientWindow);
+  ASSERT_TRUE(x_->keys({"alt+f"}));
+  EXPECT_NE(x_->screenshot(picture("menu")), "");
+  ASSERT_TRUE(x_->keys({"x"}));
+  EXPECT_EQ(x_->awaitExit(20s), 0) << "Alt+F, X in the client window did not reach the main window's menu";
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/keys_qt.h"
+#include "runtime/gui/bridge/ownermenu_qt.h"
 #include "runtime/gui/bridge/painthold_qt.h"
 #include "runtime/gui/windowdevice.h"
 
@@ -307,6 +308,7 @@ bool Router::eventFilter(QObject* watched, QEvent* event) {
       if (receiver->isWindow() && blocked(receiver)) bringModalForward();
       return false;
     case QEvent::KeyPress:
+      if (OpenOwnersMenu(receiver, *static_cast<QKeyEvent*>(event))) return true;
       return routeKey(receiver, static_cast<QKeyEvent*>(event));
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
