@@ -341,7 +341,8 @@ bool Router::eventFilter(QObject* watched, QEvent* event) {
           NoteFocus(window);
         else
           NoteFocusLost(window.get());
-        window->post(in ? event::kSetInputFocus : event::kKillInputFocus);
+        if (QueuePtr queue = window->ownerQueue())
+          queue->postFocusNews({in ? event::kSetInputFocus : event::kKillInputFocus, Value(), Value(), window->self()});
       }
       return false;
     }
@@ -426,8 +427,18 @@ bool DeliverTypedKey(Event& event) {
   queue->keep(event.typed->answerOwed);
   int code = event.mp1.intOr(0);
   if (Router::takenWhereTyped(event, code, *queue)) return true;
-  std::optional<std::shared_ptr<Window>> target =
-      CallOnQt([&] { return Router::instance().deliverTyped(*event.typed, code, *queue); });
+  // Once Qt has caught up, news of a focus move the program has not heard
+  // yet may wait: the key goes behind it, to the control that then has the focus.
+  std::optional<std::shared_ptr<Window>> target;
+  const bool newsFirst = CallOnQt([&] {
+    if (queue->focusNewsWaiting()) return true;
+    target = Router::instance().deliverTyped(*event.typed, code, *queue);
+    return false;
+  });
+  if (newsFirst) {
+    queue->putBehindFocusNews(std::move(event));
+    return false;
+  }
   if (!target) return false;
   if (*target) event.target = (*target)->self();  // the object's own reference, not the hold
   return true;
