@@ -41,7 +41,8 @@ bool IsFocusNews(const Event& event) {
 }
 
 // The first typed key in `events`, or the end.
-std::deque<Event>::iterator FirstTypedKey(std::deque<Event>& events) {
+template <class Events>
+auto FirstTypedKey(Events& events) {
   return std::find_if(events.begin(), events.end(), [](const Event& e) { return e.typed != nullptr; });
 }
 
@@ -57,8 +58,7 @@ void EventQueue::postFocusNews(Event news) {
 
 bool EventQueue::focusNewsWaiting() const {
   std::lock_guard lock(mutex_);
-  auto& events = const_cast<std::deque<Event>&>(events_);
-  return std::any_of(events.begin(), FirstTypedKey(events), IsFocusNews);
+  return std::any_of(events_.begin(), FirstTypedKey(events_), IsFocusNews);
 }
 
 void EventQueue::putBehindFocusNews(Event key) {
