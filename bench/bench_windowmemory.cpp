@@ -159,10 +159,18 @@ void ReportBesidePlainQt(const std::vector<std::pair<const char*, Growth>>& wind
   }
 }
 
+// The offscreen platform says it cannot raise at every window opened: 2,000
+// lines that would bury the figures.
+QtMessageHandler gQtMessages = nullptr;
+void QuietAboutRaise(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message != QLatin1String("This plugin does not support raise()")) gQtMessages(type, context, message);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  gQtMessages = qInstallMessageHandler(QuietAboutRaise);
   QApplication app(argc, argv);
   const int cycles = std::getenv("CYCLES") ? std::atoi(std::getenv("CYCLES")) : 1000;
   const std::filesystem::path folder = bench::EnterFreshFolder("bench-windowmemory");

@@ -1,5 +1,7 @@
 #include "runtime/core/thread.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -121,6 +123,9 @@ void runThread(std::shared_ptr<Thread::State> s, int id, Value errorBlock) {
   }
   finished = nullptr;
   RunThreadExitHooks();
+  // What the thread freed stays in its malloc arena, resident, unless given
+  // back: a program that opens a thread per window would otherwise grow.
+  malloc_trim(0);
   noteFinished(id);
   std::lock_guard lock(s->mutex);
   --s->alive;

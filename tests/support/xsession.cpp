@@ -26,18 +26,25 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// This process's environment with `extra` ("NAME=value") put over it.
-std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra) {
+// The variables `base` ("NAME=value") with `extra` put over them.
+std::vector<std::string> Overlaid(const std::vector<std::string>& base, const std::vector<std::string>& extra) {
   std::vector<std::string> env;
   auto overridden = [&extra](const std::string& entry) {
     for (const std::string& e : extra)
       if (entry.compare(0, e.find('=') + 1, e, 0, e.find('=') + 1) == 0) return true;
     return false;
   };
-  for (char** e = environ; *e; ++e)
-    if (!overridden(*e)) env.emplace_back(*e);
+  for (const std::string& entry : base)
+    if (!overridden(entry)) env.push_back(entry);
   env.insert(env.end(), extra.begin(), extra.end());
   return env;
+}
+
+// This process's environment with `extra` put over it.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra) {
+  std::vector<std::string> own;
+  for (char** e = environ; *e; ++e) own.emplace_back(*e);
+  return Overlaid(own, extra);
 }
 
 std::vector<char*> Pointers(std::vector<std::string>& texts) {
@@ -189,8 +196,7 @@ pid_t XSession::spawn(const std::vector<std::string>& argv, const std::string& f
   std::vector<std::string> env = {"HOME=" + home.string(), "XDG_RUNTIME_DIR=" + (home / "run").string(),
                                   "XDG_CACHE_HOME=" + (home / "cache").string(), "QT_QPA_PLATFORM=xcb"};
   if (!display_.empty()) env.push_back("DISPLAY=" + display_);
-  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-  env = EnvironmentWith(env);
+  env = EnvironmentWith(Overlaid(env, extraEnv));
   const std::string log = (home / (fs::path(argv[0]).filename().string() + ".log")).string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -382,18 +388,35 @@ std::vector<std::string> XSession::popups() {
   return ids;
 }
 
-std::string XSession::screenshot(const std::string& name) {
+QImage XSession::screen() const {
   std::ifstream screen(fs::path(home_) / "Xvfb_screen0", std::ios::binary);
-  QImage image = FromXwd({std::istreambuf_iterator<char>(screen), std::istreambuf_iterator<char>()});
+  return FromXwd({std::istreambuf_iterator<char>(screen), std::istreambuf_iterator<char>()});
+}
+
+std::string XSession::screenshot(const std::string& name) {
+  QImage image = screen();
   const std::string path = (fs::path(pictureFolder_) / name).string();
   return !image.isNull() && image.save(QString::fromStdString(path), "PNG") ? path : "";
 }
 
-WaylandSession::WaylandSession() : home_(SessionFolder().string()) {
+long XSession::pixelsOfColour(uint32_t rgb, const Geometry& area) {
+  const QImage image = screen();
+  const QRect within = QRect(area.x, area.y, area.width, area.height) & image.rect();
+  long count = 0;
+  for (int y = within.top(); y <= within.bottom(); ++y)
+    for (int x = within.left(); x <= within.right(); ++x) count += (image.pixel(x, y) & 0xFFFFFF) == rgb;
+  return count;
+}
+
+WaylandSession::WaylandSession(const std::string& xDisplay) : home_(SessionFolder().string()) {
   const fs::path run = fs::path(home_) / "run";
-  std::vector<std::string> argv = {"weston", "--backend=headless-backend.so", "--socket=wayland-test",
-                                   "--width=1280", "--height=1024", "--idle-time=0"};
-  std::vector<std::string> env = EnvironmentWith({"XDG_RUNTIME_DIR=" + run.string()});
+  const bool onX = !xDisplay.empty();
+  std::vector<std::string> argv = {"weston", onX ? "--backend=x11-backend.so" : "--backend=headless-backend.so",
+                                   "--socket=wayland-test", onX ? "--width=1024" : "--width=1280",
+                                   onX ? "--height=768" : "--height=1024", "--idle-time=0"};
+  if (onX) argv.push_back("--use-pixman");
+  std::vector<std::string> env =
+      EnvironmentWith({"XDG_RUNTIME_DIR=" + run.string(), "DISPLAY=" + xDisplay});
   const std::string log = (fs::path(home_) / "weston.log").string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

@@ -14,6 +14,8 @@
 
 #include "tests/support/await.h"
 
+class QImage;
+
 namespace rt::testing {
 
 // What a command printed and how it ended.
@@ -105,6 +107,8 @@ class XSession {
 
   // The whole screen as a PNG file `name` in the picture folder; its path or "".
   std::string screenshot(const std::string& name);
+  // How many pixels within `area` of the screen have the colour `rgb` (0xRRGGBB) now.
+  long pixelsOfColour(uint32_t rgb, const Geometry& area);
 
  private:
   CommandResult x(const std::vector<std::string>& argv,
@@ -113,6 +117,7 @@ class XSession {
               const std::vector<std::string>& extraEnv, int keepFd = -1);
   bool startServer();
   bool startWindowManager();
+  QImage screen() const;  // the screen as the server holds it now
 
   std::string pictureFolder_;
   std::string home_;  // HOME and runtime folder of everything started here, and their logs
@@ -129,18 +134,21 @@ bool XSession::awaitPopups(Found found, std::chrono::milliseconds limit) {
   return AwaitTrue([&] { return found(popups()); }, limit, std::chrono::milliseconds(50));
 }
 
-// A headless Wayland compositor (weston with its desktop shell, one output of
-// 1280x1024) on a socket of its own, for tests that run Qt's Wayland
-// platform in their own process.
+// A Wayland compositor (weston with its desktop shell) on a socket of its
+// own. Headless, with one output of 1280x1024, for tests that run Qt's
+// Wayland platform in their own process; or shown as a window titled
+// kWestonWindow, its output 1024x768, on the X display `xDisplay`, so that X
+// input (xdotool) reaches its clients as a user's would.
 class WaylandSession {
  public:
-  WaylandSession();
+  static constexpr char kWestonWindow[] = "^Weston Compositor";
+  explicit WaylandSession(const std::string& xDisplay = "");
   ~WaylandSession();  // ends the compositor
   WaylandSession(const WaylandSession&) = delete;
   WaylandSession& operator=(const WaylandSession&) = delete;
 
   // Empty when the compositor runs, else why it does not (weston missing,
-  // no headless backend).
+  // no such backend).
   const std::string& error() const { return error_; }
   // The variables ("NAME=value") that make a client connect to it.
   std::vector<std::string> clientEnvironment() const;

@@ -34,6 +34,43 @@ void EventQueue::post(Event event) {
   arrived_.notify_one();
 }
 
+namespace {
+
+bool IsFocusNews(const Event& event) {
+  return event.number == event::kSetInputFocus || event.number == event::kKillInputFocus;
+}
+
+// The first typed key in `events`, or the end.
+template <class Events>
+auto FirstTypedKey(Events& events) {
+  return std::find_if(events.begin(), events.end(), [](const Event& e) { return e.typed != nullptr; });
+}
+
+}  // namespace
+
+void EventQueue::postFocusNews(Event news) {
+  {
+    std::lock_guard lock(mutex_);
+    events_.insert(FirstTypedKey(events_), std::move(news));
+  }
+  arrived_.notify_one();
+}
+
+bool EventQueue::focusNewsWaiting() const {
+  std::lock_guard lock(mutex_);
+  return std::any_of(events_.begin(), FirstTypedKey(events_), IsFocusNews);
+}
+
+void EventQueue::putBehindFocusNews(Event key) {
+  {
+    std::lock_guard lock(mutex_);
+    auto firstTyped = FirstTypedKey(events_);
+    auto lastNews = std::find_if(std::make_reverse_iterator(firstTyped), events_.rend(), IsFocusNews);
+    events_.insert(lastNews.base(), std::move(key));
+  }
+  arrived_.notify_one();
+}
+
 std::optional<Event> EventQueue::take(std::optional<std::chrono::milliseconds> wait) {
   auto deadline = waitclock::Now() + wait.value_or(std::chrono::milliseconds(0));
   std::unique_lock lock(mutex_);

@@ -38,6 +38,16 @@ class EventQueue {
   EventQueue& operator=(const EventQueue&) = delete;
 
   void post(Event event);
+  // News of a focus move (kSetInputFocus, kKillInputFocus) goes ahead of
+  // the keys the user typed that wait in the queue: a typed key goes to the
+  // control with the focus when the program takes it, and that control
+  // hears that it has the focus first. Any thread.
+  void postFocusNews(Event news);
+  // Whether such news waits ahead of the typed keys. Any thread.
+  bool focusNewsWaiting() const;
+  // Puts the typed key `key`, just taken, back right behind that news.
+  // Owning thread only.
+  void putBehindFocusNews(Event key);
   // Removes and returns the oldest event, waiting at most `wait` (none: wait
   // for ever, zero: do not wait). Empty when nothing came in time. Releases
   // the references kept for this thread meanwhile. Owning thread only.

@@ -15,6 +15,7 @@
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/keys_qt.h"
+#include "runtime/gui/bridge/ownermenu_qt.h"
 #include "runtime/gui/bridge/painthold_qt.h"
 #include "runtime/gui/windowdevice.h"
 
@@ -307,6 +308,7 @@ bool Router::eventFilter(QObject* watched, QEvent* event) {
       if (receiver->isWindow() && blocked(receiver)) bringModalForward();
       return false;
     case QEvent::KeyPress:
+      if (OpenOwnersMenu(receiver, *static_cast<QKeyEvent*>(event))) return true;
       return routeKey(receiver, static_cast<QKeyEvent*>(event));
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
@@ -339,7 +341,8 @@ bool Router::eventFilter(QObject* watched, QEvent* event) {
           NoteFocus(window);
         else
           NoteFocusLost(window.get());
-        window->post(in ? event::kSetInputFocus : event::kKillInputFocus);
+        if (QueuePtr queue = window->ownerQueue())
+          queue->postFocusNews({in ? event::kSetInputFocus : event::kKillInputFocus, Value(), Value(), window->self()});
       }
       return false;
     }
@@ -424,8 +427,18 @@ bool DeliverTypedKey(Event& event) {
   queue->keep(event.typed->answerOwed);
   int code = event.mp1.intOr(0);
   if (Router::takenWhereTyped(event, code, *queue)) return true;
-  std::optional<std::shared_ptr<Window>> target =
-      CallOnQt([&] { return Router::instance().deliverTyped(*event.typed, code, *queue); });
+  // Once Qt has caught up, news of a focus move the program has not heard
+  // yet may wait: the key goes behind it, to the control that then has the focus.
+  std::optional<std::shared_ptr<Window>> target;
+  const bool newsFirst = CallOnQt([&] {
+    if (queue->focusNewsWaiting()) return true;
+    target = Router::instance().deliverTyped(*event.typed, code, *queue);
+    return false;
+  });
+  if (newsFirst) {
+    queue->putBehindFocusNews(std::move(event));
+    return false;
+  }
   if (!target) return false;
   if (*target) event.target = (*target)->self();  // the object's own reference, not the hold
   return true;

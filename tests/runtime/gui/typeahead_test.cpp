@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "runtime/core/codeblock.h"
 #include "runtime/gui/bridge/application.h"
+#include "runtime/gui/bridge/eventloop.h"
 #include "runtime/gui/guidialog.h"
 #include "runtime/gui/controls/guisle.h"
 #include "runtime/gui/bridge/keys.h"
@@ -76,5 +79,49 @@ TEST(TypeAhead, KeysTypedWhileTheProgramIsBusyGoToTheFieldWithTheFocusWhenHandle
   }
 }
 
+// A field hears that it has the focus before the keys typed after the Tab
+// that moved the focus there: a field that then puts its caret at the start,
+// as the data-entry fields do, must not do so in the middle of the typing.
+// The window's own Tab moves the focus at once; the program's SetAppFocus
+// moves it once the Qt thread gets there, maybe while a key is on its way.
+TEST(TypeAhead, AFieldGainsTheFocusBeforeTheKeysTypedAfterTheTabThatMovedItThere) {
+  for (bool programMovesTheFocus : {false, true}) {
+    SCOPED_TRACE(programMovesTheFocus ? "the program moves the focus" : "the window's Tab moves the focus");
+    RunScenario([programMovesTheFocus] {
+      Form form(false);
+      std::string heard;
+      std::shared_ptr<GuiSle> second = form.fields[1];
+      second->onSetInputFocus = NewBlock([&heard, second](ValueList&) {
+        heard += "focus:" + second->editBuffer().textOr("?") + ";";
+        second->keyboard(Value(key::kHome));
+        return Value();
+      });
+      if (programMovesTheFocus)
+        form.fields[0]->onKeyboard = NewBlock([second](ValueList& args) {
+          if (args.at(0).intOr(0) != key::kTab) return Value();
+          // The Qt thread gets to the move only after the next key is taken.
+          PostToQt([] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
+          SetAppFocus(Value(second));
+          return Value();
+        });
+      SetAppFocus(Value(form.fields[0]));
+      PumpPending();
+      // The program is busy: it fetches no event while the user types.
+      TypeText(form.dialog, "ab");
+      Type(form.dialog, Qt::Key_Tab);
+      TypeText(form.dialog, "cd");
+      // Then it takes them as fast as it can, without waiting for the Qt
+      // thread between them, as its own loops do.
+      for (Value mp1, mp2, target; int number = AppEvent(mp1, mp2, target, Value(0));)
+        DispatchEvent(number, mp1, mp2, target);
+      PumpPending();
+      TypeText(form.dialog, "e");
+      PumpPending();
+      EXPECT_EQ(heard, "focus:;");
+      EXPECT_EQ(form.contents(false), (std::array<std::string, 2>{"ab", "cde"}));
+      form.dialog->destroy();
+    });
+  }
+}
 }  // namespace
 }  // namespace rt::gui

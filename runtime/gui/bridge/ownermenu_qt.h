@@ -1,0 +1,18 @@
+#pragma once
+// A window that belongs to another (a record window in the main window's
+// drawing area) has no menu of its own: as in a child window, Alt and a
+// letter that none of its controls answers opens the menu of that letter in
+// its owner's menu bar. The owner need not hold the keyboard for it, which
+// is all a Wayland desktop allows while the owned window is open.
+
+class QKeyEvent;
+class QWidget;
+
+namespace rt::gui {
+
+// Opens the menu that `press`, typed into `receiver`, names in the menu bar
+// of the window that `receiver`'s window belongs to; false, and nothing
+// opened, when there is none.
+bool OpenOwnersMenu(QWidget* receiver, const QKeyEvent& press);
+
+}  // namespace rt::gui
