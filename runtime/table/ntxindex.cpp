@@ -694,7 +694,8 @@ NtxIndex::PageRef NtxIndex::page(uint32_t offset) {
     Fail(gen::kCorruption, "Corrupt index: page offset out of range", path_);
   }
   // While the cache has room, the pages after it come in the same read.
-  const size_t wanted = lru_.size() < kCachedPageLimit ? std::min<size_t>(kReadAheadPages, (fileEnd_ - offset) / kPageSize) : 1;
+  const size_t wanted =
+      lru_.size() < kCachedPageLimit ? std::min<size_t>(kReadAheadPages, (fileEnd_ - offset) / kPageSize) : 1;
   unsigned char buf[kReadAheadPages * kPageSize];
   const int64_t got = file_.readSomeAt(buf, wanted * kPageSize, offset);
   if (got < kPageSize) Fail(gen::kRead, "Index page cannot be read", path_);

@@ -87,7 +87,7 @@ class NtxIndex {
   // million 10-byte keys as appends in random key order leave it, its pages
   // two-thirds full (31,900 pages, about 56 MB then), so that seeks over it
   // read no page twice; a shared open pays a lock and a header read besides
-  // for every page it reads.
+  // for every read of pages.
   static constexpr size_t kCachedPageLimit = 32768;
   // Pages read at once while the cache has room: a shared open's read costs
   // a lock, a header read and an unlock besides the read itself.
