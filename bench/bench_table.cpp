@@ -1,6 +1,7 @@
 // The table engine beside SQLite doing the same work on the same machine:
 // append N records with one index kept current, seek N random keys, scan all
-// records, rebuild the index. Prints times, ratios and the rebuild's peak
+// records (each reader in a fresh open, as a user meets the table), rebuild
+// the index. Prints times, ratios and the rebuild's peak
 // memory. N comes from BENCH_TABLE_N (default 1,000,000).
 // Reading shared: the same seeks, a walk through the index and the scan in a
 // shared open while another shared open of the table (a writer) stands beside
@@ -161,6 +162,10 @@ Times RunTable(const std::string& dir, uint32_t n, const std::vector<uint32_t>& 
     }
     DbCommit();
   });
+  // Read as a user meets the table, opened anew: the appends' cache is gone, as it is for the shared reader.
+  DbCloseAll();
+  DbUseArea(true, {}, file, {}, false, false);
+  OrdListAdd(file);
   t.exclusive = ReadTable(probes);
   DbCloseAll();
   // The reader opens the table shared beside a writer that has it open shared too.
@@ -226,6 +231,9 @@ Times RunSqlite(const std::string& dir, uint32_t n, const std::vector<uint32_t>&
     Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
   });
   sqlite3_finalize(insert);
+  sqlite3_close(db);
+  sqlite3_open(file.c_str(), &db);
+  Check(sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE;", nullptr, nullptr, nullptr), db);
   t.exclusive = ReadSqlite(db, probes);
   t.rebuild = Seconds([&] { Check(sqlite3_exec(db, "REINDEX tk", nullptr, nullptr, nullptr), db); });
   sqlite3_close(db);
