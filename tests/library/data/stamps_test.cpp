@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "runtime/core/array.h"
 #include "runtime/core/binpack.h"
@@ -90,7 +92,13 @@ TEST_F(StampTest, TwoCopiesNeverShareANumber) {
     return std::make_unique<testing_support::ChildProcess>(
         std::vector<std::string>{VH_STAMP_PROBE, dir_.path().string(), prefix, std::to_string(kEach)});
   };
+  // Both copies start while the table is locked, so each waits a while (long
+  // enough for a wait window) before they race for the numbers.
+  ASSERT_TRUE(rt::DbUseArea(rt::Value(true), {}, "UserID", {}, Value(true)));
+  ASSERT_TRUE(rt::FLock());
   auto first = start("A"), second = start("B");
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  rt::DbCloseArea();
   std::set<std::string> numbers;
   for (int i = 0; i < kEach; ++i) {
     numbers.insert(first->readLine());
