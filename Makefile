@@ -4,15 +4,18 @@
 #            tables when it has no STOCKS.DBF and no reference_folder is set)
 # make test  installs what is missing, builds everything, runs every test
 # make deb   builds the Debian package varnholt_VERSION_ARCH.deb into BUILD
-# make stress  ends the program 200 times while its record windows edit
+# make stress  ends the program STRESS_RUNS times (200) while its record
+#            windows edit, STRESS_RUN_LIMIT seconds (20) a run at most
 # make tsan  builds the program and that end-request case with ThreadSanitizer
 #            in BUILD-tsan and runs it TSAN_RUNS times (slow: not in make test;
 #            a race the sanitizer finds ends the program with code 66)
 #
 # The package check runs when the package list changed since it last ran in
-# BUILD, the CMake configure when that check ran since (the build itself
+# BUILD, the CMake configure when that check ran since or when the runtime's
+# headers are not the ones the last configure found (the build itself
 # configures again when a CMakeLists.txt changes): on a built tree nothing
-# stands between `make run` and the program but the build's own check.
+# stands between `make run` and the program but the build's own check, and
+# make looks at the headers itself, without starting a process.
 BUILD ?= build
 DATA  ?= $(BUILD)/data
 JOBS  ?= $(shell nproc)
@@ -26,7 +29,17 @@ LAUNCHER = $$(command -v ccache >/dev/null && echo '-DCMAKE_CXX_COMPILER_LAUNCHE
 DEPS_DONE = $(BUILD)/.deps-done
 CONFIGURED = $(BUILD)/.configured
 
-.PHONY: all deps configure build program run test stress tsan deb bench clean
+# Every runtime header compiles alone in the build (tests/runtime/headers):
+# a header added or removed since the last configure configures again.
+RUNTIME_HEADERS := $(sort $(wildcard runtime/*.h runtime/*/*.h runtime/*/*/*.h))
+CONFIGURED_HEADERS = $(BUILD)/.runtime-headers
+HEADERS_CHANGED := $(filter-out $(file < $(CONFIGURED_HEADERS)),$(RUNTIME_HEADERS))$(filter-out $(RUNTIME_HEADERS),$(file < $(CONFIGURED_HEADERS)))
+
+# The sample reference tables go only into the default data folder, and only
+# while it has no STOCKS.DBF (the program names it in any case).
+SAMPLE_WANTED := $(and $(filter file,$(origin DATA)),$(if $(wildcard $(DATA)/[Ss][Tt][Oo][Cc][Kk][Ss].[Dd][Bb][Ff]),,yes))
+
+.PHONY: all deps configure build program run test stress tsan deb bench clean FORCE
 
 all: build
 
@@ -38,8 +51,9 @@ $(DEPS_DONE): tools/debian-packages.txt tools/deps.sh
 	@tools/deps.sh
 	@mkdir -p $(BUILD) && touch $@
 
-$(CONFIGURED): $(DEPS_DONE)
+$(CONFIGURED): $(DEPS_DONE) $(if $(HEADERS_CHANGED),FORCE)
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER) >/dev/null
+	@printf '%s\n' $(RUNTIME_HEADERS) >$(CONFIGURED_HEADERS)
 	@touch $@
 
 configure: $(CONFIGURED)
@@ -53,14 +67,17 @@ program: configure
 
 run: program
 	mkdir -p $(DATA)
-	$(if $(filter file,$(origin DATA)),@tools/sample-reference.sh $(DATA))
+	$(if $(SAMPLE_WANTED),@tools/sample-reference.sh $(DATA))
 	$(BUILD)/app/varnholt --data $(DATA)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
+STRESS_RUNS ?= 200
+STRESS_RUN_LIMIT ?= 20
 stress: build
-	cd $(BUILD) && VARNHOLT_END_RUNS=200 ctest --output-on-failure -R AnEndRequestWhileTheRecordWindows --timeout 600
+	cd $(BUILD) && VARNHOLT_END_RUNS=$(STRESS_RUNS) ctest --output-on-failure -R AnEndRequestWhileTheRecordWindows \
+	  --timeout $$(( $(STRESS_RUNS) * $(STRESS_RUN_LIMIT) + 60 ))
 
 TSAN_BUILD = $(BUILD)-tsan
 TSAN_RUNS ?= 20

@@ -5,10 +5,6 @@
 // Prints the median of RUNS (default 15) starts of each and their ratio.
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QMenuBar>
-#include <QPushButton>
-#include <QStatusBar>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +15,7 @@
 #include <vector>
 
 #include "bench/clientfolder.h"
+#include "bench/plainmainwindow.h"
 #include "client/mainwindow.h"
 #include "runtime/gui/bridge/program.h"
 #include "runtime/gui/bridge/qtcall.h"
@@ -40,34 +37,6 @@ double Median(std::vector<double> times) {
   return times[times.size() / 2];
 }
 
-// A main window as plain Qt makes it: three menus of sixteen entries, a
-// status bar and five buttons.
-QMainWindow* PlainMainWindow() {
-  auto* main = new QMainWindow;
-  main->setWindowTitle("Kestrine Interface");
-  const char* menus[3][10] = {{"Setup FINs", "Send email", "Vorn", "FishServe", "Spreadsheet", "Enter ACE",
-                               "Create File", "Prepare email", nullptr, "Exit"},
-                              {"Data Entered", "View Notes", "View Mail Log"},
-                              {"Help", nullptr, "About"}};
-  const int counts[3] = {10, 3, 3};
-  const char* titles[3] = {"&File", "&Reports", "&Help"};
-  for (int m = 0; m < 3; ++m) {
-    QMenu* menu = main->menuBar()->addMenu(titles[m]);
-    for (int k = 0; k < counts[m]; ++k) menus[m][k] ? (void)menu->addAction(menus[m][k]) : (void)menu->addSeparator();
-  }
-  main->statusBar()->showMessage(" ");
-  auto* area = new QWidget;
-  area->setStyleSheet("background: rgb(120,140,170)");
-  main->setCentralWidget(area);
-  const char* buttons[] = {"Setup FIN", "Request Contract", "Enter ACE, Catch and Carry",
-                           "Create File to Send to Trelvik", "eMail File(s) to Trelvik"};
-  for (int k = 0; k < 5; ++k) (new QPushButton(buttons[k], area))->setGeometry(40, 40 + 30 * k, 200, 20);
-  main->resize(1230, 784);
-  main->show();
-  QApplication::processEvents();
-  return main;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,7 +56,7 @@ int main(int argc, char** argv) {
       rt::DbCloseAll();
       main->destroy();
       QMainWindow* window = nullptr;
-      plain.push_back(Milliseconds([&] { window = rt::gui::CallOnQt(PlainMainWindow); }));
+      plain.push_back(Milliseconds([&] { window = rt::gui::CallOnQt(bench::PlainMainWindow); }));
       rt::gui::CallOnQt([window] { delete window; });
     }
     const double ours = Median(program), theirs = Median(plain);

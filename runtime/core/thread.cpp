@@ -1,6 +1,8 @@
 #include "runtime/core/thread.h"
 
 #include <malloc.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -77,6 +79,9 @@ void noteFinished(int id) {
 // sees the request also sees its code.
 constexpr int64_t kNoQuit = INT64_MIN;
 std::atomic<int64_t> gQuitExitCode{kNoQuit};
+// Written at each request: the Qt thread's loop waits on it (QuitRequestDescriptor).
+std::atomic<int> gQuitWake{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void reportUncaught(const std::string& what) {
   std::fprintf(stderr, "runtime thread %d ended by an unhandled error: %s\n", ThreadId(),
@@ -224,11 +229,24 @@ void Sleep(int hundredths) {
 void RequestQuit(int exitCode) {
   int64_t none = kNoQuit;
   gQuitExitCode.compare_exchange_strong(none, exitCode);
+  // An atomic load and a write(): both async-signal-safe.
+  if (int wake = gQuitWake.load(); wake >= 0) {
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = ::write(wake, &one, sizeof one);
+  }
 }
 
 bool QuitRequested() { return gQuitExitCode != kNoQuit; }
 
-void ClearQuitRequest() { gQuitExitCode = kNoQuit; }
+void ClearQuitRequest() {
+  static std::once_flag made;
+  std::call_once(made, [] { gQuitWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); });
+  gQuitExitCode = kNoQuit;
+  uint64_t pending;  // an earlier run's requests
+  [[maybe_unused]] ssize_t read = ::read(gQuitWake, &pending, sizeof pending);
+}
+
+int QuitRequestDescriptor() { return gQuitWake; }
 
 std::vector<std::string> UnfinishedThreads() {
   Unfinished& threads = unfinished();

@@ -36,14 +36,20 @@ void Sleep(int hundredths);
 // handled (reported on stderr), ends it and answers false.
 bool RunProgramCode(const std::function<void()>& body);
 
-// Program end. Any thread may ask for it; app/ reads the flag and the exit
-// code and ends the process. The first request's exit code is kept.
+// Program end. Any thread may ask for it, and a signal handler: it is
+// async-signal-safe. app/ reads the flag and the exit code and ends the
+// process. The first request's exit code is kept.
 void RequestQuit(int exitCode = 0);
 bool QuitRequested();
 int QuitExitCode();
 // Forgets a quit request, for a new run of the program in the same process.
 // REQUIRES: no runtime thread is running.
 void ClearQuitRequest();
+// A descriptor that turns readable when a quit is requested, so that a loop
+// waits for the request rather than looking for it again and again; -1 until
+// the first ClearQuitRequest, which the program calls before anything (a
+// signal handler included) can request a quit.
+int QuitRequestDescriptor();
 
 // The runtime threads started by Thread or LaunchProcedure that have not yet
 // run their exit hooks, as "thread 3 (kpLaunchpad)", in start order.

@@ -1,6 +1,5 @@
 #include "runtime/gui/guidialog.h"
 
-#include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
 
@@ -20,11 +19,6 @@ constexpr int kBorderWidth = 4;
 
 bool fixedFrame(int border) { return border == GuiDialog::kBorderDialog || border == 7; }
 
-// Whether a top-level window's caption and border are part of the program's
-// own surface, drawn by the toolkit (Wayland), rather than a frame the window
-// manager puts around it (X). Qt thread.
-bool ProgramDrawsFrames() { return QGuiApplication::platformName().startsWith("wayland"); }
-
 }  // namespace
 
 GuiDialog::GuiDialog(const Value& parent, const Value& owner, gui::Point pos, gui::Size size,
@@ -32,10 +26,6 @@ GuiDialog::GuiDialog(const Value& parent, const Value& owner, gui::Point pos, gu
     : Window(parent, owner, pos, size, presParams, visible) {}
 
 gui::Window::Frame GuiDialog::frame() const {
-  {
-    std::lock_guard lock(frameMutex_);
-    if (drawnFrame_) return *drawnFrame_;
-  }
   int caption = titleBar ? gui::CaptionHeight() : 0;
   return {kBorderWidth, kBorderWidth, kBorderWidth + 1 + caption, kBorderWidth};
 }
@@ -115,23 +105,6 @@ QWidget* GuiDialog::childHost() const {
 }
 
 void GuiDialog::nativePlaced() { static_cast<gui::DialogWidget*>(widget())->placeClient(); }
-
-void GuiDialog::nativeShown() {
-  QWidget* w = widget();
-  if (!w->isWindow() || !w->windowHandle() || !ProgramDrawsFrames()) return;
-  // The toolkit knows its frame once the window shows: the outer size the
-  // program gave must hold it, or the window is that much larger than asked.
-  const QMargins drawn = w->windowHandle()->frameMargins();
-  const Frame f{drawn.left(), drawn.right(), drawn.top(), drawn.bottom()};
-  const Frame assumed = frame();
-  if (f.left == assumed.left && f.right == assumed.right && f.top == assumed.top && f.bottom == assumed.bottom)
-    return;
-  {
-    std::lock_guard lock(frameMutex_);
-    drawnFrame_ = f;
-  }
-  placeNative();
-}
 
 void GuiDialog::setFrameState(int state) {
   widgetOp([state](QWidget* w) {

@@ -3,8 +3,6 @@
 // its controls. Its size is the outer size, caption and border included.
 
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 
 #include "runtime/gui/drawingarea.h"
@@ -71,14 +69,15 @@ class GuiDialog : public gui::Window {
 
  protected:
   QWidget* makeWidget(QWidget* parentWidget) override;
-  // The caption and border the desktop gives a top-level window; where the
-  // program draws them itself (Wayland), the ones drawn once it has shown.
+  // The caption and border the desktop gives a top-level window, as the
+  // program lays its windows out. Where the toolkit draws them itself
+  // (Wayland), its own lie around the content as a window manager's do: the
+  // content keeps the size and place the program gave it.
   Frame frame() const override;
   // The client area below the menu bar holds the drawing area and the
   // windows the program places beside it.
   QWidget* childHost() const override;
   void nativePlaced() override;
-  void nativeShown() override;
   // The drawing area refers back to the dialog as its parent.
   void released() override {
     drawingArea.reset();
@@ -96,8 +95,6 @@ class GuiDialog : public gui::Window {
   void applyModalState(int state);
 
   std::atomic<int> modalState_{1};
-  mutable std::mutex frameMutex_;
-  std::optional<Frame> drawnFrame_;  // the frame the program draws, once shown
 };
 
 using GuiDialogPtr = std::shared_ptr<GuiDialog>;

@@ -114,7 +114,6 @@ void Window::buildNative(QWidget* parentWidget, bool& ok) {
   w->setToolTip(tip);
   w->setEnabled(enabled);
   w->setVisible(visible);
-  if (visible) nativeShown();
   ok = true;
 }
 
@@ -179,10 +178,9 @@ void Window::show() {
     std::lock_guard lock(mutex_);
     shown_ = true;
   }
-  widgetOp([weak = weak_from_this()](QWidget* w) {
+  widgetOp([](QWidget* w) {
     w->show();
     if (w->isWindow()) w->raise();
-    if (auto self = std::static_pointer_cast<Window>(HoldOnQt(weak))) self->nativeShown();
   });
 }
 

@@ -225,8 +225,6 @@ class Window : public Object, public EventOwner {
   virtual void parentResized() { placeNative(); }
   // Runs after the widget took the position and size of this object. Qt thread.
   virtual void nativePlaced() {}
-  // Runs after the widget was shown. Qt thread.
-  virtual void nativeShown() {}
   // Puts the widget where the cached position and size say, then the
   // children in it. Qt thread.
   void placeNative();

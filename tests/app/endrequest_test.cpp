@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <random>
+#include <string>
+#include <utility>
 
 #include "tests/app/userroad.h"
 #include "tests/client/tableholder.h"
@@ -18,6 +20,29 @@ using namespace userroad;
 int Runs() {
   const char* runs = std::getenv("VARNHOLT_END_RUNS");
   return runs ? std::max(1, std::atoi(runs)) : 6;
+}
+
+// One run: the program started, both record windows opened into their edit
+// mode, and `signal` sent after `pause`. Empty when the program ended
+// cleanly, else why the run failed.
+std::string EndWhileEditing(XSession& x, const std::string& folder, int signal, std::chrono::milliseconds pause) {
+  if (!x.start(VARNHOLT_PROGRAM, folder)) return "the program did not start";
+  const std::string main = x.awaitWindow(kMainWindow);
+  if (main.empty()) return "the main window did not appear";
+  const std::pair<Spot, std::string> windows[] = {{kSetupFin, kClientWindow}, {kEnterFigures, kStockWindow}};
+  for (const auto& [spot, title] : windows) {
+    if (!x.click(main, spot.x, spot.y)) return "the click for " + title + " failed";
+    const std::string window = x.awaitWindow(title);
+    if (window.empty()) return title + " did not open";
+    if (!x.awaitActive(window)) return title + " did not take the focus";
+    if (!x.keys({"a"})) return "Add could not be typed into " + title;
+  }
+  std::this_thread::sleep_for(pause);
+  if (!x.signal(signal)) return "the program had ended before the signal";
+  const int code = x.awaitExit(20s);
+  if (code == 0) return "";
+  if (code == -1) return "the program did not end within 20 s";
+  return code > 128 ? "ended by signal " + std::to_string(code - 128) : "exit code " + std::to_string(code);
 }
 
 TEST_F(UserRoad, AnEndRequestWhileTheRecordWindowsAreInEditModeEndsTheProgramCleanly) {
@@ -39,21 +64,20 @@ TEST_F(UserRoad, AnEndRequestWhileTheRecordWindowsAreInEditModeEndsTheProgramCle
   const int signals[] = {SIGTERM, SIGHUP, SIGINT};
   std::mt19937 random(1);
   const int runs = Runs();
+  int failed = 0;
   for (int run = 0; run < runs; ++run) {
     const int signal = signals[run % 3];
-    SCOPED_TRACE("run " + std::to_string(run) + ", signal " + std::to_string(signal));
-    const std::string main = start();
-    ASSERT_NE(main, "");
-    open(main, kSetupFin, kClientWindow);
-    ASSERT_TRUE(x_->keys({"a"}));
-    open(main, kEnterFigures, kStockWindow);
-    ASSERT_TRUE(x_->keys({"a"}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 60));  // the moment varies
-    ASSERT_TRUE(x_->signal(signal));
-    const int code = x_->awaitExit(20s);
-    ASSERT_EQ(code, 0) << (code > 128 ? "ended by signal " + std::to_string(code - 128) : "exit code")
-                       << "\n" << x_->programLog();
+    const auto pause = std::chrono::milliseconds(random() % 60);  // the moment varies
+    const std::string why = EndWhileEditing(*x_, folder_.string(), signal, pause);
+    if (why.empty()) continue;
+    ++failed;
+    ADD_FAILURE() << "run " << run << ", signal " << signal << ": " << why << "\n" << x_->programLog();
+    x_->screenshot(picture("run" + std::to_string(run)));
+    // The next run starts afresh.
+    x_->signal(SIGKILL);
+    x_->awaitExit(5s);
   }
+  EXPECT_EQ(failed, 0) << "of " << runs << " runs";
 }
 
 }  // namespace

@@ -4,8 +4,12 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -25,8 +29,8 @@ namespace {
 
 // How long the runtime threads get to end after the quit.
 constexpr int kEndLimitMs = 5000;
-// How often the Qt loop looks for a quit request, and for threads that ended.
-constexpr int kQuitPollMs = 20;
+// How often the ending program looks for threads that ended.
+constexpr int kEndPollMs = 20;
 
 // Closes every box a runtime thread may be waiting in, which answers it as
 // cancelled (the message box's escape button, no file). Qt thread.
@@ -69,16 +73,21 @@ int RunProgram(std::function<void()> body) {
     *finished = true;
   });
 
-  QTimer quitWatch;
-  QObject::connect(&quitWatch, &QTimer::timeout, [&] {
-    if (!QuitRequested()) return;
-    quitWatch.stop();
+  // The loop sleeps until a quit request wakes it: an idle program lets the
+  // processor sleep.
+  QSocketNotifier quitWatch(QuitRequestDescriptor(), QSocketNotifier::Read);
+  QObject::connect(&quitWatch, &QSocketNotifier::activated, [&] {
+    if (!QuitRequested()) {  // a wake-up left from an earlier run: taken, or it fires again
+      uint64_t stale;
+      [[maybe_unused]] ssize_t read = ::read(QuitRequestDescriptor(), &stale, sizeof stale);
+      return;
+    }
+    quitWatch.setEnabled(false);
     PostQuitToEveryThread();
     QCoreApplication::exit(0);
   });
-  quitWatch.start(kQuitPollMs);
   QApplication::exec();
-  quitWatch.stop();
+  quitWatch.setEnabled(false);
 
   // Serve queued calls while every runtime thread winds down, so that none
   // waits on a loop that has stopped; a box opened meanwhile is cancelled too.
@@ -90,7 +99,7 @@ int RunProgram(std::function<void()> body) {
     closeOpenBoxes();
     if (unfinished(*finished).empty() || waited.elapsed() >= kEndLimitMs) ending.quit();
   });
-  endWatch.start(kQuitPollMs);
+  endWatch.start(kEndPollMs);
   ending.exec();
   endWatch.stop();
   os::SetWindowHost(nullptr);  // nothing serves its calls any more

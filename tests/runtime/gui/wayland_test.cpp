@@ -1,7 +1,9 @@
 // The windows on a Wayland desktop (a headless weston): a program cannot
 // place its top-level windows there, so a record window in the main window's
 // drawing area and a box on the desktop must be transients of the main
-// window for the compositor to keep them with it; and they fit the output.
+// window for the compositor to keep them with it; the caption and border the
+// toolkit draws lie around their content, which keeps the size the program
+// laid it out for, as on X; and the record window and the box fit the output.
 // Skipped, with the reason, where no compositor starts.
 
 #include <gtest/gtest.h>
@@ -47,7 +49,14 @@ class Wayland : public ::testing::Test {
   static inline rt::testing::WaylandSession* compositor_ = nullptr;
 };
 
-GuiDialogPtr Made(const Value& parent, Point pos, Size size, int border = GuiDialog::kBorderSizeable) {
+// The frame every desktop's windows are laid out with: a 4-pixel border and
+// the caption, as on X, whatever frame the toolkit then draws.
+constexpr int kBorder = 4;
+QSize LaidOutContent(Size outer) {
+  return QSize(outer.w - 2 * kBorder, outer.h - 2 * kBorder - 1 - CaptionHeight());
+}
+
+std::shared_ptr<GuiDialog> Made(const Value& parent, Point pos, Size size, int border = GuiDialog::kBorderSizeable) {
   auto dialog = std::make_shared<GuiDialog>(parent, Value(), pos, size);
   dialog->title = "Wayland";
   dialog->border = border;
@@ -63,7 +72,7 @@ bool AwaitExposed(const GuiDialogPtr& dialog) {
   return false;
 }
 
-TEST_F(Wayland, ARecordWindowAndABoxShowAsTransientsOfTheMainWindowAndFitTheOutput) {
+TEST_F(Wayland, ARecordWindowAndABoxShowAsTransientsOfTheMainWindowWithTheirContentAsLaidOut) {
   RunScenario([] {
     ASSERT_EQ(CallOnQt([] { return QGuiApplication::platformName(); }), QString("wayland"));
     const Size desktop = AsWindow(AppDesktop())->currentSize();
@@ -77,20 +86,27 @@ TEST_F(Wayland, ARecordWindowAndABoxShowAsTransientsOfTheMainWindowAndFitTheOutp
     for (const auto& [name, window] : windows) EXPECT_TRUE(AwaitExposed(window)) << name << " did not show";
 
     QWindow* mainWindow = CallOnQt([&] { return main->widget()->windowHandle(); });
-    for (const GuiDialogPtr& owned : {record, box})
+    for (const auto& owned : {record, box})
       EXPECT_EQ(CallOnQt([&] { return owned->widget()->windowHandle()->transientParent(); }), mainWindow);
-    const QSize output = CallOnQt([] { return QGuiApplication::primaryScreen()->geometry().size(); });
-    // The main window is as large as the desktop: the frame, which the
-    // toolkit draws there, lies within the size the program gave each window.
+    // The toolkit draws the caption and border around the content, as a
+    // window manager does on X: the content keeps the size the program laid
+    // it out for, and so does its drawing area, whose children keep their places.
     for (const auto& [name, window] : windows) {
+      const QSize laidOut = LaidOutContent(window->currentSize());
+      EXPECT_EQ(CallOnQt([&] { return window->widget()->size(); }), laidOut) << name;
+      const Size area = window->drawingArea->currentSize();
+      EXPECT_EQ(CallOnQt([&] { return window->drawingArea->widget()->size(); }), QSize(area.w, area.h)) << name;
+      EXPECT_EQ(area.w, laidOut.width()) << name;
+    }
+    const QSize output = CallOnQt([] { return QGuiApplication::primaryScreen()->geometry().size(); });
+    for (const auto& [name, window] : {windows[1], windows[2]}) {
       const QSize outer = CallOnQt([&] { return window->widget()->windowHandle()->frameGeometry().size(); });
-      EXPECT_EQ(outer, QSize(window->currentSize().w, window->currentSize().h)) << name;
       EXPECT_TRUE(outer.width() <= output.width() && outer.height() <= output.height())
           << name << " is " << outer.width() << "x" << outer.height() << " on an output of " << output.width()
           << "x" << output.height();
     }
     SetAppWindow(previousApp);
-    for (const GuiDialogPtr& dialog : {box, record, main}) dialog->destroy();
+    for (const auto& dialog : {box, record, main}) dialog->destroy();
   });
 }
 
