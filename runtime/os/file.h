@@ -7,7 +7,8 @@
 // write or a sync fail (InjectIoFault).
 //
 // Lock offsets of the whole program, far past any data (ranges may lie
-// beyond the end of file):
+// beyond the end of file), but for byte 0 of a memo file, which other xBase
+// programs lock to write a memo:
 //   kLockBase .. 2^31 + 1e9          table engine: record, file, append, memo,
 //                                    index and share locks and record guards
 //                                    (runtime/table/lockrange.h)

@@ -18,6 +18,7 @@
 #include "runtime/table/dbtfile.h"
 #include "runtime/os/filereplacer.h"
 #include "runtime/os/files.h"
+#include "runtime/os/wholefilelock.h"
 #include "runtime/table/filenames.h"
 #include "runtime/table/littleendian.h"
 #include "runtime/table/lockrange.h"
@@ -94,8 +95,9 @@ std::string HeaderBytes(const std::vector<FieldDef>& fields, unsigned char versi
   return h;
 }
 
-// Takes the share region other copies test, and the runtime's file-sharing
-// bytes, so that erase, rename and low-level opens see the table as open.
+// Takes the share region other copies test, the whole-file lock other xBase
+// programs take, and the runtime's file-sharing bytes, so that erase, rename
+// and low-level opens see the table as open.
 bool LockForSharing(os::File& file, bool shared, bool readOnly) {
   if (!shared && !file.writable()) {
     // A write lock needs a file open for writing (on a read-only mount, or
@@ -108,6 +110,7 @@ bool LockForSharing(os::File& file, bool shared, bool readOnly) {
   } else if (!file.tryLock(kShareRegion, 1, shared ? LockKind::Read : LockKind::Write)) {
     return false;
   }
+  if (!os::TryWholeFileLock(file, shared ? LockKind::Read : LockKind::Write)) return false;
   int access = readOnly ? os::kOpenRead : os::kOpenReadWrite;
   return os::TakeShareLocks(file.descriptor(), access | (shared ? os::kShareDenyNone : os::kShareExclusive));
 }
@@ -134,24 +137,22 @@ class RecordGuard {
   int64_t start_, count_;
 };
 
-// Holds the append lock of a shared open while it stands, unless the caller's
-// file lock covers it (unlocking it then would cut a hole in the file lock).
+// Holds the append lock of a shared open while it stands; false from taken()
+// when another writer kept it through the wait.
 class AppendLock {
  public:
-  AppendLock(os::File& file, bool haveFileLock)
-      : file_(file), held_(!haveFileLock && file.lockWithin(kAppendLock, 1, LockKind::Write, kAppendLockWaitMs)),
-        taken_(haveFileLock || held_) {}
+  explicit AppendLock(os::File& file)
+      : file_(file), taken_(file.lockWithin(kAppendLock, 1, LockKind::Write, kAppendLockWaitMs)) {}
   ~AppendLock() {
-    if (held_) file_.unlock(kAppendLock, 1);
+    if (taken_) file_.unlock(kAppendLock, 1);
   }
   AppendLock(const AppendLock&) = delete;
   AppendLock& operator=(const AppendLock&) = delete;
-  // False when another writer kept it through the wait.
   bool taken() const { return taken_; }
 
  private:
   os::File& file_;
-  bool held_, taken_;
+  bool taken_;
 };
 
 // The value of an N field's text. Plain digits with an optional sign and
@@ -216,7 +217,7 @@ std::unique_ptr<DbfFile> DbfFile::Open(const std::string& path, bool shared, boo
   }
   for (const auto& field : f->fields_) {
     if (field.type == 'M') {
-      f->memo_ = DbtFile::Open(MemoPath(path), !readOnly);
+      f->memo_ = DbtFile::Open(MemoPath(path), !readOnly, shared);
       break;
     }
   }
@@ -433,7 +434,7 @@ uint32_t DbfFile::append(const std::string& record, bool haveFileLock, const std
     countDirty_ = true;
     return ++knownCount_;
   }
-  AppendLock appendLock(file_, haveFileLock);
+  AppendLock appendLock(file_);
   if (!appendLock.taken()) return 0;
   const bool takeLock = !haveFileLock;
   uint32_t n = readCount() + 1;
@@ -461,13 +462,13 @@ uint32_t DbfFile::append(const std::string& record, bool haveFileLock, const std
   return n;
 }
 
-bool DbfFile::cancelAppend(uint32_t n, bool haveFileLock) {
+bool DbfFile::cancelAppend(uint32_t n) {
   if (!shared_) {
     if (n == knownCount_) --knownCount_;
     return true;
   }
   try {
-    AppendLock appendLock(file_, haveFileLock);
+    AppendLock appendLock(file_);
     const off_t at = offsetOf(n);
     if (!appendLock.taken() || readCount() != n) {
       // Others appended after it (or are appending): it stays, marked deleted.
@@ -559,22 +560,23 @@ void DbfFile::unlockRecord(uint32_t n) {
 // Through a file opened read-only a read lock keeps the writers out as well.
 bool DbfFile::lockFile() {
   forgetReads();
-  return file_.tryLock(kRecordLockBase, kFileLockLength, file_.writable() ? LockKind::Write : LockKind::Read);
+  return file_.tryLock(kFileLockStart, kFileLockLength, file_.writable() ? LockKind::Write : LockKind::Read);
 }
 
 void DbfFile::unlockAll() {
   forgetReads();
-  file_.unlock(kRecordLockBase, kFileLockLength + 1);
+  file_.unlock(kFileLockStart, kFileLockLength);
 }
 
 void DbfFile::unlockFileKeeping(const std::set<uint32_t>& kept) {
   forgetReads();
-  int64_t from = kRecordLockBase;
+  constexpr int64_t kEnd = kFileLockStart + kFileLockLength;
+  int64_t from = kFileLockStart;
   for (uint32_t n : kept) {
     if (kRecordLockBase + n > from) file_.unlock(from, kRecordLockBase + n - from);  // length 0 would mean "to the end"
     from = kRecordLockBase + n + 1;
   }
-  file_.unlock(from, kRecordLockBase + kFileLockLength + 1 - from);
+  file_.unlock(from, kEnd - from);
 }
 
 void DbfFile::zap() { rewrite(false); }
@@ -617,7 +619,7 @@ void DbfFile::rewrite(bool keepLive) {
     } catch (const TableFault&) {
       return;
     }
-    memo_ = DbtFile::Open(MemoPath(path_), true);
+    memo_ = DbtFile::Open(MemoPath(path_), true, false);
   }
 }
 

@@ -42,7 +42,8 @@ struct FieldDef {
 class DbfFile {
  public:
   // Opens `path` (and its .dbt when it has memo fields). A shared open takes a
-  // read lock on the share region, an exclusive one a write lock; a refusal
+  // read lock on the share region, an exclusive one a write lock, and the
+  // whole-file lock of that kind on both files (lockrange.h); a refusal
   // throws TableFault 71 with osCode 32. A bad header throws TableFault 32.
   static std::unique_ptr<DbfFile> Open(const std::string& path, bool shared, bool readOnly);
   // Writes an empty table (and an empty .dbt when a field is M) at `path`,
@@ -84,7 +85,7 @@ class DbfFile {
   // counts it (a failure there undoes the append). In an exclusive open the
   // record reaches the file with the caller's writeRecord and the count on
   // commit or close. `haveFileLock`: the caller holds the file lock through
-  // this description, which covers the append lock.
+  // this description, which covers the new record's lock (not the append lock).
   uint32_t append(const std::string& record, bool haveFileLock,
                   const std::function<void(uint32_t)>& beforeCount = {});
   // Takes back this open's append of record n whose first writeRecord failed
@@ -93,8 +94,8 @@ class DbfFile {
   // length, while it is still the last one, and is marked deleted when others
   // appended after it. True when the record is gone; never throws, since a
   // failure is on its way already. REQUIRES (shared): the caller holds record
-  // n's lock, or the file lock (`haveFileLock`).
-  bool cancelAppend(uint32_t n, bool haveFileLock);
+  // n's lock, or the file lock.
+  bool cancelAppend(uint32_t n);
 
   // The value of field `pos` (1-based) in `record`; memo fields are read from the .dbt.
   Value decode(const std::string& record, int pos) const;

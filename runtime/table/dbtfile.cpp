@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "runtime/os/wholefilelock.h"
 #include "runtime/table/littleendian.h"
 #include "runtime/table/lockrange.h"
 #include "runtime/table/replacefile.h"
@@ -39,9 +40,12 @@ bool RunsPastPadding(std::string_view memo) {
 
 }  // namespace
 
-std::unique_ptr<DbtFile> DbtFile::Open(const std::string& path, bool writable) {
+std::unique_ptr<DbtFile> DbtFile::Open(const std::string& path, bool writable, bool shared) {
   os::File file = os::File::Open(path, writable);
   if (!file.valid()) FailOpen("Memo file", path, file.error());
+  if (!os::TryWholeFileLock(file, shared ? LockKind::Read : LockKind::Write)) {
+    Fail(gen::kSharedOpen, "Memo file is in use by another", path, EBUSY);
+  }
   if (file.size() < kBlockSize) Fail(gen::kCorruption, "Memo file is shorter than its header", path);
   return std::unique_ptr<DbtFile>(new DbtFile(std::move(file), path));
 }
@@ -96,14 +100,22 @@ uint32_t DbtFile::write(std::string_view text) {
   return appendBlocks(bytes);
 }
 
-// Puts `bytes` into new blocks at the end of the file, under the header lock,
+// Puts `bytes` into new blocks at the end of the file, under the memo locks,
 // and records the next free block in the header.
 uint32_t DbtFile::appendBlocks(const std::string& bytes) {
-  file_.lockWait(kMemoLock, 1, LockKind::Write);
-  struct Unlock {
+  // Byte 0 keeps other xBase programs' memo writers out, kMemoLock copies of
+  // this program that take only that one.
+  struct MemoLocks {
     os::File& file;
-    ~Unlock() { file.unlock(kMemoLock, 1); }
-  } unlock{file_};
+    explicit MemoLocks(os::File& f) : file(f) {
+      file.lockWait(kMemoHeaderLock, 1, LockKind::Write);
+      file.lockWait(kMemoLock, 1, LockKind::Write);
+    }
+    ~MemoLocks() {
+      file.unlock(kMemoLock, 1);
+      file.unlock(kMemoHeaderLock, 1);
+    }
+  } locks{file_};
   const int64_t length = file_.size();
   if (length < 0) Fail(gen::kRead, "Memo file cannot be read", path_, errno);
   // The end of the file, not the header's count: a damaged count must not lead a write over memos.

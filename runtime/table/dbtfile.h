@@ -21,9 +21,12 @@ class DbtFile {
  public:
   static constexpr int kBlockSize = 512;
 
-  // Opens an existing memo file. Throws TableFault when it is missing, is no
-  // regular file (a pipe would block the open) or its header is bad.
-  static std::unique_ptr<DbtFile> Open(const std::string& path, bool writable);
+  // Opens an existing memo file for a shared or an exclusive open of its
+  // table, holding the whole-file lock of that kind (os/wholefilelock.h).
+  // Throws TableFault when it is missing, is no regular file (a pipe would
+  // block the open) or its header is bad, and 71 with osCode 32 when another
+  // open's whole-file lock refuses this one.
+  static std::unique_ptr<DbtFile> Open(const std::string& path, bool writable, bool shared);
   // Writes an empty memo file at `path` (through a temporary file).
   static void Create(const std::string& path);
 

@@ -1,21 +1,31 @@
 #pragma once
-// Every byte-range lock the table engine takes, all inside the program's
-// table lock region (os::kLockBase, runtime/os/file.h), on the file's own
-// open description, so two areas of one process exclude each other as two
-// processes do.
+// Every byte-range lock the table engine takes, all but the memo header lock
+// inside the program's table lock region (os::kLockBase, runtime/os/file.h),
+// on the file's own open description, so two areas of one process exclude
+// each other as two processes do. The layout meets other xBase programs'
+// where they lock the same things.
 //
 // .dbf  kShareRegion            read: opened shared; write: opened exclusive.
-//                               Held from open to close; pack and zap lock the
-//                               new file before it takes the table's name.
-//       kAppendLock             write, for the moments of one append; covered
-//                               by the file lock, so FLock refuses appends.
+//                               Held from open to close, beside a flock of the
+//                               same kind on the .dbf and its .dbt where the file
+//                               system keeps flock apart (os/wholefilelock.h), as
+//                               other xBase programs lock their opens. Pack and zap
+//                               lock the new file before it takes the table's name.
+//       kAppendLock             write, for the moments of one append; the byte
+//                               other xBase programs wait for to append.
 //       kRecordLockBase + n     write: record n is locked (RLock, DbRLock, append).
-//       kRecordLockBase ..
+//       kFileLockStart ..
 //         + kFileLockLength     write: the file lock (FLock), every record at once.
+//                               It leaves the append lock free, so another's append
+//                               is refused at once by the new record's lock instead
+//                               of waiting for the file lock to go.
 //       kRecordGuardBase + n    read while a shared open reads record n, write
 //                               while one writes it: for that moment only, so
 //                               that no reader meets a record half written.
-// .dbt  kMemoLock               write, while the next-free block is read and advanced.
+// .dbt  kMemoHeaderLock,        write, both, while the next-free block is read and
+//       then kMemoLock          advanced and a memo written: byte 0 is the one other
+//                               xBase programs take, kMemoLock the one copies of this
+//                               program took before it.
 // .ntx  kIndexLock              read while pages are read; write while pages
 //                               change, are journalled and written back.
 //       kIndexWriterLock        read: this open has written to the index since
@@ -24,9 +34,9 @@
 //
 // Order: share region, then the file lock or record locks, then the append
 // lock, then (tried once, never waited for) the new record's lock, then the
-// memo lock or an index lock (one index at a time); a record guard is taken
-// last and held only while no other lock is waited for. No holder of a later
-// lock waits for an earlier one.
+// memo locks (header lock first) or an index lock (one index at a time); a
+// record guard is taken last and held only while no other lock is waited
+// for. No holder of a later lock waits for an earlier one.
 
 #include <cstdint>
 
@@ -37,10 +47,12 @@ namespace rt::table {
 using os::LockKind;
 
 constexpr int64_t kRecordLockBase = os::kLockBase;      // record n locks kRecordLockBase + n
-constexpr int64_t kFileLockLength = 1'000'000'000;      // FLock covers every record lock
-constexpr int64_t kAppendLock = kRecordLockBase;         // first byte of the file lock
+constexpr int64_t kAppendLock = kRecordLockBase;         // the byte before record 1's lock
+constexpr int64_t kFileLockStart = kRecordLockBase + 1;  // FLock covers every record lock
+constexpr int64_t kFileLockLength = 1'000'000'000;
 constexpr int64_t kShareRegion = 0x7FFFFFFE;            // past every record lock
 constexpr int64_t kRecordGuardBase = 0x80000000;        // record n guards kRecordGuardBase + n
+constexpr int64_t kMemoHeaderLock = 0;                  // on the .dbt
 constexpr int64_t kMemoLock = os::kLockBase;            // on the .dbt
 constexpr int64_t kIndexLock = os::kLockBase;           // on the .ntx
 constexpr int64_t kIndexWriterLock = os::kLockBase + 1;  // on the .ntx

@@ -189,7 +189,7 @@ void WorkArea::flush() {
     if (appended_ || unwritten_) {
       // A new record that could not be written is taken back: nor is its buffer
       // left. A shared open's stood blank in the file, its blank keys in the orders.
-      if (file_->cancelAppend(recno_, fileLocked_) && unwritten_) {
+      if (file_->cancelAppend(recno_) && unwritten_) {
         for (size_t i = 0; i < orders_.size(); ++i) RemoveQuietly(*orders_[i].index, {keysBefore_[i], recno_});
       }
       if (unwritten_ && !fileLocked_) {

@@ -1,14 +1,18 @@
 #include "runtime/core/thread.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <vector>
 
 #include "runtime/core/codeblock.h"
 #include "runtime/core/error.h"
@@ -285,6 +289,38 @@ TEST(Thread, UnfinishedThreadsNamesEachRunningThreadUntilItsExitHooksHaveRun) {
   ASSERT_TRUE(byName.wait());
   ASSERT_TRUE(byBody.wait());
   EXPECT_TRUE(UnfinishedThreads().empty());
+}
+
+// Resident bytes of this process.
+int64_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  int64_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+int64_t FreeBytesInArenas() { return int64_t(mallinfo2().fordblks); }
+
+// A thread that freed what it used, all but a block that outlives it,
+// leaves its arena's free bytes (as glibc's mallinfo2 counts them) out of the
+// resident memory: a program that opens a thread per window does not grow.
+TEST(Thread, AnEndedThreadGivesItsArenasFreeBytesBack) {
+  constexpr size_t kBlocks = 200'000;
+  constexpr int64_t kUsed = kBlocks * 160;  // 40 to 280 bytes a block
+  static void* volatile outlives = nullptr;  // keeps the arena's top in use
+  const int64_t freeBefore = FreeBytesInArenas(), residentBefore = ResidentBytes();
+  Thread thread;
+  ASSERT_TRUE(thread.start([] {
+    std::vector<void*> blocks(kBlocks);
+    for (size_t i = 0; i < kBlocks; ++i) blocks[i] = malloc(40 + i % 241);
+    outlives = malloc(100);
+    for (void* block : blocks) free(block);
+  }));
+  ASSERT_TRUE(thread.wait());
+  const int64_t freed = FreeBytesInArenas() - freeBefore, resident = ResidentBytes() - residentBefore;
+  free(outlives);
+  if (freed < kUsed / 2) GTEST_SKIP() << "the allocator is not glibc's (a sanitizer's?)";
+  EXPECT_LT(resident, freed / 4) << "of " << freed << " bytes the thread's arena holds free";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <set>
 
 #include "runtime/core/date.h"
 #include "runtime/table/littleendian.h"
@@ -342,6 +343,48 @@ TEST_F(InteropTest, NumericKeysInTheSharedLayoutAreFoundAndReplaced) {
                                                           {"9999999.99", 6}}),
             inFile);
   EXPECT_TRUE(errors.empty()) << lastError();
+}
+
+// A key value that rounds to zero in the key's decimals keys as zero, never
+// as a negative zero below it: a seek for 0 finds every such record, and a
+// seek for such a value finds them too.
+TEST_F(InteropTest, ValuesThatRoundToZeroKeyAsZero) {
+  struct NearZeroCase {
+    const char* keyText;
+    int decimals;                           // of the fields, and SET DECIMALS while the order is built
+    std::vector<std::vector<double>> rows;  // A, B, C of each record
+    std::set<long> zeros;                   // the records whose key rounds to zero
+    std::vector<double> seeks;              // values that round to zero in the key
+  };
+  const std::vector<NearZeroCase> cases = {
+      // Keys with no decimals: -0.4, 0 and 0.4 between -2 and 2.
+      {"A / 10", 0, {{-20, 0, 0}, {-4, 0, 0}, {0, 0, 0}, {4, 0, 0}, {20, 0, 0}}, {2, 3, 4}, {-0.4, -0.0, 0.0, 0.4}},
+      // Keys with two decimals: tiny negatives from sums, between -0.01 and 0.01.
+      {"A - B - C", 2,
+       {{0, 0, 0.01}, {0.3, 0.1, 0.2}, {0, 0, 0}, {0.3, 0.2, 0.1}, {1, 0.5, 0.5}, {0.01, 0, 0}},
+       {2, 3, 4, 5},
+       {-0.004, -0.0, 0.0, 0.004, -1e-17, -1e-300}},
+  };
+  for (const NearZeroCase& c : cases) {
+    SCOPED_TRACE(c.keyText);
+    create("z", {Field("A", "N", 8, c.decimals), Field("B", "N", 8, c.decimals), Field("C", "N", 8, c.decimals)});
+    ASSERT_TRUE(DbUseArea(true, {}, path("z"), {}, false, false));
+    for (const auto& row : c.rows) {
+      ASSERT_TRUE(DbAppend());
+      for (int f = 0; f < 3; ++f) FieldPut(f + 1, Value::number(row[size_t(f)], c.decimals));
+    }
+    const Value decimals = Set(set::kDecimals, Value(c.decimals));
+    ASSERT_TRUE(DbCreateIndex(path("z"), c.keyText)) << lastError();
+    Set(set::kDecimals, decimals);
+    for (double seek : c.seeks) {
+      SCOPED_TRACE(seek);
+      ASSERT_TRUE(DbSeek(Value::number(seek, c.decimals)));
+      std::set<long> found;
+      for (size_t i = 0; i < c.zeros.size() && !Eof(); ++i, DbSkip(1)) found.insert(RecNo());
+      EXPECT_EQ(c.zeros, found);
+    }
+    DbCloseArea();
+  }
 }
 
 // Keys leave the tree through key changes: from the right end down, from the

@@ -334,6 +334,76 @@ TEST_F(SharingTest, ConcurrentAppendsThroughOneIndexLoseNothing) {
   }
 }
 
+// The index's update counter has 16 bits: another copy's 65,536 write-backs
+// bring it back to where this copy last saw it, with the root where it was,
+// so this copy keeps what it knew of the tree. The pages the other copy added
+// meanwhile are in the file all the same: a page this copy adds goes past
+// them, and every key of both copies stays.
+TEST_F(SharingTest, NewIndexPagesOfTwoCopiesNeverMeetWhenTheCounterCameRound) {
+  constexpr int kEarlier = 1500, kTheirs = 100, kOurs = 40;  // the earlier keys make a tree of three levels
+  auto key = [](char prefix, int i) {
+    std::string digits = std::to_string(10000 + i);
+    return prefix + digits.substr(1);
+  };
+  ASSERT_TRUE(open("A", false));
+  ASSERT_TRUE(DbCreateIndex(path("s"), "NAME"));
+  for (int i = 0; i < kEarlier; ++i) {
+    DbAppend();
+    FieldPut(1, Value(key('b', i)));
+  }
+  DbCloseArea();
+  int counterFile = ::open(path("s.ntx").c_str(), O_RDONLY);
+  ASSERT_GE(counterFile, 0);
+  auto counter = [&] {
+    unsigned char bytes[2] = {};
+    return pread(counterFile, bytes, 2, 2) == 2 ? bytes[0] | bytes[1] << 8 : -1;
+  };
+  ASSERT_TRUE(open("A", true));
+  ASSERT_TRUE(OrdListAdd(path("s")));
+  const int seen = counter();
+
+  // The other copy adds keys at the right end, then changes one key to and
+  // fro until the counter came round.
+  pid_t other = Spawn([&] {
+    DbCloseAll();
+    if (!DbUseArea(true, {}, path("s"), {}, true, false) || !OrdListAdd(path("s"))) return 1;
+    for (int i = 0; i < kTheirs; ++i) {
+      if (!DbAppend()) return 2;
+      FieldPut(1, Value(key('z', i)));
+      DbUnlock();
+    }
+    for (int change = 0; counter() != seen; ++change) {
+      if (change > 70000 || !RLock()) return 3;
+      FieldPut(1, Value(key('z', kTheirs - 1) + (change % 2 == 0 ? "+" : "")));
+      DbUnlock();
+    }
+    DbCloseAll();
+    return 0;
+  });
+  ASSERT_TRUE(Succeeded(other));
+  ::close(counterFile);
+  for (int i = 0; i < kOurs; ++i) {
+    ASSERT_TRUE(DbAppend());
+    FieldPut(1, Value(key('a', i)));
+    DbUnlock();
+  }
+  DbCloseAll();
+
+  ASSERT_TRUE(open("A", true));
+  ASSERT_TRUE(OrdListAdd(path("s")));
+  std::vector<std::string> missing;
+  auto find = [&](const std::string& k) {
+    if (!DbSeek(Value(k))) missing.push_back(k);
+  };
+  for (int i = 0; i < kEarlier; ++i) find(key('b', i));
+  for (int i = 0; i < kTheirs - 1; ++i) find(key('z', i));
+  for (int i = 0; i < kOurs; ++i) find(key('a', i));
+  EXPECT_TRUE(missing.empty()) << missing.size() << " keys missing, the first " << missing.front();
+  long walked = 0;
+  for (DbGoTop(); !Eof(); DbSkip(1)) ++walked;
+  EXPECT_EQ(LastRec(), walked);
+}
+
 // A writer killed at many points leaves a consistent table, shared and
 // exclusive: at each of its first table writes (as a kill would stop it
 // there), and at timed moments after it signalled its first append.

@@ -1,0 +1,164 @@
+#include "xbasestandin.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <poll.h>
+
+#include <thread>
+
+#include "tests/support/await.h"
+
+namespace rt::table::test {
+namespace {
+
+constexpr int64_t kLockBase = 1'000'000'000;  // record n locks kLockBase + n; appends lock kLockBase
+constexpr int64_t kFileLockLength = 1'000'000'000;
+constexpr int kBlockSize = 512;
+
+bool PlainLock(int fd, int64_t start, int64_t length, short type, bool wait) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = length;
+  for (;;) {
+    if (fcntl(fd, wait ? F_SETLKW : F_SETLK, &fl) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+void PlainUnlock(int fd, int64_t start, int64_t length) { PlainLock(fd, start, length, F_UNLCK, false); }
+
+// The append byte within 300 ms, as copies of this program took it.
+bool AppendByteWithin300Ms(int fd) {
+  return rt::testing::AwaitTrue([&] { return PlainLock(fd, kLockBase, 1, F_WRLCK, false); },
+                                std::chrono::milliseconds(300), std::chrono::milliseconds(1));
+}
+
+uint32_t U32At(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+void PutU32At(unsigned char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+}  // namespace
+
+Child::Child(const std::function<int()>& body) {
+  pid_ = fork();
+  if (pid_ == 0) _exit(body());
+}
+
+int Child::exitCode() {
+  if (pid_ <= 0) return exitCode_;
+  int status = 0;
+  const bool ended = rt::testing::AwaitTrue([&] { return waitpid(pid_, &status, WNOHANG) == pid_; });
+  if (ended) {
+    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : kKilled;
+  } else {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+    exitCode_ = kHung;
+  }
+  pid_ = -1;
+  return exitCode_;
+}
+
+HeldInChild::HeldInChild(const std::function<bool()>& take) {
+  int said[2], release[2];
+  if (pipe(said) != 0 || pipe(release) != 0) return;
+  pid_ = fork();
+  if (pid_ == 0) {
+    close(said[0]);
+    close(release[1]);
+    const char answer = take() ? '1' : '0';
+    (void)!write(said[1], &answer, 1);
+    char c;
+    (void)!read(release[0], &c, 1);  // ends when the parent closes its end
+    _exit(0);
+  }
+  close(said[1]);
+  close(release[0]);
+  release_ = release[1];
+  pollfd p{said[0], POLLIN, 0};
+  char answer = '0';
+  if (poll(&p, 1, int(std::chrono::milliseconds(rt::testing::kPatience).count())) == 1) (void)!read(said[0], &answer, 1);
+  close(said[0]);
+  took_ = answer == '1';
+}
+
+HeldInChild::~HeldInChild() {
+  if (release_ >= 0) close(release_);
+  if (pid_ > 0) waitpid(pid_, nullptr, 0);
+}
+
+namespace standin {
+
+bool WholeFileLock(const std::string& path, int kind) {
+  int fd = open(path.c_str(), O_RDONLY);
+  return fd >= 0 && flock(fd, kind | LOCK_NB) == 0;
+}
+
+bool FileLock(const std::string& dbf, const LockLayout& layout) {
+  int fd = open(dbf.c_str(), O_RDWR);
+  return fd >= 0 && PlainLock(fd, layout.fileLockStart, kFileLockLength, F_WRLCK, false);
+}
+
+AppendResult Append(const std::string& dbf, const LockLayout& layout, const std::string& record) {
+  int fd = open(dbf.c_str(), O_RDWR);
+  if (fd < 0) return kFailed;
+  const bool appendByte =
+      layout.appendWaitsWithoutLimit ? PlainLock(fd, kLockBase, 1, F_WRLCK, true) : AppendByteWithin300Ms(fd);
+  if (!appendByte) return kRefused;
+  unsigned char h[12];
+  if (pread(fd, h, sizeof h, 0) != sizeof h) return kFailed;
+  const uint32_t n = U32At(h + 4) + 1;
+  const int headerLength = h[8] | h[9] << 8, recordLength = h[10] | h[11] << 8;
+  if (int(record.size()) != recordLength) return kFailed;
+  if (!PlainLock(fd, kLockBase + n, 1, F_WRLCK, false)) {
+    PlainUnlock(fd, kLockBase, 1);
+    return kRefused;
+  }
+  const std::string bytes = record + '\x1A';
+  unsigned char count[4];
+  PutU32At(count, n);
+  const off_t at = headerLength + off_t(n - 1) * recordLength;
+  const bool written = pwrite(fd, bytes.data(), bytes.size(), at) == ssize_t(bytes.size()) && pwrite(fd, count, 4, 4) == 4;
+  PlainUnlock(fd, kLockBase, 1);
+  PlainUnlock(fd, kLockBase + n, 1);
+  return written ? kAppended : kFailed;
+}
+
+bool WriteMemo(int dbf, int dbt, const LockLayout& layout, uint32_t n, int fieldOffset, const std::string& text,
+               std::chrono::microseconds slowness) {
+  if (!PlainLock(dbf, kLockBase + n, 1, F_WRLCK, false)) return false;
+  unsigned char h[12];
+  if (pread(dbf, h, sizeof h, 0) != sizeof h) return false;
+  const int headerLength = h[8] | h[9] << 8, recordLength = h[10] | h[11] << 8;
+
+  if (!PlainLock(dbt, layout.memoLock, 1, F_WRLCK, true)) return false;
+  unsigned char next[4];
+  struct stat st {};
+  if (pread(dbt, next, 4, 0) != 4 || fstat(dbt, &st) != 0) return false;
+  const uint32_t block = layout.memoAtFileEnd ? uint32_t((st.st_size + kBlockSize - 1) / kBlockSize) : U32At(next);
+  std::this_thread::sleep_for(slowness);
+  std::string memo = text + "\x1A\x1A";
+  memo.resize((memo.size() + kBlockSize - 1) / kBlockSize * kBlockSize, '\0');
+  PutU32At(next, block + uint32_t(memo.size() / kBlockSize));
+  const bool memoWritten = pwrite(dbt, memo.data(), memo.size(), off_t(block) * kBlockSize) == ssize_t(memo.size()) &&
+                           pwrite(dbt, next, 4, 0) == 4;
+  PlainUnlock(dbt, layout.memoLock, 1);
+
+  std::string field = std::to_string(block);
+  field.insert(0, 10 - field.size(), ' ');
+  const off_t at = headerLength + off_t(n - 1) * recordLength + fieldOffset;
+  const bool fieldWritten = pwrite(dbf, field.data(), field.size(), at) == ssize_t(field.size());
+  PlainUnlock(dbf, kLockBase + n, 1);
+  return memoWritten && fieldWritten;
+}
+
+}  // namespace standin
+}  // namespace rt::table::test
