@@ -63,7 +63,9 @@ std::string ReadUpTo(int fd, size_t limit) {
   std::string bytes;
   bytes.reserve(limit);
   char chunk[256];
-  for (ssize_t got = 0; bytes.size() < limit && (got = read(fd, chunk, std::min(sizeof chunk, limit - bytes.size()))) > 0;) {
+  while (bytes.size() < limit) {
+    const ssize_t got = read(fd, chunk, std::min(sizeof chunk, limit - bytes.size()));
+    if (got <= 0) break;
     bytes.append(chunk, static_cast<size_t>(got));
   }
   WipeBytes(chunk, sizeof chunk);  // nothing of the file stays on the stack

@@ -44,10 +44,9 @@ int WatchConversation(CURL*, curl_infotype type, char* data, size_t size, void* 
     conversation->quitting = std::memcmp(data, "QUIT", 4) == 0;
     if (!conversation->quitting) conversation->lastCommand.assign(data, 4);
   } else if (type == CURLINFO_HEADER_IN) {
-    conversation->lastReply.assign(data, size);
-    while (!conversation->lastReply.empty() && std::iscntrl(static_cast<unsigned char>(conversation->lastReply.back()))) {
-      conversation->lastReply.pop_back();
-    }
+    std::string& reply = conversation->lastReply;
+    reply.assign(data, size);
+    while (!reply.empty() && std::iscntrl(static_cast<unsigned char>(reply.back()))) reply.pop_back();
   }
   return 0;
 }
