@@ -2,7 +2,10 @@
 // Unpacking zip archives through the unzip library (loaded for each call
 // through the DLL-call facility), with a "Zip Status" window of its progress.
 // The library itself refuses entries with absolute paths, drives, ".." parts
-// or links, and writes each file under a temporary name renamed into place.
+// or links, refuses a whole archive that could not be unpacked whole (too
+// many entries, names too long, two names for one file without regard to
+// case, more room than the folder's file system has free) before it writes
+// anything, and writes each file under a temporary name renamed into place.
 
 #include <string>
 #include <vector>

@@ -1,6 +1,7 @@
 #include "plugins/aunzip32/unpacker.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "runtime/core/text.h"
 #include "runtime/os/files.h"
 
 namespace unzip {
@@ -109,10 +111,12 @@ FileDescriptor EnterFolders(int folder, const std::vector<std::string>& parts) {
   return current;
 }
 
-std::string TemporaryName(const std::string& name) {
+// A name of its own for the file being written, as short whatever the
+// entry's name: any name the folder takes can be unpacked.
+std::string TemporaryName() {
   static constexpr char kHex[] = "0123456789abcdef";
   std::random_device random;
-  std::string out = "." + name + ".";
+  std::string out = ".unzip.";
   for (int i = 0; i < 12; ++i) out += kHex[random() & 15];
   return out + ".part";
 }
@@ -122,7 +126,7 @@ std::string TemporaryName(const std::string& name) {
 std::optional<std::string> WriteEntry(zip_t* archive, const Entry& e, int folder, const std::string& name) {
   std::unique_ptr<zip_file_t, decltype(&zip_fclose)> in(zip_fopen_index(archive, e.index, 0), zip_fclose);
   if (!in) return "cannot read " + e.name + ": " + zip_strerror(archive);
-  const std::string temporary = TemporaryName(name);
+  const std::string temporary = TemporaryName();
   FileDescriptor out(openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!out.valid()) return "cannot create " + name;
   char buffer[65536];
@@ -165,30 +169,91 @@ std::string NearestExistingFolder(const std::string& path) {
   return folder.string();
 }
 
-// Why the archive must be refused as a whole; nothing when it may be unpacked.
-std::optional<std::string> ArchiveRefusal(const std::vector<Entry>& entries, const UnpackSettings& s,
-                                          const Room& room) {
-  const std::string refused = "Refused archive " + s.archive + ": ";
-  zip_uint64_t total = 0;
-  std::map<std::string, std::string> landed;  // where an entry lands -> its name
+// The longest name a folder of the file system of `folder` takes.
+size_t NameMax(const std::string& folder) {
+  const long max = pathconf(folder.c_str(), _PC_NAME_MAX);
+  return max > 0 ? static_cast<size_t>(max) : NAME_MAX;
+}
+
+// A landing as the system the archives come from compares it: without
+// regard to case.
+std::string Folded(const std::string& landing) { return rt::Upper(rt::os::ProgramForm(landing)); }
+
+std::optional<std::string> NameRefusal(const std::vector<Entry>& entries, bool restoreStructure,
+                                       const std::string& folder) {
+  const size_t nameMax = NameMax(folder);
   for (const Entry& e : entries) {
-    if (e.size > room.maxTotal - total) {
-      return refused + "it would unpack to more than " + std::to_string(room.maxTotal) + " bytes";
+    for (const std::string& part : Landing(e, restoreStructure)) {
+      if (part.size() > nameMax) return e.name + " holds a name longer than " + std::to_string(nameMax) + " bytes";
     }
-    total += e.size;
-    const std::string landing = Joined(Landing(e, s.restoreStructure));
-    if (auto [first, fresh] = landed.emplace(landing, e.name); !fresh) {
-      return refused + first->second + " and " + e.name + " would both be written to " + landing;
-    }
-  }
-  const std::string folder = NearestExistingFolder(s.target);
-  const std::optional<uint64_t> free = room.freeBytes(folder);
-  if (!free) return refused + "the free space of " + folder + " cannot be told";
-  if (total > *free) {
-    return refused + "it needs " + std::to_string(total) + " bytes, " + folder + " has " + std::to_string(*free) +
-           " free";
   }
   return std::nullopt;
+}
+
+std::optional<std::string> SizeRefusal(const std::vector<Entry>& entries, uint64_t maxTotal) {
+  zip_uint64_t total = 0;
+  for (const Entry& e : entries) {
+    if (e.size > maxTotal - total) return "it would unpack to more than " + std::to_string(maxTotal) + " bytes";
+    total += e.size;
+  }
+  return std::nullopt;
+}
+
+// Two entries for one file, or for a path one needs as a file and another as
+// a folder.
+std::optional<std::string> LandingRefusal(const std::vector<Entry>& entries, bool restoreStructure) {
+  std::map<std::string, const Entry*> files;    // folded landing -> the entry landing there
+  std::map<std::string, const Entry*> folders;  // folded folder -> the first entry inside
+  for (const Entry& e : entries) {
+    const std::vector<std::string> parts = Landing(e, restoreStructure);
+    std::string folder;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+      folder += (folder.empty() ? "" : "/") + parts[i];
+      folders.emplace(Folded(folder), &e);
+    }
+    const std::string landing = Joined(parts);
+    if (auto [first, fresh] = files.emplace(Folded(landing), &e); !fresh) {
+      return first->second->name + " and " + e.name + " would both be written to " + landing;
+    }
+  }
+  for (const auto& [folder, inside] : folders) {
+    if (auto file = files.find(folder); file != files.end()) {
+      return file->second->name + " and " + inside->name + " would need " +
+             Joined(Landing(*file->second, restoreStructure)) + " as a file and as a folder";
+    }
+  }
+  return std::nullopt;
+}
+
+// Each file takes its size in whole blocks, and at least one.
+std::optional<std::string> SpaceRefusal(const std::vector<Entry>& entries, const std::string& folder,
+                                        const Room& room) {
+  const std::optional<FreeSpace> free = room.freeSpace(folder);
+  if (!free || free->blockSize == 0) return "the free space of " + folder + " cannot be told";
+  uint64_t blocks = 0;
+  for (const Entry& e : entries) blocks += std::max<uint64_t>(1, (e.size + free->blockSize - 1) / free->blockSize);
+  if (blocks > free->freeBlocks) {
+    return "it needs " + std::to_string(blocks) + " blocks of " + std::to_string(free->blockSize) + " bytes, " +
+           folder + " has " + std::to_string(free->freeBlocks) + " free";
+  }
+  return std::nullopt;
+}
+
+std::string RefusalText(const UnpackSettings& s, const std::string& why) {
+  return "Refused archive " + s.archive + ": " + why;
+}
+
+// Why the archive must be refused as a whole; nothing when it may be
+// unpacked. The sizes are checked before the blocks they take are counted.
+std::optional<std::string> ArchiveRefusal(const std::vector<Entry>& entries, const UnpackSettings& s,
+                                          const Room& room) {
+  const std::string folder = NearestExistingFolder(s.target);
+  std::optional<std::string> why = NameRefusal(entries, s.restoreStructure, folder);
+  if (!why) why = SizeRefusal(entries, room.maxTotal);
+  if (!why) why = LandingRefusal(entries, s.restoreStructure);
+  if (!why) why = SpaceRefusal(entries, folder, room);
+  if (!why) return std::nullopt;
+  return RefusalText(s, *why);
 }
 
 std::vector<Entry> SelectEntries(zip_t* archive, const UnpackSettings& s, const MessageSink& report) {
@@ -219,10 +284,10 @@ bool Exists(int folder, const std::string& name) {
 
 }  // namespace
 
-std::optional<uint64_t> FreeBytes(const std::string& folder) {
+std::optional<FreeSpace> FreeBlocks(const std::string& folder) {
   struct statvfs st {};
   if (statvfs(folder.c_str(), &st) != 0) return std::nullopt;
-  return uint64_t{st.f_bavail} * st.f_frsize;
+  return FreeSpace{st.f_frsize, st.f_bavail};
 }
 
 int32_t Unpack(const UnpackSettings& s, const MessageSink& report, const Room& room) {
@@ -231,6 +296,11 @@ int32_t Unpack(const UnpackSettings& s, const MessageSink& report, const Room& r
                                                          zip_discard);
   if (!archive) {
     report(kArchiveError, "Cannot open archive " + s.archive);
+    return 0;
+  }
+  if (const zip_int64_t count = zip_get_num_entries(archive.get(), 0); count > zip_int64_t{kMaxEntries}) {
+    report(kArchiveError, RefusalText(s, "it holds " + std::to_string(count) + " entries, more than " +
+                                             std::to_string(kMaxEntries)));
     return 0;
   }
   const std::vector<Entry> entries = SelectEntries(archive.get(), s, report);

@@ -17,10 +17,14 @@
 // following links, so nothing lands outside the target folder.
 //
 // The whole archive is refused (22), before anything is written or the target
-// folder is made, when the sizes its entries declare add up to more than the
-// room allows or than the target's file system has free, or when two entries
-// would land on one file. An entry that inflates past its declared size is
-// stopped there, removed and reported (21).
+// folder is made, when it holds more than kMaxEntries entries, when a name is
+// longer than the target's file system takes, when the sizes its entries
+// declare add up to more than the room allows, when their files need more
+// blocks of the target's file system than are free (each at least one), or
+// when two entries would land on one file, their names compared without
+// regard to case as on the system the archives come from (or one on a folder
+// another needs). An entry that inflates past its declared size is stopped
+// there, removed and reported (21).
 
 #include <cstdint>
 #include <functional>
@@ -31,15 +35,23 @@ namespace unzip {
 
 // The most one archive may unpack to, all its entries together.
 inline constexpr uint64_t kMaxUnpackedBytes = uint64_t{256} << 20;
+// The most entries one archive may hold, folders included.
+inline constexpr uint64_t kMaxEntries = 10000;
 
-// The bytes free to this user in the file system of the existing `folder`;
+// The room left in a file system, in its own blocks.
+struct FreeSpace {
+  uint64_t blockSize = 0;
+  uint64_t freeBlocks = 0;
+};
+
+// The blocks free to this user in the file system of the existing `folder`;
 // nothing when that cannot be told.
-std::optional<uint64_t> FreeBytes(const std::string& folder);
+std::optional<FreeSpace> FreeBlocks(const std::string& folder);
 
 // What an archive may fill. The library always unpacks with the defaults.
 struct Room {
   uint64_t maxTotal = kMaxUnpackedBytes;
-  std::function<std::optional<uint64_t>(const std::string& folder)> freeBytes = FreeBytes;
+  std::function<std::optional<FreeSpace>(const std::string& folder)> freeSpace = FreeBlocks;
 };
 
 enum class Overwrite { Always = 11, Never = 12 };

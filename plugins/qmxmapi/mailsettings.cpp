@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "plugins/qmxmapi/mimemessage.h"
 #include "runtime/os/settings.h"
@@ -36,6 +39,37 @@ bool IsHostName(const std::string& server) {
 void WipeBytes(char* bytes, size_t size) {
   volatile char* target = bytes;
   for (size_t i = 0; i < size; ++i) target[i] = 0;
+}
+
+std::string TooLarge() {
+  return "holds more than " + std::to_string(kMaxPasswordFile) + " bytes: it must hold the password alone.";
+}
+
+// What is wrong with the open password file `fd`, ready to follow its name;
+// nothing when it may be read.
+std::optional<std::string> PasswordFileProblem(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return "is not a regular file.";
+  if (st.st_size > kMaxPasswordFile) return TooLarge();
+  if (st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
+    return "must belong to you and be readable by you only (chmod 600).";
+  }
+  return std::nullopt;
+}
+
+// At most `limit` bytes of `fd`, read into room taken once, so that no copy
+// of them is left behind in memory given back.
+std::string ReadUpTo(int fd, size_t limit) {
+  std::string bytes;
+  bytes.reserve(limit);
+  char chunk[256];
+  while (bytes.size() < limit) {
+    const ssize_t got = read(fd, chunk, std::min(sizeof chunk, limit - bytes.size()));
+    if (got <= 0) break;
+    bytes.append(chunk, static_cast<size_t>(got));
+  }
+  WipeBytes(chunk, sizeof chunk);  // nothing of the file stays on the stack
+  return bytes;
 }
 
 }  // namespace
@@ -76,21 +110,28 @@ std::optional<MailSettings> LoadMailSettings() {
   return s;
 }
 
-std::optional<std::string> LoadMailPassword(const MailSettings& settings) {
+std::optional<std::string> LoadMailPassword(const MailSettings& settings, std::string& problem) {
   if (settings.user.empty()) return std::string();
   if (const char* fromEnvironment = std::getenv("VARNHOLT_MAIL_PASSWORD")) return std::string(fromEnvironment);
-  const int fd = open(settings.passwordFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  const bool private_ = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
-                        (st.st_mode & 077) == 0;
+  const std::string& path = settings.passwordFile;
+  // Not blocking: a FIFO in its place opens at once, and is then refused.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    problem = "The mail password file " + path + " cannot be read: " + std::strerror(errno) + ".";
+    return std::nullopt;
+  }
   std::string password;
-  char chunk[256];
-  ssize_t got = 0;
-  while (private_ && (got = read(fd, chunk, sizeof chunk)) > 0) password.append(chunk, static_cast<size_t>(got));
-  WipeBytes(chunk, sizeof chunk);  // nothing of the file stays on the stack
+  if (auto why = PasswordFileProblem(fd)) {
+    problem = "The mail password file " + path + " " + *why;
+  } else {
+    password = ReadUpTo(fd, kMaxPasswordFile + 1);
+    if (password.size() > kMaxPasswordFile) problem = "The mail password file " + path + " " + TooLarge();
+  }
   close(fd);
-  if (!private_) return std::nullopt;
+  if (!problem.empty()) {
+    Wipe(password);
+    return std::nullopt;
+  }
   const auto end = password.find_first_of("\r\n");
   if (end != std::string::npos) {
     WipeBytes(password.data() + end, password.size() - end);

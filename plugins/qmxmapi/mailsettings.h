@@ -11,8 +11,9 @@
 //
 // The password comes from $VARNHOLT_MAIL_PASSWORD, else from the first line
 // of password_file (default: mail.password beside the settings file), which
-// must belong to the user and be closed to group and others. It is kept
-// only for one submission and never written anywhere.
+// must be a regular file of at most kMaxPasswordFile bytes that belongs to
+// the user and is closed to group and others. It is kept only for one
+// submission and never written anywhere.
 
 #include <cstdint>
 #include <optional>
@@ -46,9 +47,14 @@ struct MailSettings {
 // the server name or the sender address is missing or not plain.
 std::optional<MailSettings> LoadMailSettings();
 
-// The password for `settings`; empty when no user is set. Nothing when a user
-// is set but no password can be had, or the password file is open to others.
-std::optional<std::string> LoadMailPassword(const MailSettings& settings);
+// The largest password file read.
+inline constexpr int64_t kMaxPasswordFile = 4096;
+
+// The password for `settings`; empty when no user is set. Nothing, with the
+// reason in `problem`, when a user is set but no password can be had: the
+// password file is missing, not a regular file, larger than
+// kMaxPasswordFile, or open to others.
+std::optional<std::string> LoadMailPassword(const MailSettings& settings, std::string& problem);
 
 // Overwrites a secret before its memory goes.
 void Wipe(std::string& secret);

@@ -123,6 +123,14 @@ std::optional<Transport> ChosenTransport() {
   return transport;
 }
 
+// The password for `settings`; empty after setting the problem the user is told.
+std::optional<std::string> PasswordFor(const MailSettings& settings) {
+  std::string problem;
+  std::optional<std::string> password = LoadMailPassword(settings, problem);
+  if (!password) SetLastProblem(problem);
+  return password;
+}
+
 int32_t Initialise() {
   std::call_once(gCurlOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   gInitialised = true;
@@ -142,7 +150,7 @@ int32_t Logon() {
   }
   auto settings = LoadMailSettings();
   if (!settings) return kLoginFailure;
-  auto password = LoadMailPassword(*settings);
+  auto password = PasswordFor(*settings);
   if (!password) return kLoginFailure;
   Wipe(*password);
   gLoggedOn = true;
@@ -163,7 +171,7 @@ int32_t SendOverSmtp(MailMessage& message, std::string_view attachments) {
   if (const int32_t code = ReadAttachments(attachments, message); code != kSuccess) return code;
   auto settings = LoadMailSettings();
   if (!settings) return kLoginFailure;
-  auto password = LoadMailPassword(*settings);
+  auto password = PasswordFor(*settings);
   if (!password) return kLoginFailure;
   message.from = settings->from;
   std::vector<std::string> all = message.to;

@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 #include <netinet/in.h>
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -27,11 +28,26 @@ size_t ReadUpload(char* buffer, size_t size, size_t count, void* user) {
   return n;
 }
 
-// Remembers the verb of the last SMTP command sent before the closing QUIT,
-// and nothing else of the conversation (the login lines carry the password).
-int WatchCommands(CURL*, curl_infotype type, char* data, size_t size, void* user) {
-  if (type != CURLINFO_HEADER_OUT || size < 4 || std::memcmp(data, "QUIT", 4) == 0) return 0;
-  static_cast<std::string*>(user)->assign(data, 4);
+// What the conversation shows of itself until the closing QUIT: the verb of
+// the last SMTP command sent and the server's last reply line, nothing else
+// (the login lines carry the password).
+struct Conversation {
+  std::string lastCommand;
+  std::string lastReply;
+  bool quitting = false;
+};
+
+int WatchConversation(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+  auto* conversation = static_cast<Conversation*>(user);
+  if (conversation->quitting) return 0;
+  if (type == CURLINFO_HEADER_OUT && size >= 4) {
+    conversation->quitting = std::memcmp(data, "QUIT", 4) == 0;
+    if (!conversation->quitting) conversation->lastCommand.assign(data, 4);
+  } else if (type == CURLINFO_HEADER_IN) {
+    std::string& reply = conversation->lastReply;
+    reply.assign(data, size);
+    while (!reply.empty() && std::iscntrl(static_cast<unsigned char>(reply.back()))) reply.pop_back();
+  }
   return 0;
 }
 
@@ -49,28 +65,50 @@ curl_socket_t OpenSocketToThisMachineOnly(void* user, curlsocktype, curl_sockadd
   return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
-std::string Url(const MailSettings& s) {
-  const bool implicit = s.tls == TlsMode::Implicit;
-  const int port = s.port ? s.port : implicit ? 465 : s.tls == TlsMode::StartTls ? 587 : 25;
+// The server and its port, as a URL holds them.
+std::string HostAndPort(const MailSettings& s) {
+  const int port = s.port ? s.port : s.tls == TlsMode::Implicit ? 465 : s.tls == TlsMode::StartTls ? 587 : 25;
   const std::string host = s.server.find(':') != std::string::npos && s.server.front() != '['
                                ? "[" + s.server + "]"
                                : s.server;
-  return std::string(implicit ? "smtps://" : "smtp://") + host + ":" + std::to_string(port);
+  return host + ":" + std::to_string(port);
+}
+
+std::string Url(const MailSettings& s) {
+  return std::string(s.tls == TlsMode::Implicit ? "smtps://" : "smtp://") + HostAndPort(s);
 }
 
 bool IsCertificateProblem(CURLcode result) {
   return result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_CACERT_BADFILE;
 }
 
-Submission Classify(CURLcode result, const std::string& lastCommand, long response, bool clearLoginRefused,
+// curl's own account of `result`: its error text, else the code's.
+std::string CurlText(CURLcode result, const char* curlProblem) {
+  return *curlProblem ? curlProblem : curl_easy_strerror(result);
+}
+
+// Why the server refused the login: its reply, unless the reply holds the
+// password, which is never shown; else curl's text.
+std::string LoginRefusal(const MailSettings& s, const std::string& password, const Conversation& conversation,
+                         CURLcode result, const char* curlProblem) {
+  const bool replyShown = !conversation.lastReply.empty() &&
+                          (password.empty() || conversation.lastReply.find(password) == std::string::npos);
+  return kLoginRefused + s.user + ": " + (replyShown ? conversation.lastReply : CurlText(result, curlProblem));
+}
+
+Submission Classify(CURLcode result, const MailSettings& s, const std::string& password,
+                    const Conversation& conversation, long response, bool clearLoginRefused,
                     const char* curlProblem) {
   if (result == CURLE_OK) return {kSuccess, {}};
-  if (result == CURLE_LOGIN_DENIED) return {kLoginFailure, {}};
-  if (clearLoginRefused && result == CURLE_COULDNT_CONNECT) return {kLoginFailure, kClearLoginRefused};
-  if (IsCertificateProblem(result)) {
-    return {kFailure, kCertificateNotVerified + std::string(*curlProblem ? curlProblem : curl_easy_strerror(result))};
+  if (result == CURLE_LOGIN_DENIED) {
+    return {kLoginFailure, LoginRefusal(s, password, conversation, result, curlProblem)};
   }
-  if (lastCommand == "RCPT" && response >= 400) return {kUnknownRecipient, {}};
+  if (clearLoginRefused && result == CURLE_COULDNT_CONNECT) return {kLoginFailure, kClearLoginRefused};
+  if (result == CURLE_USE_SSL_FAILED && s.tls == TlsMode::StartTls) return {kFailure, NoStartTls(s)};
+  if (IsCertificateProblem(result)) {
+    return {kFailure, kCertificateNotVerified + CurlText(result, curlProblem)};
+  }
+  if (conversation.lastCommand == "RCPT" && response >= 400) return {kUnknownRecipient, {}};
   return {kFailure, {}};
 }
 
@@ -96,6 +134,11 @@ std::optional<CurlList> MakeList(const std::vector<std::string>& items) {
 
 }  // namespace
 
+std::string NoStartTls(const MailSettings& settings) {
+  return "The mail server " + HostAndPort(settings) + " offers no STARTTLS, which tls = starttls in " +
+         MailSettingsPath() + " requires: nothing was sent.";
+}
+
 bool IsThisMachine(const sockaddr* address) {
   if (address->sa_family == AF_INET) {
     const auto* v4 = reinterpret_cast<const sockaddr_in*>(address);
@@ -119,7 +162,7 @@ Submission SubmitMail(const MailSettings& settings, const std::string& password,
   auto pins = MakeList(addressPins);
   if (!rcpt || !pins) return {kFailure, {}};
   Upload upload{&mime};
-  std::string lastCommand;
+  Conversation conversation;
   char curlProblem[CURL_ERROR_SIZE] = "";
   ClearLoginGuard guard;
   CURL* c = curl.get();
@@ -143,9 +186,9 @@ Submission SubmitMail(const MailSettings& settings, const std::string& password,
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
   curl_easy_setopt(c, CURLOPT_TIMEOUT, 600L);
-  curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);  // only to feed WatchCommands; nothing is printed
-  curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, WatchCommands);
-  curl_easy_setopt(c, CURLOPT_DEBUGDATA, &lastCommand);
+  curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);  // only to feed WatchConversation; nothing is printed
+  curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, WatchConversation);
+  curl_easy_setopt(c, CURLOPT_DEBUGDATA, &conversation);
   if (!settings.user.empty()) {
     curl_easy_setopt(c, CURLOPT_USERNAME, settings.user.c_str());
     curl_easy_setopt(c, CURLOPT_PASSWORD, password.c_str());
@@ -160,7 +203,7 @@ Submission SubmitMail(const MailSettings& settings, const std::string& password,
   const CURLcode result = curl_easy_perform(c);
   long response = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response);
-  return Classify(result, lastCommand, response, guard.refused, curlProblem);
+  return Classify(result, settings, password, conversation, response, guard.refused, curlProblem);
 }
 
 }  // namespace qmx

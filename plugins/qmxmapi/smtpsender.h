@@ -17,6 +17,12 @@ inline constexpr char kClearLoginRefused[] =
     "The mail password is sent without TLS only to a server on this machine: set tls to starttls or tls.";
 // The start of the text of a server certificate that does not verify.
 inline constexpr char kCertificateNotVerified[] = "The mail server's certificate could not be verified: ";
+// The start of the text of a refused login, followed by the user, ": " and
+// the server's reply.
+inline constexpr char kLoginRefused[] = "The mail server refused the login as ";
+
+// The text of a server that offers no STARTTLS where the settings ask for it.
+std::string NoStartTls(const MailSettings& settings);
 
 // True when `address` is this machine's loopback: 127.0.0.0/8, ::1, or
 // 127.0.0.0/8 mapped into IPv6. A login without TLS goes only there.
@@ -27,8 +33,10 @@ bool IsThisMachine(const sockaddr* address);
 // when a login without TLS would go to an address not of this machine
 // (checked on each address before it is connected to, so nothing is sent
 // there); kUnknownRecipient when the server refuses a recipient; kFailure
-// when it cannot be reached, its certificate does not verify, or it fails
-// otherwise.
+// when it cannot be reached, offers no STARTTLS where the settings ask for
+// it, its certificate does not verify, or it fails otherwise. A refused
+// login, a missing STARTTLS and a certificate that does not verify come with
+// the text that says so.
 // `addressPins` ("name:port:address", as many as needed) answer for the
 // resolver; the library passes none, tests reach a loopback server by name.
 // REQUIRES: curl_global_init has run.

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -14,7 +15,10 @@
 #include <QStringDecoder>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plugins/qmxmapi/mapicodes.h"
@@ -22,6 +26,7 @@
 #include "plugins/qmxmapi/smtpsender.h"
 #include "runtime/os/winapi/dllcall.h"
 #include "tests/plugins/smtppeer.h"
+#include "tests/support/await.h"
 
 namespace fs = std::filesystem;
 using rt::Value;
@@ -267,6 +272,93 @@ std::string LastProblem(int dll) {
   Value buffer(std::string(400, ' '));
   const int32_t length = CallDll(dll, "QmxMapiLastProblem", {DllArg::Ref(buffer)});
   return buffer.text().substr(0, std::min<size_t>(static_cast<size_t>(length), buffer.text().size()));
+}
+
+// A FIFO would hold the logon until someone writes to it, a large file
+// until it is read; neither is read. Every refusal says why.
+TEST_F(MailTest, APasswordFileThatIsNoSmallPrivateRegularFileIsRefusedWithItsReason) {
+  StartServer();
+  const fs::path file = root_ / "mail.password";
+  const std::string good = std::string(kSmtpPassword) + "\n";
+  const auto privateFile = [&](const std::string& bytes) {
+    fs::remove_all(file);
+    WriteBytes(file, bytes, fs::perms::owner_read | fs::perms::owner_write);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string problem;  // after "The mail password file <path> "; empty: the logon succeeds
+  };
+  const Case cases[] = {
+      {"a FIFO", [&] { fs::remove_all(file), mkfifo(file.c_str(), 0600); }, "is not a regular file."},
+      {"a folder", [&] { fs::remove_all(file), fs::create_directory(file); }, "is not a regular file."},
+      {"4097 bytes", [&] { privateFile(good + std::string(4097 - good.size(), 'x')); },
+       "holds more than 4096 bytes: it must hold the password alone."},
+      {"4096 bytes", [&] { privateFile(good + std::string(4096 - good.size(), 'x')); }, ""},
+      {"open to the group", [&] { privateFile(good), fs::permissions(file, fs::perms(0640)); },
+       "must belong to you and be readable by you only (chmod 600)."},
+      {"a link to a private file",
+       [&] { privateFile(good), fs::rename(file, root_ / "real"), fs::create_symlink(root_ / "real", file); },
+       "cannot be read: Too many levels of symbolic links."},
+      {"missing", [&] { fs::remove_all(file); }, "cannot be read: No such file or directory."},
+  };
+  const int dll = rt::os::LoadDll("QmxMapi.Dll");
+  ASSERT_NE(dll, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    auto logon = std::async(std::launch::async, [dll] { return CallDll(dll, "QmxMapiLogon", {}); });
+    if (logon.wait_for(rt::testing::kPatience) != std::future_status::ready) {
+      ADD_FAILURE() << "the logon waits on the file";
+      close(open(file.c_str(), O_WRONLY | O_NONBLOCK));  // a writer comes and goes: the open waits no more
+    }
+    EXPECT_EQ(logon.get(), c.problem.empty() ? 0 : 3);
+    EXPECT_EQ(LastProblem(dll), c.problem.empty() ? "" : "The mail password file " + file.string() + " " + c.problem);
+  }
+  rt::os::UnloadDll(dll);
+}
+
+// The box shows why: the server's reply to the login (unless it holds the
+// password), or the STARTTLS the settings ask for and the server lacks.
+TEST_F(MailTest, ARefusedLoginAndAServerWithoutStartTlsSayWhy) {
+  const std::string wrong = "Wr0ng-Pw!x";
+  struct Case {
+    const char* what;
+    std::vector<std::string> peerOptions;
+    std::string tls;
+    std::string password;
+    int code;
+    std::string problem;  // "<port>" and "<settings>" stand for the peer's port and mail.conf
+  };
+  const Case cases[] = {
+      {"a wrong password", {}, "none", wrong, 3,
+       "The mail server refused the login as agent: 535 5.7.8 Authentication credentials invalid"},
+      {"a wrong password the reply repeats", {"--echo-refused-login"}, "none", wrong, 3,
+       "The mail server refused the login as agent: Login denied"},
+      {"no STARTTLS", {}, "starttls", kSmtpPassword, 2,
+       "The mail server 127.0.0.1:<port> offers no STARTTLS, which tls = starttls in <settings> requires: "
+       "nothing was sent."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root_ / "out");
+    fs::create_directories(root_ / "out");
+    server_ = std::make_unique<SmtpPeer>(root_ / "out", c.peerOptions);
+    ASSERT_NE(server_->port(), 0);
+    WriteBytes(root_ / "mail.conf", testing_support::MailSettingsText(server_->port(), "127.0.0.1", c.tls));
+    WriteBytes(root_ / "mail.password", c.password + "\n", fs::perms::owner_read | fs::perms::owner_write);
+    const int dll = rt::os::LoadDll("QmxMapi.Dll");
+    ASSERT_NE(dll, 0);
+    EXPECT_EQ(CallDll(dll, "QmxMapiSendMail", {"box@trelvik.test", "ACE Files", "text", "", 0}), c.code);
+    std::string problem = c.problem;
+    for (const auto& [mark, value] : {std::pair<std::string, std::string>{"<port>", std::to_string(server_->port())},
+                                      {"<settings>", (root_ / "mail.conf").string()}}) {
+      if (const size_t at = problem.find(mark); at != std::string::npos) problem.replace(at, mark.size(), value);
+    }
+    EXPECT_EQ(LastProblem(dll), problem);
+    rt::os::UnloadDll(dll);
+    EXPECT_TRUE(Received().empty());
+  }
 }
 
 TEST_F(MailTest, OnlyTheCertificatesOfTheCaFileAreTrusted) {

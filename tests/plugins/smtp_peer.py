@@ -8,6 +8,7 @@ closes.
 
 --user U --password P   require this login (AUTH PLAIN/LOGIN, no TLS)
 --refuse ADDRESS        answer 550 to RCPT TO for this address (repeatable)
+--echo-refused-login    answer a refused login with the password it tried
 --cert PEM --key PEM    offer STARTTLS with this certificate and require it
 """
 import argparse
@@ -89,12 +90,16 @@ def main():
     parser.add_argument("--user")
     parser.add_argument("--password")
     parser.add_argument("--refuse", action="append", default=[])
+    parser.add_argument("--echo-refused-login", action="store_true")
     parser.add_argument("--cert")
     parser.add_argument("--key")
     args = parser.parse_args()
 
     def authenticate(server, session, envelope, mechanism, auth_data):
         ok = auth_data.login.decode() == args.user and auth_data.password.decode() == args.password
+        if not ok and args.echo_refused_login:
+            return AuthResult(success=False, handled=False,
+                              message="535 5.7.8 Not " + auth_data.password.decode())
         return AuthResult(success=ok, handled=False)
 
     store = Store(args.out, set(args.refuse))

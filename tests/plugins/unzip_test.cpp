@@ -2,7 +2,10 @@
 // drives it: settings one call at a time, a code block as the callback.
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <filesystem>
@@ -17,12 +20,27 @@
 #include "runtime/core/codeblock.h"
 #include "runtime/os/winapi/dllcall.h"
 #include "tests/runtime/os/winapi/childprocess.h"
+#include "tests/support/childprocess.h"
 
 namespace fs = std::filesystem;
 using rt::Value;
 using rt::os::CallDll;
 
 namespace {
+
+// Makes this process's mounts its own, to mount what the rest of the
+// machine never sees: as root directly, else in a user namespace of its own.
+// REQUIRES: one thread (a child just forked).
+bool EnterPrivateMountNamespace() {
+  if (unshare(CLONE_NEWNS) != 0) {
+    const std::string uid = std::to_string(getuid()), gid = std::to_string(getgid());
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    std::ofstream("/proc/self/setgroups") << "deny";
+    std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+    std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+  }
+  return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
 
 struct ZipEntry {
   std::string name;
@@ -142,6 +160,13 @@ class UnzipTest : public ::testing::Test {
   std::string programTarget_;  // the target as the program names it, when not target_ itself
   std::vector<Message> messages_;
 };
+
+// `count` entries of one byte each, named 0.txt, 1.txt ...
+std::vector<ZipEntry> OneByteEntries(int count) {
+  std::vector<ZipEntry> entries;
+  for (int i = 0; i < count; ++i) entries.push_back({std::to_string(i) + ".txt", "x"});
+  return entries;
+}
 
 const std::string kBinary = [] {
   std::string bytes;
@@ -280,6 +305,18 @@ TEST_F(UnzipTest, AnArchiveTooBigOrWithTwoEntriesForOneFileIsRefusedWhole) {
        "a/X.DBF and b/X.DBF would both be written to X.DBF"},
       {"one path twice, structure kept", {{"a/X.DBF", "1"}, {"a/./X.DBF", "2"}}, {}, true,
        "a/X.DBF and a/./X.DBF would both be written to a/X.DBF"},
+      {"names that differ only in case", {{"X.DBF", "1"}, {"c.txt", "c"}, {"x.dbf", "2"}}, {}, false,
+       "X.DBF and x.dbf would both be written to x.dbf"},
+      {"accented paths that differ only in case, structure kept",
+       {{"Sub/\xC3\x91o.txt", "1"}, {"sUB/\xC3\xB1O.TXT", "2"}}, {}, true,
+       "Sub/\xD1o.txt and sUB/\xF1O.TXT would both be written to sUB/\xF1O.TXT"},
+      {"a file where another entry needs a folder", {{"a/X.DBF", "1"}, {"c.txt", "c"}, {"A", "2"}}, {}, true,
+       "A and a/X.DBF would need A as a file and as a folder"},
+      {"a name longer than a folder takes, last", {{"a.txt", "a"}, {std::string(252, 'n') + ".dbf", "x"}}, {},
+       false, std::string(252, 'n') + ".dbf holds a name longer than 255 bytes"},
+      {"a folder name longer than a folder takes", {{std::string(256, 'f') + "/a.txt", "a"}}, {}, true,
+       std::string(256, 'f') + "/a.txt holds a name longer than 255 bytes"},
+      {"more entries than 10000", OneByteEntries(10001), {}, false, "it holds 10001 entries, more than 10000"},
   };
   for (const bool targetExists : {false, true}) {
     for (const Case& c : cases) {
@@ -308,18 +345,27 @@ TEST_F(UnzipTest, AnArchiveTooBigOrWithTwoEntriesForOneFileIsRefusedWhole) {
   EXPECT_EQ(Unpack("*.*", true, 11), 2) << "two folders kept apart";
 }
 
-TEST_F(UnzipTest, AnArchiveNeedingMoreThanTheFreeSpaceIsRefusedWhole) {
+// Each file takes whole blocks of the file system, at least one.
+TEST_F(UnzipTest, AnArchiveNeedingMoreBlocksThanAreFreeIsRefusedWhole) {
   MakeZip(archive_, {{"a.txt", "12345"}, {"b.txt", "123456"}});
   const fs::path target = root_ / "new" / "target";
   struct Case {
-    std::optional<uint64_t> free;
+    std::optional<unzip::FreeSpace> free;
     int32_t unpacked;
   };
-  for (const Case c : {Case{10, 0}, Case{std::nullopt, 0}, Case{11, 2}}) {
-    SCOPED_TRACE(c.free ? std::to_string(*c.free) + " bytes free" : "free space unknown");
+  using Free = unzip::FreeSpace;
+  const Case cases[] = {
+      {Free{1, 10}, 0}, {std::nullopt, 0}, {Free{1, 11}, 2},      // blocks of a byte: 11 needed
+      {Free{4, 3}, 0},  {Free{4, 4}, 2},                           // 5 and 6 bytes take 2 blocks each
+      {Free{4096, 1}, 0}, {Free{4096, 2}, 2}, {Free{0, 100}, 0},  // a block each; no block size known
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.free ? std::to_string(c.free->freeBlocks) + " blocks of " + std::to_string(c.free->blockSize) +
+                              " bytes free"
+                        : "free space unknown");
     std::vector<std::string> asked, texts;
     unzip::Room room;
-    room.freeBytes = [&](const std::string& folder) {
+    room.freeSpace = [&](const std::string& folder) {
       asked.push_back(folder);
       return c.free;
     };
@@ -334,6 +380,68 @@ TEST_F(UnzipTest, AnArchiveNeedingMoreThanTheFreeSpaceIsRefusedWhole) {
     EXPECT_EQ(asked, std::vector<std::string>{root_.string()}) << "the nearest folder there is";
     EXPECT_EQ(fs::exists(target), c.unpacked > 0);
     EXPECT_EQ(texts.size(), c.unpacked > 0 ? 0u : 1u);
+    fs::remove_all(root_ / "new");
+  }
+}
+
+// What a child in a file system of `megabytes` reports: the files it
+// unpacked, the files left in the file system and the archive errors (22).
+struct SmallFileSystemRun {
+  bool made = false;  // false: this machine lets no test make a file system
+  int unpacked = 0;
+  int filesLeft = 0;
+  std::vector<std::string> refusals;
+};
+
+// Unpacks `archive` into a tmpfs of `megabytes` mounted at `mountPoint` in a
+// child process of its own mount namespace, so the file system lives and goes
+// with that child and nothing outside it sees the mount.
+SmallFileSystemRun UnpackIntoSmallFileSystem(const fs::path& archive, const fs::path& mountPoint, int megabytes) {
+  const fs::path reportFile = mountPoint.string() + ".report";
+  fs::create_directories(mountPoint);
+  rt::testing::ExitCodeInChild([&] {
+    std::ofstream report(reportFile);
+    if (!EnterPrivateMountNamespace() ||
+        mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, ("size=" + std::to_string(megabytes) + "m").c_str()) != 0) {
+      return;
+    }
+    unzip::UnpackSettings settings;
+    settings.archive = archive.string();
+    settings.target = (mountPoint / "target").string();
+    std::vector<std::string> refusals;
+    const int32_t unpacked = unzip::Unpack(settings, [&](int32_t number, const std::string& text) {
+      if (number == 22) refusals.push_back(text);
+    });
+    report << "made " << unpacked << " " << std::distance(fs::recursive_directory_iterator(mountPoint), {}) << "\n";
+    for (const std::string& refusal : refusals) report << refusal << "\n";
+  });
+  SmallFileSystemRun run;
+  std::ifstream in(reportFile);
+  std::string made;
+  in >> made >> run.unpacked >> run.filesLeft >> std::ws;
+  run.made = made == "made";
+  for (std::string line; std::getline(in, line);) run.refusals.push_back(line);
+  return run;
+}
+
+// A real tmpfs of a megabyte: 256 blocks of 4 KB (16 of 64 KB).
+TEST_F(UnzipTest, OneByteFilesCountAsTheBlocksTheyTakeInARealSmallFileSystem) {
+  struct Case {
+    int entries;
+    bool refused;
+  };
+  for (const Case c : {Case{300, true}, Case{8, false}}) {
+    SCOPED_TRACE(std::to_string(c.entries) + " one-byte entries");
+    MakeZip(archive_, OneByteEntries(c.entries));
+    const fs::path mountPoint = root_ / ("small" + std::to_string(c.entries));
+    const SmallFileSystemRun run = UnpackIntoSmallFileSystem(archive_, mountPoint, 1);
+    if (!run.made) GTEST_SKIP() << "no mount namespace can be made here";
+    EXPECT_EQ(run.unpacked, c.refused ? 0 : c.entries);
+    EXPECT_EQ(run.filesLeft, c.refused ? 0 : c.entries + 1) << "the target folder and its files";
+    ASSERT_EQ(run.refusals.size(), c.refused ? 1u : 0u);
+    if (c.refused) {
+      EXPECT_NE(run.refusals[0].find("it needs 300 blocks of "), std::string::npos) << run.refusals[0];
+    }
   }
 }
 

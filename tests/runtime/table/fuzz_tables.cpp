@@ -3,7 +3,10 @@
 // table, the other two left good) and whether the table opens read-only. The
 // table is opened with its index, its structure read, every record walked in
 // both orders and a few keys sought. Faults must end in the error block (which
-// answers false) or an engine error, and the input file must stay as written.
+// answers false) or an engine error, and the input file must stay as written,
+// with one exception: a read-write open repairs a damaged index (rebuilds it,
+// or undoes its journal). What a repair leaves must be sound: when the walk
+// that repaired it met no fault, a second walk meets none and writes nothing.
 //
 // With VARNHOLT_WRITE_SEEDS=<folder> set, the good files are written there as
 // seeds first.
@@ -45,9 +48,12 @@ Value Row(const char* name, const char* type, int width, int decimals = 0) {
   return Value(rt::NewArray({Value(name), Value(type), Value(width), Value(decimals)}));
 }
 
+int gFaults = 0;  // errors the engine raised so far
+
 // Every error the engine raises says what went wrong.
 void RequireDescription(const rt::ErrorPtr& error) {
   if (error->description.empty()) std::abort();
+  ++gFaults;
 }
 
 // A folder of its own with table t: C, N, D, L and M fields, an index on NAME.
@@ -109,6 +115,22 @@ void WalkTable(bool readOnly, const std::string& table) {
   rt::DbCloseAll();
 }
 
+// WalkTable, with the faults that escape the error block caught; true when
+// the walk met no fault.
+bool WalkWithoutFault(bool readOnly, const std::string& table) {
+  const int faultsBefore = gFaults;
+  try {
+    WalkTable(readOnly, table);
+  } catch (const rt::UnhandledError& unhandled) {  // a damaged key expression failing as it runs
+    RequireDescription(unhandled.error);
+    rt::DbCloseAll();
+  } catch (const rt::table::TableFault& fault) {
+    RequireDescription(fault.error);
+    rt::DbCloseAll();
+  }
+  return gFaults == faultsBefore;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -123,22 +145,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int target = data[0] % 3;
   bool readOnly = data[0] / 3 % 2 == 0;
   std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-  // The other files are good already, unless the last run damaged one of them.
+  // The other files are good already, unless the last run damaged or repaired one of them.
   WriteBytes(fixture.file(lastTarget), fixture.good[lastTarget]);
   WriteBytes(fixture.file(target), bytes);
   lastTarget = target;
-  try {
-    WalkTable(readOnly, fixture.table());
-  } catch (const rt::UnhandledError& unhandled) {  // a damaged key expression failing as it runs
-    RequireDescription(unhandled.error);
-    rt::DbCloseAll();
-  } catch (const rt::table::TableFault& fault) {
-    RequireDescription(fault.error);
-    rt::DbCloseAll();
-  }
-  // Reading writes nothing, to the damaged file or the good ones.
+  const bool clean = WalkWithoutFault(readOnly, fixture.table());
+  // Reading writes nothing, to the damaged file or the good ones, but for
+  // the repair of a damaged index through a read-write open.
+  std::string files[3];
   for (int i = 0; i < 3; ++i) {
-    if (ReadBytes(fixture.file(i)) != (i == target ? bytes : fixture.good[i])) std::abort();
+    files[i] = ReadBytes(fixture.file(i));
+    const bool repairable = i == 2 && target == 2 && !readOnly;
+    if (files[i] != (i == target ? bytes : fixture.good[i]) && !repairable) std::abort();
+  }
+  if (clean && files[2] != (target == 2 ? bytes : fixture.good[2])) {
+    // A repair the walk met no fault in is taken as it stands from then on.
+    if (!WalkWithoutFault(false, fixture.table())) std::abort();
+    for (int i = 0; i < 3; ++i) {
+      if (ReadBytes(fixture.file(i)) != files[i]) std::abort();
+    }
   }
   return 0;
 }
