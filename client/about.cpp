@@ -39,7 +39,7 @@ kpcDlgPtr BuildAboutBox(bool& lExit) {
     if (key == rt::gui::key::kEnter || key == rt::gui::key::kEsc) *exit = true;
     return Value();
   }));
-  box->create();
+  box->createOrEnd();
   box->drawingArea->setColorBG(-2);
   box->setModalState(2);
   const Value area(box->drawingArea);

@@ -284,7 +284,7 @@ class ReportDialog {
 ReportDialog::ReportDialog()
     : window_(kpDlg(rt::Value(12), rt::Value(44), rt::Value("  Trelvik Report:  ACE / Catch / Carry "))) {
   window_->icon = 1;
-  window_->create();
+  window_->createOrEnd();
   // The window is destroyed when run() ends, which empties its slots: the
   // blocks' reference to this object ends with it.
   window_->onClose = rt::NewBlock([this](rt::ValueList&) {

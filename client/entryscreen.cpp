@@ -166,7 +166,7 @@ EntryScreen BuildEntryScreen(const EntryScreenSpec& spec, EntryVariant variant) 
     return w && h && !args.empty() ? h->DEkeys(args[0], w) : Value();
   }));
   win.onKeyboard = keys;
-  win.create();
+  win.createOrEnd();
   win.drawingArea->onKeyboard = keys;
   const Value size(rt::NewArray({Value(win.currentSize().w), Value(win.currentSize().h)}));
   win.setMaxSize(size);

@@ -60,7 +60,7 @@ std::unique_ptr<WaitWindow> MakeWindow(const std::string& Msg) {
     if (d && !args.empty() && rt::gui::WholeKey(args[0]) == rt::gui::key::kEsc) d->post(rt::gui::event::kClose);
     return Value();
   }));
-  dialog.create();
+  dialog.createOrEnd();
   dialog.setMaxSize(Value(rt::NewArray({dialog.currentSize().w, dialog.currentSize().h})));
   dialog.SetBtn(Value("disablemax"));
   window->text.waitingFor = " Waiting for: " + Msg;

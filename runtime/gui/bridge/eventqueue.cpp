@@ -116,6 +116,11 @@ void EventQueue::dropInput() {
   });
 }
 
+bool EventQueue::holds(int number) const {
+  std::lock_guard lock(mutex_);
+  return std::any_of(events_.begin(), events_.end(), [number](const Event& e) { return e.number == number; });
+}
+
 void DropPendingInput() { ThisThreadQueue()->dropInput(); }
 
 void EventQueue::releaseKept(std::unique_lock<std::mutex>& lock) {
@@ -189,6 +194,8 @@ int AppEvent(Value& mp1, Value& mp2, Value& target, const Value& timeout) {
 }
 
 int NextAppEvent() { return gui::ThisThreadQueue()->peek(); }
+
+bool QuitPending() { return gui::ThisThreadQueue()->holds(gui::event::kQuit); }
 
 int NextAppEvent(double timeout) {
   return gui::ThisThreadQueue()->peek(std::chrono::milliseconds(static_cast<long long>(std::max(0.0, timeout) * 10)));

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -122,6 +124,43 @@ TEST(EventWaits, KeyPauseStopsAtAKeyAndLeavesItQueued) {
     const auto limited = rt::waitclock::Now();
     kpKeyPause(20);
     EXPECT_EQ(MillisecondsSince(limited), 200) << "no key came: its whole time";
+    dialog->destroy();
+  });
+}
+
+// The program's end reaches a waiting thread as its quit event: every wait
+// ends at once, the events before it left for later, and the quit stays
+// queued for the thread's own loop, which ends on it.
+TEST(EventWaits, AQuitEndsEveryWaitAtOnceAndStaysQueued) {
+  struct Case {
+    const char* name;
+    std::function<void()> wait;
+  };
+  const Case cases[] = {
+      {"kpPause", [] { kpPause(500); }},
+      {"kpKeyPause", [] { kpKeyPause(500); }},
+      {"MyInkey", [] { EXPECT_EQ(MyInkey(5), 0); }},
+      {"MyInkey's short look", [] { EXPECT_EQ(MyInkey(), 0); }},
+  };
+  RunScenario([&] {
+    auto dialog = MakeDialog();
+    rt::testing::SimulatedWaitClock simulated;
+    for (const Case& c : cases) {
+      for (bool eventsBefore : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (eventsBefore ? ", events before the quit" : ""));
+        if (eventsBefore) rt::PostAppEvent(event::kMotion, rt::NewArray({1, 1}), Value(), Value(dialog));
+        rt::PostAppEvent(event::kQuit);
+        const auto start = rt::waitclock::Now();
+        c.wait();
+        EXPECT_EQ(MillisecondsSince(start), 0);
+        EXPECT_TRUE(rt::QuitPending());
+        Value mp1, mp2, target;
+        if (eventsBefore) EXPECT_EQ(rt::AppEvent(mp1, mp2, target, Value(0)), event::kMotion);
+        EXPECT_EQ(rt::AppEvent(mp1, mp2, target, Value(0)), event::kQuit);
+        while (rt::AppEvent(mp1, mp2, target, Value(0)) != event::kNone) {
+        }
+      }
+    }
     dialog->destroy();
   });
 }
