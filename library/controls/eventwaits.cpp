@@ -8,6 +8,7 @@
 #include "runtime/core/waitclock.h"
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/qtcall.h"
+#include "runtime/gui/bridge/quitpending.h"
 #include "runtime/gui/window.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/keyboardbuffer.h"
 #include "runtime/gui/bridge/keys.h"
+#include "runtime/gui/bridge/quitpending.h"
 #include "runtime/gui/window.h"
 
 namespace {

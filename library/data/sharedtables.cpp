@@ -10,7 +10,7 @@
 #include "library/util/replaceable.h"
 #include "runtime/core/callstack.h"
 #include "runtime/core/numtext.h"
-#include "runtime/gui/bridge/eventqueue.h"
+#include "runtime/gui/bridge/quitpending.h"
 #include "runtime/table/tablefunctions.h"
 
 namespace data {

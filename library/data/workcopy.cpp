@@ -6,7 +6,7 @@
 #include "runtime/core/callstack.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/core/text.h"
-#include "runtime/gui/bridge/eventqueue.h"
+#include "runtime/gui/bridge/quitpending.h"
 #include "runtime/os/files.h"
 #include "runtime/table/tablefunctions.h"
 

@@ -12,7 +12,6 @@
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/core/text.h"
-#include "runtime/core/thread.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/windowhost.h"
 #include "runtime/os/winapi/dllcall.h"
@@ -127,10 +126,6 @@ bool kpcDlg::create() {
   Value colours = kpSetColor();
   if (colours.isArray()) drawingArea->setPresParam(rt::gui::pp::kBackground, colours.array()->get(2));
   return true;
-}
-
-void kpcDlg::createOrEnd() {
-  if (!create()) rt::EndThread();
 }
 
 bool kpcDlg::StayOnTop() { return stayOnTop_.value_or(false); }

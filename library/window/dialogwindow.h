@@ -65,10 +65,6 @@ class kpcDlg : public rt::GuiDialog {
 
   // Makes the window; the drawing area gets the library's default background.
   bool create();
-  // Makes the window for a screen that uses it at once. One that cannot be
-  // made (its parent, the main window, goes as the program ends) is never
-  // used: the running thread ends as on a quit.
-  void createOrEnd();
 
   // Whether the window stays above all others (false until set).
   bool StayOnTop();

@@ -249,8 +249,6 @@ void Quit(int exitCode) {
   throw QuitSignal{exitCode};
 }
 
-void EndThread() { throw QuitSignal{QuitExitCode()}; }
-
 int LaunchProcedure(std::string_view name, ValueList args) {
   std::function<void()> body = procedureBody(name, std::move(args));
   if (!body) {

@@ -55,9 +55,6 @@ struct QuitSignal {
 };
 // RequestQuit(exitCode), then throws QuitSignal.
 [[noreturn]] void Quit(int exitCode = 0);
-// Ends the running thread as a quit does (throws QuitSignal), without asking
-// the program to end: for a thread that cannot go on.
-[[noreturn]] void EndThread();
 
 // Starts the procedure registered as `name` (any case) with `args` in a new
 // runtime thread that nobody joins; the thread ends when the procedure returns.

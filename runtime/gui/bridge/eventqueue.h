@@ -60,8 +60,6 @@ class EventQueue {
   // Removes every pending input event (keys, mouse, activations by a click),
   // keeping the other events in their order. Owning thread only.
   void dropInput();
-  // Whether an event numbered `number` waits in the queue. Any thread.
-  bool holds(int number) const;
 
   // Keeps `ref` until the owning thread next looks at its queue (or ends),
   // so that the object goes in that thread. Any thread.
@@ -138,10 +136,6 @@ int AppEvent(Value& mp1, Value& mp2, Value& target, const Value& timeout = Value
 
 // The number of the next pending event of the running thread without removing it; 0 when none.
 int NextAppEvent();
-// Whether the quit event waits in the running thread's queue: the program is
-// ending. A wait that sees it ends at once and leaves it there for the
-// thread's own loop, which ends on it.
-bool QuitPending();
 // The same, waiting at most `timeout` (1/100 s) for an event to come; the
 // event stays in the queue.
 int NextAppEvent(double timeout);

@@ -19,6 +19,7 @@
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/keys.h"
+#include "runtime/gui/bridge/quitpending.h"
 #include "runtime/gui/controls/guisle.h"
 #include "runtime/gui/guidialog.h"
 #include "tests/runtime/gui/harness.h"

@@ -10,6 +10,7 @@
 #include "runtime/core/array.h"
 #include "runtime/core/error.h"
 #include "runtime/gui/bridge/eventqueue.h"
+#include "runtime/gui/bridge/quitpending.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/library/testfolder.h"
 #include "tests/runtime/os/winapi/childprocess.h"
