@@ -661,16 +661,18 @@ TEST_F(RecordWindowsTest, ARecordWindowThatCannotBeMadeAsTheProgramEndsEndsItsTh
   for (const bool stockWindow : {false, true}) {
     EXPECT_EXIT(
         {
-          bool ended = false, used = false;
+          bool ended = false;
+          bool used = false;
           rt::gui::testing::RunScenario([&] {
             kpcDlgPtr main = kpDlg(Value(30), Value(100), Value("main"), rt::AppDesktop());
             main->create();
             rt::SetAppWindow(Value(main));
-            main->destroy();  // the program ends
+            main->drawingArea->destroy();  // the main window is going, its drawing area first
             ended = !rt::RunProgramCode([&] {
               OpenRecordWindow(stockWindow, {});
               used = true;
             });
+            main->destroy();
           });
           std::fflush(nullptr);
           std::_Exit(ended && !used ? 0 : 1);

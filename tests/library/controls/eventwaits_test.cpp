@@ -17,6 +17,7 @@
 #include "runtime/core/error.h"
 #include "runtime/core/waitclock.h"
 #include "runtime/gui/bridge/application.h"
+#include "runtime/gui/bridge/eventloop.h"
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/keys.h"
 #include "runtime/gui/bridge/quitpending.h"
@@ -149,17 +150,18 @@ TEST(EventWaits, AQuitEndsEveryWaitAtOnceAndStaysQueued) {
     for (const Case& c : cases) {
       for (bool eventsBefore : {false, true}) {
         SCOPED_TRACE(std::string(c.name) + (eventsBefore ? ", events before the quit" : ""));
+        auto moves = CountUserEvents(dialog);
         if (eventsBefore) rt::PostAppEvent(event::kMotion, rt::NewArray({1, 1}), Value(), Value(dialog));
         rt::PostAppEvent(event::kQuit);
         const auto start = rt::waitclock::Now();
         c.wait();
         EXPECT_EQ(MillisecondsSince(start), 0);
+        EXPECT_EQ(*moves, 0) << "the events before the quit are left to the loop";
         EXPECT_TRUE(rt::QuitPending());
-        Value mp1, mp2, target;
-        if (eventsBefore) EXPECT_EQ(rt::AppEvent(mp1, mp2, target, Value(0)), event::kMotion);
-        EXPECT_EQ(rt::AppEvent(mp1, mp2, target, Value(0)), event::kQuit);
-        while (rt::AppEvent(mp1, mp2, target, Value(0)) != event::kNone) {
-        }
+        // The thread's loop: it takes them all and ends on the quit.
+        EXPECT_TRUE(rt::DispatchEventsUntil([](int last) { return last == event::kQuit; }, Value(0)));
+        EXPECT_EQ(*moves, eventsBefore ? 1 : 0);
+        EXPECT_FALSE(rt::QuitPending());
       }
     }
     dialog->destroy();
