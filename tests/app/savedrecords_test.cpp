@@ -53,6 +53,7 @@ TEST_F(UserRoad, ARecordSavedWithPgDnOutlivesAKillBeforeItsWindowCloses) {
     ASSERT_TRUE(x_->signal(SIGKILL));
     ASSERT_EQ(x_->awaitExit(20s), 128 + SIGKILL);
     EXPECT_EQ(ReadWithDbfread(path(c.table), c.fields), c.read) << "lost with the program";
+    EXPECT_EQ(client::testing::HeaderRecordCount(path(c.table)), 1) << "the table's header does not count it";
 
     // The next start has it: the same record again is refused.
     main = start();

@@ -136,6 +136,7 @@ class RecordWindowsTest : public testing::DataFolder {
       rt::DbAppend();
       rt::FieldPut(1, Value(stock));
     }
+    rt::DbCommit();  // on the disk before the window opens
     rt::DbUnlock();
     rt::DbGoTop();
     return BuildStockWindow(client);
@@ -614,8 +615,9 @@ TEST_F(RecordWindowsTest, AClientAndThreeStocksTypedInAreReadBackByAnotherReader
 }
 
 // What a record window says it stored is on the disk at once: another reader
-// finds each save and delete while the window is still open (the stock table
-// is the window's alone: without a commit its count would wait for the close).
+// finds each save and delete while the window is still open, and the header
+// counts the record (the stock table is the window's alone: without a commit
+// its count would wait for the close).
 TEST_F(RecordWindowsTest, EverySaveAndDeleteIsOnTheDiskBeforeTheWindowCloses) {
   const Step tab = K(Qt::Key_Tab), save = K(Qt::Key_PageDown);
   struct Case {
@@ -640,10 +642,9 @@ TEST_F(RecordWindowsTest, EverySaveAndDeleteIsOnTheDiskBeforeTheWindowCloses) {
       EntryScreen screen = OpenRecordWindow(c.stockWindow, c.records);
       Play(screen, c.steps);
       EXPECT_EQ(screen.win->cMode, "view") << c.name;
-      if (c.stockWindow)
-        EXPECT_EQ(ReadWithDbfread(path("A1234567.dbf"), "\"STOCK\", \"ACE\""), c.read) << c.name;
-      else
-        EXPECT_EQ(ReadWithDbfread(path("CLIENTS.dbf"), "\"F_FIN\""), c.read) << c.name;
+      const std::string table = path(c.stockWindow ? "A1234567.dbf" : "CLIENTS.dbf");
+      EXPECT_EQ(ReadWithDbfread(table, c.stockWindow ? "\"STOCK\", \"ACE\"" : "\"F_FIN\""), c.read) << c.name;
+      EXPECT_EQ(testing::HeaderRecordCount(table), 1) << c.name << ": one record, deleted or not";
       Close(screen);
     });
     rt::DbCloseAll();
