@@ -6,6 +6,7 @@
 #include "library/controls/picturestatics.h"
 #include "library/controls/pushbuttons.h"
 #include "library/controls/textstatics.h"
+#include "library/window/createorend.h"
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/gui/bridge/application.h"
@@ -39,7 +40,7 @@ kpcDlgPtr BuildAboutBox(bool& lExit) {
     if (key == rt::gui::key::kEnter || key == rt::gui::key::kEsc) *exit = true;
     return Value();
   }));
-  box->create();
+  CreateOrEndThread(*box);
   box->drawingArea->setColorBG(-2);
   box->setModalState(2);
   const Value area(box->drawingArea);

@@ -20,6 +20,7 @@
 #include "library/util/csvexport.h"
 #include "library/util/numbers.h"
 #include "library/util/prompts.h"
+#include "library/window/createorend.h"
 #include "library/window/dialogwindow.h"
 #include "runtime/core/array.h"
 #include "runtime/core/callstack.h"
@@ -284,7 +285,7 @@ class ReportDialog {
 ReportDialog::ReportDialog()
     : window_(kpDlg(rt::Value(12), rt::Value(44), rt::Value("  Trelvik Report:  ACE / Catch / Carry "))) {
   window_->icon = 1;
-  window_->create();
+  CreateOrEndThread(*window_);
   // The window is destroyed when run() ends, which empties its slots: the
   // blocks' reference to this object ends with it.
   window_->onClose = rt::NewBlock([this](rt::ValueList&) {

@@ -163,6 +163,7 @@ void EntryKeys::deleteRecord() {
     }
   }
   rt::DbDelete();
+  rt::DbCommit();  // deleted for good when the window says so, whatever ends the program next
   rt::DbSkip(1);
   if (rt::Eof()) rt::DbSkip(-1);
 }
@@ -201,6 +202,9 @@ bool EntryKeys::save(kpcDEwin& win) {
     return false;
   }
   for (const kpcDEgetPtr& f : Fields(win.aActiveGets)) f->getData();
+  // Saved is on the disk: a kill or a power cut before the window closes
+  // keeps the record, and its count in the header of an exclusive table.
+  rt::DbCommit();
   SetEditable(win.aActiveGets, false);
   return true;
 }

@@ -3,7 +3,8 @@
 // It drives a data-entry window's three modes over the current work area:
 // "view" steps through the records, deletes and picks from a table view;
 // "add" and "edit" make the fields editable until PgDn saves or Esc cancels.
-// It is the one place these windows append, write, lock and delete records.
+// It is the one place these windows append, write, lock and delete records;
+// each save and each delete is committed as it is made.
 
 #include <functional>
 #include <optional>

@@ -8,6 +8,7 @@
 #include "library/controls/textstatics.h"
 #include "library/data/userlog.h"
 #include "library/util/numbers.h"
+#include "library/window/createorend.h"
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/core/sets.h"
@@ -166,7 +167,7 @@ EntryScreen BuildEntryScreen(const EntryScreenSpec& spec, EntryVariant variant) 
     return w && h && !args.empty() ? h->DEkeys(args[0], w) : Value();
   }));
   win.onKeyboard = keys;
-  win.create();
+  CreateOrEndThread(win);
   win.drawingArea->onKeyboard = keys;
   const Value size(rt::NewArray({Value(win.currentSize().w), Value(win.currentSize().h)}));
   win.setMaxSize(size);

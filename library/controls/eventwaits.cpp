@@ -8,6 +8,7 @@
 #include "runtime/core/waitclock.h"
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/qtcall.h"
+#include "runtime/gui/bridge/quitpending.h"
 #include "runtime/gui/window.h"
 
 namespace {
@@ -28,16 +29,17 @@ void HandleNextEvent() {
   if (auto window = rt::gui::AsWindow(target); window && event != 0) window->handleEvent(event, mp1, mp2);
 }
 
-// Waits on the queue until `stop` says so for the next event or `end` has
-// passed (none: no limit); events that do not stop the wait are handled.
+// Waits on the queue until `stop` says so for the next event, a quit waits
+// in it (it stays there) or `end` has passed (none: no limit); events that do
+// not stop the wait are handled.
 template <class Stop>
 void WaitOnQueue(std::optional<Clock::time_point> end, Stop stop) {
-  for (;;) {
+  while (!rt::QuitPending()) {
     double wait = end ? HundredthsUntil(*end) : 100;  // unlimited waits look again every second
     if (end && wait <= 0) return;
     int event = rt::NextAppEvent(wait);
     if (event == 0) continue;
-    if (stop(event)) return;
+    if (event == rt::gui::event::kQuit || stop(event)) return;
     HandleNextEvent();
   }
 }

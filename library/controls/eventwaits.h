@@ -1,6 +1,7 @@
 #pragma once
 // Waits that keep the running thread's windows live, and the dropping of
 // input that is waiting. They work on the running thread's event queue only.
+// A quit ends a wait at once and stays in the queue for the thread's own loop.
 
 #include "runtime/core/value.h"
 

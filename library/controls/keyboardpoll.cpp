@@ -12,6 +12,7 @@
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/keyboardbuffer.h"
 #include "runtime/gui/bridge/keys.h"
+#include "runtime/gui/bridge/quitpending.h"
 #include "runtime/gui/window.h"
 
 namespace {
@@ -74,10 +75,13 @@ class KeyGet : public rt::Object, public rt::Get {
 };
 
 // One look at the queue, waiting at most `wait` hundredths. Returns the
-// classic code of a key that came, else 0 after handing the event on.
+// classic code of a key that came, else 0 after handing the event on. The
+// quit stays in the queue for the thread's own loop.
 int LookForKey(double wait, bool& evaluated) {
+  const int next = rt::NextAppEvent(wait);
+  if (next == rt::gui::event::kNone || next == rt::gui::event::kQuit) return 0;
   rt::Value mp1, mp2, target;
-  int event = rt::AppEvent(mp1, mp2, target, rt::Value(wait));
+  int event = rt::AppEvent(mp1, mp2, target, rt::Value(0));
   if (event == rt::gui::event::kNone) return 0;
   if (event == rt::gui::event::kKeyboard)
     if (std::optional<int> classic = ClassicKey(mp1.intOr(0))) return *classic;
@@ -109,7 +113,7 @@ int MyInkey(const rt::Value& pnTime) {
 
   int rv = 0;
   bool evaluated = false;
-  for (bool first = true; rv == 0 && (first || rt::waitclock::Now() < end); first = false) {
+  for (bool first = true; rv == 0 && !rt::QuitPending() && (first || rt::waitclock::Now() < end); first = false) {
     rv = rt::Inkey();
     if (rv == 0) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - rt::waitclock::Now()).count();

@@ -13,7 +13,8 @@
 // become the last key (LastKey). A hook set with SetKey for the code runs with
 // ("MyInkey", 1011, "RV", a Get whose buffer is the key's character) unless an
 // event block ran during the call. The wait is measured on the monotonic
-// clock, however many events come.
+// clock, however many events come. A quit ends the wait at once (0) and
+// stays in the queue for the thread's own loop (rt::QuitPending).
 int MyInkey(const rt::Value& pnTime = {});
 
 // True for the runtime codes of Alt+A to Alt+Z (327745 to 327770).

@@ -10,6 +10,7 @@
 #include "library/util/replaceable.h"
 #include "runtime/core/callstack.h"
 #include "runtime/core/numtext.h"
+#include "runtime/gui/bridge/quitpending.h"
 #include "runtime/table/tablefunctions.h"
 
 namespace data {
@@ -31,12 +32,14 @@ util::Replaceable<WaitServices>& Installed() {
   return services;
 }
 
-// The loop after the first try: true when a try succeeded.
+// The loop after the first try: true when a try succeeded. The program's
+// end refuses the wait, with no question asked.
 bool Waited(const WaitSpec& spec, const WaitServices& io) {
   int tctr = 0;
   for (double left = spec.limitSeconds; spec.unlimited || left > 0;) {
     if (!spec.attemptAfterTick && spec.attempt()) return true;
     int key = io.tick(spec.tickSeconds);
+    if (rt::QuitPending()) return false;
     left -= spec.tickSeconds;
     if (spec.attemptAfterTick && spec.attempt()) return true;
     if (spec.escapeAsks && key == kEsc &&

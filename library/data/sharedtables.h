@@ -4,7 +4,10 @@
 // retries at a fixed tick (1 s for NetUse, 0.5 s for the others), shows the
 // "File Access Delay" window from the third failed tick, lets Esc offer
 // "Continue" or "Timeout", and every 241 ticks (at once after "Timeout") asks
-// " Retry " or " Quit "; " Quit " ends the program through MyQuit.
+// " Retry " or " Quit "; " Quit " ends the program through MyQuit. The
+// program's end (the quit event waiting in the thread's queue) refuses a wait
+// at its next tick, with no question, and leaves the quit for the thread's
+// own loop.
 //
 // A time limit in seconds that is not a number, or 0 (NetUse and RecLock:
 // also negative), means no limit; AddRec and FilLock with a negative limit
@@ -69,8 +72,8 @@ struct WaitSpec {
 };
 
 // Runs the wait loop after the first try failed: true when a try succeeded,
-// false when the limit ran out (or AddLock's " Quit "). The window is removed
-// before it returns.
+// false when the limit ran out, the program ends (or AddLock's " Quit "). The
+// window is removed before it returns.
 bool WaitFor(const WaitSpec& spec);
 
 }  // namespace data

@@ -9,6 +9,7 @@
 #include "library/util/problemreports.h"
 #include "library/util/textfiles.h"
 #include "library/util/valuetext.h"
+#include "library/window/createorend.h"
 #include "library/window/dialogwindow.h"
 #include "runtime/core/array.h"
 #include "runtime/core/callstack.h"
@@ -60,7 +61,7 @@ std::unique_ptr<WaitWindow> MakeWindow(const std::string& Msg) {
     if (d && !args.empty() && rt::gui::WholeKey(args[0]) == rt::gui::key::kEsc) d->post(rt::gui::event::kClose);
     return Value();
   }));
-  dialog.create();
+  CreateOrEndThread(dialog);
   dialog.setMaxSize(Value(rt::NewArray({dialog.currentSize().w, dialog.currentSize().h})));
   dialog.SetBtn(Value("disablemax"));
   window->text.waitingFor = " Waiting for: " + Msg;

@@ -6,6 +6,7 @@
 #include "runtime/core/callstack.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/core/text.h"
+#include "runtime/gui/bridge/quitpending.h"
 #include "runtime/os/files.h"
 #include "runtime/table/tablefunctions.h"
 
@@ -20,14 +21,15 @@ bool Flag(const rt::Value& value, const char* word, bool fallback) {
   return fallback;
 }
 
-// Copies the table into the local folder, trying each tick until it works.
+// Copies the table into the local folder, trying each tick until it works
+// or the program ends.
 void CopyToLocalFolder(const std::string& fs, const std::string& local, double limit) {
   const data::WaitServices io = data::CurrentWaitServices();
   io.clearWindow();
   for (int ctr = 1;; ++ctr) {
     bool copied = rt::CopyFile(fs + ".dbf", local + fs + ".dbf");
     io.tick(kTick);
-    if (copied) break;
+    if (copied || rt::QuitPending()) break;  // the program's end asks nothing more
     if (ctr > limit && limit > 1 && io.notify({"Cannot Copy" + fs}, {" Retry ", " Quit "}) == 2) {
       io.quit("Couldn't Copy file " + fs);
     }

@@ -9,6 +9,7 @@
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/keys.h"
+#include "runtime/gui/bridge/quitpending.h"
 
 namespace popups {
 
@@ -16,7 +17,8 @@ namespace event = rt::gui::event;
 
 PopupSession::PopupSession(kpcDlgPtr box, const rt::Value& background, bool modal)
     : box_(std::move(box)), modal_(modal) {
-  created_ = box_->create();
+  // Once the program ends no box is shown: it answers as cancelled.
+  created_ = !rt::QuitPending() && box_->create();
   if (!created_) return;
   rt::Value colour = background;
   if (colour.isNil()) {

@@ -80,4 +80,33 @@ TEST_F(UserRoad, AnEndRequestWhileTheRecordWindowsAreInEditModeEndsTheProgramCle
   EXPECT_EQ(failed, 0) << "of " << runs << " runs";
 }
 
+// A thread that waits for a table another copy holds hears the end request
+// too: its wait ends, no box is shown, and the program ends in its usual
+// time, with no thread left for the time limit.
+TEST_F(UserRoad, AnEndRequestWhileAnotherCopyHoldsTheClientsStockTableEndsTheProgramCleanly) {
+  ASSERT_TRUE(client::testing::WriteWithDbf(path("STOCKS.DBF"), "STOCK C(10); CANCARRY L; CARRYPC N(2,0)",
+                                            {"\"SNA1\", True, 10"}));
+  {  // a client with its stock table
+    const std::string main = start();
+    open(main, kSetupFin, kClientWindow);
+    ASSERT_TRUE(x_->keys({"a"}));
+    ASSERT_TRUE(x_->type("1234567"));
+    ASSERT_NO_FATAL_FAILURE(saveClientAndClose("1234567"));
+    open(main, kEnterFigures, kStockWindow);
+    ASSERT_TRUE(x_->signal(SIGTERM));
+    ASSERT_EQ(x_->awaitExit(20s), 0);
+  }
+  const client::testing::Holder stocks(path("A1234567.dbf"));
+  const std::string main = start();
+  ASSERT_TRUE(x_->click(main, kEnterFigures.x, kEnterFigures.y));
+  // Its thread waits for the table: the "File Access Delay" window shows in
+  // the main window from the third second.
+  std::this_thread::sleep_for(4s);
+  EXPECT_NE(x_->screenshot(picture("waiting")), "");
+  ASSERT_TRUE(x_->windows(kStockWindow).empty()) << "the stock window opened on a table another copy holds";
+  ASSERT_TRUE(x_->signal(SIGTERM));
+  EXPECT_EQ(x_->awaitExit(20s), 0);
+  EXPECT_EQ(x_->programLog().find("did not end"), std::string::npos) << x_->programLog();
+}
+
 }  // namespace

@@ -1,9 +1,13 @@
 #pragma once
 // Other DBF programs as peers: Debian's python3-dbfread reads a table the
-// program wrote, python3-dbf writes one the program reads.
+// program wrote, python3-dbf writes one the program reads. dbfread reads on
+// to the end of the file; HeaderRecordCount is what readers that trust the
+// header count see.
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,15 @@ inline std::string ReadWithDbfread(const std::string& file, const std::string& f
     pclose(p);
   }
   return out;
+}
+
+// The number of records the header of the table `file` counts; -1 when it
+// cannot be read.
+inline long HeaderRecordCount(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char header[8] = {};
+  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return -1;
+  return long(uint32_t(header[4]) | uint32_t(header[5]) << 8 | uint32_t(header[6]) << 16 | uint32_t(header[7]) << 24);
 }
 
 // Writes `file` anew with python3-dbf: a dBase III table of `fields` in its

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 
 #include "client/clientstocktable.h"
 #include "client/clientwindow.h"
@@ -18,9 +19,11 @@
 #include "client/tableopening.h"
 #include "library/controls/listbox.h"
 #include "library/controls/statusbar.h"
+#include "library/window/dialogwindow.h"
 #include "library/window/openedits.h"
 #include "runtime/core/sets.h"
 #include "runtime/core/text.h"
+#include "runtime/core/thread.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/eventloop.h"
 #include "runtime/gui/bridge/eventqueue.h"
@@ -133,9 +136,18 @@ class RecordWindowsTest : public testing::DataFolder {
       rt::DbAppend();
       rt::FieldPut(1, Value(stock));
     }
+    rt::DbCommit();  // on the disk before the window opens
     rt::DbUnlock();
     rt::DbGoTop();
     return BuildStockWindow(client);
+  }
+
+  // The stock window over `records` (stocks), or the client window over
+  // `records` (FINs).
+  EntryScreen OpenRecordWindow(bool stockWindow, const std::vector<std::string>& records) {
+    if (stockWindow) return OpenStocks(records);
+    OpenClients(records);
+    return BuildClientWindow();
   }
 
   // Each case in a stock window over a table that holds `stocks`, made afresh.
@@ -600,6 +612,75 @@ TEST_F(RecordWindowsTest, AClientAndThreeStocksTypedInAreReadBackByAnotherReader
             "1234567|Kahu Fishing Ltd|12 Wharf Road\n");
   EXPECT_EQ(ReadWithDbfread(path("A1234567.dbf"), "\"STOCK\", \"ACE\", \"CATCH\", \"CARRY\", \"TACACE\""),
             "SNA1|1000|300|100|0\nHAK1|1005|0|101|20\nBCO2|600|450|0|0\n");
+}
+
+// What a record window says it stored is on the disk at once: another reader
+// finds each save and delete while the window is still open, and the header
+// counts the record (the stock table is the window's alone: without a commit
+// its count would wait for the close).
+TEST_F(RecordWindowsTest, EverySaveAndDeleteIsOnTheDiskBeforeTheWindowCloses) {
+  const Step tab = K(Qt::Key_Tab), save = K(Qt::Key_PageDown);
+  struct Case {
+    const char* name;
+    bool stockWindow;
+    std::vector<std::string> records;  // FINs or stocks
+    std::vector<Step> steps;
+    const char* read;
+  };
+  const Case cases[] = {
+      {"a new client", false, {}, {K(Qt::Key_A), T("3333333"), save}, "3333333\n"},
+      {"a client changed", false, {"1234567"}, {K(Qt::Key_E), T("7654321"), save}, "7654321\n"},
+      {"a client deleted", false, {"1234567"}, {K(Qt::Key_D)}, ""},
+      {"a new stock", true, {}, {K(Qt::Key_A), T("SNA1"), tab, T("1000"), save}, "SNA1|1000\n"},
+      {"a stock changed", true, {"HAK1"}, {K(Qt::Key_E), tab, T("600"), save}, "HAK1|600\n"},
+      {"a stock deleted", true, {"HAK1"}, {K(Qt::Key_D)}, ""},
+  };
+  for (const Case& c : cases) {
+    rt::gui::testing::RunScenario([&] {
+      const ProgramSettings settings;
+      notifyAnswer = 2;  // Yes to the delete question
+      EntryScreen screen = OpenRecordWindow(c.stockWindow, c.records);
+      Play(screen, c.steps);
+      EXPECT_EQ(screen.win->cMode, "view") << c.name;
+      const std::string table = path(c.stockWindow ? "A1234567.dbf" : "CLIENTS.dbf");
+      EXPECT_EQ(ReadWithDbfread(table, c.stockWindow ? "\"STOCK\", \"ACE\"" : "\"F_FIN\""), c.read) << c.name;
+      EXPECT_EQ(testing::HeaderRecordCount(table), 1) << c.name << ": one record, deleted or not";
+      Close(screen);
+    });
+    rt::DbCloseAll();
+    for (const char* file : {"CLIENTS.dbf", "A1234567.dbf", "A1234567.ntx"}) std::filesystem::remove(path(file));
+    kpCheckDbf();
+  }
+}
+
+// The program's end takes the main window away, maybe while a thread is
+// making a record window inside it: that window cannot be made and is never
+// used; the thread ends as on a quit. Each case runs in a process of its own,
+// so that a crash fails it alone.
+TEST_F(RecordWindowsTest, ARecordWindowThatCannotBeMadeAsTheProgramEndsEndsItsThread) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const bool stockWindow : {false, true}) {
+    EXPECT_EXIT(
+        {
+          bool ended = false;
+          bool used = false;
+          rt::gui::testing::RunScenario([&] {
+            kpcDlgPtr main = kpDlg(Value(30), Value(100), Value("main"), rt::AppDesktop());
+            main->create();
+            rt::SetAppWindow(Value(main));
+            main->drawingArea->destroy();  // the main window is going, its drawing area first
+            ended = !rt::RunProgramCode([&] {
+              OpenRecordWindow(stockWindow, {});
+              used = true;
+            });
+            main->destroy();
+          });
+          std::fflush(nullptr);
+          std::_Exit(ended && !used ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << (stockWindow ? "the stock window" : "the client window");
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "runtime/core/codeblock.h"
 #include "runtime/core/object.h"
 #include "runtime/core/waitclock.h"
+#include "runtime/gui/bridge/quitpending.h"
 #include "runtime/gui/bridge/router_qt.h"
 
 namespace rt::gui {
@@ -24,9 +25,24 @@ Event quitEvent() { return {event::kQuit, Value(), Value(), Value()}; }
 thread_local QueuePtr tQueue;
 thread_local std::map<int, Value> tEventBlocks;  // SetAppEvent's table
 
+// How many quit events wait in each queue (QuitPending), counted as they are
+// posted and taken. A queue's count starts at 0 when ThisThreadQueue makes it.
+std::mutex gQuitCountsMutex;
+std::map<const EventQueue*, int>& quitCounts() {
+  static std::map<const EventQueue*, int> counts;
+  return counts;
+}
+
+void countQuit(const EventQueue* queue, const Event& event, int step) {
+  if (event.number != event::kQuit) return;
+  std::lock_guard lock(gQuitCountsMutex);
+  quitCounts()[queue] += step;
+}
+
 }  // namespace
 
 void EventQueue::post(Event event) {
+  countQuit(this, event, 1);  // before the owner can take it
   {
     std::lock_guard lock(mutex_);
     events_.push_back(std::move(event));
@@ -85,6 +101,7 @@ std::optional<Event> EventQueue::take(std::optional<std::chrono::milliseconds> w
   }
   Event event = std::move(events_.front());
   events_.pop_front();
+  countQuit(this, event, -1);
   return event;
 }
 
@@ -131,6 +148,10 @@ void EventQueue::releaseKept(std::unique_lock<std::mutex>& lock) {
 QueuePtr ThisThreadQueue() {
   if (!tQueue) {
     tQueue = std::make_shared<EventQueue>();
+    {
+      std::lock_guard lock(gQuitCountsMutex);
+      quitCounts()[tQueue.get()] = 0;  // a queue that ended may have had this address
+    }
     std::lock_guard lock(gQueuesMutex);
     auto& queues = allQueues();
     std::erase_if(queues, [](const std::weak_ptr<EventQueue>& q) { return q.expired(); });
@@ -189,6 +210,12 @@ int AppEvent(Value& mp1, Value& mp2, Value& target, const Value& timeout) {
 }
 
 int NextAppEvent() { return gui::ThisThreadQueue()->peek(); }
+
+bool QuitPending() {
+  const gui::EventQueue* queue = gui::ThisThreadQueue().get();
+  std::lock_guard lock(gui::gQuitCountsMutex);
+  return gui::quitCounts()[queue] > 0;
+}
 
 int NextAppEvent(double timeout) {
   return gui::ThisThreadQueue()->peek(std::chrono::milliseconds(static_cast<long long>(std::max(0.0, timeout) * 10)));

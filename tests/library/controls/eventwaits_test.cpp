@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -15,8 +17,10 @@
 #include "runtime/core/error.h"
 #include "runtime/core/waitclock.h"
 #include "runtime/gui/bridge/application.h"
+#include "runtime/gui/bridge/eventloop.h"
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/keys.h"
+#include "runtime/gui/bridge/quitpending.h"
 #include "runtime/gui/controls/guisle.h"
 #include "runtime/gui/guidialog.h"
 #include "tests/runtime/gui/harness.h"
@@ -122,6 +126,44 @@ TEST(EventWaits, KeyPauseStopsAtAKeyAndLeavesItQueued) {
     const auto limited = rt::waitclock::Now();
     kpKeyPause(20);
     EXPECT_EQ(MillisecondsSince(limited), 200) << "no key came: its whole time";
+    dialog->destroy();
+  });
+}
+
+// The program's end reaches a waiting thread as its quit event: every wait
+// ends at once, the events before it left for later, and the quit stays
+// queued for the thread's own loop, which ends on it.
+TEST(EventWaits, AQuitEndsEveryWaitAtOnceAndStaysQueued) {
+  struct Case {
+    const char* name;
+    std::function<void()> wait;
+  };
+  const Case cases[] = {
+      {"kpPause", [] { kpPause(500); }},
+      {"kpKeyPause", [] { kpKeyPause(500); }},
+      {"MyInkey", [] { EXPECT_EQ(MyInkey(5), 0); }},
+      {"MyInkey's short look", [] { EXPECT_EQ(MyInkey(), 0); }},
+  };
+  RunScenario([&] {
+    auto dialog = MakeDialog();
+    rt::testing::SimulatedWaitClock simulated;
+    for (const Case& c : cases) {
+      for (bool eventsBefore : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (eventsBefore ? ", events before the quit" : ""));
+        auto moves = CountUserEvents(dialog);
+        if (eventsBefore) rt::PostAppEvent(event::kMotion, rt::NewArray({1, 1}), Value(), Value(dialog));
+        rt::PostAppEvent(event::kQuit);
+        const auto start = rt::waitclock::Now();
+        c.wait();
+        EXPECT_EQ(MillisecondsSince(start), 0);
+        EXPECT_EQ(*moves, 0) << "the events before the quit are left to the loop";
+        EXPECT_TRUE(rt::QuitPending());
+        // The thread's loop: it takes them all and ends on the quit.
+        EXPECT_TRUE(rt::DispatchEventsUntil([](int last) { return last == event::kQuit; }, Value(0)));
+        EXPECT_EQ(*moves, eventsBefore ? 1 : 0);
+        EXPECT_FALSE(rt::QuitPending());
+      }
+    }
     dialog->destroy();
   });
 }

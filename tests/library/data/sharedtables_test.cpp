@@ -9,6 +9,8 @@
 #include "library/data/waitwindow.h"
 #include "runtime/core/array.h"
 #include "runtime/core/error.h"
+#include "runtime/gui/bridge/eventqueue.h"
+#include "runtime/gui/bridge/quitpending.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/library/testfolder.h"
 #include "tests/runtime/os/winapi/childprocess.h"
@@ -185,6 +187,41 @@ TEST(WaitFor, EscapeIgnoredWhenTheWaitTakesNoKeys) {
   spec.escapeAsks = false;
   EXPECT_TRUE(data::WaitFor(spec));
   EXPECT_TRUE(fake.questions.empty());
+}
+
+// The program's end reaches a waiting thread as its quit event: the wait
+// ends at that tick as a refusal and asks nothing, even where a question was
+// due, and the quit stays for the thread's own loop.
+TEST(WaitFor, TheProgramsEndRefusesTheWaitWithNoQuestion) {
+  struct Case {
+    const char* name;
+    int quitTick;
+    std::map<int, int> keys;
+  };
+  const Case cases[] = {
+      {"while waiting", 5, {}},
+      {"with Esc pressed at that tick", 5, {{5, 27}}},
+      {"as Retry or Quit is due", 241, {}},
+  };
+  for (const Case& c : cases) {
+    FakeWait fake;
+    fake.keys = c.keys;
+    fake.onTick = [&c](int tick) {
+      if (tick == c.quitTick) rt::PostAppEvent(rt::gui::event::kQuit);
+    };
+    int tries = 0;
+    data::WaitSpec spec = Spec(&tries, 0);
+    spec.unlimited = false;
+    spec.limitSeconds = 300;
+    EXPECT_FALSE(data::WaitFor(spec)) << c.name;
+    EXPECT_EQ(fake.ticks, c.quitTick) << c.name;
+    EXPECT_TRUE(fake.questions.empty()) << c.name;
+    EXPECT_FALSE(fake.shown) << c.name;
+    EXPECT_TRUE(rt::QuitPending()) << c.name;
+    Value mp1, mp2, target;
+    while (rt::AppEvent(mp1, mp2, target, Value(0)) != rt::gui::event::kNone) {
+    }
+  }
 }
 
 // Two processes: tables in a fresh folder, a second copy started by the test.

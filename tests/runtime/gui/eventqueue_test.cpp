@@ -10,6 +10,7 @@
 #include "runtime/core/codeblock.h"
 #include "runtime/gui/bridge/eventloop.h"
 #include "runtime/gui/bridge/keys.h"
+#include "runtime/gui/bridge/quitpending.h"
 #include "runtime/gui/window.h"
 
 namespace rt::gui {
@@ -150,6 +151,29 @@ TEST(EventQueue, TheLoopRunsUntilItsConditionHoldsAndHandsOnTheEventThatMetIt) {
   EXPECT_EQ(NextAppEvent(), kUser) << "events after the one that ended the loop stay queued";
   EXPECT_FALSE(DispatchEventsUntil([](int last) { return last == event::kQuit; }, Value(1)))
       << "a quiet queue ends the wait";
+}
+
+// The quit is pending from its post until the thread takes it, whoever
+// posted it and whatever waits before it; put back, it is pending again.
+TEST(EventQueue, AQuitIsPendingUntilTheThreadTakesIt) {
+  Value mp1, mp2, target;
+  while (AppEvent(mp1, mp2, target, Value(0)) != 0) {
+  }
+  EXPECT_FALSE(QuitPending());
+  std::thread([queue = ThisThreadQueue()] { queue->post({event::kQuit, Value(), Value(), Value()}); }).join();
+  PostAppEvent(kUser);
+  EXPECT_TRUE(QuitPending());
+  EXPECT_EQ(NextAppEvent(), event::kQuit) << "a look leaves it";
+  EXPECT_TRUE(QuitPending());
+  EXPECT_EQ(AppEvent(mp1, mp2, target, Value(0)), event::kQuit);
+  EXPECT_FALSE(QuitPending()) << "taken";
+  PostAppEvent(event::kQuit);
+  EXPECT_TRUE(QuitPending()) << "put back";
+  EXPECT_EQ(AppEvent(mp1, mp2, target, Value(0)), kUser);
+  EXPECT_TRUE(QuitPending());
+  EXPECT_EQ(AppEvent(mp1, mp2, target, Value(0)), event::kQuit);
+  EXPECT_FALSE(QuitPending());
+  std::thread([] { EXPECT_FALSE(QuitPending()) << "another thread's queue"; }).join();
 }
 
 TEST(EventQueue, KeyCodesReachHandlersWholeFractionalPseudoKeysIncluded) {
