@@ -1,6 +1,7 @@
 #pragma once
 // Comma-separated files read into rows of cells, with double quotes respected.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,17 @@ struct CsvRow {
 std::vector<CsvRow> CsvRowsWithLines(std::string_view text);
 // The same rows, their cells alone.
 std::vector<CsvCells> CsvRows(std::string_view text);
+// The same rows handed to `visit` one at a time, in order, until it answers
+// false: a file's rows are read without all of them held at once.
+void ForEachCsvRow(std::string_view text, const std::function<bool(const CsvRow&)>& visit);
+
+// The first row of `text` that `matches` (given the row's index, from 0), and its index.
+struct FoundCsvRow {
+  size_t index = 0;
+  CsvRow row;
+};
+std::optional<FoundCsvRow> FindCsvRow(std::string_view text,
+                                      const std::function<bool(size_t index, const CsvRow&)>& matches);
 
 // The line (from 1) that the first row of `text` CsvRows would make of more
 // than `most` cells begins on; nothing when there is none. Counts without
@@ -35,5 +47,10 @@ std::optional<size_t> FirstRowWiderThan(std::string_view text, size_t most);
 // an optional decimal point, commas between digits (thousands) skipped; read
 // up to the first other character, 0 when no digit comes first.
 double CellNumber(std::string_view cell);
+
+// True when the number CellNumber reads from `cell` goes on with an exponent
+// ("1.5e3", "1E6", "2e-1": e or E, an optional sign, a digit), which it does
+// not read.
+bool HasExponent(std::string_view cell);
 
 }  // namespace client
