@@ -15,15 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/importbench.h"
 #include "client/fishserveimport.h"
 #include "client/importframe.h"
 #include "client/spreadsheetimport.h"
-#include "library/util/prompts.h"
-#include "runtime/core/codeblock.h"
-#include "runtime/core/error.h"
 #include "runtime/core/memvar.h"
-#include "runtime/core/procedures.h"
-#include "runtime/core/sets.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/client/exchangetables.h"
 
@@ -101,18 +97,13 @@ void Measure(const char* name, const std::string& file, const std::function<void
   const Peak peer = PeakOf([&file] { ReadAndSplit(file); });
   std::printf("%-12s %9.1f %10.1f %7.2f %8.1f %10.1f %7.2f\n", name, mib, ours.mib, ours.mib / mib, ours.seconds,
               peer.mib, peer.mib / mib);
+  std::fflush(stdout);
 }
 
 }  // namespace
 
 int main() {
-  rt::DeclarePublic("cDatapath");
-  rt::Set(rt::set::kDeleted, true);
-  rt::Set(rt::set::kSoftSeek, true);
-  rt::ErrorBlock(rt::Value(rt::NewBlock([](rt::ValueList&) { return rt::Value(false); })));
-  util::SetPrompts({[](const std::vector<std::string>&, const std::vector<std::string>&) { return 1; },
-                    [](const std::string&) { return std::string(); }, [](const std::string&) { return false; }});
-  rt::RegisterProcedure("ACECC", [](rt::ValueList&) { return rt::Value(); });
+  bench::PrepareImportRuns();
   const auto start = std::filesystem::current_path();
 
   std::printf("%-12s %9s %10s %7s %8s %10s %7s\n", "import", "file MiB", "peak MiB", "x file", "ours s",
