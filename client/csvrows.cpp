@@ -139,19 +139,10 @@ std::optional<FoundCsvRow> FindCsvRow(std::string_view text,
   return found;
 }
 
-std::vector<CsvRow> CsvRowsWithLines(std::string_view text) {
-  std::vector<CsvRow> rows;
-  ForEachCsvRow(text, [&](const CsvRow& row) {
-    rows.push_back(row);
-    return true;
-  });
-  return rows;
-}
-
-std::vector<CsvCells> CsvRows(std::string_view text) {
-  std::vector<CsvCells> rows;
-  for (CsvRow& row : CsvRowsWithLines(text)) rows.push_back(std::move(row.cells));
-  return rows;
+std::optional<CsvRow> CsvRowAt(std::string_view text, size_t index) {
+  auto found = FindCsvRow(text, [index](size_t i, const CsvRow&) { return i == index; });
+  if (!found) return std::nullopt;
+  return std::move(found->row);
 }
 
 std::optional<size_t> FirstRowWiderThan(std::string_view text, size_t most) {

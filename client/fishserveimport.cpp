@@ -30,12 +30,6 @@ std::optional<FoundCsvRow> FindRow(std::string_view text, auto matches) {
   return FindCsvRow(text, [&](size_t, const CsvRow& row) { return row.cells.size() > 1 && matches(row.cells); });
 }
 
-std::optional<CsvRow> RowAt(std::string_view text, size_t index) {
-  auto found = FindCsvRow(text, [index](size_t i, const CsvRow&) { return i == index; });
-  if (!found) return std::nullopt;
-  return std::move(found->row);
-}
-
 std::optional<size_t> FindColumn(const CsvCells& header, const std::string& text) {
   for (size_t i = 0; i < header.size(); ++i)
     if (Contains(header[i], text)) return i;
@@ -65,9 +59,9 @@ bool IsSevenDigitFin(const std::string& text) { return text.size() == 7 && IsVal
 
 FishServeReport ReadFishServeReport(std::string_view text) {
   FishServeReport report;
-  const auto first = RowAt(text, 0);
+  const auto first = CsvRowAt(text, 0);
   const std::string firstCell = !first || first->cells.empty() ? "" : first->cells[0];
-  if (!RowAt(text, kLeastRows - 1) || !Contains(rt::Upper(firstCell), "ACE REGISTER REPORT")) {
+  if (!CsvRowAt(text, kLeastRows - 1) || !Contains(rt::Upper(firstCell), "ACE REGISTER REPORT")) {
     report.stop = {"Not in standard form", "First line needs to contain 'ACE Register Report'",
                    "It is " + ShownFileText(firstCell)};
     return report;
@@ -82,11 +76,11 @@ FishServeReport ReadFishServeReport(std::string_view text) {
     report.stop = {"Not in standard form", "The FIN '" + ShownFileText(fin->second) + "' is not 7 digits"};
     return report;
   }
-  if (const auto next = RowAt(text, fin->first + 1); next && !next->cells.empty())
+  if (const auto next = CsvRowAt(text, fin->first + 1); next && !next->cells.empty())
     report.newClientName = next->cells[0];
 
   const auto headerRow = FindRow(text, [](const CsvCells& r) { return r[0] == "Stock"; });
-  const auto firstData = headerRow ? RowAt(text, headerRow->index + 1) : std::nullopt;
+  const auto firstData = headerRow ? CsvRowAt(text, headerRow->index + 1) : std::nullopt;
   if (!headerRow || headerRow->index == 0 || !firstData) {
     report.stop = {"Cannot find column Headers"};
     return report;

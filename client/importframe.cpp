@@ -189,13 +189,14 @@ std::optional<std::string> ImportRun::OpenClient(const std::string& fin) {
   return std::nullopt;
 }
 
-std::optional<std::string> ImportRun::UnfitFigureIn(const std::string& code, const ImportedFigures& figures) const {
+std::optional<std::string> ImportRun::UnfitFigureIn(const std::string& code, const ImportedFigures& figures,
+                                                    std::optional<double> catchFigure) const {
   const struct {
     const char* name;
     std::optional<double> value;
     const NumericFieldSize& size;
   } given[] = {{"ACE", figures.ace, aceSize_},
-               {"Catch", figures.catchFigure, catchSize_},
+               {"Catch", catchFigure, catchSize_},
                {"Carry", figures.carry, carrySize_},
                {"TAC ACE", figures.tacAce, tacAceSize_}};
   for (const auto& figure : given)
@@ -206,15 +207,21 @@ std::optional<std::string> ImportRun::UnfitFigureIn(const std::string& code, con
 std::optional<std::string> ImportRun::SharesKeyWith(const std::string& code, bool found) const {
   if (const auto cut = cutCodes_.find(StockKey(code)); cut != cutCodes_.end())
     return cut->second == code ? std::nullopt : std::optional(cut->second);
-  // A record this run marked written holds the key: a code of its own length wrote it.
+  // A record marked written since OpenClient holds the key, and no longer
+  // code wrote it: one of at most 10 characters did.
   if (code.size() > kStockWidth && found && rt::FieldGet(Field("LUPD")).logicalOr(false))
     return rt::Trim(StockKey(code));
   return std::nullopt;
 }
 
 std::optional<std::string> ImportRun::WriteStock(const std::string& code, const ImportedFigures& figures) {
-  if (auto unfit = UnfitFigureIn(code, figures)) return unfit;
   const bool found = rt::DbSeek(Value(StockKey(code)), Value(false));
+  // A smaller catch than the stored one leaves it, and is not checked.
+  const double storedCatch = found ? Figure("CATCH") : 0;
+  const std::optional<double> catchFigure =
+      !figures.catchOnlyWhenGreater || figures.catchFigure > storedCatch ? std::optional(figures.catchFigure)
+                                                                         : std::nullopt;
+  if (auto unfit = UnfitFigureIn(code, figures, catchFigure)) return unfit;
   if (auto other = SharesKeyWith(code, found))
     return code + ": its first " + std::to_string(kStockWidth) + " characters are those of " + *other +
            ", a stock of this file";
@@ -226,7 +233,7 @@ std::optional<std::string> ImportRun::WriteStock(const std::string& code, const 
   RecLock();
   Put("ACE", Value(figures.ace));
   Put("TACACE", Value(figures.tacAce));
-  if (!figures.catchOnlyWhenGreater || figures.catchFigure > Figure("CATCH")) Put("CATCH", Value(figures.catchFigure));
+  if (catchFigure) Put("CATCH", Value(*catchFigure));
   if (figures.carry) Put("CARRY", Value(*figures.carry));
   CarryChk();
   Put("LUPD", Value(true));

@@ -129,7 +129,10 @@ class ImportRun {
   void Finish(const std::function<void()>& beforeRestart = {});
 
  private:
-  std::optional<std::string> UnfitFigureIn(const std::string& code, const ImportedFigures& figures) const;
+  // The first of `figures` (with `catchFigure`, the catch to be written) that
+  // its field does not hold, named.
+  std::optional<std::string> UnfitFigureIn(const std::string& code, const ImportedFigures& figures,
+                                           std::optional<double> catchFigure) const;
   // The other code written since OpenClient whose key `code` shares; `found`:
   // the seek of that key found a record (the current one).
   std::optional<std::string> SharesKeyWith(const std::string& code, bool found) const;

@@ -40,17 +40,15 @@ std::string Listed(const CsvRow& row) { return LineName(row.line) + ShownFileTex
 
 SpreadsheetSheet ReadSpreadsheet(std::string_view text) {
   SpreadsheetSheet sheet;
-  const auto first = FindCsvRow(text, [](size_t index, const CsvRow&) { return index == 0; });
-  const bool enoughRows = FindCsvRow(text, [](size_t index, const CsvRow&) { return index == kLeastRows - 1; })
-                              .has_value();
-  if (!enoughRows || first->row.cells.empty() || CellNumber(first->row.cells[0]) < kLeastFin) {
+  const auto first = CsvRowAt(text, 0);
+  if (!CsvRowAt(text, kLeastRows - 1) || first->cells.empty() || CellNumber(first->cells[0]) < kLeastFin) {
     sheet.stop = {"Not in standard form", "First line needs to be FIN,Name",
                   "Second line is headers'Stock,ACE,Catch,Carry,TACCACE'",
                   "Third and subsequent lines contain Stock,ACE,Catch,Carry,TACCACE",
                   "Carry and TACCACE column may be left blank"};
     return sheet;
   }
-  const CsvCells& cells = first->row.cells;
+  const CsvCells& cells = first->cells;
   if (!IsSevenDigitFin(cells[0])) {
     sheet.stop = {"Not in standard form", "The FIN '" + ShownFileText(cells[0]) + "' is not 7 digits"};
     return sheet;

@@ -32,19 +32,29 @@ ReadReport Read(const std::string& text) {
   return read;
 }
 
+// The rows ForEachCsvRow hands over, kept.
+std::vector<CsvRow> CsvRows(std::string_view text) {
+  std::vector<CsvRow> rows;
+  ForEachCsvRow(text, [&rows](const CsvRow& row) {
+    rows.push_back(row);
+    return true;
+  });
+  return rows;
+}
+
 TEST(CsvRows, QuotesKeepCommasAndLineEndsMayMix) {
   const auto rows = CsvRows("a,\"1,500\",b,\r\n\r\n x , y  \n\"q\"\"\",z   \n  ");
   ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(rows[0], (CsvCells{"a", "1,500", "b"}));
-  EXPECT_TRUE(rows[1].empty());
-  EXPECT_EQ(rows[2], (CsvCells{" x ", " y"}));
-  EXPECT_EQ(rows[3], (CsvCells{"q", "z"}));
+  EXPECT_EQ(rows[0].cells, (CsvCells{"a", "1,500", "b"}));
+  EXPECT_TRUE(rows[1].cells.empty());
+  EXPECT_EQ(rows[2].cells, (CsvCells{" x ", " y"}));
+  EXPECT_EQ(rows[3].cells, (CsvCells{"q", "z"}));
 }
 
 // A spreadsheet writes a cell holding a line break between quotes, on two
 // lines: the row goes on, and keeps the line it began on.
 TEST(CsvRows, ALineBreakBetweenQuotesStaysInItsCell) {
-  const auto rows = CsvRowsWithLines("FIN,\"two\r\nlines\"\r\nSNA1,5\r\n\"left open\nto the end");
+  const auto rows = CsvRows("FIN,\"two\r\nlines\"\r\nSNA1,5\r\n\"left open\nto the end");
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].cells, (CsvCells{"FIN", "two\nlines"}));
   EXPECT_EQ(rows[0].line, 1u);
@@ -286,6 +296,7 @@ TEST_F(FishServeRun, AFigureTheFieldDoesNotHoldOrWithAnExponentLeavesItsRowNamed
       {"0,-999999999,5", "SNA1 -999999999 5 0 0 T", ""},
       {"10000000000,10,0", "", "row 7: SNA1: TAC ACE 10000000000 does not fit"},
       {"0,10,10000000000", "", "row 7: SNA1: Catch 10000000000 does not fit"},
+      {"0,10,-10000000000", "SNA1 10 0 0 0 T", ""},  // below the stored catch: not written, so not checked
       {"0,1.5e3,0", "", "row 7: SNA1: ACE 1.5e3 is written with an exponent"},
       {"0,1500,1E6", "", "row 7: SNA1: Catch 1E6 is written with an exponent"},
       {"2e2,1500,0", "", "row 7: SNA1: TAC ACE 2e2 is written with an exponent"},

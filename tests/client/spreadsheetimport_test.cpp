@@ -185,7 +185,9 @@ TEST_F(SpreadsheetRun, AFigureTheFieldDoesNotHoldOrWithAnExponentLeavesItsRowNam
     const std::vector<std::string> named = {"Lines excluded from file for 8765432", c.named};
     const bool excludedShown = !boxes.empty() && boxes.back().front() == named.front();
     EXPECT_EQ(excludedShown, *c.named != 0) << c.cells;
-    if (excludedShown) EXPECT_EQ(boxes.back(), named) << c.cells;
+    if (excludedShown) {
+      EXPECT_EQ(boxes.back(), named) << c.cells;
+    }
   }
 }
 
