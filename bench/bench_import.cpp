@@ -22,14 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/importbench.h"
 #include "client/fishserveimport.h"
 #include "client/importframe.h"
-#include "library/util/prompts.h"
-#include "runtime/core/codeblock.h"
-#include "runtime/core/error.h"
 #include "runtime/core/memvar.h"
-#include "runtime/core/procedures.h"
-#include "runtime/core/sets.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/client/exchangetables.h"
 
@@ -213,13 +209,7 @@ Run RunPeer(const Folder& folder, int clients, bool fresh) {
 }  // namespace
 
 int main() {
-  rt::DeclarePublic("cDatapath");
-  rt::Set(rt::set::kDeleted, true);
-  rt::Set(rt::set::kSoftSeek, true);
-  rt::ErrorBlock(rt::Value(rt::NewBlock([](rt::ValueList&) { return rt::Value(false); })));
-  util::SetPrompts({[](const std::vector<std::string>&, const std::vector<std::string>&) { return 1; },
-                    [](const std::string&) { return std::string(); }, [](const std::string&) { return false; }});
-  rt::RegisterProcedure("ACECC", [](rt::ValueList&) { return rt::Value(); });
+  bench::PrepareImportRuns();
 
   const auto start = std::filesystem::current_path();
   std::printf("%-40s %8s %8s %12s %12s %6s %11s %11s\n", "FishServe import, 40 rows a client", "ours s", "peer s",

@@ -84,21 +84,65 @@ void ForEachRow(std::string_view text, const auto& visit) {
   if (quoted && !stopped) visit(std::string_view(row), first);
 }
 
-}  // namespace
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
-std::vector<CsvRow> CsvRowsWithLines(std::string_view text) {
-  std::vector<CsvRow> rows;
-  ForEachRow(text, [&](std::string_view row, size_t line) {
-    rows.push_back({SplitRow(row), line, std::string(row)});
-    return true;
-  });
-  return rows;
+// The number CellNumber reads at the start of `cell`, and where it ends.
+struct LeadingNumber {
+  std::string text;  // sign, digits and point, the thousands commas left out
+  size_t end = 0;
+};
+
+LeadingNumber ReadLeadingNumber(std::string_view cell) {
+  std::string number;
+  size_t i = cell.find_first_not_of(' ');
+  if (i == std::string_view::npos) return {};
+  if (cell[i] == '-' || cell[i] == '+') number += cell[i++];
+  bool point = false;
+  for (; i < cell.size(); ++i) {
+    const char c = cell[i];
+    if (IsDigit(c)) {
+      number += c;
+    } else if (c == '.' && !point) {
+      point = true;
+      number += c;
+    } else if (c == ',' && !point && i + 1 < cell.size() && IsDigit(cell[i + 1]) &&
+               number.find_first_of("0123456789") != std::string::npos) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  return {std::move(number), i};
 }
 
-std::vector<CsvCells> CsvRows(std::string_view text) {
-  std::vector<CsvCells> rows;
-  for (CsvRow& row : CsvRowsWithLines(text)) rows.push_back(std::move(row.cells));
-  return rows;
+}  // namespace
+
+void ForEachCsvRow(std::string_view text, const std::function<bool(const CsvRow&)>& visit) {
+  CsvRow current;
+  ForEachRow(text, [&](std::string_view row, size_t line) {
+    current.cells = SplitRow(row);
+    current.line = line;
+    current.text.assign(row);
+    return visit(current);
+  });
+}
+
+std::optional<FoundCsvRow> FindCsvRow(std::string_view text,
+                                      const std::function<bool(size_t index, const CsvRow&)>& matches) {
+  std::optional<FoundCsvRow> found;
+  size_t index = 0;
+  ForEachCsvRow(text, [&](const CsvRow& row) {
+    if (matches(index, row)) found = FoundCsvRow{index, row};
+    ++index;
+    return !found;
+  });
+  return found;
+}
+
+std::optional<CsvRow> CsvRowAt(std::string_view text, size_t index) {
+  auto found = FindCsvRow(text, [index](size_t i, const CsvRow&) { return i == index; });
+  if (!found) return std::nullopt;
+  return std::move(found->row);
 }
 
 std::optional<size_t> FirstRowWiderThan(std::string_view text, size_t most) {
@@ -110,27 +154,15 @@ std::optional<size_t> FirstRowWiderThan(std::string_view text, size_t most) {
   return wider;
 }
 
-double CellNumber(std::string_view cell) {
-  std::string number;
-  size_t i = cell.find_first_not_of(' ');
-  if (i == std::string_view::npos) return 0;
-  if (cell[i] == '-' || cell[i] == '+') number += cell[i++];
-  bool point = false;
-  for (; i < cell.size(); ++i) {
-    const char c = cell[i];
-    if (std::isdigit(static_cast<unsigned char>(c))) {
-      number += c;
-    } else if (c == '.' && !point) {
-      point = true;
-      number += c;
-    } else if (c == ',' && !point && i + 1 < cell.size() && std::isdigit(static_cast<unsigned char>(cell[i + 1])) &&
-               number.find_first_of("0123456789") != std::string::npos) {
-      continue;
-    } else {
-      break;
-    }
-  }
-  return rt::Val(number).value;
+double CellNumber(std::string_view cell) { return rt::Val(ReadLeadingNumber(cell).text).value; }
+
+bool HasExponent(std::string_view cell) {
+  const LeadingNumber number = ReadLeadingNumber(cell);
+  if (number.text.find_first_of("0123456789") == std::string::npos) return false;
+  size_t i = number.end;
+  if (i >= cell.size() || (cell[i] != 'e' && cell[i] != 'E')) return false;
+  if (++i < cell.size() && (cell[i] == '+' || cell[i] == '-')) ++i;
+  return i < cell.size() && IsDigit(cell[i]);
 }
 
 }  // namespace client

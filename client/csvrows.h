@@ -1,6 +1,7 @@
 #pragma once
 // Comma-separated files read into rows of cells, with double quotes respected.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,16 +18,26 @@ struct CsvRow {
   std::string text;  // as the file holds it, without its line ends ("\n" between lines)
 };
 
-// `text` (LF or CR LF line ends) as rows of cells. Trailing blanks of the text
-// and of each row are dropped; an empty line is a row without cells; a comma
-// at the end of a row opens no further cell. A comma or a line break between
-// double quotes belongs to its cell ("1,500" is one cell; a cell written on
-// two lines keeps its row on both); the quotes themselves are dropped.
-std::vector<CsvRow> CsvRowsWithLines(std::string_view text);
-// The same rows, their cells alone.
-std::vector<CsvCells> CsvRows(std::string_view text);
+// Hands the rows of `text` (LF or CR LF line ends) to `visit` one at a time,
+// in order, until it answers false: a file's rows are read without all of
+// them held at once. Trailing blanks of the text and of each row are dropped;
+// an empty line is a row without cells; a comma at the end of a row opens no
+// further cell. A comma or a line break between double quotes belongs to its
+// cell ("1,500" is one cell; a cell written on two lines keeps its row on
+// both); the quotes themselves are dropped.
+void ForEachCsvRow(std::string_view text, const std::function<bool(const CsvRow&)>& visit);
 
-// The line (from 1) that the first row of `text` CsvRows would make of more
+// The first row of `text` that `matches` (given the row's index, from 0), and its index.
+struct FoundCsvRow {
+  size_t index = 0;
+  CsvRow row;
+};
+std::optional<FoundCsvRow> FindCsvRow(std::string_view text,
+                                      const std::function<bool(size_t index, const CsvRow&)>& matches);
+// The row of `text` at `index` (from 0); nothing when it has fewer rows.
+std::optional<CsvRow> CsvRowAt(std::string_view text, size_t index);
+
+// The line (from 1) that the first row of `text` ForEachCsvRow makes of more
 // than `most` cells begins on; nothing when there is none. Counts without
 // making the cells.
 std::optional<size_t> FirstRowWiderThan(std::string_view text, size_t most);
@@ -35,5 +46,10 @@ std::optional<size_t> FirstRowWiderThan(std::string_view text, size_t most);
 // an optional decimal point, commas between digits (thousands) skipped; read
 // up to the first other character, 0 when no digit comes first.
 double CellNumber(std::string_view cell);
+
+// True when the number CellNumber reads from `cell` goes on with an exponent
+// ("1.5e3", "1E6", "2e-1": e or E, an optional sign, a digit), which it does
+// not read.
+bool HasExponent(std::string_view cell);
 
 }  // namespace client

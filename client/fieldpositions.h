@@ -20,4 +20,16 @@ struct WantedField {
 // (its position and those after it are then not filled).
 std::optional<std::string> FindFields(std::initializer_list<WantedField> wanted);
 
+// The places a numeric field writes a number in.
+struct NumericFieldSize {
+  int width = 0, decimals = 0;
+  // True when the field holds `value`: a finite number that, rounded to the
+  // decimals, the engine writes in the width (not as asterisks).
+  bool holds(double value) const;
+};
+
+// The size of field `position` (from 1) of the current work area's table;
+// width 0, which holds nothing, when there is no such field.
+NumericFieldSize FieldSizeAt(int position);
+
 }  // namespace client

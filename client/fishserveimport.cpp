@@ -25,10 +25,9 @@ std::string ShortYearText(rt::Date d) {
   return std::to_string(d.day()) + " " + kMonths[d.month() - 1] + " " + std::to_string(d.year());
 }
 
-std::optional<size_t> FindRow(const std::vector<CsvCells>& rows, auto matches) {
-  for (size_t i = 0; i < rows.size(); ++i)
-    if (rows[i].size() > 1 && matches(rows[i])) return i;
-  return std::nullopt;
+// The first row of more than one cell that `matches`.
+std::optional<FoundCsvRow> FindRow(std::string_view text, auto matches) {
+  return FindCsvRow(text, [&](size_t, const CsvRow& row) { return row.cells.size() > 1 && matches(row.cells); });
 }
 
 std::optional<size_t> FindColumn(const CsvCells& header, const std::string& text) {
@@ -39,13 +38,13 @@ std::optional<size_t> FindColumn(const CsvCells& header, const std::string& text
 
 // Where the FIN stands: the "Client Number" row's second cell (its first when
 // that is blank), else a first cell above eight million.
-std::optional<std::pair<size_t, std::string>> FindFin(const std::vector<CsvCells>& rows) {
-  if (auto row = FindRow(rows, [](const CsvCells& r) { return Contains(r[0], "Client Number"); })) {
-    const CsvCells& r = rows[*row];
-    return std::pair{*row, rt::AllTrim(r[1]).empty() ? r[0] : r[1]};
+std::optional<std::pair<size_t, std::string>> FindFin(std::string_view text) {
+  if (auto found = FindRow(text, [](const CsvCells& r) { return Contains(r[0], "Client Number"); })) {
+    const CsvCells& r = found->row.cells;
+    return std::pair{found->index, rt::AllTrim(r[1]).empty() ? r[0] : r[1]};
   }
-  if (auto row = FindRow(rows, [](const CsvCells& r) { return CellNumber(r[0]) > 8000000; }))
-    return std::pair{*row, rows[*row][0]};
+  if (auto found = FindRow(text, [](const CsvCells& r) { return CellNumber(r[0]) > 8000000; }))
+    return std::pair{found->index, found->row.cells[0]};
   return std::nullopt;
 }
 
@@ -58,15 +57,16 @@ std::string RowName(size_t index, const CsvCells& row) {
 
 bool IsSevenDigitFin(const std::string& text) { return text.size() == 7 && IsValidFin(text); }
 
-FishServeReport ReadFishServeReport(const std::vector<CsvCells>& rows, rt::Date yearStart) {
+FishServeReport ReadFishServeReport(std::string_view text) {
   FishServeReport report;
-  const std::string firstCell = rows.empty() || rows[0].empty() ? "" : rows[0][0];
-  if (rows.size() < kLeastRows || !Contains(rt::Upper(firstCell), "ACE REGISTER REPORT")) {
+  const auto first = CsvRowAt(text, 0);
+  const std::string firstCell = !first || first->cells.empty() ? "" : first->cells[0];
+  if (!CsvRowAt(text, kLeastRows - 1) || !Contains(rt::Upper(firstCell), "ACE REGISTER REPORT")) {
     report.stop = {"Not in standard form", "First line needs to contain 'ACE Register Report'",
                    "It is " + ShownFileText(firstCell)};
     return report;
   }
-  const auto fin = FindFin(rows);
+  const auto fin = FindFin(text);
   if (!fin) {
     report.stop = {"Not in standard form", "Cannot find 'Client Number'"};
     return report;
@@ -76,14 +76,16 @@ FishServeReport ReadFishServeReport(const std::vector<CsvCells>& rows, rt::Date 
     report.stop = {"Not in standard form", "The FIN '" + ShownFileText(fin->second) + "' is not 7 digits"};
     return report;
   }
-  if (fin->first + 1 < rows.size() && !rows[fin->first + 1].empty()) report.newClientName = rows[fin->first + 1][0];
+  if (const auto next = CsvRowAt(text, fin->first + 1); next && !next->cells.empty())
+    report.newClientName = next->cells[0];
 
-  const auto headerRow = FindRow(rows, [](const CsvCells& r) { return r[0] == "Stock"; });
-  if (!headerRow || *headerRow == 0 || *headerRow + 1 >= rows.size()) {
+  const auto headerRow = FindRow(text, [](const CsvCells& r) { return r[0] == "Stock"; });
+  const auto firstData = headerRow ? CsvRowAt(text, headerRow->index + 1) : std::nullopt;
+  if (!headerRow || headerRow->index == 0 || !firstData) {
     report.stop = {"Cannot find column Headers"};
     return report;
   }
-  const CsvCells& header = rows[*headerRow];
+  const CsvCells& header = headerRow->row.cells;
   const auto year = FindColumn(header, "Fishing Year");
   const auto ace = FindColumn(header, "Total ACE");
   auto catchColumn = FindColumn(header, "Reported Catch");
@@ -96,50 +98,70 @@ FishServeReport ReadFishServeReport(const std::vector<CsvCells>& rows, rt::Date 
     report.stop.push_back("Aborting further processing");
     return report;
   }
-
-  const std::string yearText = ShortYearText(yearStart), yearText2 = LongDate(yearStart);
-  const size_t needed = std::max({*year, *ace, *catchColumn}) + 1;
-  const size_t dataLength = rows[*headerRow + 1].size();
-  const auto isStockRow = [&](const CsvCells& row) { return !row.empty() && row.size() >= dataLength; };
-  size_t i = *headerRow + 1;
-  for (; i < rows.size() && isStockRow(rows[i]); ++i) {
-    const CsvCells& row = rows[i];
-    if (row.size() != header.size() || row.size() < needed) {
-      report.notImported.push_back(RowName(i, row) + " (its cells do not match the header)");
-      continue;
-    }
-    if (!Contains(row[*year], yearText) && !Contains(row[*year], yearText2)) continue;
-    FishServeStock stock{rt::AllTrim(row[0]), CellNumber(row[*ace]), CellNumber(row[*ace - 1]),
-                         CellNumber(row[*catchColumn])};
-    if (stock.ace > 0 || stock.catchFigure > 0) report.stocks.push_back(std::move(stock));
-  }
-  // The first shorter row ends the stock rows; stock rows after it are named.
-  const size_t stop = i;
-  for (++i; i < rows.size(); ++i)
-    if (isStockRow(rows[i]))
-      report.notImported.push_back(RowName(i, rows[i]) + " (after row " + std::to_string(stop + 1) +
-                                   ", which ended the stock rows)");
+  report.columns = {headerRow->index, header.size(), firstData->cells.size(), *year, *ace, *catchColumn};
   return report;
+}
+
+void ReadFishServeStocks(std::string_view text, const FishServeReport& report, rt::Date yearStart,
+                         const std::function<void(const FishServeStock&)>& take, NamedRows& notImported) {
+  const FishServeColumns& at = report.columns;
+  const std::string yearText = ShortYearText(yearStart), yearText2 = LongDate(yearStart);
+  const size_t needed = std::max({at.year, at.ace, at.catchFigure}) + 1;
+  const auto isStockRow = [&](const CsvCells& row) { return !row.empty() && row.size() >= at.dataCells; };
+  std::optional<size_t> end;  // the row that ended the stock rows
+  size_t i = 0;
+  ForEachCsvRow(text, [&](const CsvRow& read) {
+    const size_t index = i++;
+    const CsvCells& row = read.cells;
+    if (index <= at.headerRow) return true;
+    if (end) {
+      // The first shorter row ends the stock rows; stock rows after it are named.
+      if (isStockRow(row))
+        notImported.add(RowName(index, row) + " (after row " + std::to_string(*end + 1) +
+                        ", which ended the stock rows)");
+      return true;
+    }
+    if (!isStockRow(row)) {
+      end = index;
+    } else if (row.size() != at.headerCells || row.size() < needed) {
+      notImported.add(RowName(index, row) + " (its cells do not match the header)");
+    } else if (Contains(row[at.year], yearText) || Contains(row[at.year], yearText2)) {
+      const std::string stock = rt::AllTrim(row[0]);
+      if (auto why = WrittenWithExponent(stock, {{"ACE", row[at.ace]}, {"TAC ACE", row[at.ace - 1]},
+                                                 {"Catch", row[at.catchFigure]}})) {
+        notImported.add("row " + std::to_string(index + 1) + ": " + *why);
+      } else if (FishServeStock taken{stock, CellNumber(row[at.ace]), CellNumber(row[at.ace - 1]),
+                                      CellNumber(row[at.catchFigure]), index + 1};
+                 taken.ace > 0 || taken.catchFigure > 0) {
+        take(taken);
+      }
+    }
+    return true;
+  });
 }
 
 namespace {
 
 // One report of the run: false when the run stops (its message shown).
 bool ImportReport(ImportRun& run, const std::string& file, const std::string& text) {
-  const FishServeReport report = ReadFishServeReport(CsvRows(text), BalanceYearStart());
+  const FishServeReport report = ReadFishServeReport(text);
   if (!report.errorLog.empty()) ErrLog(rt::ValueList(report.errorLog.begin(), report.errorLog.end()));
   if (!report.stop.empty()) {
     Tell(report.stop);
     return false;
   }
   if (!run.OpenFileClient(report.fin, report.newClientName)) return false;
-  for (const FishServeStock& stock : report.stocks)
-    run.WriteStock(stock.stock, {.ace = stock.ace, .catchFigure = stock.catchFigure, .tacAce = stock.tacAce,
-                                 .catchOnlyWhenGreater = true});
+  NamedRows notImported;
+  ReadFishServeStocks(text, report, BalanceYearStart(), [&](const FishServeStock& stock) {
+    if (auto why = run.WriteStock(stock.stock, {.ace = stock.ace, .catchFigure = stock.catchFigure,
+                                                .tacAce = stock.tacAce, .catchOnlyWhenGreater = true}))
+      notImported.add("row " + std::to_string(stock.row) + ": " + *why);
+  }, notImported);
   run.ListUntouched(report.fin, file, UntouchedListed::ZeroAceOnly);
-  if (!report.notImported.empty()) {
+  if (!notImported.empty()) {
     std::vector<std::string> lines = {"Rows not imported from " + file};
-    lines.insert(lines.end(), report.notImported.begin(), report.notImported.end());
+    const std::vector<std::string> named = notImported.lines();
+    lines.insert(lines.end(), named.begin(), named.end());
     Tell(lines);
   }
   run.CloseClient();

@@ -3,7 +3,9 @@
 // balance year's ACE, in-season TAC ACE and reported catch of each stock; and
 // the import that writes them to the clients' stock tables.
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/csvrows.h"
@@ -16,6 +18,15 @@ struct FishServeStock {
   double ace = 0;     // total ACE
   double tacAce = 0;  // the cell left of the total ACE
   double catchFigure = 0;
+  size_t row = 0;  // the report's row it stands in, from 1
+};
+
+// Where a report's stock rows stand.
+struct FishServeColumns {
+  size_t headerRow = 0;    // from 0
+  size_t headerCells = 0;  // the cells of the header row
+  size_t dataCells = 0;    // the cells of the first data row: a shorter row ends the stock rows
+  size_t year = 0, ace = 0, catchFigure = 0;
 };
 
 struct FishServeReport {
@@ -23,21 +34,29 @@ struct FishServeReport {
   std::vector<std::string> errorLog;   // lines for the error log (missing columns)
   std::string fin;                     // 7 digits
   std::string newClientName;           // first cell of the row after the FIN row
-  std::vector<FishServeStock> stocks;  // the rows taken, in file order
-  // "row N: first cell (why)" of stock rows not read: their cell count differs
-  // from the header's, or they follow the row that ended the stock rows.
-  std::vector<std::string> notImported;
+  FishServeColumns columns;
 };
+
+class NamedRows;
 
 // True for exactly seven digits.
 bool IsSevenDigitFin(const std::string& text);
 
-// Reads a report split by CsvRows for the balance year beginning `yearStart`.
-// A stock row is taken when its year cell contains the year start as "1 Oct
-// 2008" or "01/10/2008" and its ACE or catch is above 0; the first row shorter
-// than the first data row ends the stock rows, and rows after it as long as
-// the first data row are named as not imported.
-FishServeReport ReadFishServeReport(const std::vector<CsvCells>& rows, rt::Date yearStart);
+// Reads a report's `text` above its stock rows: recognised, its FIN, its
+// header row and the columns read.
+FishServeReport ReadFishServeReport(std::string_view text);
+
+// Reads the stock rows of `report`, for the balance year beginning
+// `yearStart`. A row is taken, and handed to `take` in file order, when its
+// year cell contains the year start as "1 Oct 2008" or "01/10/2008" and its
+// ACE or catch is above 0. The first row shorter than the first data row ends
+// the stock rows. Named in `notImported` ("row N: first cell (why)", or "row
+// N: stock: why"): rows of another cell count than the header, rows of the
+// year with a figure written with an exponent, and rows after the end as long
+// as the first data row.
+// REQUIRES: `report` read from `text` without a stop.
+void ReadFishServeStocks(std::string_view text, const FishServeReport& report, rt::Date yearStart,
+                         const std::function<void(const FishServeStock&)>& take, NamedRows& notImported);
 
 // FishServeData: the user chooses one or more reports; each is read, its
 // client looked up (or added) and its stock table written; untouched records

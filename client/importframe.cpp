@@ -1,5 +1,9 @@
 #include "client/importframe.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
 #include "client/clientstocktable.h"
 #include "client/csvrows.h"
 #include "client/globals.h"
@@ -22,6 +26,8 @@ namespace {
 using rt::Value;
 
 constexpr size_t kStockWidth = 10;  // STOCK is C10: a longer code is stored cut
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // how a "CSV UTF-8" file begins
+constexpr double kMostPlainFigure = 1e21;  // FigureText writes larger numbers with an exponent
 
 int Field(const char* name) { return rt::FieldPos(name); }
 double Figure(const char* name) { return rt::FieldGet(Field(name)).numOr(0); }
@@ -68,11 +74,16 @@ ImportFileText ReadImportFile(const std::string& file) {
   const std::string tooLarge = "It is larger than " + std::to_string(kMostImportFileBytes >> 20) + " MB";
   ImportFileText read;
   if (const int handle = rt::FOpen(file, rt::os::kOpenRead | rt::os::kShareDenyNone); handle > 0) {
-    const bool small = rt::FSeek(handle, 0, rt::os::kSeekEnd) <= kMostImportFileBytes;
-    if (small && rt::FSeek(handle, 0, rt::os::kSeekStart) == 0) rt::FRead(handle, read.text, kMostImportFileBytes + 1);
+    const int64_t size = rt::FSeek(handle, 0, rt::os::kSeekEnd);
+    const bool small = size <= kMostImportFileBytes;
+    if (small && rt::FSeek(handle, 0, rt::os::kSeekStart) == 0) {
+      read.text.reserve(static_cast<size_t>(std::max<int64_t>(size, 0)) + 1);  // read in place, never moved to grow
+      rt::FRead(handle, read.text, kMostImportFileBytes + 1);
+    }
     rt::FClose(handle);
     if (!small || static_cast<int64_t>(read.text.size()) > kMostImportFileBytes) return refused(tooLarge);
   }
+  if (read.text.starts_with(kByteOrderMark)) read.text.erase(0, kByteOrderMark.size());
   if (read.text.find_first_not_of(" \t\r\n") == std::string::npos) {
     return {{}, {"Couldn't read file", "If you have it Open in Excel - please close it", "Then Try again"}};
   }
@@ -89,6 +100,40 @@ util::Replaceable<ImportFileChooser>& Chooser() {
 }
 
 }  // namespace
+
+std::string FigureText(double value) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  char text[400];
+  const auto format = std::abs(value) < kMostPlainFigure ? std::chars_format::fixed : std::chars_format::general;
+  return std::string(text, std::to_chars(text, text + sizeof text, value, format).ptr);
+}
+
+std::string UnfitFigure(const std::string& code, const std::string& figure, double value) {
+  return code + ": " + figure + " " + FigureText(value) +
+         (std::isfinite(value) ? " does not fit" : " is not a finite number");
+}
+
+std::optional<std::string> WrittenWithExponent(const std::string& code, std::initializer_list<FigureCell> cells) {
+  for (const FigureCell& figure : cells)
+    if (HasExponent(figure.cell))
+      return code + ": " + figure.figure + " " + ShownFileText(rt::AllTrim(figure.cell)) +
+             " is written with an exponent";
+  return std::nullopt;
+}
+
+void NamedRows::add(std::string line) {
+  if (lines_.size() < kMostNamedRows)
+    lines_.push_back(std::move(line));
+  else
+    ++more_;
+}
+
+std::vector<std::string> NamedRows::lines() const {
+  std::vector<std::string> all = lines_;
+  if (more_ > 0) all.push_back("... and " + std::to_string(more_) + " more");
+  return all;
+}
 
 std::string StockKey(const std::string& code) { return rt::PadR(code.substr(0, kStockWidth), kStockWidth); }
 
@@ -134,28 +179,71 @@ bool ImportRun::OpenFileClient(const std::string& fin, const std::string& name) 
 std::optional<std::string> ImportRun::OpenClient(const std::string& fin) {
   templateOut_ = true;
   auto failure = OpenClientStockTable(fin, PrepareForImport);
-  if (!failure && kind_ == ImportKind::Spreadsheet) rt::DbCommit();
-  return failure;
+  if (failure) return failure;
+  if (kind_ == ImportKind::Spreadsheet) rt::DbCommit();
+  aceSize_ = FieldSizeAt(Field("ACE"));
+  catchSize_ = FieldSizeAt(Field("CATCH"));
+  carrySize_ = FieldSizeAt(Field("CARRY"));
+  tacAceSize_ = FieldSizeAt(Field("TACACE"));
+  cutCodes_.clear();
+  return std::nullopt;
 }
 
-void ImportRun::WriteStock(const std::string& code, const ImportedFigures& figures) {
-  if (!rt::DbSeek(Value(StockKey(code)), Value(false))) {
+std::optional<std::string> ImportRun::UnfitFigureIn(const std::string& code, const ImportedFigures& figures,
+                                                    std::optional<double> catchFigure) const {
+  const struct {
+    const char* name;
+    std::optional<double> value;
+    const NumericFieldSize& size;
+  } given[] = {{"ACE", figures.ace, aceSize_},
+               {"Catch", catchFigure, catchSize_},
+               {"Carry", figures.carry, carrySize_},
+               {"TAC ACE", figures.tacAce, tacAceSize_}};
+  for (const auto& figure : given)
+    if (figure.value && !figure.size.holds(*figure.value)) return UnfitFigure(code, figure.name, *figure.value);
+  return std::nullopt;
+}
+
+std::optional<std::string> ImportRun::SharesKeyWith(const std::string& code, bool found) const {
+  if (const auto cut = cutCodes_.find(StockKey(code)); cut != cutCodes_.end())
+    return cut->second == code ? std::nullopt : std::optional(cut->second);
+  // A record marked written since OpenClient holds the key, and no longer
+  // code wrote it: one of at most 10 characters did.
+  if (code.size() > kStockWidth && found && rt::FieldGet(Field("LUPD")).logicalOr(false))
+    return rt::Trim(StockKey(code));
+  return std::nullopt;
+}
+
+std::optional<std::string> ImportRun::WriteStock(const std::string& code, const ImportedFigures& figures) {
+  const bool found = rt::DbSeek(Value(StockKey(code)), Value(false));
+  // A smaller catch than the stored one leaves it, and is not checked.
+  const double storedCatch = found ? Figure("CATCH") : 0;
+  const std::optional<double> catchFigure =
+      !figures.catchOnlyWhenGreater || figures.catchFigure > storedCatch ? std::optional(figures.catchFigure)
+                                                                         : std::nullopt;
+  if (auto unfit = UnfitFigureIn(code, figures, catchFigure)) return unfit;
+  if (auto other = SharesKeyWith(code, found))
+    return code + ": its first " + std::to_string(kStockWidth) + " characters are those of " + *other +
+           ", a stock of this file";
+  if (code.size() > kStockWidth) cutCodes_.emplace(StockKey(code), code);
+  if (!found) {
     AddRec();
     Put("STOCK", Value(code));
   }
   RecLock();
   Put("ACE", Value(figures.ace));
   Put("TACACE", Value(figures.tacAce));
-  if (!figures.catchOnlyWhenGreater || figures.catchFigure > Figure("CATCH")) Put("CATCH", Value(figures.catchFigure));
+  if (catchFigure) Put("CATCH", Value(*catchFigure));
   if (figures.carry) Put("CARRY", Value(*figures.carry));
   CarryChk();
   Put("LUPD", Value(true));
   rt::DbUnlock();
+  return std::nullopt;
 }
 
 std::vector<UntouchedRecord> ImportRun::ListUntouched(const std::string& fin, const std::string& file,
-                                                      UntouchedListed listed) {
-  NotUpdatedEntry entry{fin, {}, file};
+                                                      UntouchedListed listed, std::vector<std::string> notWritten) {
+  NotUpdatedEntry entry{fin, {}, file, std::move(notWritten)};
   std::vector<UntouchedRecord> untouched;
   for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip(1)) {
     if (rt::FieldGet(Field("LUPD")).logicalOr(false)) continue;

@@ -8,12 +8,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
+#include "client/fieldpositions.h"
 #include "client/importnotes.h"
 #include "runtime/core/date.h"
 #include "runtime/os/filereplacer.h"
@@ -33,6 +36,41 @@ struct ImportedFigures {
 // `code` as the STOCK index holds it: cut or padded to the field's 10 places,
 // so a seek finds that stock only, never one whose code merely begins with it.
 std::string StockKey(const std::string& code);
+
+// `value` as a message shows it: plain digits ("12000000000", "1500.5"), with
+// an exponent only from 1e21 on ("1e+300"), or "nan", "inf", "-inf".
+std::string FigureText(double value);
+
+// Why figure `figure` (ACE, Catch ...) of stock `code` is not stored:
+// "SNA1: ACE 12000000000 does not fit", or "... is not a finite number".
+std::string UnfitFigure(const std::string& code, const std::string& figure, double value);
+
+// A figure cell of a CSV row, and the name a message gives the figure.
+struct FigureCell {
+  const char* figure;
+  std::string_view cell;
+};
+
+// Why the row of stock `code` is not read when one of `cells` goes on with an
+// exponent, which CellNumber does not read: "SNA1: ACE 1.5e3 is written with
+// an exponent".
+std::optional<std::string> WrittenWithExponent(const std::string& code, std::initializer_list<FigureCell> cells);
+
+// The rows an import names as left out, with why: the first kMostNamedRows
+// lines are kept, the rest only counted, so a file of millions of such rows
+// is not held twice over.
+inline constexpr size_t kMostNamedRows = 1000;
+class NamedRows {
+ public:
+  void add(std::string line);
+  bool empty() const { return lines_.empty(); }
+  // The lines kept, then "... and N more" when some were only counted.
+  std::vector<std::string> lines() const;
+
+ private:
+  std::vector<std::string> lines_;
+  size_t more_ = 0;
+};
 
 // Which of the records a run left untouched get a warning line.
 enum class UntouchedListed { All, ZeroAceOnly };
@@ -66,16 +104,20 @@ class ImportRun {
   std::optional<std::string> OpenClient(const std::string& fin);
 
   // Writes `figures` to the record of stock `code` (appended when missing),
-  // bounds its carry (CarryChk) and marks it written (LUPD).
+  // bounds its carry (CarryChk) and marks it written (LUPD). Writes nothing
+  // and says why ("SNA1: ACE 12000000000 does not fit") when a figure is one
+  // its field does not hold, or when the code, cut to the STOCK field, is
+  // that of another code written since OpenClient: the figures stored are
+  // always those of the file, or of none of its rows.
   // REQUIRES: OpenClient succeeded.
-  void WriteStock(const std::string& code, const ImportedFigures& figures);
+  [[nodiscard]] std::optional<std::string> WriteStock(const std::string& code, const ImportedFigures& figures);
 
-  // Adds the entry {fin, warning lines} to the run's not-updated list, a line
-  // for each record not written by this run that `listed` admits, in STOCK
-  // order; `file` is the file read (empty for Vorn). Returns every untouched
-  // record, listed or not.
+  // Adds the entry {fin, warning lines, `notWritten`} to the run's
+  // not-updated list, a warning line for each record not written by this run
+  // that `listed` admits, in STOCK order; `file` is the file read (empty for
+  // Vorn). Returns every untouched record, listed or not.
   std::vector<UntouchedRecord> ListUntouched(const std::string& fin, const std::string& file,
-                                             UntouchedListed listed);
+                                             UntouchedListed listed, std::vector<std::string> notWritten = {});
 
   // Closes the client's table and opens the template shared under the alias
   // ACECC again (ReopenStockTemplate).
@@ -87,10 +129,22 @@ class ImportRun {
   void Finish(const std::function<void()>& beforeRestart = {});
 
  private:
+  // The first of `figures` (with `catchFigure`, the catch to be written) that
+  // its field does not hold, named.
+  std::optional<std::string> UnfitFigureIn(const std::string& code, const ImportedFigures& figures,
+                                           std::optional<double> catchFigure) const;
+  // The other code written since OpenClient whose key `code` shares; `found`:
+  // the seek of that key found a record (the current one).
+  std::optional<std::string> SharesKeyWith(const std::string& code, bool found) const;
+
   ImportKind kind_;
   std::string source_;
   std::vector<NotUpdatedEntry> notUpdated_;
   std::unordered_set<std::string> clientFins_;  // the FINs CLIENTS held when last read
+  // The sizes of the open client table's figure fields.
+  NumericFieldSize aceSize_, catchSize_, carrySize_, tacAceSize_;
+  // The codes longer than STOCK written since OpenClient, by their key.
+  std::map<std::string, std::string> cutCodes_;
   bool templateOut_ = false;  // the ACECC work area holds a client's table, or nothing
   bool committed_ = false;    // Finish committed the run
   rt::os::SyncBatch syncs_;   // the syncs of the files the run makes whole, until it commits

@@ -41,11 +41,13 @@ std::string WarningLine(const std::string& stock, double ace, double catchFigure
 }
 
 std::vector<std::string> WarningBlock(ImportKind kind, const NotUpdatedEntry& entry) {
-  if (entry.lines.empty()) return {};
+  if (entry.lines.empty() && entry.notWritten.empty()) return {};
   const std::string title = kind == ImportKind::Vorn ? "Some items not updated for "
                                                      : "WARNING - Some items not updated for ";
-  std::vector<std::string> block = {title + entry.fin, kWarningHeading};
+  std::vector<std::string> block = {title + entry.fin};
+  if (!entry.lines.empty()) block.push_back(kWarningHeading);
   block.insert(block.end(), entry.lines.begin(), entry.lines.end());
+  block.insert(block.end(), entry.notWritten.begin(), entry.notWritten.end());
   return block;
 }
 

@@ -30,12 +30,13 @@ struct NotUpdatedEntry {
   std::string fin;
   std::vector<std::string> lines;
   std::string file;  // the CSV file read; empty for the Vorn import
+  std::vector<std::string> notWritten;  // rows left out, each with why (Vorn)
 };
 
 enum class ImportKind { Vorn, FishServe, Spreadsheet };
 
-// The lines of an entry's warning block (title, heading, warning lines);
-// empty when the entry has no warning lines.
+// The lines of an entry's warning block (title, heading, warning lines, then
+// the rows not written); empty when the entry has neither lines nor rows.
 std::vector<std::string> WarningBlock(ImportKind kind, const NotUpdatedEntry& entry);
 
 // The run's block for UpdNotes.TXT, made at `made` `time`: an empty line, the

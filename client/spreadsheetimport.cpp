@@ -27,57 +27,77 @@ bool IsHeader(const CsvRow& row) {
   return row.cells.size() > 1 && rt::Upper(row.cells[0]).starts_with("STOCK");
 }
 
-double Cell(const CsvCells& row, size_t i) { return i < row.size() ? CellNumber(row[i]) : 0; }
+std::string_view CellText(const CsvCells& row, size_t i) { return i < row.size() ? row[i] : std::string_view(); }
+double Cell(const CsvCells& row, size_t i) { return CellNumber(CellText(row, i)); }
 
-// How a message names a row: its own first line in the file, and its text.
-std::string Listed(const CsvRow& row) {
-  return "Line " + std::to_string(row.line) + ": " + ShownFileText(row.text);
-}
+// "Line N: ", N the row's own first line in the file.
+std::string LineName(size_t line) { return "Line " + std::to_string(line) + ": "; }
+
+// How a message names a row: its line and its text.
+std::string Listed(const CsvRow& row) { return LineName(row.line) + ShownFileText(row.text); }
 
 }  // namespace
 
-SpreadsheetSheet ReadSpreadsheet(const std::string& text) {
+SpreadsheetSheet ReadSpreadsheet(std::string_view text) {
   SpreadsheetSheet sheet;
-  const auto rows = CsvRowsWithLines(text);
-  if (rows.size() < kLeastRows || rows[0].cells.empty() || CellNumber(rows[0].cells[0]) < kLeastFin) {
+  const auto first = CsvRowAt(text, 0);
+  if (!CsvRowAt(text, kLeastRows - 1) || first->cells.empty() || CellNumber(first->cells[0]) < kLeastFin) {
     sheet.stop = {"Not in standard form", "First line needs to be FIN,Name",
                   "Second line is headers'Stock,ACE,Catch,Carry,TACCACE'",
                   "Third and subsequent lines contain Stock,ACE,Catch,Carry,TACCACE",
                   "Carry and TACCACE column may be left blank"};
     return sheet;
   }
-  const CsvCells& first = rows[0].cells;
-  if (!IsSevenDigitFin(first[0])) {
-    sheet.stop = {"Not in standard form", "The FIN '" + ShownFileText(first[0]) + "' is not 7 digits"};
+  const CsvCells& cells = first->cells;
+  if (!IsSevenDigitFin(cells[0])) {
+    sheet.stop = {"Not in standard form", "The FIN '" + ShownFileText(cells[0]) + "' is not 7 digits"};
     return sheet;
   }
-  sheet.fin = first[0];
-  if (first.size() > 1) sheet.newClientName = first[1];
-  const auto header = std::find_if(rows.begin(), rows.end(), IsHeader);
-  if (header == rows.end()) {
+  sheet.fin = cells[0];
+  if (cells.size() > 1) sheet.newClientName = cells[1];
+  const auto header = FindCsvRow(text, [](size_t, const CsvRow& row) { return IsHeader(row); });
+  if (!header) {
     sheet.stop = {"Cannot find column Headers"};
     return sheet;
   }
+  sheet.headerRow = header->index;
   // Cells past both the five columns and the header's have no column to go to.
-  const size_t widest = std::max(kColumns, header->cells.size());
-  auto row = header + 1;
-  for (; row != rows.end() && row->cells.size() >= kLeastCells; ++row) {
-    const CsvCells& cells = row->cells;
-    if (cells.size() > widest) {
-      sheet.notImported.push_back(Listed(*row));
-      continue;
-    }
-    SpreadsheetStock stock{WithoutBlanks(cells[0]), Cell(cells, 1), Cell(cells, 2), Cell(cells, 3), Cell(cells, 4)};
-    if (!stock.stock.empty() && (stock.ace > 0 || stock.catchFigure > 0))
-      sheet.stocks.push_back(std::move(stock));
-    else if (!rt::AllTrim(row->text).empty())
-      sheet.excluded.push_back(Listed(*row));
-  }
-  // The first shorter row ends the reading; stock rows after it are named.
-  if (row != rows.end())
-    for (++row; row != rows.end(); ++row)
-      if (row->cells.size() >= kLeastCells) sheet.excluded.push_back(Listed(*row));
+  sheet.widest = std::max(kColumns, header->row.cells.size());
   return sheet;
+}
+
+void ReadSpreadsheetStocks(std::string_view text, const SpreadsheetSheet& sheet,
+                           const std::function<void(const SpreadsheetStock&)>& take, SheetRowsLeft& left) {
+  bool ended = false;  // a row of fewer cells ended the reading
+  size_t i = 0;
+  ForEachCsvRow(text, [&](const CsvRow& row) {
+    const CsvCells& cells = row.cells;
+    if (i++ <= sheet.headerRow) return true;
+    if (ended || cells.size() < kLeastCells) {
+      // The first shorter row ends the reading; stock rows after it are named.
+      if (ended && cells.size() >= kLeastCells) left.excluded.add(Listed(row));
+      ended = true;
+      return true;
+    }
+    if (cells.size() > sheet.widest) {
+      left.notImported.add(Listed(row));
+      return true;
+    }
+    SpreadsheetStock stock{WithoutBlanks(cells[0]), Cell(cells, 1), Cell(cells, 2), Cell(cells, 3), Cell(cells, 4),
+                           row.line};
+    const auto exponent = stock.stock.empty() ? std::nullopt
+                                              : WrittenWithExponent(stock.stock, {{"ACE", CellText(cells, 1)},
+                                                                                  {"Catch", CellText(cells, 2)},
+                                                                                  {"Carry", CellText(cells, 3)},
+                                                                                  {"TAC ACE", CellText(cells, 4)}});
+    if (exponent)
+      left.notImported.add(LineName(row.line) + *exponent);
+    else if (!stock.stock.empty() && (stock.ace > 0 || stock.catchFigure > 0))
+      take(stock);
+    else if (!rt::AllTrim(row.text).empty())
+      left.excluded.add(Listed(row));
+    return true;
+  });
 }
 
 namespace {
@@ -106,16 +126,20 @@ bool ImportSheet(ImportRun& run, const std::string& file, const std::string& tex
     return false;
   }
   if (!run.OpenFileClient(sheet.fin, sheet.newClientName)) return false;
-  std::vector<std::string> unknown;
-  for (const SpreadsheetStock& stock : sheet.stocks) {
-    if (!StocksKnows(stock.stock)) unknown.push_back(ShownFileText(stock.stock));
-    run.WriteStock(stock.stock, {.ace = stock.ace, .catchFigure = stock.catchFigure, .tacAce = stock.tacAce,
-                                 .carry = stock.carry});
-  }
+  NamedRows unknown;
+  SheetRowsLeft left;
+  ReadSpreadsheetStocks(text, sheet, [&](const SpreadsheetStock& stock) {
+    if (auto why = run.WriteStock(stock.stock, {.ace = stock.ace, .catchFigure = stock.catchFigure,
+                                                .tacAce = stock.tacAce, .carry = stock.carry}))
+      left.notImported.add(LineName(stock.line) + *why);
+    else if (!StocksKnows(stock.stock))
+      unknown.add(ShownFileText(stock.stock));
+  }, left);
   run.ListUntouched(sheet.fin, file, UntouchedListed::All);
-  TellAny("Stocks imported not found on file for " + sheet.fin, unknown);
-  std::vector<std::string> excluded = sheet.excluded;
-  excluded.insert(excluded.end(), sheet.notImported.begin(), sheet.notImported.end());
+  TellAny("Stocks imported not found on file for " + sheet.fin, unknown.lines());
+  std::vector<std::string> excluded = left.excluded.lines();
+  const std::vector<std::string> notImported = left.notImported.lines();
+  excluded.insert(excluded.end(), notImported.begin(), notImported.end());
   TellAny("Lines excluded from file for " + sheet.fin, excluded);
   run.CloseClient();
   return true;

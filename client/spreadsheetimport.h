@@ -3,35 +3,50 @@
 // beginning "Stock", then stock, ACE, catch, carry and TAC ACE per line; and
 // the import that writes it to the client's stock table.
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/csvrows.h"
+#include "client/importframe.h"
 
 namespace client {
 
 struct SpreadsheetStock {
   std::string stock;  // first cell without any blank
   double ace = 0, catchFigure = 0, carry = 0, tacAce = 0;
+  size_t line = 0;  // the file's line its row begins on
 };
 
 struct SpreadsheetSheet {
   std::vector<std::string> stop;  // the box's lines when the file cannot be imported
   std::string fin;                // 7 digits
   std::string newClientName;      // second cell of the first row
-  std::vector<SpreadsheetStock> stocks;
-  // "Line N: text" of rows not taken, and of the stock rows after the row
-  // that ended the reading.
-  std::vector<std::string> excluded;
-  // "Line N: text" of rows with more cells than the five columns and the header.
-  std::vector<std::string> notImported;
+  size_t headerRow = 0;           // from 0
+  size_t widest = 0;              // the most cells a stock row may have
 };
 
-// Reads the file's `text`. Stock rows run from the row after the header to
-// the first row of fewer than 3 cells; a row is taken when its stock cell is
-// not blank and its ACE or catch is above 0, its carry and TAC ACE read from
-// its own cells whatever the header holds.
-SpreadsheetSheet ReadSpreadsheet(const std::string& text);
+// The rows a sheet's reading leaves out, each as "Line N: ...".
+struct SheetRowsLeft {
+  // Rows not taken ("Line N: text"), and the stock rows after the row that
+  // ended the reading.
+  NamedRows excluded;
+  // Rows with more cells than the five columns and the header ("Line N:
+  // text"), and rows with a figure written with an exponent ("Line N: stock: why").
+  NamedRows notImported;
+};
+
+// Reads the sheet's `text` above its stock rows: checked, its FIN and the header row.
+SpreadsheetSheet ReadSpreadsheet(std::string_view text);
+
+// Reads the stock rows of `sheet`: from the row after the header to the
+// first row of fewer than 3 cells. A row is taken, and handed to `take` in
+// file order, when its stock cell is not blank and its ACE or catch is above
+// 0, its carry and TAC ACE read from its own cells whatever the header holds.
+// REQUIRES: `sheet` read from `text` without a stop.
+void ReadSpreadsheetStocks(std::string_view text, const SpreadsheetSheet& sheet,
+                           const std::function<void(const SpreadsheetStock&)>& take, SheetRowsLeft& left);
 
 // SpreadsheetData: the user chooses one or more sheets; each is read, its
 // client looked up (or added) and its stock table written; every untouched

@@ -64,12 +64,13 @@ bool AddsAce(const std::string& trans) {
   return !trans.empty() && std::string_view("ABIU").find(trans) != std::string_view::npos;
 }
 
-// What the current row's transaction code does to its stock entry: "C" adds
-// to the catch, an ACE code adds to ACE and "S" takes from it, in season
-// also to or from the TAC ACE; any other code does nothing.
-void ApplyTransaction(const LfraceFields& at, VornStock& stock) {
-  const std::string trans = Text(at.trans);
-  const double kilos = rt::FieldGet(at.kilos).numOr(0);
+// True for the transaction codes whose Q_KILOS counts.
+bool MovesFigures(const std::string& trans) { return trans == "C" || trans == "S" || AddsAce(trans); }
+
+// What the current row's transaction code does to its stock entry with
+// `kilos`: "C" adds to the catch, an ACE code adds to ACE and "S" takes from
+// it, in season also to or from the TAC ACE; any other code does nothing.
+void ApplyTransaction(const LfraceFields& at, const std::string& trans, double kilos, VornStock& stock) {
   const bool inSeason = rt::FieldGet(at.inSeason).logicalOr(false);
   if (trans == "C") {
     stock.catchFigure += kilos;
@@ -132,13 +133,21 @@ std::optional<std::string> SumVornRows(std::vector<VornClient>& clients) {
   LfraceFields at{};
   if (auto missing = FindLfraceFields(at)) return missing;
   const rt::Date yearStart = BalanceYearStart();
+  const NumericFieldSize kilosSize = FieldSizeAt(at.kilos);
   for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip()) {
     const rt::Value year = rt::FieldGet(at.year);
     if (!year.isDate() || year.date() != yearStart) continue;
     const std::string fin = Text(at.fin);
     auto client = std::find_if(clients.begin(), clients.end(), [&fin](const VornClient& c) { return c.fin == fin; });
     if (client == clients.end()) continue;
-    ApplyTransaction(at, StockEntry(*client, StockCode(at)));
+    const std::string code = StockCode(at), trans = Text(at.trans);
+    const double kilos = rt::FieldGet(at.kilos).numOr(0);
+    if (MovesFigures(trans) && !kilosSize.holds(kilos)) {
+      client->notRead.push_back("LFRACE record " + std::to_string(rt::RecNo()) + ": " +
+                                UnfitFigure(code, "Q_KILOS", kilos));
+      continue;
+    }
+    ApplyTransaction(at, trans, kilos, StockEntry(*client, code));
   }
   return std::nullopt;
 }
@@ -161,9 +170,13 @@ void VornData() {
   std::vector<UntouchedRecord> untouched;
   for (const VornClient& client : clients) {
     if (auto reason = run.OpenClient(client.fin)) return Tell({*reason});
+    std::vector<std::string> notWritten = client.notRead;
     for (const VornStock& stock : client.stocks)
-      run.WriteStock(stock.code, {.ace = stock.ace, .catchFigure = stock.catchFigure, .tacAce = stock.tacAce});
-    const std::vector<UntouchedRecord> left = run.ListUntouched(client.fin, "", UntouchedListed::All);
+      if (auto why = run.WriteStock(stock.code,
+                                    {.ace = stock.ace, .catchFigure = stock.catchFigure, .tacAce = stock.tacAce}))
+        notWritten.push_back(*why);
+    const std::vector<UntouchedRecord> left =
+        run.ListUntouched(client.fin, "", UntouchedListed::All, std::move(notWritten));
     untouched.insert(untouched.end(), left.begin(), left.end());
   }
   run.CloseClient();

@@ -21,6 +21,9 @@ struct VornStock {
 struct VornClient {
   std::string fin;  // F_FIN as stored
   std::vector<VornStock> stocks;
+  // "LFRACE record N: stock: why" of its rows left out: their Q_KILOS is one
+  // the field does not hold (nan, inf, 1e300 read from a damaged table).
+  std::vector<std::string> notRead;
 };
 
 // The folder the user named, as this system writes it: trailing blanks
@@ -30,7 +33,9 @@ std::string VornFolder(std::string answer);
 
 // Adds the rows of the current work area (an LFRACE table), from its first
 // record in record order, to the first client whose FIN equals F_FINQRN
-// exactly; only rows of the balance year starting 1 October 2008 count.
+// exactly; only rows of the balance year starting 1 October 2008 count. A
+// row whose Q_KILOS would count but that its field does not hold is left
+// out, and named in its client's notRead.
 // Returns the name of a field the table lacks, and then adds nothing.
 std::optional<std::string> SumVornRows(std::vector<VornClient>& clients);
 

@@ -14,19 +14,47 @@ using testing::FishServeText;
 
 const rt::Date kYearStart = rt::Date::fromYmd(2008, 10, 1);
 
+// A report as the import reads it: above its stock rows, then the stocks
+// taken and the rows named.
+struct ReadReport {
+  FishServeReport report;
+  std::vector<FishServeStock> stocks;
+  std::vector<std::string> notImported;
+};
+
+ReadReport Read(const std::string& text) {
+  ReadReport read{ReadFishServeReport(text), {}, {}};
+  if (!read.report.stop.empty()) return read;
+  NamedRows named;
+  ReadFishServeStocks(text, read.report, kYearStart, [&](const FishServeStock& s) { read.stocks.push_back(s); },
+                      named);
+  read.notImported = named.lines();
+  return read;
+}
+
+// The rows ForEachCsvRow hands over, kept.
+std::vector<CsvRow> CsvRows(std::string_view text) {
+  std::vector<CsvRow> rows;
+  ForEachCsvRow(text, [&rows](const CsvRow& row) {
+    rows.push_back(row);
+    return true;
+  });
+  return rows;
+}
+
 TEST(CsvRows, QuotesKeepCommasAndLineEndsMayMix) {
   const auto rows = CsvRows("a,\"1,500\",b,\r\n\r\n x , y  \n\"q\"\"\",z   \n  ");
   ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(rows[0], (CsvCells{"a", "1,500", "b"}));
-  EXPECT_TRUE(rows[1].empty());
-  EXPECT_EQ(rows[2], (CsvCells{" x ", " y"}));
-  EXPECT_EQ(rows[3], (CsvCells{"q", "z"}));
+  EXPECT_EQ(rows[0].cells, (CsvCells{"a", "1,500", "b"}));
+  EXPECT_TRUE(rows[1].cells.empty());
+  EXPECT_EQ(rows[2].cells, (CsvCells{" x ", " y"}));
+  EXPECT_EQ(rows[3].cells, (CsvCells{"q", "z"}));
 }
 
 // A spreadsheet writes a cell holding a line break between quotes, on two
 // lines: the row goes on, and keeps the line it began on.
 TEST(CsvRows, ALineBreakBetweenQuotesStaysInItsCell) {
-  const auto rows = CsvRowsWithLines("FIN,\"two\r\nlines\"\r\nSNA1,5\r\n\"left open\nto the end");
+  const auto rows = CsvRows("FIN,\"two\r\nlines\"\r\nSNA1,5\r\n\"left open\nto the end");
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].cells, (CsvCells{"FIN", "two\nlines"}));
   EXPECT_EQ(rows[0].line, 1u);
@@ -50,6 +78,17 @@ void ExpectCellNumbers() {
 
 TEST(CellNumber, LeadingNumberWithThousandsCommas) { ExpectCellNumbers(); }
 
+// A number going on with an exponent is not read as the digits before it.
+TEST(CellNumber, AnExponentAfterTheNumberIsFound) {
+  const struct {
+    const char* cell;
+    bool exponent;
+  } cases[] = {{"1.5e3", true},  {"1E6", true},    {" 2e-1 ", true}, {"1.5E+3", true},  {"1,500e2", true},
+               {"-3e1kg", true}, {"12east", false}, {"1e", false},    {"1e+", false},    {"e5", false},
+               {"1.5 e3", false}, {"abc", false},   {"", false},      {"\"1e3\"", false}, {"100", false}};
+  for (const auto& c : cases) EXPECT_EQ(HasExponent(c.cell), c.exponent) << c.cell;
+}
+
 TEST(CellNumber, TheSameUnderADecimalComma) {
   rt::testing::CommaDecimals comma;
   if (!comma) GTEST_SKIP() << comma.kMissing;
@@ -66,8 +105,8 @@ std::string Report(const std::string& finRow, const std::string& stockRows) {
 }
 
 TEST(FishServeReport, StockRowsOfTheYearWithQuotedThousandsAndATotalsRow) {
-  const auto report = ReadFishServeReport(
-      CsvRows(Report("Client Number,1234567",
+  const auto [report, stocks, notImported] = Read(
+      Report("Client Number,1234567",
                      " SNA1 ,01/10/2008 00:00,100,\"1,500\",200\n"
                      "TAR1,11 Oct 2008,0,0,0\r\n"
                      "GUR1,1 Oct 2007,5,50,5\n"
@@ -75,18 +114,17 @@ TEST(FishServeReport, StockRowsOfTheYearWithQuotedThousandsAndATotalsRow) {
                      "ELE3,1-Oct-08,1,10,1\n"
                      "HPB1,1 Oct 2008,0,0,12\n"
                      "Totals,3500\n"
-                     "LIN1,1 Oct 2008,1,99,9\n")),
-      kYearStart);
+                     "LIN1,1 Oct 2008,1,99,9\n"));
   EXPECT_TRUE(report.stop.empty());
   EXPECT_EQ(report.fin, "1234567");
   EXPECT_EQ(report.newClientName, "Northern Catch Company");
-  ASSERT_EQ(report.stocks.size(), 2u);
-  EXPECT_EQ(report.stocks[0].stock, "SNA1");
-  EXPECT_EQ(report.stocks[0].ace, 1500);
-  EXPECT_EQ(report.stocks[0].tacAce, 100);
-  EXPECT_EQ(report.stocks[0].catchFigure, 200);
-  EXPECT_EQ(report.stocks[1].stock, "HPB1");
-  EXPECT_EQ(report.notImported, (std::vector<std::string>{"row 10: BCO1 (its cells do not match the header)",
+  ASSERT_EQ(stocks.size(), 2u);
+  EXPECT_EQ(stocks[0].stock, "SNA1");
+  EXPECT_EQ(stocks[0].ace, 1500);
+  EXPECT_EQ(stocks[0].tacAce, 100);
+  EXPECT_EQ(stocks[0].catchFigure, 200);
+  EXPECT_EQ(stocks[1].stock, "HPB1");
+  EXPECT_EQ(notImported, (std::vector<std::string>{"row 10: BCO1 (its cells do not match the header)",
                                                           "row 14: LIN1 (after row 13, which ended the stock rows)"}));
 }
 
@@ -102,10 +140,10 @@ TEST(FishServeReport, OnlyStockRowsAfterTheRowThatEndsTheReadingAreNamed) {
        {"row 9: TAR1 (after row 8, which ended the stock rows)"}},
   };
   for (const auto& c : cases) {
-    const auto report = ReadFishServeReport(CsvRows(FishServeText("1234567", c.rows)), kYearStart);
+    const auto [report, stocks, notImported] = Read(FishServeText("1234567", c.rows));
     EXPECT_TRUE(report.stop.empty()) << c.rows;
-    EXPECT_EQ(report.stocks.size(), 1u) << c.rows;
-    EXPECT_EQ(report.notImported, c.named) << c.rows;
+    EXPECT_EQ(stocks.size(), 1u) << c.rows;
+    EXPECT_EQ(notImported, c.named) << c.rows;
   }
 }
 
@@ -125,7 +163,7 @@ TEST(FishServeReport, FinRowAndRecognition) {
        {"Not in standard form", "First line needs to contain 'ACE Register Report'", "It is ACE Register Report"}},
   };
   for (const auto& c : cases) {
-    const auto report = ReadFishServeReport(CsvRows(c.text), kYearStart);
+    const auto report = ReadFishServeReport(c.text);
     EXPECT_EQ(report.stop, c.stop) << c.text;
     if (c.stop.empty()) {
       EXPECT_EQ(report.fin, c.fin);
@@ -136,7 +174,7 @@ TEST(FishServeReport, FinRowAndRecognition) {
 TEST(FishServeReport, MissingColumnsAreAllNamed) {
   const std::string text =
       "ace register report\nx\nClient Number,1234567\nName\n\nStock,Year,Total ACE\nSNA1,1 Oct 2008,5\n";
-  const auto report = ReadFishServeReport(CsvRows(text), kYearStart);
+  const auto report = ReadFishServeReport(text);
   EXPECT_EQ(report.stop, (std::vector<std::string>{"Fishserve Data Import, No 'Fishing Year' in header.",
                                                    "Fishserve Data Import, No 'Reported Catch' in header.",
                                                    "Aborting further processing"}));
@@ -238,6 +276,73 @@ TEST_F(FishServeRun, TheCatchRisesButNeverFallsAndRowsOfTheWrongLengthAreShown) 
     EXPECT_EQ(boxes.back(), (std::vector<std::string>{"Rows not imported from " + path("report.csv"),
                                                       "row 8: BCO2 (its cells do not match the header)"}));
     std::filesystem::remove(path("A1234567.dbf"));
+  }
+}
+
+// A figure its field does not hold, or written with an exponent, leaves its
+// row, named with the value; the rows around it are written.
+TEST_F(FishServeRun, AFigureTheFieldDoesNotHoldOrWithAnExponentLeavesItsRowNamed) {
+  storeClient("1234567", "Northern Catch Company");
+  const struct {
+    const char* row;     // TAC ACE, total ACE, catch of SNA1
+    const char* stored;  // SNA1's record; "" when none
+    const char* named;   // the line naming row 7; "" when none
+  } cases[] = {
+      {"0,9999999999,0", "SNA1 9999999999 0 0 0 T", ""},
+      {"0,12000000000,0", "", "row 7: SNA1: ACE 12000000000 does not fit"},
+      {"0,\"12,000,000,000\",0", "", "row 7: SNA1: ACE 12000000000 does not fit"},
+      {"0,9999999999.5,0", "", "row 7: SNA1: ACE 9999999999.5 does not fit"},
+      {"0,-1000000000,5", "", "row 7: SNA1: ACE -1000000000 does not fit"},
+      {"0,-999999999,5", "SNA1 -999999999 5 0 0 T", ""},
+      {"10000000000,10,0", "", "row 7: SNA1: TAC ACE 10000000000 does not fit"},
+      {"0,10,10000000000", "", "row 7: SNA1: Catch 10000000000 does not fit"},
+      {"0,10,-10000000000", "SNA1 10 0 0 0 T", ""},  // below the stored catch: not written, so not checked
+      {"0,1.5e3,0", "", "row 7: SNA1: ACE 1.5e3 is written with an exponent"},
+      {"0,1500,1E6", "", "row 7: SNA1: Catch 1E6 is written with an exponent"},
+      {"2e2,1500,0", "", "row 7: SNA1: TAC ACE 2e2 is written with an exponent"},
+      {"0,12kg,3east", "SNA1 12 3 0 0 T", ""},
+  };
+  for (const auto& c : cases) {
+    boxes.clear();
+    std::filesystem::remove(path("A1234567.dbf"));
+    chosen = {file("report.csv", FishServeText("1234567", std::string("SNA1,1 Oct 2008,") + c.row +
+                                                              "\r\nGUR1,1 Oct 2008,0,40,4\r\n"))};
+    FishServeData();
+    std::vector<std::string> stored = {"GUR1 40 4 0 0 T"};
+    if (*c.stored) stored.push_back(c.stored);
+    EXPECT_EQ(stockRecords("1234567"), stored) << c.row;
+    const std::vector<std::vector<std::string>> named = {{"Rows not imported from " + path("report.csv"), c.named}};
+    EXPECT_EQ(boxes, *c.named ? named : std::vector<std::vector<std::string>>{}) << c.row;
+  }
+}
+
+// The STOCK field keeps 10 characters: a later code that would be stored as
+// an earlier one of the file leaves its row, named; the earlier keeps its figures.
+TEST_F(FishServeRun, ALongCodeIsNotMergedIntoAnotherOfTheFile) {
+  storeClient("1234567", "Northern Catch Company");
+  const struct {
+    const char *first, *second;
+    std::vector<std::string> stored;
+    const char* named;
+  } cases[] = {
+      {"ABCDEFGHIJK", "ABCDEFGHIJL", {"ABCDEFGHIJ 100 1 0 0 T"},
+       "row 8: ABCDEFGHIJL: its first 10 characters are those of ABCDEFGHIJK, a stock of this file"},
+      {"ABCDEFGHIJ", "ABCDEFGHIJK", {"ABCDEFGHIJ 100 1 0 0 T"},
+       "row 8: ABCDEFGHIJK: its first 10 characters are those of ABCDEFGHIJ, a stock of this file"},
+      {"ABCDEFGHIJK", "ABCDEFGHIJ", {"ABCDEFGHIJ 100 1 0 0 T"},
+       "row 8: ABCDEFGHIJ: its first 10 characters are those of ABCDEFGHIJK, a stock of this file"},
+      {"ABCDEFGHIJK", "ABCDEFGHIJK", {"ABCDEFGHIJ 200 2 0 0 T"}, ""},
+      {"ABCDEFGHIJKL", "SNA1", {"ABCDEFGHIJ 100 1 0 0 T", "SNA1 200 2 0 0 T"}, ""},
+  };
+  for (const auto& c : cases) {
+    boxes.clear();
+    std::filesystem::remove(path("A1234567.dbf"));
+    chosen = {file("report.csv", FishServeText("1234567", std::string(c.first) + ",1 Oct 2008,0,100,1\r\n" +
+                                                              c.second + ",1 Oct 2008,0,200,2\r\n"))};
+    FishServeData();
+    EXPECT_EQ(stockRecords("1234567"), c.stored) << c.first << " " << c.second;
+    const std::vector<std::vector<std::string>> named = {{"Rows not imported from " + path("report.csv"), c.named}};
+    EXPECT_EQ(boxes, *c.named ? named : std::vector<std::vector<std::string>>{}) << c.first << " " << c.second;
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 
 #include "client/fishserveimport.h"
@@ -25,6 +26,53 @@ namespace {
 using Records = std::vector<std::string>;
 using testing::FishServeText;
 using testing::SheetText;
+
+// What a numeric field of a width and decimals holds: the number as the
+// engine writes it, rounded, within the width; never NaN or infinity.
+TEST(NumericFieldSize, HoldsWhatTheEngineWritesWithoutAsterisks) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double value;
+    NumericFieldSize size;
+    bool holds;
+  } cases[] = {
+      {9999999999, {10, 0}, true},   {10000000000, {10, 0}, false},  {-999999999, {10, 0}, true},
+      {-1000000000, {10, 0}, false}, {9999999999.4, {10, 0}, true},  {9999999999.5, {10, 0}, false},
+      {1500.5, {10, 0}, true},       {999999999.99, {12, 2}, true},  {999999999.995, {12, 2}, false},
+      {1e300, {12, 2}, false},       {nan, {10, 0}, false},          {inf, {10, 0}, false},
+      {-inf, {10, 0}, false},        {0, {1, 0}, true},              {5, {0, 0}, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.size.holds(c.value), c.holds) << c.value << " in " << c.size.width << "." << c.size.decimals;
+}
+
+// What a message says of a figure left out: the value in plain digits.
+TEST(UnfitFigure, TheValueInPlainDigits) {
+  const struct {
+    double value;
+    const char* said;
+  } cases[] = {
+      {12000000000, "SNA1: ACE 12000000000 does not fit"},
+      {-1000000000, "SNA1: ACE -1000000000 does not fit"},
+      {9999999999.5, "SNA1: ACE 9999999999.5 does not fit"},
+      {1e300, "SNA1: ACE 1e+300 does not fit"},
+      {std::numeric_limits<double>::quiet_NaN(), "SNA1: ACE nan is not a finite number"},
+      {-std::numeric_limits<double>::infinity(), "SNA1: ACE -inf is not a finite number"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UnfitFigure("SNA1", "ACE", c.value), c.said);
+}
+
+// A file of millions of rows left out is not held twice: the lines past the
+// first thousand are counted.
+TEST(NamedRows, TheLinesPastTheMostAreCounted) {
+  NamedRows named;
+  EXPECT_TRUE(named.empty());
+  for (size_t i = 1; i <= kMostNamedRows + 2; ++i) named.add("Line " + std::to_string(i));
+  const std::vector<std::string> lines = named.lines();
+  ASSERT_EQ(lines.size(), kMostNamedRows + 1);
+  EXPECT_EQ(lines[kMostNamedRows - 1], "Line " + std::to_string(kMostNamedRows));
+  EXPECT_EQ(lines.back(), "... and 2 more");
+}
 
 class ImportFrame : public testing::ImportFolder {
  protected:
@@ -152,7 +200,7 @@ TEST_F(ImportFrame, ARunThatEndsWhileHoldingAClientsTableClosesIt) {
   {
     ImportRun run(ImportKind::Vorn, "/vorn/");
     ASSERT_EQ(run.OpenClient("1234567"), std::nullopt);
-    run.WriteStock("SNA1", {.ace = 10});
+    EXPECT_EQ(run.WriteStock("SNA1", {.ace = 10}), std::nullopt);
   }
   EXPECT_TRUE(templateBackFor("1234567"));
   EXPECT_EQ(stockRecords("1234567"), Records{"SNA1 10 0 0 0 T"});

@@ -8,8 +8,26 @@
 namespace client {
 namespace {
 
+// A sheet as the import reads it: above its stock rows, then the stocks
+// taken and the rows named.
+struct ReadSheet : SpreadsheetSheet {
+  std::vector<SpreadsheetStock> stocks;
+  std::vector<std::string> excluded, notImported;
+};
+
+ReadSheet Read(const std::string& text) {
+  ReadSheet read;
+  static_cast<SpreadsheetSheet&>(read) = ReadSpreadsheet(text);
+  if (!read.stop.empty()) return read;
+  SheetRowsLeft left;
+  ReadSpreadsheetStocks(text, read, [&](const SpreadsheetStock& s) { read.stocks.push_back(s); }, left);
+  read.excluded = left.excluded.lines();
+  read.notImported = left.notImported.lines();
+  return read;
+}
+
 TEST(Spreadsheet, StockRowsTakenExcludedAndOfTheWrongLength) {
-  const auto sheet = ReadSpreadsheet(
+  const auto sheet = Read(
       "8412345,Northern Catch Company\r\n"
       "notes above the header\r\n"
       "Stock Code,ACE,Catch,Carry,TACCACE\r\n"
@@ -37,7 +55,7 @@ TEST(Spreadsheet, StockRowsTakenExcludedAndOfTheWrongLength) {
 
 TEST(Spreadsheet, EachRowIsReadByItsOwnCells) {
   // A header of three cells, rows of five; a catch without ACE; LF line ends.
-  const auto sheet = ReadSpreadsheet(
+  const auto sheet = Read(
       "8412345,Northern Catch Company\n"
       "Stock,ACE,Catch\n"
       "SNA1,1000,300,20,900\n"
@@ -61,7 +79,7 @@ TEST(Spreadsheet, EachRowIsReadByItsOwnCells) {
 }
 
 TEST(Spreadsheet, ACellWrittenOnTwoLinesKeepsItsRowAndTheRowsAfterIt) {
-  const auto sheet = ReadSpreadsheet(
+  const auto sheet = Read(
       "8412345,Northern Catch Company\r\n"
       "Stock,ACE,Catch,Carry,TACCACE\r\n"
       "SNA1,1000,0,0,0,\"checked\r\ntwice\"\r\n"
@@ -88,7 +106,7 @@ TEST(Spreadsheet, FileChecks) {
       {"8400000,A\r\nx\r\ny\r\nz\r\n", ""},
   };
   for (const auto& c : cases) {
-    const auto sheet = ReadSpreadsheet(c.text);
+    const auto sheet = Read(c.text);
     if (c.stopLine.empty() && c.text.find("Stock") == std::string::npos)
       EXPECT_EQ(sheet.stop, (std::vector<std::string>{"Cannot find column Headers"}));
     else if (c.stopLine.empty())
@@ -133,6 +151,67 @@ TEST_F(SpreadsheetRun, ANulByteRefusesTheSheetAndLongLinesAreShownCut) {
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ(boxes.back(), (std::vector<std::string>{"Lines excluded from file for 8765432",
                                                     "Line 4: " + std::string(197, 'z') + "..."}));
+}
+
+// A figure its field does not hold, or written with an exponent, leaves its
+// row, named with the value among the lines excluded; the rows around it are written.
+TEST_F(SpreadsheetRun, AFigureTheFieldDoesNotHoldOrWithAnExponentLeavesItsRowNamed) {
+  storeClient("8765432", "Southern Quota Ltd");
+  const struct {
+    const char* cells;   // ACE, catch, carry, TAC ACE of SNA1
+    const char* stored;  // SNA1's record; "" when none
+    const char* named;   // the line naming line 3; "" when none
+  } cases[] = {
+      {"9999999999,0,0,0", "SNA1 9999999999 0 0 0 T", ""},
+      {"12000000000,0", "", "Line 3: SNA1: ACE 12000000000 does not fit"},
+      {"\"12,000,000,000\",0", "", "Line 3: SNA1: ACE 12000000000 does not fit"},
+      {"100,0,10000000000", "", "Line 3: SNA1: Carry 10000000000 does not fit"},
+      {"100,0,0,-1000000000", "", "Line 3: SNA1: TAC ACE -1000000000 does not fit"},
+      {"100,99999999999999999999", "", "Line 3: SNA1: Catch 100000000000000000000 does not fit"},
+      {"1.5e3,0", "", "Line 3: SNA1: ACE 1.5e3 is written with an exponent"},
+      {"1500,1E6", "", "Line 3: SNA1: Catch 1E6 is written with an exponent"},
+      {"1500,0,5e1", "", "Line 3: SNA1: Carry 5e1 is written with an exponent"},
+      {"1500,0,0, 2E+2", "", "Line 3: SNA1: TAC ACE 2E+2 is written with an exponent"},
+      {"12kg,3east", "SNA1 12 3 0 0 T", ""},
+  };
+  for (const auto& c : cases) {
+    boxes.clear();
+    std::filesystem::remove(path("A8765432.dbf"));
+    chosen = {file("sheet.csv", testing::SheetText("8765432", std::string("SNA1,") + c.cells + "\r\nGUR1,40,4\r\n"))};
+    SpreadsheetData();
+    std::vector<std::string> stored = {"GUR1 40 4 0 0 T"};
+    if (*c.stored) stored.push_back(c.stored);
+    EXPECT_EQ(stockRecords("8765432"), stored) << c.cells;
+    const std::vector<std::string> named = {"Lines excluded from file for 8765432", c.named};
+    const bool excludedShown = !boxes.empty() && boxes.back().front() == named.front();
+    EXPECT_EQ(excludedShown, *c.named != 0) << c.cells;
+    if (excludedShown) {
+      EXPECT_EQ(boxes.back(), named) << c.cells;
+    }
+  }
+}
+
+// The STOCK field keeps 10 characters: a later code that would be stored as
+// an earlier one of the file leaves its row, named; the earlier keeps its figures.
+TEST_F(SpreadsheetRun, ALongCodeIsNotMergedIntoAnotherOfTheFile) {
+  storeClient("8765432", "Southern Quota Ltd");
+  chosen = {file("sheet.csv", testing::SheetText("8765432", "SNA1234567X,100,1\r\nSNA1 234567Y,200,2\r\n"
+                                                             "SNA1234567X,300,3\r\nSNA12345678,400,4\r\n"))};
+  SpreadsheetData();
+  EXPECT_EQ(stockRecords("8765432"), std::vector<std::string>{"SNA1234567 300 3 0 0 T"});
+  EXPECT_EQ(boxes.back(), (std::vector<std::string>{
+                              "Lines excluded from file for 8765432",
+                              "Line 4: SNA1234567Y: its first 10 characters are those of SNA1234567X, a stock of this file",
+                              "Line 6: SNA12345678: its first 10 characters are those of SNA1234567X, a stock of this file"}));
+}
+
+// A sheet saved as "CSV UTF-8" begins with a byte-order mark.
+TEST_F(SpreadsheetRun, AByteOrderMarkBeforeTheFirstCellIsSkipped) {
+  storeClient("8765432", "Southern Quota Ltd");
+  chosen = {file("sheet.csv", "\xEF\xBB\xBF" + testing::SheetText("8765432", "SNA1,1000,300\r\nBCO2,80,10\r\n"))};
+  SpreadsheetData();
+  EXPECT_EQ(stockRecords("8765432"), (std::vector<std::string>{"BCO2 80 10 0 0 T", "SNA1 1000 300 0 0 T"}));
+  EXPECT_EQ(firstLines(), std::vector<std::string>{}) << "no box: the sheet is in standard form";
 }
 
 TEST_F(SpreadsheetRun, ACatchWithoutACEIsWritten) {

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -44,6 +46,41 @@ TEST(VornFolder, TrailingBlanksGoCVornIsMappedAndASlashEndsIt) {
 }
 
 class VornRows : public testing::DataFolder {};
+
+// Writes `text` over the Q_KILOS field of `file` that the writer wrote as
+// `kilos` (N(12,2): two decimals, right-aligned): what a damaged table holds.
+void PatchKilos(const std::string& file, const std::string& kilos, const std::string& text) {
+  std::fstream table(file, std::ios::in | std::ios::out | std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(table)), std::istreambuf_iterator<char>());
+  const size_t at = bytes.find(kilos + ".00");
+  ASSERT_NE(at, std::string::npos) << kilos;
+  const size_t end = at + kilos.size() + 3, width = 12;
+  table.seekp(static_cast<std::streamoff>(end - width));
+  table << std::string(width - text.size(), ' ') + text;
+}
+
+// A Q_KILOS its field does not hold (read from a damaged table) adds nothing
+// and is named with its record; a code that moves no figure does not read it.
+TEST_F(VornRows, AKilosTheFieldDoesNotHoldIsLeftOutAndNamed) {
+  WriteLfrace(path("LFRACE.DBF"), {"2008-10-01|1234567|SNA|1||A|100|T", "2008-10-01|1234567|SNA|1||A|111111|T",
+                                   "2008-10-01|1234567|TAR|1||C|222222|T", "2008-10-01|1234567|BCO|1||S|333333|T",
+                                   "2008-10-01|1234567|HAK|1||X|444444|T", "2008-10-01|1234567|GUR|1||B|555555|F",
+                                   "2008-10-01|1234567|SNA|1||U|666666|F"});
+  const struct {
+    const char *kilos, *text;
+  } damage[] = {{"111111", "nan"}, {"222222", "inf"}, {"333333", "1e300"}, {"444444", "nan"},
+                {"555555", "-inf"}, {"666666", "1e9"}};
+  for (const auto& d : damage) PatchKilos(path("LFRACE.DBF"), d.kilos, d.text);
+  ASSERT_TRUE(rt::DbUseArea(Value(true), {}, folder() + "LFRACE", Value("LFRACE"), Value(true)));
+  std::vector<VornClient> clients = {{"1234567", {}}};
+  ASSERT_EQ(SumVornRows(clients), std::nullopt);
+  EXPECT_EQ(clients[0].stocks, (std::vector<VornStock>{{"SNA1", 100, 0, 100}, {"HAK1", 0, 0, 0}}));
+  EXPECT_EQ(clients[0].notRead, (std::vector<std::string>{"LFRACE record 2: SNA1: Q_KILOS nan is not a finite number",
+                                                          "LFRACE record 3: TAR1: Q_KILOS inf is not a finite number",
+                                                          "LFRACE record 4: BCO1: Q_KILOS 1e+300 does not fit",
+                                                          "LFRACE record 6: GUR1: Q_KILOS -inf is not a finite number",
+                                                          "LFRACE record 7: SNA1: Q_KILOS 1000000000 does not fit"}));
+}
 
 TEST_F(VornRows, TakenRowsAddUpPerClientAndStockByTheirTransactionCode) {
   WriteLfrace(path("LFRACE.DBF"), {
@@ -172,6 +209,29 @@ TEST_F(VornRun, NothingLeftUntouchedWritesNoListAndKeepsAnEarlierOne) {
     EXPECT_EQ(firstLines(), std::vector<std::string>{"Existing data in file"}) << "a FIN met twice is handled once";
     EXPECT_EQ(read("NotUpdated.csv"), "an earlier run's list\r\n");
     EXPECT_EQ(read("UpdNotes.TXT"), "\r\n14/12/2026 09:30:15 Update data from Vorn: vorn/\r\n");
+  });
+}
+
+// The rows left out and a stock whose sum its field does not hold are named
+// in the client's warning box and in the notes; the other stocks are written.
+TEST_F(VornRun, RowsLeftOutAndASumTheFieldDoesNotHoldAreNamedInTheBoxAndTheNotes) {
+  scenario([this] {
+    storeClient("1234567", "Northern Catch Company");
+    std::filesystem::create_directory(path("vorn"));
+    std::vector<std::string> rows(11, "2008-10-01|1234567|SNA|1||A|999999999|T");
+    rows.push_back("2008-10-01|1234567|TAR|1||A|100|T");
+    rows.push_back("2008-10-01|1234567|TAR|1||A|111111|T");
+    WriteLfrace(path("vorn/LFRACE.DBF"), rows);
+    PatchKilos(path("vorn/LFRACE.DBF"), "111111", "nan");
+    runVorn("vorn", true);
+    EXPECT_EQ(stockRecords("1234567"), std::vector<std::string>{"TAR1 100 0 0 100 T"});
+    const std::vector<std::string> named = {"LFRACE record 13: TAR1: Q_KILOS nan is not a finite number",
+                                            "SNA1: ACE 10999999989 does not fit"};
+    EXPECT_EQ(boxes, (std::vector<std::vector<std::string>>{
+                         {"Some items not updated for 1234567", named[0], named[1]}}));
+    EXPECT_EQ(read("UpdNotes.TXT"), "\r\n14/12/2026 09:30:15 Update data from Vorn: vorn/\r\n"
+                                    "Some items not updated for 1234567\r\n" + named[0] + "\r\n" + named[1] + "\r\n");
+    EXPECT_FALSE(exists("NotUpdated.csv"));
   });
 }
 
