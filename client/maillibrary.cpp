@@ -40,12 +40,16 @@ constexpr std::array<const char*, 27> kCodeNames = {
 // library may lack it.
 constexpr char kLastProblemEntry[] = "QmxMapiLastProblem";
 constexpr size_t kProblemRoom = 1000;
+// Tells whether the last mail went out rather than to the user's mail
+// program; a library may lack it.
+constexpr char kSubmittedEntry[] = "QmxMapiSubmitted";
 
 // The loaded library and its bound entry points.
 struct MailLibrary {
   int handle = 0;
   std::array<rt::os::PreparedCall, kEntryCount> calls;
   rt::os::PreparedCall lastProblem;  // not valid when the library lacks it
+  rt::os::PreparedCall submitted;    // not valid when the library lacks it
 };
 
 std::mutex gLibraryMutex;
@@ -84,6 +88,7 @@ std::string LoadAndBind() {
     }
   }
   library.lastProblem = rt::os::PrepareCall(library.handle, kLastProblemEntry);
+  library.submitted = rt::os::PrepareCall(library.handle, kSubmittedEntry);
   std::lock_guard lock(gLibraryMutex);
   gLibrary = std::move(library);
   return {};
@@ -156,6 +161,16 @@ bool MyMapiSendMail(const std::string& cSubject, const std::string& cMessage, co
     return false;
   }
   return true;
+}
+
+bool MailWasSubmitted() {
+  rt::os::PreparedCall call;
+  {
+    std::lock_guard lock(gLibraryMutex);
+    if (!gLibrary || !gLibrary->submitted.valid()) return false;
+    call = gLibrary->submitted;
+  }
+  return rt::os::ExecuteCall(call, {}) == 1;
 }
 
 bool QmxMapiI() {
