@@ -105,14 +105,16 @@ int32_t Call(Entry entry, rt::os::DllArgs args = {}) {
   return rt::os::ExecuteCall(call, std::move(args));
 }
 
+// An entry point a library may lack; not valid when it lacks it or none is loaded.
+rt::os::PreparedCall OptionalCall(rt::os::PreparedCall MailLibrary::*entry) {
+  std::lock_guard lock(gLibraryMutex);
+  return gLibrary ? (*gLibrary).*entry : rt::os::PreparedCall();
+}
+
 // What the library says about its last failure; "" when it says nothing.
 std::string LastProblem() {
-  rt::os::PreparedCall call;
-  {
-    std::lock_guard lock(gLibraryMutex);
-    if (!gLibrary || !gLibrary->lastProblem.valid()) return {};
-    call = gLibrary->lastProblem;
-  }
+  const rt::os::PreparedCall call = OptionalCall(&MailLibrary::lastProblem);
+  if (!call.valid()) return {};
   rt::Value buffer(std::string(kProblemRoom, ' '));
   const int32_t length = rt::os::ExecuteCall(call, {rt::os::DllArg::Ref(buffer)});
   if (length <= 0 || !buffer.isText()) return {};
@@ -164,13 +166,8 @@ bool MyMapiSendMail(const std::string& cSubject, const std::string& cMessage, co
 }
 
 bool MailWasSubmitted() {
-  rt::os::PreparedCall call;
-  {
-    std::lock_guard lock(gLibraryMutex);
-    if (!gLibrary || !gLibrary->submitted.valid()) return false;
-    call = gLibrary->submitted;
-  }
-  return rt::os::ExecuteCall(call, {}) == 1;
+  const rt::os::PreparedCall call = OptionalCall(&MailLibrary::submitted);
+  return call.valid() && rt::os::ExecuteCall(call, {}) == 1;
 }
 
 bool QmxMapiI() {

@@ -465,7 +465,9 @@ TEST_F(AceReportTest, TheDialogRunsTheReportOnTheChosenPrinterAndIgnoresKeysDuri
     Press(dialog, Qt::Key_P);
     QWidget* preview = WaitForWindow("  Preview for PDF");
     ASSERT_NE(preview, nullptr);
-    QThread::msleep(300);  // the first page is drawn
+    Press(preview, Qt::Key_Minus);  // zoomed out, the whole width of the page shows
+    Press(preview, Qt::Key_Minus);
+    QThread::msleep(300);  // the page is drawn
     rt::gui::CallOnQt(
         [&] { preview->grab().save(QDir(QString(VARNHOLT_BUILD_DIR)).filePath("client_acereport_preview.png")); });
     Press(dialog, Qt::Key_Escape);  // ignored while the preview shows
