@@ -132,6 +132,22 @@ class RunEndNotice {
   rt::Value dialog_;
 };
 
+// The PrLn column for `text` at `column` that keeps it inside the printable
+// area: `column` where the text fits there, else the one from which it ends
+// on the area's right edge (never left of the first).
+double ColumnWithin(const kpcPrn3& p, double column, const std::string& text) {
+  const double endsOnEdge = (p.nPgWd - p.TextWidth(text) - p.nLeftMar) / p.nLpt + 1;
+  return std::max(1.0, std::min(column, endsOnEdge));
+}
+
+// `text` shortened from the right until, printed by PrLn from `column`, it
+// ends inside the printable area.
+std::string FitWithin(const kpcPrn3& p, double column, std::string text) {
+  const double start = (column - 1) * p.nLpt + p.nLeftMar;
+  while (!text.empty() && start + p.TextWidth(text) > p.nPgWd) text.pop_back();
+  return text;
+}
+
 }  // namespace
 
 void VHHdr(kpcPrn3& oP, double& nLine, int /*nOrd*/, const std::string& cFIN, double nC1, double nC2, double nC3,
@@ -145,7 +161,10 @@ void VHHdr(kpcPrn3& oP, double& nLine, int /*nOrd*/, const std::string& cFIN, do
   oP.PrLn(3, 1, "Report Date: " + rt::DToC(rt::Date::today()) + " " + rt::Time());
   oP.PrLn(4, 1, "    Printer: " + oP.devName().textOr(""));
   oP.PrLn(5, 1, " Sort Order: " + order);
-  oP.PrLn(5, 126, "Page " + kpStrnum(rt::Value(oP.nPage)));
+  // The page number and the rule stay on the paper the printer can print,
+  // whatever the fonts' widths.
+  const std::string page = "Page " + kpStrnum(rt::Value(oP.nPage));
+  oP.PrLn(5, ColumnWithin(oP, 126, page), page);
   oP.newFont(rt::Value("10.Arial "));
   oP.setPt(rt::Value(25.41));
   oP.PrPt(6, 3.5, "For FIN:");
@@ -156,8 +175,9 @@ void VHHdr(kpcPrn3& oP, double& nLine, int /*nOrd*/, const std::string& cFIN, do
   oP.PrPt(8, nC3 + 8, "  Catch");
   oP.PrPt(8, nC4 + 8, "  Carry");
   oP.newFont();
-  oP.PrLn(8.1, 1, std::string(81, '_'));
-  oP.PrLn(8.2, 1, std::string(81, '_'));
+  const std::string rule = FitWithin(oP, 1, std::string(81, '_'));
+  oP.PrLn(8.1, 1, rule);
+  oP.PrLn(8.2, 1, rule);
   nLine = kFirstStockRow;
   oP.newFont(rt::Value(before));
 }

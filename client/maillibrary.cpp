@@ -40,12 +40,16 @@ constexpr std::array<const char*, 27> kCodeNames = {
 // library may lack it.
 constexpr char kLastProblemEntry[] = "QmxMapiLastProblem";
 constexpr size_t kProblemRoom = 1000;
+// Tells whether the last mail went out rather than to the user's mail
+// program; a library may lack it.
+constexpr char kSubmittedEntry[] = "QmxMapiSubmitted";
 
 // The loaded library and its bound entry points.
 struct MailLibrary {
   int handle = 0;
   std::array<rt::os::PreparedCall, kEntryCount> calls;
   rt::os::PreparedCall lastProblem;  // not valid when the library lacks it
+  rt::os::PreparedCall submitted;    // not valid when the library lacks it
 };
 
 std::mutex gLibraryMutex;
@@ -84,6 +88,7 @@ std::string LoadAndBind() {
     }
   }
   library.lastProblem = rt::os::PrepareCall(library.handle, kLastProblemEntry);
+  library.submitted = rt::os::PrepareCall(library.handle, kSubmittedEntry);
   std::lock_guard lock(gLibraryMutex);
   gLibrary = std::move(library);
   return {};
@@ -100,14 +105,16 @@ int32_t Call(Entry entry, rt::os::DllArgs args = {}) {
   return rt::os::ExecuteCall(call, std::move(args));
 }
 
+// An entry point a library may lack; not valid when it lacks it or none is loaded.
+rt::os::PreparedCall OptionalCall(rt::os::PreparedCall MailLibrary::*entry) {
+  std::lock_guard lock(gLibraryMutex);
+  return gLibrary ? (*gLibrary).*entry : rt::os::PreparedCall();
+}
+
 // What the library says about its last failure; "" when it says nothing.
 std::string LastProblem() {
-  rt::os::PreparedCall call;
-  {
-    std::lock_guard lock(gLibraryMutex);
-    if (!gLibrary || !gLibrary->lastProblem.valid()) return {};
-    call = gLibrary->lastProblem;
-  }
+  const rt::os::PreparedCall call = OptionalCall(&MailLibrary::lastProblem);
+  if (!call.valid()) return {};
   rt::Value buffer(std::string(kProblemRoom, ' '));
   const int32_t length = rt::os::ExecuteCall(call, {rt::os::DllArg::Ref(buffer)});
   if (length <= 0 || !buffer.isText()) return {};
@@ -156,6 +163,11 @@ bool MyMapiSendMail(const std::string& cSubject, const std::string& cMessage, co
     return false;
   }
   return true;
+}
+
+bool MailWasSubmitted() {
+  const rt::os::PreparedCall call = OptionalCall(&MailLibrary::submitted);
+  return call.valid() && rt::os::ExecuteCall(call, {}) == 1;
 }
 
 bool QmxMapiI() {

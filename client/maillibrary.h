@@ -34,6 +34,11 @@ MailBoxes SetMailBoxes(MailBoxes boxes);
 bool MyMapiSendMail(const std::string& cSubject, const std::string& cMessage, const std::string& cAdresses,
                     const rt::Value& cAttachments);
 
+// Whether the last mail the library took went out to the recipients itself
+// (over SMTP), rather than into the user's mail program for the user to send.
+// False when the library cannot say.
+bool MailWasSubmitted();
+
 // Makes the library ready: loads and binds it when it is not loaded yet, and
 // initialises MAPI when the library says it is not. False after a box and a
 // Varnholt.PRN line ("QMXMAPI.DLL not found!", a missing entry point, or

@@ -48,11 +48,21 @@ std::vector<RegistrationRow> ClientRows() {
   return ReadRegistrationRows();
 }
 
+// What the log says of a send the library took, and what the user is told
+// when the library sent the mail itself rather than handing it to the mail
+// program.
+struct SentTexts {
+  const char* handedOver;
+  const char* submitted;
+};
+constexpr SentTexts kDetailsSent{"File was given to your email client to send.", "File was sent to Trelvik."};
+constexpr SentTexts kFilesSent{"Files were given to your email client to send.", "Files were sent to Trelvik."};
+
 // Tells the user how the send of `what` went; returns the log's result text.
-std::string TellOutcome(bool sent, const std::string& sentText, const std::string& what) {
+std::string TellOutcome(bool sent, const SentTexts& texts, const std::string& what) {
   if (sent) {
-    util::Notify({sentText});
-    return sentText;
+    util::Notify({MailWasSubmitted() ? texts.submitted : texts.handedOver});
+    return texts.handedOver;
   }
   util::Notify({kMapiFailed, "Please follow alternate instructions in the help file for", what});
   return std::string(kMapiFailed) + "  Send Manually.  See help for instructions.";
@@ -79,7 +89,7 @@ void SendDetails() {
   }
   const bool sent =
       MyMapiSendMail("Client Registration File", "Client Registration file as attachment.", recipients, rt::Value(path));
-  const std::string result = TellOutcome(sent, "File was given to your email client to send.", name);
+  const std::string result = TellOutcome(sent, kDetailsSent, name);
   AppendMailLog(MailLogEntry(attempt.day, attempt.time, "", result));
 }
 
@@ -104,7 +114,7 @@ void SendFiles() {
   if (files.empty()) return;
   const bool sent =
       MyMapiSendMail("ACE Files", "ACE files as attachments for " + clientText, recipients, rt::Value(files));
-  const std::string result = TellOutcome(sent, "Files were given to your email client to send.", files);
+  const std::string result = TellOutcome(sent, kFilesSent, files);
   AppendMailLog(MailLogEntry(attempt.day, attempt.time, files, result));
   CurrentMailBoxes().passing("Please Check that files were sent!", 275);
 }

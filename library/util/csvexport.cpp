@@ -1,7 +1,6 @@
 #include "library/util/csvexport.h"
 
 #include <atomic>
-#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -56,9 +55,6 @@ std::string Cell(const rt::Value& value) {
 // Without xsheet.txt the file goes to the desktop's default program for
 // CSV files, as a double click in the file manager would open it.
 constexpr char kDesktopOpener[] = "xdg-open";
-// How long the opener may take to say that nothing opens the file. One that
-// runs longer runs the program itself and is taken as started.
-constexpr std::chrono::seconds kOpenerAnswer{2};
 
 struct SpreadsheetSetting {
   std::string name = "Excel";
@@ -87,9 +83,11 @@ std::string FullPath(const std::string& name) {
 }
 
 // Starts the spreadsheet program with the file; false when it could not be.
+// The opener's exit status says whether anything opens the file; one still
+// running after the helpers' wait runs the program itself.
 bool Launch(const SpreadsheetSetting& sheet, const std::string& path) {
   if (sheet.program == kDesktopOpener)
-    return rt::os::RunProgramFor(kDesktopOpener, {path}, kOpenerAnswer).handedOver();
+    return rt::os::RunProgramFor(kDesktopOpener, {path}, rt::os::DesktopHelperWait()).handedOver();
   const std::string program = rt::os::FindExecutable(sheet.program);
   return !program.empty() && rt::os::StartDetached(program, {path}, "");
 }

@@ -1,18 +1,8 @@
 #include "plugins/qmxmapi/mailclient.h"
 
-#include <chrono>
-
 #include "runtime/os/programrun.h"
 
 namespace qmx {
-namespace {
-
-// How long xdg-email may take to say that no mail program took the message.
-// One that runs longer runs the mail program itself (as it does for a
-// Thunderbird not running yet) and is taken as having handed it over.
-constexpr std::chrono::seconds kAnswerTime{5};
-
-}  // namespace
 
 std::vector<std::string> MailClientArguments(const ComposedMail& mail) {
   std::vector<std::string> args = {"--utf8", "--subject", mail.subject, "--body", mail.text};
@@ -23,7 +13,11 @@ std::vector<std::string> MailClientArguments(const ComposedMail& mail) {
 }
 
 Submission HandToMailClient(const ComposedMail& mail) {
-  const rt::os::ProgramRun run = rt::os::RunProgramFor(kMailClientCommand, MailClientArguments(mail), kAnswerTime);
+  // xdg-email's exit status says whether a mail program took the message; one
+  // still running after the helpers' wait runs the mail program itself (as
+  // for a mail program not running yet) and has handed the message over.
+  const rt::os::ProgramRun run =
+      rt::os::RunProgramFor(kMailClientCommand, MailClientArguments(mail), rt::os::DesktopHelperWait());
   if (run.handedOver()) return {kSuccess, ""};
   if (run.outcome == rt::os::ProgramRun::Outcome::kNotStarted)
     return {kFailure, std::string(kMailClientCommand) + " could not be started."};

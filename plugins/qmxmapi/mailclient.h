@@ -31,7 +31,8 @@ struct ComposedMail {
 std::vector<std::string> MailClientArguments(const ComposedMail& mail);
 
 // Hands `mail` to the desktop's mail program. kSuccess when xdg-email took
-// it (ended with 0, or still runs the mail program after a few seconds);
+// it (ended with 0, or still runs the mail program after the desktop
+// helpers' wait, rt::os::DesktopHelperWait);
 // kFailure with the reason when it could not be started or ended otherwise.
 Submission HandToMailClient(const ComposedMail& mail);
 

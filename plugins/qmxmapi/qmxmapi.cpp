@@ -4,7 +4,9 @@
 // and flags, and hands the message to the desktop's mail program
 // (mailclient.h) or submits it over SMTP to the server of the mail settings,
 // as their transport says. After a failure, QmxMapiLastProblem tells why when the code alone
-// cannot. Entry points the program never calls answer "not supported".
+// cannot; after a success, QmxMapiSubmitted tells whether the message went out
+// or waits in the mail program. Entry points the program never calls answer
+// "not supported".
 
 #include <curl/curl.h>
 #include <sys/stat.h>
@@ -36,6 +38,7 @@ namespace {
 
 std::atomic<bool> gInitialised{false};
 std::atomic<bool> gLoggedOn{false};
+std::atomic<bool> gSubmitted{false};  // the last send went out over SMTP
 std::once_flag gCurlOnce;
 std::mutex gProblemMutex;
 std::string gLastProblem;  // guarded by gProblemMutex
@@ -185,6 +188,7 @@ int32_t SendOverSmtp(MailMessage& message, std::string_view attachments) {
 // `subject` and `text` in UTF-8; `recipients` and `attachments` as the program gave them.
 int32_t SendMail(std::string_view recipients, std::string subject, std::string text, std::string_view attachments) {
   SetLastProblem({});
+  gSubmitted = false;
   if (!gLoggedOn) {
     if (const int32_t code = Logon(); code != kSuccess) return code;
   }
@@ -194,8 +198,10 @@ int32_t SendMail(std::string_view recipients, std::string subject, std::string t
   message.text = std::move(text);
   const std::optional<Transport> transport = ChosenTransport();
   if (!transport) return kLoginFailure;
-  return *transport == Transport::kMailClient ? SendThroughMailClient(message, attachments)
-                                              : SendOverSmtp(message, attachments);
+  if (*transport == Transport::kMailClient) return SendThroughMailClient(message, attachments);
+  const int32_t code = SendOverSmtp(message, attachments);
+  gSubmitted = code == kSuccess;
+  return code;
 }
 
 // Copies the last problem into `buffer` as far as it goes; answers its whole
@@ -229,6 +235,10 @@ VH_EXPORT int32_t vh_entry_QmxMapiSendMail(vh_arg* args, int32_t n) {
 VH_EXPORT int32_t vh_entry_QmxMapiLastProblem(vh_arg* args, int32_t n) {
   return qmx::CopyLastProblem(vh::Buffer(args, n, 0));
 }
+
+// 1 when the last send submitted the message to the mail server itself; 0
+// when it went to the desktop's mail program, for the user to send, or failed.
+VH_EXPORT int32_t vh_entry_QmxMapiSubmitted(vh_arg*, int32_t) { return qmx::gSubmitted ? 1 : 0; }
 
 #define VH_NOT_SUPPORTED(name) \
   VH_EXPORT int32_t vh_entry_##name(vh_arg*, int32_t) { return qmx::kNotSupported; }

@@ -7,13 +7,19 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
+
+#include "runtime/os/settings.h"
 
 extern char** environ;
 
 namespace rt::os {
 namespace {
+
+constexpr std::chrono::seconds kDefaultHelperWait{30};
 
 // What the watcher process reports through its pipe.
 struct Report {
@@ -57,6 +63,17 @@ int64_t NowMs() {
 }
 
 }  // namespace
+
+std::chrono::milliseconds DesktopHelperWait() {
+  const std::string text = Setting("varnholt.conf", "helper_wait");
+  double seconds = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  // Past a day a wait is a typing slip, not a patience anyone asked for.
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(seconds) ||
+      seconds < 0 || seconds > 86400)
+    return kDefaultHelperWait;
+  return std::chrono::milliseconds(std::llround(seconds * 1000));
+}
 
 std::string FindExecutable(const std::string& name) {
   if (name.empty()) return {};

@@ -4,9 +4,12 @@
 // started directly with an argument vector, never through a shell, so no
 // byte of an argument is interpreted.
 //
-// Such a helper may end at once (having handed the work on) or go on
-// running the program it chose in the foreground: the caller waits a
-// bounded time and takes a program still running as started. A program left
+// Such a helper may end at once (having handed the work on), end later with
+// its answer (a loaded desktop takes seconds to find that nothing opens a
+// file), or go on running the program it chose in the foreground: the caller
+// waits a bounded time for its exit status and takes only a program still
+// running after it as started. Only the calling thread waits; the windows
+// keep painting, which the toolkit's thread does on its own. A program left
 // running is not the caller's child (a watcher process in between ends), so
 // nothing of it is left to reap. No thread is made: safe in a library that
 // is unloaded later.
@@ -34,6 +37,11 @@ struct ProgramRun {
 // standard input from /dev/null, and waits up to `limit` for it to end.
 ProgramRun RunProgramFor(const std::string& program, const std::vector<std::string>& args,
                          std::chrono::milliseconds limit);
+
+// How long a desktop helper may take to answer before it counts as running
+// the program it chose: helper_wait of varnholt.conf in the settings
+// folder, in seconds (decimals allowed), else 30 s.
+std::chrono::milliseconds DesktopHelperWait();
 
 // The executable file `name` in the folders of PATH; "" when none. A name
 // holding "/" is taken as it is when it is executable.

@@ -8,17 +8,22 @@
 #include <QThread>
 #include <QPushButton>
 #include <QWidget>
+#include <algorithm>
 #include <atomic>
 #include <limits>
 #include <thread>
 #include <QTemporaryDir>
 
 #include "client/acereport.h"
+#include "library/print/kpcprv3.h"
 #include "library/print/printprompts.h"
 #include "library/util/prompts.h"
 #include "runtime/core/array.h"
 #include "runtime/gui/bridge/qtcall.h"
 #include "runtime/core/thread.h"
+#include "runtime/graphics/displaylist.h"
+#include "runtime/graphics/guipresspace.h"
+#include "runtime/graphics/textmetrics.h"
 #include "runtime/print/printers.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/client/onlypdf.h"
@@ -232,6 +237,109 @@ TEST_F(AceReportTest, ThreeClientsOfTwoNoneAndNineStocksGiveAPageEach) {
   EXPECT_TRUE(rt::test::PdfPageImage(file, 3).save(build.filePath("client_acereport_9stocks.png")));
 }
 
+// Where the ink of `page` reaches: its left, top, right and bottom pixel.
+QRect Inked(const QImage& page) {
+  QRect inked;
+  for (int y = 0; y < page.height(); ++y) {
+    for (int x = 0; x < page.width(); ++x) {
+      if (qGray(page.pixel(x, y)) < 128) inked |= QRect(x, y, 1, 1);
+    }
+  }
+  return inked;
+}
+
+// Everything a printed page shows lies on the printable area, 6.35 mm in from
+// each edge of the paper in a PDF file, however wide the fonts draw; the
+// header's texts keep their rows, and the rule its start.
+TEST_F(AceReportTest, ThePrintedPageStaysOnThePrintableArea) {
+  const QString file = Run({{"1000001", 9}});
+  ASSERT_FALSE(file.isEmpty());
+  const QImage page = rt::test::PdfPageImage(file, 1);  // a pixel is 0.1 mm
+  ASSERT_FALSE(page.isNull());
+  const double margin = 63.5;
+  const QRect inked = Inked(page);
+  EXPECT_GE(inked.left(), margin - 1);
+  EXPECT_GE(inked.top(), margin - 1);
+  EXPECT_LE(inked.right(), page.width() - margin + 1) << "of a page " << page.width() << " wide";
+  EXPECT_LE(inked.bottom(), page.height() - margin + 1);
+
+  const auto words = PageWords(file, 1);
+  const rt::test::PdfWord* rule = nullptr;
+  for (const auto& w : words) {
+    if (w.text.startsWith("____")) rule = &w;
+  }
+  ASSERT_NE(rule, nullptr) << "no rule under the column titles";
+  EXPECT_NEAR(rule->left, margin, 2);
+  EXPECT_LE(rule->right, page.width() - margin + 1);
+  EXPECT_GT(rule->right, page.width() - margin - 40) << "the rule reaches across the page";
+  const auto number = std::find_if(words.begin(), words.end(), [](const auto& w) { return w.text == "Page"; });
+  ASSERT_TRUE(number != words.end() && number + 1 != words.end());
+  EXPECT_NEAR(number->bottom, At(words, "Order:").bottom, 1) << "the page number keeps its row";
+  EXPECT_EQ(number[1].text, "1");
+  EXPECT_LE(number[1].right, page.width() - margin + 1);
+  EXPECT_TRUE(page.save(QDir(QString(VARNHOLT_BUILD_DIR)).filePath("client_acereport_margins.png")));
+}
+
+// The texts of a recorded (preview) page, from the display list: each with
+// the page units its drawing reaches to the right of the printable area's
+// left edge.
+struct RecordedText {
+  rt::gfx::TextOp op;
+  double right;
+};
+std::vector<RecordedText> RecordedTexts(const rt::gfx::DisplayList& page) {
+  std::vector<RecordedText> texts;
+  for (const auto& op : page.ops()) {
+    if (const auto* text = std::get_if<rt::gfx::TextOp>(&op))
+      texts.push_back({*text, text->x + rt::gfx::MeasureText(text->font, text->text).width});
+  }
+  return texts;
+}
+
+// In the preview the page header stays on the printable area too: the page
+// number at its column where it fits there, else ending on the area's edge;
+// the rule from the first column up to the edge.
+TEST_F(AceReportTest, ThePreviewedHeaderStaysOnThePrintableArea) {
+  rt::gui::testing::RunScenario([&] {
+    auto p = std::make_shared<kpcPrv3>(Value("PDF"));
+    p->create();
+    ASSERT_TRUE(p->ready());
+    p->startDoc();
+    p->setPt(Value(25.41));
+    double nLine = 1;
+    VHHdr(*p, nLine, 1, "1000001: Legal name of client 1000", 3, 15, 30, 45);
+    EXPECT_EQ(nLine, 9.3);
+    p->endDoc();
+    ASSERT_EQ(p->aSegments.size(), 1u);
+    const auto page = p->oPS->segment(p->aSegments[0]);
+    ASSERT_NE(page, nullptr);
+    const std::vector<RecordedText> texts = RecordedTexts(*page);
+    ASSERT_FALSE(texts.empty());
+    const RecordedText* number = nullptr;
+    const RecordedText* order = nullptr;
+    int rules = 0;
+    for (const RecordedText& t : texts) {
+      EXPECT_LE(t.right, p->nPgWd + 0.01) << t.op.text << " runs past the printable area";
+      EXPECT_GE(t.op.x, 0) << t.op.text;
+      if (t.op.text == "Page 1") number = &t;
+      if (t.op.text == " Sort Order: Stock") order = &t;
+      if (t.op.text.starts_with("____")) {
+        ++rules;
+        EXPECT_EQ(t.op.x, p->nLeftMar) << "the rule starts at column 1";
+        const double underscore = rt::gfx::MeasureText(t.op.font, "_").width;
+        EXPECT_GT(t.right, p->nPgWd - underscore) << "the rule reaches to the edge";
+      }
+    }
+    EXPECT_EQ(rules, 2) << "a double rule";
+    ASSERT_NE(number, nullptr);
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(number->op.y, order->op.y) << "the page number keeps its row";
+    const double width = number->right - number->op.x;
+    EXPECT_NEAR(number->op.x, std::min(125 * p->nLpt + p->nLeftMar, p->nPgWd - width), 0.01);
+    p->destroy();
+  });
+}
+
 TEST_F(AceReportTest, AClientsTableHeldElsewhereIsWaitedForNotLeftOut) {
   Value made;
   rt::gui::testing::RunScenario([&] {
@@ -357,6 +465,11 @@ TEST_F(AceReportTest, TheDialogRunsTheReportOnTheChosenPrinterAndIgnoresKeysDuri
     Press(dialog, Qt::Key_P);
     QWidget* preview = WaitForWindow("  Preview for PDF");
     ASSERT_NE(preview, nullptr);
+    Press(preview, Qt::Key_Minus);  // zoomed out, the whole width of the page shows
+    Press(preview, Qt::Key_Minus);
+    QThread::msleep(300);  // the page is drawn
+    rt::gui::CallOnQt(
+        [&] { preview->grab().save(QDir(QString(VARNHOLT_BUILD_DIR)).filePath("client_acereport_preview.png")); });
     Press(dialog, Qt::Key_Escape);  // ignored while the preview shows
     QThread::msleep(200);
     EXPECT_TRUE(rt::gui::CallOnQt([&] { return dialog->isVisible(); }));

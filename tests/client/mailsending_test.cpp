@@ -7,14 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QWidget>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "client/maillibrary.h"
 #include "tests/client/datafolder.h"
 #include "tests/client/exchangetables.h"
 #include "tests/library/popups/popupdriver.h"
 #include "tests/plugins/smtppeer.h"
+#include "runtime/gui/bridge/qtcall.h"
 #include "tests/runtime/gui/harness.h"
 #include "tests/support/seams.h"
 
@@ -117,7 +121,8 @@ TEST_F(MailSending, RegistrationFileArrivesWithCopyAndIsLogged) {
   EXPECT_EQ(FromHex(files[0].toObject()["data_hex"]), file("F7654321.ERG"));
   EXPECT_TRUE(file("F7654321.ERG").starts_with("DHDR,VHCREG,1,13/12/2008,14:05:33,1.76\r\n"));
 
-  EXPECT_EQ(boxes, (std::vector<Lines>{{"File was given to your email client to send."}}));
+  // The library sent it: the box says so, the log keeps its entry.
+  EXPECT_EQ(boxes, (std::vector<Lines>{{"File was sent to Trelvik."}}));
   EXPECT_TRUE(plain.empty());
   EXPECT_TRUE(passing.empty());
   EXPECT_EQ(file("MAPILog.txt"), std::string(kStamp) + "File was given to your email client to send.\r\n");
@@ -259,7 +264,7 @@ TEST_F(MailSending, OneClientsDataFileArrivesWithItsNameInTheText) {
   EXPECT_EQ(files[0].toObject()["name"].toString(), "A7654321.ADT");
   EXPECT_EQ(FromHex(files[0].toObject()["data_hex"]), bytes);
 
-  EXPECT_EQ(boxes, (std::vector<Lines>{{"Files were given to your email client to send."}}));
+  EXPECT_EQ(boxes, (std::vector<Lines>{{"Files were sent to Trelvik."}}));
   EXPECT_EQ(passing, Lines{"Please Check that files were sent! 275"});
   EXPECT_EQ(file("MAPILog.txt"), kStamp + ("Files: " + path("A7654321.ADT")) +
                                      "\r\nFiles were given to your email client to send.\r\n");
@@ -317,6 +322,74 @@ TEST_F(MailSending, WithoutMailSettingsTheFilesOpenInTheDesktopsMailProgram) {
             kStamp + ("Files: " + attached) + "\r\nFiles were given to your email client to send.\r\n");
 }
 
+// The desktop's mail program is asked through xdg-email, which may answer
+// late on a loaded desktop: its answer is waited for, and only one still
+// running after the helpers' wait (helper_wait, shortened here) has handed
+// the files over. Meanwhile the windows paint.
+TEST_F(MailSending, TheMailProgramsLateAnswerIsTheOutcome) {
+  struct Case {
+    const char* what;
+    const char* helper;      // the stand-in's body after it took the message
+    const char* helperWait;  // helper_wait of varnholt.conf; nullptr: none
+    bool sent;
+  };
+  const Case cases[] = {
+      {"refuses after 8 s", "/bin/sleep 8; exit 3", nullptr, false},
+      {"takes it after 8 s", "/bin/sleep 8; exit 0", nullptr, true},
+      {"runs on past the wait", "exec /bin/sleep 4", "0.5", true},
+  };
+  const fs::path bin = path("bin");
+  fs::create_directories(bin);
+  setenv("PATH", (bin.string() + ":" + getenv("PATH")).c_str(), 1);
+  WriteBytes(path("A7654321.ADT"), "data");
+  const std::string entry = kStamp + ("Files: " + path("A7654321.ADT")) + "\r\n";
+  withClients({kSouthern}, [&] {
+    const auto window = rt::gui::testing::MakeDialog();
+    window->show();
+    // Another thread resizes the window and has it painted, as the desktop would.
+    std::atomic<int> paints = 0;
+    std::atomic<bool> done = false;
+    std::thread painter([&] {
+      for (int size = 200; !done; size = size == 200 ? 240 : 200) {
+        const QSize painted = rt::gui::CallOnQt([&] {
+          window->widget()->resize(size, size);
+          return window->widget()->grab().size();
+        });
+        if (painted == QSize(size, size)) ++paints;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    });
+    for (const Case& c : cases) {
+      WriteBytes(bin / "xdg-email", std::string("#!/bin/sh\n") + c.helper + "\n", fs::perms::owner_all);
+      WriteBytes(settings() / "varnholt.conf", std::string("trading_mailbox = ") + kMailbox + "\ncopy_recipient = " +
+                                                   kCopy + "\n" + (c.helperWait ? "helper_wait = " : "") +
+                                                   (c.helperWait ? c.helperWait : "") + "\n");
+      fs::remove(path("MAPILog.txt"));
+      boxes.clear();
+      plain.clear();
+      paints = 0;
+      SendFiles();
+      // Eight seconds leave room for paints however loaded the machine is.
+      if (!c.helperWait) EXPECT_GT(paints, 0) << c.what << ": the window painted while the mail program was asked";
+      if (c.sent) {
+        EXPECT_EQ(firstLines(), Lines{"Files were given to your email client to send."}) << c.what;
+        EXPECT_EQ(plain, Lines{}) << c.what;
+        EXPECT_EQ(file("MAPILog.txt"), entry + "Files were given to your email client to send.\r\n") << c.what;
+      } else {
+        EXPECT_EQ(boxes, (std::vector<Lines>{{kFailed, "Please follow alternate instructions in the help file for",
+                                              path("A7654321.ADT")}}))
+            << c.what;
+        EXPECT_EQ(plain.size(), 1u) << c.what;
+        if (!plain.empty()) EXPECT_NE(plain[0].find("ended with 3"), std::string::npos) << plain[0];
+        EXPECT_EQ(file("MAPILog.txt"), entry + kFailedResult + "\r\n") << c.what;
+      }
+    }
+    done = true;
+    painter.join();
+    window->destroy();
+  });
+}
+
 TEST_F(MailSending, AMissingDataFileOrEscSendsNothing) {
   startPeer();
   WriteBytes(path("A1000001.ADT"), "data");
@@ -361,6 +434,20 @@ TEST_F(MailSending, AFailedSendOfFilesNamesThemAndLogsThem) {
                        {kFailed, "Please follow alternate instructions in the help file for", path("A7654321.ADT")}}));
   EXPECT_EQ(file("MAPILog.txt"), kStamp + ("Files: " + path("A7654321.ADT")) + "\r\n" + kFailedResult + "\r\n");
   EXPECT_EQ(passing, Lines{"Please Check that files were sent! 275"});
+}
+
+// The failure box sends the user to the help file: the page beside the
+// program says where the files are, where they go and how to attach them.
+TEST(MailHelp, TheHelpFileHoldsTheInstructionsTheFailureBoxPointsTo) {
+  const std::string page = ReadBytes(VH_HELP_FILE);
+  const size_t from = page.find("Sending the files by hand</h2>");
+  ASSERT_NE(from, std::string::npos) << "no section for sending by hand";
+  const std::string section = page.substr(from, page.find("<h2", from) - from);
+  for (const char* told : {"Mapi failed to find your email client.", "data folder", "data_folder", "--data",
+                           ".ADT", ".ERG", "trading_mailbox", "copy_recipient", "varnholt.conf", "ACE Files",
+                           "Client Registration File", "Attach", "View Mail Send Log"}) {
+    EXPECT_NE(section.find(told), std::string::npos) << told;
+  }
 }
 
 TEST(NotifyError, NamesTheSimpleMapiCodesPaddedTo24) {

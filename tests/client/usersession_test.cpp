@@ -520,8 +520,9 @@ TEST_F(UserSession, ASpreadsheetAndVornDataComeInAndTheFilesGoOutByMail) {
     ViewFromReports(main, "View Mail Send Log", "MAPILog.txt", "client_session_mail_log.png");
     ExitFromFileMenu(main);
   });
-  EXPECT_EQ(firstLines(), (std::vector<std::string>{"Existing data in file", "File was given to your email client to send.",
-                                                    "Files were given to your email client to send."}));
+  // Sent over SMTP: the boxes say so; the mail log's entries stand as for a mail program.
+  EXPECT_EQ(firstLines(), (std::vector<std::string>{"Existing data in file", "File was sent to Trelvik.",
+                                                    "Files were sent to Trelvik."}));
   const auto mails = server.received();
   ASSERT_EQ(mails.size(), 2u);
   for (int i = 0; i < 2; ++i) {

@@ -44,11 +44,11 @@ class MailClient : public ::testing::Test {
     unsetenv("VARNHOLT_MAIL_CONFIG");
     fs::remove_all(root_);
   }
-  // Puts the stand-in on the PATH; it ends with `exitCode`.
-  void standIn(int exitCode = 0) {
+  // Puts the stand-in on the PATH; it runs `before`, then ends with `exitCode`.
+  void standIn(int exitCode = 0, const std::string& before = "") {
     WriteBytes(root_ / "bin" / "xdg-email",
                "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + (root_ / "record").string() +
-                   "'\nexit " + std::to_string(exitCode) + "\n",
+                   "'\n" + before + "\nexit " + std::to_string(exitCode) + "\n",
                fs::perms::owner_all);
   }
   // What the stand-in received; empty when it was not called.
@@ -140,6 +140,40 @@ TEST_F(MailClient, ARefusalOrAMissingFileIsAFailedSend) {
   standIn(0);
   EXPECT_EQ(send("ACE Files", (root_ / "missing.ADT").string()), kAttachmentNotFound);
   EXPECT_TRUE(received().empty()) << "nothing handed on without its file";
+}
+
+// On a loaded desktop xdg-email answers late: the answer is waited for, and
+// only a stand-in still running after the helpers' wait (helper_wait of
+// varnholt.conf, shortened here) has handed the message over.
+TEST_F(MailClient, ALateAnswerIsWaitedForAndOnlyRunningOnPastTheWaitIsAHandOver) {
+  struct Case {
+    const char* what;
+    const char* before;      // what the stand-in does before it ends
+    int exitCode;
+    const char* helperWait;  // nullptr: no varnholt.conf
+    int32_t code;
+  };
+  const Case cases[] = {
+      {"refused after 8 s", "/bin/sleep 8", 3, nullptr, kFailure},
+      {"taken after 8 s", "/bin/sleep 8", 0, nullptr, kSuccess},
+      {"running on past the wait", "/bin/sleep 4", 3, "0.5", kSuccess},
+      {"refused within the wait", "/bin/sleep 1", 3, "3", kFailure},
+  };
+  const fs::path settings = root_ / "config" / "varnholt";
+  fs::create_directories(settings);
+  const char* before = getenv("XDG_CONFIG_HOME");
+  const std::string previous = before ? before : "";
+  setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+  WriteBytes(root_ / "mail.conf", "transport = mailclient\n");
+  WriteBytes(root_ / "A1234567.ADT", "data");
+  for (const Case& c : cases) {
+    fs::remove(settings / "varnholt.conf");
+    if (c.helperWait) WriteBytes(settings / "varnholt.conf", std::string("helper_wait = ") + c.helperWait);
+    standIn(c.exitCode, c.before);
+    EXPECT_EQ(send("ACE Files", (root_ / "A1234567.ADT").string()), c.code) << c.what;
+    if (c.code == kFailure) EXPECT_NE(lastProblem().find("ended with 3"), std::string::npos) << lastProblem();
+  }
+  before ? setenv("XDG_CONFIG_HOME", previous.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

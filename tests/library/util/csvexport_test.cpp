@@ -120,21 +120,28 @@ TEST_F(CsvExportTest, TheNameChosenAtThePromptIsTheOneOpened) {
 
 // The spreadsheet setting is read once a run: each case runs in a process of
 // its own, with a settings folder and a PATH of its own. The desktop's
-// opener is a stand-in that records its arguments and ends as told.
+// opener is a stand-in that records its arguments and ends as told; its
+// answer is waited for however late it comes, and only one still running
+// after the helpers' wait (helper_wait, shortened where a case needs it)
+// runs the program itself.
 TEST(SpreadsheetLaunch, TheDesktopsDefaultProgramUnlessXsheetNamesOneAndTheUserIsToldWhenNothingOpensIt) {
   struct Case {
     const char* what;
-    const char* xsheet;  // nullptr: no xsheet.txt
-    const char* opener;  // the stand-in xdg-open's body; nullptr: none on PATH
-    bool opened;         // the stand-in received the file
-    bool told;           // the user is told nothing could open it
+    const char* xsheet;      // nullptr: no xsheet.txt
+    const char* opener;      // the stand-in xdg-open's body; nullptr: none on PATH
+    const char* helperWait;  // helper_wait of varnholt.conf; nullptr: none
+    bool opened;             // the stand-in received the file
+    bool told;               // the user is told nothing could open it
+    int seconds;             // the launch ends within this many seconds
   };
   const Case cases[] = {
-      {"the opener hands the file on", nullptr, "exit 0", true, false},
-      {"the opener runs the program itself", nullptr, "exec /bin/sleep 5", true, false},
-      {"nothing is set up for CSV files", nullptr, "exit 3", true, true},
-      {"no opener at all", nullptr, nullptr, false, true},
-      {"xsheet.txt names a missing program", "Calc\n/no/such/calc\n", "exit 0", false, true},
+      {"the opener hands the file on", nullptr, "exit 0", nullptr, true, false, 4},
+      {"the opener runs the program itself", nullptr, "exec /bin/sleep 5", "1", true, false, 4},
+      {"nothing is set up for CSV files", nullptr, "exit 3", nullptr, true, true, 4},
+      {"a loaded desktop finds nothing for CSV files", nullptr, "/bin/sleep 8; exit 3", nullptr, true, true, 12},
+      {"a loaded desktop opens the file late", nullptr, "/bin/sleep 8; exit 0", nullptr, true, false, 12},
+      {"no opener at all", nullptr, nullptr, nullptr, false, true, 4},
+      {"xsheet.txt names a missing program", "Calc\n/no/such/calc\n", "exit 0", nullptr, false, true, 4},
   };
   for (const Case& c : cases) {
     const int code = rt::testing::ExitCodeInChild([&c] {
@@ -145,6 +152,8 @@ TEST(SpreadsheetLaunch, TheDesktopsDefaultProgramUnlessXsheetNamesOneAndTheUserI
       setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
       setenv("PATH", bin.c_str(), 1);
       if (c.xsheet) std::ofstream(dir.path() / "config" / "varnholt" / "xsheet.txt") << c.xsheet;
+      if (c.helperWait)
+        std::ofstream(dir.path() / "config" / "varnholt" / "varnholt.conf") << "helper_wait = " << c.helperWait;
       if (c.opener) {
         std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > " << (dir.path() / "opened").string()
                                         << "\n" << c.opener << "\n";
@@ -157,7 +166,7 @@ TEST(SpreadsheetLaunch, TheDesktopsDefaultProgramUnlessXsheetNamesOneAndTheUserI
       }});
       const auto started = std::chrono::steady_clock::now();
       ASSERT_TRUE(Ar2CSVFile("Not Updated.csv", Value(rt::NewArray({Row({Value("x")})}))));
-      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4)) << c.what;
+      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(c.seconds)) << c.what;
       ASSERT_FALSE(notices.empty());
       EXPECT_EQ(notices[0][0], "Start " + std::string(c.xsheet ? "Calc" : "Excel") + " with Not Updated.csv");
       EXPECT_EQ(ReadAll(dir.path() / "opened"), c.opened ? (dir.path() / "Not Updated.csv").string() + "\n" : "")
