@@ -91,6 +91,10 @@ class Router : public QObject {
   // Raises and activates the newest modal window, the user having reached
   // for a window it blocks: the keys typed next go to it.
   void bringModalForward();
+  // Puts away `window` when it is a popup (a menu opened before the modal
+  // window came): it would otherwise hold every key and click while they
+  // go nowhere.
+  void putAwayBlockedPopup(QWidget* window);
   // The widget with the focus among the windows of `queue`'s thread: the
   // application's focus, else the focus inside the window of `typedInto`.
   QWidget* focusOf(QWidget* typedInto, const EventQueue& queue) const;

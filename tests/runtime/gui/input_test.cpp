@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <functional>
 #include <vector>
 
 #include "runtime/core/codeblock.h"
@@ -281,6 +282,61 @@ TEST(Input, AltAndALetterInAnOwnedWindowOpensTheOwnersMenuWhenNoControlOfItsOwnA
     EXPECT_EQ(keys.size(), 1u) << "the key that opened the menu reached the program too";
     CallOnQt([&] { static_cast<QMenuBar*>(bar->widget())->activeAction()->menu()->close(); });
     record->destroy();
+    main->destroy();
+  });
+}
+
+// While a modal box is up, Alt and a letter typed into it opens no menu of the
+// window it blocks; and a menu of that window left open from before gives way
+// to the first key or click, which would otherwise reach nothing.
+TEST(Input, AModalBoxOpensNoMenuOfTheWindowItBlocksAndAMenuLeftOpenGivesWayToAKeyOrAClick) {
+  RunScenario([] {
+    GuiDialogPtr main = MakeDialog({600, 400}, {40, 40});
+    auto bar = std::make_shared<GuiMenuBar>(Value(main));
+    ASSERT_TRUE(bar->create());
+    auto fileMenu = std::make_shared<GuiMenu>(Value(bar));
+    fileMenu->title = "~File";
+    ASSERT_TRUE(fileMenu->create());
+    std::vector<int> chosen;
+    fileMenu->addItem(Value(NewArray({"E~xit", Recorder(chosen)})));
+    bar->addItem(Value(NewArray({Value(fileMenu), Value()})));
+    auto box = std::make_shared<GuiDialog>(AppDesktop(), Value(main), Point{100, 100}, Size{300, 120});
+    box->title = "Message Alert";
+    ASSERT_TRUE(box->create());
+    auto ok = MakeControl<GuiPushButton>(box, {10, 10}, {80, 26});
+    box->setModalState(2);
+    SetAppFocus(Value(ok));
+    PumpPending();
+    auto openMenu = [&] {
+      return CallOnQt([&]() -> QMenu* {
+        QAction* open = static_cast<QMenuBar*>(bar->widget())->activeAction();
+        return open != nullptr && open->menu() != nullptr && open->menu()->isVisible() ? open->menu() : nullptr;
+      });
+    };
+
+    Type(ok, Qt::Key_F, Qt::AltModifier);
+    PumpPending();
+    EXPECT_EQ(openMenu(), nullptr) << "Alt+F in the box opened the File menu of the window it blocks";
+
+    const std::vector<std::function<void(QMenu*)>> userActions = {
+        [](QMenu* menu) { QTest::keyClick(menu, Qt::Key_X); },
+        [](QMenu* menu) { QTest::mouseClick(menu, Qt::LeftButton, {}, QPoint(menu->width() / 2, 8)); },
+    };
+    for (const auto& act : userActions) {
+      CallOnQt([&] {
+        auto* menuBar = static_cast<QMenuBar*>(bar->widget());
+        menuBar->setActiveAction(menuBar->actions().front());
+      });
+      ASSERT_TRUE(PumpUntil([&] { return openMenu() != nullptr; })) << "the menu did not open";
+      CallOnQt([&] { act(openMenu()); });
+      EXPECT_TRUE(PumpUntil([&] { return openMenu() == nullptr; })) << "the menu kept the input";
+      EXPECT_TRUE(PumpUntil([&] { return CallOnQt([&] { return QApplication::activeWindow() == box->widget(); }); }))
+          << "the box did not get the input back";
+    }
+    PumpPending();
+    EXPECT_TRUE(chosen.empty()) << "a blocked menu ran its item";
+    box->setModalState(1);
+    box->destroy();
     main->destroy();
   });
 }
