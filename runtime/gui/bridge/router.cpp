@@ -276,7 +276,7 @@ bool Router::popupTakesClick(QMouseEvent* event) {
     popupPressTime_.start();
     popupPressAt_ = at;
     if (popup->rect().contains(popup->mapFromGlobal(at))) return false;
-    popup->close();
+    closeForPressAt(popup, at);
     droppingClick_ = true;
     return true;
   }
@@ -302,6 +302,13 @@ bool Router::popupTakesClick(QMouseEvent* event) {
         Qt::QueuedConnection);
   }
   return true;
+}
+
+void Router::closeForPressAt(QWidget* popup, const QPoint& at) {
+  std::shared_ptr<Window> pressed = windowOf(QApplication::widgetAt(at));
+  closingPress_ = pressed ? pressed->self() : Value();
+  popup->close();
+  closingPress_ = Value();
 }
 
 bool Router::eventFilter(QObject* watched, QEvent* event) {
@@ -345,7 +352,12 @@ bool Router::eventFilter(QObject* watched, QEvent* event) {
       auto found = windows_.find(receiver);
       if (found == windows_.end()) return false;
       const bool popup = isPopup(receiver);
-      if (auto window = HoldOnQt(*found)) window->post(popup ? event::kPopupClosed : event::kClose);
+      if (auto window = HoldOnQt(*found)) {
+        if (popup)
+          window->post(event::kPopupClosed, closingPress_);
+        else
+          window->post(event::kClose);
+      }
       if (popup) return false;  // it goes at once; the program hears of it
       event->ignore();  // the program decides whether the window goes
       return true;

@@ -107,6 +107,9 @@ class Router : public QObject {
   // popup that is gone, and the release of a press that went nowhere, are
   // dropped.
   bool popupTakesClick(QMouseEvent* event);
+  // Closes `popup` for a press outside it at `at` (screen pixels); its
+  // program hears of it with the window the press fell on.
+  void closeForPressAt(QWidget* popup, const QPoint& at);
   // Puts a popup that is about to show where its object says, within the screen.
   void placePopup(QWidget* popup);
   void noteGeometry(QWidget* widget, bool resized);
@@ -129,6 +132,7 @@ class Router : public QObject {
   QElapsedTimer popupPressTime_;
   QPoint popupPressAt_;
   bool droppingClick_ = false;  // a press was dropped: its release goes nowhere either
+  Value closingPress_;  // the window a press that closes a popup fell on, while it closes it
 };
 
 // Runtime thread: hands the typed key of `event`, just taken from the running

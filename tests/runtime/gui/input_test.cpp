@@ -341,5 +341,43 @@ TEST(Input, AModalBoxOpensNoMenuOfTheWindowItBlocksAndAMenuLeftOpenGivesWayToAKe
   });
 }
 
+// A press outside a popup list closes it and goes no further; the list's
+// program hears which of its windows the press fell on (NIL: none of them).
+TEST(Input, APressOutsideAPopupListClosesItAndNamesTheWindowItFellOn) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog({400, 300}, {100, 100});
+    auto arrow = MakeControl<GuiPushButton>(dialog, {10, 200}, {30, 26});
+    std::vector<int> arrowPresses;
+    arrow->onActivate = Recorder(arrowPresses);
+    auto list = std::make_shared<GuiListBox>(Value(dialog->drawingArea), Value(), Point{10, 40}, Size{150, 120});
+    list->popup = true;
+    ASSERT_TRUE(list->create());
+    list->addItem("BCO5");
+    std::vector<Value> closedBy;
+    list->onClose = NewBlock([&](ValueList& args) {
+      closedBy.push_back(args.empty() ? Value() : args[0]);
+      return Value();
+    });
+    auto listShows = [&] { return CallOnQt([&] { return list->widget()->isVisible(); }); };
+    const std::vector<std::pair<QWidget*, Value>> presses = {
+        {CallOnQt([&] { return arrow->widget(); }), Value(arrow)},
+        {CallOnQt([&] { return dialog->drawingArea->widget(); }), Value(dialog->drawingArea)},
+    };
+    for (const auto& [pressed, named] : presses) {
+      list->show();
+      ASSERT_TRUE(PumpUntil(listShows));
+      closedBy.clear();
+      CallOnQt([&] { QTest::mouseClick(pressed, Qt::LeftButton, {}, QPoint(2, 2)); });
+      EXPECT_TRUE(PumpUntil([&] { return !closedBy.empty(); })) << "the program did not hear of the close";
+      EXPECT_FALSE(listShows());
+      ASSERT_EQ(closedBy.size(), 1u);
+      EXPECT_EQ(AsWindow(closedBy[0]), AsWindow(named)) << "the window the press fell on";
+    }
+    PumpPending();
+    EXPECT_TRUE(arrowPresses.empty()) << "the press that closed the list reached the button";
+    dialog->destroy();
+  });
+}
+
 }  // namespace
 }  // namespace rt::gui
