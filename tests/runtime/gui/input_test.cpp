@@ -236,19 +236,25 @@ TEST(Input, RadioButtonsClearEachOtherOnlyWithinTheirGroup) {
   });
 }
 
+// The menu bar of `main`, with a File menu whose Exit runs `exit`.
+std::shared_ptr<GuiMenuBar> MakeFileMenu(const GuiDialogPtr& main, const Value& exit) {
+  auto bar = std::make_shared<GuiMenuBar>(Value(main));
+  EXPECT_TRUE(bar->create());
+  auto fileMenu = std::make_shared<GuiMenu>(Value(bar));
+  fileMenu->title = "~File";
+  EXPECT_TRUE(fileMenu->create());
+  fileMenu->addItem(Value(NewArray({"E~xit", exit})));
+  bar->addItem(Value(NewArray({Value(fileMenu), Value()})));
+  return bar;
+}
+
 // A window in the main window's drawing area has no menu of its own: Alt and
 // a letter none of its controls answers opens the main window's menu of that
 // letter, as from a child window, without the main window holding the keys.
 TEST(Input, AltAndALetterInAnOwnedWindowOpensTheOwnersMenuWhenNoControlOfItsOwnAnswers) {
   RunScenario([] {
     GuiDialogPtr main = MakeDialog({600, 400}, {40, 40});
-    auto bar = std::make_shared<GuiMenuBar>(Value(main));
-    ASSERT_TRUE(bar->create());
-    auto fileMenu = std::make_shared<GuiMenu>(Value(bar));
-    fileMenu->title = "~File";
-    ASSERT_TRUE(fileMenu->create());
-    fileMenu->addItem(Value(NewArray({"E~xit", Value()})));
-    bar->addItem(Value(NewArray({Value(fileMenu), Value()})));
+    auto bar = MakeFileMenu(main, Value());
     auto record = std::make_shared<GuiDialog>(Value(main->drawingArea), Value(), Point{60, 60}, Size{320, 180});
     record->title = "Record";
     ASSERT_TRUE(record->create());
@@ -292,14 +298,8 @@ TEST(Input, AltAndALetterInAnOwnedWindowOpensTheOwnersMenuWhenNoControlOfItsOwnA
 TEST(Input, AModalBoxOpensNoMenuOfTheWindowItBlocksAndAMenuLeftOpenGivesWayToAKeyOrAClick) {
   RunScenario([] {
     GuiDialogPtr main = MakeDialog({600, 400}, {40, 40});
-    auto bar = std::make_shared<GuiMenuBar>(Value(main));
-    ASSERT_TRUE(bar->create());
-    auto fileMenu = std::make_shared<GuiMenu>(Value(bar));
-    fileMenu->title = "~File";
-    ASSERT_TRUE(fileMenu->create());
     std::vector<int> chosen;
-    fileMenu->addItem(Value(NewArray({"E~xit", Recorder(chosen)})));
-    bar->addItem(Value(NewArray({Value(fileMenu), Value()})));
+    auto bar = MakeFileMenu(main, Recorder(chosen));
     auto box = std::make_shared<GuiDialog>(AppDesktop(), Value(main), Point{100, 100}, Size{300, 120});
     box->title = "Message Alert";
     ASSERT_TRUE(box->create());
