@@ -1,5 +1,7 @@
 #include "library/controls/dataentryget.h"
 
+#include <utility>
+
 #include "library/controls/factory.h"
 #include "library/controls/fieldcalendar.h"
 #include "library/controls/fieldlist.h"
@@ -23,6 +25,12 @@ constexpr double kFieldPixelsHigh = 20;
 constexpr int kAltDown = key::kAlt + key::kDown;
 constexpr int kButtonPixels = 16;  // the arrow button's strip at the field's right
 constexpr double kScrollBarColumns = 1.8;
+
+// True when the press that closed a list (its close slot's `args`) fell on `button`.
+bool ClosedByPressOn(const rt::ValueList& args, const Value& button) {
+  const rt::gui::WindowPtr pressed = args.empty() ? nullptr : rt::gui::AsWindow(args[0]);
+  return pressed != nullptr && pressed == rt::gui::AsWindow(button);
+}
 
 // The keys the open list hands to its field, which closes it for them
 // (Esc, PgDn) or goes on along the ring with its text (Tab, Shift+Tab).
@@ -177,11 +185,12 @@ void kpcDEget::makePickList() {
   list->onItemSelected = withField([](kpcDEget& f, rt::ValueList&) {
     if (f.lListVisible) f.keyboard(Value(key::kEnter));  // not again for a double click's second click
   });
-  list->onClose = withField([](kpcDEget& f, rt::ValueList&) {
+  list->onClose = withField([](kpcDEget& f, rt::ValueList& args) {
     // A press outside closed it: as Esc, without a choice, and the field
     // does not open it again when the focus comes back.
     f.lEscList = true;
     f.lListVisible = false;
+    f.arrowClosedList_ = ClosedByPressOn(args, f.oBttn);
   });
   list->onKillInputFocus = withField([](kpcDEget& f, rt::ValueList&) {
     // The focus went on from the list, not back to its field (a choice taken
@@ -379,11 +388,18 @@ void kpcDEget::setInputFocus() {
   const bool fromClick = lFromMse;
   lFromMse = false;
   if (!fromClick || kpmPicMT(Get->buffer())) keyboard(Value(key::kHome));
-  editor->lCursMoved = false;
+  editor->focusArrived();
   if (Get->type() == 'N' && currentVal().numOr(0) != 0) {
     markWholeText(bufferLength + 1);
   } else if (cPicture.find('K') != std::string::npos && (Get->type() == 'C' || Get->type() == 'D')) {
     markWholeText(static_cast<int>(rt::AllTrim(Get->buffer()).size()) + 1);
+  }
+  if (std::exchange(arrowClosedList_, false)) {
+    // The arrow acts as when the list lost the focus to it: an empty field's
+    // list opens again, any other stays shut.
+    lAutoClosed = true;
+    keyboard(Value(kAltDown));
+    return;
   }
   if (oListBox.isObject()) {
     lIsrch = lUseList && lAutoOpen && !lEscList && rt::AllTrim(Get->buffer()).empty();

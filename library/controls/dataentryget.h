@@ -106,6 +106,9 @@ class kpcDEget : public EntryFieldMouse, public DataEntryMember {
   kpcDEget(const DEgetArgs& args, const Built& built);
 
   std::optional<ListBoxArgs> listArgs_;  // the pick list, until create() makes it
+  // A press on the arrow button closed the list and went no further: the
+  // arrow acts once the focus is back in the field.
+  bool arrowClosedList_ = false;
   // Every key but the hot keys, in the protocol's order; true when the
   // typing asks to move on (auto-tab).
   bool protocolKey(int nKey);

@@ -36,7 +36,13 @@ void FieldEditor::setData(const rt::Value& value, bool keepOriginal) {
     get_.setBuffer(get_.formatted(value));
   }
   if (kind_ == Kind::FreeStanding && !keepOriginal) cOriginal = get_.buffer();
+  inFraction_ = false;
   markCaret();
+}
+
+void FieldEditor::focusArrived() {
+  lCursMoved = false;
+  inFraction_ = false;
 }
 
 FieldEditor::Outcome FieldEditor::key(int nKey) {
@@ -98,6 +104,7 @@ void FieldEditor::clipboardKey(int nKey, Outcome& outcome) {
     return;
   }
   if (!editable) return;
+  inFraction_ = false;
   if (nKey == editkey::kCtrlX) {
     if (masked) return;
     copy(MarkedText(get_, marked));
@@ -148,6 +155,7 @@ bool FieldEditor::markingKey(int nKey, bool& setCaret) {
       break;
     default: return false;
   }
+  inFraction_ = false;
   setCaret = false;
   return true;
 }
@@ -181,6 +189,7 @@ bool FieldEditor::caretKey(int nKey, Outcome& outcome) {
     default: return false;
   }
   lCursMoved = true;
+  inFraction_ = false;
   return true;
 }
 
@@ -196,6 +205,7 @@ bool FieldEditor::deletingKey(int nKey) {
   }
   if (!editable) return true;
   lCursMoved = true;
+  inFraction_ = false;
   switch (nKey) {
     case editkey::kBackspace: hasMarking() ? DeleteMarked(get_, marked) : get_.BackSpace(); break;
     case editkey::kDel: DeleteMarked(get_, marked); break;
@@ -210,10 +220,18 @@ bool FieldEditor::deletingKey(int nKey) {
 // (the first key would otherwise clear its number). A marking is typed over in
 // every kind of field; without one the first key after the focus came clears a
 // number, or a text under "@K", from the caret. A character the picture refuses
-// leaves the field as it was, its marking too.
+// leaves the field as it was, its marking too. A whole number ends at a decimal
+// separator: the digits after it would otherwise join the whole part (123.6
+// stored as 1236), so they are refused with a tone, as a paste enters only the
+// whole part.
 bool FieldEditor::typingKey(int nKey, Outcome& outcome, bool& setCaret) {
   if (nKey < 32 || nKey > 255) return false;
   if (!editable) return true;
+  if (inFraction_) {
+    outcome.refused = true;
+    setCaret = false;
+    return true;
+  }
   const rt::Get before = get_;
   char c = static_cast<char>(nKey);
   const bool insert = insertMode();
@@ -223,7 +241,12 @@ bool FieldEditor::typingKey(int nKey, Outcome& outcome, bool& setCaret) {
     get_.DelEnd();
   }
   bool negative = false;
-  if (get_.type() == 'N' && (c == '.' || (reading.cEuro == "E" && contains(decimalKey, c)))) {
+  if (get_.type() == 'N' && isDecimalKey(c)) {
+    if (get_.decPos() == 0) {
+      inFraction_ = true;
+      lCursMoved = true;
+      return true;
+    }
     negative = contains(get_.buffer(), '-');
     std::string text = get_.formatted(currentVal());
     get_.ToDecPos();
@@ -245,6 +268,14 @@ bool FieldEditor::typingKey(int nKey, Outcome& outcome, bool& setCaret) {
     outcome.postTab = true;
   }
   return true;
+}
+
+// The point, and the library's decimal separator where the field takes it
+// (cEuro "E"). A whole number also ends at the system's separator: under a
+// decimal comma "12,5" is twelve and a half, never 125.
+bool FieldEditor::isDecimalKey(char c) const {
+  if (c == '.' || (reading.cEuro == "E" && contains(decimalKey, c))) return true;
+  return get_.decPos() == 0 && contains(reading.systemDecimal, c);
 }
 
 bool FieldEditor::hasMarking() const {

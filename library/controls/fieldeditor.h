@@ -59,7 +59,7 @@ class FieldEditor {
     bool handled = true;         // false: no rule took the key
     bool postTab = false;        // the last place was typed into a full field (auto-tab)
     bool insertToggled = false;  // Ins switched insert mode (SET 29)
-    bool refused = false;        // a paste was refused: sound a tone
+    bool refused = false;        // a paste, or a whole number's fraction, was refused: sound a tone
     bool scrollToStart = false;  // Home: show the text from its first character
   };
 
@@ -78,13 +78,15 @@ class FieldEditor {
   std::function<void(const std::string&)> copyToClipboard;
   std::function<std::optional<std::string>()> clipboardText;
 
-  // State the field reads and sets (its focus step sets lCursMoved false,
-  // its edit start sets cOriginal).
+  // State the field reads and sets (its focus step calls focusArrived, its
+  // edit start sets cOriginal).
   Marking marked;           // as the edit shows it
   bool lCursMoved = false;  // a caret, deleting or typed key since the focus came
   std::string cOriginal;    // the text when editing began
   bool changed = false;     // the buffer differs from cOriginal
 
+  // The focus came to the field: the next typed key clears a number.
+  void focusArrived();
   // One editing key, then the completion: `changed` and, unless the key set
   // it, the marking at the caret ({Pos, Pos} inserting, {Pos, Pos + 1} not).
   Outcome key(int nKey);
@@ -105,6 +107,8 @@ class FieldEditor {
   bool caretKey(int nKey, Outcome& outcome);
   bool deletingKey(int nKey);
   bool typingKey(int nKey, Outcome& outcome, bool& setCaret);
+  // True when c starts a number's fraction in this field.
+  bool isDecimalKey(char c) const;
   // True when text is marked: more than the one character that marks the
   // caret in overwrite mode.
   bool hasMarking() const;
@@ -117,6 +121,10 @@ class FieldEditor {
 
   rt::Get& get_;
   Kind kind_;
+  // A decimal separator was typed into a whole number: what follows is a
+  // fraction the field cannot hold, refused until the caret moves or a
+  // deleting key.
+  bool inFraction_ = false;
 };
 
 }  // namespace controls

@@ -339,7 +339,7 @@ void kpcXget::setInputFocus() {
   const bool fromClick = lFromMse;
   lFromMse = false;
   if (!fromClick || kpmPicMT(Get->buffer())) keyboard(Value(key::kHome));
-  editor->lCursMoved = false;
+  editor->focusArrived();
   if (Get->type() == 'N' && currentVal().numOr(0) != 0) {
     markWholeText(bufferLength + 1);
   } else if (cPicture.find('K') != std::string::npos && (Get->type() == 'C' || Get->type() == 'D')) {

@@ -12,6 +12,7 @@ using namespace userroad;
 constexpr int kFieldLeft = 85, kFieldRight = 165;  // inside the figures' fields
 constexpr int kStockRow = 61, kAceRow = 81, kCatchRow = 101, kCarryRow = 121;
 constexpr Spot kCancelButton{259, 10};  // "Esc=Cancel", above the fields
+constexpr Spot kArrowButton{173, 69};  // the Stock field's drop-down arrow
 constexpr int kHelpPanelX = 300;   // the help panel, on the last row
 constexpr int kScreenHeight = 1024;  // XSession's screen
 
@@ -167,6 +168,26 @@ TEST_F(StockWindowMouse, TheHelpPanelShowsItsWholeTextAsATipAfterASecondsHover) 
   EXPECT_NE(x_->screenshot(picture("stock")), "");
   constexpr int kPanelWidth = 340;
   EXPECT_GT(stockTip.width, kPanelWidth) << "no tip with the whole help text over the stock window's panel";
+}
+
+// The list opens by itself on the empty Stock field when an add begins. A
+// click on the arrow then leaves it open, as on an empty field any click on
+// the arrow does; on a field with a code the arrow opens and shuts it.
+TEST_F(StockWindowMouse, TheArrowOfTheEmptyStockFieldShowsTheListOnItsFirstClickAfterAdd) {
+  const std::string stocks = openAdding(kSampleStocks);
+  ASSERT_NE(awaitList(), "") << "the list did not open by itself";
+  ASSERT_TRUE(x_->click(stocks, kArrowButton.x, kArrowButton.y));
+  std::this_thread::sleep_for(1s);  // a list closed by the click stays closed
+  EXPECT_NE(x_->screenshot(picture("clicked")), "");
+  EXPECT_FALSE(x_->popups().empty()) << "the first click on the arrow after Add left no list";
+  ASSERT_TRUE(x_->keys({"Return"}));  // BCO5, the list's first code, and on to the ACE
+  ASSERT_TRUE(x_->type("1000"));
+  ASSERT_TRUE(x_->keys({"shift+Tab"}));  // back to the Stock field, which holds BCO5
+  ASSERT_TRUE(x_->click(stocks, kArrowButton.x, kArrowButton.y));
+  EXPECT_NE(awaitList(), "") << "the arrow did not open the list of a field with a code";
+  ASSERT_TRUE(x_->click(stocks, kArrowButton.x, kArrowButton.y));
+  EXPECT_TRUE(awaitNoList()) << "the arrow did not shut the list it opened";
+  saveAndExpect("BCO5|1000|0|0\n");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // keys, File, Exit.
 
 #include "tests/app/userroad.h"
+#include "tests/support/commalocale.h"
 
 namespace {
 
@@ -115,6 +116,51 @@ TEST_F(UserRoad, AStockTheClientHasAlreadyIsRefusedThroughRealKeys) {
   ASSERT_TRUE(x_->keys({"alt+f", "x"}));
   EXPECT_EQ(x_->awaitExit(20s), 0) << "File, Exit did not end the program";
   EXPECT_EQ(ReadWithDbfread(path("A1234567.dbf"), "\"STOCK\", \"ACE\""), one);
+}
+
+// The stock window's figures hold whole numbers: what is typed after a
+// decimal separator is refused, never added to the whole part.
+class WholeFigures : public UserRoad {
+ protected:
+  // Types `figures` into ACE, Catch, Carry and TAC ACE of a new SNA1 record
+  // of the program started with `env`, saves it, and returns what the
+  // client's table holds once it holds `expected`, or after a while.
+  std::string typeAndSave(const std::vector<std::string>& env, const std::vector<std::string>& figures,
+                          const std::string& expected) {
+    EXPECT_TRUE(client::testing::WriteWithDbf(path("STOCKS.DBF"), "STOCK C(10); CANCARRY L; CARRYPC N(2,0)",
+                                              {"\"SNA1\", True, 10"}));
+    EXPECT_TRUE(client::testing::WriteWithDbf(path("CLIENTS.dbf"), "F_FIN C(7); LEGALNAME C(200)",
+                                              {"\"1234567\", \"Northern Catch Company\""}));
+    EXPECT_TRUE(x_->start(VARNHOLT_PROGRAM, folder_.string(), env));
+    const std::string main = x_->awaitWindow(kMainWindow);
+    if (main.empty()) return "the main window did not appear";
+    open(main, kEnterFigures, kStockWindow);
+    EXPECT_TRUE(x_->keys({"a"}));
+    EXPECT_TRUE(x_->type("SN"));
+    EXPECT_TRUE(x_->keys({"Return"}));  // the list's SNA1, and on to the ACE
+    for (size_t n = 0; n < figures.size(); ++n) {
+      if (n > 0) {
+        EXPECT_TRUE(x_->keys({"Tab"}));
+      }
+      EXPECT_TRUE(x_->type(figures[n]));
+    }
+    EXPECT_NE(x_->screenshot(picture("typed")), "");
+    EXPECT_TRUE(x_->keys({"Next"}));
+    return awaitRecords("A1234567.dbf", "\"STOCK\", \"ACE\", \"CATCH\", \"CARRY\", \"TACACE\"", expected);
+  }
+};
+
+TEST_F(WholeFigures, DigitsTypedAfterThePointAreNotAddedToTheFigure) {
+  const std::string expected = "SNA1|1234|0|100|12\n";
+  EXPECT_EQ(typeAndSave({}, {"1234.6", "0.5", "100.49", "12.7"}, expected), expected);
+}
+
+TEST_F(WholeFigures, UnderADecimalCommaDigitsTypedAfterTheCommaAreNotAddedToTheFigure) {
+  rt::testing::CommaDecimals comma;  // only to find the locale's name
+  if (!comma) GTEST_SKIP() << rt::testing::CommaDecimals::kMissing;
+  const std::string expected = "SNA1|1234|0|100|12\n";
+  EXPECT_EQ(typeAndSave({"LC_ALL=", "LC_NUMERIC=" + comma.name()}, {"1234,6", "0,5", "100.49", "12,7"}, expected),
+            expected);
 }
 
 }  // namespace

@@ -8,9 +8,7 @@
 #include <QWindow>
 
 namespace rt::gui {
-namespace {
 
-// The top-level widget whose window `window` stays with, or null.
 QWidget* OwnerOf(const QWidget* window) {
   const QWindow* handle = window->windowHandle();
   const QWindow* owner = handle ? handle->transientParent() : nullptr;
@@ -20,11 +18,8 @@ QWidget* OwnerOf(const QWidget* window) {
   return nullptr;
 }
 
-}  // namespace
-
-bool OpenOwnersMenu(QWidget* receiver, const QKeyEvent& press) {
+bool OpenOwnersMenu(QWidget* owner, const QKeyEvent& press) {
   if (press.modifiers() != Qt::AltModifier || press.isAutoRepeat()) return false;
-  QWidget* owner = OwnerOf(receiver->window());
   auto* bar = owner ? owner->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
   if (bar == nullptr || !bar->isEnabled()) return false;
   const QKeySequence typed(QKeyCombination(Qt::AltModifier, Qt::Key(press.key())));

@@ -10,9 +10,12 @@ class QWidget;
 
 namespace rt::gui {
 
-// Opens the menu that `press`, typed into `receiver`, names in the menu bar
-// of the window that `receiver`'s window belongs to; false, and nothing
-// opened, when there is none.
-bool OpenOwnersMenu(QWidget* receiver, const QKeyEvent& press);
+// The top-level widget whose window `window` stays with (its transient
+// parent), or null.
+QWidget* OwnerOf(const QWidget* window);
+
+// Opens the menu that `press` names in `owner`'s menu bar; false, and
+// nothing opened, when there is none.
+bool OpenOwnersMenu(QWidget* owner, const QKeyEvent& press);
 
 }  // namespace rt::gui

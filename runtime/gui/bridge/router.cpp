@@ -186,6 +186,19 @@ void Router::bringModalForward() {
       Qt::QueuedConnection);
 }
 
+void Router::putAwayBlockedPopup(QWidget* window) {
+  if (window->windowType() != Qt::Popup) return;
+  if (!isPopup(window)) {
+    window->hide();  // a menu: hidden as its own Esc hides it
+    return;
+  }
+  // A list: closed as by a press outside, so its program hears of it.
+  const bool outer = handingBack_;
+  handingBack_ = true;
+  window->close();
+  handingBack_ = outer;
+}
+
 Router::Area Router::placementArea(const QWidget* widget) {
   const QWidget* holder = widget->parentWidget();
   if (!widget->isWindow()) return {QPoint(0, 0), holder->height()};
@@ -263,7 +276,7 @@ bool Router::popupTakesClick(QMouseEvent* event) {
     popupPressTime_.start();
     popupPressAt_ = at;
     if (popup->rect().contains(popup->mapFromGlobal(at))) return false;
-    popup->close();
+    closeForPressAt(popup, at);
     droppingClick_ = true;
     return true;
   }
@@ -291,13 +304,23 @@ bool Router::popupTakesClick(QMouseEvent* event) {
   return true;
 }
 
+void Router::closeForPressAt(QWidget* popup, const QPoint& at) {
+  std::shared_ptr<Window> pressed = windowOf(QApplication::widgetAt(at));
+  closingPress_ = pressed ? pressed->self() : Value();
+  popup->close();
+  closingPress_ = Value();
+}
+
 bool Router::eventFilter(QObject* watched, QEvent* event) {
   if (!watched->isWidgetType()) return false;
   auto* receiver = static_cast<QWidget*>(watched);
   if (isInputEvent(event->type())) {
     if (handingBack_) return false;
     if (blocked(receiver)) {
-      if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) bringModalForward();
+      if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) {
+        putAwayBlockedPopup(receiver->window());
+        bringModalForward();
+      }
       return true;
     }
   }
@@ -307,9 +330,13 @@ bool Router::eventFilter(QObject* watched, QEvent* event) {
       // its frame): the modal window takes it back.
       if (receiver->isWindow() && blocked(receiver)) bringModalForward();
       return false;
-    case QEvent::KeyPress:
-      if (OpenOwnersMenu(receiver, *static_cast<QKeyEvent*>(event))) return true;
-      return routeKey(receiver, static_cast<QKeyEvent*>(event));
+    case QEvent::KeyPress: {
+      auto* press = static_cast<QKeyEvent*>(event);
+      // A modal window's Alt and a letter opens no menu of a window it blocks.
+      QWidget* owner = OwnerOf(receiver->window());
+      if (owner != nullptr && !blocked(owner) && OpenOwnersMenu(owner, *press)) return true;
+      return routeKey(receiver, press);
+    }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
@@ -325,7 +352,12 @@ bool Router::eventFilter(QObject* watched, QEvent* event) {
       auto found = windows_.find(receiver);
       if (found == windows_.end()) return false;
       const bool popup = isPopup(receiver);
-      if (auto window = HoldOnQt(*found)) window->post(popup ? event::kPopupClosed : event::kClose);
+      if (auto window = HoldOnQt(*found)) {
+        if (popup)
+          window->post(event::kPopupClosed, closingPress_);
+        else
+          window->post(event::kClose);
+      }
       if (popup) return false;  // it goes at once; the program hears of it
       event->ignore();  // the program decides whether the window goes
       return true;

@@ -91,6 +91,10 @@ class Router : public QObject {
   // Raises and activates the newest modal window, the user having reached
   // for a window it blocks: the keys typed next go to it.
   void bringModalForward();
+  // Puts away `window` when it is a popup (a menu opened before the modal
+  // window came): it would otherwise hold every key and click while they
+  // go nowhere.
+  void putAwayBlockedPopup(QWidget* window);
   // The widget with the focus among the windows of `queue`'s thread: the
   // application's focus, else the focus inside the window of `typedInto`.
   QWidget* focusOf(QWidget* typedInto, const EventQueue& queue) const;
@@ -103,6 +107,9 @@ class Router : public QObject {
   // popup that is gone, and the release of a press that went nowhere, are
   // dropped.
   bool popupTakesClick(QMouseEvent* event);
+  // Closes `popup` for a press outside it at `at` (screen pixels); its
+  // program hears of it with the window the press fell on.
+  void closeForPressAt(QWidget* popup, const QPoint& at);
   // Puts a popup that is about to show where its object says, within the screen.
   void placePopup(QWidget* popup);
   void noteGeometry(QWidget* widget, bool resized);
@@ -125,6 +132,7 @@ class Router : public QObject {
   QElapsedTimer popupPressTime_;
   QPoint popupPressAt_;
   bool droppingClick_ = false;  // a press was dropped: its release goes nowhere either
+  Value closingPress_;  // the window a press that closes a popup fell on, while it closes it
 };
 
 // Runtime thread: hands the typed key of `event`, just taken from the running

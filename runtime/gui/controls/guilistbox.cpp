@@ -171,7 +171,7 @@ Value GuiListBox::editBuffer() const {
 
 void GuiListBox::handleEvent(int event, const Value& mp1, const Value& mp2) {
   if (event == gui::event::kPopupClosed)
-    runSlot(onClose);
+    runSlot(onClose, mp1);
   else
     ItemWindow::handleEvent(event, mp1, mp2);
 }

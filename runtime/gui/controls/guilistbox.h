@@ -36,7 +36,8 @@ class GuiListBox : public gui::ItemWindow {
   // the second click of a double click whose first closed it.
   bool popup = false;
 
-  // Slot: the popup was closed by a press outside it (NIL, NIL, self).
+  // Slot: the popup was closed by a press outside it (the program's window
+  // the press fell on, or NIL; NIL; self).
   Value onClose;
 
   // Adds an item at the end and returns its number.

@@ -332,5 +332,65 @@ TEST(FieldEditor, DecimalKeyOfTheSystem) {
   EXPECT_EQ(f.get.buffer(), "  12.50");
 }
 
+// A whole number ends where a decimal separator is typed: the digits after it
+// are refused, until the caret moves or a deleting key, and the value is the
+// whole part typed, as a paste of the same text gives.
+TEST(FieldEditor, AWholeNumberRefusesTheFractionTypedAfterItsSeparator) {
+  struct Case {
+    const char* picture;
+    bool insert;
+    const char* systemDecimal;  // the locale's decimal separator
+    const char* keys;
+    rt::Value value;
+  };
+  const rt::Value whole(rt::Number{0, 0});
+  const Case cases[] = {
+      {"", false, ".", "123.6", 123},
+      {"", true, ".", "123.6", 123},
+      {"", false, ".", "0.5", 0},
+      {"", false, ".", "100.49", 100},
+      {"", true, ".", ".5", 0},
+      {"", false, ".", "-12.7", -12},
+      {"999,999", true, ".", "1234.56", 1234},
+      {"", false, ".", "123.6<END>7", 123},  // End at the end moves nothing
+      {"", true, ".", "123.6<BS>7", 127},    // Backspace ends the fraction
+      {"", true, ".", "123.6<CA>45", 45},     // so does marking the text to type over it
+      {"", false, ",", "12,5", 12},            // a decimal comma
+      {"", false, ",", "12.5", 12},
+      {"", false, ".", "12,5", 125},  // where the point is the separator a comma is no decimal
+  };
+  for (const Case& c : cases) {
+    Switches switches(c.insert);
+    Field f(whole, c.picture);
+    f.editor.reading.systemDecimal = c.systemDecimal;
+    f.press(c.keys);
+    const std::string context = std::string(c.picture) + " keys " + c.keys + " separator " + c.systemDecimal +
+                                (c.insert ? " inserting" : "");
+    EXPECT_TRUE(f.editor.currentVal() == c.value) << context << ": " << f.get.buffer();
+  }
+}
+
+TEST(FieldEditor, EachDigitOfAWholeNumbersFractionSoundsTheRefusalUntilTheFieldIsEnteredAgain) {
+  Switches switches(true);
+  Field f(rt::Value(rt::Number{0, 0}), "");
+  EXPECT_FALSE(f.press("12.").refused);
+  EXPECT_TRUE(f.press("5").refused);
+  EXPECT_TRUE(f.press("9").refused);
+  EXPECT_TRUE(f.editor.currentVal() == rt::Value(12));
+  f.get.setPos(1);  // left, and entered again with a click before the number
+  f.editor.focusArrived();
+  EXPECT_FALSE(f.press("7").refused);
+  EXPECT_TRUE(f.editor.currentVal() == rt::Value(7));
+}
+
+// A number with decimals takes its fraction as before, whatever the locale.
+TEST(FieldEditor, ANumberWithDecimalsTakesItsFraction) {
+  Switches switches(true);
+  Field f(rt::Value(rt::Number{0, 2}), "9999.99");
+  f.editor.reading.systemDecimal = ",";
+  EXPECT_FALSE(f.press("12.5").refused);
+  EXPECT_EQ(f.get.buffer(), "  12.50");
+}
+
 }  // namespace
 }  // namespace controls

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <functional>
 #include <vector>
 
 #include "runtime/core/codeblock.h"
@@ -235,19 +236,25 @@ TEST(Input, RadioButtonsClearEachOtherOnlyWithinTheirGroup) {
   });
 }
 
+// The menu bar of `main`, with a File menu whose Exit runs `exit`.
+std::shared_ptr<GuiMenuBar> MakeFileMenu(const GuiDialogPtr& main, const Value& exit) {
+  auto bar = std::make_shared<GuiMenuBar>(Value(main));
+  EXPECT_TRUE(bar->create());
+  auto fileMenu = std::make_shared<GuiMenu>(Value(bar));
+  fileMenu->title = "~File";
+  EXPECT_TRUE(fileMenu->create());
+  fileMenu->addItem(Value(NewArray({"E~xit", exit})));
+  bar->addItem(Value(NewArray({Value(fileMenu), Value()})));
+  return bar;
+}
+
 // A window in the main window's drawing area has no menu of its own: Alt and
 // a letter none of its controls answers opens the main window's menu of that
 // letter, as from a child window, without the main window holding the keys.
 TEST(Input, AltAndALetterInAnOwnedWindowOpensTheOwnersMenuWhenNoControlOfItsOwnAnswers) {
   RunScenario([] {
     GuiDialogPtr main = MakeDialog({600, 400}, {40, 40});
-    auto bar = std::make_shared<GuiMenuBar>(Value(main));
-    ASSERT_TRUE(bar->create());
-    auto fileMenu = std::make_shared<GuiMenu>(Value(bar));
-    fileMenu->title = "~File";
-    ASSERT_TRUE(fileMenu->create());
-    fileMenu->addItem(Value(NewArray({"E~xit", Value()})));
-    bar->addItem(Value(NewArray({Value(fileMenu), Value()})));
+    auto bar = MakeFileMenu(main, Value());
     auto record = std::make_shared<GuiDialog>(Value(main->drawingArea), Value(), Point{60, 60}, Size{320, 180});
     record->title = "Record";
     ASSERT_TRUE(record->create());
@@ -282,6 +289,93 @@ TEST(Input, AltAndALetterInAnOwnedWindowOpensTheOwnersMenuWhenNoControlOfItsOwnA
     CallOnQt([&] { static_cast<QMenuBar*>(bar->widget())->activeAction()->menu()->close(); });
     record->destroy();
     main->destroy();
+  });
+}
+
+// While a modal box is up, Alt and a letter typed into it opens no menu of the
+// window it blocks; and a menu of that window left open from before gives way
+// to the first key or click, which would otherwise reach nothing.
+TEST(Input, AModalBoxOpensNoMenuOfTheWindowItBlocksAndAMenuLeftOpenGivesWayToAKeyOrAClick) {
+  RunScenario([] {
+    GuiDialogPtr main = MakeDialog({600, 400}, {40, 40});
+    std::vector<int> chosen;
+    auto bar = MakeFileMenu(main, Recorder(chosen));
+    auto box = std::make_shared<GuiDialog>(AppDesktop(), Value(main), Point{100, 100}, Size{300, 120});
+    box->title = "Message Alert";
+    ASSERT_TRUE(box->create());
+    auto ok = MakeControl<GuiPushButton>(box, {10, 10}, {80, 26});
+    box->setModalState(2);
+    SetAppFocus(Value(ok));
+    PumpPending();
+    auto openMenu = [&] {
+      return CallOnQt([&]() -> QMenu* {
+        QAction* open = static_cast<QMenuBar*>(bar->widget())->activeAction();
+        return open != nullptr && open->menu() != nullptr && open->menu()->isVisible() ? open->menu() : nullptr;
+      });
+    };
+
+    Type(ok, Qt::Key_F, Qt::AltModifier);
+    PumpPending();
+    EXPECT_EQ(openMenu(), nullptr) << "Alt+F in the box opened the File menu of the window it blocks";
+
+    const std::vector<std::function<void(QMenu*)>> userActions = {
+        [](QMenu* menu) { QTest::keyClick(menu, Qt::Key_X); },
+        [](QMenu* menu) { QTest::mouseClick(menu, Qt::LeftButton, {}, QPoint(menu->width() / 2, 8)); },
+    };
+    for (const auto& act : userActions) {
+      CallOnQt([&] {
+        auto* menuBar = static_cast<QMenuBar*>(bar->widget());
+        menuBar->setActiveAction(menuBar->actions().front());
+      });
+      ASSERT_TRUE(PumpUntil([&] { return openMenu() != nullptr; })) << "the menu did not open";
+      CallOnQt([&] { act(openMenu()); });
+      EXPECT_TRUE(PumpUntil([&] { return openMenu() == nullptr; })) << "the menu kept the input";
+      EXPECT_TRUE(PumpUntil([&] { return CallOnQt([&] { return QApplication::activeWindow() == box->widget(); }); }))
+          << "the box did not get the input back";
+    }
+    PumpPending();
+    EXPECT_TRUE(chosen.empty()) << "a blocked menu ran its item";
+    box->setModalState(1);
+    box->destroy();
+    main->destroy();
+  });
+}
+
+// A press outside a popup list closes it and goes no further; the list's
+// program hears which of its windows the press fell on (NIL: none of them).
+TEST(Input, APressOutsideAPopupListClosesItAndNamesTheWindowItFellOn) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog({400, 300}, {100, 100});
+    auto arrow = MakeControl<GuiPushButton>(dialog, {10, 200}, {30, 26});
+    std::vector<int> arrowPresses;
+    arrow->onActivate = Recorder(arrowPresses);
+    auto list = std::make_shared<GuiListBox>(Value(dialog->drawingArea), Value(), Point{10, 40}, Size{150, 120});
+    list->popup = true;
+    ASSERT_TRUE(list->create());
+    list->addItem("BCO5");
+    std::vector<Value> closedBy;
+    list->onClose = NewBlock([&](ValueList& args) {
+      closedBy.push_back(args.empty() ? Value() : args[0]);
+      return Value();
+    });
+    auto listShows = [&] { return CallOnQt([&] { return list->widget()->isVisible(); }); };
+    const std::vector<std::pair<QWidget*, Value>> presses = {
+        {CallOnQt([&] { return arrow->widget(); }), Value(arrow)},
+        {CallOnQt([&] { return dialog->drawingArea->widget(); }), Value(dialog->drawingArea)},
+    };
+    for (const auto& [pressed, named] : presses) {
+      list->show();
+      ASSERT_TRUE(PumpUntil(listShows));
+      closedBy.clear();
+      CallOnQt([&] { QTest::mouseClick(pressed, Qt::LeftButton, {}, QPoint(2, 2)); });
+      EXPECT_TRUE(PumpUntil([&] { return !closedBy.empty(); })) << "the program did not hear of the close";
+      EXPECT_FALSE(listShows());
+      ASSERT_EQ(closedBy.size(), 1u);
+      EXPECT_EQ(AsWindow(closedBy[0]), AsWindow(named)) << "the window the press fell on";
+    }
+    PumpPending();
+    EXPECT_TRUE(arrowPresses.empty()) << "the press that closed the list reached the button";
+    dialog->destroy();
   });
 }
 
