@@ -140,6 +140,14 @@ class DbfFile {
   // touch; the number read, -1 on failure.
   int64_t readGuarded(char* into, size_t size, off_t start) const;
   off_t offsetOf(uint32_t n) const { return headerLength_ + off_t(n - 1) * recordLength_; }
+  // Writes record n's `bytes` at `at`; a failure puts `before` back (or, for
+  // none, the end mark) and throws TableFault.
+  void writeInPlace(uint32_t n, std::string_view bytes, off_t at, const std::string* before);
+  // writeInPlace for a record that crosses a 4 KB page: journalled, and the
+  // table synced, so that a power loss cannot tear it (recordjournal.h).
+  void writeAcrossPages(uint32_t n, std::string_view bytes, off_t at, const std::string* before);
+  // Puts back the record a power loss tore while it was journalled.
+  void recoverTornRecord();
   // Writes `bytes` at `at`, within record n, under its guard; false (file_.error() set) on failure.
   bool writeInRecord(uint32_t n, std::string_view bytes, off_t at);
   // The memo block a memo field's text names; 0 for none. Throws TableFault past 2^32.

@@ -12,6 +12,10 @@
 //       kRecordLockBase + n     write: record n is locked (RLock, DbRLock, append).
 //       kRecordLockBase ..
 //         + kFileLockLength     write: the file lock (FLock), every record at once.
+//       kRecordJournalLock      write, while a record that crosses a 4 KB page
+//                               is journalled, written and synced
+//                               (recordjournal.h); tried once by an open that
+//                               finds the journal: its writer is gone when free.
 //       kRecordGuardBase + n    read while a shared open reads record n, write
 //                               while one writes it: for that moment only, so
 //                               that no reader meets a record half written.
@@ -24,7 +28,7 @@
 //
 // Order: share region, then the file lock or record locks, then the append
 // lock, then (tried once, never waited for) the new record's lock, then the
-// memo lock or an index lock (one index at a time); a record guard is taken
+// memo lock, an index lock (one index at a time) or the record journal lock; a record guard is taken
 // last and held only while no other lock is waited for. No holder of a later
 // lock waits for an earlier one.
 
@@ -40,6 +44,7 @@ constexpr int64_t kRecordLockBase = os::kLockBase;      // record n locks kRecor
 constexpr int64_t kFileLockLength = 1'000'000'000;      // FLock covers every record lock
 constexpr int64_t kAppendLock = kRecordLockBase;         // first byte of the file lock
 constexpr int64_t kShareRegion = 0x7FFFFFFE;            // past every record lock
+constexpr int64_t kRecordJournalLock = kShareRegion - 1;  // past every record lock
 constexpr int64_t kRecordGuardBase = 0x80000000;        // record n guards kRecordGuardBase + n
 constexpr int64_t kMemoLock = os::kLockBase;            // on the .dbt
 constexpr int64_t kIndexLock = os::kLockBase;           // on the .ntx

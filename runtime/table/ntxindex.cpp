@@ -12,6 +12,7 @@
 #include <sys/mman.h>
 
 #include "runtime/os/filereplacer.h"
+#include "runtime/table/checksum.h"
 #include "runtime/table/littleendian.h"
 #include "runtime/table/lockrange.h"
 #include "runtime/table/replacefile.h"
@@ -53,12 +54,6 @@ void ClearUnsynced(os::File& file) {
 // loss may have kept any part of them.
 bool LeftUnsynced(const os::File& file, const unsigned char* h) {
   return h[kUnsyncedOffset] == 1 && !file.lockedElsewhere(kIndexWriterLock, 1);
-}
-
-uint32_t Checksum(const std::string& bytes) {
-  uint32_t h = 2166136261u;  // FNV-1a
-  for (unsigned char c : bytes) h = (h ^ c) * 16777619u;
-  return h;
 }
 
 int MaxKeysFor(int keySize) {

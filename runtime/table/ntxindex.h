@@ -38,7 +38,8 @@
 // its last completed write-back left it (the system keeps every byte a killed
 // process gave it).
 // A power loss keeps only what was synced, and of the rest any part, so before
-// an open's first write the byte at 1021 is set and synced, and the open holds
+// an open's first write (and before its table's first write that changes a key
+// of it) the byte at 1021 is set and synced, and the open holds
 // kIndexWriterLock (read) until it closes; an exclusive open's commit() syncs
 // the writes, a shared open syncs them as it closes, and the last writer to
 // close, with everything synced, takes the mark away. An open
@@ -144,6 +145,12 @@ class NtxIndex {
   // Approximate relative position of `entry` in 0..1, and the entry near a relative position.
   double position(const NtxEntry& entry);
   std::optional<NtxEntry> atPosition(double fraction);
+  // Before this open's first write, and before a table write that changes
+  // one of its keys while the change waits in an exclusive open's memory:
+  // holds kIndexWriterLock and marks the file unsynced on the disk (see the
+  // file comment), so that a power loss that keeps the record finds the index
+  // to rebuild.
+  void markUnsynced();
   // Writes the pages changed under an exclusive open, without waiting for the disk.
   void flush();
   // Writes the changed pages and, in an exclusive open, flushes the file to
@@ -248,9 +255,6 @@ class NtxIndex {
   // writeBack() for an exclusive open: when it fails, the file is marked for a
   // rebuild before the error goes on.
   bool writeBackOrMarkStale();
-  // Before this open's first write: holds kIndexWriterLock and marks the file
-  // unsynced on the disk (see the file comment).
-  void markUnsynced();
   // Flushes this open's writes to the disk, if it made any since the last sync.
   void sync();
   // Writes the header's state byte in place; false when that fails.

@@ -182,6 +182,9 @@ void WorkArea::flush() {
       if (!appended_ && keys[i] == keysBefore_[i]) continue;
       orders_[i].index->insert({keys[i], recno_});
       added.push_back(i);
+      // An exclusive open's orders write their pages on commit: the record may
+      // reach the disk first, and must find them marked unsynced there.
+      orders_[i].index->markUnsynced();
     }
     file_->writeRecord(recno_, record_, appended_ ? nullptr : &recordBefore_);
   } catch (const TableFault&) {

@@ -1,9 +1,12 @@
 // Power losses during every commit path: each path runs in a child process
 // whose simulated disk (tests/support/simulateddisk.h) loses power before one
-// of its changes, or just as one of its commits returned, in each of the three
-// ways; afterwards the table opens, holds every committed record with its
-// committed value and memo, and its index agrees with it (or was marked stale
-// and is rebuilt by the open).
+// of its changes, just before each of its syncs (and after its close), or just
+// as one of its commits returned, in each way of losing power; afterwards the
+// table opens, holds every committed record with its committed value and
+// memo, and its index agrees with it (or was marked stale and is rebuilt by
+// the open). A cut before a sync finds everything written since the last one
+// waiting, so a sync taken away from a commit path lets a write that the sync
+// kept behind it reach the disk without it.
 // TABLE_POWER_CUTS sets the moments tried per path and way of losing power
 // (20 by default; the power_loss_campaign target runs many more).
 
@@ -99,11 +102,19 @@ class PowerLossTest : public TableTest {
     return DbUseArea(true, {}, path("t"), {}, p.shared, false) && (!p.start.indexed || OrdListAdd(path("t")));
   }
 
-  // Runs the path in a child on a simulated disk cut before change `cut`
-  // (-1: never), or as step `cutAfter` returned; the number of steps it
-  // finished, and its changes when `changes`.
-  int runChild(const CommitPath& p, int cut, PowerLoss loss, unsigned seed, int* changes = nullptr, int* syncs = nullptr,
-               int cutAfter = -1) {
+  // Where the power goes: before change or sync number `number` (from 0; a
+  // cut before a sync the path never makes comes after its close), or as
+  // step `number` returned.
+  struct Cut {
+    enum class At { kNever, kBeforeChange, kBeforeSync, kAsStepReturned };
+    At at = At::kNever;
+    int number = -1;
+  };
+
+  // Runs the path in a child on a simulated disk cut as `cut` says; the
+  // number of steps it finished, and its changes and syncs when asked.
+  int runChild(const CommitPath& p, Cut cut, PowerLoss loss, unsigned seed, int* changes = nullptr,
+               int* syncs = nullptr) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return -1;
     pid_t pid = fork();
@@ -112,15 +123,17 @@ class PowerLossTest : public TableTest {
       errors.clear();
       if (p.start.exists && !open(p)) _exit(3);
       SimulatedDisk disk(folder());
-      if (cut >= 0) disk.cutBefore(cut, loss, seed);
+      if (cut.at == Cut::At::kBeforeChange) disk.cutBefore(cut.number, loss, seed);
+      if (cut.at == Cut::At::kBeforeSync) disk.cutBeforeSync(cut.number, loss, seed);
       for (size_t i = 0; i < p.steps.size(); ++i) {
         p.steps[i].work();
         if (!errors.empty()) _exit(4);
         char done = 1;
         if (write(pipeFds[1], &done, 1) != 1) _exit(5);
-        if (int(i) == cutAfter) disk.cutNow(loss, seed);
+        if (cut.at == Cut::At::kAsStepReturned && int(i) == cut.number) disk.cutNow(loss, seed);
       }
       DbCloseAll();
+      if (cut.at == Cut::At::kBeforeSync) disk.cutNow(loss, seed);
       int counts[2] = {disk.changes(), disk.syncs()};
       if (write(pipeFds[1], counts, sizeof counts) != sizeof counts) _exit(5);
       _exit(0);
@@ -221,35 +234,49 @@ class PowerLossTest : public TableTest {
     make(p.start);
     const std::string before = snapshot();
     int changes = 0, syncs = 0;
-    EXPECT_EQ(int(p.steps.size()), runChild(p, -1, PowerLoss::kAllUnsynced, 0, &changes, &syncs)) << p.name;
+    EXPECT_EQ(int(p.steps.size()), runChild(p, {}, PowerLoss::kAllUnsynced, 0, &changes, &syncs)) << p.name;
     int losses = 0;
+    const auto tryLoss = [&](Cut cut, PowerLoss loss, unsigned seed, const std::vector<State>& committed,
+                             bool recordByRecord, const std::string& where) {
+      restore(before);
+      const int done = runChild(p, cut, loss, seed);
+      ++losses;
+      expectCommitted(committed, done, recordByRecord,
+                      std::string(p.name) + ", " + where + ", " + rt::testing::PowerLossName(loss) + ", seed " +
+                          std::to_string(seed));
+    };
     for (PowerLoss loss : {PowerLoss::kAllUnsynced, PowerLoss::kPrefix, PowerLoss::kRandomPages}) {
       // Moments spread over the changes; a path of fewer changes meets each
       // again, which only the ways of losing part of what was written vary.
       const int cuts = loss == PowerLoss::kAllUnsynced ? std::min(Cuts(), changes) : Cuts();
       for (int i = 0; i < cuts; ++i) {
         if (::testing::Test::HasFailure()) return losses;
-        restore(before);
         const int cut = int(int64_t(changes) * i / cuts) + (i * 7) % std::max(1, changes / cuts);
-        const unsigned seed = unsigned(i * 31 + int(loss));
-        const int done = runChild(p, cut, loss, seed);
-        ++losses;
-        expectCommitted(states, done, p.shared, std::string(p.name) + ", cut before change " + std::to_string(cut) + " of " +
-                                             std::to_string(changes) + ", " + rt::testing::PowerLossName(loss));
+        tryLoss({Cut::At::kBeforeChange, cut}, loss, unsigned(i * 31 + int(loss)), states, p.shared,
+                "cut before change " + std::to_string(cut) + " of " + std::to_string(changes));
+      }
+    }
+    // Just before each sync, and after the close: every write since the last
+    // sync waits, and each page may keep it or not, whatever the others did.
+    const int seedsPerSync = std::max(4, Cuts() / 5);
+    for (int sync = 0; sync <= syncs; ++sync) {
+      for (int seed = 0; seed < seedsPerSync; ++seed) {
+        if (::testing::Test::HasFailure()) return losses;
+        tryLoss({Cut::At::kBeforeSync, sync}, PowerLoss::kPagesOutOfOrder, unsigned(sync * 131 + seed), states,
+                p.shared, sync < syncs ? "cut before sync " + std::to_string(sync) + " of " + std::to_string(syncs)
+                                       : "cut after the close");
       }
     }
     // And as each commit returns: what it committed is there, whatever else is lost.
     for (size_t step = 0; step < p.steps.size(); ++step) {
       const std::vector<State> committed(states.begin(), states.begin() + std::ptrdiff_t(step) + 2);
-      for (PowerLoss loss : {PowerLoss::kAllUnsynced, PowerLoss::kPrefix, PowerLoss::kRandomPages}) {
+      for (PowerLoss loss :
+           {PowerLoss::kAllUnsynced, PowerLoss::kPrefix, PowerLoss::kRandomPages, PowerLoss::kPagesOutOfOrder}) {
         const int seeds = loss == PowerLoss::kAllUnsynced ? 1 : std::max(1, Cuts() / 4);
         for (int seed = 0; seed < seeds; ++seed) {
           if (::testing::Test::HasFailure()) return losses;
-          restore(before);
-          const int done = runChild(p, -1, loss, unsigned(seed), nullptr, nullptr, int(step));
-          ++losses;
-          expectCommitted(committed, done, false, std::string(p.name) + ", as commit " + std::to_string(step + 1) +
-                                                     " returned, " + rt::testing::PowerLossName(loss));
+          tryLoss({Cut::At::kAsStepReturned, int(step)}, loss, unsigned(seed), committed, false,
+                  "as commit " + std::to_string(step + 1) + " returned");
         }
       }
     }
@@ -321,20 +348,24 @@ Step Change(int n, int field, std::function<Value(int)> value) {
 class EveryCommitPath : public PowerLossTest, public ::testing::WithParamInterface<std::string> {
  protected:
   std::vector<CommitPath> paths() {
-  const State start = Start(40);
+  // Records and index pages over several 4 KB pages, so that a power loss can
+  // keep some of them and not others; records 137 and 279 cross a page.
+  const State start = Start(300);
   State unindexed = start;
   unindexed.indexed = false;
-  // An index of several 4 KB pages, so that a power loss can keep some of them and not others.
   State deletedSome = Start(400);
   for (int n = 3; n <= 400; n += 7) deletedSome.rows[size_t(n - 1)].deleted = true;
   const auto renamed = [](int n) { return Value("r" + Name(n + 100)); };
   const auto shortMemo = [](int n) { return Value("short " + std::to_string(n)); };
   const auto longMemo = [](int n) { return Value(LongMemo(n)); };
+  const std::vector<Step> keyChanges = {Change(5, 1, renamed), Change(137, 1, renamed), Change(30, 1, renamed),
+                                        Change(279, 1, renamed)};
   // A shared open writes each record as it leaves it; an exclusive one on its commit.
   return {
-      {"shared_append", true, start, {Append(100, 2, true), Append(200, 2, true)}},
-      {"exclusive_append", false, start, {Append(100, 3, false), Append(200, 3, false)}},
-      {"key_change", true, start, {Change(5, 1, renamed), Change(17, 1, renamed), Change(30, 1, renamed)}},
+      {"shared_append", true, start, {Append(400, 2, true), Append(500, 2, true)}},
+      {"exclusive_append", false, start, {Append(600, 3, false), Append(700, 3, false)}},
+      {"key_change", true, start, keyChanges},
+      {"exclusive_key_change", false, start, keyChanges},
       {"memo_rewrite", true, start,
        {Change(1, 3, shortMemo), Change(4, 3, shortMemo), Change(7, 3, longMemo), Change(2, 3, shortMemo)}},
       {"bulk_append", false, start, {Append(1000, 300, false)}},
@@ -342,6 +373,7 @@ class EveryCommitPath : public PowerLossTest, public ::testing::WithParamInterfa
        {{[] { DbPack(); }, [](State& s) { std::erase_if(s.rows, [](const Row& r) { return r.deleted; }); }}}},
       {"zap", false, start, {{[] { DbZap(); }, [](State& s) { s.rows.clear(); }}}},
       {"reindex", false, start, {{[] { DbReindex(); }, [](State&) {}}}},
+      {"shared_reindex", true, start, {{[] { DbReindex(); }, [](State&) {}}}},
       {"create_index", false, unindexed,
        {{[this] { DbCreateIndex(path("t"), "NAME"); }, [](State& s) { s.indexed = true; }}}},
       {"import_batch", false, State{false, false, {}},
@@ -372,8 +404,9 @@ TEST_P(EveryCommitPath, KeepsWhatItCommitted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PowerLoss, EveryCommitPath,
-                         ::testing::Values("shared_append", "exclusive_append", "key_change", "memo_rewrite",
-                                           "bulk_append", "pack", "zap", "reindex", "create_index", "import_batch"),
+                         ::testing::Values("shared_append", "exclusive_append", "key_change", "exclusive_key_change",
+                                           "memo_rewrite", "bulk_append", "pack", "zap", "reindex", "shared_reindex",
+                                           "create_index", "import_batch"),
                          [](const auto& info) { return info.param; });
 
 }  // namespace
