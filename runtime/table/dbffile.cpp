@@ -671,7 +671,6 @@ void DbfFile::rewrite(bool keepLive) {
 
 void DbfFile::commit() {
   if (readOnly_) return;
-  if (memo_) memo_->sync();
   flushCount();
   sync();
 }

@@ -74,7 +74,9 @@ class DbfFile {
   void readRecord(uint32_t n, std::string& record) const;
   // REQUIRES: 1 <= n <= recordCount() and record.size() == recordLength().
   // A failed write puts `before` back (the record as the file held it; null
-  // for a new record of an exclusive open) and throws TableFault.
+  // for a new record of an exclusive open) and throws TableFault. A record a
+  // count on the disk takes in that crosses a 4 KB page is journalled, and the
+  // table synced after it (recordjournal.h).
   void writeRecord(uint32_t n, const std::string& record, const std::string* before);
   // Adds `record` after the last record and returns its number; 0 when the
   // append lock stayed taken by another writer, or another description holds
@@ -121,7 +123,9 @@ class DbfFile {
   // What reaches the disk first never points at what is not there yet: memo
   // blocks are synced before a record that names them is written, a shared
   // append's record before the count that takes it in, an exclusive open's
-  // records before the count is written.
+  // records (and the memos they name) before the count is written; a record
+  // rewritten in place across a 4 KB page has its old image journalled, synced,
+  // before the write, until the table is synced after it.
   void commit();
   // Writes the count of an exclusive open's appends to the header, after the records.
   void flushCount();

@@ -379,9 +379,9 @@ void NtxIndex::ReplaceInPlace(os::File& file, const std::string& path, std::stri
   // that failed once proves nothing when it is tried again.
   struct Release {
     os::File& file;
-    bool syncFailed = false;
+    enum { kUnsynced, kSynced, kSyncFailed } state = kUnsynced;
     ~Release() {
-      if (!syncFailed && file.sync()) ClearUnsynced(file);
+      if (state == kSynced || (state == kUnsynced && file.sync())) ClearUnsynced(file);
       file.unlock(kIndexWriterLock, 1);
       file.unlock(kIndexLock, 1);
     }
@@ -404,9 +404,10 @@ void NtxIndex::ReplaceInPlace(os::File& file, const std::string& path, std::stri
   RecordCache(WriteCounterOf(file.descriptor())).noteWrite();  // opens of it in this process read it again
   WriteJournalled(file, path, pages, header, int64_t(bytes.size()));
   if (!file.sync()) {
-    release.syncFailed = true;
+    release.state = Release::kSyncFailed;
     Fail(gen::kWrite, "Index cannot be written to the disk", path, file.error());
   }
+  release.state = Release::kSynced;
 }
 
 // The journal holds the old images of the pages a write-back changes and the
@@ -658,11 +659,6 @@ void NtxIndex::flush() {
   if (!exclusive_) return;
   writeBackOrMarkStale();
   trimCache();
-}
-
-void NtxIndex::commit() {
-  flush();
-  if (exclusive_) sync();
 }
 
 void NtxIndex::markStale() {

@@ -307,10 +307,10 @@ void WorkArea::commit() {
   flush();
   // The orders' pages are written, marked unsynced on the disk first, before
   // the table's records are synced: a power loss can then leave the table
-  // ahead of an order only while the order is marked for a rebuild.
+  // ahead of an order only while the order is marked for a rebuild. Their
+  // pages reach the disk as they close, before the mark goes.
   for (auto& o : orders_) o.index->flush();
   file_->commit();
-  for (auto& o : orders_) o.index->commit();
 }
 
 // ---- locks ----

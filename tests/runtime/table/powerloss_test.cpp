@@ -111,10 +111,16 @@ class PowerLossTest : public TableTest {
     int number = -1;
   };
 
+  // What a path's run without a power loss made: its changes and syncs, and
+  // the syncs made when each step returned.
+  struct Counts {
+    int changes = 0, syncs = 0;
+    std::vector<int> syncsAfterStep;
+  };
+
   // Runs the path in a child on a simulated disk cut as `cut` says; the
-  // number of steps it finished, and its changes and syncs when asked.
-  int runChild(const CommitPath& p, Cut cut, PowerLoss loss, unsigned seed, int* changes = nullptr,
-               int* syncs = nullptr) {
+  // number of steps it finished, and what it made when `counts` asks.
+  int runChild(const CommitPath& p, Cut cut, PowerLoss loss, unsigned seed, Counts* counts = nullptr) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return -1;
     pid_t pid = fork();
@@ -125,17 +131,19 @@ class PowerLossTest : public TableTest {
       SimulatedDisk disk(folder());
       if (cut.at == Cut::At::kBeforeChange) disk.cutBefore(cut.number, loss, seed);
       if (cut.at == Cut::At::kBeforeSync) disk.cutBeforeSync(cut.number, loss, seed);
+      const auto tell = [&](int value) {
+        if (write(pipeFds[1], &value, sizeof value) != sizeof value) _exit(5);
+      };
       for (size_t i = 0; i < p.steps.size(); ++i) {
         p.steps[i].work();
         if (!errors.empty()) _exit(4);
-        char done = 1;
-        if (write(pipeFds[1], &done, 1) != 1) _exit(5);
+        tell(disk.syncs());
         if (cut.at == Cut::At::kAsStepReturned && int(i) == cut.number) disk.cutNow(loss, seed);
       }
       DbCloseAll();
       if (cut.at == Cut::At::kBeforeSync) disk.cutNow(loss, seed);
-      int counts[2] = {disk.changes(), disk.syncs()};
-      if (write(pipeFds[1], counts, sizeof counts) != sizeof counts) _exit(5);
+      tell(disk.changes());
+      tell(disk.syncs());
       _exit(0);
     }
     ::close(pipeFds[1]);
@@ -146,15 +154,14 @@ class PowerLossTest : public TableTest {
     int status = 0;
     waitpid(pid, &status, 0);
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (code == 0 && got.size() >= 2 * sizeof(int)) {
-      int counts[2];
-      std::memcpy(counts, got.data() + got.size() - sizeof counts, sizeof counts);
-      if (changes) *changes = counts[0];
-      if (syncs) *syncs = counts[1];
-      return int(got.size() - sizeof counts);
+    std::vector<int> told(got.size() / sizeof(int));
+    std::memcpy(told.data(), got.data(), told.size() * sizeof(int));
+    if (code == 0 && told.size() >= 2) {
+      if (counts) *counts = {told[told.size() - 2], told.back(), std::vector<int>(told.begin(), told.end() - 2)};
+      return int(told.size() - 2);
     }
     EXPECT_EQ(rt::testing::kPowerLostExit, code) << p.name << ": the child failed before the power loss";
-    return int(got.size());
+    return int(told.size());
   }
 
   // The table's records as the files hold them now, opened the way `p` opens it.
@@ -233,8 +240,14 @@ class PowerLossTest : public TableTest {
     }
     make(p.start);
     const std::string before = snapshot();
-    int changes = 0, syncs = 0;
-    EXPECT_EQ(int(p.steps.size()), runChild(p, {}, PowerLoss::kAllUnsynced, 0, &changes, &syncs)) << p.name;
+    Counts counts;
+    EXPECT_EQ(int(p.steps.size()), runChild(p, {}, PowerLoss::kAllUnsynced, 0, &counts)) << p.name;
+    const int changes = counts.changes, syncs = counts.syncs;
+    std::printf("%s: syncs per commit", p.name);
+    for (size_t step = 0; step < counts.syncsAfterStep.size(); ++step) {
+      std::printf(" %d", counts.syncsAfterStep[step] - (step > 0 ? counts.syncsAfterStep[step - 1] : 0));
+    }
+    std::printf(", %d at the close\n", syncs - (counts.syncsAfterStep.empty() ? 0 : counts.syncsAfterStep.back()));
     int losses = 0;
     const auto tryLoss = [&](Cut cut, PowerLoss loss, unsigned seed, const std::vector<State>& committed,
                              bool recordByRecord, const std::string& where) {
@@ -329,18 +342,24 @@ Step Append(int from, int count, bool shared) {
           }};
 }
 
-// Changes field `field` (the name or the memo) of record `n` to what `value` gives, then commits.
-Step Change(int n, int field, std::function<Value(int)> value) {
+// A field of a record (the name or the memo) and what its value becomes.
+struct Put {
+  int field;
+  std::function<Value(int)> value;
+};
+
+// Changes record `n` as `puts` say, then commits.
+Step Change(int n, std::vector<Put> puts) {
   return {[=] {
             DbGoto(n);
             RLock();
-            FieldPut(field, value(n));
+            for (const Put& put : puts) FieldPut(put.field, put.value(n));
             DbCommit();
             DbUnlock();
           },
           [=](State& s) {
             Row& r = s.rows[size_t(n - 1)];
-            (field == 1 ? r.name : r.memo) = AllTrim(value(n).text());
+            for (const Put& put : puts) (put.field == 1 ? r.name : r.memo) = AllTrim(put.value(n).text());
           }};
 }
 
@@ -349,7 +368,8 @@ class EveryCommitPath : public PowerLossTest, public ::testing::WithParamInterfa
  protected:
   std::vector<CommitPath> paths() {
   // Records and index pages over several 4 KB pages, so that a power loss can
-  // keep some of them and not others; records 137 and 279 cross a page.
+  // keep some of them and not others. Records 137 and 279 cross a page: 137
+  // has its name on one and its memo's number on the other.
   const State start = Start(300);
   State unindexed = start;
   unindexed.indexed = false;
@@ -358,8 +378,8 @@ class EveryCommitPath : public PowerLossTest, public ::testing::WithParamInterfa
   const auto renamed = [](int n) { return Value("r" + Name(n + 100)); };
   const auto shortMemo = [](int n) { return Value("short " + std::to_string(n)); };
   const auto longMemo = [](int n) { return Value(LongMemo(n)); };
-  const std::vector<Step> keyChanges = {Change(5, 1, renamed), Change(137, 1, renamed), Change(30, 1, renamed),
-                                        Change(279, 1, renamed)};
+  const std::vector<Step> keyChanges = {Change(5, {{1, renamed}}), Change(137, {{1, renamed}, {3, shortMemo}}),
+                                        Change(30, {{1, renamed}}), Change(279, {{1, renamed}})};
   // A shared open writes each record as it leaves it; an exclusive one on its commit.
   return {
       {"shared_append", true, start, {Append(400, 2, true), Append(500, 2, true)}},
@@ -367,7 +387,7 @@ class EveryCommitPath : public PowerLossTest, public ::testing::WithParamInterfa
       {"key_change", true, start, keyChanges},
       {"exclusive_key_change", false, start, keyChanges},
       {"memo_rewrite", true, start,
-       {Change(1, 3, shortMemo), Change(4, 3, shortMemo), Change(7, 3, longMemo), Change(2, 3, shortMemo)}},
+       {Change(1, {{3, shortMemo}}), Change(4, {{3, shortMemo}}), Change(7, {{3, longMemo}}), Change(2, {{3, shortMemo}})}},
       {"bulk_append", false, start, {Append(1000, 300, false)}},
       {"pack", false, deletedSome,
        {{[] { DbPack(); }, [](State& s) { std::erase_if(s.rows, [](const Row& r) { return r.deleted; }); }}}},
