@@ -182,9 +182,10 @@ void WorkArea::flush() {
       if (!appended_ && keys[i] == keysBefore_[i]) continue;
       orders_[i].index->insert({keys[i], recno_});
       added.push_back(i);
-      // An exclusive open's orders write their pages on commit: the record may
-      // reach the disk first, and must find them marked unsynced there.
-      orders_[i].index->markUnsynced();
+      // An exclusive open's orders write their pages on commit: a changed
+      // record may reach the disk first, and must find them marked unsynced
+      // there. A new one is counted on the disk only after they are written.
+      if (!appended_) orders_[i].index->markUnsynced();
     }
     file_->writeRecord(recno_, record_, appended_ ? nullptr : &recordBefore_);
   } catch (const TableFault&) {

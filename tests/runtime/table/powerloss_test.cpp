@@ -57,6 +57,10 @@ struct CommitPath {
   bool shared;
   State start;
   std::vector<Step> steps;
+  // Whether a power loss may keep some of a commit's records and not others:
+  // a shared open writes and syncs each as it leaves it, and an exclusive one
+  // that rewrites records in place (not beyond the count) writes each alone.
+  bool recordByRecord = shared;
 };
 
 std::string Name(int i) { return "n" + std::to_string(i * 7919 % 10007); }
@@ -265,7 +269,7 @@ class PowerLossTest : public TableTest {
       for (int i = 0; i < cuts; ++i) {
         if (::testing::Test::HasFailure()) return losses;
         const int cut = int(int64_t(changes) * i / cuts) + (i * 7) % std::max(1, changes / cuts);
-        tryLoss({Cut::At::kBeforeChange, cut}, loss, unsigned(i * 31 + int(loss)), states, p.shared,
+        tryLoss({Cut::At::kBeforeChange, cut}, loss, unsigned(i * 31 + int(loss)), states, p.recordByRecord,
                 "cut before change " + std::to_string(cut) + " of " + std::to_string(changes));
       }
     }
@@ -276,7 +280,7 @@ class PowerLossTest : public TableTest {
       for (int seed = 0; seed < seedsPerSync; ++seed) {
         if (::testing::Test::HasFailure()) return losses;
         tryLoss({Cut::At::kBeforeSync, sync}, PowerLoss::kPagesOutOfOrder, unsigned(sync * 131 + seed), states,
-                p.shared, sync < syncs ? "cut before sync " + std::to_string(sync) + " of " + std::to_string(syncs)
+                p.recordByRecord, sync < syncs ? "cut before sync " + std::to_string(sync) + " of " + std::to_string(syncs)
                                        : "cut after the close");
       }
     }
@@ -342,24 +346,42 @@ Step Append(int from, int count, bool shared) {
           }};
 }
 
+// Append() in another shared open of the table at `table` with its index, closed afterwards.
+Step AppendElsewhere(int from, int count, const std::string& table) {
+  const Step append = Append(from, count, true);
+  return {[=] {
+            const Value area(Select());
+            DbUseArea(true, {}, table, "ELSEWHERE", true, false);
+            OrdListAdd(table);
+            append.work();
+            DbCloseArea();
+            DbSelectArea(area);
+          },
+          append.commits};
+}
+
 // A field of a record (the name or the memo) and what its value becomes.
 struct Put {
   int field;
   std::function<Value(int)> value;
 };
 
-// Changes record `n` as `puts` say, then commits.
-Step Change(int n, std::vector<Put> puts) {
+// Changes each record of `records` in turn as `puts` say, then commits.
+Step Change(std::vector<int> records, std::vector<Put> puts) {
   return {[=] {
-            DbGoto(n);
-            RLock();
-            for (const Put& put : puts) FieldPut(put.field, put.value(n));
+            for (int n : records) {
+              DbGoto(n);
+              RLock();
+              for (const Put& put : puts) FieldPut(put.field, put.value(n));
+            }
             DbCommit();
             DbUnlock();
           },
           [=](State& s) {
-            Row& r = s.rows[size_t(n - 1)];
-            for (const Put& put : puts) (put.field == 1 ? r.name : r.memo) = AllTrim(put.value(n).text());
+            for (int n : records) {
+              Row& r = s.rows[size_t(n - 1)];
+              for (const Put& put : puts) (put.field == 1 ? r.name : r.memo) = AllTrim(put.value(n).text());
+            }
           }};
 }
 
@@ -378,22 +400,28 @@ class EveryCommitPath : public PowerLossTest, public ::testing::WithParamInterfa
   const auto renamed = [](int n) { return Value("r" + Name(n + 100)); };
   const auto shortMemo = [](int n) { return Value("short " + std::to_string(n)); };
   const auto longMemo = [](int n) { return Value(LongMemo(n)); };
-  const std::vector<Step> keyChanges = {Change(5, {{1, renamed}}), Change(137, {{1, renamed}, {3, shortMemo}}),
-                                        Change(30, {{1, renamed}}), Change(279, {{1, renamed}})};
+  const auto renamedAgain = [](int n) { return Value("s" + Name(n + 200)); };
+  // The last commit writes both records that cross a page before it syncs.
+  const std::vector<Step> keyChanges = {Change({5}, {{1, renamed}}), Change({137}, {{1, renamed}, {3, shortMemo}}),
+                                        Change({30}, {{1, renamed}}), Change({279}, {{1, renamed}}),
+                                        Change({137, 279}, {{1, renamedAgain}, {3, shortMemo}})};
   // A shared open writes each record as it leaves it; an exclusive one on its commit.
   return {
       {"shared_append", true, start, {Append(400, 2, true), Append(500, 2, true)}},
       {"exclusive_append", false, start, {Append(600, 3, false), Append(700, 3, false)}},
       {"key_change", true, start, keyChanges},
-      {"exclusive_key_change", false, start, keyChanges},
+      {"exclusive_key_change", false, start, keyChanges, true},
       {"memo_rewrite", true, start,
-       {Change(1, {{3, shortMemo}}), Change(4, {{3, shortMemo}}), Change(7, {{3, longMemo}}), Change(2, {{3, shortMemo}})}},
+       {Change({1}, {{3, shortMemo}}), Change({4}, {{3, shortMemo}}), Change({7}, {{3, longMemo}}),
+        Change({2}, {{3, shortMemo}})}},
       {"bulk_append", false, start, {Append(1000, 300, false)}},
       {"pack", false, deletedSome,
        {{[] { DbPack(); }, [](State& s) { std::erase_if(s.rows, [](const Row& r) { return r.deleted; }); }}}},
       {"zap", false, start, {{[] { DbZap(); }, [](State& s) { s.rows.clear(); }}}},
-      {"reindex", false, start, {{[] { DbReindex(); }, [](State&) {}}}},
-      {"shared_reindex", true, start, {{[] { DbReindex(); }, [](State&) {}}}},
+      // Records added first, so that the rebuilt index differs from the one it replaces.
+      {"reindex", false, start, {Append(800, 3, false), {[] { DbReindex(); }, [](State&) {}}}},
+      // Another open adds them here, so that this open's rebuild alone writes the index.
+      {"shared_reindex", true, start, {AppendElsewhere(900, 3, path("t")), {[] { DbReindex(); }, [](State&) {}}}},
       {"create_index", false, unindexed,
        {{[this] { DbCreateIndex(path("t"), "NAME"); }, [](State& s) { s.indexed = true; }}}},
       {"import_batch", false, State{false, false, {}},
