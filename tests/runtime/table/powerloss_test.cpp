@@ -401,10 +401,11 @@ class EveryCommitPath : public PowerLossTest, public ::testing::WithParamInterfa
   const auto shortMemo = [](int n) { return Value("short " + std::to_string(n)); };
   const auto longMemo = [](int n) { return Value(LongMemo(n)); };
   const auto renamedAgain = [](int n) { return Value("s" + Name(n + 200)); };
+  const auto memoAgain = [](int n) { return Value("again " + std::to_string(n)); };
   // The last commit writes both records that cross a page before it syncs.
   const std::vector<Step> keyChanges = {Change({5}, {{1, renamed}}), Change({137}, {{1, renamed}, {3, shortMemo}}),
                                         Change({30}, {{1, renamed}}), Change({279}, {{1, renamed}}),
-                                        Change({137, 279}, {{1, renamedAgain}, {3, shortMemo}})};
+                                        Change({137, 279}, {{1, renamedAgain}, {3, memoAgain}})};
   // A shared open writes each record as it leaves it; an exclusive one on its commit.
   return {
       {"shared_append", true, start, {Append(400, 2, true), Append(500, 2, true)}},
