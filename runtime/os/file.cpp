@@ -94,6 +94,17 @@ File File::Open(const std::string& nativePath, bool writable) {
   return File(fd, nativePath, writable);
 }
 
+File File::Create(const std::string& nativePath) {
+  int fd = ::open(nativePath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    File failed;
+    failed.error_ = errno;
+    return failed;
+  }
+  if (RecordingDiskChanges()) NoteDiskChange({DiskChange::Kind::kCreate, FileId(fd), nativePath});
+  return File(fd, nativePath, true);
+}
+
 File::~File() { close(); }
 
 File::File(File&& other) noexcept
@@ -223,6 +234,15 @@ bool File::lockWithin(int64_t start, int64_t length, LockKind kind, int waitMs) 
 void File::lockWait(int64_t start, int64_t length, LockKind kind) { SetLock(fd_, start, length, LockType(kind), true); }
 
 void File::unlock(int64_t start, int64_t length) { SetLock(fd_, start, length, F_UNLCK, false); }
+
+bool SyncFolder(const std::string& nativeFolder) {
+  NoteDiskChange({DiskChange::Kind::kSyncFolder, 0, nativeFolder});
+  int fd = ::open(nativeFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  return synced;
+}
 
 void InjectIoFault(IoFault fault, const std::string& pathSuffix, int skip, int count) {
   std::lock_guard lock(gFaultMutex);

@@ -37,6 +37,9 @@ class File {
   // is false, without waiting (a pipe is refused at once with kNotRegular, a
   // folder with EISDIR). Check valid(); error() holds the errno of a failed open.
   static File Open(const std::string& nativePath, bool writable);
+  // Makes a new empty file at `nativePath` and opens it read-write; EEXIST
+  // in error() when a file of that name is there.
+  static File Create(const std::string& nativePath);
 
   ~File();
   File(File&& other) noexcept;
@@ -87,6 +90,10 @@ class File {
   int error_ = 0;
   std::string path_;
 };
+
+// Flushes the names in `nativeFolder` to the disk: a file made or removed
+// there lasts a power loss once this returned true.
+bool SyncFolder(const std::string& nativeFolder);
 
 // Tests only: the next `count` writes, syncs or renames of files whose path
 // ends in `pathSuffix`, after `skip` such operations succeeded, fail as a full

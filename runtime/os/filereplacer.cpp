@@ -42,14 +42,6 @@ bool Injected(const std::string& target, IoStep step) {
   return true;
 }
 
-void syncFolder(const std::string& folder) {
-  NoteDiskChange({DiskChange::Kind::kSyncFolder, 0, folder});
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);  // makes the rename durable; a failure here loses nothing already written
-  close(fd);
-}
-
 }  // namespace
 
 FileReplacer::FileReplacer(std::string nativePath, Target target)
@@ -151,7 +143,7 @@ bool FileReplacer::commit() {
   if (batch) {
     batch->defer(target_);
   } else {
-    syncFolder(folderOf(target_));
+    SyncFolder(folderOf(target_));  // makes the rename durable; a failure here loses nothing already written
   }
   return true;
 }

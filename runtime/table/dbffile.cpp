@@ -22,6 +22,7 @@
 #include "runtime/table/filenames.h"
 #include "runtime/table/littleendian.h"
 #include "runtime/table/lockrange.h"
+#include "runtime/table/recordjournal.h"
 #include "runtime/table/replacefile.h"
 #include "runtime/table/tablefault.h"
 
@@ -137,6 +138,20 @@ class RecordGuard {
   int64_t start_, count_;
 };
 
+// Holds the record journal lock while it stands (recordjournal.h), so that
+// one writer at a time journals a record and no open takes its journal for
+// a leftover meanwhile.
+class JournalLock {
+ public:
+  explicit JournalLock(os::File& file) : file_(file) { file_.lockWait(kRecordJournalLock, 1, LockKind::Write); }
+  ~JournalLock() { file_.unlock(kRecordJournalLock, 1); }
+  JournalLock(const JournalLock&) = delete;
+  JournalLock& operator=(const JournalLock&) = delete;
+
+ private:
+  os::File& file_;
+};
+
 // Holds the append lock of a shared open while it stands; false from taken()
 // when another writer kept it through the wait.
 class AppendLock {
@@ -209,6 +224,7 @@ std::unique_ptr<DbfFile> DbfFile::Open(const std::string& path, bool shared, boo
     if (attempt == kSwapRetries) Fail(gen::kSharedOpen, "Table is in use by another", path, EBUSY);
   }
   if (shared) f->cache_ = RecordCache(WriteCounterOf(f->file_.descriptor()));
+  if (!readOnly) f->recoverTornRecord();
   f->readHeader();
   if (!shared && !readOnly) {
     // Alone on the table: what a killed or powerless pack or zap left is nobody's now.
@@ -371,15 +387,37 @@ int64_t DbfFile::readGuarded(char* into, size_t size, off_t start) const {
 
 void DbfFile::writeRecord(uint32_t n, const std::string& record, const std::string* before) {
   if (readOnly_) Fail(gen::kWrite, "Table is open read-only", path_);
-  // The memos a record names reach the disk before it, unless no count on the
-  // disk takes the record in yet (an exclusive open's new record): then before the count.
-  if (memo_ && (shared_ || !countDirty_ || n <= headerCount_)) memo_->sync();
+  // A record no count on the disk takes in yet (an exclusive open's new
+  // record) has its memos synced before the count, and no committed image to keep.
+  const bool counted = shared_ || !countDirty_ || n <= headerCount_;
+  // The memos a record names reach the disk before it.
+  if (memo_ && counted) memo_->sync();
   const off_t at = offsetOf(n);
   // The last record of an exclusive open may be new: its end mark goes with it.
   bool last = !shared_ && n == knownCount_;
   std::string_view bytes = record;
   std::string withMark;
   if (last) bytes = withMark = record + '\x1A';
+  if (counted && CrossesPage(at, bytes.size())) {
+    writeAcrossPages(n, bytes, at, before);
+  } else {
+    writeInPlace(n, bytes, at, before);
+  }
+}
+
+void DbfFile::writeAcrossPages(uint32_t n, std::string_view bytes, off_t at, const std::string* before) {
+  JournalLock lock(file_);
+  std::string old(bytes.size(), '\0');
+  if (!file_.readAt(old.data(), old.size(), at)) {
+    Fail(gen::kRead, "Record " + std::to_string(n) + " cannot be read", path_, file_.error());
+  }
+  JournalRecordWrite(path_, at, old, bytes);
+  writeInPlace(n, bytes, at, before);
+  sync();
+  DropRecordJournal(path_);
+}
+
+void DbfFile::writeInPlace(uint32_t n, std::string_view bytes, off_t at, const std::string* before) {
   if (!writeInRecord(n, bytes, at)) {
     int error = file_.error();
     if (before) {
@@ -390,6 +428,16 @@ void DbfFile::writeRecord(uint32_t n, const std::string& record, const std::stri
     }
     Fail(gen::kWrite, "Record " + std::to_string(n) + " cannot be written", path_, error);
   }
+}
+
+void DbfFile::recoverTornRecord() {
+  // Held by another open: its writer is journalling now, and the journal is no leftover.
+  if (!file_.tryLock(kRecordJournalLock, 1, LockKind::Write)) return;
+  struct Unlock {
+    os::File& file;
+    ~Unlock() { file.unlock(kRecordJournalLock, 1); }
+  } unlock{file_};
+  if (RecoverTornRecord(file_, path_)) cache_.noteWrite();
 }
 
 bool DbfFile::writeInRecord(uint32_t n, std::string_view bytes, off_t at) {
@@ -625,7 +673,6 @@ void DbfFile::rewrite(bool keepLive) {
 
 void DbfFile::commit() {
   if (readOnly_) return;
-  if (memo_) memo_->sync();
   flushCount();
   sync();
 }

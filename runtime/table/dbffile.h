@@ -75,7 +75,9 @@ class DbfFile {
   void readRecord(uint32_t n, std::string& record) const;
   // REQUIRES: 1 <= n <= recordCount() and record.size() == recordLength().
   // A failed write puts `before` back (the record as the file held it; null
-  // for a new record of an exclusive open) and throws TableFault.
+  // for a new record of an exclusive open) and throws TableFault. A record a
+  // count on the disk takes in that crosses a 4 KB page is journalled, and the
+  // table synced after it (recordjournal.h).
   void writeRecord(uint32_t n, const std::string& record, const std::string* before);
   // Adds `record` after the last record and returns its number; 0 when the
   // append lock stayed taken by another writer, or another description holds
@@ -122,7 +124,9 @@ class DbfFile {
   // What reaches the disk first never points at what is not there yet: memo
   // blocks are synced before a record that names them is written, a shared
   // append's record before the count that takes it in, an exclusive open's
-  // records before the count is written.
+  // records (and the memos they name) before the count is written; a record
+  // rewritten in place across a 4 KB page has its old image journalled, synced,
+  // before the write, until the table is synced after it.
   void commit();
   // Writes the count of an exclusive open's appends to the header, after the records.
   void flushCount();
@@ -141,6 +145,14 @@ class DbfFile {
   // touch; the number read, -1 on failure.
   int64_t readGuarded(char* into, size_t size, off_t start) const;
   off_t offsetOf(uint32_t n) const { return headerLength_ + off_t(n - 1) * recordLength_; }
+  // Writes record n's `bytes` at `at`; a failure puts `before` back (or, for
+  // none, the end mark) and throws TableFault.
+  void writeInPlace(uint32_t n, std::string_view bytes, off_t at, const std::string* before);
+  // writeInPlace for a record that crosses a 4 KB page: journalled, and the
+  // table synced, so that a power loss cannot tear it (recordjournal.h).
+  void writeAcrossPages(uint32_t n, std::string_view bytes, off_t at, const std::string* before);
+  // Puts back the record a power loss tore while it was journalled.
+  void recoverTornRecord();
   // Writes `bytes` at `at`, within record n, under its guard; false (file_.error() set) on failure.
   bool writeInRecord(uint32_t n, std::string_view bytes, off_t at);
   // The memo block a memo field's text names; 0 for none. Throws TableFault past 2^32.

@@ -19,6 +19,10 @@
 //                               It leaves the append lock free, so another's append
 //                               is refused at once by the new record's lock instead
 //                               of waiting for the file lock to go.
+//       kRecordJournalLock      write, while a record that crosses a 4 KB page
+//                               is journalled, written and synced
+//                               (recordjournal.h); tried once by an open that
+//                               finds the journal: its writer is gone when free.
 //       kRecordGuardBase + n    read while a shared open reads record n, write
 //                               while one writes it: for that moment only, so
 //                               that no reader meets a record half written.
@@ -34,9 +38,9 @@
 //
 // Order: share region, then the file lock or record locks, then the append
 // lock, then (tried once, never waited for) the new record's lock, then the
-// memo locks (header lock first) or an index lock (one index at a time); a
-// record guard is taken last and held only while no other lock is waited
-// for. No holder of a later lock waits for an earlier one.
+// memo locks (header lock first), an index lock (one index at a time) or the
+// record journal lock; a record guard is taken last and held only while no
+// other lock is waited for. No holder of a later lock waits for an earlier one.
 
 #include <cstdint>
 
@@ -51,6 +55,7 @@ constexpr int64_t kAppendLock = kRecordLockBase;         // the byte before reco
 constexpr int64_t kFileLockStart = kRecordLockBase + 1;  // FLock covers every record lock
 constexpr int64_t kFileLockLength = 1'000'000'000;
 constexpr int64_t kShareRegion = 0x7FFFFFFE;            // past every record lock
+constexpr int64_t kRecordJournalLock = kShareRegion - 1;  // past every record lock
 constexpr int64_t kRecordGuardBase = 0x80000000;        // record n guards kRecordGuardBase + n
 constexpr int64_t kMemoHeaderLock = 0;                  // on the .dbt
 constexpr int64_t kMemoLock = os::kLockBase;            // on the .dbt

@@ -12,6 +12,7 @@
 #include <sys/mman.h>
 
 #include "runtime/os/filereplacer.h"
+#include "runtime/table/checksum.h"
 #include "runtime/table/littleendian.h"
 #include "runtime/table/lockrange.h"
 #include "runtime/table/replacefile.h"
@@ -53,12 +54,6 @@ void ClearUnsynced(os::File& file) {
 // loss may have kept any part of them.
 bool LeftUnsynced(const os::File& file, const unsigned char* h) {
   return h[kUnsyncedOffset] == 1 && !file.lockedElsewhere(kIndexWriterLock, 1);
-}
-
-uint32_t Checksum(const std::string& bytes) {
-  uint32_t h = 2166136261u;  // FNV-1a
-  for (unsigned char c : bytes) h = (h ^ c) * 16777619u;
-  return h;
 }
 
 int MaxKeysFor(int keySize) {
@@ -384,9 +379,9 @@ void NtxIndex::ReplaceInPlace(os::File& file, const std::string& path, std::stri
   // that failed once proves nothing when it is tried again.
   struct Release {
     os::File& file;
-    bool syncFailed = false;
+    enum { kUnsynced, kSynced, kSyncFailed } state = kUnsynced;
     ~Release() {
-      if (!syncFailed && file.sync()) ClearUnsynced(file);
+      if (state == kSynced || (state == kUnsynced && file.sync())) ClearUnsynced(file);
       file.unlock(kIndexWriterLock, 1);
       file.unlock(kIndexLock, 1);
     }
@@ -409,9 +404,10 @@ void NtxIndex::ReplaceInPlace(os::File& file, const std::string& path, std::stri
   RecordCache(WriteCounterOf(file.descriptor())).noteWrite();  // opens of it in this process read it again
   WriteJournalled(file, path, pages, header, int64_t(bytes.size()));
   if (!file.sync()) {
-    release.syncFailed = true;
+    release.state = Release::kSyncFailed;
     Fail(gen::kWrite, "Index cannot be written to the disk", path, file.error());
   }
+  release.state = Release::kSynced;
 }
 
 // The journal holds the old images of the pages a write-back changes and the
@@ -663,11 +659,6 @@ void NtxIndex::flush() {
   if (!exclusive_) return;
   writeBackOrMarkStale();
   trimCache();
-}
-
-void NtxIndex::commit() {
-  flush();
-  if (exclusive_) sync();
 }
 
 void NtxIndex::markStale() {

@@ -38,10 +38,11 @@
 // its last completed write-back left it (the system keeps every byte a killed
 // process gave it).
 // A power loss keeps only what was synced, and of the rest any part, so before
-// an open's first write the byte at 1021 is set and synced, and the open holds
-// kIndexWriterLock (read) until it closes; an exclusive open's commit() syncs
-// the writes, a shared open syncs them as it closes, and the last writer to
-// close, with everything synced, takes the mark away. An open
+// an open's first write (and before its table's first write that changes a key
+// of it) the byte at 1021 is set and synced, and the open holds
+// kIndexWriterLock (read) until it closes; an open syncs its writes as it
+// closes, and the last writer to close, with everything synced, takes the
+// mark away. An open
 // that finds the mark while no writer holds that lock finds what a power loss
 // (or a killed writer) left: the index counts as stale and is rebuilt.
 // State 2 marks an index that must be rebuilt before use: its table was
@@ -144,14 +145,18 @@ class NtxIndex {
   // Approximate relative position of `entry` in 0..1, and the entry near a relative position.
   double position(const NtxEntry& entry);
   std::optional<NtxEntry> atPosition(double fraction);
-  // Writes the pages changed under an exclusive open, without waiting for the disk.
+  // Before this open's first write, and before a table write that changes
+  // one of its keys while the change waits in an exclusive open's memory:
+  // holds kIndexWriterLock and marks the file unsynced on the disk (see the
+  // file comment), so that a power loss that keeps the record finds the index
+  // to rebuild.
+  void markUnsynced();
+  // Writes the pages changed under an exclusive open, without waiting for the
+  // disk. Throws TableFault when it fails. An open's writes, shared or
+  // exclusive, wait for the disk until it closes: the unsynced mark its first
+  // write set stands on the disk until then, so a power loss before leaves an
+  // index that is rebuilt, and a commit costs the table's syncs alone.
   void flush();
-  // Writes the changed pages and, in an exclusive open, flushes the file to
-  // the disk. Throws TableFault when it fails. A shared open's writes wait for
-  // the disk until it closes: the unsynced mark its first write set stands on
-  // the disk until then, so a power loss before leaves an index that is
-  // rebuilt, and a commit of a shared writer costs the table's syncs alone.
-  void commit();
   // Marks the index out of date with its table, on the disk, until it is
   // rebuilt. An exclusive open's write-back that fails marks it the same way,
   // until a later write-back succeeds.
@@ -248,9 +253,6 @@ class NtxIndex {
   // writeBack() for an exclusive open: when it fails, the file is marked for a
   // rebuild before the error goes on.
   bool writeBackOrMarkStale();
-  // Before this open's first write: holds kIndexWriterLock and marks the file
-  // unsynced on the disk (see the file comment).
-  void markUnsynced();
   // Flushes this open's writes to the disk, if it made any since the last sync.
   void sync();
   // Writes the header's state byte in place; false when that fails.

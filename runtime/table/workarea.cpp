@@ -182,6 +182,10 @@ void WorkArea::flush() {
       if (!appended_ && keys[i] == keysBefore_[i]) continue;
       orders_[i].index->insert({keys[i], recno_});
       added.push_back(i);
+      // An exclusive open's orders write their pages on commit: a changed
+      // record may reach the disk first, and must find them marked unsynced
+      // there. A new one is counted on the disk only after they are written.
+      if (!appended_) orders_[i].index->markUnsynced();
     }
     file_->writeRecord(recno_, record_, appended_ ? nullptr : &recordBefore_);
   } catch (const TableFault&) {
@@ -304,10 +308,10 @@ void WorkArea::commit() {
   flush();
   // The orders' pages are written, marked unsynced on the disk first, before
   // the table's records are synced: a power loss can then leave the table
-  // ahead of an order only while the order is marked for a rebuild.
+  // ahead of an order only while the order is marked for a rebuild. Their
+  // pages reach the disk as they close, before the mark goes.
   for (auto& o : orders_) o.index->flush();
   file_->commit();
-  for (auto& o : orders_) o.index->commit();
 }
 
 // ---- locks ----

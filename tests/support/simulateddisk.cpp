@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -37,6 +38,7 @@ const char* PowerLossName(PowerLoss loss) {
     case PowerLoss::kAllUnsynced: return "every unsynced write lost";
     case PowerLoss::kPrefix: return "a prefix of each file's writes kept";
     case PowerLoss::kRandomPages: return "random 4 KB pages kept";
+    case PowerLoss::kPagesOutOfOrder: return "each 4 KB page kept as of a moment of its own";
   }
   return "";
 }
@@ -63,6 +65,12 @@ void SimulatedDisk::cutBefore(int at, PowerLoss loss, unsigned seed) {
   random_.seed(seed);
 }
 
+void SimulatedDisk::cutBeforeSync(int sync, PowerLoss loss, unsigned seed) {
+  cutAtSync_ = sync;
+  loss_ = loss;
+  random_.seed(seed);
+}
+
 void SimulatedDisk::cutNow(PowerLoss loss, unsigned seed) {
   cutBefore(changes_, loss, seed);
   losePower();
@@ -81,7 +89,8 @@ void SimulatedDisk::record(const os::DiskChange& c) {
                         ? inFolder(c.path)
                         : idOfInode_.count(c.file) > 0;
   if (!mine) return;
-  if (changes_ == cutAt_) losePower();
+  const bool sync = c.kind == Kind::kSync || c.kind == Kind::kSyncFolder;
+  if (changes_ == cutAt_ || (sync && syncs_ == cutAtSync_)) losePower();
   ++changes_;
   switch (c.kind) {
     case Kind::kWrite:
@@ -157,8 +166,37 @@ std::string SimulatedDisk::kept(const FileState& f) {
       bytes = mixed;
       break;
     }
+    case PowerLoss::kPagesOutOfOrder: bytes = pagesOfTheirOwnMoments(f); break;
   }
   return bytes;
+}
+
+// Moment m is the file after its first m unsynced changes: the system may
+// have written each page out at any of them, and the length at another.
+std::string SimulatedDisk::pagesOfTheirOwnMoments(const FileState& f) {
+  const size_t moments = f.unsynced.size() + 1;
+  size_t length = f.synced.size(), longest = length;
+  for (const Change& change : f.unsynced) {
+    length = change.truncate ? size_t(change.offset) : std::max(length, change.offset + change.bytes.size());
+    longest = std::max(longest, length);
+  }
+  std::uniform_int_distribution<size_t> anyMoment(0, moments - 1);
+  const size_t lengthMoment = anyMoment(random_);
+  std::multimap<size_t, size_t> pagesByMoment;
+  for (size_t page = 0; page * kPageSize < longest; ++page) pagesByMoment.emplace(anyMoment(random_), page);
+  std::string kept(longest, '\0');  // a page the file had not reached at its moment reads as zeros
+  std::string now = f.synced;
+  auto page = pagesByMoment.begin();
+  for (size_t m = 0; m < moments; ++m) {
+    if (m == lengthMoment) length = now.size();
+    for (; page != pagesByMoment.end() && page->first == m; ++page) {
+      const size_t at = page->second * kPageSize;
+      if (at < now.size()) kept.replace(at, std::min<size_t>(kPageSize, now.size() - at), now, at, kPageSize);
+    }
+    if (m + 1 < moments) Apply(now, f.unsynced[m]);
+  }
+  kept.resize(length, '\0');
+  return kept;
 }
 
 void SimulatedDisk::losePower() {

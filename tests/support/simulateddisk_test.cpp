@@ -1,7 +1,7 @@
 // The simulated disk keeps what a disk may keep at a power loss, and only
 // that: every synced byte; of what was not synced none, a prefix of each
-// file's writes, or a random choice of its 4 KB pages; a new or renamed name
-// only once its folder was synced.
+// file's writes, a random choice of its 4 KB pages, or each 4 KB page as of a
+// moment of its own; a new or renamed name only once its folder was synced.
 
 #include "tests/support/simulateddisk.h"
 
@@ -30,12 +30,12 @@ std::string Pages(const std::string& letters) {
   return bytes;
 }
 
-// One letter per 4 KB page of `bytes` ('?' for a page of mixed bytes).
-std::string LettersOf(const std::string& bytes) {
+// One letter per `unit` bytes of `bytes` (4 KB by default; '?' for a unit of mixed bytes, '0' for zeros).
+std::string LettersOf(const std::string& bytes, size_t unit = kPage) {
   std::string letters;
-  for (size_t at = 0; at < bytes.size(); at += kPage) {
-    const std::string page = bytes.substr(at, kPage);
-    letters += page.find_first_not_of(page[0]) == std::string::npos ? page[0] : '?';
+  for (size_t at = 0; at < bytes.size(); at += unit) {
+    const std::string part = bytes.substr(at, unit);
+    letters += part.find_first_not_of(part[0]) != std::string::npos ? '?' : part[0] == '\0' ? '0' : part[0];
   }
   return letters;
 }
@@ -70,6 +70,15 @@ class SimulatedDiskTest : public ::testing::Test {
       files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
     }
     return files;
+  }
+
+  // Writes `letters` (one per `unit` bytes) at `unit` * `at` of `name`, as one write.
+  void writeLetters(const std::string& name, const std::string& letters, size_t at, size_t unit = kPage) {
+    std::string bytes;
+    for (char c : letters) bytes.append(unit, c);
+    os::File file = os::File::Open(path(name), true);
+    ASSERT_TRUE(file.valid());
+    ASSERT_TRUE(file.writeAt(bytes.data(), bytes.size(), int64_t(at * unit)));
   }
 
   // Writes page i of `name` with letters[i], each page a write of its own; syncs after the first `synced`.
@@ -127,7 +136,7 @@ TEST_F(SimulatedDiskTest, ARandomChoiceOfUnsyncedPagesIsKept) {
     const std::string letters = LettersOf(files.at("f"));
     // Each page whole, old or new; a page the file had not reached before reads new or as zeros.
     for (size_t i = 0; i < letters.size(); ++i) {
-      EXPECT_TRUE(letters[i] == 'b' || letters[i] == (i < 4 ? 'a' : '\0')) << seed << ", page " << i;
+      EXPECT_TRUE(letters[i] == 'b' || letters[i] == (i < 4 ? 'a' : '0')) << seed << ", page " << i;
     }
     EXPECT_TRUE(letters.size() == 4 || letters.size() == 6) << seed;
     mixed |= letters.substr(0, 4).find('a') != std::string::npos && letters.substr(0, 4).find('b') != std::string::npos;
@@ -135,6 +144,65 @@ TEST_F(SimulatedDiskTest, ARandomChoiceOfUnsyncedPagesIsKept) {
     notGrown |= letters.size() == 4;
   }
   EXPECT_TRUE(mixed && grown && notGrown);
+}
+
+TEST_F(SimulatedDiskTest, TheCutBeforeASyncComesWithEverythingWrittenBeforeIt) {
+  put("f", Pages("aaaa"));
+  const auto files = afterPowerLoss(
+      [&](SimulatedDisk& disk) {
+        disk.cutBeforeSync(1, PowerLoss::kAllUnsynced, 1);
+        writePages("f", "bc", 1);  // sync 0 after "b"
+        writePages("f", "de", 2);  // "d" and "e" written, the power goes before sync 1
+        ADD_FAILURE() << "the power stayed on past its sync";
+      },
+      PowerLoss::kAllUnsynced, 1);
+  EXPECT_EQ("baaa", LettersOf(files.at("f")));
+}
+
+// Each page as it stood at a moment of its own since the last sync, the
+// length at another: a later write kept while an earlier one is lost, the
+// count's page without the record's, one page of a write across two; within
+// a page, writes keep their order.
+TEST_F(SimulatedDiskTest, EachPageIsKeptAsOfAMomentOfItsOwn) {
+  struct Case {
+    const char* what;
+    const char* synced;  // one letter per page
+    std::function<void()> writes;
+    std::set<std::string> outcomes;  // every one possible, each seen
+    size_t unit = kPage;
+  };
+  const std::vector<Case> cases = {
+      {"record's page, then count's page", "aa",
+       [this] {
+         writeLetters("f", "r", 1);
+         writeLetters("f", "c", 0);
+       },
+       {"aa", "ar", "ca", "cr"}},
+      {"a record appended, then the count", "a",
+       [this] {
+         writeLetters("f", "r", 1);
+         writeLetters("f", "c", 0);
+       },
+       {"a", "c", "a0", "ar", "c0", "cr"}},
+      {"one write across two pages", "aa", [this] { writeLetters("f", "bb", 0); },
+       {"aa", "ab", "ba", "bb"}},
+      {"two writes within one page, half a page each", "a",
+       [this] {
+         writeLetters("f", "b", 0, kPage / 2);
+         writeLetters("f", "c", 1, kPage / 2);
+       },
+       {"aa", "ba", "bc"},
+       kPage / 2},
+  };
+  for (const Case& c : cases) {
+    std::set<std::string> seen;
+    for (unsigned seed = 0; seed < 60; ++seed) {
+      put("f", Pages(c.synced));
+      const auto files = afterPowerLoss([&](SimulatedDisk&) { c.writes(); }, PowerLoss::kPagesOutOfOrder, seed);
+      seen.insert(LettersOf(files.at("f"), c.unit));
+    }
+    EXPECT_EQ(c.outcomes, seen) << c.what;
+  }
 }
 
 // A replacement's file is synced and renamed, then its folder synced: a
@@ -154,7 +222,7 @@ TEST_F(SimulatedDiskTest, NewAndRenamedNamesLastOnlyOnceTheirFolderIsSynced) {
     put("old", "old");
     std::filesystem::remove(path("new"));
   };
-  for (PowerLoss loss : {PowerLoss::kAllUnsynced, PowerLoss::kPrefix, PowerLoss::kRandomPages}) {
+  for (PowerLoss loss : {PowerLoss::kAllUnsynced, PowerLoss::kPrefix, PowerLoss::kRandomPages, PowerLoss::kPagesOutOfOrder}) {
     reset();
     EXPECT_EQ("new=made old=replaced ", names(afterPowerLoss([&](SimulatedDisk&) { replaceBoth(); }, loss, 3)));
     reset();

@@ -2,7 +2,8 @@
 // a stale, unsynced or damaged index is rebuilt by the next open that can
 // write (and by DbReindex), an index another live writer marked is not, and
 // an exclusive open takes away the temporary files a killed replacement left,
-// and a new record that cannot be written is taken back.
+// a record a power loss tore across a page is put back by the next open, and
+// a new record that cannot be written is taken back.
 
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include "runtime/os/file.h"
 #include "runtime/os/filereplacer.h"
 #include "runtime/table/littleendian.h"
+#include "runtime/table/lockrange.h"
+#include "runtime/table/recordjournal.h"
 #include "tabletest.h"
 
 namespace rt::table::test {
@@ -142,6 +145,61 @@ TEST_F(DurabilityTest, AnExclusiveOpenRemovesTheTablesLeftoverTemporaryFiles) {
   ASSERT_TRUE(OrdListAdd(path("d")));
   for (const std::string& f : leftovers) EXPECT_FALSE(std::filesystem::exists(path(f))) << f;
   for (const std::string& f : others) EXPECT_TRUE(std::filesystem::exists(path(f))) << f;
+}
+
+// A record rewritten across a 4 KB page leaves its journal beside the table
+// until the table is synced. The next open that can write puts the old image
+// back when the record holds some pages of each image, and only then: a write
+// that finished, one that never began, a journal cut short and a record
+// another program changed since stay as they are. The journal goes, unless a
+// live writer holds it or the open cannot write.
+TEST_F(DurabilityTest, ARecordAPowerLossToreAcrossAPageIsPutBackByTheNextOpen) {
+  makeTable(400);
+  constexpr int64_t kAt = 65 + 366 * 11;  // record 367: its name runs from 4092 to 4101
+  const std::string old = " " + PadR(name(366), 10), fresh = " renamed367", other = " changed367";
+  const auto mix = [&](const std::string& first, const std::string& second) {
+    return first.substr(0, 5) + second.substr(5);  // the part before 4096, then the one after
+  };
+  const std::string journal = "." + std::filesystem::path(path("d.dbf")).filename().string() + ".journal";
+  struct Case {
+    const char* what;
+    std::string onDisk;
+    std::string expected;
+    bool cutShort = false;   // the journal lost its end
+    bool liveWriter = false;  // another open holds the journal lock
+    bool readOnly = false;
+  };
+  const std::vector<Case> cases = {
+      {"new page after 4096 kept", mix(old, fresh), old},
+      {"new page before 4096 kept", mix(fresh, old), old},
+      {"the write finished", fresh, fresh},
+      {"the write never began", old, old},
+      {"another program changed it since", mix(old, other), mix(old, other)},
+      {"the journal cut short", mix(old, fresh), mix(old, fresh), true},
+      {"a live writer journals it", mix(old, fresh), mix(old, fresh), false, true},
+      {"a read-only open", mix(old, fresh), mix(old, fresh), false, false, true},
+  };
+  for (const Case& c : cases) {
+    JournalRecordWrite(path("d.dbf"), kAt, old, fresh);
+    if (c.cutShort) std::filesystem::resize_file(path(journal), std::filesystem::file_size(path(journal)) - 1);
+    std::string table = ReadBytes(path("d.dbf"));
+    table.replace(size_t(kAt), c.onDisk.size(), c.onDisk);
+    WriteBytes(path("d.dbf"), table);
+    os::File writer = os::File::Open(path("d.dbf"), true);
+    if (c.liveWriter) {
+      ASSERT_TRUE(writer.tryLock(kRecordJournalLock, 1, LockKind::Write));
+    }
+    ASSERT_TRUE(DbUseArea(true, {}, path("d"), {}, true, c.readOnly)) << c.what << ": " << lastError();
+    DbGoto(367);
+    EXPECT_EQ(c.expected.substr(1), FieldGet(1).text()) << c.what;
+    EXPECT_EQ(c.liveWriter || c.readOnly, std::filesystem::exists(path(journal))) << c.what;
+    DbCloseAll();
+    writer.close();
+    std::filesystem::remove(path(journal));
+    table.replace(size_t(kAt), old.size(), old);
+    WriteBytes(path("d.dbf"), table);
+  }
+  EXPECT_TRUE(errors.empty()) << lastError();
 }
 
 // A pack or zap whose table was replaced but whose index could not be rebuilt

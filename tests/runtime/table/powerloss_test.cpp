@@ -1,9 +1,12 @@
 // Power losses during every commit path: each path runs in a child process
 // whose simulated disk (tests/support/simulateddisk.h) loses power before one
-// of its changes, or just as one of its commits returned, in each of the three
-// ways; afterwards the table opens, holds every committed record with its
-// committed value and memo, and its index agrees with it (or was marked stale
-// and is rebuilt by the open).
+// of its changes, just before each of its syncs (and after its close), or just
+// as one of its commits returned, in each way of losing power; afterwards the
+// table opens, holds every committed record with its committed value and
+// memo, and its index agrees with it (or was marked stale and is rebuilt by
+// the open). A cut before a sync finds everything written since the last one
+// waiting, so a sync taken away from a commit path lets a write that the sync
+// kept behind it reach the disk without it.
 // TABLE_POWER_CUTS sets the moments tried per path and way of losing power
 // (20 by default; the power_loss_campaign target runs many more).
 
@@ -54,6 +57,10 @@ struct CommitPath {
   bool shared;
   State start;
   std::vector<Step> steps;
+  // Whether a power loss may keep some of a commit's records and not others:
+  // a shared open writes and syncs each as it leaves it, and an exclusive one
+  // that rewrites records in place (not beyond the count) writes each alone.
+  bool recordByRecord = shared;
 };
 
 std::string Name(int i) { return "n" + std::to_string(i * 7919 % 10007); }
@@ -99,11 +106,25 @@ class PowerLossTest : public TableTest {
     return DbUseArea(true, {}, path("t"), {}, p.shared, false) && (!p.start.indexed || OrdListAdd(path("t")));
   }
 
-  // Runs the path in a child on a simulated disk cut before change `cut`
-  // (-1: never), or as step `cutAfter` returned; the number of steps it
-  // finished, and its changes when `changes`.
-  int runChild(const CommitPath& p, int cut, PowerLoss loss, unsigned seed, int* changes = nullptr, int* syncs = nullptr,
-               int cutAfter = -1) {
+  // Where the power goes: before change or sync number `number` (from 0; a
+  // cut before a sync the path never makes comes after its close), or as
+  // step `number` returned.
+  struct Cut {
+    enum class At { kNever, kBeforeChange, kBeforeSync, kAsStepReturned };
+    At at = At::kNever;
+    int number = -1;
+  };
+
+  // What a path's run without a power loss made: its changes and syncs, and
+  // the syncs made when each step returned.
+  struct Counts {
+    int changes = 0, syncs = 0;
+    std::vector<int> syncsAfterStep;
+  };
+
+  // Runs the path in a child on a simulated disk cut as `cut` says; the
+  // number of steps it finished, and what it made when `counts` asks.
+  int runChild(const CommitPath& p, Cut cut, PowerLoss loss, unsigned seed, Counts* counts = nullptr) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return -1;
     pid_t pid = fork();
@@ -112,17 +133,21 @@ class PowerLossTest : public TableTest {
       errors.clear();
       if (p.start.exists && !open(p)) _exit(3);
       SimulatedDisk disk(folder());
-      if (cut >= 0) disk.cutBefore(cut, loss, seed);
+      if (cut.at == Cut::At::kBeforeChange) disk.cutBefore(cut.number, loss, seed);
+      if (cut.at == Cut::At::kBeforeSync) disk.cutBeforeSync(cut.number, loss, seed);
+      const auto tell = [&](int value) {
+        if (write(pipeFds[1], &value, sizeof value) != sizeof value) _exit(5);
+      };
       for (size_t i = 0; i < p.steps.size(); ++i) {
         p.steps[i].work();
         if (!errors.empty()) _exit(4);
-        char done = 1;
-        if (write(pipeFds[1], &done, 1) != 1) _exit(5);
-        if (int(i) == cutAfter) disk.cutNow(loss, seed);
+        tell(disk.syncs());
+        if (cut.at == Cut::At::kAsStepReturned && int(i) == cut.number) disk.cutNow(loss, seed);
       }
       DbCloseAll();
-      int counts[2] = {disk.changes(), disk.syncs()};
-      if (write(pipeFds[1], counts, sizeof counts) != sizeof counts) _exit(5);
+      if (cut.at == Cut::At::kBeforeSync) disk.cutNow(loss, seed);
+      tell(disk.changes());
+      tell(disk.syncs());
       _exit(0);
     }
     ::close(pipeFds[1]);
@@ -133,15 +158,14 @@ class PowerLossTest : public TableTest {
     int status = 0;
     waitpid(pid, &status, 0);
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (code == 0 && got.size() >= 2 * sizeof(int)) {
-      int counts[2];
-      std::memcpy(counts, got.data() + got.size() - sizeof counts, sizeof counts);
-      if (changes) *changes = counts[0];
-      if (syncs) *syncs = counts[1];
-      return int(got.size() - sizeof counts);
+    std::vector<int> told(got.size() / sizeof(int));
+    std::memcpy(told.data(), got.data(), told.size() * sizeof(int));
+    if (code == 0 && told.size() >= 2) {
+      if (counts) *counts = {told[told.size() - 2], told.back(), std::vector<int>(told.begin(), told.end() - 2)};
+      return int(told.size() - 2);
     }
     EXPECT_EQ(rt::testing::kPowerLostExit, code) << p.name << ": the child failed before the power loss";
-    return int(got.size());
+    return int(told.size());
   }
 
   // The table's records as the files hold them now, opened the way `p` opens it.
@@ -220,36 +244,56 @@ class PowerLossTest : public TableTest {
     }
     make(p.start);
     const std::string before = snapshot();
-    int changes = 0, syncs = 0;
-    EXPECT_EQ(int(p.steps.size()), runChild(p, -1, PowerLoss::kAllUnsynced, 0, &changes, &syncs)) << p.name;
+    Counts counts;
+    EXPECT_EQ(int(p.steps.size()), runChild(p, {}, PowerLoss::kAllUnsynced, 0, &counts)) << p.name;
+    const int changes = counts.changes, syncs = counts.syncs;
+    std::printf("%s: syncs per commit", p.name);
+    for (size_t step = 0; step < counts.syncsAfterStep.size(); ++step) {
+      std::printf(" %d", counts.syncsAfterStep[step] - (step > 0 ? counts.syncsAfterStep[step - 1] : 0));
+    }
+    std::printf(", %d at the close\n", syncs - (counts.syncsAfterStep.empty() ? 0 : counts.syncsAfterStep.back()));
     int losses = 0;
+    const auto tryLoss = [&](Cut cut, PowerLoss loss, unsigned seed, const std::vector<State>& committed,
+                             bool recordByRecord, const std::string& where) {
+      restore(before);
+      const int done = runChild(p, cut, loss, seed);
+      ++losses;
+      expectCommitted(committed, done, recordByRecord,
+                      std::string(p.name) + ", " + where + ", " + rt::testing::PowerLossName(loss) + ", seed " +
+                          std::to_string(seed));
+    };
     for (PowerLoss loss : {PowerLoss::kAllUnsynced, PowerLoss::kPrefix, PowerLoss::kRandomPages}) {
       // Moments spread over the changes; a path of fewer changes meets each
       // again, which only the ways of losing part of what was written vary.
       const int cuts = loss == PowerLoss::kAllUnsynced ? std::min(Cuts(), changes) : Cuts();
       for (int i = 0; i < cuts; ++i) {
         if (::testing::Test::HasFailure()) return losses;
-        restore(before);
         const int cut = int(int64_t(changes) * i / cuts) + (i * 7) % std::max(1, changes / cuts);
-        const unsigned seed = unsigned(i * 31 + int(loss));
-        const int done = runChild(p, cut, loss, seed);
-        ++losses;
-        expectCommitted(states, done, p.shared, std::string(p.name) + ", cut before change " + std::to_string(cut) + " of " +
-                                             std::to_string(changes) + ", " + rt::testing::PowerLossName(loss));
+        tryLoss({Cut::At::kBeforeChange, cut}, loss, unsigned(i * 31 + int(loss)), states, p.recordByRecord,
+                "cut before change " + std::to_string(cut) + " of " + std::to_string(changes));
+      }
+    }
+    // Just before each sync, and after the close: every write since the last
+    // sync waits, and each page may keep it or not, whatever the others did.
+    const int seedsPerSync = std::max(4, Cuts() / 5);
+    for (int sync = 0; sync <= syncs; ++sync) {
+      for (int seed = 0; seed < seedsPerSync; ++seed) {
+        if (::testing::Test::HasFailure()) return losses;
+        tryLoss({Cut::At::kBeforeSync, sync}, PowerLoss::kPagesOutOfOrder, unsigned(sync * 131 + seed), states,
+                p.recordByRecord, sync < syncs ? "cut before sync " + std::to_string(sync) + " of " + std::to_string(syncs)
+                                       : "cut after the close");
       }
     }
     // And as each commit returns: what it committed is there, whatever else is lost.
     for (size_t step = 0; step < p.steps.size(); ++step) {
       const std::vector<State> committed(states.begin(), states.begin() + std::ptrdiff_t(step) + 2);
-      for (PowerLoss loss : {PowerLoss::kAllUnsynced, PowerLoss::kPrefix, PowerLoss::kRandomPages}) {
+      for (PowerLoss loss :
+           {PowerLoss::kAllUnsynced, PowerLoss::kPrefix, PowerLoss::kRandomPages, PowerLoss::kPagesOutOfOrder}) {
         const int seeds = loss == PowerLoss::kAllUnsynced ? 1 : std::max(1, Cuts() / 4);
         for (int seed = 0; seed < seeds; ++seed) {
           if (::testing::Test::HasFailure()) return losses;
-          restore(before);
-          const int done = runChild(p, -1, loss, unsigned(seed), nullptr, nullptr, int(step));
-          ++losses;
-          expectCommitted(committed, done, false, std::string(p.name) + ", as commit " + std::to_string(step + 1) +
-                                                     " returned, " + rt::testing::PowerLossName(loss));
+          tryLoss({Cut::At::kAsStepReturned, int(step)}, loss, unsigned(seed), committed, false,
+                  "as commit " + std::to_string(step + 1) + " returned");
         }
       }
     }
@@ -302,18 +346,42 @@ Step Append(int from, int count, bool shared) {
           }};
 }
 
-// Changes field `field` (the name or the memo) of record `n` to what `value` gives, then commits.
-Step Change(int n, int field, std::function<Value(int)> value) {
+// Append() in another shared open of the table at `table` with its index, closed afterwards.
+Step AppendElsewhere(int from, int count, const std::string& table) {
+  const Step append = Append(from, count, true);
   return {[=] {
-            DbGoto(n);
-            RLock();
-            FieldPut(field, value(n));
+            const Value area(Select());
+            DbUseArea(true, {}, table, "ELSEWHERE", true, false);
+            OrdListAdd(table);
+            append.work();
+            DbCloseArea();
+            DbSelectArea(area);
+          },
+          append.commits};
+}
+
+// A field of a record (the name or the memo) and what its value becomes.
+struct Put {
+  int field;
+  std::function<Value(int)> value;
+};
+
+// Changes each record of `records` in turn as `puts` say, then commits.
+Step Change(std::vector<int> records, std::vector<Put> puts) {
+  return {[=] {
+            for (int n : records) {
+              DbGoto(n);
+              RLock();
+              for (const Put& put : puts) FieldPut(put.field, put.value(n));
+            }
             DbCommit();
             DbUnlock();
           },
           [=](State& s) {
-            Row& r = s.rows[size_t(n - 1)];
-            (field == 1 ? r.name : r.memo) = AllTrim(value(n).text());
+            for (int n : records) {
+              Row& r = s.rows[size_t(n - 1)];
+              for (const Put& put : puts) (put.field == 1 ? r.name : r.memo) = AllTrim(put.value(n).text());
+            }
           }};
 }
 
@@ -321,27 +389,40 @@ Step Change(int n, int field, std::function<Value(int)> value) {
 class EveryCommitPath : public PowerLossTest, public ::testing::WithParamInterface<std::string> {
  protected:
   std::vector<CommitPath> paths() {
-  const State start = Start(40);
+  // Records and index pages over several 4 KB pages, so that a power loss can
+  // keep some of them and not others. Records 137 and 279 cross a page: 137
+  // has its name on one and its memo's number on the other.
+  const State start = Start(300);
   State unindexed = start;
   unindexed.indexed = false;
-  // An index of several 4 KB pages, so that a power loss can keep some of them and not others.
   State deletedSome = Start(400);
   for (int n = 3; n <= 400; n += 7) deletedSome.rows[size_t(n - 1)].deleted = true;
   const auto renamed = [](int n) { return Value("r" + Name(n + 100)); };
   const auto shortMemo = [](int n) { return Value("short " + std::to_string(n)); };
   const auto longMemo = [](int n) { return Value(LongMemo(n)); };
+  const auto renamedAgain = [](int n) { return Value("s" + Name(n + 200)); };
+  const auto memoAgain = [](int n) { return Value("again " + std::to_string(n)); };
+  // The last commit writes both records that cross a page before it syncs.
+  const std::vector<Step> keyChanges = {Change({5}, {{1, renamed}}), Change({137}, {{1, renamed}, {3, shortMemo}}),
+                                        Change({30}, {{1, renamed}}), Change({279}, {{1, renamed}}),
+                                        Change({137, 279}, {{1, renamedAgain}, {3, memoAgain}})};
   // A shared open writes each record as it leaves it; an exclusive one on its commit.
   return {
-      {"shared_append", true, start, {Append(100, 2, true), Append(200, 2, true)}},
-      {"exclusive_append", false, start, {Append(100, 3, false), Append(200, 3, false)}},
-      {"key_change", true, start, {Change(5, 1, renamed), Change(17, 1, renamed), Change(30, 1, renamed)}},
+      {"shared_append", true, start, {Append(400, 2, true), Append(500, 2, true)}},
+      {"exclusive_append", false, start, {Append(600, 3, false), Append(700, 3, false)}},
+      {"key_change", true, start, keyChanges},
+      {"exclusive_key_change", false, start, keyChanges, true},
       {"memo_rewrite", true, start,
-       {Change(1, 3, shortMemo), Change(4, 3, shortMemo), Change(7, 3, longMemo), Change(2, 3, shortMemo)}},
+       {Change({1}, {{3, shortMemo}}), Change({4}, {{3, shortMemo}}), Change({7}, {{3, longMemo}}),
+        Change({2}, {{3, shortMemo}})}},
       {"bulk_append", false, start, {Append(1000, 300, false)}},
       {"pack", false, deletedSome,
        {{[] { DbPack(); }, [](State& s) { std::erase_if(s.rows, [](const Row& r) { return r.deleted; }); }}}},
       {"zap", false, start, {{[] { DbZap(); }, [](State& s) { s.rows.clear(); }}}},
-      {"reindex", false, start, {{[] { DbReindex(); }, [](State&) {}}}},
+      // Records added first, so that the rebuilt index differs from the one it replaces.
+      {"reindex", false, start, {Append(800, 3, false), {[] { DbReindex(); }, [](State&) {}}}},
+      // Another open adds them here, so that this open's rebuild alone writes the index.
+      {"shared_reindex", true, start, {AppendElsewhere(900, 3, path("t")), {[] { DbReindex(); }, [](State&) {}}}},
       {"create_index", false, unindexed,
        {{[this] { DbCreateIndex(path("t"), "NAME"); }, [](State& s) { s.indexed = true; }}}},
       {"import_batch", false, State{false, false, {}},
@@ -372,8 +453,9 @@ TEST_P(EveryCommitPath, KeepsWhatItCommitted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PowerLoss, EveryCommitPath,
-                         ::testing::Values("shared_append", "exclusive_append", "key_change", "memo_rewrite",
-                                           "bulk_append", "pack", "zap", "reindex", "create_index", "import_batch"),
+                         ::testing::Values("shared_append", "exclusive_append", "key_change", "exclusive_key_change",
+                                           "memo_rewrite", "bulk_append", "pack", "zap", "reindex", "shared_reindex",
+                                           "create_index", "import_batch"),
                          [](const auto& info) { return info.param; });
 
 }  // namespace
