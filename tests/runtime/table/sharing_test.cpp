@@ -5,12 +5,15 @@
 #include <fcntl.h>
 
 #include <fstream>
-#include <set>
 #include <iterator>
+#include <map>
+#include <random>
+#include <set>
 
 #include "runtime/core/text.h"
 #include "runtime/os/file.h"
 #include "runtime/os/files.h"
+#include "runtime/table/ntxindex.h"
 #include "tabletest.h"
 #include "tests/runtime/os/fulldisk.h"
 
@@ -332,6 +335,71 @@ TEST_F(SharingTest, ConcurrentAppendsThroughOneIndexLoseNothing) {
     ASSERT_TRUE(DbSeek(Value(name))) << name;
     ASSERT_EQ(Value(name), FieldGet(1));
   }
+}
+
+// Writers whose waiting locks the system refuses now and then (one in fifty
+// or so, as a network folder's lock service that comes and goes): each
+// refusal fails its operation with an error, and no record is left with
+// another's memo, no order with an entry that is not its record's key.
+TEST_F(SharingTest, RefusedWaitingLocksFailTheirOperationsAndMixNothing) {
+  constexpr int kWriters = 3, kRecords = 30, kRounds = 12;
+  create("w", {Field("NAME", "C", 10), Field("NOTES", "M", 10)});
+  ASSERT_TRUE(DbUseArea(true, {}, path("w"), {}, false, false));
+  ASSERT_TRUE(DbCreateIndex(path("w"), "NAME"));
+  for (int n = 1; n <= kRecords; ++n) {
+    ASSERT_TRUE(DbAppend());
+    FieldPut(1, Value("r" + std::to_string(n)));
+  }
+  DbCloseAll();
+  // Texts of one to three blocks, so that memos of the writers interleave in the file.
+  auto memoOf = [](long n, int round) { return "n=" + std::to_string(n) + " " + std::string(size_t(300 + 97 * round), '.'); };
+  std::vector<pid_t> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.push_back(Spawn([&, w] {
+      if (!DbUseArea(true, {}, path("w"), {}, true, false) || !OrdListAdd(path("w"))) return 1;
+      std::mt19937 rng(unsigned(w + 1));
+      errors.clear();
+      for (int round = 0; round < kRounds; ++round) {
+        for (long n = w + 1; n <= kRecords; n += kWriters) {
+          if (rng() % 10 == 0) os::InjectIoFault(os::IoFault::FailedLock, "", int(rng() % 30));
+          DbGoto(n);
+          if (!RLock()) continue;
+          FieldPut(2, Value(memoOf(n, round)));
+          FieldPut(1, Value((round % 2 ? "s" : "r") + std::to_string(n)));
+          DbCommit();
+          DbUnlock();
+        }
+      }
+      os::ClearIoFaults();
+      DbCloseAll();
+      int refused = 0;
+      for (const auto& e : errors) {
+        if (e->genCode != gen::kLock) return 2;
+        ++refused;
+      }
+      return refused > 0 ? 0 : 3;
+    }));
+  }
+  for (pid_t w : writers) EXPECT_TRUE(Succeeded(w)) << "a writer met another error, or no refusal";
+
+  ASSERT_TRUE(DbUseArea(true, {}, path("w"), {}, true, false));
+  ASSERT_TRUE(OrdListAdd(path("w")));
+  std::map<std::string, long> names;
+  for (long n = 1; n <= kRecords; ++n) {
+    DbGoto(n);
+    const std::string memo = FieldGet(2).text();
+    EXPECT_TRUE(memo.empty() || memo.rfind("n=" + std::to_string(n) + " ", 0) == 0) << "record " << n << ": " << memo.substr(0, 12);
+    names[FieldGet(1).text()] = n;
+  }
+  DbCloseAll();
+  auto index = NtxIndex::Open(path("w.ntx"), false);
+  size_t entries = 0;
+  for (auto e = index->first(); e; e = index->next(*e), ++entries) {
+    ASSERT_TRUE(names.count(e->key)) << "an entry of no record's key: " << e->key;
+    EXPECT_EQ(names[e->key], long(e->recno)) << e->key;
+  }
+  EXPECT_EQ(size_t(kRecords), entries);
+  EXPECT_TRUE(errors.empty()) << lastError();
 }
 
 // A writer killed at many points leaves a consistent table, shared and
