@@ -186,7 +186,8 @@ TEST_F(DamagedTest, AMemoWithANulAsABlocksLastByteReadsBack) {
     ASSERT_TRUE(DbUseArea(true, {}, path("m"), {}, shared, false));
     for (long r = 1; r <= long(stored.size()); ++r) {
       DbGoto(r);
-      EXPECT_TRUE(stored[size_t(r - 1)] == FieldGet(1).text()) << "record " << r << (shared ? ", shared" : "");
+      const Value memo = FieldGet(1);
+      EXPECT_TRUE(memo.isText() && memo.text() == stored[size_t(r - 1)]) << "record " << r << (shared ? ", shared" : "");
     }
   }
   EXPECT_TRUE(errors.empty()) << lastError();

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "runtime/core/text.h"
 #include "runtime/table/recordcache.h"
 #include "tabletest.h"
+#include "tests/support/await.h"
 
 namespace rt::table::test {
 namespace {
@@ -48,6 +50,13 @@ class SharedReadsTest : public TableTest {
   }
   static std::string name() { return Trim(FieldGet(1).text()); }
   static void outlastReuse() { std::this_thread::sleep_for(RecordCache::kSharedReuse + std::chrono::milliseconds(20)); }
+  // Whether a byte came through the pipe `fd` within the tests' patience.
+  static bool Heard(int fd) {
+    pollfd ready{fd, POLLIN, 0};
+    char byte = 0;
+    return ::poll(&ready, 1, int(std::chrono::milliseconds(rt::testing::kPatience).count())) == 1 &&
+           ::read(fd, &byte, 1) == 1;
+  }
 
   static constexpr int kRecords = 10000;  // several blocks of records read at once
 };
@@ -167,23 +176,25 @@ TEST_F(SharedReadsTest, AnotherCopysKeyIsFoundOnceALockIsTakenOrLetGoOrTheAreaRe
       ASSERT_EQ(0, pipe(done));
       const pid_t other = fork();
       if (other == 0) {
-        char byte = 0;
+        ::close(go[1]);
+        ::close(done[0]);
         if (!DbUseArea(true, {}, path("s"), Value("OTHER"), true, false) || !OrdListAdd(path("s"))) _exit(2);
-        if (::write(done[1], "r", 1) != 1 || ::read(go[0], &byte, 1) != 1) _exit(3);
+        if (::write(done[1], "r", 1) != 1 || !Heard(go[0])) _exit(3);
         if (!DbAppend()) _exit(4);
         FieldPut(1, Value(key));
         DbCommit();
         DbUnlock();
         _exit(::write(done[1], "d", 1) == 1 ? 0 : 5);
       }
-      char byte = 0;
-      ASSERT_EQ(1, ::read(done[0], &byte, 1));  // the other copy is open
+      ::close(go[0]);
+      ::close(done[1]);
+      ASSERT_TRUE(Heard(done[0])) << "the other copy did not open the table";
       if (c.then == Then::kUnlock) ASSERT_TRUE(RLock());
       outlastReuse();
       DbSeek(Value("n"));  // the tree is read now, the first leaf cached
       const auto cached = std::chrono::steady_clock::now();
       ASSERT_EQ(1, ::write(go[1], "g", 1));
-      ASSERT_EQ(1, ::read(done[0], &byte, 1));
+      ASSERT_TRUE(Heard(done[0])) << "the other copy did not append";
       switch (c.then) {
         case Then::kRecordLock: ASSERT_TRUE(RLock()); break;
         case Then::kFileLock: ASSERT_TRUE(FLock()); break;
@@ -197,7 +208,8 @@ TEST_F(SharedReadsTest, AnotherCopysKeyIsFoundOnceALockIsTakenOrLetGoOrTheAreaRe
       int status = 0;
       waitpid(other, &status, 0);
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what;
-      for (int fd : {go[0], go[1], done[0], done[1]}) ::close(fd);
+      ::close(go[1]);
+      ::close(done[0]);
       if (inTime) break;
     }
   }
@@ -219,14 +231,18 @@ TEST_F(SharedReadMemoryTest, RandomReadsGrowTheHeapWithinTheSpansBound) {
   for (uint32_t n = 1; n <= kCount; ++n) bytes += " " + PadR(std::to_string(n), kLength - 1);
   WriteBytes(path("big.dbf"), bytes + "\x1A");
   ASSERT_TRUE(DbUseArea(true, {}, path("big"), {}, true, true));
-  const size_t before = mallinfo2().uordblks;
+  const auto inUse = [] {
+    const auto m = mallinfo2();
+    return m.uordblks + m.hblkhd;  // blocks of 128 KB and more are mapped on their own
+  };
+  const size_t before = inUse();
   std::mt19937 rng(3);
-  for (int i = 0; i < 400000; ++i) {
+  for (int i = 0; i < 1000000; ++i) {
     const long n = long(rng() % kCount) + 1;
     DbGoto(n);
     ASSERT_EQ(std::to_string(n), Trim(FieldGet(1).text()));
   }
-  const size_t grown = mallinfo2().uordblks - before;
+  const size_t grown = inUse() - before;
   EXPECT_LE(grown, RecordCache::kSpanBytesLimit + (size_t(1) << 20));
   EXPECT_GT(grown, RecordCache::kSpanBytesLimit / 10 * 9);
 }
