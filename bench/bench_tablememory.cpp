@@ -139,11 +139,15 @@ int main(int argc, char** argv) {
   const double spans = double(rt::table::RecordCache::kSpanBytesLimit) / (1 << 20);
   const double pages = double(rt::table::NtxIndex::kCachedBytesLimit) / (1 << 20);
   std::printf("bench_tablememory: one shared open of a table of %u records of 38 bytes, resident growth\n", n);
-  std::printf("  %u random records read:           %+7.1f MB   (bound: table spans %.1f MB)\n", reads,
-              InChild(file, "", n, reads), spans);
+  auto row = [](const std::string& what, double grown, const std::string& bound) {
+    std::printf("  %-38s %+7.1f MB   (bound: %s)\n", what.c_str(), grown, bound.c_str());
+  };
+  char bounds[96];
+  std::snprintf(bounds, sizeof bounds, "table spans %.1f MB", spans);
+  row(std::to_string(reads) + " random records read", InChild(file, "", n, reads), bounds);
+  std::snprintf(bounds, sizeof bounds, "index pages %.1f MB + table spans %.1f MB", pages, spans);
   for (const char* index : {"10", "17"}) {
-    std::printf("  %u random seeks, %s-byte keys:  %+7.1f MB   (bound: index pages %.1f MB + table spans %.1f MB)\n",
-                reads, index, InChild(file, index, n, reads), pages, spans);
+    row(std::to_string(reads) + " random seeks, " + index + "-byte keys", InChild(file, index, n, reads), bounds);
   }
   std::filesystem::remove_all(dir);
   return 0;
