@@ -92,7 +92,7 @@ class NtxIndex {
   // Memory the unchanged pages kept between operations hold at most (their
   // items, keys and cache entries): every page of an index of a million
   // 10-byte keys as appends in random key order leave it, its pages
-  // two-thirds full (31,900 pages, about 47 MB), so that seeks over it read
+  // two-thirds full (31,900 pages, about 46 MB), so that seeks over it read
   // no page twice; a shared open pays a lock and a header read besides for
   // every read of pages. Longer keys, or fuller pages, keep fewer pages.
   static constexpr size_t kCachedBytesLimit = size_t(56) << 20;
