@@ -34,6 +34,7 @@ bool Matches(IoFault fault, IoStep step) {
     case IoFault::FailedSync: return step == IoStep::Sync;
     case IoFault::FailedRename: return step == IoStep::Rename;
     case IoFault::FullDisk: return step == IoStep::GrowingWrite;
+    case IoFault::FailedLock: return step == IoStep::Lock;
     default: return step == IoStep::Write || step == IoStep::GrowingWrite;
   }
 }
@@ -231,7 +232,15 @@ bool File::lockWithin(int64_t start, int64_t length, LockKind kind, int waitMs) 
   }
 }
 
-void File::lockWait(int64_t start, int64_t length, LockKind kind) { SetLock(fd_, start, length, LockType(kind), true); }
+bool File::lockWait(int64_t start, int64_t length, LockKind kind) {
+  if (Injected(path_, IoStep::Lock, [] { return false; })) {
+    error_ = ENOLCK;
+    return false;
+  }
+  if (SetLock(fd_, start, length, LockType(kind), true)) return true;
+  error_ = errno;
+  return false;
+}
 
 void File::unlock(int64_t start, int64_t length) { SetLock(fd_, start, length, F_UNLCK, false); }
 

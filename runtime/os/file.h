@@ -4,7 +4,7 @@
 // (F_OFD_SETLK: two descriptions in one process exclude each other as two
 // processes do, and closing one drops only its own locks). Every read, write,
 // sync and lock of the table engine goes through here, so tests can make a
-// write or a sync fail (InjectIoFault).
+// write, a sync or a waiting lock fail (InjectIoFault).
 //
 // Lock offsets of the whole program, far past any data (ranges may lie
 // beyond the end of file), but for byte 0 of a memo file, which other xBase
@@ -78,8 +78,9 @@ class File {
   bool lockedElsewhere(int64_t start, int64_t length) const;
   // Tries until it succeeds or `waitMs` milliseconds passed.
   bool lockWithin(int64_t start, int64_t length, LockKind kind, int waitMs);
-  // Blocks until the lock is granted.
-  void lockWait(int64_t start, int64_t length, LockKind kind);
+  // Blocks until the lock is granted; false (error() set) when the system
+  // refuses it (ENOLCK, as a network folder's lock service gives when it is down).
+  [[nodiscard]] bool lockWait(int64_t start, int64_t length, LockKind kind);
   void unlock(int64_t start, int64_t length);
 
  private:
@@ -100,16 +101,17 @@ bool SyncFolder(const std::string& nativeFolder);
 // disk would (ENOSPC; a short write writes half its bytes first; FullDisk
 // fails only the writes that would make a file longer, as a full file system
 // does), or end the process at once with kCrashExit before the write, as a
-// kill would. Whole-file replacements (filereplacer.h) meet them too, under
-// the name of the file they replace.
-enum class IoFault { FailedWrite, ShortWrite, FullDisk, FailedSync, FailedRename, Crash };
+// kill would. FailedLock: the next waiting locks (lockWait) are refused with
+// ENOLCK, as by a lock service that is down. Whole-file replacements
+// (filereplacer.h) meet them too, under the name of the file they replace.
+enum class IoFault { FailedWrite, ShortWrite, FullDisk, FailedSync, FailedRename, Crash, FailedLock };
 constexpr int kCrashExit = 86;
 void InjectIoFault(IoFault fault, const std::string& pathSuffix, int skip = 0, int count = 1);
 void ClearIoFaults();
 
 // For writers of runtime/os that do not go through File: the fault this
 // operation on `path` is to meet, if any (counted as File counts its own).
-enum class IoStep { Write, GrowingWrite, Sync, Rename };
+enum class IoStep { Write, GrowingWrite, Sync, Rename, Lock };
 std::optional<IoFault> TakeInjectedFault(const std::string& path, IoStep step);
 
 }  // namespace rt::os

@@ -121,11 +121,12 @@ bool LockForSharing(os::File& file, bool shared, bool readOnly) {
 // and writers. A read and a write of several bytes are not atomic against
 // each other, across a page least of all, so without it a reader could take
 // the first part of a record from one write and the rest from the one before.
+// A guard the system refuses throws TableFault: nothing is read or written unguarded.
 class RecordGuard {
  public:
   RecordGuard(os::File& file, bool shared, uint32_t first, uint32_t count, LockKind kind)
       : file_(shared ? &file : nullptr), start_(kRecordGuardBase + first), count_(count) {
-    if (file_) file_->lockWait(start_, count_, kind);
+    if (file_) LockOrFail(*file_, start_, count_, kind, "Table");
   }
   ~RecordGuard() {
     if (file_) file_->unlock(start_, count_);
@@ -143,7 +144,7 @@ class RecordGuard {
 // a leftover meanwhile.
 class JournalLock {
  public:
-  explicit JournalLock(os::File& file) : file_(file) { file_.lockWait(kRecordJournalLock, 1, LockKind::Write); }
+  explicit JournalLock(os::File& file) : file_(file) { LockOrFail(file_, kRecordJournalLock, 1, LockKind::Write, "Table"); }
   ~JournalLock() { file_.unlock(kRecordJournalLock, 1); }
   JournalLock(const JournalLock&) = delete;
   JournalLock& operator=(const JournalLock&) = delete;
@@ -360,10 +361,12 @@ const char* DbfFile::readBlock(uint32_t n, off_t at) const {
     start = back ? std::max<off_t>(headerLength_, at + recordLength_ - off_t(size)) : at;
     bytes = cache_.refill(size);
   } else {
-    // Out of order: the span around the record, which the next reads may well want.
+    // Out of order: the span around the record, which the next reads may well
+    // want, with the rest of the record that crosses its end, so that it
+    // holds every record that starts in it.
     constexpr off_t kSpan = RecordCache::kSpanSize;
     start = at / kSpan * kSpan;
-    size = size_t((at + recordLength_ + kSpan - 1) / kSpan * kSpan - start);
+    size = size_t(kSpan + recordLength_ - 1);
     bytes = cache_.refillPages(start, size);
   }
   const int64_t got = readGuarded(bytes, size, start);

@@ -142,7 +142,8 @@ class DbfFile {
   // read now; returns the record's bytes in it.
   const char* readBlock(uint32_t n, off_t at) const;
   // Reads up to `size` bytes at `start` under the guard of the records they
-  // touch; the number read, -1 on failure.
+  // touch; the number read, -1 on failure. Throws TableFault when the guard
+  // cannot be taken.
   int64_t readGuarded(char* into, size_t size, off_t start) const;
   off_t offsetOf(uint32_t n) const { return headerLength_ + off_t(n - 1) * recordLength_; }
   // Writes record n's `bytes` at `at`; a failure puts `before` back (or, for
@@ -154,6 +155,7 @@ class DbfFile {
   // Puts back the record a power loss tore while it was journalled.
   void recoverTornRecord();
   // Writes `bytes` at `at`, within record n, under its guard; false (file_.error() set) on failure.
+  // Throws TableFault, writing nothing, when the guard cannot be taken.
   bool writeInRecord(uint32_t n, std::string_view bytes, off_t at);
   // The memo block a memo field's text names; 0 for none. Throws TableFault past 2^32.
   uint32_t memoBlock(std::string_view raw) const;

@@ -38,6 +38,23 @@ bool RunsPastPadding(std::string_view memo) {
   return false;
 }
 
+// The note that follows the end mark of a memo whose own text has a NUL as a
+// block's last byte, which RunsPastPadding would take for padding: the text's
+// length and its complement, 4 bytes each. Readers that stop at the mark never
+// see it.
+constexpr size_t kLengthNoteSize = 8;
+
+std::string LengthNote(size_t length) {
+  unsigned char note[kLengthNoteSize];
+  PutU32(note, uint32_t(length));
+  PutU32(note + 4, ~uint32_t(length));
+  return std::string(reinterpret_cast<const char*>(note), sizeof note);
+}
+
+bool IsLengthNote(const unsigned char* note, size_t length) {
+  return U32(note) == uint32_t(length) && U32(note + 4) == ~uint32_t(length);
+}
+
 }  // namespace
 
 std::unique_ptr<DbtFile> DbtFile::Open(const std::string& path, bool writable, bool shared) {
@@ -86,7 +103,9 @@ std::string DbtFile::read(uint32_t block) const {
     at += n;
   }
   // A memo cut off by the end of the file keeps what is there.
-  if (RunsPastPadding(text)) Fail(gen::kCorruption, "Memo has lost its end mark and runs into the next memo", path_);
+  if (RunsPastPadding(text) && !noteAfter(start + int64_t(text.size() + kEndMark.size()), text.size())) {
+    Fail(gen::kCorruption, "Memo has lost its end mark and runs into the next memo", path_);
+  }
   return text;
 }
 
@@ -97,30 +116,34 @@ uint32_t DbtFile::write(std::string_view text) {
   }
   std::string bytes(text);
   bytes += kEndMark;
+  if (RunsPastPadding(text)) bytes += LengthNote(text.size());
   return appendBlocks(bytes);
+}
+
+bool DbtFile::noteAfter(int64_t at, size_t length) const {
+  unsigned char note[kLengthNoteSize];
+  return file_.readAt(note, sizeof note, at) && IsLengthNote(note, length);
 }
 
 // Puts `bytes` into new blocks at the end of the file, under the memo locks,
 // and records the next free block in the header.
 uint32_t DbtFile::appendBlocks(const std::string& bytes) {
+  struct Unlock {
+    os::File& file;
+    int64_t at;
+    ~Unlock() { file.unlock(at, 1); }
+  };
   // Byte 0 keeps other xBase programs' memo writers out, kMemoLock copies of
   // this program that take only that one.
-  struct MemoLocks {
-    os::File& file;
-    explicit MemoLocks(os::File& f) : file(f) {
-      file.lockWait(kMemoHeaderLock, 1, LockKind::Write);
-      file.lockWait(kMemoLock, 1, LockKind::Write);
-    }
-    ~MemoLocks() {
-      file.unlock(kMemoLock, 1);
-      file.unlock(kMemoHeaderLock, 1);
-    }
-  } locks{file_};
+  LockOrFail(file_, kMemoHeaderLock, 1, LockKind::Write, "Memo file");
+  Unlock headerLock{file_, kMemoHeaderLock};
+  LockOrFail(file_, kMemoLock, 1, LockKind::Write, "Memo file");
+  Unlock memoLock{file_, kMemoLock};
   const int64_t length = file_.size();
   if (length < 0) Fail(gen::kRead, "Memo file cannot be read", path_, errno);
   // The end of the file, not the header's count: a damaged count must not lead a write over memos.
   uint64_t block = (uint64_t(length) + kBlockSize - 1) / kBlockSize;
-  uint64_t next = block + blocksOf(bytes.size() - 2);
+  uint64_t next = block + (bytes.size() + kBlockSize - 1) / kBlockSize;
   if (next > UINT32_MAX) Fail(gen::kWrite, "Memo file is full", path_);
   std::string padded = bytes;
   padded.resize(size_t(next - block) * kBlockSize, '\0');

@@ -4,7 +4,11 @@
 // Only that double mark ends a memo, so a single 0x1A is text; a text that
 // would hold the mark itself is refused. A memo keeps no length, so one
 // without its mark runs on into the blocks after it, so new blocks are taken
-// at the end of the file, whatever the header says. A changed memo never
+// at the end of the file, whatever the header says. Blocks are padded with
+// NULs after the mark: a memo read on past a block whose last byte is a NUL
+// has lost its mark, unless the note after its mark gives its length (written
+// for a text that has a NUL there itself; readers that stop at the mark never
+// see it). A changed memo never
 // overwrites the old one, which stays the committed memo until its record
 // names the new blocks.
 
@@ -48,7 +52,8 @@ class DbtFile {
 
  private:
   DbtFile(os::File file, std::string path) : file_(std::move(file)), path_(std::move(path)) {}
-  static uint64_t blocksOf(size_t textLength) { return (uint64_t(textLength) + 2 + kBlockSize - 1) / kBlockSize; }
+  // Whether the length note of a memo of `length` bytes stands at `at`.
+  bool noteAfter(int64_t at, size_t length) const;
   uint32_t appendBlocks(const std::string& bytes);
 
   os::File file_;

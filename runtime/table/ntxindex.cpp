@@ -24,7 +24,7 @@ namespace {
 constexpr uint16_t kSignature = 0x0006;
 constexpr int kMaxDepth = 64;  // deeper than any real tree: a cycle in a corrupt file
 constexpr int kKeyTextOffset = 22, kUniqueOffset = 278, kDescendOffset = 280, kForOffset = 282, kTagOffset = 538;
-constexpr int kJournalAtOffset = 1016, kStateOffset = 1020, kUnsyncedOffset = 1021;
+constexpr int kGenerationOffset = 1008, kJournalAtOffset = 1016, kStateOffset = 1020, kUnsyncedOffset = 1021;
 enum State : unsigned char { kClean = 0, kJournalled = 1, kStale = 2 };
 constexpr char kJournalMagic[4] = {'N', 'T', 'X', 'J'};
 
@@ -55,6 +55,9 @@ void ClearUnsynced(os::File& file) {
 bool LeftUnsynced(const os::File& file, const unsigned char* h) {
   return h[kUnsyncedOffset] == 1 && !file.lockedElsewhere(kIndexWriterLock, 1);
 }
+
+// What the allocator takes for `bytes` (glibc: a size word, steps of 16, 32 at least).
+size_t HeapBytes(size_t bytes) { return std::max<size_t>(32, (bytes + 8 + 15) / 16 * 16); }
 
 int MaxKeysFor(int keySize) {
   int n = (NtxIndex::kPageSize - 2) / (keySize + 10) - 1;
@@ -196,16 +199,16 @@ class NtxIndex::ReadGuard {
       return;
     }
     const RecordCache::Stamp began = ix_.freshness_.now();
-    ix_.file_.lockWait(kIndexLock, 1, LockKind::Read);
+    LockOrFail(ix_.file_, kIndexLock, 1, LockKind::Read, "Index");
     try {
       unsigned char h[kPageSize];
       ix_.readHeaderPage(h);
       if (h[kStateOffset] == kJournalled) {
         ix_.file_.unlock(kIndexLock, 1);  // two readers converting at once would wait on each other
-        ix_.file_.lockWait(kIndexLock, 1, LockKind::Write);
+        LockOrFail(ix_.file_, kIndexLock, 1, LockKind::Write, "Index");
         ix_.readHeaderPage(h);  // another reader may have put it right meanwhile
         ix_.recoverIfInterrupted(h);
-        ix_.file_.lockWait(kIndexLock, 1, LockKind::Read);  // a conversion down never waits
+        LockOrFail(ix_.file_, kIndexLock, 1, LockKind::Read, "Index");  // a conversion down never waits
       }
       ix_.refresh(h);
     } catch (...) {
@@ -231,11 +234,11 @@ class NtxIndex::ReadGuard {
 void NtxIndex::lockForMiss() {
   unlocked_ = false;
   const RecordCache::Stamp began = freshness_.now();
-  file_.lockWait(kIndexLock, 1, LockKind::Read);
+  LockOrFail(file_, kIndexLock, 1, LockKind::Read, "Index");
   readLocked_ = true;
   unsigned char h[kPageSize];
   readHeaderPage(h);
-  if (h[kStateOffset] == kJournalled || U16(h + 2) != counter_ || U32(h + 4) != root_) {
+  if (h[kStateOffset] == kJournalled || !showsCachedTree(h)) {
     checked_ = {};
     throw ViewMoved{};
   }
@@ -259,7 +262,7 @@ class NtxIndex::WriteGuard {
  public:
   explicit WriteGuard(NtxIndex& ix) : ix_(ix) {
     if (ix_.exclusive_) return;
-    ix_.file_.lockWait(kIndexLock, 1, LockKind::Write);
+    LockOrFail(ix_.file_, kIndexLock, 1, LockKind::Write, "Index");
     try {
       ix_.readHeaderPage(header_);
       ix_.recoverIfInterrupted(header_);
@@ -369,12 +372,17 @@ void NtxIndex::Build(const std::string& path, const NtxMeta& meta, KeyBuffer& ke
 
 // Other copies keep their descriptors of a shared index, so a rename would leave
 // them on the old file: the new contents go into the same file under the write
-// lock, journalled, with an update counter they have not seen. The file is
-// marked unsynced on the disk first and synced before the mark goes, so a
-// power loss half-way leaves an index the next open rebuilds.
+// lock, journalled, with an update counter and a generation they have not
+// seen. The file is marked unsynced on the disk first and synced before the
+// mark goes, so a power loss half-way leaves an index the next open rebuilds.
 void NtxIndex::ReplaceInPlace(os::File& file, const std::string& path, std::string& bytes) {
-  file.lockWait(kIndexLock, 1, LockKind::Write);
-  file.lockWait(kIndexWriterLock, 1, LockKind::Read);
+  LockOrFail(file, kIndexLock, 1, LockKind::Write, "Index");
+  try {
+    LockOrFail(file, kIndexWriterLock, 1, LockKind::Read, "Index");
+  } catch (const TableFault&) {
+    file.unlock(kIndexLock, 1);
+    throw;
+  }
   // The mark goes once everything written (or put back) is synced; a sync
   // that failed once proves nothing when it is tried again.
   struct Release {
@@ -396,6 +404,7 @@ void NtxIndex::ReplaceInPlace(os::File& file, const std::string& path, std::stri
   MarkUnsynced(file, path);
   auto* header = reinterpret_cast<unsigned char*>(bytes.data());
   PutU16(header + 2, uint16_t(U16(old + 2) + 1));
+  PutU64(header + kGenerationOffset, U64(old + kGenerationOffset) + 1);
   header[kUnsyncedOffset] = 1;
   std::vector<PageWrite> pages;
   for (size_t at = kPageSize; at < bytes.size(); at += kPageSize) {
@@ -572,6 +581,7 @@ void NtxIndex::readHeader() {
   meta_ = m;
   maxKeys_ = maxKeys;
   counter_ = U16(h + 2);
+  generation_ = U64(h + kGenerationOffset);
   root_ = root;
   freeList_ = freeList;
   fileEnd_ = uint32_t(fileSize / kPageSize * kPageSize);
@@ -579,8 +589,12 @@ void NtxIndex::readHeader() {
   clearCache();
 }
 
+bool NtxIndex::showsCachedTree(const unsigned char* h) const {
+  return U16(h + 2) == counter_ && U64(h + kGenerationOffset) == generation_ && U32(h + 4) == root_;
+}
+
 void NtxIndex::refresh(const unsigned char* h) {
-  if (maxKeys_ != 0 && U16(h + 2) == counter_ && U32(h + 4) == root_) {
+  if (maxKeys_ != 0 && showsCachedTree(h)) {
     freeList_ = U32(h + 8);
     return;
   }
@@ -604,26 +618,28 @@ bool NtxIndex::writeBack(const unsigned char* lockedHeader) {
     readHeaderPage(h);
   }
   const uint16_t counter = uint16_t(counter_ + 1);
+  const uint64_t generation = generation_ + 1;
+  PutU16(h + 2, counter);
+  PutU64(h + kGenerationOffset, generation);
   const unsigned char state = outOfDate_ ? kStale : kClean;
   if (pages.size() == 1 && U32(h + 4) == root_ && U32(h + 8) == freeList_ && h[kStateOffset] == state) {
     // One page changes and the tree's shape does not: that page's write alone
     // moves the file from one sound tree to the next, so it needs no journal.
-    PutU16(h + 2, counter);
     unsigned char old[kPageSize];
     if (!file_.readAt(old, kPageSize, pages[0].offset)) Fail(gen::kRead, "Index page cannot be read", path_, file_.error());
-    if (!file_.writeAt(pages[0].bytes, kPageSize, pages[0].offset) || !file_.writeAt(h, 4, 0)) {
+    if (!file_.writeAt(pages[0].bytes, kPageSize, pages[0].offset) || !file_.writeAt(h, kPageSize, 0)) {
       int error = file_.error();
       file_.writeAt(old, kPageSize, pages[0].offset);
       Fail(gen::kWrite, "Index cannot be written", path_, error);
     }
   } else {
-    PutU16(h + 2, counter);
     PutU32(h + 4, root_);
     PutU32(h + 8, freeList_);
     h[kStateOffset] = state;
     WriteJournalled(file_, path_, pages, h, 0);
   }
   counter_ = counter;
+  generation_ = generation;
   markClean();
   headerDirty_ = false;
   freshness_.noteWrite();
@@ -633,7 +649,7 @@ bool NtxIndex::writeBack(const unsigned char* lockedHeader) {
 void NtxIndex::markUnsynced() {
   unsyncedWrites_ = true;
   if (markedUnsynced_) return;
-  file_.lockWait(kIndexWriterLock, 1, LockKind::Read);
+  LockOrFail(file_, kIndexWriterLock, 1, LockKind::Read, "Index");
   markedUnsynced_ = true;
   MarkUnsynced(file_, path_);
 }
@@ -685,23 +701,21 @@ NtxIndex::PageRef NtxIndex::page(uint32_t offset) {
     Fail(gen::kCorruption, "Corrupt index: page offset out of range", path_);
   }
   // While the cache has room, the pages after it come in the same read.
-  const size_t wanted =
-      lru_.size() < kCachedPageLimit ? std::min<size_t>(kReadAheadPages, (fileEnd_ - offset) / kPageSize) : 1;
+  const bool full = lruBytes_ >= kCachedBytesLimit;
+  const size_t wanted = full ? 1 : std::min<size_t>(kReadAheadPages, (fileEnd_ - offset) / kPageSize);
   unsigned char buf[kReadAheadPages * kPageSize];
   const int64_t got = file_.readSomeAt(buf, wanted * kPageSize, offset);
   if (got < kPageSize) Fail(gen::kRead, "Index page cannot be read", path_);
   // At the bound the page read takes the place, and the memory, of the least recently used one.
-  it = lru_.size() >= kCachedPageLimit && cache_.at(lru_.back()).pins == 0 ? reuseLeastRecentlyUsed(offset)
-                                                                            : cache_.try_emplace(offset).first;
+  it = full && cache_.at(lru_.back()).pins == 0 ? reuseLeastRecentlyUsed(offset) : cache_.try_emplace(offset).first;
   try {
     parsePage(buf, it->second.page);
   } catch (...) {
     cache_.erase(it);
     throw;
   }
-  lru_.push_front(offset);
-  it->second.use = lru_.begin();
-  for (int64_t at = kPageSize; at + kPageSize <= got && lru_.size() < kCachedPageLimit; at += kPageSize) {
+  markUnchanged(it->second, offset, true);
+  for (int64_t at = kPageSize; at + kPageSize <= got && lruBytes_ < kCachedBytesLimit; at += kPageSize) {
     cacheReadAhead(offset + uint32_t(at), buf + at);
   }
   return PageRef(it->second);
@@ -716,13 +730,13 @@ void NtxIndex::cacheReadAhead(uint32_t offset, const unsigned char* bytes) {
     cache_.erase(it);  // no page of the tree: a free page's leftovers, say
     return;
   }
-  lru_.push_back(offset);  // unused, it is the first to go
-  it->second.use = std::prev(lru_.end());
+  markUnchanged(it->second, offset, false);  // unused, it is the first to go
 }
 
 NtxIndex::Cache::iterator NtxIndex::reuseLeastRecentlyUsed(uint32_t offset) {
   auto node = cache_.extract(lru_.back());
   RequireUnpinned(node.mapped());
+  lruBytes_ -= node.mapped().memory;
   lru_.pop_back();
   node.key() = offset;
   return cache_.insert(std::move(node)).position;
@@ -736,20 +750,41 @@ void NtxIndex::putDirty(uint32_t offset, Page p) {
 
 void NtxIndex::markDirty(uint32_t offset) {
   CachedPage& c = cache_.at(offset);
-  if (c.use != lru_.end()) lru_.erase(std::exchange(c.use, lru_.end()));
+  if (c.use != lru_.end()) {
+    lruBytes_ -= c.memory;
+    lru_.erase(std::exchange(c.use, lru_.end()));
+  }
   dirty_.insert(offset);
 }
 
 void NtxIndex::markClean() {
-  for (uint32_t offset : dirty_) {
-    lru_.push_front(offset);
-    cache_.at(offset).use = lru_.begin();
-  }
+  for (uint32_t offset : dirty_) markUnchanged(cache_.at(offset), offset, true);
   dirty_.clear();
 }
 
+void NtxIndex::markUnchanged(CachedPage& cached, uint32_t offset, bool mostRecent) {
+  cached.memory = MemoryOf(cached.page);
+  lruBytes_ += cached.memory;
+  cached.use = lru_.insert(mostRecent ? lru_.begin() : lru_.end(), offset);
+}
+
+size_t NtxIndex::MemoryOf(const Page& p) {
+  // The map's node and its bucket, the recency list's node, the items, and
+  // each key too long to stay inside its string.
+  static const size_t kNodes = HeapBytes(sizeof(Cache::value_type) + sizeof(void*)) + sizeof(void*) +
+                               HeapBytes(sizeof(uint32_t) + 2 * sizeof(void*));
+  size_t bytes = kNodes + (p.items.capacity() > 0 ? HeapBytes(p.items.capacity() * sizeof(Item)) : 0);
+  for (const Item& it : p.items) {
+    const bool inside = it.key.data() >= reinterpret_cast<const char*>(&it.key) &&
+                        it.key.data() < reinterpret_cast<const char*>(&it.key + 1);
+    if (!inside) bytes += HeapBytes(it.key.capacity() + 1);
+  }
+  return bytes;
+}
+
 void NtxIndex::trimCache() {
-  while (lru_.size() > kCachedPageLimit && cache_.at(lru_.back()).pins == 0) {
+  while (lruBytes_ > kCachedBytesLimit && cache_.at(lru_.back()).pins == 0) {
+    lruBytes_ -= cache_.at(lru_.back()).memory;
     cache_.erase(lru_.back());
     lru_.pop_back();
   }
@@ -759,6 +794,7 @@ void NtxIndex::clearCache() {
   for (const auto& [offset, cached] : cache_) RequireUnpinned(cached);
   cache_.clear();
   lru_.clear();
+  lruBytes_ = 0;
   lastPath_.clear();
 }
 
@@ -773,8 +809,7 @@ void NtxIndex::parsePage(const unsigned char* b, Page& out) const {
   const int itemSize = meta_.keySize + 8;
   auto corrupt = [&](const char* why) { Fail(gen::kCorruption, std::string("Corrupt index page: ") + why, path_); };
   if (n > maxKeys_) corrupt("too many keys");
-  out.items.reserve(size_t(maxKeys_) + 1);  // room for an insert before the split
-  out.items.resize(n);
+  out.items.resize(n);  // an insert makes room when it comes: most cached pages are only read
   for (int j = 0; j <= n; ++j) {
     int at = U16(b + 2 + 2 * j);
     if (at < 2 || at + (j < n ? itemSize : 4) > kPageSize) corrupt("item offset out of range");

@@ -6,14 +6,17 @@
 // were added), so walks follow the tree itself and an entry is looked for
 // through every item of its key when the record-order descent misses it.
 // Pages are cached and the cache is dropped
-// whenever the header's update counter moved; between operations it keeps at
-// most kCachedPageLimit unchanged pages, the least recently used going first,
-// and every changed page until its write-back; while it has room, a page read
-// brings the kReadAheadPages - 1 after it along. Pages are read under a read
+// whenever the header's update counter, its generation or the root moved (the
+// 16-bit counter comes round again after 65,536 write-backs, and other
+// runtimes move only the counter); between operations it keeps unchanged
+// pages up to kCachedBytesLimit of memory, the least recently used going
+// first, and every changed page until its write-back; while it has room, a
+// page read brings the kReadAheadPages - 1 after it along. Pages are read under a read
 // lock and changed under a write lock on the index's lock byte (lockrange.h).
 // A shared open trusts its cached tree without the lock, as a table's reader
 // trusts its records (recordcache.h), for RecordCache::kSharedReuse after it
-// last found it current and while no open in this process wrote the file.
+// last found it current, while no open in this process wrote the file and
+// until its work area takes or lets go of a lock or refreshes (recheck()).
 //
 // Header page (little-endian):
 //   0 signature 6 (2)   2 update counter (2)   4 root page offset (4)
@@ -21,7 +24,10 @@
 //   14 key size (2)     16 key decimals (2)    18 keys per page (2)
 //   20 half of that (2) 22 key expression (256, NUL-terminated)
 //   278 unique (1)      280 descending (1)     282 FOR condition (256)
-//   538 tag (12)        1016 journal offset while journalled (4)
+//   538 tag (12)        1008 generation (8): moved with the counter by this
+//                       program's write-backs, never coming round; zero in
+//                       files other runtimes wrote, which leave it as it is
+//   1016 journal offset while journalled (4)
 //   1020 state: 0 clean, 1 journalled, 2 stale
 //   1021 unsynced: 1 while a writer may have writes not yet on the disk
 // Other pages: item count n (2), then keys-per-page + 1 item offsets (2 each,
@@ -84,12 +90,13 @@ struct NtxEntry {
 class NtxIndex {
  public:
   static constexpr int kPageSize = 1024;
-  // Unchanged pages kept between operations: every page of an index of a
-  // million 10-byte keys as appends in random key order leave it, its pages
-  // two-thirds full (31,900 pages, about 56 MB then), so that seeks over it
-  // read no page twice; a shared open pays a lock and a header read besides
-  // for every read of pages.
-  static constexpr size_t kCachedPageLimit = 32768;
+  // Memory the unchanged pages kept between operations hold at most (their
+  // items, keys and cache entries): every page of an index of a million
+  // 10-byte keys as appends in random key order leave it, its pages
+  // two-thirds full (31,900 pages, about 46 MB), so that seeks over it read
+  // no page twice; a shared open pays a lock and a header read besides for
+  // every read of pages. Longer keys, or fuller pages, keep fewer pages.
+  static constexpr size_t kCachedBytesLimit = size_t(56) << 20;
   // Pages read at once while the cache has room: a shared open's read costs
   // a lock, a header read and an unlock besides the read itself.
   static constexpr size_t kReadAheadPages = 16;
@@ -165,8 +172,14 @@ class NtxIndex {
   // unsynced by a writer that is gone, or with a write-back that cannot be
   // undone or a damaged root page, as it was opened.
   bool stale() const { return stale_; }
+  // Has the next operation of a shared open check the header under the lock
+  // before it trusts the cached tree, however recently that was found
+  // current: its work area took or let go of a lock, or refreshed.
+  void recheck() { checked_ = {}; }
   // Pages held in memory now, changed ones included (for tests).
   size_t cachedPages() const { return cache_.size(); }
+  // The memory the unchanged ones hold, which kCachedBytesLimit bounds (for tests).
+  size_t cachedBytes() const { return lruBytes_; }
 
  private:
   friend struct NtxIndexTestAccess;  // tests: the pin check
@@ -187,6 +200,7 @@ class NtxIndex {
     Page page;
     std::list<uint32_t>::iterator use;
     int pins = 0;  // PageRefs alive on it
+    size_t memory = 0;  // MemoryOf(page) as it became unchanged, counted in lruBytes_
   };
   // A cached page, pinned while a handle to it lives: the cache neither drops
   // nor reuses a pinned page, so the page and references into it stay valid
@@ -244,6 +258,9 @@ class NtxIndex {
   void readHeader();
   void readHeaderPage(unsigned char* header);
   void recoverIfInterrupted(unsigned char* header);
+  // Whether the header page `h` shows the tree the cache holds: the same
+  // counter, generation and root.
+  bool showsCachedTree(const unsigned char* h) const;
   // Drops the cache when the header page `h` shows another writer's change.
   void refresh(const unsigned char* h);
   // Writes the changed pages and the header, without waiting for the disk.
@@ -271,7 +288,11 @@ class NtxIndex {
   void markDirty(uint32_t offset);
   // Puts the pages just written back among the unchanged ones.
   void markClean();
-  // Drops the least recently used unchanged pages beyond kCachedPageLimit,
+  // Puts `cached` (at `offset`) among the unchanged pages, as the most or the least recently used.
+  void markUnchanged(CachedPage& cached, uint32_t offset, bool mostRecent);
+  // The memory a cached page holds, its cache entry included.
+  static size_t MemoryOf(const Page& p);
+  // Drops the least recently used unchanged pages beyond kCachedBytesLimit,
   // as far as none of them is pinned.
   void trimCache();
   // REQUIRES: no page pinned.
@@ -322,6 +343,7 @@ class NtxIndex {
   NtxMeta meta_;
   int maxKeys_ = 0;
   uint16_t counter_ = 0;    // update counter the cache belongs to
+  uint64_t generation_ = 0;  // and generation
   uint32_t root_ = 0;
   uint32_t freeList_ = 0;   // first unused page, 0 when none
   uint32_t fileEnd_ = 0;    // offset where the next new page goes
@@ -333,6 +355,7 @@ class NtxIndex {
   bool readLocked_ = false;  // the current operation holds the read lock
   bool unlocked_ = false;    // the current operation reads the cache without the lock
   std::list<uint32_t> lru_;  // unchanged cached pages, most recently used first
+  size_t lruBytes_ = 0;      // their memory
   std::unordered_set<uint32_t> dirty_;
   // Where the last walk ended, so that the next step from there needs no search;
   // valid while the cache is (dropped with it and on every change).

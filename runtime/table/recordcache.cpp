@@ -76,11 +76,22 @@ void RecordCache::filled(off_t start, size_t got, Stamp began) {
 }
 
 char* RecordCache::refillPages(off_t start, size_t capacity) {
-  if (pages_.size() >= kSpanLimit && !pages_.count(start)) pages_.erase(pages_.begin());  // any one will do
   PageSpan& span = pages_[start];
+  spanBytes_ -= span.held;
+  if (span.held != capacity) std::string().swap(span.bytes);  // allocated anew, to the byte
+  for (auto other = pages_.begin(); spanBytes_ + capacity > kSpanBytesLimit && other != pages_.end();) {
+    if (other->first == start) {
+      ++other;
+      continue;
+    }
+    spanBytes_ -= other->second.held;
+    other = pages_.erase(other);  // any one will do
+  }
   span.read = {};
   span.epoch = epoch_;
   span.bytes.resize(capacity);
+  span.held = span.bytes.capacity();
+  spanBytes_ += span.held;
   return span.bytes.data();
 }
 

@@ -49,14 +49,15 @@ class RecordCache {
   Stamp now() const;
 
   // The size of every read: the block read on or back, and the aligned span
-  // around a record read out of order. A shared reader reads again what it
-  // uses once kSharedReuse passed, and the lock calls and the system call of a
-  // read cost more than its bytes up to this size: reads of 4 KB spent twice
-  // the time of 64 KB ones re-reading a table of short records in random order.
+  // around a record read out of order (with the rest of the record that
+  // crosses its end). A shared reader reads again what it uses once
+  // kSharedReuse passed, and the lock calls and the system call of a read
+  // cost more than its bytes up to this size: reads of 4 KB spent twice the
+  // time of 64 KB ones re-reading a table of short records in random order.
   static constexpr off_t kSpanSize = 64 * 1024;
-  // Spans read out of order kept at most (32 MB, as much as a table of a
-  // million short records holds).
-  static constexpr size_t kSpanLimit = 512;
+  // Bytes of spans read out of order kept at most (as much as a table of a
+  // million short records holds); any span goes first when a new one needs room.
+  static constexpr size_t kSpanBytesLimit = size_t(32) << 20;
 
   // The `length` bytes at `at` when the block or a span holds them
   // and is still fresh; null otherwise.
@@ -65,7 +66,8 @@ class RecordCache {
   // note that `got` bytes were read into it from `start` in a read that began at `began`.
   char* refill(size_t capacity);
   void filled(off_t start, size_t got, Stamp began);
-  // The same for a span from `start` (a multiple of kSpanSize), kept beside the block.
+  // The same for a span from `start` (a multiple of kSpanSize), kept beside
+  // the block while all spans together hold at most kSpanBytesLimit.
   char* refillPages(off_t start, size_t capacity);
   void pagesFilled(off_t start, size_t got, Stamp began);
   // Whether the count as last read is still fresh, and the note that it was read.
@@ -82,6 +84,7 @@ class RecordCache {
   // Bytes read at once out of order, from the multiple of kSpanSize they start at.
   struct PageSpan {
     std::string bytes;
+    size_t held = 0;  // the bytes' allocation, counted in spanBytes_
     Stamp read;
     uint64_t epoch = 0;  // the cache's epoch when read
   };
@@ -91,6 +94,7 @@ class RecordCache {
   off_t blockStart_ = 0;
   Stamp blockRead_, countRead_;
   std::unordered_map<off_t, PageSpan> pages_;
+  size_t spanBytes_ = 0;  // the spans' allocated bytes
   uint64_t epoch_ = 0;  // moved by drop(): every span read before is forgotten
 };
 

@@ -24,4 +24,10 @@ void FailOpen(const std::string& what, const std::string& path, int error) {
   Fail(gen::kOpen, what + " cannot be opened: " + std::strerror(error), path, error);
 }
 
+void LockOrFail(os::File& file, int64_t start, int64_t length, os::LockKind kind, const std::string& what) {
+  if (file.lockWait(start, length, kind)) return;
+  const int error = file.error();
+  Fail(gen::kLock, what + " cannot be locked: " + std::strerror(error), file.path(), error);
+}
+
 }  // namespace rt::table

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/core/error.h"
+#include "runtime/os/file.h"
 
 namespace rt::table {
 
@@ -21,5 +22,9 @@ struct TableFault {
 // Throws the open error for `what` ("Table") at `path`, whose open failed
 // with `error` (an errno, or os::File::kNotRegular).
 [[noreturn]] void FailOpen(const std::string& what, const std::string& path, int error);
+// Waits for a lock on `file` (`what`: "Table", "Memo file", "Index"). A lock
+// the system refuses throws TableFault kLock naming the file: what the lock
+// guards must not go on unguarded.
+void LockOrFail(os::File& file, int64_t start, int64_t length, os::LockKind kind, const std::string& what);
 
 }  // namespace rt::table

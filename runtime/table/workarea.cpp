@@ -241,6 +241,7 @@ bool WorkArea::append() {
     if (file_->shared())
       for (uint32_t n : locks_) file_->unlockRecord(n);
     locks_.clear();
+    recheckOrders();
   }
   std::string blank = file_->blankRecord();
   uint32_t n = 0;
@@ -316,10 +317,16 @@ void WorkArea::commit() {
 
 // ---- locks ----
 
+// The table's reads are dropped by the lock calls themselves (DbfFile).
+void WorkArea::recheckOrders() {
+  for (auto& o : orders_) o.index->recheck();
+}
+
 bool WorkArea::lockRecord(long n) {
   if (fileLocked_ || locks_.count(uint32_t(n))) return true;
   if (n < 1) return false;
   if (file_->shared() && !file_->lockRecord(uint32_t(n))) return false;
+  recheckOrders();
   locks_.insert(uint32_t(n));
   if (uint32_t(n) == recno_ && !eof_ && !dirty_) load(recno_);  // see what the last holder wrote
   return true;
@@ -336,6 +343,7 @@ bool WorkArea::rlock() {
     if (file_->shared()) file_->unlockRecord(*it);
     it = locks_.erase(it);
   }
+  recheckOrders();
   return lockRecord(long(recno_));
 }
 
@@ -343,6 +351,7 @@ bool WorkArea::flock() {
   if (fileLocked_) return true;
   flush();
   if (file_->shared() && !file_->lockFile()) return false;
+  recheckOrders();
   fileLocked_ = true;
   locks_.clear();
   if (!eof_) load(recno_);  // see what the last holder wrote
@@ -352,6 +361,7 @@ bool WorkArea::flock() {
 void WorkArea::unlock() {
   flush();
   if (file_->shared()) file_->unlockAll();
+  recheckOrders();
   locks_.clear();
   fileLocked_ = false;
 }
@@ -360,6 +370,7 @@ void WorkArea::unlock(long n) {
   flush();
   if (fileLocked_ || !locks_.count(uint32_t(n))) return;
   if (file_->shared()) file_->unlockRecord(uint32_t(n));
+  recheckOrders();
   locks_.erase(uint32_t(n));
 }
 
@@ -448,7 +459,9 @@ long WorkArea::skip(long n) {
 
 long WorkArea::skipVisible(long n) {
   if (n == 0) {
-    file_->forgetReads();  // a refresh: what other copies changed since is read
+    // A refresh: what other copies changed since is read, records and orders.
+    file_->forgetReads();
+    recheckOrders();
     if (!eof_) load(recno_);
     return 0;
   }

@@ -94,7 +94,9 @@ class WorkArea : public expr::Scope {
   void save();
 
   // Record and file locks of this area. rlock() locks the current record and
-  // releases the area's other record locks; lockRecord(n) adds a lock.
+  // releases the area's other record locks; lockRecord(n) adds a lock. A lock
+  // taken or let go (as skip(0)) has the table and every order check the file
+  // at their next read, so what the last holder wrote is seen.
   bool rlock();
   bool lockRecord(long n);
   bool flock();
@@ -159,6 +161,9 @@ class WorkArea : public expr::Scope {
   void beforeChange();
   // Writes back the record and takes the switches a move depends on.
   void beginMove();
+  // After a lock taken or let go, or a refresh: each order reads the index
+  // header before it trusts its cached tree again.
+  void recheckOrders();
   bool visible();
   Value evalInArea(const Value& block);
   // The key of the current record. While building, a key block the caller gave

@@ -1,5 +1,6 @@
 #include "runtime/os/file.h"
 
+#include <cerrno>
 #include <string>
 
 #include "tempfolder.h"
@@ -63,6 +64,25 @@ TEST_F(FileTest, LocksOfTwoDescriptionsExcludeEachOther) {
   EXPECT_FALSE(b.lockWithin(kLockBase, 10, LockKind::Read, 5));
   a.close();  // closing drops the description's locks
   EXPECT_TRUE(b.tryLock(kLockBase, 10, LockKind::Read));
+}
+
+// A waiting lock the system refuses says so, with the system's error, and
+// holds nothing; a refused lock fault leaves writes and the locks of other
+// files alone.
+TEST_F(FileTest, AWaitingLockTheSystemRefusesFailsAndHoldsNothing) {
+  make("w.dbt", "x");
+  File a = File::Open(path("w.dbt"), true), b = File::Open(path("w.dbt"), true);
+  File other = make("w.ntx", "y");
+  ASSERT_TRUE(a.valid() && b.valid());
+  InjectIoFault(IoFault::FailedLock, ".dbt", 1);
+  EXPECT_TRUE(other.lockWait(kLockBase, 1, LockKind::Write)) << "another file";
+  EXPECT_TRUE(a.writeAt("z", 1, 0)) << "a lock fault leaves writes alone";
+  EXPECT_TRUE(a.lockWait(kLockBase + 1, 1, LockKind::Write)) << "skipped";
+  EXPECT_FALSE(a.lockWait(kLockBase, 1, LockKind::Write));
+  EXPECT_EQ(ENOLCK, a.error());
+  EXPECT_TRUE(b.tryLock(kLockBase, 1, LockKind::Write)) << "the refused lock is not held";
+  b.unlock(kLockBase, 1);
+  EXPECT_TRUE(a.lockWait(kLockBase, 1, LockKind::Write)) << "the fault is used up";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -49,12 +50,16 @@ class CrashTest : public TableTest {
     DbCommit();
   }
   bool openWithIndex(bool shared) { return DbUseArea(true, {}, path("c"), {}, shared, false) && OrdListAdd(path("c")); }
-  // The three files; the index without its update counter, which a change
-  // undone may leave moved, and its unsynced mark, set until the open closes.
+  // The three files; the index without its update counter and generation,
+  // which a change undone may leave moved, and its unsynced mark, set until
+  // the open closes.
   std::vector<std::string> files() {
     std::string ntx = ReadBytes(path("c.ntx"));
     if (ntx.size() > 4) ntx[2] = ntx[3] = 0;
-    if (ntx.size() > 1021) ntx[1021] = 0;
+    if (ntx.size() > 1021) {
+      std::fill(ntx.begin() + 1008, ntx.begin() + 1016, '\0');
+      ntx[1021] = 0;
+    }
     return {ReadBytes(path("c.dbf")), ReadBytes(path("c.dbt")), ntx};
   }
   // Every key of records 0..count-1 is found on its own record, and the index walks them in order once each.
@@ -163,6 +168,62 @@ TEST_F(CrashTest, AFailedWriteReportsAndLeavesTheFilesAsTheyWere) {
       after[2][1020] = before[2].at(1020);
     }
     for (size_t i = c.shared ? 0 : 2; i < after.size(); ++i) EXPECT_TRUE(before[i] == after[i]) << c.what << ": file " << i;
+    os::ClearIoFaults();
+    DbCloseAll();
+  }
+}
+
+// A waiting lock the system refuses (ENOLCK, as a network folder's lock
+// service gives when it is down) fails its operation with an error naming the
+// file, before anything it guards is read or written.
+TEST_F(CrashTest, ARefusedLockReportsAndLeavesTheFilesAsTheyWere) {
+  struct Case {
+    const char* what;
+    const char* file;
+    int skip;  // waiting locks of that file granted first
+    std::function<void()> prepare, operation;
+  };
+  auto keyChanged = [] {
+    DbGoto(3);
+    RLock();
+    FieldPut(1, Value("zz"));
+  };
+  auto recordLocked = [] {
+    DbGoto(2);
+    RLock();
+  };
+  auto nothing = [] {};
+  auto refresh = [] { DbSkip(0); };  // the next operations check the files
+  auto commit = [] { DbCommit(); };
+  auto appendOne = [] {
+    if (DbAppend()) FieldPut(1, Value("new"));
+    DbCommit();
+  };
+  auto writeMemo = [] { FieldPut(2, Value(std::string(700, 'm'))); };
+  auto seek = [] { EXPECT_FALSE(DbSeek(Value(KeyOf(1)))); };
+  const std::vector<Case> cases = {
+      {"record read, record guard", ".dbf", 0, nothing, refresh},
+      {"key change, record guard", ".dbf", 0, keyChanged, commit},
+      {"key change, index lock", ".ntx", 0, keyChanged, commit},
+      {"key change, index writer lock", ".ntx", 1, keyChanged, commit},
+      {"append, index lock", ".ntx", 0, nothing, appendOne},
+      {"seek, index lock", ".ntx", 0, refresh, seek},
+      {"memo write, memo lock", ".dbt", 0, recordLocked, writeMemo},
+  };
+  for (const Case& c : cases) {
+    makeTable(5);
+    ASSERT_TRUE(openWithIndex(true));
+    c.prepare();
+    const std::vector<std::string> before = files();
+    os::InjectIoFault(os::IoFault::FailedLock, c.file, c.skip);
+    errors.clear();
+    c.operation();
+    ASSERT_FALSE(errors.empty()) << c.what;
+    EXPECT_EQ(gen::kLock, errors[0]->genCode) << c.what;
+    EXPECT_EQ(path(std::string("c") + c.file), errors[0]->fileName) << c.what;
+    EXPECT_NE(std::string::npos, errors[0]->description.find("cannot be locked")) << c.what << ": " << errors[0]->description;
+    const std::vector<std::string> after = files();
+    for (size_t i = 0; i < after.size(); ++i) EXPECT_TRUE(before[i] == after[i]) << c.what << ": file " << i;
     os::ClearIoFaults();
     DbCloseAll();
   }

@@ -158,6 +158,56 @@ TEST_F(DamagedTest, AMemoWithoutItsEndMarkIsReportedWhenRead) {
   EXPECT_TRUE(errors.empty()) << lastError();
 }
 
+// Padding and a NUL of the text look alike: a text with a NUL as the last
+// byte of a block it goes on past reads back whole, shared and exclusive, and
+// as other programs read memos (up to the end mark), and so do the memos
+// beside it; a memo that lost its mark is still reported.
+TEST_F(DamagedTest, AMemoWithANulAsABlocksLastByteReadsBack) {
+  auto withNuls = [](size_t length, std::vector<size_t> nuls) {
+    std::string text(length, 't');
+    for (size_t at : nuls) text[at] = '\0';
+    return text;
+  };
+  const std::vector<std::string> texts = {
+      withNuls(600, {511}),
+      withNuls(513, {400, 450, 500, 510, 511}),  // a run of NULs up to the block's end
+      withNuls(2000, {511, 1023, 1535}),
+      withNuls(1020, {511}),  // mark and note cross into a third block
+      withNuls(512, {511}),   // the mark starts the next block: no padding there
+  };
+  std::vector<std::string> stored;
+  for (const std::string& text : texts) {
+    stored.push_back(text);
+    stored.push_back("after");
+  }
+  memoTable(stored);
+  for (bool shared : {false, true}) {
+    DbCloseAll();
+    ASSERT_TRUE(DbUseArea(true, {}, path("m"), {}, shared, false));
+    for (long r = 1; r <= long(stored.size()); ++r) {
+      DbGoto(r);
+      const Value memo = FieldGet(1);
+      EXPECT_TRUE(memo.isText() && memo.text() == stored[size_t(r - 1)]) << "record " << r << (shared ? ", shared" : "");
+    }
+  }
+  EXPECT_TRUE(errors.empty()) << lastError();
+  DbCloseAll();
+  const std::string dbt = ReadBytes(path("m.dbt"));
+  const std::string dbf = ReadBytes(path("m.dbf"));
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const size_t block = std::stoul(dbf.substr(32 + 32 + 1 + 2 * i * 11 + 1, 10));
+    const size_t start = block * 512;
+    EXPECT_EQ(texts[i], dbt.substr(start, dbt.find("\x1A\x1A", start) - start)) << "as other programs read memo " << i;
+  }
+  // Memo 1's mark damaged: read on into memo 2's blocks, it is reported.
+  Patch(path("m.dbt"), 512 + 600, "xx");
+  ASSERT_TRUE(DbUseArea(true, {}, path("m"), {}, true, false));
+  DbGoto(1);
+  FieldGet(1);
+  ASSERT_EQ(1u, errors.size());
+  EXPECT_EQ(gen::kCorruption, errors[0]->genCode);
+}
+
 TEST_F(DamagedTest, AMemoPointerBeyondTheFileIsNotWrittenThrough) {
   memoTable({"first"});
   DbCloseArea();

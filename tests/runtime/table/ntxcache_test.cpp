@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -63,13 +65,13 @@ class NtxCacheTest : public ::testing::Test {
 
   struct Walked {
     uint32_t entries = 0;
-    size_t mostCached = 0;  // pages cached after a step, at most
+    size_t mostCached = 0;  // memory of the pages cached after a step, at most
   };
   static Walked Walk(NtxIndex& ix) {
     Walked w;
     for (auto e = ix.first(); e; e = ix.next(*e)) {
       ++w.entries;
-      w.mostCached = std::max(w.mostCached, ix.cachedPages());
+      w.mostCached = std::max(w.mostCached, ix.cachedBytes());
     }
     return w;
   }
@@ -83,20 +85,52 @@ TEST_F(NtxCacheTest, AWalkOverAnIndexFarLargerThanTheCacheKeepsItAtItsBound) {
     auto ix = NtxIndex::Open(path_, exclusive);
     const Walked w = Walk(*ix);
     EXPECT_EQ(w.entries, kEntries) << "exclusive " << exclusive;
-    EXPECT_EQ(w.mostCached, NtxIndex::kCachedPageLimit) << "exclusive " << exclusive;
+    EXPECT_LE(w.mostCached, NtxIndex::kCachedBytesLimit) << "exclusive " << exclusive;
+    EXPECT_GT(w.mostCached, NtxIndex::kCachedBytesLimit / 10 * 9) << "exclusive " << exclusive;
     // Random seeks and positions go through the same bound.
     std::mt19937 rng(7);
     for (int i = 0; i < 2000; ++i) {
       ASSERT_TRUE(ix->seek(Key(rng() % (2 * kEntries))));
       ASSERT_TRUE(ix->atPosition(double(rng() % 1000) / 1000));
-      ASSERT_LE(ix->cachedPages(), NtxIndex::kCachedPageLimit);
+      ASSERT_LE(ix->cachedBytes(), NtxIndex::kCachedBytesLimit);
     }
+  }
+}
+
+// The cache's bound is the memory it takes: random seeks over an index far
+// larger than it grow the heap by no more than the bound, with short keys
+// kept inside their strings and with longer ones that are not.
+TEST_F(NtxCacheTest, RandomSeeksGrowTheHeapWithinTheBoundWhateverTheKeySize) {
+  for (const int keySize : {10, 17}) {
+    std::string file = path_;
+    if (keySize != 10) {
+      file = (dir_ / "long.ntx").string();
+      NtxMeta meta;
+      meta.keyText = "K";
+      meta.keySize = keySize;
+      NtxIndex::KeyBuffer keys;
+      keys.reserve(kEntries, keySize);
+      for (uint32_t i = 0; i < kEntries; ++i) keys.add(Key(2 * i) + std::string(size_t(keySize - 10), 'x'), i + 1);
+      NtxIndex::Build(file, meta, keys, false);
+    }
+    const size_t before = mallinfo2().uordblks;
+    auto ix = NtxIndex::Open(file, false);
+    std::mt19937 rng(5);
+    for (int i = 0; i < 300000; ++i) ASSERT_TRUE(ix->seek(Key(rng() % (2 * kEntries))));
+    const size_t grown = mallinfo2().uordblks - before;
+    EXPECT_LE(grown, NtxIndex::kCachedBytesLimit + (size_t(1) << 20)) << keySize << "-byte keys";
+    EXPECT_GT(grown, NtxIndex::kCachedBytesLimit / 10 * 9) << keySize << "-byte keys";
   }
 }
 
 // Under an exclusive open changed pages wait for flush(); walks between the
 // inserts push every unchanged page out, and the changes must still all land.
 TEST_F(NtxCacheTest, ChangedPagesStayUntilTheirWriteBack) {
+  const size_t pagesAtTheBound = [&] {
+    auto probe = NtxIndex::Open(path_, true);
+    Walk(*probe);
+    return probe->cachedPages();
+  }();
   std::mt19937 rng(11);
   std::vector<uint32_t> added;
   {
@@ -108,9 +142,9 @@ TEST_F(NtxCacheTest, ChangedPagesStayUntilTheirWriteBack) {
         ASSERT_EQ(Walk(*ix).entries, kEntries + uint32_t(i + 1));
       }
     }
-    EXPECT_GT(ix->cachedPages(), NtxIndex::kCachedPageLimit) << "changed pages were dropped";
+    EXPECT_GT(ix->cachedPages(), pagesAtTheBound + 2000) << "changed pages were dropped";
     ix->flush();
-    EXPECT_LE(ix->cachedPages(), NtxIndex::kCachedPageLimit);
+    EXPECT_LE(ix->cachedBytes(), NtxIndex::kCachedBytesLimit);
   }
   auto reopened = NtxIndex::Open(path_, false);
   for (size_t i = 0; i < added.size(); ++i) {
@@ -118,7 +152,7 @@ TEST_F(NtxCacheTest, ChangedPagesStayUntilTheirWriteBack) {
   }
   const Walked w = Walk(*reopened);
   EXPECT_EQ(w.entries, kEntries + added.size());
-  EXPECT_LE(w.mostCached, NtxIndex::kCachedPageLimit);
+  EXPECT_LE(w.mostCached, NtxIndex::kCachedBytesLimit);
 }
 
 // A shared open reads its cached tree without the lock for a while; another
@@ -157,6 +191,59 @@ TEST_F(NtxCacheTest, ASharedOpenSeesAnotherProgramsChangeInAPageItReadAhead) {
   ASSERT_TRUE(found);
   EXPECT_EQ(inThirdLeaf, found->key);
   EXPECT_EQ(kEntries + 1, found->recno);
+}
+
+// Another open's write-backs bring the header's 16-bit update counter round to
+// where this open last saw it: the generation beside it still shows the
+// change, so the cached tree is not taken for the file's, nor written back
+// over the other open's keys. A write-back of another runtime moves only the
+// counter, and shows through it.
+TEST(NtxChangeTest, ACachedTreeIsReadAgainWhenTheCounterCameRoundOrAloneMoved) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ntxchange-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "small.ntx").string();
+  constexpr int kGenerationAt = 1008;
+  struct Case {
+    const char* what;
+    int writeBacks;
+    bool generationKept;  // as another runtime leaves it
+  };
+  for (const Case c : {Case{"65,536 write-backs", 65536, false}, Case{"another runtime's write-back", 1, true}}) {
+    NtxMeta meta;
+    meta.keyText = "K";
+    meta.keySize = 10;
+    NtxIndex::KeyBuffer keys;
+    for (uint32_t i = 0; i < 10; ++i) keys.add(Key(10 * i), i + 1);
+    NtxIndex::Build(path, meta, keys, false);
+    auto reader = NtxIndex::Open(path, false);
+    ASSERT_TRUE(reader->seek(Key(0)));  // the root, a leaf, is cached
+    std::string generation(8, '\0');
+    {
+      std::ifstream in(path, std::ios::binary);
+      in.seekg(kGenerationAt).read(generation.data(), 8);
+    }
+    auto writer = NtxIndex::Open(path, false);
+    writer->insert({Key(1), 100});
+    for (int i = 1; i < c.writeBacks; ++i) {
+      if (i % 2) writer->insert({Key(3), 101});
+      else ASSERT_TRUE(writer->remove({Key(3), 101}));
+    }
+    if (c.generationKept) {
+      std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+      out.seekp(kGenerationAt).write(generation.data(), 8);
+    }
+    auto found = reader->seek(Key(1));
+    ASSERT_TRUE(found) << c.what;
+    EXPECT_EQ(Key(1), found->key) << c.what;
+    reader->insert({Key(5), 102});
+    reader.reset();
+    writer.reset();
+    auto reopened = NtxIndex::Open(path, false);
+    EXPECT_TRUE(reopened->contains({Key(1), 100})) << c.what;
+    EXPECT_EQ(c.writeBacks > 1, reopened->contains({Key(3), 101})) << c.what;
+    EXPECT_TRUE(reopened->contains({Key(5), 102})) << c.what;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // A page handle pins its page: a change that drops a pinned page stops the

@@ -1,19 +1,24 @@
-// A shared reader reuses the records it read until something can have
-// changed them: another work area of this process writing, a lock taken, a
-// refresh (DbSkip(0)), the header's count moving, or the reuse time passing;
-// and it never takes a record half written. "Outside" writes below go to the
+// A shared reader reuses the records it read, and its orders their cached
+// trees, until something can have changed them: another work area of this
+// process writing, a lock taken or let go, a refresh (DbSkip(0)), the
+// header's count moving, or the reuse time passing; and it never takes a
+// record half written. "Outside" writes below go to the
 // file's bytes directly, as another program's would.
 
 #include <fcntl.h>
+#include <malloc.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <random>
 #include <thread>
 
 #include "runtime/core/text.h"
 #include "runtime/table/recordcache.h"
 #include "tabletest.h"
+#include "tests/support/await.h"
 
 namespace rt::table::test {
 namespace {
@@ -45,6 +50,13 @@ class SharedReadsTest : public TableTest {
   }
   static std::string name() { return Trim(FieldGet(1).text()); }
   static void outlastReuse() { std::this_thread::sleep_for(RecordCache::kSharedReuse + std::chrono::milliseconds(20)); }
+  // Whether a byte came through the pipe `fd` within the tests' patience.
+  static bool Heard(int fd) {
+    pollfd ready{fd, POLLIN, 0};
+    char byte = 0;
+    return ::poll(&ready, 1, int(std::chrono::milliseconds(rt::testing::kPatience).count())) == 1 &&
+           ::read(fd, &byte, 1) == 1;
+  }
 
   static constexpr int kRecords = 10000;  // several blocks of records read at once
 };
@@ -134,6 +146,105 @@ TEST_F(SharedReadsTest, AppendsOfAnotherProgramAreCountedOnceTheReuseTimePassed)
   EXPECT_EQ(kRecords + 1, seen);
   for (DbGoBottom(); !Bof(); DbSkip(-1)) --seen;
   EXPECT_EQ(0, seen) << "walked back as many as on";
+}
+
+// Another copy appends a key and lets go of its lock; this one, whose cached
+// tree is fresh, takes or lets go of a lock, or refreshes, and seeks that key:
+// it is there, as the other copy's records are (a "seek, and add when not
+// found" under the lock would otherwise add it twice).
+TEST_F(SharedReadsTest, AnotherCopysKeyIsFoundOnceALockIsTakenOrLetGoOrTheAreaRefreshed) {
+  DbCloseAll();
+  ASSERT_TRUE(DbUseArea(true, {}, path("s"), {}, false, false));
+  ASSERT_TRUE(DbCreateIndex(path("s"), "NAME"));
+  DbCloseAll();
+  ASSERT_TRUE(DbUseArea(true, {}, path("s"), Value("A"), true, false));
+  ASSERT_TRUE(OrdListAdd(path("s")));
+  enum class Then { kRecordLock, kFileLock, kUnlock, kRefresh };
+  const struct {
+    Then then;
+    const char* what;
+  } cases[] = {{Then::kRecordLock, "record lock"}, {Then::kFileLock, "file lock"}, {Then::kUnlock, "unlock"},
+               {Then::kRefresh, "DbSkip(0)"}};
+  int added = 0;
+  for (const auto& c : cases) {
+    // The other copy's change must land while this one trusts its tree: tried
+    // again when a loaded machine let the reuse time pass first.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      const std::string key = "new" + std::to_string(++added);
+      int go[2], done[2];
+      ASSERT_EQ(0, pipe(go));
+      ASSERT_EQ(0, pipe(done));
+      const pid_t other = fork();
+      if (other == 0) {
+        ::close(go[1]);
+        ::close(done[0]);
+        if (!DbUseArea(true, {}, path("s"), Value("OTHER"), true, false) || !OrdListAdd(path("s"))) _exit(2);
+        if (::write(done[1], "r", 1) != 1 || !Heard(go[0])) _exit(3);
+        if (!DbAppend()) _exit(4);
+        FieldPut(1, Value(key));
+        DbCommit();
+        DbUnlock();
+        _exit(::write(done[1], "d", 1) == 1 ? 0 : 5);
+      }
+      ::close(go[0]);
+      ::close(done[1]);
+      ASSERT_TRUE(Heard(done[0])) << "the other copy did not open the table";
+      if (c.then == Then::kUnlock) ASSERT_TRUE(RLock());
+      outlastReuse();
+      DbSeek(Value("n"));  // the tree is read now, the first leaf cached
+      const auto cached = std::chrono::steady_clock::now();
+      ASSERT_EQ(1, ::write(go[1], "g", 1));
+      ASSERT_TRUE(Heard(done[0])) << "the other copy did not append";
+      switch (c.then) {
+        case Then::kRecordLock: ASSERT_TRUE(RLock()); break;
+        case Then::kFileLock: ASSERT_TRUE(FLock()); break;
+        case Then::kUnlock: DbUnlock(); break;
+        case Then::kRefresh: DbSkip(0); break;
+      }
+      const bool inTime = std::chrono::steady_clock::now() - cached < RecordCache::kSharedReuse;
+      DbSeek(Value(key));
+      EXPECT_TRUE(Found()) << key << " after the " << c.what;
+      DbUnlock();
+      int status = 0;
+      waitpid(other, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what;
+      ::close(go[1]);
+      ::close(done[0]);
+      if (inTime) break;
+    }
+  }
+}
+
+// The spans a shared reader keeps of a table far larger than they may be
+// take at most their bound of memory, records that cross a span's end
+// included (44-byte records: nearly every span has one).
+using SharedReadMemoryTest = TableTest;
+
+TEST_F(SharedReadMemoryTest, RandomReadsGrowTheHeapWithinTheSpansBound) {
+  constexpr uint32_t kCount = 1000000;
+  constexpr size_t kLength = 44;
+  create("big", {Field("TEXT", "C", int(kLength - 1))});
+  std::string bytes = ReadBytes(path("big.dbf"));
+  bytes.pop_back();  // the end mark
+  for (int b = 0; b < 4; ++b) bytes[4 + b] = char(kCount >> (8 * b));
+  bytes.reserve(bytes.size() + kCount * kLength + 1);
+  for (uint32_t n = 1; n <= kCount; ++n) bytes += " " + PadR(std::to_string(n), kLength - 1);
+  WriteBytes(path("big.dbf"), bytes + "\x1A");
+  ASSERT_TRUE(DbUseArea(true, {}, path("big"), {}, true, true));
+  const auto inUse = [] {
+    const auto m = mallinfo2();
+    return m.uordblks + m.hblkhd;  // blocks of 128 KB and more are mapped on their own
+  };
+  const size_t before = inUse();
+  std::mt19937 rng(3);
+  for (int i = 0; i < 1000000; ++i) {
+    const long n = long(rng() % kCount) + 1;
+    DbGoto(n);
+    ASSERT_EQ(std::to_string(n), Trim(FieldGet(1).text()));
+  }
+  const size_t grown = inUse() - before;
+  EXPECT_LE(grown, RecordCache::kSpanBytesLimit + (size_t(1) << 20));
+  EXPECT_GT(grown, RecordCache::kSpanBytesLimit / 10 * 9);
 }
 
 // Records written whole again and again by another process: a reader without

@@ -5,12 +5,15 @@
 #include <fcntl.h>
 
 #include <fstream>
-#include <set>
 #include <iterator>
+#include <map>
+#include <random>
+#include <set>
 
 #include "runtime/core/text.h"
 #include "runtime/os/file.h"
 #include "runtime/os/files.h"
+#include "runtime/table/ntxindex.h"
 #include "tabletest.h"
 #include "tests/runtime/os/fulldisk.h"
 
@@ -334,11 +337,12 @@ TEST_F(SharingTest, ConcurrentAppendsThroughOneIndexLoseNothing) {
   }
 }
 
-// The index's update counter has 16 bits: another copy's 65,536 write-backs
-// bring it back to where this copy last saw it, with the root where it was,
-// so this copy keeps what it knew of the tree. The pages the other copy added
-// meanwhile are in the file all the same: a page this copy adds goes past
-// them, and every key of both copies stays.
+// The index's update counter has 16 bits: another program's 65,536
+// write-backs bring it back to where this copy last saw it, with the root
+// where it was and the generation bytes as it found them (other runtimes
+// move only the counter), so this copy keeps what it knew of the tree. The
+// pages the other program added meanwhile are in the file all the same: a
+// page this copy adds goes past them, and every key of both stays.
 TEST_F(SharingTest, NewIndexPagesOfTwoCopiesNeverMeetWhenTheCounterCameRound) {
   constexpr int kEarlier = 1500, kTheirs = 100, kOurs = 40;  // the earlier keys make a tree of three levels
   auto key = [](char prefix, int i) {
@@ -358,9 +362,12 @@ TEST_F(SharingTest, NewIndexPagesOfTwoCopiesNeverMeetWhenTheCounterCameRound) {
     unsigned char bytes[2] = {};
     return pread(counterFile, bytes, 2, 2) == 2 ? bytes[0] | bytes[1] << 8 : -1;
   };
+  constexpr off_t kGenerationAt = 1008;  // bytes other runtimes leave alone
   ASSERT_TRUE(open("A", true));
   ASSERT_TRUE(OrdListAdd(path("s")));
   const int seen = counter();
+  unsigned char generation[8];
+  ASSERT_EQ(pread(counterFile, generation, sizeof generation, kGenerationAt), ssize_t(sizeof generation));
 
   // The other copy adds keys at the right end, then changes one key to and
   // fro until the counter came round.
@@ -378,7 +385,11 @@ TEST_F(SharingTest, NewIndexPagesOfTwoCopiesNeverMeetWhenTheCounterCameRound) {
       DbUnlock();
     }
     DbCloseAll();
-    return 0;
+    // As another runtime leaves them: as they were.
+    const int file = ::open(path("s.ntx").c_str(), O_WRONLY);
+    const bool restored = pwrite(file, generation, sizeof generation, kGenerationAt) == ssize_t(sizeof generation);
+    ::close(file);
+    return restored ? 0 : 4;
   });
   ASSERT_TRUE(Succeeded(other));
   ::close(counterFile);
@@ -402,6 +413,71 @@ TEST_F(SharingTest, NewIndexPagesOfTwoCopiesNeverMeetWhenTheCounterCameRound) {
   long walked = 0;
   for (DbGoTop(); !Eof(); DbSkip(1)) ++walked;
   EXPECT_EQ(LastRec(), walked);
+}
+
+// Writers whose waiting locks the system refuses now and then (one in fifty
+// or so, as a network folder's lock service that comes and goes): each
+// refusal fails its operation with an error, and no record is left with
+// another's memo, no order with an entry that is not its record's key.
+TEST_F(SharingTest, RefusedWaitingLocksFailTheirOperationsAndMixNothing) {
+  constexpr int kWriters = 3, kRecords = 30, kRounds = 12;
+  create("w", {Field("NAME", "C", 10), Field("NOTES", "M", 10)});
+  ASSERT_TRUE(DbUseArea(true, {}, path("w"), {}, false, false));
+  ASSERT_TRUE(DbCreateIndex(path("w"), "NAME"));
+  for (int n = 1; n <= kRecords; ++n) {
+    ASSERT_TRUE(DbAppend());
+    FieldPut(1, Value("r" + std::to_string(n)));
+  }
+  DbCloseAll();
+  // Texts of one to three blocks, so that memos of the writers interleave in the file.
+  auto memoOf = [](long n, int round) { return "n=" + std::to_string(n) + " " + std::string(size_t(300 + 97 * round), '.'); };
+  std::vector<pid_t> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.push_back(Spawn([&, w] {
+      if (!DbUseArea(true, {}, path("w"), {}, true, false) || !OrdListAdd(path("w"))) return 1;
+      std::mt19937 rng(unsigned(w + 1));
+      errors.clear();
+      for (int round = 0; round < kRounds; ++round) {
+        for (long n = w + 1; n <= kRecords; n += kWriters) {
+          if (rng() % 10 == 0) os::InjectIoFault(os::IoFault::FailedLock, "", int(rng() % 30));
+          DbGoto(n);
+          if (!RLock()) continue;
+          FieldPut(2, Value(memoOf(n, round)));
+          FieldPut(1, Value((round % 2 ? "s" : "r") + std::to_string(n)));
+          DbCommit();
+          DbUnlock();
+        }
+      }
+      os::ClearIoFaults();
+      DbCloseAll();
+      int refused = 0;
+      for (const auto& e : errors) {
+        if (e->genCode != gen::kLock) return 2;
+        ++refused;
+      }
+      return refused > 0 ? 0 : 3;
+    }));
+  }
+  for (pid_t w : writers) EXPECT_TRUE(Succeeded(w)) << "a writer met another error, or no refusal";
+
+  ASSERT_TRUE(DbUseArea(true, {}, path("w"), {}, true, false));
+  ASSERT_TRUE(OrdListAdd(path("w")));
+  std::map<std::string, long> names;
+  for (long n = 1; n <= kRecords; ++n) {
+    DbGoto(n);
+    const std::string memo = FieldGet(2).text();
+    EXPECT_TRUE(memo.empty() || memo.rfind("n=" + std::to_string(n) + " ", 0) == 0) << "record " << n << ": " << memo.substr(0, 12);
+    names[FieldGet(1).text()] = n;
+  }
+  DbCloseAll();
+  auto index = NtxIndex::Open(path("w.ntx"), false);
+  size_t entries = 0;
+  for (auto e = index->first(); e; e = index->next(*e), ++entries) {
+    ASSERT_TRUE(names.count(e->key)) << "an entry of no record's key: " << e->key;
+    EXPECT_EQ(names[e->key], long(e->recno)) << e->key;
+  }
+  EXPECT_EQ(size_t(kRecords), entries);
+  EXPECT_TRUE(errors.empty()) << lastError();
 }
 
 // A writer killed at many points leaves a consistent table, shared and
