@@ -21,6 +21,7 @@
 #include <functional>
 
 #include "runtime/core/text.h"
+#include "runtime/os/file.h"
 #include "runtime/os/filereplacer.h"
 #include "tabletest.h"
 #include "tests/support/simulateddisk.h"
@@ -385,6 +386,23 @@ Step Change(std::vector<int> records, std::vector<Put> puts) {
           }};
 }
 
+// `change` with the first waiting lock of the file ending in `file` refused
+// by the system (a network folder's lock service that is down): the change
+// fails with a lock error, writing nothing unguarded, and made again once
+// locks are granted, it commits. Runs in the campaign's child, which a
+// change that was not refused ends.
+Step Refused(const Step& change, const char* file, std::vector<ErrorPtr>& errors) {
+  return {[=, &errors] {
+            os::InjectIoFault(os::IoFault::FailedLock, file, 0);
+            change.work();
+            os::ClearIoFaults();
+            if (errors.empty() || errors[0]->genCode != gen::kLock) std::_Exit(6);
+            errors.clear();
+            change.work();
+          },
+          change.commits};
+}
+
 // Every commit path, each a test of its own.
 class EveryCommitPath : public PowerLossTest, public ::testing::WithParamInterface<std::string> {
  protected:
@@ -412,6 +430,9 @@ class EveryCommitPath : public PowerLossTest, public ::testing::WithParamInterfa
       {"exclusive_append", false, start, {Append(600, 3, false), Append(700, 3, false)}},
       {"key_change", true, start, keyChanges},
       {"exclusive_key_change", false, start, keyChanges, true},
+      {"refused_locks", true, start,
+       {Change({5}, {{1, renamed}}), Refused(Change({30}, {{1, renamed}}), ".ntx", errors),
+        Refused(Change({7}, {{3, longMemo}}), ".dbt", errors), Refused(Change({9}, {{1, renamed}}), ".dbf", errors)}},
       {"memo_rewrite", true, start,
        {Change({1}, {{3, shortMemo}}), Change({4}, {{3, shortMemo}}), Change({7}, {{3, longMemo}}),
         Change({2}, {{3, shortMemo}})}},
@@ -454,7 +475,7 @@ TEST_P(EveryCommitPath, KeepsWhatItCommitted) {
 
 INSTANTIATE_TEST_SUITE_P(PowerLoss, EveryCommitPath,
                          ::testing::Values("shared_append", "exclusive_append", "key_change", "exclusive_key_change",
-                                           "memo_rewrite", "bulk_append", "pack", "zap", "reindex", "shared_reindex",
+                                           "refused_locks", "memo_rewrite", "bulk_append", "pack", "zap", "reindex", "shared_reindex",
                                            "create_index", "import_batch"),
                          [](const auto& info) { return info.param; });
 
