@@ -25,24 +25,10 @@ Event quitEvent() { return {event::kQuit, Value(), Value(), Value()}; }
 thread_local QueuePtr tQueue;
 thread_local std::map<int, Value> tEventBlocks;  // SetAppEvent's table
 
-// How many quit events wait in each queue (QuitPending), counted as they are
-// posted and taken. A queue's count starts at 0 when ThisThreadQueue makes it.
-std::mutex gQuitCountsMutex;
-std::map<const EventQueue*, int>& quitCounts() {
-  static std::map<const EventQueue*, int> counts;
-  return counts;
-}
-
-void countQuit(const EventQueue* queue, const Event& event, int step) {
-  if (event.number != event::kQuit) return;
-  std::lock_guard lock(gQuitCountsMutex);
-  quitCounts()[queue] += step;
-}
-
 }  // namespace
 
 void EventQueue::post(Event event) {
-  countQuit(this, event, 1);  // before the owner can take it
+  if (event.number == event::kQuit) ++quitsWaiting_;  // before the owner can take it
   {
     std::lock_guard lock(mutex_);
     events_.push_back(std::move(event));
@@ -101,7 +87,7 @@ std::optional<Event> EventQueue::take(std::optional<std::chrono::milliseconds> w
   }
   Event event = std::move(events_.front());
   events_.pop_front();
-  countQuit(this, event, -1);
+  if (event.number == event::kQuit) --quitsWaiting_;
   return event;
 }
 
@@ -148,10 +134,6 @@ void EventQueue::releaseKept(std::unique_lock<std::mutex>& lock) {
 QueuePtr ThisThreadQueue() {
   if (!tQueue) {
     tQueue = std::make_shared<EventQueue>();
-    {
-      std::lock_guard lock(gQuitCountsMutex);
-      quitCounts()[tQueue.get()] = 0;  // a queue that ended may have had this address
-    }
     std::lock_guard lock(gQueuesMutex);
     auto& queues = allQueues();
     std::erase_if(queues, [](const std::weak_ptr<EventQueue>& q) { return q.expired(); });
@@ -211,11 +193,7 @@ int AppEvent(Value& mp1, Value& mp2, Value& target, const Value& timeout) {
 
 int NextAppEvent() { return gui::ThisThreadQueue()->peek(); }
 
-bool QuitPending() {
-  const gui::EventQueue* queue = gui::ThisThreadQueue().get();
-  std::lock_guard lock(gui::gQuitCountsMutex);
-  return gui::quitCounts()[queue] > 0;
-}
+bool QuitPending() { return gui::ThisThreadQueue()->quitWaiting(); }
 
 int NextAppEvent(double timeout) {
   return gui::ThisThreadQueue()->peek(std::chrono::milliseconds(static_cast<long long>(std::max(0.0, timeout) * 10)));

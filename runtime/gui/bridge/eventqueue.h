@@ -69,7 +69,11 @@ class EventQueue {
   // there are any, later keys queue behind them. Counted up by the Qt thread.
   std::atomic<int> typedAhead{0};
 
+  // Whether a quit event waits in the queue (QuitPending). Any thread.
+  bool quitWaiting() const { return quitsWaiting_ > 0; }
+
  private:
+  std::atomic<int> quitsWaiting_{0};  // quit events posted and not yet taken
   mutable std::mutex mutex_;
   std::condition_variable arrived_;  // an event or a kept reference came
   std::deque<Event> events_;

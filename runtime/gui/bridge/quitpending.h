@@ -1,7 +1,6 @@
 #pragma once
 // Whether the program's end has reached the running thread and waits in its
-// queue. The quit event is counted as it is posted to a queue and taken from
-// it (eventqueue.cpp), so the queue's class need not know.
+// queue: the queue counts the quit events posted to it and not yet taken.
 
 namespace rt {
 
