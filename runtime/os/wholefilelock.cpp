@@ -18,6 +18,16 @@ constexpr int64_t kFuse = 0x65735546;  // fuse and fuseblk
 
 constexpr int64_t kNoSimulation = -1;
 std::atomic<int64_t> gSimulatedType{kNoSimulation};
+std::atomic<int> gSimulatedFlockError{0};
+
+// flock(operation) on `fd`: 0 when taken, else the errno the system refused it with.
+int Flock(int fd, int operation) {
+  if (int simulated = gSimulatedFlockError.load()) return simulated;
+  for (;;) {
+    if (::flock(fd, operation) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
 
 }  // namespace
 
@@ -43,12 +53,15 @@ FileSystemKind FileSystemKindOf(int fd) {
 bool TryWholeFileLock(const File& file, LockKind kind) {
   if (FileSystemKindOf(file.descriptor()) != FileSystemKind::Local) return true;
   const int operation = (kind == LockKind::Write ? LOCK_EX : LOCK_SH) | LOCK_NB;
-  for (;;) {
-    if (::flock(file.descriptor(), operation) == 0) return true;
-    if (errno != EINTR) return false;
-  }
+  // Only another open's lock refuses: a refusal for another reason (ENOLCK,
+  // EOPNOTSUPP, EINVAL) comes from a file system that does not keep flock,
+  // taken then as a network one is.
+  return Flock(file.descriptor(), operation) != EWOULDBLOCK;
 }
 
-void SimulateFileSystemType(std::optional<int64_t> type) { gSimulatedType = type.value_or(kNoSimulation); }
+void SimulateFileSystemType(std::optional<int64_t> type, int flockError) {
+  gSimulatedType = type.value_or(kNoSimulation);
+  gSimulatedFlockError = type ? flockError : 0;
+}
 
 }  // namespace rt::os

@@ -6,7 +6,8 @@
 // over the whole file, which would refuse every record lock of the other
 // machines, and SMB servers may enforce a whole-file lock on every reader and
 // writer; a FUSE file system may be either. There the byte-range share lock
-// of the open stands alone.
+// of the open stands alone, as it does where the system refuses flock for
+// another reason than a conflicting lock (9p, Ceph, Lustre, vboxsf ...).
 
 #include <cstdint>
 #include <optional>
@@ -24,13 +25,15 @@ FileSystemKind KindOfFileSystem(int64_t type);
 FileSystemKind FileSystemKindOf(int fd);
 
 // Takes flock(LOCK_SH, or LOCK_EX for a write lock, | LOCK_NB) on `file`, held
-// until its open file description is closed; false when another open holds a
-// conflicting one (or the system refuses flock). True, taking nothing, on
-// network and FUSE file systems.
+// until its open file description is closed; false only when another open
+// holds a conflicting one. True, taking nothing, on network and FUSE file
+// systems and where the system refuses flock otherwise (ENOLCK, EOPNOTSUPP,
+// EINVAL ...).
 bool TryWholeFileLock(const File& file, LockKind kind);
 
 // Tests only: every file is taken to lie on a file system of the statfs type
-// `type`; std::nullopt lets the system answer again.
-void SimulateFileSystemType(std::optional<int64_t> type);
+// `type`, whose flock the system refuses with the errno `flockError` (0: flock
+// is the system's own); std::nullopt lets the system answer again.
+void SimulateFileSystemType(std::optional<int64_t> type, int flockError = 0);
 
 }  // namespace rt::os

@@ -1,6 +1,7 @@
 #include "runtime/os/file.h"
 
 #include <cerrno>
+#include <limits>
 #include <string>
 
 #include "tempfolder.h"
@@ -83,6 +84,31 @@ TEST_F(FileTest, AWaitingLockTheSystemRefusesFailsAndHoldsNothing) {
   EXPECT_TRUE(b.tryLock(kLockBase, 1, LockKind::Write)) << "the refused lock is not held";
   b.unlock(kLockBase, 1);
   EXPECT_TRUE(a.lockWait(kLockBase, 1, LockKind::Write)) << "the fault is used up";
+}
+
+// Locks the system itself refuses (no seam): a waiting lock fails with the
+// system's error, and the try-locks the retry loops rely on say false.
+TEST_F(FileTest, LocksTheSystemItselfRefusesAreNotGranted) {
+  make("s", "x");
+  File readOnly = File::Open(path("s"), false);
+  File writable = File::Open(path("s"), true);
+  ASSERT_TRUE(readOnly.valid() && writable.valid());
+  const struct {
+    const char* what;
+    File& file;
+    int64_t start, length;
+    int error;
+  } cases[] = {
+      {"a write lock on a read-only open", readOnly, kLockBase, 1, EBADF},
+      {"a range before the file's start", writable, -1, 1, EINVAL},
+      {"a range past the largest offset", writable, std::numeric_limits<int64_t>::max() - 1, 4, EOVERFLOW},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(c.file.lockWait(c.start, c.length, LockKind::Write)) << c.what;
+    EXPECT_EQ(c.error, c.file.error()) << c.what;
+    EXPECT_FALSE(c.file.tryLock(c.start, c.length, LockKind::Write)) << c.what;
+    EXPECT_FALSE(c.file.lockWithin(c.start, c.length, LockKind::Write, 5)) << c.what;
+  }
 }
 
 }  // namespace

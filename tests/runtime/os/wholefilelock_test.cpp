@@ -2,6 +2,8 @@
 
 #include <sys/file.h>
 
+#include <cerrno>
+
 #include <string>
 
 #include "tempfolder.h"
@@ -66,6 +68,29 @@ TEST_F(WholeFileLockTest, NetworkAndFuseFileSystemsTakeNone) {
     File exclusive = open("t.dbf");
     EXPECT_TRUE(TryWholeFileLock(exclusive, LockKind::Write)) << std::hex << type;
     EXPECT_FALSE(refused("t.dbf", LOCK_EX)) << std::hex << type << ": no flock taken";
+  }
+}
+
+// A file system whose flock the system refuses for another reason than a
+// conflicting lock does not keep it: it is taken as a network one is, the
+// open going on without it.
+TEST_F(WholeFileLockTest, AFlockTheSystemRefusesTakesNoneAndRefusesNothing) {
+  const struct {
+    int64_t type;
+    const char* name;
+    int error;
+  } cases[] = {
+      {0x01021997, "9p", ENOLCK},
+      {0x00C36400, "ceph", EOPNOTSUPP},
+      {0x0BD00BD0, "lustre", EINVAL},
+      {0x786F4256, "vboxsf", ENOLCK},
+  };
+  for (const auto& c : cases) {
+    SimulateFileSystemType(c.type, c.error);
+    File exclusive = open("t.dbf");
+    EXPECT_TRUE(TryWholeFileLock(exclusive, LockKind::Write)) << c.name;
+    EXPECT_TRUE(TryWholeFileLock(exclusive, LockKind::Read)) << c.name;
+    EXPECT_FALSE(refused("t.dbf", LOCK_EX)) << c.name << ": no flock taken";
   }
 }
 

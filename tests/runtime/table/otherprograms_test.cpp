@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 
 #include <atomic>
+#include <cerrno>
 #include <optional>
 #include <thread>
 
@@ -98,14 +99,33 @@ TEST_F(OtherProgramsTest, PackAndZapKeepTheirOpensOut) {
 }
 
 // On a network folder flock would become a lock over the whole file, which
-// refuses other machines' record locks: only the share byte keeps copies out.
-TEST_F(OtherProgramsTest, OnANetworkFolderOnlyTheShareByteStands) {
-  constexpr int64_t kNfs = 0x6969;
-  os::SimulateFileSystemType(kNfs);
-  ASSERT_TRUE(open(false));
-  EXPECT_FALSE(theirLockRefused("t.dbf", LOCK_EX));
-  EXPECT_FALSE(theirLockRefused("t.dbt", LOCK_EX));
-  EXPECT_FALSE(open(true)) << "another open of ours";
+// refuses other machines' record locks; a file system whose flock the system
+// refuses for another reason than a conflicting lock does not keep it. On
+// both the open goes on and only the share byte keeps copies out.
+TEST_F(OtherProgramsTest, OnANetworkFolderOrOneRefusingFlockOnlyTheShareByteStands) {
+  const struct {
+    const char* name;
+    int64_t type;
+    int flockError;  // 0: flock is not tried
+  } cases[] = {
+      {"nfs", 0x6969, 0},
+      {"9p, flock refused with ENOLCK", 0x01021997, ENOLCK},
+      {"ceph, flock refused with EOPNOTSUPP", 0x00C36400, EOPNOTSUPP},
+      {"lustre, flock refused with EINVAL", 0x0BD00BD0, EINVAL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    os::SimulateFileSystemType(c.type, c.flockError);
+    errors.clear();
+    ASSERT_TRUE(open(false)) << lastError();
+    EXPECT_FALSE(theirLockRefused("t.dbf", LOCK_EX));
+    EXPECT_FALSE(theirLockRefused("t.dbt", LOCK_EX));
+    EXPECT_FALSE(open(true)) << "another open of ours";
+    DbCloseAll();
+    errors.clear();
+    EXPECT_TRUE(open(true)) << "shared: " << lastError();
+    DbCloseAll();
+  }
 }
 
 // Our copy writes the memos of odd records, a stand-in those of even ones, in
