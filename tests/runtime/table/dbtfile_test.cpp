@@ -3,6 +3,8 @@
 // memo write whose lock the system refuses, which writes nothing.
 #include "runtime/table/dbtfile.h"
 
+#include <algorithm>
+
 #include "runtime/os/file.h"
 #include "runtime/table/littleendian.h"
 #include "runtime/table/lockrange.h"
@@ -47,8 +49,9 @@ TEST_F(DbtFileTest, MemosAroundEveryBlockEdgeKeepTheirWholeMark) {
     const size_t start = size_t(block) * kBlock, blocks = (text.size() + 2 + kBlock - 1) / kBlock;
     const size_t end = i + 1 < memos.size() ? size_t(memos[i + 1].first) * kBlock : file.size();
     EXPECT_EQ(start + blocks * kBlock, end) << "the blocks of a text of " << text.size();
-    EXPECT_EQ(text + "\x1A\x1A" + std::string(end - start - text.size() - 2, '\0'), file.substr(start, end - start))
-        << "a text of " << text.size();
+    EXPECT_EQ(text + "\x1A\x1A", file.substr(start, text.size() + 2)) << "a text of " << text.size();
+    const size_t padding = std::min(end, start + text.size() + 2);
+    EXPECT_EQ(std::string(end - padding, '\0'), file.substr(padding, end - padding)) << "after a text of " << text.size();
   }
 }
 
