@@ -25,7 +25,8 @@ struct VornClient {
   std::string fin;  // F_FIN as stored
   std::vector<VornStock> stocks;
   // "LFRACE record N: stock: why" of its rows left out: their Q_KILOS is one
-  // the field does not hold (nan, inf, 1e300 read from a damaged table).
+  // the field does not hold (nan, inf, 1e300 read from a damaged table). The
+  // first kMostNamedRows are named, the rest counted.
   NamedRows notRead;
 };
 
