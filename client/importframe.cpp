@@ -16,6 +16,7 @@
 #include "runtime/core/datetext.h"
 #include "runtime/core/text.h"
 #include "runtime/gui/guifiledialog.h"
+#include "runtime/os/file.h"
 #include "runtime/os/files.h"
 #include "runtime/table/tablefunctions.h"
 
@@ -25,7 +26,7 @@ namespace {
 
 using rt::Value;
 
-constexpr size_t kStockWidth = 10;  // STOCK is C10: a longer code is stored cut
+constexpr size_t kStockWidth = 10;  // STOCK is C10
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // how a "CSV UTF-8" file begins
 constexpr double kMostPlainFigure = 1e21;  // FigureText writes larger numbers with an exponent
 
@@ -68,20 +69,37 @@ struct ImportFileText {
   std::vector<std::string> refusal;
 };
 
-// Reads `file` as a CSV import takes it: never more than kMostImportFileBytes.
+// The bytes of `file` from its start, at most `most` of them, read into room
+// made for `expected` (the file's size): a file read whole is never moved to
+// grow. Nothing when a read fails.
+std::optional<std::string> ReadStart(const rt::os::File& file, int64_t expected, int64_t most) {
+  std::string text;
+  text.reserve(static_cast<size_t>(std::clamp<int64_t>(expected, 0, most)) + 1);
+  char block[1 << 16];
+  for (int64_t read = 0; read < most;) {
+    const int64_t got = file.readSomeAt(block, static_cast<size_t>(std::min<int64_t>(sizeof block, most - read)), read);
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    text.append(block, static_cast<size_t>(got));
+    read += got;
+  }
+  return text;
+}
+
+// Reads `file` as a CSV import takes it: a regular file, never more than
+// kMostImportFileBytes of it. Opened without waiting: a pipe chosen would
+// hold the open until something wrote to it.
 ImportFileText ReadImportFile(const std::string& file) {
   const auto refused = [&](const std::string& why) { return ImportFileText{{}, {"Not imported: " + file, why}}; };
   const std::string tooLarge = "It is larger than " + std::to_string(kMostImportFileBytes >> 20) + " MB";
+  const rt::os::File opened = rt::os::File::Open(rt::os::ResolvePath(file), false);
+  if (opened.error() == rt::os::File::kNotRegular) return refused("It is not a regular file (a pipe or a device)");
   ImportFileText read;
-  if (const int handle = rt::FOpen(file, rt::os::kOpenRead | rt::os::kShareDenyNone); handle > 0) {
-    const int64_t size = rt::FSeek(handle, 0, rt::os::kSeekEnd);
-    const bool small = size <= kMostImportFileBytes;
-    if (small && rt::FSeek(handle, 0, rt::os::kSeekStart) == 0) {
-      read.text.reserve(static_cast<size_t>(std::max<int64_t>(size, 0)) + 1);  // read in place, never moved to grow
-      rt::FRead(handle, read.text, kMostImportFileBytes + 1);
-    }
-    rt::FClose(handle);
-    if (!small || static_cast<int64_t>(read.text.size()) > kMostImportFileBytes) return refused(tooLarge);
+  if (opened.valid() && rt::os::TakeShareLocks(opened.descriptor(), rt::os::kOpenRead | rt::os::kShareDenyNone)) {
+    const int64_t size = opened.size();
+    if (size > kMostImportFileBytes) return refused(tooLarge);
+    read.text = ReadStart(opened, size, kMostImportFileBytes + 1).value_or("");
+    if (static_cast<int64_t>(read.text.size()) > kMostImportFileBytes) return refused(tooLarge);
   }
   if (read.text.starts_with(kByteOrderMark)) read.text.erase(0, kByteOrderMark.size());
   if (read.text.find_first_not_of(" \t\r\n") == std::string::npos) {
@@ -185,7 +203,6 @@ std::optional<std::string> ImportRun::OpenClient(const std::string& fin) {
   catchSize_ = FieldSizeAt(Field("CATCH"));
   carrySize_ = FieldSizeAt(Field("CARRY"));
   tacAceSize_ = FieldSizeAt(Field("TACACE"));
-  cutCodes_.clear();
   return std::nullopt;
 }
 
@@ -204,17 +221,11 @@ std::optional<std::string> ImportRun::UnfitFigureIn(const std::string& code, con
   return std::nullopt;
 }
 
-std::optional<std::string> ImportRun::SharesKeyWith(const std::string& code, bool found) const {
-  if (const auto cut = cutCodes_.find(StockKey(code)); cut != cutCodes_.end())
-    return cut->second == code ? std::nullopt : std::optional(cut->second);
-  // A record marked written since OpenClient holds the key, and no longer
-  // code wrote it: one of at most 10 characters did.
-  if (code.size() > kStockWidth && found && rt::FieldGet(Field("LUPD")).logicalOr(false))
-    return rt::Trim(StockKey(code));
-  return std::nullopt;
-}
-
 std::optional<std::string> ImportRun::WriteStock(const std::string& code, const ImportedFigures& figures) {
+  // Stored cut, a longer code would land on the stock of its first 10 characters.
+  if (code.size() > kStockWidth)
+    return ShownFileText(code) + ": the code is longer than the " + std::to_string(kStockWidth) +
+           " characters a stock code keeps";
   const bool found = rt::DbSeek(Value(StockKey(code)), Value(false));
   // A smaller catch than the stored one leaves it, and is not checked.
   const double storedCatch = found ? Figure("CATCH") : 0;
@@ -222,10 +233,6 @@ std::optional<std::string> ImportRun::WriteStock(const std::string& code, const 
       !figures.catchOnlyWhenGreater || figures.catchFigure > storedCatch ? std::optional(figures.catchFigure)
                                                                          : std::nullopt;
   if (auto unfit = UnfitFigureIn(code, figures, catchFigure)) return unfit;
-  if (auto other = SharesKeyWith(code, found))
-    return code + ": its first " + std::to_string(kStockWidth) + " characters are those of " + *other +
-           ", a stock of this file";
-  if (code.size() > kStockWidth) cutCodes_.emplace(StockKey(code), code);
   if (!found) {
     AddRec();
     Put("STOCK", Value(code));

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -106,9 +105,9 @@ class ImportRun {
   // Writes `figures` to the record of stock `code` (appended when missing),
   // bounds its carry (CarryChk) and marks it written (LUPD). Writes nothing
   // and says why ("SNA1: ACE 12000000000 does not fit") when a figure is one
-  // its field does not hold, or when the code, cut to the STOCK field, is
-  // that of another code written since OpenClient: the figures stored are
-  // always those of the file, or of none of its rows.
+  // its field does not hold, or when the code is longer than the STOCK field
+  // (cut, it would land on another stock): the figures stored are always
+  // those of the file, or of none of its rows.
   // REQUIRES: OpenClient succeeded.
   [[nodiscard]] std::optional<std::string> WriteStock(const std::string& code, const ImportedFigures& figures);
 
@@ -133,9 +132,6 @@ class ImportRun {
   // its field does not hold, named.
   std::optional<std::string> UnfitFigureIn(const std::string& code, const ImportedFigures& figures,
                                            std::optional<double> catchFigure) const;
-  // The other code written since OpenClient whose key `code` shares; `found`:
-  // the seek of that key found a record (the current one).
-  std::optional<std::string> SharesKeyWith(const std::string& code, bool found) const;
 
   ImportKind kind_;
   std::string source_;
@@ -143,8 +139,6 @@ class ImportRun {
   std::unordered_set<std::string> clientFins_;  // the FINs CLIENTS held when last read
   // The sizes of the open client table's figure fields.
   NumericFieldSize aceSize_, catchSize_, carrySize_, tacAceSize_;
-  // The codes longer than STOCK written since OpenClient, by their key.
-  std::map<std::string, std::string> cutCodes_;
   bool templateOut_ = false;  // the ACECC work area holds a client's table, or nothing
   bool committed_ = false;    // Finish committed the run
   rt::os::SyncBatch syncs_;   // the syncs of the files the run makes whole, until it commits
@@ -168,8 +162,9 @@ std::string ShownFileText(std::string_view text);
 // ends, the user told), each handed in turn to `importFile` with its text;
 // `importFile` returning false stops the run. After the last file, Finish.
 // A file stops the run, the user told and the file named, when it reads
-// empty or not at all, is larger than kMostImportFileBytes (found before it
-// is read), has a line of more than kMostImportCells cells, or holds a NUL
+// empty or not at all, is no regular file (a pipe or a device: found at
+// once, never waited on), is larger than kMostImportFileBytes (found before
+// it is read), has a line of more than kMostImportCells cells, or holds a NUL
 // byte (it is no text file).
 using CsvFileImport = std::function<bool(ImportRun& run, const std::string& file, const std::string& text)>;
 void RunCsvImport(ImportKind kind, const std::string& title, const CsvFileImport& importFile);

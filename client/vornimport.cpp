@@ -1,6 +1,7 @@
 #include "client/vornimport.h"
 
 #include <algorithm>
+#include <map>
 
 #include "client/clientchoice.h"
 #include "client/clienttable.h"
@@ -11,6 +12,7 @@
 #include "library/data/sharedtables.h"
 #include "library/popups/messagebox.h"
 #include "library/popups/textprompts.h"
+#include "runtime/core/array.h"
 #include "runtime/core/callstack.h"
 #include "runtime/core/procedures.h"
 #include "runtime/core/date.h"
@@ -32,15 +34,40 @@ struct LfraceFields {
   int year, fin, code, baseArea, area, trans, kilos, inSeason;
 };
 
+// A field type as a message names it: "C (text)".
+std::string TypeName(const std::string& type) {
+  static const std::map<std::string, const char*> kNames = {
+      {"C", "text"}, {"N", "number"}, {"D", "date"}, {"L", "logical"}, {"M", "memo"}};
+  const auto named = kNames.find(type);
+  return named == kNames.end() ? type : type + " (" + named->second + ")";
+}
+
+// Finds the LFRACE fields the import reads and checks that each is of the
+// type it reads; why the rows can't be read when one is missing or is not.
 std::optional<std::string> FindLfraceFields(LfraceFields& at) {
-  return FindFields({{"QYEAR", &at.year},
-                     {"F_FINQRN", &at.fin},
-                     {"S_CODE", &at.code},
-                     {"BASEAREA", &at.baseArea},
-                     {"S_AREA", &at.area},
-                     {"Q_TRANS", &at.trans},
-                     {"Q_KILOS", &at.kilos},
-                     {"AINSEASON", &at.inSeason}});
+  if (auto missing = FindFields({{"QYEAR", &at.year},
+                                 {"F_FINQRN", &at.fin},
+                                 {"S_CODE", &at.code},
+                                 {"BASEAREA", &at.baseArea},
+                                 {"S_AREA", &at.area},
+                                 {"Q_TRANS", &at.trans},
+                                 {"Q_KILOS", &at.kilos},
+                                 {"AINSEASON", &at.inSeason}}))
+    return "LFRACE.DBF has no field " + *missing + ": its rows were not read";
+  const struct {
+    int position;
+    const char* type;
+  } read[] = {{at.year, "D"}, {at.fin, "C"},   {at.code, "C"},  {at.baseArea, "C"},
+              {at.area, "C"}, {at.trans, "C"}, {at.kilos, "N"}, {at.inSeason, "L"}};
+  const rt::ArrayPtr structure = rt::DbStruct();
+  for (const auto& field : read) {
+    const rt::ValueList& held = structure->items[field.position - 1].array()->items;  // name, type, width, decimals
+    const std::string type = held[1].textOr("");
+    if (type != field.type)
+      return "LFRACE.DBF field " + held[0].textOr("") + " is of type " + TypeName(type) + ", not " +
+             TypeName(field.type) + ": its rows were not read";
+  }
+  return std::nullopt;
 }
 
 std::string Text(int pos) { return rt::FieldGet(pos).textOr(""); }
@@ -52,11 +79,13 @@ std::string StockCode(const LfraceFields& at) {
   return Text(at.code) + (baseArea.empty() ? rt::AllTrim(Text(at.area)) : baseArea);
 }
 
-VornStock& StockEntry(VornClient& client, const std::string& code) {
+// The client's entry of `code`, made (its sums kept in `decimals`) when missing.
+VornStock& StockEntry(VornClient& client, const std::string& code, int decimals) {
   auto found = std::find_if(client.stocks.begin(), client.stocks.end(),
                             [&code](const VornStock& stock) { return stock.code == code; });
   if (found != client.stocks.end()) return *found;
-  return client.stocks.emplace_back(VornStock{code});
+  const rt::DecimalSum zero(decimals);
+  return client.stocks.emplace_back(VornStock{code, zero, zero, zero});
 }
 
 // True for the codes that add to ACE: those "ABIU" contains.
@@ -70,14 +99,15 @@ bool MovesFigures(const std::string& trans) { return trans == "C" || trans == "S
 // What the current row's transaction code does to its stock entry with
 // `kilos`: "C" adds to the catch, an ACE code adds to ACE and "S" takes from
 // it, in season also to or from the TAC ACE; any other code does nothing.
-void ApplyTransaction(const LfraceFields& at, const std::string& trans, double kilos, VornStock& stock) {
+// `kilos` is one its field holds, so every sum takes it.
+void ApplyTransaction(const LfraceFields& at, const std::string& trans, const rt::Number& kilos, VornStock& stock) {
   const bool inSeason = rt::FieldGet(at.inSeason).logicalOr(false);
   if (trans == "C") {
-    stock.catchFigure += kilos;
+    stock.catchFigure.add(kilos);
   } else if (trans == "S" || AddsAce(trans)) {
-    const double signedKilos = trans == "S" ? -kilos : kilos;
-    stock.ace += signedKilos;
-    if (inSeason) stock.tacAce += signedKilos;
+    const rt::Number signedKilos{trans == "S" ? -kilos.value : kilos.value, kilos.decimals};
+    stock.ace.add(signedKilos);
+    if (inSeason) stock.tacAce.add(signedKilos);
   }
 }
 
@@ -102,10 +132,9 @@ std::optional<std::string> OpenLfrace(const std::string& folder) {
 // rows can't be read.
 std::optional<std::string> ReadLfrace(const std::string& folder, std::vector<VornClient>& clients) {
   if (auto failure = OpenLfrace(folder)) return failure;
-  const std::optional<std::string> missing = SumVornRows(clients);
+  std::optional<std::string> unread = SumVornRows(clients);
   rt::DbCloseArea();
-  if (missing) return "LFRACE.DBF has no field " + *missing + ": its rows were not read";
-  return std::nullopt;
+  return unread;
 }
 
 // The clients of CLIENTS in record order, without stocks. A FIN entered
@@ -131,7 +160,7 @@ std::string VornFolder(std::string answer) {
 
 std::optional<std::string> SumVornRows(std::vector<VornClient>& clients) {
   LfraceFields at{};
-  if (auto missing = FindLfraceFields(at)) return missing;
+  if (auto unread = FindLfraceFields(at)) return unread;
   const rt::Date yearStart = BalanceYearStart();
   const NumericFieldSize kilosSize = FieldSizeAt(at.kilos);
   for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip()) {
@@ -141,13 +170,13 @@ std::optional<std::string> SumVornRows(std::vector<VornClient>& clients) {
     auto client = std::find_if(clients.begin(), clients.end(), [&fin](const VornClient& c) { return c.fin == fin; });
     if (client == clients.end()) continue;
     const std::string code = StockCode(at), trans = Text(at.trans);
-    const double kilos = rt::FieldGet(at.kilos).numOr(0);
-    if (MovesFigures(trans) && !kilosSize.holds(kilos)) {
-      client->notRead.push_back("LFRACE record " + std::to_string(rt::RecNo()) + ": " +
-                                UnfitFigure(code, "Q_KILOS", kilos));
+    const rt::Number kilos{rt::FieldGet(at.kilos).numOr(0), kilosSize.decimals};
+    if (MovesFigures(trans) && !kilosSize.holds(kilos.value)) {
+      client->notRead.add("LFRACE record " + std::to_string(rt::RecNo()) + ": " +
+                          UnfitFigure(code, "Q_KILOS", kilos.value));
       continue;
     }
-    ApplyTransaction(at, trans, kilos, StockEntry(*client, code));
+    ApplyTransaction(at, trans, kilos, StockEntry(*client, code, kilosSize.decimals));
   }
   return std::nullopt;
 }
@@ -170,13 +199,14 @@ void VornData() {
   std::vector<UntouchedRecord> untouched;
   for (const VornClient& client : clients) {
     if (auto reason = run.OpenClient(client.fin)) return Tell({*reason});
-    std::vector<std::string> notWritten = client.notRead;
+    NamedRows notWritten = client.notRead;
     for (const VornStock& stock : client.stocks)
-      if (auto why = run.WriteStock(stock.code,
-                                    {.ace = stock.ace, .catchFigure = stock.catchFigure, .tacAce = stock.tacAce}))
-        notWritten.push_back(*why);
+      if (auto why = run.WriteStock(stock.code, {.ace = stock.ace.total().value,
+                                                 .catchFigure = stock.catchFigure.total().value,
+                                                 .tacAce = stock.tacAce.total().value}))
+        notWritten.add(*why);
     const std::vector<UntouchedRecord> left =
-        run.ListUntouched(client.fin, "", UntouchedListed::All, std::move(notWritten));
+        run.ListUntouched(client.fin, "", UntouchedListed::All, notWritten.lines());
     untouched.insert(untouched.end(), left.begin(), left.end());
   }
   run.CloseClient();

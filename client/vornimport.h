@@ -8,13 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "client/importframe.h"
+#include "runtime/core/decimalsum.h"
+
 namespace client {
 
-// One stock of a client as its Vorn rows add up.
+// One stock of a client as its Vorn rows add up: exactly, in the decimals of
+// Q_KILOS, so that the sums are rounded once, as their fields are written.
 struct VornStock {
   std::string code;  // S_CODE as stored, then BASEAREA (or S_AREA) trimmed
-  double ace = 0, catchFigure = 0, tacAce = 0;
-  friend bool operator==(const VornStock&, const VornStock&) = default;
+  rt::DecimalSum ace, catchFigure, tacAce;
 };
 
 // One CLIENTS record and the stocks its rows gave, in the order first met.
@@ -22,8 +25,9 @@ struct VornClient {
   std::string fin;  // F_FIN as stored
   std::vector<VornStock> stocks;
   // "LFRACE record N: stock: why" of its rows left out: their Q_KILOS is one
-  // the field does not hold (nan, inf, 1e300 read from a damaged table).
-  std::vector<std::string> notRead;
+  // the field does not hold (nan, inf, 1e300 read from a damaged table). The
+  // first kMostNamedRows are named, the rest counted.
+  NamedRows notRead;
 };
 
 // The folder the user named, as this system writes it: trailing blanks
@@ -36,7 +40,9 @@ std::string VornFolder(std::string answer);
 // exactly; only rows of the balance year starting 1 October 2008 count. A
 // row whose Q_KILOS would count but that its field does not hold is left
 // out, and named in its client's notRead.
-// Returns the name of a field the table lacks, and then adds nothing.
+// Returns why the rows can't be read, and then adds nothing: the table lacks
+// a field the import reads, or holds it in another type than it reads
+// (Q_KILOS as text, QYEAR not a date ...).
 std::optional<std::string> SumVornRows(std::vector<VornClient>& clients);
 
 // The import, from the question for the folder to the closing note. Runs in

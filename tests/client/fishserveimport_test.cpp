@@ -316,23 +316,21 @@ TEST_F(FishServeRun, AFigureTheFieldDoesNotHoldOrWithAnExponentLeavesItsRowNamed
   }
 }
 
-// The STOCK field keeps 10 characters: a later code that would be stored as
-// an earlier one of the file leaves its row, named; the earlier keeps its figures.
-TEST_F(FishServeRun, ALongCodeIsNotMergedIntoAnotherOfTheFile) {
+// The STOCK field keeps 10 characters: a longer code, stored cut, would land
+// on another stock. Its row is named and not written; the rows around it are.
+TEST_F(FishServeRun, ACodeLongerThanTheStockFieldIsNamedAndNotWritten) {
   storeClient("1234567", "Northern Catch Company");
+  const std::string tooLong = ": the code is longer than the 10 characters a stock code keeps";
   const struct {
     const char *first, *second;
     std::vector<std::string> stored;
-    const char* named;
+    std::vector<std::string> named;
   } cases[] = {
-      {"ABCDEFGHIJK", "ABCDEFGHIJL", {"ABCDEFGHIJ 100 1 0 0 T"},
-       "row 8: ABCDEFGHIJL: its first 10 characters are those of ABCDEFGHIJK, a stock of this file"},
-      {"ABCDEFGHIJ", "ABCDEFGHIJK", {"ABCDEFGHIJ 100 1 0 0 T"},
-       "row 8: ABCDEFGHIJK: its first 10 characters are those of ABCDEFGHIJ, a stock of this file"},
-      {"ABCDEFGHIJK", "ABCDEFGHIJ", {"ABCDEFGHIJ 100 1 0 0 T"},
-       "row 8: ABCDEFGHIJ: its first 10 characters are those of ABCDEFGHIJK, a stock of this file"},
-      {"ABCDEFGHIJK", "ABCDEFGHIJK", {"ABCDEFGHIJ 200 2 0 0 T"}, ""},
-      {"ABCDEFGHIJKL", "SNA1", {"ABCDEFGHIJ 100 1 0 0 T", "SNA1 200 2 0 0 T"}, ""},
+      {"ABCDEFGHIJK", "ABCDEFGHIJL", {}, {"row 7: ABCDEFGHIJK" + tooLong, "row 8: ABCDEFGHIJL" + tooLong}},
+      {"ABCDEFGHIJ", "ABCDEFGHIJK", {"ABCDEFGHIJ 100 1 0 0 T"}, {"row 8: ABCDEFGHIJK" + tooLong}},
+      {"ABCDEFGHIJK", "ABCDEFGHIJ", {"ABCDEFGHIJ 200 2 0 0 T"}, {"row 7: ABCDEFGHIJK" + tooLong}},
+      {"ABCDEFGHIJKL", "SNA1", {"SNA1 200 2 0 0 T"}, {"row 7: ABCDEFGHIJKL" + tooLong}},
+      {"ABCDEFGHIJ", "SNA1", {"ABCDEFGHIJ 100 1 0 0 T", "SNA1 200 2 0 0 T"}, {}},
   };
   for (const auto& c : cases) {
     boxes.clear();
@@ -341,8 +339,10 @@ TEST_F(FishServeRun, ALongCodeIsNotMergedIntoAnotherOfTheFile) {
                                                               c.second + ",1 Oct 2008,0,200,2\r\n"))};
     FishServeData();
     EXPECT_EQ(stockRecords("1234567"), c.stored) << c.first << " " << c.second;
-    const std::vector<std::vector<std::string>> named = {{"Rows not imported from " + path("report.csv"), c.named}};
-    EXPECT_EQ(boxes, *c.named ? named : std::vector<std::vector<std::string>>{}) << c.first << " " << c.second;
+    std::vector<std::vector<std::string>> named;
+    if (!c.named.empty()) named.push_back({"Rows not imported from " + path("report.csv")});
+    if (!c.named.empty()) named[0].insert(named[0].end(), c.named.begin(), c.named.end());
+    EXPECT_EQ(boxes, named) << c.first << " " << c.second;
   }
 }
 

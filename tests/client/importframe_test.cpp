@@ -8,8 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <limits>
 #include <set>
+#include <thread>
 
 #include "client/fishserveimport.h"
 #include "client/spreadsheetimport.h"
@@ -18,6 +25,7 @@
 #include "tests/client/dbfpeer.h"
 #include "tests/client/importfolder.h"
 #include "tests/client/tableholder.h"
+#include "tests/support/await.h"
 #include "tests/support/childprocess.h"
 
 namespace client {
@@ -269,6 +277,76 @@ TEST_F(ImportFrame, ARunKilledAtAnyWriteLeavesEachTableAgreeingWithItsIndex) {
     ++kills;
   }
   EXPECT_GT(kills, 10);
+}
+
+// A FIFO at `path` that nothing writes to. Should an open of it wait for a
+// writer, one comes after the tests' patience and closes at once: the
+// waiting import then goes on and the test fails instead of hanging.
+class UnwrittenFifo {
+ public:
+  explicit UnwrittenFifo(std::string path) : path_(std::move(path)) {
+    EXPECT_EQ(mkfifo(path_.c_str(), 0600), 0) << path_;
+    rescue_ = std::thread([this] {
+      if (rt::testing::AwaitTrue([this] { return done_.load(); })) return;
+      ADD_FAILURE() << "the open of " << path_ << " waited for a writer";
+      while (!done_) {
+        if (const int writer = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); writer >= 0) {
+          close(writer);
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+  }
+  ~UnwrittenFifo() {
+    done_ = true;
+    rescue_.join();
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::atomic<bool> done_ = false;
+  std::thread rescue_;
+};
+
+// A pipe or a device chosen as the file is refused at once, by name, by
+// either CSV import: nothing is read from it or written.
+TEST_F(ImportFrame, AFileThatIsNoRegularFileIsRefusedAtOnceByName) {
+  storeClient("1234567", "Northern Catch Company");
+  const struct {
+    const char* import;
+    void (*run)();
+  } imports[] = {{"FishServe", FishServeData}, {"spreadsheet", SpreadsheetData}};
+  for (const auto& import : imports) {
+    const UnwrittenFifo fifo(path(std::string(import.import) + ".fifo"));
+    for (const std::string& chosenFile : {fifo.path(), std::string("/dev/zero")}) {
+      boxes.clear();
+      chosen = {chosenFile};
+      import.run();
+      EXPECT_EQ(boxes, (std::vector<Records>{{"Not imported: " + chosenFile,
+                                              "It is not a regular file (a pipe or a device)"}}))
+          << import.import << " " << chosenFile;
+    }
+  }
+  EXPECT_FALSE(exists("A1234567.dbf"));
+  EXPECT_FALSE(exists("UpdNotes.TXT"));
+  EXPECT_EQ(stockWindowStarts(0), 0);
+}
+
+// A code longer than the 10 characters of STOCK is refused, named; a kept
+// stock of its first 10 keeps its figures.
+TEST_F(ImportFrame, ACodeLongerThanTheStockFieldIsRefusedAndTheKeptStockStays) {
+  storeStocks("1234567", {{"ABCDEFGHIJ", 500, 0, 0}});
+  {
+    ImportRun run(ImportKind::Vorn, "/vorn/");
+    ASSERT_EQ(run.OpenClient("1234567"), std::nullopt);
+    EXPECT_EQ(run.WriteStock("ABCDEFGHIJK", {.ace = 7, .catchFigure = 1}),
+              "ABCDEFGHIJK: the code is longer than the 10 characters a stock code keeps");
+    EXPECT_EQ(run.WriteStock(std::string(300, 'x'), {.ace = 7}),
+              std::string(197, 'x') + "...: the code is longer than the 10 characters a stock code keeps");
+  }
+  EXPECT_EQ(stockRecords("1234567"), Records{"ABCDEFGHIJ 500 0 0 0 F"});
 }
 
 }  // namespace

@@ -191,18 +191,23 @@ TEST_F(SpreadsheetRun, AFigureTheFieldDoesNotHoldOrWithAnExponentLeavesItsRowNam
   }
 }
 
-// The STOCK field keeps 10 characters: a later code that would be stored as
-// an earlier one of the file leaves its row, named; the earlier keeps its figures.
-TEST_F(SpreadsheetRun, ALongCodeIsNotMergedIntoAnotherOfTheFile) {
+// The STOCK field keeps 10 characters: an 11-character code, stored cut,
+// would overwrite the kept stock of its first 10. Every code longer than the
+// field is named among the lines excluded and not written.
+TEST_F(SpreadsheetRun, ACodeLongerThanTheStockFieldIsNamedAndNotWritten) {
   storeClient("8765432", "Southern Quota Ltd");
-  chosen = {file("sheet.csv", testing::SheetText("8765432", "SNA1234567X,100,1\r\nSNA1 234567Y,200,2\r\n"
-                                                             "SNA1234567X,300,3\r\nSNA12345678,400,4\r\n"))};
+  storeStocks("8765432", {{"ABCDEFGHIJ", 500, 0, 0}});
+  chosen = {file("sheet.csv", testing::SheetText("8765432", "ABCDEFGHIJK,7,1\r\nSNA1234567X,100,1\r\n"
+                                                             "SNA1 234567Y,200,2\r\nSNA1,5,0\r\n"))};
   SpreadsheetData();
-  EXPECT_EQ(stockRecords("8765432"), std::vector<std::string>{"SNA1234567 300 3 0 0 T"});
-  EXPECT_EQ(boxes.back(), (std::vector<std::string>{
-                              "Lines excluded from file for 8765432",
-                              "Line 4: SNA1234567Y: its first 10 characters are those of SNA1234567X, a stock of this file",
-                              "Line 6: SNA12345678: its first 10 characters are those of SNA1234567X, a stock of this file"}));
+  EXPECT_EQ(stockRecords("8765432"), (std::vector<std::string>{"ABCDEFGHIJ 500 0 0 0 F", "SNA1 5 0 0 0 T"}));
+  const std::string tooLong = ": the code is longer than the 10 characters a stock code keeps";
+  EXPECT_EQ(boxes, (std::vector<std::vector<std::string>>{
+                       {"Existing data in file"},
+                       {"Lines excluded from file for 8765432", "Line 3: ABCDEFGHIJK" + tooLong,
+                        "Line 4: SNA1234567X" + tooLong, "Line 5: SNA1234567Y" + tooLong},
+                       {"WARNING - Some items not updated for 8765432", kWarningHeading,
+                        "ABCDEFGHIJ         500           0           0"}}));
 }
 
 // A sheet saved as "CSV UTF-8" begins with a byte-order mark.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 
 #include "client/tableopening.h"
 #include "runtime/core/array.h"
+#include "runtime/core/numtext.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/client/datafolder.h"
 #include "tests/client/importfolder.h"
@@ -23,13 +25,18 @@
 
 namespace client {
 
-void PrintTo(const VornStock& s, std::ostream* out) {
-  *out << "{\"" << s.code << "\", " << s.ace << ", " << s.catchFigure << ", " << s.tacAce << "}";
-}
-
 namespace {
 
 using rt::Value;
+
+// The stocks as "CODE ACE CATCH TACACE", each sum with its decimals.
+std::vector<std::string> Sums(const std::vector<VornStock>& stocks) {
+  std::vector<std::string> sums;
+  for (const VornStock& s : stocks)
+    sums.push_back(s.code + " " + rt::NumText(s.ace.total()) + " " + rt::NumText(s.catchFigure.total()) + " " +
+                   rt::NumText(s.tacAce.total()));
+  return sums;
+}
 
 using testing::WriteLfrace;
 
@@ -48,15 +55,24 @@ TEST(VornFolder, TrailingBlanksGoCVornIsMappedAndASlashEndsIt) {
 class VornRows : public testing::DataFolder {};
 
 // Writes `text` over the Q_KILOS field of `file` that the writer wrote as
-// `kilos` (N(12,2): two decimals, right-aligned): what a damaged table holds.
-void PatchKilos(const std::string& file, const std::string& kilos, const std::string& text) {
-  std::fstream table(file, std::ios::in | std::ios::out | std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(table)), std::istreambuf_iterator<char>());
-  const size_t at = bytes.find(kilos + ".00");
+// `kilos` (N(12,2): two decimals, right-aligned), or over every such field:
+// what a damaged table holds.
+void PatchKilos(const std::string& file, const std::string& kilos, const std::string& text, bool every = false) {
+  std::string bytes;
+  {
+    std::ifstream table(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(table), std::istreambuf_iterator<char>());
+  }
+  const std::string written = kilos + ".00";
+  const size_t width = 12;
+  size_t at = bytes.find(written);
   ASSERT_NE(at, std::string::npos) << kilos;
-  const size_t end = at + kilos.size() + 3, width = 12;
-  table.seekp(static_cast<std::streamoff>(end - width));
-  table << std::string(width - text.size(), ' ') + text;
+  for (; at != std::string::npos; at = every ? bytes.find(written, at + 1) : std::string::npos)
+    bytes.replace(at + written.size() - width, width, std::string(width - text.size(), ' ') + text);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+void PatchEveryKilos(const std::string& file, const std::string& kilos, const std::string& text) {
+  PatchKilos(file, kilos, text, true);
 }
 
 // A Q_KILOS its field does not hold (read from a damaged table) adds nothing
@@ -74,8 +90,8 @@ TEST_F(VornRows, AKilosTheFieldDoesNotHoldIsLeftOutAndNamed) {
   ASSERT_TRUE(rt::DbUseArea(Value(true), {}, folder() + "LFRACE", Value("LFRACE"), Value(true)));
   std::vector<VornClient> clients = {{"1234567", {}}};
   ASSERT_EQ(SumVornRows(clients), std::nullopt);
-  EXPECT_EQ(clients[0].stocks, (std::vector<VornStock>{{"SNA1", 100, 0, 100}, {"HAK1", 0, 0, 0}}));
-  EXPECT_EQ(clients[0].notRead, (std::vector<std::string>{"LFRACE record 2: SNA1: Q_KILOS nan is not a finite number",
+  EXPECT_EQ(Sums(clients[0].stocks), (std::vector<std::string>{"SNA1 100.00 0.00 100.00", "HAK1 0.00 0.00 0.00"}));
+  EXPECT_EQ(clients[0].notRead.lines(), (std::vector<std::string>{"LFRACE record 2: SNA1: Q_KILOS nan is not a finite number",
                                                           "LFRACE record 3: TAR1: Q_KILOS inf is not a finite number",
                                                           "LFRACE record 4: BCO1: Q_KILOS 1e+300 does not fit",
                                                           "LFRACE record 6: GUR1: Q_KILOS -inf is not a finite number",
@@ -99,12 +115,12 @@ TEST_F(VornRows, TakenRowsAddUpPerClientAndStockByTheirTransactionCode) {
   ASSERT_TRUE(rt::DbUseArea(Value(true), {}, folder() + "LFRACE", Value("LFRACE"), Value(true)));
   std::vector<VornClient> clients = {{"1234567", {}}, {"7654321", {}}, {"1234567", {}}, {"1111111", {}}};
   ASSERT_EQ(SumVornRows(clients), std::nullopt);
-  EXPECT_EQ(clients[0].stocks, (std::vector<VornStock>{{"SNA1", 150.5, 0, 100},
-                                                       {"TAR2", -30, 12, -30},
-                                                       {"CR A2", 5, 0, 0},
-                                                       {"BCO2", 0, 0, 0},
-                                                       {"HAK1", -4, 0, 0}}));
-  EXPECT_EQ(clients[1].stocks, (std::vector<VornStock>{{"SNA1", 7, 0, 7}}));
+  EXPECT_EQ(Sums(clients[0].stocks), (std::vector<std::string>{"SNA1 150.50 0.00 100.00",
+                                                               "TAR2 -30.00 12.00 -30.00",
+                                                               "CR A2 5.00 0.00 0.00",
+                                                               "BCO2 0.00 0.00 0.00",
+                                                               "HAK1 -4.00 0.00 0.00"}));
+  EXPECT_EQ(Sums(clients[1].stocks), std::vector<std::string>{"SNA1 7.00 0.00 7.00"});
   EXPECT_TRUE(clients[2].stocks.empty()) << "a FIN met twice gathers its rows in its first entry";
   EXPECT_TRUE(clients[3].stocks.empty());
 }
@@ -115,7 +131,108 @@ TEST_F(VornRows, ATableWithoutAFieldTheImportReadsIsNamed) {
                                                                         field("F_FINQRN", "C", 7)}))));
   ASSERT_TRUE(rt::DbUseArea(Value(true), {}, folder() + "LFRACE", Value("LFRACE"), Value(true)));
   std::vector<VornClient> clients = {{"1234567", {}}};
-  EXPECT_EQ(SumVornRows(clients), "S_CODE");
+  EXPECT_EQ(SumVornRows(clients), "LFRACE.DBF has no field S_CODE: its rows were not read");
+}
+
+// The LFRACE fields as the Vorn system makes them, `changed` given another type.
+struct LfraceField {
+  const char *name, *type;
+  int width, decimals;
+};
+rt::ArrayPtr LfraceStructure(const LfraceField& changed) {
+  const LfraceField fields[] = {{"QYEAR", "D", 8, 0},    {"F_FINQRN", "C", 7, 0}, {"S_CODE", "C", 3, 0},
+                                {"BASEAREA", "C", 4, 0}, {"S_AREA", "C", 4, 0},   {"Q_TRANS", "C", 1, 0},
+                                {"Q_KILOS", "N", 12, 2}, {"AINSEASON", "L", 1, 0}};
+  rt::ValueList structure;
+  for (const LfraceField& field : fields) {
+    const LfraceField& made = std::string_view(field.name) == changed.name ? changed : field;
+    structure.emplace_back(rt::NewArray({made.name, made.type, made.width, made.decimals}));
+  }
+  return rt::NewArray(std::move(structure));
+}
+
+// A value of field type `type` for a row that would be taken.
+Value RowValue(const std::string& name, const std::string& type) {
+  static const std::map<std::string, Value> kTaken = {
+      {"QYEAR", Value(rt::Date::fromYmd(2008, 10, 1))}, {"F_FINQRN", Value("1234567")}, {"S_CODE", Value("SNA")},
+      {"BASEAREA", Value("1")},  {"S_AREA", Value("")}, {"Q_TRANS", Value("A")},       {"Q_KILOS", Value(100)},
+      {"AINSEASON", Value(true)}};
+  const Value taken = kTaken.at(name);
+  if (type == "C") return Value(taken.isText() ? taken.text() : std::string("100"));
+  if (type == "N") return taken.isNumber() ? taken : Value(1234567);
+  if (type == "D") return taken.isDate() ? taken : Value(rt::Date::fromYmd(2008, 10, 1));
+  return taken.isLogical() ? taken : Value(true);
+}
+
+// Writes `file`: the LFRACE fields with `changed`, and one row the import would take.
+void WriteTypedLfrace(const std::string& file, const LfraceField& changed) {
+  const rt::ArrayPtr structure = LfraceStructure(changed);
+  ASSERT_TRUE(rt::DbCreate(file, Value(structure)));
+  const int current = rt::Select();
+  ASSERT_TRUE(rt::DbUseArea(Value(true), {}, file, Value("MAKING"), Value(false)));
+  rt::DbAppend();
+  for (const Value& field : structure->items) {
+    const std::string name = field.array()->items[0].text();
+    rt::FieldPut(rt::FieldPos(name), RowValue(name, field.array()->items[1].text()));
+  }
+  rt::DbCloseArea();
+  rt::DbSelectArea(Value(current));
+}
+
+// A field the import reads held in another type than it reads is named with
+// both types, and no row is summed.
+TEST_F(VornRows, ATableWhoseFieldsAreNotOfTheTypesReadIsRefusedNamingTheField) {
+  const struct {
+    LfraceField changed;
+    const char* said;
+  } cases[] = {
+      {{"Q_KILOS", "C", 12, 0}, "LFRACE.DBF field Q_KILOS is of type C (text), not N (number): its rows were not read"},
+      {{"Q_KILOS", "D", 8, 0}, "LFRACE.DBF field Q_KILOS is of type D (date), not N (number): its rows were not read"},
+      {{"Q_KILOS", "L", 1, 0}, "LFRACE.DBF field Q_KILOS is of type L (logical), not N (number): its rows were not read"},
+      {{"QYEAR", "C", 10, 0}, "LFRACE.DBF field QYEAR is of type C (text), not D (date): its rows were not read"},
+      {{"QYEAR", "N", 8, 0}, "LFRACE.DBF field QYEAR is of type N (number), not D (date): its rows were not read"},
+      {{"F_FINQRN", "N", 7, 0}, "LFRACE.DBF field F_FINQRN is of type N (number), not C (text): its rows were not read"},
+      {{"S_CODE", "N", 3, 0}, "LFRACE.DBF field S_CODE is of type N (number), not C (text): its rows were not read"},
+      {{"AINSEASON", "C", 1, 0}, "LFRACE.DBF field AINSEASON is of type C (text), not L (logical): its rows were not read"},
+      {{"Q_KILOS", "N", 14, 3}, nullptr},
+  };
+  for (const auto& c : cases) {
+    WriteTypedLfrace(folder() + "LFRACE.DBF", c.changed);
+    ASSERT_TRUE(rt::DbUseArea(Value(true), {}, folder() + "LFRACE", Value("LFRACE"), Value(true)));
+    std::vector<VornClient> clients = {{"1234567", {}}};
+    const std::optional<std::string> unread = SumVornRows(clients);
+    rt::DbCloseArea();
+    if (c.said) {
+      EXPECT_EQ(unread, c.said) << c.changed.name << " " << c.changed.type;
+      EXPECT_TRUE(clients[0].stocks.empty()) << c.changed.name << " " << c.changed.type;
+    } else {
+      EXPECT_EQ(unread, std::nullopt) << "another width and decimals are read";
+      EXPECT_EQ(Sums(clients[0].stocks), std::vector<std::string>{"SNA1 100.000 0.000 100.000"});
+    }
+    std::filesystem::remove(folder() + "LFRACE.DBF");
+  }
+}
+
+// Rows of client 1234567 whose figures, added as doubles, fall just short of
+// a half: ten 0.15 (SNA1 ACE; HAK1 catch), thirty 0.35 (TAR1), ten 0.05
+// (HAK1, out of season) and ten 0.15 taken away (BCO1).
+std::vector<std::string> ExactSumRows() {
+  std::vector<std::string> rows;
+  for (const auto& [row, times] : {std::pair{"SNA|1||A|0.15|T", 10}, {"TAR|1||U|0.35|T", 30},
+                                   {"HAK|1||B|0.05|F", 10}, {"HAK|1||C|0.15|F", 10}, {"BCO|1||S|0.15|T", 10}})
+    rows.insert(rows.end(), times, std::string("2008-10-01|1234567|") + row);
+  return rows;
+}
+
+// Figures of two decimals add up exactly in them, in ACE, catch and TAC ACE.
+TEST_F(VornRows, FiguresAddUpExactlyInTheFieldsDecimals) {
+  std::vector<std::string> rows;
+  WriteLfrace(path("LFRACE.DBF"), ExactSumRows());
+  ASSERT_TRUE(rt::DbUseArea(Value(true), {}, folder() + "LFRACE", Value("LFRACE"), Value(true)));
+  std::vector<VornClient> clients = {{"1234567", {}}};
+  ASSERT_EQ(SumVornRows(clients), std::nullopt);
+  EXPECT_EQ(Sums(clients[0].stocks), (std::vector<std::string>{"SNA1 1.50 0.00 1.50", "TAR1 10.50 0.00 10.50",
+                                                               "HAK1 0.50 1.50 0.00", "BCO1 -1.50 0.00 -1.50"}));
 }
 
 // The whole import as the File menu starts it: the folder typed into the
@@ -278,6 +395,57 @@ TEST_F(VornRun, ATableInUseElsewhereIsWaitedForAndADamagedOneIsTold) {
     EXPECT_EQ(firstLines(),
               std::vector<std::string>{"LFRACE.DBF in vorn/ could not be read: Corrupt table header: file too short"});
     EXPECT_EQ(stockRecords("1234567"), std::vector<std::string>{"SNA1 100 0 0 100 T"});
+  });
+}
+
+// Each sum is rounded once, as its whole-number field is written: 1.50 is 2.
+TEST_F(VornRun, ExactSumsAreRoundedOnceAsTheyAreWritten) {
+  scenario([this] {
+    storeClient("1234567", "Northern Catch Company");
+    std::filesystem::create_directory(path("vorn"));
+    WriteLfrace(path("vorn/LFRACE.DBF"), ExactSumRows());
+    runVorn("vorn", true);
+    EXPECT_EQ(stockRecords("1234567"), (std::vector<std::string>{"BCO1 -2 0 0 -2 T", "HAK1 1 2 0 0 T",
+                                                                 "SNA1 2 0 0 2 T", "TAR1 11 0 0 11 T"}));
+  });
+}
+
+// A table whose Q_KILOS is text is refused before any client's table is
+// opened: the stored figures stay, no notes, no restart.
+TEST_F(VornRun, AFieldOfAnotherTypeStopsTheRunBeforeAnythingIsWritten) {
+  scenario([this] {
+    storeClient("1234567", "Northern Catch Company");
+    storeStocks("1234567", {{"SNA1", 500, 20, 10}});
+    std::filesystem::create_directory(path("vorn"));
+    WriteTypedLfrace(path("vorn/LFRACE.DBF"), {"Q_KILOS", "C", 12, 0});
+    runVorn("vorn", false);
+    EXPECT_EQ(boxes, (std::vector<std::vector<std::string>>{
+                         {"LFRACE.DBF field Q_KILOS is of type C (text), not N (number): its rows were not read"}}));
+    EXPECT_EQ(stockRecords("1234567"), std::vector<std::string>{"SNA1 500 20 10 0 T"});
+    EXPECT_FALSE(exists("UpdNotes.TXT"));
+    EXPECT_EQ(stockWindowStarts(0), 0);
+  });
+}
+
+// 1,100 rows left out: the box and the notes name the first thousand and count the rest.
+TEST_F(VornRun, TheRowsLeftOutAreNamedUpToAThousand) {
+  scenario([this] {
+    storeClient("1234567", "Northern Catch Company");
+    std::filesystem::create_directory(path("vorn"));
+    WriteLfrace(path("vorn/LFRACE.DBF"), std::vector<std::string>(1100, "2008-10-01|1234567|SNA|1||A|111111|T"));
+    PatchEveryKilos(path("vorn/LFRACE.DBF"), "111111", "nan");
+    runVorn("vorn", true);
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::vector<std::string>& box = boxes[0];
+    ASSERT_EQ(box.size(), 1002u);
+    EXPECT_EQ(box[0], "Some items not updated for 1234567");
+    EXPECT_EQ(box[1], "LFRACE record 1: SNA1: Q_KILOS nan is not a finite number");
+    EXPECT_EQ(box[1000], "LFRACE record 1000: SNA1: Q_KILOS nan is not a finite number");
+    EXPECT_EQ(box[1001], "... and 100 more");
+    std::string expected = "\r\n14/12/2026 09:30:15 Update data from Vorn: vorn/\r\n";
+    for (const std::string& line : box) expected += line + "\r\n";
+    EXPECT_EQ(read("UpdNotes.TXT"), expected);
+    EXPECT_EQ(stockRecords("1234567"), std::vector<std::string>{});
   });
 }
 
