@@ -98,7 +98,7 @@ TEST_F(WorkCopyTest, AQuitDuringTheCopyCopiesNothingMore) {
     if (tick == 2) rt::PostAppEvent(rt::gui::event::kQuit);
   };
   EXPECT_FALSE(LocalUse("MEMOS"));
-  EXPECT_EQ(ticks, 2) << "the copy stopped at the quit";
+  EXPECT_EQ(ticks, 2) << "nothing waited for after the quit";
   EXPECT_FALSE(std::filesystem::exists(dir_ / "local" / "MEMOS.dbt")) << "a memo file without its table";
   EXPECT_TRUE(asked.empty());
   EXPECT_EQ(rt::Select(Value("MEMOS")), 0) << "nothing opened";
