@@ -17,6 +17,7 @@
 #include "library/popups/printerchoice.h"
 #include "library/popups/printerlists.h"
 #include "library/print/kpcprv3.h"
+#include "library/util/columnfigure.h"
 #include "library/util/csvexport.h"
 #include "library/util/numbers.h"
 #include "library/util/prompts.h"
@@ -49,16 +50,11 @@ constexpr double kFirstStockRow = 9.3;
 // it ends.
 constexpr int kReportEnded = rt::gui::event::kUser + 0x3109;
 
-struct Stock {
-  std::string stock;
-  rt::Value ace, catchValue, carry;
-};
-
 // One client's page group: its CLIENTS record and its stocks in STOCK order.
 struct ClientPage {
   std::string fin;      // as stored
   std::string heading;  // "FIN: legal name"
-  std::vector<Stock> stocks;
+  std::vector<ReportStock> stocks;
 };
 
 // Shows `text` on a message static, when there is one. Captions change
@@ -104,7 +100,7 @@ std::optional<std::string> ReadStocks(ClientPage& client) {
   rt::DbCloseArea();
   if (missing) return NoField(*table + ".DBF", *missing);
   std::stable_sort(client.stocks.begin(), client.stocks.end(),
-                   [](const Stock& a, const Stock& b) { return a.stock < b.stock; });
+                   [](const ReportStock& a, const ReportStock& b) { return a.stock < b.stock; });
   return std::nullopt;
 }
 
@@ -182,6 +178,14 @@ void VHHdr(kpcPrn3& oP, double& nLine, int /*nOrd*/, const std::string& cFIN, do
   oP.newFont(rt::Value(before));
 }
 
+void VHStockRow(kpcPrn3& oP, double nLine, const ReportStock& s, double nC1, double nC2, double nC3, double nC4) {
+  constexpr int kFigureWidth = 12;
+  oP.PrLn(nLine, nC1, s.stock.substr(0, 10));
+  oP.PrLn(nLine, nC2, util::FigureInColumn(s.ace, kFigureWidth));
+  oP.PrLn(nLine, nC3, util::FigureInColumn(s.catchValue, kFigureWidth));
+  oP.PrLn(nLine, nC4, util::FigureInColumn(s.carry, kFigureWidth));
+}
+
 rt::Value VHrpt(const std::string& cPrinter, const rt::Value& oMsg1, const rt::Value& oMsg2, const rt::Value& oMsg3,
                 int nOrd, bool lPreview, const rt::Value& oDlg) {
   RT_PROC("VHrpt");
@@ -220,17 +224,14 @@ rt::Value VHrpt(const std::string& cPrinter, const rt::Value& oMsg1, const rt::V
     const ClientPage& client = clients[i];
     VHHdr(p, nLine, nOrd, client.heading, nC1, nC2, nC3, nC4);
     int spaceCtr = 0;
-    for (const Stock& s : client.stocks) {
+    for (const ReportStock& s : client.stocks) {
       if (nLine >= pageLen) {
         p.newPage();
         nLine = 1;
         VHHdr(p, nLine, nOrd, client.heading, nC1, nC2, nC3, nC4);
         spaceCtr = 0;
       }
-      p.PrLn(nLine, nC1, s.stock.substr(0, 10));
-      p.PrLn(nLine, nC2, kpFixup(s.ace, rt::Value(12)));
-      p.PrLn(nLine, nC3, kpFixup(s.catchValue, rt::Value(12)));
-      p.PrLn(nLine, nC4, kpFixup(s.carry, rt::Value(12)));
+      VHStockRow(p, nLine, s, nC1, nC2, nC3, nC4);
       nLine += 1;
       // A blank row after every four stock rows.
       if (++spaceCtr > 3) {

@@ -25,6 +25,16 @@ rt::Value VHrpt(const std::string& cPrinter, const rt::Value& oMsg1, const rt::V
 // One page header on oP; leaves nLine at the first stock row, 9.3.
 void VHHdr(kpcPrn3& oP, double& nLine, int nOrd, const std::string& cFIN, double nC1, double nC2, double nC3,
            double nC4);
+// One stock of a client's table as the report prints it.
+struct ReportStock {
+  std::string stock;
+  rt::Value ace, catchValue, carry;
+};
+// One stock row on oP at row nLine: the stock's first 10 characters at
+// column nC1, then its ACE, catch and carry in the 12 places from nC2, nC3
+// and nC4, thousands grouped; a figure too wide for its places fills them
+// with "*".
+void VHStockRow(kpcPrn3& oP, double nLine, const ReportStock& s, double nC1, double nC2, double nC3, double nC4);
 // Registers printRep (the menu starts it by name) and VHrpt (the dialog
 // starts it in a thread by name).
 void RegisterAceReportProcedures();

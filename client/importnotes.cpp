@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "client/recordfile.h"
+#include "library/util/columnfigure.h"
 #include "library/util/csvexport.h"
-#include "library/util/numbers.h"
 #include "library/util/prompts.h"
 #include "library/util/textfiles.h"
 #include "runtime/core/array.h"
@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kFigureWidth = 11;
 
-std::string Figure(double n) { return kpFixup(rt::Value(n), rt::Value(kFigureWidth)); }
+std::string Figure(double n) { return util::FigureInColumn(rt::Value(n), kFigureWidth); }
 
 double Field(const char* name) { return rt::FieldGet(rt::FieldPos(name)).numOr(0); }
 

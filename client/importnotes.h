@@ -19,7 +19,8 @@ double ImportCarry(double ace, double catchFigure, double carry);
 void CarryChk();
 
 // One untouched record: STOCK as stored, then ACE, CATCH and CARRY grouped
-// in thousands, each right-aligned in 11 places, separated by blanks.
+// in thousands, each right-aligned in 11 places (a figure too wide for them
+// fills them with "*"), separated by blanks.
 std::string WarningLine(const std::string& stock, double ace, double catchFigure, double carry);
 
 // The heading the warning lines stand under.

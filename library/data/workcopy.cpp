@@ -22,12 +22,14 @@ bool Flag(const rt::Value& value, const char* word, bool fallback) {
 }
 
 // Copies the table into the local folder, trying each tick until it works
-// or the program ends.
-void CopyToLocalFolder(const std::string& fs, const std::string& local, double limit) {
+// or the program ends; its memo file follows a table that was copied. False
+// when the program's end cut the copy short: then nothing more is copied.
+bool CopyToLocalFolder(const std::string& fs, const std::string& local, double limit) {
   const data::WaitServices io = data::CurrentWaitServices();
   io.clearWindow();
+  bool copied = false;
   for (int ctr = 1;; ++ctr) {
-    bool copied = rt::CopyFile(fs + ".dbf", local + fs + ".dbf");
+    copied = rt::CopyFile(fs + ".dbf", local + fs + ".dbf");
     io.tick(kTick);
     if (copied || rt::QuitPending()) break;  // the program's end asks nothing more
     if (ctr > limit && limit > 1 && io.notify({"Cannot Copy" + fs}, {" Retry ", " Quit "}) == 2) {
@@ -35,8 +37,9 @@ void CopyToLocalFolder(const std::string& fs, const std::string& local, double l
     }
     if (ctr > 2) io.showWindow("Local Use Copy " + fs, ctr);
   }
-  if (rt::File(fs + ".dbt")) rt::CopyFile(fs + ".dbt", local + fs + ".dbt");
+  if (copied && rt::File(fs + ".dbt")) rt::CopyFile(fs + ".dbt", local + fs + ".dbt");
   io.clearWindow();
+  return copied;
 }
 
 }  // namespace
@@ -51,7 +54,7 @@ bool LocalUse(const std::string& fs, const rt::Value& lExcl, const rt::Value& cA
   const std::string local = MyDir();
   if (!local.empty() && !rt::File(local + fs + ".dbf")) {
     if (!rt::File(fs + ".dbf")) data::CurrentWaitServices().quit("No source file " + fs);
-    CopyToLocalFolder(fs, local, limit.num());
+    if (!CopyToLocalFolder(fs, local, limit.num())) return false;
     zap = true;
   }
   return NetUse(local + fs, rt::Value(zap || exclusive), cAlias, limit, newArea, rt::Value(zap));

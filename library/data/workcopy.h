@@ -11,7 +11,8 @@
 // local folder, the table itself. lExcl (default exclusive), cAlias, nSecs
 // (240: the open's limit and the copy's ticks), lNew and lZapFile (empties
 // it) as NetUse reads them. A copy that fails is retried each half second,
-// with the wait window from the third try and Retry/Quit after nSecs tries.
+// with the wait window from the third try and Retry/Quit after nSecs tries;
+// the program's end stops the copy: nothing more is copied or opened (false).
 bool LocalUse(const std::string& fs, const rt::Value& lExcl = {}, const rt::Value& cAlias = {},
               const rt::Value& nSecs = {}, const rt::Value& lNew = {}, const rt::Value& lZapFile = {});
 // Seeks key in the current order, evaluates bRet there and goes back to the

@@ -3,7 +3,8 @@
 
 #include "library/window/dialogwindow.h"
 
-// Creates `window`. One that cannot be made (its parent, the main window,
-// goes as the program ends) is never used: the running thread ends as on a
-// quit, without asking the program to end.
+// Creates `window`. One that cannot be made is never used: the running
+// thread ends as on a quit, without asking the program to end. Unless the
+// program is ending (its quit asked for, the main window gone), an entry in
+// the error log (ErrLog) names the window and why it was not made.
 void CreateOrEndThread(kpcDlg& window);

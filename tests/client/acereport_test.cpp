@@ -535,4 +535,91 @@ TEST_F(AceReportTest, AnAccentedClientNamePrintsItsLetters) {
       << texts.join(' ').toStdString();
 }
 
+
+// The figures of the stock in record `record` of `table` replaced.
+void SetFigures(const std::string& table, long record, double ace, double catchFigure, double carry) {
+  ASSERT_TRUE(rt::DbUseArea(Value(true), {}, table));
+  rt::DbGoto(record);
+  ASSERT_TRUE(rt::RLock());
+  rt::FieldPut(2, Value(ace));
+  rt::FieldPut(3, Value(catchFigure));
+  rt::FieldPut(4, Value(carry));
+  rt::DbCloseArea();
+}
+
+// Ten digits, which the fields hold, are too wide for the report's twelve
+// places once grouped: twelve "*" show there, never the last digits
+// (",999,999,999"); a figure that just fits keeps its digits.
+const char kStars[] = "************";
+
+TEST_F(AceReportTest, AFigureTooWideForItsColumnPrintsAsStars) {
+  Value made;
+  rt::gui::testing::RunScenario([&] {
+    MakeFixture({{"1000001", 2}});
+    SetFigures("A1000001", 2, 9999999999.0, -999999999, 999999999);  // STK001
+    made = VHrpt("PDF", {}, {}, {}, 1, false, {});
+  });
+  EXPECT_EQ(made, Value(true));
+  const QStringList files = QDir(pdf_.path()).entryList({"*.pdf"});
+  ASSERT_EQ(files.size(), 1);
+  const QString file = QDir(pdf_.path()).filePath(files.first());
+  const auto words = PageWords(file, 1);
+  const QStringList texts = Texts(words);
+  for (const char* digits : {",999,999,999", "9,999,999,999", "999,999,999,999"})
+    EXPECT_FALSE(texts.contains(digits)) << digits;
+  const double pitch = 25.41;
+  const double left = 63.5;
+  EXPECT_NEAR(At(words, kStars).right, left + 14 * pitch + 12 * pitch, 3) << "in the ACE column";
+  EXPECT_NEAR(At(words, kStars).bottom, At(words, "STK001").bottom, 1) << "on its stock's row";
+  EXPECT_NEAR(At(words, "-999,999,999").right, left + 29 * pitch + 12 * pitch, 3);
+  EXPECT_NEAR(At(words, "999,999,999").right, left + 44 * pitch + 12 * pitch, 3);
+  EXPECT_TRUE(texts.contains("2,234")) << "the other stock as before";
+  EXPECT_TRUE(rt::test::PdfPageImage(file, 1).save(QDir(QString(VARNHOLT_BUILD_DIR)).filePath("client_acereport_wide.png")));
+}
+
+// The same row on the previewed page, as recorded and as shown.
+TEST_F(AceReportTest, AFigureTooWideForItsColumnShowsAsStarsInThePreview) {
+  rt::gui::testing::RunScenario([&] {
+    auto p = std::make_shared<kpcPrv3>(Value("PDF"));
+    p->create();
+    ASSERT_TRUE(p->ready());
+    p->startDoc();
+    p->setPt(Value(25.41));
+    double nLine = 1;
+    VHHdr(*p, nLine, 1, "1000001: Wide figures", 3, 15, 30, 45);
+    VHStockRow(*p, nLine, {"SNA1", Value(9999999999.0), Value(-999999999), Value(1234)}, 3, 15, 30, 45);
+    p->endDoc();
+    ASSERT_EQ(p->aSegments.size(), 1u);
+    const auto page = p->oPS->segment(p->aSegments[0]);
+    ASSERT_NE(page, nullptr);
+    const std::vector<RecordedText> texts = RecordedTexts(*page);
+    const auto stock = std::find_if(texts.begin(), texts.end(), [](const auto& t) { return t.op.text == "SNA1"; });
+    ASSERT_TRUE(stock != texts.end());
+    std::vector<std::string> row;
+    for (const RecordedText& t : texts)
+      if (t.op.y == stock->op.y) row.push_back(t.op.text);
+    EXPECT_EQ(row, (std::vector<std::string>{"SNA1", kStars, "-999,999,999", "       1,234"}));
+
+    std::thread user([&] {
+      QWidget* preview = WaitForWindow("  Preview for PDF");
+      EXPECT_NE(preview, nullptr) << "the preview never showed";
+      if (preview) {
+        Press(preview, Qt::Key_Minus);  // zoomed out, the whole width of the page shows
+        Press(preview, Qt::Key_Minus);
+        QThread::msleep(300);  // the page is drawn
+        rt::gui::CallOnQt([&] {
+          preview->grab().save(QDir(QString(VARNHOLT_BUILD_DIR)).filePath("client_acereport_wide_preview.png"));
+        });
+      }
+      for (int i = 0; i < 50 && (preview = Shown("  Preview for PDF")) != nullptr; ++i) {
+        Press(preview, Qt::Key_Escape);
+        QThread::msleep(100);
+      }
+    });
+    p->openPwin(Value(), Value(false), Value(), Value(4));
+    user.join();
+    p->destroy();
+  });
+}
+
 }  // namespace

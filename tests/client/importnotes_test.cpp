@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
+#include "client/spreadsheetimport.h"
 #include "library/util/textfiles.h"
+#include "runtime/table/tablefunctions.h"
 #include "tests/client/datafolder.h"
+#include "tests/client/importfolder.h"
 #include "tests/support/golden.h"
 
 namespace client {
@@ -25,6 +29,14 @@ TEST(ImportCarry, HeldToTheCatchLeftAndATenthOfTheAce) {
 TEST(WarningLine, StockThenThreeGroupedFiguresUnderTheHeading) {
   const std::string line = WarningLine("SNA1      ", 12345, 1000, 0);
   EXPECT_EQ(line, "SNA1            12,345       1,000           0");
+  EXPECT_EQ(line.size(), std::string(kWarningHeading).size());
+}
+
+// Ten digits, which the fields hold, do not fit 11 places once grouped: the
+// places show "*", never the last digits ("999,999,999").
+TEST(WarningLine, AFigureTooWideForItsPlacesFillsThemWithStars) {
+  const std::string line = WarningLine("SNA1      ", 9999999999.0, -999999999, 999999999);
+  EXPECT_EQ(line, "SNA1       *********** *********** 999,999,999");
   EXPECT_EQ(line.size(), std::string(kWarningHeading).size());
 }
 
@@ -85,6 +97,34 @@ TEST_F(UpdateNotes, NotUpdatedListReplacesAnEarlierOneWithoutAQuestion) {
   EXPECT_EQ(bytes.str(), "\"Things not updated\"\r\n\"\"\r\n\"FIN\",\"Stock\",\"ACE\",\"Catch\",\"Carry\",\"TAC ACE\"\r\n"
                          "\"1234567\",\"SNA1\",5,0,0,0\r\n");
   EXPECT_EQ(firstLines(), std::vector<std::string>{"Start Excel with NotUpdated.csv"}) << "only the offer to open it";
+}
+
+class ImportedNotes : public testing::ImportFolder {
+ protected:
+  // Sets the ACE of `stock` in the client's table.
+  void storeAce(const std::string& fin, const std::string& stock, double ace) {
+    ASSERT_TRUE(rt::DbUseArea(true, {}, path("A" + fin), "FILL", false));
+    for (rt::DbGoTop(); !rt::Eof() && rt::Trim(rt::FieldGet(rt::FieldPos("STOCK")).textOr("")) != stock;) rt::DbSkip(1);
+    ASSERT_FALSE(rt::Eof()) << stock;
+    rt::FieldPut(rt::FieldPos("ACE"), rt::Value(ace));
+    rt::DbCloseArea();
+  }
+};
+
+// An untouched record's figure too wide for its places reaches the warning
+// box and UpdNotes.TXT as "*", never as other digits.
+TEST_F(ImportedNotes, AnUntouchedFigureTooWideForItsPlacesShowsAsStars) {
+  storeClient("8765432", "Southern Quota Ltd");
+  storeStocks("8765432", {{"SNA1", 100, 500, 0}, {"TAR1", 5, 0, 0}, {"HAK1", 0, 40, 0}});
+  storeAce("8765432", "HAK1", 9999999999.0);
+  chosen = {file("sheet.csv", testing::SheetText("8765432", "SNA1,1000,300\r\nTAR1,10,0\r\n"))};
+  SpreadsheetData();
+  const std::string line = "HAK1       ***********          40           0";
+  const std::vector<std::string> box = {"WARNING - Some items not updated for 8765432", kWarningHeading, line};
+  EXPECT_NE(std::find(boxes.begin(), boxes.end(), box), boxes.end()) << "the warning box";
+  const std::string notes = read("UpdNotes.TXT");
+  EXPECT_NE(notes.find("\r\n" + line + "\r\n"), std::string::npos) << notes;
+  EXPECT_EQ(notes.find("999,999,999"), std::string::npos) << notes;
 }
 
 }  // namespace

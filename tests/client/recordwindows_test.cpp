@@ -8,8 +8,12 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QWidget>
+#include <sys/stat.h>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
 
 #include "client/clientstocktable.h"
 #include "client/clientwindow.h"
@@ -29,6 +33,7 @@
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/qtcall.h"
+#include "runtime/os/diskrecorder.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/client/datafolder.h"
 #include "tests/client/dbfpeer.h"
@@ -614,10 +619,47 @@ TEST_F(RecordWindowsTest, AClientAndThreeStocksTypedInAreReadBackByAnotherReader
             "SNA1|1000|300|100|0\nHAK1|1005|0|101|20\nBCO2|600|450|0|0\n");
 }
 
+// Watches the changes made to one file while it lives: whether any was
+// written, and whether a write waits for a sync.
+class WritesToFile : public rt::os::DiskRecorder {
+ public:
+  explicit WritesToFile(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    file_ = st.st_ino;
+    rt::os::RecordDiskChanges(this);
+  }
+  ~WritesToFile() override { rt::os::RecordDiskChanges(nullptr); }
+  WritesToFile(const WritesToFile&) = delete;
+  WritesToFile& operator=(const WritesToFile&) = delete;
+
+  void record(const rt::os::DiskChange& change) override {
+    using Kind = rt::os::DiskChange::Kind;
+    if (change.file != file_) return;
+    std::lock_guard lock(mutex_);
+    if (change.kind == Kind::kWrite || change.kind == Kind::kTruncate) written_ = unsynced_ = true;
+    if (change.kind == Kind::kSync) unsynced_ = false;
+  }
+  bool written() const {
+    std::lock_guard lock(mutex_);
+    return written_;
+  }
+  bool unsynced() const {
+    std::lock_guard lock(mutex_);
+    return unsynced_;
+  }
+
+ private:
+  uint64_t file_ = 0;
+  mutable std::mutex mutex_;
+  bool written_ = false, unsynced_ = false;
+};
+
 // What a record window says it stored is on the disk at once: another reader
-// finds each save and delete while the window is still open, and the header
+// finds each save and delete while the window is still open, the header
 // counts the record (the stock table is the window's alone: without a commit
-// its count would wait for the close).
+// its count would wait for the close), and the table's file is synced after
+// the change's last write, so a power cut keeps it.
 TEST_F(RecordWindowsTest, EverySaveAndDeleteIsOnTheDiskBeforeTheWindowCloses) {
   const Step tab = K(Qt::Key_Tab), save = K(Qt::Key_PageDown);
   struct Case {
@@ -640,9 +682,14 @@ TEST_F(RecordWindowsTest, EverySaveAndDeleteIsOnTheDiskBeforeTheWindowCloses) {
       const ProgramSettings settings;
       notifyAnswer = 2;  // Yes to the delete question
       EntryScreen screen = OpenRecordWindow(c.stockWindow, c.records);
-      Play(screen, c.steps);
-      EXPECT_EQ(screen.win->cMode, "view") << c.name;
       const std::string table = path(c.stockWindow ? "A1234567.dbf" : "CLIENTS.dbf");
+      {
+        const WritesToFile writes(table);
+        Play(screen, c.steps);
+        EXPECT_TRUE(writes.written()) << c.name;
+        EXPECT_FALSE(writes.unsynced()) << c.name << ": a write waits for a sync";
+      }
+      EXPECT_EQ(screen.win->cMode, "view") << c.name;
       EXPECT_EQ(ReadWithDbfread(table, c.stockWindow ? "\"STOCK\", \"ACE\"" : "\"F_FIN\""), c.read) << c.name;
       EXPECT_EQ(testing::HeaderRecordCount(table), 1) << c.name << ": one record, deleted or not";
       Close(screen);
@@ -655,11 +702,22 @@ TEST_F(RecordWindowsTest, EverySaveAndDeleteIsOnTheDiskBeforeTheWindowCloses) {
 
 // The program's end takes the main window away, maybe while a thread is
 // making a record window inside it: that window cannot be made and is never
-// used; the thread ends as on a quit. Each case runs in a process of its own,
-// so that a crash fails it alone.
-TEST_F(RecordWindowsTest, ARecordWindowThatCannotBeMadeAsTheProgramEndsEndsItsThread) {
+// used; the thread ends as on a quit. The error log names the window and why
+// it was not made, unless the program's quit was asked for (the main window
+// gone: library/window's tests). Each case runs in a process of its own, so
+// that a crash fails it alone.
+TEST_F(RecordWindowsTest, ARecordWindowThatCannotBeMadeEndsItsThreadAndIsLoggedUnlessTheProgramEnds) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  for (const bool stockWindow : {false, true}) {
+  const struct Case {
+    const char* name;
+    bool stockWindow;
+    bool quitAsked;
+  } cases[] = {
+      {"the client window, the program running on", false, false},
+      {"the stock window, the program running on", true, false},
+      {"the client window, the program's quit asked for", false, true},
+  };
+  for (const Case& c : cases) {
     EXPECT_EXIT(
         {
           bool ended = false;
@@ -669,17 +727,23 @@ TEST_F(RecordWindowsTest, ARecordWindowThatCannotBeMadeAsTheProgramEndsEndsItsTh
             main->create();
             rt::SetAppWindow(Value(main));
             main->drawingArea->destroy();  // the main window is going, its drawing area first
+            if (c.quitAsked) rt::RequestQuit();
             ended = !rt::RunProgramCode([&] {
-              OpenRecordWindow(stockWindow, {});
+              OpenRecordWindow(c.stockWindow, {});
               used = true;
             });
             main->destroy();
           });
+          std::stringstream log;
+          log << std::ifstream(path("Varnholt.PRN"), std::ios::binary).rdbuf();
+          const bool logged =
+              log.str().find(" could not be made\r\n The window it belongs in is gone\r\n") != std::string::npos;
+          std::fprintf(stderr, "ended %d, used %d, error log: [%s]\n", ended, used, log.str().c_str());
           std::fflush(nullptr);
-          std::_Exit(ended && !used ? 0 : 1);
+          std::_Exit(ended && !used && logged == !c.quitAsked ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "")
-        << (stockWindow ? "the stock window" : "the client window");
+        << c.name;
   }
 }
 

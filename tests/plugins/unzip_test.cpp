@@ -345,9 +345,10 @@ TEST_F(UnzipTest, AnArchiveTooBigOrWithTwoEntriesForOneFileIsRefusedWhole) {
   EXPECT_EQ(Unpack("*.*", true, 11), 2) << "two folders kept apart";
 }
 
-// Each file takes whole blocks of the file system, at least one.
+// Each file takes whole blocks of the file system, at least one: an empty
+// file too.
 TEST_F(UnzipTest, AnArchiveNeedingMoreBlocksThanAreFreeIsRefusedWhole) {
-  MakeZip(archive_, {{"a.txt", "12345"}, {"b.txt", "123456"}});
+  MakeZip(archive_, {{"a.txt", "12345"}, {"b.txt", "123456"}, {"empty.txt", ""}});
   const fs::path target = root_ / "new" / "target";
   struct Case {
     std::optional<unzip::FreeSpace> free;
@@ -355,9 +356,9 @@ TEST_F(UnzipTest, AnArchiveNeedingMoreBlocksThanAreFreeIsRefusedWhole) {
   };
   using Free = unzip::FreeSpace;
   const Case cases[] = {
-      {Free{1, 10}, 0}, {std::nullopt, 0}, {Free{1, 11}, 2},      // blocks of a byte: 11 needed
-      {Free{4, 3}, 0},  {Free{4, 4}, 2},                           // 5 and 6 bytes take 2 blocks each
-      {Free{4096, 1}, 0}, {Free{4096, 2}, 2}, {Free{0, 100}, 0},  // a block each; no block size known
+      {Free{1, 11}, 0}, {std::nullopt, 0}, {Free{1, 12}, 3},      // blocks of a byte: 5 + 6 + 1 needed
+      {Free{4, 4}, 0},  {Free{4, 5}, 3},                           // 5 and 6 bytes take 2 blocks each
+      {Free{4096, 2}, 0}, {Free{4096, 3}, 3}, {Free{0, 100}, 0},  // a block each; no block size known
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.free ? std::to_string(c.free->freeBlocks) + " blocks of " + std::to_string(c.free->blockSize) +
@@ -387,7 +388,9 @@ TEST_F(UnzipTest, AnArchiveNeedingMoreBlocksThanAreFreeIsRefusedWhole) {
 // What a child in a file system of `megabytes` reports: the files it
 // unpacked, the files left in the file system and the archive errors (22).
 struct SmallFileSystemRun {
-  bool made = false;  // false: this machine lets no test make a file system
+  bool unmade = false;  // this machine lets no test make the file system (a skip)
+  int exitCode = 0;     // the child's; -1 when a signal ended it
+  bool ran = false;     // the child reported an unpacking to its end
   int unpacked = 0;
   int filesLeft = 0;
   std::vector<std::string> refusals;
@@ -395,16 +398,22 @@ struct SmallFileSystemRun {
 
 // Unpacks `archive` into a tmpfs of `megabytes` mounted at `mountPoint` in a
 // child process of its own mount namespace, so the file system lives and goes
-// with that child and nothing outside it sees the mount.
+// with that child and nothing outside it sees the mount. The child's first
+// line says whether the file system could be made; a child that ends in any
+// other way than by reporting one or the other (a crash in Unpack) shows in
+// `exitCode` and `ran`.
 SmallFileSystemRun UnpackIntoSmallFileSystem(const fs::path& archive, const fs::path& mountPoint, int megabytes) {
   const fs::path reportFile = mountPoint.string() + ".report";
   fs::create_directories(mountPoint);
-  rt::testing::ExitCodeInChild([&] {
+  SmallFileSystemRun run;
+  run.exitCode = rt::testing::ExitCodeInChild([&] {
     std::ofstream report(reportFile);
     if (!EnterPrivateMountNamespace() ||
         mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, ("size=" + std::to_string(megabytes) + "m").c_str()) != 0) {
+      report << "unmade" << std::endl;
       return;
     }
+    report << "made" << std::endl;
     unzip::UnpackSettings settings;
     settings.archive = archive.string();
     settings.target = (mountPoint / "target").string();
@@ -412,14 +421,15 @@ SmallFileSystemRun UnpackIntoSmallFileSystem(const fs::path& archive, const fs::
     const int32_t unpacked = unzip::Unpack(settings, [&](int32_t number, const std::string& text) {
       if (number == 22) refusals.push_back(text);
     });
-    report << "made " << unpacked << " " << std::distance(fs::recursive_directory_iterator(mountPoint), {}) << "\n";
+    report << "ran " << unpacked << " " << std::distance(fs::recursive_directory_iterator(mountPoint), {}) << "\n";
     for (const std::string& refusal : refusals) report << refusal << "\n";
   });
-  SmallFileSystemRun run;
   std::ifstream in(reportFile);
-  std::string made;
-  in >> made >> run.unpacked >> run.filesLeft >> std::ws;
-  run.made = made == "made";
+  std::string made, ran;
+  in >> made;
+  run.unmade = made == "unmade";
+  in >> ran >> run.unpacked >> run.filesLeft >> std::ws;
+  run.ran = made == "made" && ran == "ran";
   for (std::string line; std::getline(in, line);) run.refusals.push_back(line);
   return run;
 }
@@ -435,7 +445,9 @@ TEST_F(UnzipTest, OneByteFilesCountAsTheBlocksTheyTakeInARealSmallFileSystem) {
     MakeZip(archive_, OneByteEntries(c.entries));
     const fs::path mountPoint = root_ / ("small" + std::to_string(c.entries));
     const SmallFileSystemRun run = UnpackIntoSmallFileSystem(archive_, mountPoint, 1);
-    if (!run.made) GTEST_SKIP() << "no mount namespace can be made here";
+    if (run.unmade && run.exitCode == 0) GTEST_SKIP() << "no mount namespace can be made here";
+    ASSERT_EQ(run.exitCode, 0) << "the child unpacking did not end well";
+    ASSERT_TRUE(run.ran) << "the child never reported its unpacking";
     EXPECT_EQ(run.unpacked, c.refused ? 0 : c.entries);
     EXPECT_EQ(run.filesLeft, c.refused ? 0 : c.entries + 1) << "the target folder and its files";
     ASSERT_EQ(run.refusals.size(), c.refused ? 1u : 0u);

@@ -354,6 +354,9 @@ TEST(FieldEditor, AWholeNumberRefusesTheFractionTypedAfterItsSeparator) {
       {"999,999", true, ".", "1234.56", 1234},
       {"", false, ".", "123.6<END>7", 123},  // End at the end moves nothing
       {"", true, ".", "123.6<BS>7", 127},    // Backspace ends the fraction
+      {"", true, ".", "123.6<L>7", 1273},    // so does a caret key
+      {"", true, ".", "123.6<HOME>9", 9123},
+      {"", true, ".", "123.6<CL>9", 9123},
       {"", true, ".", "123.6<CA>45", 45},     // so does marking the text to type over it
       {"", false, ",", "12,5", 12},            // a decimal comma
       {"", false, ",", "12.5", 12},

@@ -6,12 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "library/data/dictionaryopen.h"
 #include "library/data/sharedtables.h"
 #include "library/util/paths.h"
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/core/text.h"
+#include "runtime/gui/bridge/eventqueue.h"
+#include "runtime/gui/bridge/events.h"
 #include "runtime/os/files.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/library/data/tablemaker.h"
@@ -28,7 +33,11 @@ struct Quitted {
 class WorkCopyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = data::SetWaitServices({.tick = [this](double) { return ++ticks, 0; },
+    previous_ = data::SetWaitServices({.tick = [this](double) {
+                                         ++ticks;
+                                         if (onTick) onTick(ticks);
+                                         return 0;
+                                       },
                                        .notify = [this](const auto& lines, const auto&) {
                                          asked.push_back(lines[0]);
                                          return 2;
@@ -45,6 +54,7 @@ class WorkCopyTest : public ::testing::Test {
   libtest::TempFolder dir_{"workcopy"};
   data::WaitServices previous_;
   int ticks = 0;
+  std::function<void(int tick)> onTick;  // after each tick is counted
   std::vector<std::string> asked;
 };
 
@@ -74,6 +84,27 @@ TEST_F(WorkCopyTest, CopiesOnceThenKeepsTheCopy) {
   EXPECT_THROW(LocalUse("TEMP", {}, {}, Value(3)), Quitted);
   EXPECT_EQ(asked, (std::vector<std::string>{"Cannot CopyTEMP"}));
   EXPECT_EQ(ticks, 4);
+}
+
+// The program's end during the copy stops it: no memo file lands beside a
+// table that was not copied, nothing is asked and nothing opened.
+TEST_F(WorkCopyTest, AQuitDuringTheCopyCopiesNothingMore) {
+  libtest::MakeTable("MEMOS.dbf", {{"NAME", "C", 10}, {"NOTE", "M", 10}}, {Value("A")});
+  ASSERT_TRUE(rt::File("MEMOS.dbt"));
+  libtest::MakeTable("vornlog.dbf", {{"NAME", "C", 1}});
+  std::filesystem::create_directories(dir_ / "local" / "MEMOS.dbf");  // a folder in the copy's place
+  ASSERT_TRUE(MyDir((dir_ / "local").string() + "/"));
+  onTick = [](int tick) {
+    if (tick == 2) rt::PostAppEvent(rt::gui::event::kQuit);
+  };
+  EXPECT_FALSE(LocalUse("MEMOS"));
+  EXPECT_EQ(ticks, 2) << "nothing waited for after the quit";
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "local" / "MEMOS.dbt")) << "a memo file without its table";
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(rt::Select(Value("MEMOS")), 0) << "nothing opened";
+  Value mp1, mp2, target;
+  while (rt::AppEvent(mp1, mp2, target, Value(0)) != rt::gui::event::kNone) {
+  }
 }
 
 TEST_F(WorkCopyTest, SeekItComesBack) {
