@@ -105,7 +105,8 @@ TEST_F(RecordJournalTest, ARecordOnTwoPagesIsJournalledAndOneOnOneIsNot) {
 // record torn and its journal beside the table. A read-only open made then
 // reads the record as it was; an open that stayed open the whole time puts it
 // back under the journal lock before it journals its own write across a page,
-// and from then on every open reads it as it was.
+// and from then on every open reads it as it was, until it is written again
+// (even with the very bytes the tear left).
 TEST_F(RecordJournalTest, ATornRecordADeadWriterLeftIsPutBackBeforeTheNextJournalledWrite) {
   makeTable(10, 800);  // records of 11 bytes from byte 65: 367 crosses 4096, 739 crosses 8192
   constexpr int kTorn = 367, kOther = 739;
@@ -144,6 +145,17 @@ TEST_F(RecordJournalTest, ATornRecordADeadWriterLeftIsPutBackBeforeTheNextJourna
     EXPECT_EQ(name(kTorn), nameIn(alias, kTorn)) << alias;
     EXPECT_EQ("other", nameIn(alias, kOther)) << alias;
   }
+
+  DbSelectArea(Value("STAYS"));
+  DbGoto(kTorn);
+  ASSERT_TRUE(RLock());
+  FieldPut(1, Value("rena"));
+  DbCommit();
+  DbUnlock();
+  ASSERT_EQ(torn, ReadBytes(path("j.dbf")).substr(size_t(kTornAt), 11));
+  DbSelectArea(Value("READER"));
+  DbSkip(0);
+  EXPECT_EQ("rena", nameIn("READER", kTorn)) << "written since with the tear's bytes";
   EXPECT_TRUE(errors.empty()) << lastError();
 }
 
