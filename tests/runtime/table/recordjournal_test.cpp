@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -157,6 +158,40 @@ TEST_F(RecordJournalTest, ATornRecordADeadWriterLeftIsPutBackBeforeTheNextJourna
   DbSkip(0);
   EXPECT_EQ("rena", nameIn("READER", kTorn)) << "written since with the tear's bytes";
   EXPECT_TRUE(errors.empty()) << lastError();
+}
+
+// Copies that journal at once take turns under the journal lock: none takes
+// another's journal for a dead writer's (which would leave the other's write
+// unjournalled, or refuse its own journal the name), and none is left behind.
+TEST_F(RecordJournalTest, CopiesJournallingAtOnceNeverTakeEachOthersJournal) {
+  makeTable(10, 800);  // records of 11 bytes from byte 65: 367 crosses 4096, 739 crosses 8192
+  constexpr int kWriters = 3, kRounds = 20;
+  std::vector<pid_t> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (!DbUseArea(true, {}, path("j"), {}, true, false)) _exit(1);
+      for (int round = 0; round < kRounds; ++round) {
+        DbGoto((round + w) % 2 ? 367 : 739);
+        while (!RLock()) {
+        }
+        FieldPut(1, Value("w" + std::to_string(w) + "r" + std::to_string(round)));
+        DbCommit();
+        DbUnlock();
+        if (!errors.empty()) _exit(2);
+      }
+      _exit(0);
+    }
+    writers.push_back(pid);
+  }
+  for (pid_t pid : writers) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer " << pid;
+  }
+  EXPECT_FALSE(std::filesystem::exists(journal()));
+  ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, true, true));
+  for (int n : {367, 739}) EXPECT_EQ('w', nameIn("J", n).front()) << n;
 }
 
 // A journal file far longer than two images of a record (a sparse file of
