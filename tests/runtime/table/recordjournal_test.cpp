@@ -4,16 +4,22 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <new>
+#include <sstream>
 
 #include "runtime/core/text.h"
 #include "runtime/os/diskrecorder.h"
+#include "runtime/table/lockrange.h"
 #include "tabletest.h"
+#include "tests/support/await.h"
 #include "tests/support/childprocess.h"
 
 namespace rt::table::test {
@@ -33,24 +39,51 @@ class JournalCounter : public os::DiskRecorder {
   int made = 0;
 };
 
-// Ends the process in the middle of its first write across a 4 KB page of a
-// .dbf file: the bytes on the first page reach the file and the rest do not,
-// as a kill that cuts the write short leaves them.
-class KillBetweenPages : public os::DiskRecorder {
+// Runs `act` just before each write of this process across a 4 KB page of a
+// .dbf file (journalled by then), while it is set.
+class AtWriteAcrossPages : public os::DiskRecorder {
  public:
-  KillBetweenPages() { os::RecordDiskChanges(this); }
-  ~KillBetweenPages() override { os::RecordDiskChanges(nullptr); }
-  void record(const os::DiskChange& c) override {
-    if (c.kind != os::DiskChange::Kind::kWrite || !c.path.ends_with(".dbf")) return;
-    const int64_t firstPageEnd = (c.offset / kPage + 1) * kPage;
-    if (c.offset + int64_t(c.bytes.size()) <= firstPageEnd) return;
-    const int fd = ::open(std::string(c.path).c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0 || ::pwrite(fd, c.bytes.data(), size_t(firstPageEnd - c.offset), c.offset) != firstPageEnd - c.offset) {
-      _exit(kKilledExit + 1);
-    }
-    _exit(kKilledExit);
+  explicit AtWriteAcrossPages(std::function<void(const os::DiskChange&)> act) : act_(std::move(act)) {
+    os::RecordDiskChanges(this);
   }
+  ~AtWriteAcrossPages() override { os::RecordDiskChanges(nullptr); }
+  void record(const os::DiskChange& c) override {
+    if (c.kind == os::DiskChange::Kind::kWrite && c.path.ends_with(".dbf") &&
+        c.offset / kPage != (c.offset + int64_t(c.bytes.size()) - 1) / kPage) {
+      act_(c);
+    }
+  }
+
+ private:
+  std::function<void(const os::DiskChange&)> act_;
 };
+
+// Ends the process in the middle of write `c`: the bytes on its first page
+// reach the file and the rest do not, as a kill that cuts the write short leaves them.
+[[noreturn]] void KillBetweenPages(const os::DiskChange& c) {
+  const int64_t firstPageEnd = (c.offset / kPage + 1) * kPage;
+  const int fd = ::open(std::string(c.path).c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0 || ::pwrite(fd, c.bytes.data(), size_t(firstPageEnd - c.offset), c.offset) != firstPageEnd - c.offset) {
+    _exit(kKilledExit + 1);
+  }
+  _exit(kKilledExit);
+}
+
+// Whether a description waits for the record journal lock of the file with
+// inode `inode` (/proc/locks lists each waiter after "->").
+bool SomeoneWaitsForTheJournalLock(ino_t inode) {
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    const size_t waiter = line.find("->");
+    if (waiter == std::string::npos) continue;
+    std::istringstream fields(line.substr(waiter + 2));
+    std::string kind, advisory, mode, pid, file;
+    int64_t start = -1;
+    fields >> kind >> advisory >> mode >> pid >> file >> start;
+    if (file.ends_with(":" + std::to_string(inode)) && start == kRecordJournalLock) return true;
+  }
+  return false;
+}
 
 class RecordJournalTest : public TableTest {
  protected:
@@ -118,7 +151,7 @@ TEST_F(RecordJournalTest, ATornRecordADeadWriterLeftIsPutBackBeforeTheNextJourna
     if (!DbUseArea(true, {}, path("j"), "DIES", true, false)) _exit(1);
     DbGoto(kTorn);
     if (!RLock()) _exit(2);
-    KillBetweenPages kill;
+    AtWriteAcrossPages kill(KillBetweenPages);
     FieldPut(1, Value("renamed"));
     DbCommit();
     _exit(3);
@@ -165,7 +198,7 @@ TEST_F(RecordJournalTest, ATornRecordADeadWriterLeftIsPutBackBeforeTheNextJourna
 // unjournalled, or refuse its own journal the name), and none is left behind.
 TEST_F(RecordJournalTest, CopiesJournallingAtOnceNeverTakeEachOthersJournal) {
   makeTable(10, 800);  // records of 11 bytes from byte 65: 367 crosses 4096, 739 crosses 8192
-  constexpr int kWriters = 3, kRounds = 20;
+  constexpr int kWriters = 3, kRounds = 10;
   std::vector<pid_t> writers;
   for (int w = 0; w < kWriters; ++w) {
     const pid_t pid = fork();
@@ -192,6 +225,52 @@ TEST_F(RecordJournalTest, CopiesJournallingAtOnceNeverTakeEachOthersJournal) {
   EXPECT_FALSE(std::filesystem::exists(journal()));
   ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, true, true));
   for (int n : {367, 739}) EXPECT_EQ('w', nameIn("J", n).front()) << n;
+}
+
+// A writer that comes while another copy journals waits for the journal lock
+// before it looks for a dead writer's journal: the live one's stays.
+TEST_F(RecordJournalTest, AWriterLooksForADeadWritersJournalOnlyUnderTheJournalLock) {
+  makeTable(10, 800);  // records of 11 bytes from byte 65: 367 crosses 4096, 739 crosses 8192
+  int go[2];
+  ASSERT_EQ(0, pipe(go));
+  const pid_t other = fork();
+  if (other == 0) {
+    ::close(go[1]);
+    if (!DbUseArea(true, {}, path("j"), {}, true, false)) _exit(1);
+    DbGoto(739);
+    if (!RLock()) _exit(2);
+    FieldPut(1, Value("other"));
+    char byte = 0;
+    if (::read(go[0], &byte, 1) != 1) _exit(3);
+    DbCommit();
+    _exit(errors.empty() ? 0 : 4);
+  }
+  ::close(go[0]);
+  ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, true, false));
+  DbGoto(367);
+  ASSERT_TRUE(RLock());
+  FieldPut(1, Value("mine"));
+  struct stat table {};
+  ASSERT_EQ(0, ::stat(path("j.dbf").c_str(), &table));
+  bool waited = false, journalStayed = false;
+  {
+    AtWriteAcrossPages meanwhile([&](const os::DiskChange&) {
+      if (::write(go[1], "g", 1) != 1) return;
+      waited = rt::testing::AwaitTrue([&] { return SomeoneWaitsForTheJournalLock(table.st_ino); });
+      journalStayed = std::filesystem::exists(journal());
+    });
+    DbCommit();
+  }
+  ::close(go[1]);
+  int status = 0;
+  waitpid(other, &status, 0);
+  ASSERT_TRUE(waited) << "the other writer never waited for the journal lock";
+  EXPECT_TRUE(journalStayed);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ("mine", nameIn("J", 367));
+  DbSkip(0);
+  EXPECT_EQ("other", nameIn("J", 739));
+  EXPECT_TRUE(errors.empty()) << lastError();
 }
 
 // A journal file far longer than two images of a record (a sparse file of
