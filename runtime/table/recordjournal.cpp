@@ -44,11 +44,14 @@ std::string JournalBytes(int64_t offset, std::string_view old, std::string_view 
 
 // The journal in `bytes`, when it is whole (a power loss before it was synced may have cut it).
 std::optional<JournalledWrite> ParseJournal(const std::string& bytes) {
-  if (bytes.size() < kHeadSize + 4 || !std::equal(std::begin(kMagic), std::end(kMagic), bytes.begin())) return std::nullopt;
+  if (bytes.size() < kHeadSize + 4 || !std::equal(std::begin(kMagic), std::end(kMagic), bytes.begin())) {
+    return std::nullopt;
+  }
   const auto* head = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t size = U32(head + 12);
   if (bytes.size() != kHeadSize + 2 * uint64_t(size) + 4) return std::nullopt;
-  if (U32(head + bytes.size() - 4) != Checksum(std::string_view(bytes).substr(0, bytes.size() - 4))) return std::nullopt;
+  const std::string_view summed = std::string_view(bytes).substr(0, bytes.size() - 4);
+  if (U32(head + bytes.size() - 4) != Checksum(summed)) return std::nullopt;
   return JournalledWrite{int64_t(U32(head + 4)) | int64_t(U32(head + 8)) << 32, bytes.substr(kHeadSize, size),
                          bytes.substr(kHeadSize + size, size)};
 }
@@ -97,8 +100,8 @@ std::optional<JournalledWrite> ReadRecordJournal(const std::string& tablePath, i
 bool Torn(const JournalledWrite& write, std::string_view now) {
   if (now == write.fresh || now == write.old) return false;
   for (size_t from = 0; from < now.size();) {
-    const size_t to =
-        std::min<size_t>(now.size(), size_t((write.offset + int64_t(from)) / kDiskPage + 1) * kDiskPage - size_t(write.offset));
+    const int64_t pageEnd = ((write.offset + int64_t(from)) / kDiskPage + 1) * kDiskPage;
+    const size_t to = std::min<size_t>(now.size(), size_t(pageEnd - write.offset));
     const std::string_view part = now.substr(from, to - from);
     if (part != std::string_view(write.old).substr(from, to - from) &&
         part != std::string_view(write.fresh).substr(from, to - from)) {

@@ -473,7 +473,8 @@ class EveryCommitPath : public PowerLossTest, public ::testing::WithParamInterfa
       {"key_change", true, start, keyChanges, true, {137, 279}},
       {"exclusive_key_change", false, start, keyChanges, true, {137, 279}},
       // The torn record goes back, synced, before the next journal takes the name of the dead writer's.
-      {"dead_writer", true, start, {DeadWriterTore(137, path("t.dbf")), Change({279}, {{1, renamed}})}, true, {137, 279}},
+      {"dead_writer", true, start, {DeadWriterTore(137, path("t.dbf")), Change({279}, {{1, renamed}})}, true,
+       {137, 279}},
       {"refused_locks", true, start,
        {Change({5}, {{1, renamed}}), Refused(Change({30}, {{1, renamed}}), ".ntx", errors),
         Refused(Change({7}, {{3, longMemo}}), ".dbt", errors), Refused(Change({9}, {{1, renamed}}), ".dbf", errors)}},

@@ -118,9 +118,12 @@ TEST_F(RecordJournalTest, ARecordOnTwoPagesIsJournalledAndOneOnOneIsNot) {
     bool journalled;
   };
   const Case cases[] = {
-      {478, "8174 to 8190", false},   {479, "8191 to 8207: one byte on the first page", true},
-      {719, "12271 to 12287: ends where a page ends", false}, {720, "12288 to 12304: starts where a page starts", false},
-      {959, "16351 to 16367", false}, {960, "16368 to 16384: one byte on the next page", true},
+      {478, "8174 to 8190", false},
+      {479, "8191 to 8207: one byte on the first page", true},
+      {719, "12271 to 12287: ends where a page ends", false},
+      {720, "12288 to 12304: starts where a page starts", false},
+      {959, "16351 to 16367", false},
+      {960, "16368 to 16384: one byte on the next page", true},
   };
   ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, true, false));
   for (const Case& c : cases) {
