@@ -141,7 +141,7 @@ class RecordGuard {
 
 // Holds the record journal lock while it stands (recordjournal.h), so that
 // one writer at a time journals a record and no open takes its journal for
-// a leftover meanwhile.
+// a dead writer's meanwhile.
 class JournalLock {
  public:
   explicit JournalLock(os::File& file) : file_(file) { LockOrFail(file_, kRecordJournalLock, 1, LockKind::Write, "Table"); }
@@ -225,8 +225,12 @@ std::unique_ptr<DbfFile> DbfFile::Open(const std::string& path, bool shared, boo
     if (attempt == kSwapRetries) Fail(gen::kSharedOpen, "Table is in use by another", path, EBUSY);
   }
   if (shared) f->cache_ = RecordCache(WriteCounterOf(f->file_.descriptor()));
-  if (!readOnly) f->recoverTornRecord();
   f->readHeader();
+  if (readOnly) {
+    f->noteTornRecord();
+  } else {
+    f->recoverTornRecord();
+  }
   if (!shared && !readOnly) {
     // Alone on the table: what a killed or powerless pack or zap left is nobody's now.
     os::RemoveLeftoverTemporaries(path);
@@ -370,6 +374,7 @@ const char* DbfFile::readBlock(uint32_t n, off_t at) const {
     bytes = cache_.refillPages(start, size);
   }
   const int64_t got = readGuarded(bytes, size, start);
+  if (got > 0) showTornRecordAsItWas(bytes, start, size_t(got));
   if (onward || back) {
     cache_.filled(start, got > 0 ? size_t(got) : 0, began);
   } else {
@@ -410,6 +415,7 @@ void DbfFile::writeRecord(uint32_t n, const std::string& record, const std::stri
 
 void DbfFile::writeAcrossPages(uint32_t n, std::string_view bytes, off_t at, const std::string* before) {
   JournalLock lock(file_);
+  putBackTornRecord();  // a dead writer's journal, before this write's takes its name
   std::string old(bytes.size(), '\0');
   if (!file_.readAt(old.data(), old.size(), at)) {
     Fail(gen::kRead, "Record " + std::to_string(n) + " cannot be read", path_, file_.error());
@@ -440,7 +446,41 @@ void DbfFile::recoverTornRecord() {
     os::File& file;
     ~Unlock() { file.unlock(kRecordJournalLock, 1); }
   } unlock{file_};
-  if (RecoverTornRecord(file_, path_)) cache_.noteWrite();
+  putBackTornRecord();
+}
+
+void DbfFile::putBackTornRecord() {
+  if (RecoverTornRecord(file_, path_, recordLength_)) {
+    forgetReads();
+    cache_.noteWrite();
+  }
+}
+
+void DbfFile::noteTornRecord() {
+  if (file_.lockedElsewhere(kRecordJournalLock, 1)) return;  // a live writer's journal
+  std::optional<JournalledWrite> journal = ReadRecordJournal(path_, recordLength_);
+  if (!journal) return;
+  std::string now(journal->old.size(), '\0');
+  if (readGuarded(now.data(), now.size(), journal->offset) == int64_t(now.size()) && Torn(*journal, now)) {
+    tornRecord_ = TornRecord{*std::move(journal), std::move(now)};
+  }
+}
+
+void DbfFile::showTornRecordAsItWas(char* bytes, off_t start, size_t size) const {
+  if (!tornRecord_) return;
+  const JournalledWrite& write = tornRecord_->write;
+  const off_t from = std::max<off_t>(start, write.offset);
+  const off_t to = std::min<off_t>(start + off_t(size), write.offset + off_t(write.old.size()));
+  if (from >= to) return;
+  const std::string_view read(bytes + (from - start), size_t(to - from));
+  if (read != std::string_view(tornRecord_->torn).substr(size_t(from - write.offset), read.size())) return;
+  // Taken after the read: while the journal is there, no writer has put the
+  // record back and written it since, so what was read is still the tear.
+  if (ReadRecordJournal(path_, recordLength_) != write) {
+    tornRecord_.reset();
+    return;
+  }
+  std::memcpy(bytes + (from - start), write.old.data() + (from - write.offset), read.size());
 }
 
 bool DbfFile::writeInRecord(uint32_t n, std::string_view bytes, off_t at) {

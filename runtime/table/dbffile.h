@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@
 #include "runtime/core/value.h"
 #include "runtime/os/file.h"
 #include "runtime/table/recordcache.h"
+#include "runtime/table/recordjournal.h"
 
 namespace rt::table {
 
@@ -152,8 +154,17 @@ class DbfFile {
   // writeInPlace for a record that crosses a 4 KB page: journalled, and the
   // table synced, so that a power loss cannot tear it (recordjournal.h).
   void writeAcrossPages(uint32_t n, std::string_view bytes, off_t at, const std::string* before);
-  // Puts back the record a power loss tore while it was journalled.
+  // Puts back the record a power loss or a kill tore while it was journalled,
+  // when no live writer holds the journal lock (recordjournal.h).
   void recoverTornRecord();
+  // recoverTornRecord. REQUIRES: the record journal lock held.
+  void putBackTornRecord();
+  // A read-only open's note of the record a dead writer's journal finds torn,
+  // which its reads then show as it was.
+  void noteTornRecord();
+  // Puts the torn record's old image over its part of the `size` bytes read
+  // at `start` into `bytes`, while they hold the tear and its journal is still there.
+  void showTornRecordAsItWas(char* bytes, off_t start, size_t size) const;
   // Writes `bytes` at `at`, within record n, under its guard; false (file_.error() set) on failure.
   // Throws TableFault, writing nothing, when the guard cannot be taken.
   bool writeInRecord(uint32_t n, std::string_view bytes, off_t at);
@@ -180,6 +191,12 @@ class DbfFile {
   bool unsynced_ = false;    // written since the last sync
   mutable RecordCache cache_;
   mutable uint32_t lastRead_ = 0;  // the record read last, 0 after a write
+  // A read-only open's torn record: the journal's write, and the record as the tear left it.
+  struct TornRecord {
+    JournalledWrite write;
+    std::string torn;
+  };
+  mutable std::optional<TornRecord> tornRecord_;
   std::vector<FieldDef> fields_;
   std::unique_ptr<DbtFile> memo_;
 };

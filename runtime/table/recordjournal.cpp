@@ -42,39 +42,29 @@ std::string JournalBytes(int64_t offset, std::string_view old, std::string_view 
   return bytes.append(reinterpret_cast<const char*>(sum), sizeof sum);
 }
 
-struct Journal {
-  int64_t offset = 0;
-  std::string old, fresh;
-};
-
-// The journal in `bytes`; false when it is not whole (a power loss came before it was synced).
-bool ParseJournal(const std::string& bytes, Journal& journal) {
-  if (bytes.size() < kHeadSize + 4 || !std::equal(std::begin(kMagic), std::end(kMagic), bytes.begin())) return false;
+// The journal in `bytes`, when it is whole (a power loss before it was synced may have cut it).
+std::optional<JournalledWrite> ParseJournal(const std::string& bytes) {
+  if (bytes.size() < kHeadSize + 4 || !std::equal(std::begin(kMagic), std::end(kMagic), bytes.begin())) {
+    return std::nullopt;
+  }
   const auto* head = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t size = U32(head + 12);
-  if (bytes.size() != kHeadSize + 2 * uint64_t(size) + 4) return false;
-  if (U32(head + bytes.size() - 4) != Checksum(std::string_view(bytes).substr(0, bytes.size() - 4))) return false;
-  journal.offset = int64_t(U32(head + 4)) | int64_t(U32(head + 8)) << 32;
-  journal.old = bytes.substr(kHeadSize, size);
-  journal.fresh = bytes.substr(kHeadSize + size, size);
-  return true;
+  if (bytes.size() != kHeadSize + 2 * uint64_t(size) + 4) return std::nullopt;
+  const std::string_view summed = std::string_view(bytes).substr(0, bytes.size() - 4);
+  if (U32(head + bytes.size() - 4) != Checksum(summed)) return std::nullopt;
+  return JournalledWrite{int64_t(U32(head + 4)) | int64_t(U32(head + 8)) << 32, bytes.substr(kHeadSize, size),
+                         bytes.substr(kHeadSize + size, size)};
 }
 
-// Whether `now` holds each page's part of the record from one image or the
-// other, and not all from the new one: the write began and did not finish.
-bool Torn(const Journal& journal, const std::string& now) {
-  if (now == journal.fresh || now == journal.old) return false;
-  for (size_t from = 0; from < now.size();) {
-    const size_t to = std::min<size_t>(now.size(), size_t((journal.offset + int64_t(from)) / kDiskPage + 1) * kDiskPage -
-                                                       size_t(journal.offset));
-    const std::string_view part = std::string_view(now).substr(from, to - from);
-    if (part != std::string_view(journal.old).substr(from, to - from) &&
-        part != std::string_view(journal.fresh).substr(from, to - from)) {
-      return false;  // written by something else since
-    }
-    from = to;
-  }
-  return true;
+// The journal `file` holds, when it is whole. A file longer than a whole
+// journal of a record `recordLength` bytes long can be is not whole either,
+// and is not read.
+std::optional<JournalledWrite> ReadJournal(const os::File& file, int recordLength) {
+  const int64_t size = file.size(), most = int64_t(kHeadSize) + 2 * (int64_t(recordLength) + 1) + 4;
+  if (size < 0 || size > most) return std::nullopt;
+  std::string bytes(size_t(size), '\0');
+  if (!file.readAt(bytes.data(), bytes.size(), 0)) return std::nullopt;
+  return ParseJournal(bytes);
 }
 
 void RemoveJournal(const std::string& path) {
@@ -91,12 +81,9 @@ bool CrossesPage(int64_t offset, size_t size) {
 void JournalRecordWrite(const std::string& tablePath, int64_t offset, std::string_view old, std::string_view fresh) {
   const std::string path = JournalPath(tablePath);
   os::File file = os::File::Create(path);
-  if (file.error() == EEXIST) {  // one whose write finished, and a power loss took its removal back
-    RemoveJournal(path);
-    file = os::File::Create(path);
-  }
+  if (!file.valid()) Fail(gen::kWrite, "Record journal cannot be made", path, file.error());
   const std::string bytes = JournalBytes(offset, old, fresh);
-  if (!file.valid() || !file.writeAt(bytes.data(), bytes.size(), 0) || !file.sync() || !os::SyncFolder(FolderOf(path))) {
+  if (!file.writeAt(bytes.data(), bytes.size(), 0) || !file.sync() || !os::SyncFolder(FolderOf(path))) {
     const int error = file.error() != 0 ? file.error() : errno;
     RemoveJournal(path);
     Fail(gen::kWrite, "Record journal cannot be written", path, error);
@@ -105,18 +92,38 @@ void JournalRecordWrite(const std::string& tablePath, int64_t offset, std::strin
 
 void DropRecordJournal(const std::string& tablePath) { RemoveJournal(JournalPath(tablePath)); }
 
-bool RecoverTornRecord(os::File& table, const std::string& tablePath) {
+std::optional<JournalledWrite> ReadRecordJournal(const std::string& tablePath, int recordLength) {
+  const os::File file = os::File::Open(JournalPath(tablePath), false);
+  return file.valid() ? ReadJournal(file, recordLength) : std::nullopt;
+}
+
+bool Torn(const JournalledWrite& write, std::string_view now) {
+  if (now == write.fresh || now == write.old) return false;
+  for (size_t from = 0; from < now.size();) {
+    const int64_t pageEnd = ((write.offset + int64_t(from)) / kDiskPage + 1) * kDiskPage;
+    const size_t to = std::min<size_t>(now.size(), size_t(pageEnd - write.offset));
+    const std::string_view part = now.substr(from, to - from);
+    if (part != std::string_view(write.old).substr(from, to - from) &&
+        part != std::string_view(write.fresh).substr(from, to - from)) {
+      return false;  // written by something else since
+    }
+    from = to;
+  }
+  return true;
+}
+
+bool RecoverTornRecord(os::File& table, const std::string& tablePath, int recordLength) {
   const std::string path = JournalPath(tablePath);
-  os::File file = os::File::Open(path, false);
+  const os::File file = os::File::Open(path, false);
   if (!file.valid()) return false;
-  std::string bytes(size_t(std::max<int64_t>(file.size(), 0)), '\0');
-  Journal journal;
+  const std::optional<JournalledWrite> journal = ReadJournal(file, recordLength);
   bool torn = false;
-  if (file.readAt(bytes.data(), bytes.size(), 0) && ParseJournal(bytes, journal)) {
-    std::string now(journal.old.size(), '\0');
-    torn = table.readAt(now.data(), now.size(), journal.offset) && Torn(journal, now);
-    if (torn && !(table.writeAt(journal.old.data(), journal.old.size(), journal.offset) && table.sync())) {
-      Fail(gen::kWrite, "A record a power loss left half-written cannot be put back", tablePath, table.error());
+  if (journal) {
+    std::string now(journal->old.size(), '\0');
+    torn = table.readAt(now.data(), now.size(), journal->offset) && Torn(*journal, now);
+    // Synced before the journal goes: a power loss after that must find the record whole.
+    if (torn && !(table.writeAt(journal->old.data(), journal->old.size(), journal->offset) && table.sync())) {
+      Fail(gen::kWrite, "A record left half-written cannot be put back", tablePath, table.error());
     }
   }
   RemoveJournal(path);

@@ -229,34 +229,63 @@ TEST_F(CrashTest, ARefusedLockReportsAndLeavesTheFilesAsTheyWere) {
   }
 }
 
-// DbCommit flushes every file of the table it changed to the disk, shared or
-// exclusive, and reports a flush that fails; an index no key change touched
-// needs no flush.
-TEST_F(CrashTest, CommitFlushesTableMemoAndIndex) {
+// DbCommit flushes the table and the memo it changed to the disk, shared or
+// exclusive, and reports a flush that fails. It does not sync the index: the
+// open's first key change marks the index unsynced on the disk, synced, and a
+// failing sync there is reported; the index's pages reach the disk as the
+// open closes, before the mark goes, and a failing sync there leaves the
+// mark (the next open rebuilds the index).
+TEST_F(CrashTest, CommitFlushesTableAndMemoAndTheIndexReachesTheDiskAtItsClose) {
   makeTable(3);
+  int keys = 1000;  // each key change a key no earlier one left
   for (bool shared : {true, false}) {
+    const std::string how = shared ? ", shared" : ", exclusive";
     for (bool keyChanged : {false, true}) {
-      for (const char* file : {".dbf", ".dbt", ".ntx"}) {
-        const std::string what = std::string(file) + (shared ? " shared" : " exclusive") + (keyChanged ? ", key changed" : "");
+      for (const char* file : {".dbf", ".dbt"}) {
+        const std::string what = file + how + (keyChanged ? ", key changed" : "");
         ASSERT_TRUE(openWithIndex(shared));
         DbGoto(1);
         RLock();
         FieldPut(2, Value("memo"));
-        if (keyChanged) FieldPut(1, Value(KeyOf(1) + (file + 1)));  // a key no earlier round left
+        if (keyChanged) FieldPut(1, Value(KeyOf(++keys)));
         os::InjectIoFault(os::IoFault::FailedSync, file);
         errors.clear();
         DbCommit();
-        if (std::string(file) == ".ntx" && !keyChanged) {
-          EXPECT_TRUE(errors.empty()) << what << ": " << lastError();
-          os::ClearIoFaults();
-          DbCloseAll();
-          continue;
-        }
         ASSERT_EQ(1u, errors.size()) << what;
         EXPECT_EQ(gen::kWrite, errors[0]->genCode) << what;
         os::ClearIoFaults();
         DbCloseAll();
       }
+    }
+    struct IndexCase {
+      const char* what;
+      int keyChanges;  // in the open, the last one in the commit whose index sync fails
+      bool reported;
+      bool markLeft;  // on the disk after the close
+    };
+    const IndexCase cases[] = {
+        {"no key changed: nothing to sync", 0, false, false},
+        {"the open's first key change: its unsynced mark fails", 1, true, false},
+        {"a later key change: synced by the close, not by the commit", 2, false, true},
+    };
+    for (const IndexCase& c : cases) {
+      const std::string what = c.what + how;
+      ASSERT_TRUE(openWithIndex(shared));
+      DbGoto(1);
+      RLock();
+      for (int k = 1; k < c.keyChanges; ++k) {
+        FieldPut(1, Value(KeyOf(++keys)));
+        DbCommit();
+      }
+      FieldPut(2, Value("memo"));
+      if (c.keyChanges > 0) FieldPut(1, Value(KeyOf(++keys)));
+      os::InjectIoFault(os::IoFault::FailedSync, ".ntx");
+      errors.clear();
+      DbCommit();
+      EXPECT_EQ(c.reported ? 1u : 0u, errors.size()) << what << ": " << lastError();
+      DbCloseAll();
+      os::ClearIoFaults();
+      EXPECT_EQ(c.markLeft ? 1 : 0, ReadBytes(path("c.ntx")).at(1021)) << what;
     }
   }
 }

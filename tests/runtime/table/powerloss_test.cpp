@@ -23,6 +23,8 @@
 #include "runtime/core/text.h"
 #include "runtime/os/file.h"
 #include "runtime/os/filereplacer.h"
+#include "runtime/table/littleendian.h"
+#include "runtime/table/recordjournal.h"
 #include "tabletest.h"
 #include "tests/support/simulateddisk.h"
 
@@ -62,7 +64,12 @@ struct CommitPath {
   // a shared open writes and syncs each as it leaves it, and an exclusive one
   // that rewrites records in place (not beyond the count) writes each alone.
   bool recordByRecord = shared;
+  // Records the path rewrites across a 4 KB page, so that their journal is in the campaign.
+  std::vector<int> acrossPages = {};
 };
+
+// Where record n of the table whose header begins at `head` lies.
+int64_t RecordOffset(const unsigned char* head, int n) { return U16(head + 8) + int64_t(n - 1) * U16(head + 10); }
 
 std::string Name(int i) { return "n" + std::to_string(i * 7919 % 10007); }
 std::string LongMemo(int i) { return std::string(700 + i, char('a' + i % 26)); }
@@ -244,6 +251,8 @@ class PowerLossTest : public TableTest {
       s.commits(states.back());
     }
     make(p.start);
+    expectAcrossPages(p);
+    if (::testing::Test::HasFailure()) return 0;
     const std::string before = snapshot();
     Counts counts;
     EXPECT_EQ(int(p.steps.size()), runChild(p, {}, PowerLoss::kAllUnsynced, 0, &counts)) << p.name;
@@ -302,6 +311,17 @@ class PowerLossTest : public TableTest {
     std::printf("%s: %d power losses, %d changes and %d syncs in %zu commits\n", p.name, losses, changes, syncs,
                 p.steps.size());
     return losses;
+  }
+
+  // The records `p` counts on to cross a 4 KB page cross one in the table it made.
+  void expectAcrossPages(const CommitPath& p) {
+    if (p.acrossPages.empty()) return;
+    const std::string table = ReadBytes(path("t.dbf"));
+    ASSERT_GE(table.size(), 12u);
+    const auto* head = reinterpret_cast<const unsigned char*>(table.data());
+    for (int n : p.acrossPages) {
+      EXPECT_TRUE(CrossesPage(RecordOffset(head, n), U16(head + 10))) << p.name << ": record " << n;
+    }
   }
 
   // The folder's files, and putting them back.
@@ -403,13 +423,35 @@ Step Refused(const Step& change, const char* file, std::vector<ErrorPtr>& errors
           change.commits};
 }
 
+// What a writer of another open, killed half-way through its rewrite of
+// record n across a 4 KB page, leaves of the table at `table`, all on the
+// disk: its journal, and the record new on its first page and old on the
+// next. It commits nothing: the next write journalled puts the record back.
+Step DeadWriterTore(int n, const std::string& table) {
+  return {[=] {
+            os::File file = os::File::Open(table, true);
+            unsigned char head[12];
+            if (!file.readAt(head, sizeof head, 0)) std::_Exit(7);
+            const int64_t at = RecordOffset(head, n);
+            std::string old(U16(head + 10), '\0');
+            if (!file.readAt(old.data(), old.size(), at)) std::_Exit(7);
+            std::string fresh = old;  // a new name on the first page, a memo's number on the next
+            fresh.replace(1, 10, PadR("dead", 10));
+            fresh.back() = '7';
+            JournalRecordWrite(table, at, old, fresh);
+            if (!file.writeAt(fresh.data(), size_t(4096 - at % 4096), at) || !file.sync()) std::_Exit(7);
+          },
+          [](State&) {}};
+}
+
 // Every commit path, each a test of its own.
 class EveryCommitPath : public PowerLossTest, public ::testing::WithParamInterface<std::string> {
  protected:
   std::vector<CommitPath> paths() {
   // Records and index pages over several 4 KB pages, so that a power loss can
-  // keep some of them and not others. Records 137 and 279 cross a page: 137
-  // has its name on one and its memo's number on the other.
+  // keep some of them and not others. Records 137 and 279 cross a page (each
+  // path that counts on it checks it): 137 has its name on one and its memo's
+  // number on the other, 279 its first byte alone on the first.
   const State start = Start(300);
   State unindexed = start;
   unindexed.indexed = false;
@@ -428,8 +470,11 @@ class EveryCommitPath : public PowerLossTest, public ::testing::WithParamInterfa
   return {
       {"shared_append", true, start, {Append(400, 2, true), Append(500, 2, true)}},
       {"exclusive_append", false, start, {Append(600, 3, false), Append(700, 3, false)}},
-      {"key_change", true, start, keyChanges},
-      {"exclusive_key_change", false, start, keyChanges, true},
+      {"key_change", true, start, keyChanges, true, {137, 279}},
+      {"exclusive_key_change", false, start, keyChanges, true, {137, 279}},
+      // The torn record goes back, synced, before the next journal takes the name of the dead writer's.
+      {"dead_writer", true, start, {DeadWriterTore(137, path("t.dbf")), Change({279}, {{1, renamed}})}, true,
+       {137, 279}},
       {"refused_locks", true, start,
        {Change({5}, {{1, renamed}}), Refused(Change({30}, {{1, renamed}}), ".ntx", errors),
         Refused(Change({7}, {{3, longMemo}}), ".dbt", errors), Refused(Change({9}, {{1, renamed}}), ".dbf", errors)}},
@@ -475,7 +520,7 @@ TEST_P(EveryCommitPath, KeepsWhatItCommitted) {
 
 INSTANTIATE_TEST_SUITE_P(PowerLoss, EveryCommitPath,
                          ::testing::Values("shared_append", "exclusive_append", "key_change", "exclusive_key_change",
-                                           "refused_locks", "memo_rewrite", "bulk_append", "pack", "zap", "reindex", "shared_reindex",
+                                           "dead_writer", "refused_locks", "memo_rewrite", "bulk_append", "pack", "zap", "reindex", "shared_reindex",
                                            "create_index", "import_batch"),
                          [](const auto& info) { return info.param; });
 
