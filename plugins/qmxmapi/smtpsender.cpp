@@ -192,13 +192,8 @@ bool IsRefusal(const std::string& reply) {
          std::isdigit(static_cast<unsigned char>(reply[1])) && std::isdigit(static_cast<unsigned char>(reply[2]));
 }
 
-// What the server was last asked: a command, the message after DATA's go-ahead,
-// or the connection before any command.
-std::string LastStep(const Conversation& c) {
-  if (c.lastCommand.empty()) return "the connection";
-  if (c.lastCommand == "DATA" && c.lastReply.starts_with("354")) return "the message";
-  return c.lastCommand;
-}
+// What the server was last asked: a command, or the connection before any.
+std::string LastStep(const Conversation& c) { return c.lastCommand.empty() ? "the connection" : c.lastCommand; }
 
 // The reason a connection failed, in words: the system's, else curl's.
 std::string ConnectionProblem(const Ending& ending) {

@@ -444,40 +444,84 @@ TEST_F(MailTest, ALoginWithoutTlsGoesToThisMachineByItsAddressNotItsName) {
   }
 }
 
+// A loopback port whose listener takes no more connections: its queue of
+// one is full, so the system answers no further connection (as a server
+// behind a firewall that drops them).
+class FullQueue {
+ public:
+  FullQueue() {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(listener_, 0) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
+        connect(filler_, reinterpret_cast<sockaddr*>(&address), size) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~FullQueue() {
+    close(filler_);
+    close(listener_);
+  }
+  FullQueue(const FullQueue&) = delete;
+  FullQueue& operator=(const FullQueue&) = delete;
+
+  int port() const { return port_; }  // 0 when it could not be made
+
+ private:
+  int listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int filler_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int port_ = 0;
+};
+
 // A server that cannot take the mail is named with what failed, in words an
 // agent understands, and given up on within the waits given (short here).
 // Each case has a server of its own, and all run at once.
 TEST_F(MailTest, AServerThatCannotTakeTheMailSaysWhatFailed) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   const std::string name = "smtp.example.co.nz";
+  enum class Listener { kNobody, kFullQueue, kPeer };
   struct Case {
     const char* what;
-    std::vector<std::string> peerOptions;  // empty: nothing listens
+    Listener listener;
+    std::vector<std::string> peerOptions;
     qmx::TlsMode tls;
     bool login;
     std::string problem;  // after "The mail server smtp.example.co.nz:<port> "
   };
+  const std::string longReply = "554 5.3.2 No mail service h?re; " + std::string(266, 'x');
   const Case cases[] = {
-      {"nothing listens", {}, qmx::TlsMode::None, true, "could not be reached: connection refused."},
-      {"it refuses the connection", {"--act", "refuse"}, qmx::TlsMode::None, true,
-       "refused the connection: 554 5.3.2 No mail service here"},
-      {"it never greets", {"--act", "silent"}, qmx::TlsMode::None, true,
+      {"nothing listens", Listener::kNobody, {}, qmx::TlsMode::None, true,
+       "could not be reached: connection refused."},
+      {"it takes no more connections", Listener::kFullQueue, {}, qmx::TlsMode::None, true,
+       "could not be reached: no answer came in time."},
+      {"it refuses the connection at length", Listener::kPeer, {"--act", "refuse"}, qmx::TlsMode::None, true,
+       "refused the connection: " + longReply.substr(0, 200) + "..."},
+      {"it hangs up at once", Listener::kPeer, {"--act", "hang-up"}, qmx::TlsMode::None, true,
+       "closed the connection without a greeting."},
+      {"it never greets", Listener::kPeer, {"--act", "silent"}, qmx::TlsMode::None, true,
        "took the connection but sent no greeting in time."},
-      {"it drops the connection after STARTTLS", {"--act", "drop-after-starttls"}, qmx::TlsMode::StartTls, true,
-       "stopped answering after STARTTLS: it closed the connection."},
-      {"it stalls at the login", {"--act", "stall"}, qmx::TlsMode::None, true,
+      {"it drops the connection after STARTTLS", Listener::kPeer, {"--act", "drop-after-starttls"},
+       qmx::TlsMode::StartTls, true, "stopped answering after STARTTLS: it closed the connection."},
+      {"it stalls at the login", Listener::kPeer, {"--act", "stall"}, qmx::TlsMode::None, true,
        "stopped answering after AUTH: no answer came in time."},
-      {"it stalls at the sender", {"--act", "stall"}, qmx::TlsMode::None, false,
+      {"it stalls at the sender", Listener::kPeer, {"--act", "stall"}, qmx::TlsMode::None, false,
        "stopped answering after MAIL FROM: no answer came in time."},
-      {"it answers without end", {"--act", "huge-reply"}, qmx::TlsMode::None, true,
+      {"it answers without end", Listener::kPeer, {"--act", "huge-reply"}, qmx::TlsMode::None, true,
        "answered EHLO with a reply too long to read."},
   };
   // Sends through the server of case `c`: the port it had, and what came of it.
   const auto sendTo = [&](const Case& c, const fs::path& out) {
     fs::create_directories(out);
     std::unique_ptr<SmtpPeer> peer;
+    std::unique_ptr<FullQueue> queue;
     int port = ClosedPort();
-    if (!c.peerOptions.empty()) {
+    if (c.listener == Listener::kFullQueue) {
+      queue = std::make_unique<FullQueue>();
+      port = queue->port();
+    } else if (c.listener == Listener::kPeer) {
       peer = std::make_unique<SmtpPeer>(out, c.peerOptions);
       port = peer->port();
     }

@@ -15,10 +15,12 @@ closes.
 --auth-mechanism M      offer only this login mechanism (PLAIN or LOGIN)
 --cert PEM --key PEM    offer STARTTLS with this certificate and require it
 --act FAULT             act out a faulty server instead, storing nothing:
-                        refuse (greets with 554 and closes), silent (never
-                        greets), drop-after-starttls (takes STARTTLS, then
-                        closes), stall (greets, answers EHLO, then nothing
-                        more), huge-reply (answers EHLO without end)
+                        refuse (greets with a 554 of 300 characters, one
+                        not ASCII, and closes), hang-up (closes at once),
+                        silent (never greets), drop-after-starttls (takes
+                        STARTTLS, then closes), stall (greets, answers EHLO,
+                        then nothing more), huge-reply (answers EHLO without
+                        end)
 """
 import argparse
 import asyncio
@@ -103,8 +105,10 @@ async def act_out(fault, reader, writer):
     if fault == "silent":
         await reader.read()
         return
+    if fault == "hang-up":
+        return
     if fault == "refuse":
-        writer.write(b"554 5.3.2 No mail service here\r\n")
+        writer.write(b"554 5.3.2 No mail service h\xe9re; " + b"x" * 266 + b"\r\n")
         await writer.drain()
         return
     writer.write(b"220 faulty.test ESMTP\r\n")
@@ -158,7 +162,7 @@ def main():
     parser.add_argument("--auth-mechanism", choices=["PLAIN", "LOGIN"])
     parser.add_argument("--cert")
     parser.add_argument("--key")
-    parser.add_argument("--act", choices=["refuse", "silent", "drop-after-starttls", "stall", "huge-reply"])
+    parser.add_argument("--act", choices=["refuse", "hang-up", "silent", "drop-after-starttls", "stall", "huge-reply"])
     args = parser.parse_args()
     if args.act:
         asyncio.run(serve_faulty(args.act))
