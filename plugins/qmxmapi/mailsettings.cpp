@@ -49,6 +49,7 @@ std::optional<int> ReadPort(const std::string& text) {
   return port;
 }
 
+// The tls setting's mode (starttls when it is empty); nothing for another value.
 std::optional<TlsMode> ReadTlsMode(const std::string& text) {
   if (text.empty() || text == "starttls") return TlsMode::StartTls;
   if (text == "tls") return TlsMode::Implicit;

@@ -9,16 +9,19 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStringDecoder>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -509,10 +512,12 @@ TEST_F(MailTest, AServerThatCannotTakeTheMailSaysWhatFailed) {
        "stopped answering after AUTH: no answer came in time."},
       {"it stalls at the sender", Listener::kPeer, {"--act", "stall"}, qmx::TlsMode::None, false,
        "stopped answering after MAIL FROM: no answer came in time."},
+      {"it refuses the sender", Listener::kPeer, {"--act", "refuse-sender"}, qmx::TlsMode::None, false,
+       "refused MAIL FROM: 553 5.7.1 Sender address rejected"},
       {"it answers without end", Listener::kPeer, {"--act", "huge-reply"}, qmx::TlsMode::None, true,
        "answered EHLO with a reply too long to read."},
   };
-  // Sends through the server of case `c`: the port it had, and what came of it.
+  // Sends through the server of case `c`: the port it had, what came of it and how long it took.
   const auto sendTo = [&](const Case& c, const fs::path& out) {
     fs::create_directories(out);
     std::unique_ptr<SmtpPeer> peer;
@@ -535,18 +540,22 @@ TEST_F(MailTest, AServerThatCannotTakeTheMailSaysWhatFailed) {
     message.from = settings.from;
     message.to = {"box@trelvik.test"};
     const std::string pin = name + ":" + std::to_string(port) + ":127.0.0.1";
-    return std::pair(port, qmx::SubmitMail(settings, kSmtpPassword, message.to, qmx::BuildMime(message),
-                                           {{pin}, 1, 1}));
+    const auto start = std::chrono::steady_clock::now();
+    const qmx::Submission submission =
+        qmx::SubmitMail(settings, kSmtpPassword, message.to, qmx::BuildMime(message), {{pin}, 1, 1});
+    return std::tuple(port, submission, std::chrono::steady_clock::now() - start);
   };
-  std::vector<std::future<std::pair<int, qmx::Submission>>> sends;
+  std::vector<std::future<std::tuple<int, qmx::Submission, std::chrono::steady_clock::duration>>> sends;
   for (const Case& c : cases) {
     sends.push_back(std::async(std::launch::async, sendTo, std::cref(c), root_ / "out" / std::to_string(sends.size())));
   }
   for (size_t i = 0; i < sends.size(); ++i) {
     SCOPED_TRACE(cases[i].what);
-    ASSERT_EQ(sends[i].wait_for(rt::testing::kPatience), std::future_status::ready) << "the waits given were not kept";
-    const auto [port, submission] = sends[i].get();
+    ASSERT_EQ(sends[i].wait_for(rt::testing::kPatience), std::future_status::ready);
+    const auto [port, submission, took] = sends[i].get();
     ASSERT_NE(port, 0) << "the server did not start";
+    // Well within the library's own waits (30 s and more), however loaded the machine.
+    EXPECT_LT(took, std::chrono::seconds(12)) << "the waits given were not kept";
     EXPECT_EQ(submission.code, qmx::kFailure);
     EXPECT_EQ(submission.problem, "The mail server " + name + ":" + std::to_string(port) + " " + cases[i].problem);
   }

@@ -19,8 +19,8 @@ closes.
                         not ASCII, and closes), hang-up (closes at once),
                         silent (never greets), drop-after-starttls (takes
                         STARTTLS, then closes), stall (greets, answers EHLO,
-                        then nothing more), huge-reply (answers EHLO without
-                        end)
+                        then nothing more), refuse-sender (answers MAIL FROM
+                        with 553), huge-reply (answers EHLO without end)
 """
 import argparse
 import asyncio
@@ -117,11 +117,13 @@ async def act_out(fault, reader, writer):
         if fault == "stall" and verb != b"EHLO":
             await reader.read()
             return
-        if fault == "drop-after-starttls" and verb == b"STARTTLS":
+        if fault == "refuse-sender" and verb == b"MAIL":
+            writer.write(b"553 5.7.1 Sender address rejected\r\n")
+        elif fault == "drop-after-starttls" and verb == b"STARTTLS":
             writer.write(b"220 2.0.0 Ready to start TLS\r\n")
             await writer.drain()
             return
-        if verb == b"EHLO" and fault == "huge-reply":
+        elif verb == b"EHLO" and fault == "huge-reply":
             try:
                 while True:
                     writer.write(b"250-" + b"x" * 1020 + b"\r\n")
@@ -162,7 +164,8 @@ def main():
     parser.add_argument("--auth-mechanism", choices=["PLAIN", "LOGIN"])
     parser.add_argument("--cert")
     parser.add_argument("--key")
-    parser.add_argument("--act", choices=["refuse", "hang-up", "silent", "drop-after-starttls", "stall", "huge-reply"])
+    parser.add_argument("--act", choices=["refuse", "hang-up", "silent", "drop-after-starttls", "stall", "refuse-sender",
+                                          "huge-reply"])
     args = parser.parse_args()
     if args.act:
         asyncio.run(serve_faulty(args.act))
