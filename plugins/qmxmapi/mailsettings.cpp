@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <utility>
 
 #include "plugins/qmxmapi/mimemessage.h"
 #include "runtime/os/settings.h"
@@ -34,6 +37,45 @@ bool IsHostName(const std::string& server) {
     if (!std::isalnum(c) && c != '.' && c != '-' && c != ':' && c != '[' && c != ']') return false;
   }
   return true;
+}
+
+// The port setting's number; 0 (the TLS mode's usual port) when it is
+// empty, nothing when it is no whole number from 1 to 65535.
+std::optional<int> ReadPort(const std::string& text) {
+  if (text.empty()) return 0;
+  int port = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+  if (error != std::errc() || end != text.data() + text.size() || port < 1 || port > 65535) return std::nullopt;
+  return port;
+}
+
+// The tls setting's mode (starttls when it is empty); nothing for another value.
+std::optional<TlsMode> ReadTlsMode(const std::string& text) {
+  if (text.empty() || text == "starttls") return TlsMode::StartTls;
+  if (text == "tls") return TlsMode::Implicit;
+  if (text == "none") return TlsMode::None;
+  return std::nullopt;
+}
+
+// The first setting that cannot be used and why, ready to follow its name;
+// nothing when all can. A line break comes of a file whose lines end in CR
+// alone: the next setting then hides in the value.
+std::optional<std::pair<std::string, std::string>> SettingsProblem(std::map<std::string, std::string>& pairs) {
+  for (const char* key : {"server", "port", "tls", "user", "from", "password_file", "ca_file"}) {
+    if (pairs[key].find_first_of("\r\n") != std::string::npos) return {{key, "holds a line break."}};
+  }
+  const auto is = [](const std::string& value, const std::string& rule) { return "is \"" + value + "\": " + rule; };
+  if (pairs["server"].empty()) return {{"server", "is missing: it names the mail server."}};
+  if (!IsHostName(pairs["server"])) {
+    return {{"server", is(pairs["server"], "it must be the mail server's name or address.")}};
+  }
+  if (!ReadPort(pairs["port"])) return {{"port", is(pairs["port"], "it must be a whole number from 1 to 65535.")}};
+  if (!ReadTlsMode(pairs["tls"])) return {{"tls", is(pairs["tls"], "it must be starttls, tls or none.")}};
+  if (pairs["from"].empty()) return {{"from", "is missing: it holds the sender's mail address."}};
+  if (!IsPlainAddress(pairs["from"])) {
+    return {{"from", is(pairs["from"], "it must be a plain mail address, as agent@example.com.")}};
+  }
+  return std::nullopt;
 }
 
 void WipeBytes(char* bytes, size_t size) {
@@ -89,24 +131,23 @@ std::optional<Transport> MailTransport(std::string& problem) {
   return std::nullopt;
 }
 
-std::optional<MailSettings> LoadMailSettings() {
+std::optional<MailSettings> LoadMailSettings(std::string& problem) {
   const std::string path = MailSettingsPath();
   auto pairs = rt::os::ReadSettingsFile(path);
+  if (auto why = SettingsProblem(pairs)) {
+    problem = "The setting `" + why->first + "` in " + path + " " + why->second;
+    return std::nullopt;
+  }
   MailSettings s;
   s.server = pairs["server"];
   s.from = pairs["from"];
   s.user = pairs["user"];
-  s.port = std::atoi(pairs["port"].c_str());
-  const std::string tls = pairs["tls"];
-  if (tls == "tls") s.tls = TlsMode::Implicit;
-  else if (tls == "none") s.tls = TlsMode::None;
-  else if (tls.empty() || tls == "starttls") s.tls = TlsMode::StartTls;
-  else return std::nullopt;
+  s.port = ReadPort(pairs["port"]).value_or(0);
+  s.tls = ReadTlsMode(pairs["tls"]).value_or(TlsMode::StartTls);
   s.passwordFile = pairs["password_file"];
   if (s.passwordFile.empty()) s.passwordFile = Folder(path) + "/mail.password";
   s.caFile = pairs["ca_file"];
   if (!s.caFile.empty() && s.caFile.front() != '/') s.caFile = Folder(path) + "/" + s.caFile;
-  if (!IsHostName(s.server) || !IsPlainAddress(s.from) || s.port < 0 || s.port > 65535) return std::nullopt;
   return s;
 }
 

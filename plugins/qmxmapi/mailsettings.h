@@ -43,9 +43,11 @@ struct MailSettings {
   std::string caFile;  // empty: the system's trusted certificates
 };
 
-// Reads the settings file. Empty when it is missing or unreadable, or when
-// the server name or the sender address is missing or not plain.
-std::optional<MailSettings> LoadMailSettings();
+// Reads the settings file. Nothing, with the reason in `problem` (naming
+// the setting and what is wrong with it), when a setting holds a line break,
+// the server name or the sender address is missing or not plain, the port is
+// no whole number from 1 to 65535, or tls is no mode.
+std::optional<MailSettings> LoadMailSettings(std::string& problem);
 
 // The largest password file read.
 inline constexpr int64_t kMaxPasswordFile = 4096;

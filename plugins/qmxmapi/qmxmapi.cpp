@@ -126,6 +126,14 @@ std::optional<Transport> ChosenTransport() {
   return transport;
 }
 
+// The SMTP settings; empty after setting the problem the user is told.
+std::optional<MailSettings> UsableSettings() {
+  std::string problem;
+  std::optional<MailSettings> settings = LoadMailSettings(problem);
+  if (!settings) SetLastProblem(problem);
+  return settings;
+}
+
 // The password for `settings`; empty after setting the problem the user is told.
 std::optional<std::string> PasswordFor(const MailSettings& settings) {
   std::string problem;
@@ -151,7 +159,7 @@ int32_t Logon() {
     gLoggedOn = true;
     return kSuccess;
   }
-  auto settings = LoadMailSettings();
+  auto settings = UsableSettings();
   if (!settings) return kLoginFailure;
   auto password = PasswordFor(*settings);
   if (!password) return kLoginFailure;
@@ -172,7 +180,7 @@ int32_t SendThroughMailClient(MailMessage& message, std::string_view attachments
 // Submits the message to the SMTP server of the settings.
 int32_t SendOverSmtp(MailMessage& message, std::string_view attachments) {
   if (const int32_t code = ReadAttachments(attachments, message); code != kSuccess) return code;
-  auto settings = LoadMailSettings();
+  auto settings = UsableSettings();
   if (!settings) return kLoginFailure;
   auto password = PasswordFor(*settings);
   if (!password) return kLoginFailure;

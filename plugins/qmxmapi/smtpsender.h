@@ -28,20 +28,29 @@ std::string NoStartTls(const MailSettings& settings);
 // 127.0.0.0/8 mapped into IPv6. A login without TLS goes only there.
 bool IsThisMachine(const sockaddr* address);
 
+// How a submission reaches the server. The library uses the defaults; tests
+// answer for the resolver and shorten the waits.
+struct ServerReach {
+  std::vector<std::string> addressPins;  // "name:port:address", as many as needed
+  long connectSeconds = 30;              // the connection, its greeting, STARTTLS and the login
+  long answerSeconds = 120;              // each answer after the login
+};
+
 // Sends `mime` from settings.from to every address of `recipients`.
 // The code is kSuccess; kLoginFailure when the server refuses the login, or
 // when a login without TLS would go to an address not of this machine
 // (checked on each address before it is connected to, so nothing is sent
 // there); kUnknownRecipient when the server refuses a recipient; kFailure
-// when it cannot be reached, offers no STARTTLS where the settings ask for
-// it, its certificate does not verify, or it fails otherwise. A refused
-// login, a missing STARTTLS and a certificate that does not verify come with
-// the text that says so.
-// `addressPins` ("name:port:address", as many as needed) answer for the
-// resolver; the library passes none, tests reach a loopback server by name.
+// otherwise. Every failure but a refused recipient (and memory running out)
+// comes with the text that names the server and says what failed: its name not found, the connection
+// refused or unanswered, its certificate, a missing STARTTLS, a refusal with
+// its reply, a reply too long to read, or the command after which it stopped
+// answering (closed the connection, or no answer within the waits of
+// `reach`). No reply is shown that holds the password in any form the login
+// sent it.
 // REQUIRES: curl_global_init has run.
 Submission SubmitMail(const MailSettings& settings, const std::string& password,
                       const std::vector<std::string>& recipients, const std::string& mime,
-                      const std::vector<std::string>& addressPins = {});
+                      const ServerReach& reach = {});
 
 }  // namespace qmx

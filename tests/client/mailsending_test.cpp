@@ -466,5 +466,40 @@ TEST(NotifyError, NamesTheSimpleMapiCodesPaddedTo24) {
   for (const auto& [code, text] : cases) EXPECT_EQ(MapiErrorText(code), text) << code.textOr("number");
 }
 
+// Over SMTP the mail layer's own box, before the failure lines, says what
+// failed: a setting that cannot be used, or a server that cannot be reached.
+TEST_F(MailSending, TheMailLayersOwnBoxSaysWhatFailed) {
+  const fs::path conf = settings() / "mail.conf";
+  const int port = testing_support::ClosedPort();
+  struct Case {
+    const char* what;
+    std::string settings;
+    std::string told;
+  };
+  const Case cases[] = {
+      {"a sender address with a line break",
+       "server = 127.0.0.1\ntls = none\nuser = agent\nfrom = agent@agents.test\rport = 25\n",
+       "The setting `from` in " + conf.string() + " holds a line break."},
+      {"a server nobody answers at",
+       testing_support::MailSettingsText(port),
+       "The mail server 127.0.0.1:" + std::to_string(port) + " could not be reached: connection refused."},
+  };
+  withClients({kSouthern}, [&] {
+    for (const Case& c : cases) {
+      plain.clear();
+      boxes.clear();
+      fs::remove(path("MAPILog.txt"));
+      WriteBytes(conf, c.settings);
+      SendDetails();
+      EXPECT_EQ(plain, Lines{c.told}) << c.what;
+      EXPECT_EQ(boxes, (std::vector<Lines>{
+                           {kFailed, "Please follow alternate instructions in the help file for", "F7654321.ERG"}}))
+          << c.what;
+      EXPECT_EQ(file("MAPILog.txt"), kFailedEntry) << c.what;
+    }
+  });
+  EXPECT_TRUE(received().empty());
+}
+
 }  // namespace
 }  // namespace client

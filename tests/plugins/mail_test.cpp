@@ -9,15 +9,19 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStringDecoder>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -32,6 +36,7 @@ namespace fs = std::filesystem;
 using rt::Value;
 using rt::os::CallDll;
 using rt::os::DllArg;
+using testing_support::ClosedPort;
 using testing_support::FromHex;
 using testing_support::kSmtpPassword;
 using testing_support::MakeCertificate;
@@ -41,19 +46,6 @@ using testing_support::WriteBytes;
 using testing_support::SmtpPeer;
 
 namespace {
-
-// A loopback port nobody listens on.
-int ClosedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t size = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 class MailTest : public ::testing::Test {
  protected:
@@ -297,6 +289,10 @@ TEST_F(MailTest, APasswordFileThatIsNoSmallPrivateRegularFileIsRefusedWithItsRea
       {"4096 bytes", [&] { privateFile(good + std::string(4096 - good.size(), 'x')); }, ""},
       {"open to the group", [&] { privateFile(good), fs::permissions(file, fs::perms(0640)); },
        "must belong to you and be readable by you only (chmod 600)."},
+      {"readable by all", [&] { privateFile(good), fs::permissions(file, fs::perms(0604)); },
+       "must belong to you and be readable by you only (chmod 600)."},
+      {"writable by all", [&] { privateFile(good), fs::permissions(file, fs::perms(0602)); },
+       "must belong to you and be readable by you only (chmod 600)."},
       {"a link to a private file",
        [&] { privateFile(good), fs::rename(file, root_ / "real"), fs::create_symlink(root_ / "real", file); },
        "cannot be read: Too many levels of symbolic links."},
@@ -319,7 +315,8 @@ TEST_F(MailTest, APasswordFileThatIsNoSmallPrivateRegularFileIsRefusedWithItsRea
 }
 
 // The box shows why: the server's reply to the login (unless it holds the
-// password), or the STARTTLS the settings ask for and the server lacks.
+// password in a form the login sent it), or the STARTTLS the settings ask
+// for and the server lacks.
 TEST_F(MailTest, ARefusedLoginAndAServerWithoutStartTlsSayWhy) {
   const std::string wrong = "Wr0ng-Pw!x";
   struct Case {
@@ -334,6 +331,13 @@ TEST_F(MailTest, ARefusedLoginAndAServerWithoutStartTlsSayWhy) {
       {"a wrong password", {}, "none", wrong, 3,
        "The mail server refused the login as agent: 535 5.7.8 Authentication credentials invalid"},
       {"a wrong password the reply repeats", {"--echo-refused-login"}, "none", wrong, 3,
+       "The mail server refused the login as agent: Login denied"},
+      {"a wrong password the reply repeats as the PLAIN login sent it", {"--echo-refused-login", "plain-base64"},
+       "none", wrong, 3, "The mail server refused the login as agent: Login denied"},
+      {"a wrong password over LOGIN", {"--auth-mechanism", "LOGIN"}, "none", wrong, 3,
+       "The mail server refused the login as agent: 535 5.7.8 Authentication credentials invalid"},
+      {"a wrong password the reply repeats as LOGIN sent it",
+       {"--auth-mechanism", "LOGIN", "--echo-refused-login", "password-base64"}, "none", wrong, 3,
        "The mail server refused the login as agent: Login denied"},
       {"no STARTTLS", {}, "starttls", kSmtpPassword, 2,
        "The mail server 127.0.0.1:<port> offers no STARTTLS, which tls = starttls in <settings> requires: "
@@ -435,12 +439,177 @@ TEST_F(MailTest, ALoginWithoutTlsGoesToThisMachineByItsAddressNotItsName) {
     named.server = c.name;
     named.port = server_->port();
     const qmx::Submission sent = qmx::SubmitMail(named, kSmtpPassword, message.to, qmx::BuildMime(message),
-                                                 {std::string(c.name) + ":" + port + ":" + c.address});
+                                                 {{std::string(c.name) + ":" + port + ":" + c.address}});
     EXPECT_EQ(sent.code, c.code) << c.name;
     EXPECT_EQ(sent.problem, c.problem) << c.name;
     if (c.code == qmx::kSuccess) ++arrived;
     EXPECT_EQ(Received().size(), arrived) << c.name;
   }
+}
+
+// A loopback port whose listener takes no more connections: its queue of
+// one is full, so the system answers no further connection (as a server
+// behind a firewall that drops them).
+class FullQueue {
+ public:
+  FullQueue() {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(listener_, 0) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
+        connect(filler_, reinterpret_cast<sockaddr*>(&address), size) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~FullQueue() {
+    close(filler_);
+    close(listener_);
+  }
+  FullQueue(const FullQueue&) = delete;
+  FullQueue& operator=(const FullQueue&) = delete;
+
+  int port() const { return port_; }  // 0 when it could not be made
+
+ private:
+  int listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int filler_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int port_ = 0;
+};
+
+// A server that cannot take the mail is named with what failed, in words an
+// agent understands, and given up on within the waits given (short here).
+// Each case has a server of its own, and all run at once.
+TEST_F(MailTest, AServerThatCannotTakeTheMailSaysWhatFailed) {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  const std::string name = "smtp.example.co.nz";
+  enum class Listener { kNobody, kFullQueue, kPeer };
+  struct Case {
+    const char* what;
+    Listener listener;
+    std::vector<std::string> peerOptions;
+    qmx::TlsMode tls;
+    bool login;
+    std::string problem;  // after "The mail server smtp.example.co.nz:<port> "
+  };
+  const std::string longReply = "554 5.3.2 No mail service h?re; " + std::string(266, 'x');
+  const Case cases[] = {
+      {"nothing listens", Listener::kNobody, {}, qmx::TlsMode::None, true,
+       "could not be reached: connection refused."},
+      {"it takes no more connections", Listener::kFullQueue, {}, qmx::TlsMode::None, true,
+       "could not be reached: no answer came in time."},
+      {"it refuses the connection at length", Listener::kPeer, {"--act", "refuse"}, qmx::TlsMode::None, true,
+       "refused the connection: " + longReply.substr(0, 200) + "..."},
+      {"it hangs up at once", Listener::kPeer, {"--act", "hang-up"}, qmx::TlsMode::None, true,
+       "closed the connection without a greeting."},
+      {"it never greets", Listener::kPeer, {"--act", "silent"}, qmx::TlsMode::None, true,
+       "took the connection but sent no greeting in time."},
+      {"it drops the connection after STARTTLS", Listener::kPeer, {"--act", "drop-after-starttls"},
+       qmx::TlsMode::StartTls, true, "stopped answering after STARTTLS: it closed the connection."},
+      {"it stalls at the login", Listener::kPeer, {"--act", "stall"}, qmx::TlsMode::None, true,
+       "stopped answering after AUTH: no answer came in time."},
+      {"it stalls at the sender", Listener::kPeer, {"--act", "stall"}, qmx::TlsMode::None, false,
+       "stopped answering after MAIL FROM: no answer came in time."},
+      {"it refuses the sender", Listener::kPeer, {"--act", "refuse-sender"}, qmx::TlsMode::None, false,
+       "refused MAIL FROM: 553 5.7.1 Sender address rejected"},
+      {"it answers without end", Listener::kPeer, {"--act", "huge-reply"}, qmx::TlsMode::None, true,
+       "answered EHLO with a reply too long to read."},
+  };
+  // Sends through the server of case `c`: the port it had, what came of it and how long it took.
+  const auto sendTo = [&](const Case& c, const fs::path& out) {
+    fs::create_directories(out);
+    std::unique_ptr<SmtpPeer> peer;
+    std::unique_ptr<FullQueue> queue;
+    int port = ClosedPort();
+    if (c.listener == Listener::kFullQueue) {
+      queue = std::make_unique<FullQueue>();
+      port = queue->port();
+    } else if (c.listener == Listener::kPeer) {
+      peer = std::make_unique<SmtpPeer>(out, c.peerOptions);
+      port = peer->port();
+    }
+    qmx::MailSettings settings;
+    settings.server = name;
+    settings.port = port;
+    settings.tls = c.tls;
+    settings.user = c.login ? testing_support::kSmtpUser : "";
+    settings.from = "agent@agents.test";
+    qmx::MailMessage message;
+    message.from = settings.from;
+    message.to = {"box@trelvik.test"};
+    const std::string pin = name + ":" + std::to_string(port) + ":127.0.0.1";
+    const auto start = std::chrono::steady_clock::now();
+    const qmx::Submission submission =
+        qmx::SubmitMail(settings, kSmtpPassword, message.to, qmx::BuildMime(message), {{pin}, 1, 1});
+    return std::tuple(port, submission, std::chrono::steady_clock::now() - start);
+  };
+  std::vector<std::future<std::tuple<int, qmx::Submission, std::chrono::steady_clock::duration>>> sends;
+  for (const Case& c : cases) {
+    sends.push_back(std::async(std::launch::async, sendTo, std::cref(c), root_ / "out" / std::to_string(sends.size())));
+  }
+  for (size_t i = 0; i < sends.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    ASSERT_EQ(sends[i].wait_for(rt::testing::kPatience), std::future_status::ready);
+    const auto [port, submission, took] = sends[i].get();
+    ASSERT_NE(port, 0) << "the server did not start";
+    // Well within the library's own waits (30 s and more), however loaded the machine.
+    EXPECT_LT(took, std::chrono::seconds(12)) << "the waits given were not kept";
+    EXPECT_EQ(submission.code, qmx::kFailure);
+    EXPECT_EQ(submission.problem, "The mail server " + name + ":" + std::to_string(port) + " " + cases[i].problem);
+  }
+}
+
+// Settings the library cannot use are named with what is wrong with them, at
+// the logon and at a send after it; nothing is sent.
+TEST_F(MailTest, UnusableSettingsSayWhichSettingAndWhy) {
+  StartServer();
+  struct Case {
+    const char* key;
+    std::optional<std::string> value;  // empty: the setting is left out
+    std::string problem;               // after "The setting `<key>` in <settings> "
+  };
+  const Case cases[] = {
+      {"server", std::nullopt, "is missing: it names the mail server."},
+      {"server", "127.0.0.1\rport = 25", "holds a line break."},
+      {"server", "smtp example.test", "is \"smtp example.test\": it must be the mail server's name or address."},
+      {"from", std::nullopt, "is missing: it holds the sender's mail address."},
+      {"from", "agent@agents.test\ruser = agent", "holds a line break."},
+      {"from", "Agent <agent@agents.test>",
+       "is \"Agent <agent@agents.test>\": it must be a plain mail address, as agent@example.com."},
+      {"port", "58x", "is \"58x\": it must be a whole number from 1 to 65535."},
+      {"port", "0", "is \"0\": it must be a whole number from 1 to 65535."},
+      {"port", "65536", "is \"65536\": it must be a whole number from 1 to 65535."},
+      {"port", "-25", "is \"-25\": it must be a whole number from 1 to 65535."},
+      {"tls", "ssl", "is \"ssl\": it must be starttls, tls or none."},
+      {"user", "agent\rfrom = agent@agents.test", "holds a line break."},
+  };
+  const int dll = rt::os::LoadDll("QmxMapi.Dll");
+  ASSERT_NE(dll, 0);
+  ASSERT_EQ(CallDll(dll, "QmxMapiLogon", {}), 0);
+  const std::pair<const char*, std::string> usable[] = {{"server", "127.0.0.1"},
+                                                        {"port", std::to_string(server_->port())},
+                                                        {"tls", "none"},
+                                                        {"user", testing_support::kSmtpUser},
+                                                        {"from", "agent@agents.test"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " = " + c.value.value_or("(none)"));
+    std::string settings;
+    for (const auto& [key, value] : usable) {
+      if (key != std::string(c.key)) settings += std::string(key) + " = " + value + "\n";
+      else if (c.value) settings += std::string(key) + " = " + *c.value + "\n";
+    }
+    WriteBytes(root_ / "mail.conf", settings);
+    const std::string problem = "The setting `" + std::string(c.key) + "` in " + (root_ / "mail.conf").string() +
+                                " " + c.problem;
+    EXPECT_EQ(CallDll(dll, "QmxMapiSendMail", {"box@trelvik.test", "ACE Files", "text", "", 0}), 3);
+    EXPECT_EQ(LastProblem(dll), problem) << "at a send";
+    EXPECT_EQ(CallDll(dll, "QmxMapiLogon", {}), 3);
+    EXPECT_EQ(LastProblem(dll), problem) << "at the logon";
+  }
+  rt::os::UnloadDll(dll);
+  EXPECT_TRUE(Received().empty());
 }
 
 TEST(ThisMachine, OnlyLoopbackAddressesCount) {

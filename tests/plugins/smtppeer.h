@@ -3,6 +3,11 @@
 // with a login it requires, and the messages it accepted read back.
 // REQUIRES: the test target defines VH_SMTP_PEER (the script's path).
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,6 +36,19 @@ inline void WriteBytes(const std::filesystem::path& path, const std::string& byt
                        std::filesystem::perms perms = std::filesystem::perms(0644)) {
   std::ofstream(path, std::ios::binary) << bytes;
   std::filesystem::permissions(path, perms);
+}
+
+// A loopback port nobody listens on.
+inline int ClosedPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t size = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  return ntohs(address.sin_port);
 }
 
 // The bytes a hex field of a received message stands for.
