@@ -3,6 +3,7 @@
 // bar across its top and, below it, the client area that holds the
 // drawing area and whatever else the program places there. Runtime only.
 
+#include <QEvent>
 #include <QMenuBar>
 #include <QPointer>
 #include <QWidget>
@@ -31,6 +32,11 @@ class DialogWidget : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent*) override { placeClient(); }
+  // The bar asks for this when its menus come or change, and so its height.
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::LayoutRequest) placeClient();
+    return QWidget::event(e);
+  }
 
  private:
   QWidget* client_;

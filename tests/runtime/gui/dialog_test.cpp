@@ -14,6 +14,8 @@
 #include "runtime/core/codeblock.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/colors.h"
+#include "runtime/gui/controls/guimenu.h"
+#include "runtime/gui/controls/guimenubar.h"
 #include "runtime/gui/controls/guistatic.h"
 #include "runtime/gui/guidialog.h"
 #include "tests/runtime/gui/harness.h"
@@ -103,6 +105,29 @@ TEST(Dialog, ADialogInAWindowIsPlacedFromThatWindowsLowerLeftCorner) {
     EXPECT_EQ(child->currentPos(), centred) << "read back in the parent's pixels";
     child->destroy();
     app->destroy();
+  });
+}
+
+// The menu bar takes the height its menus need however late they come, and
+// the client area starts below it: a program fills its bar after the window
+// shows.
+TEST(Dialog, TheClientAreaStartsBelowTheMenuBarWhenItsMenusComeAfterTheWindowShows) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog(AppDesktop(), {100, 100}, {400, 300});
+    auto bar = std::make_shared<GuiMenuBar>(Value(dialog));
+    ASSERT_TRUE(bar->create());
+    PumpPending();
+    auto fileMenu = std::make_shared<GuiMenu>(Value(bar));
+    fileMenu->title = "~File";
+    ASSERT_TRUE(fileMenu->create());
+    fileMenu->addItem(Value(NewArray({"E~xit", Value()})));
+    bar->addItem(Value(NewArray({Value(fileMenu), Value()})));
+    const auto barHeight = [&] { return CallOnQt([&] { return bar->widget()->sizeHint().height(); }); };
+    const auto clientTop = [&] { return CallOnQt([&] { return dialog->widget()->findChild<QWidget*>("clientArea")->geometry().top(); }); };
+    EXPECT_TRUE(PumpUntil([&] { return clientTop() == barHeight(); }))
+        << "the client area starts at " << clientTop() << ", the bar is " << barHeight() << " high";
+    EXPECT_EQ(NativeRect(bar).height(), barHeight());
+    dialog->destroy();
   });
 }
 
