@@ -169,9 +169,10 @@ TEST(SpreadsheetLaunch, TheDesktopsDefaultProgramUnlessXsheetNamesOneAndTheUserI
       ASSERT_TRUE(Ar2CSVFile("Not Updated.csv", Value(rt::NewArray({Row({Value("x")})}))));
       // An answer ends the wait: none of these waits its whole 30 s.
       EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15)) << c.what;
-      if (c.opener == std::string(kRunsUntilLetGo)) {
+      if (c.opener == kRunsUntilLetGo) {
         EXPECT_FALSE(fs::exists(dir.path() / "ended")) << c.what << ": the launch waited for the program's end";
         std::ofstream(dir.path() / "go").put('\n');
+        EXPECT_TRUE(rt::testing::AwaitTrue([&dir] { return fs::exists(dir.path() / "ended"); })) << c.what;
       }
       // One running on may not have noted its arguments yet.
       if (c.opened) rt::testing::AwaitTrue([&dir] { return ReadAll(dir.path() / "opened").ends_with('\n'); });
