@@ -70,7 +70,7 @@ TEST_F(RunProgramFor, TellsHowTheHelperWentAndLeavesNothingToReap) {
       {"hands the work on", helper("exit 0"), 10s, Outcome::kEnded, 0},
       {"refuses it", helper("exit 3"), 10s, Outcome::kEnded, 3},
       {"refuses it late", helper("sleep 0.5; exit 3"), 10s, Outcome::kEnded, 3},
-      {"runs on past the wait", helper("exec sleep 3"), 300ms, Outcome::kRunning, -1},
+      {"runs on past the wait", helper("exec sleep 2"), 300ms, Outcome::kRunning, -1},
       {"is not there", path("missing"), 10s, Outcome::kNotStarted, -1},
       {"cannot run", unrunnable(), 10s, Outcome::kNotStarted, 127},
   };
@@ -134,23 +134,22 @@ TEST_F(RunProgramFor, TheProgramsEndEndsTheWaitAtOnceAndTheHelperGoesOn) {
   rt::os::EndHelperWaits();
   ASSERT_EQ(run.wait_for(10s), std::future_status::ready) << "the wait went on after the program's end";
   EXPECT_EQ(run.get().outcome, Outcome::kRunning);
-  EXPECT_EQ(kill(startedHelper(), 0), 0) << "the helper did not go on";
-  letGo();
+  EXPECT_EQ(kill(startedHelper(), SIGTERM), 0) << "the helper did not go on";
 }
 
 // A scope made once a quit was requested ends each of its waits at once; a
 // wait after the scope is not touched.
 TEST_F(RunProgramFor, AnEndedScopeEndsItsLaterWaitsToo) {
-  const std::string runsOn = helper("exec sleep 2");
+  const std::string answersLate = helper("sleep 0.3; exit 4");
   rt::ClearQuitRequest();
   rt::RequestQuit(0);
   {
     const rt::os::HelperWaitScope scope;
-    EXPECT_EQ(rt::os::RunProgramFor(runsOn, {}, 20s).outcome, Outcome::kRunning);
-    EXPECT_EQ(rt::os::RunProgramFor(runsOn, {}, 20s).outcome, Outcome::kRunning);
+    EXPECT_EQ(rt::os::RunProgramFor(answersLate, {}, 20s).outcome, Outcome::kRunning);
+    EXPECT_EQ(rt::os::RunProgramFor(answersLate, {}, 20s).outcome, Outcome::kRunning);
   }
   rt::ClearQuitRequest();
-  EXPECT_EQ(rt::os::RunProgramFor(helper("sleep 0.3; exit 4"), {}, 20s).exitCode, 4);
+  EXPECT_EQ(rt::os::RunProgramFor(answersLate, {}, 20s).exitCode, 4);
 }
 
 }  // namespace
