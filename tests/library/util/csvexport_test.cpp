@@ -10,6 +10,7 @@
 #include "library/util/prompts.h"
 #include "runtime/core/array.h"
 #include "runtime/core/date.h"
+#include "runtime/core/thread.h"
 #include "tests/library/testfolder.h"
 #include "tests/support/await.h"
 #include "tests/support/childprocess.h"
@@ -124,6 +125,7 @@ TEST_F(CsvExportTest, TheNameChosenAtThePromptIsTheOneOpened) {
 // answer is waited for however late it comes within the helpers' wait
 // (helper_wait), and only one still running after it runs the program
 // itself: that one runs until the case lets it go, after the launch returned.
+// The program's end ends the wait at once, the opener going on by itself.
 TEST(SpreadsheetLaunch, TheDesktopsDefaultProgramUnlessXsheetNamesOneAndTheUserIsToldWhenNothingOpensIt) {
   struct Case {
     const char* what;
@@ -132,11 +134,13 @@ TEST(SpreadsheetLaunch, TheDesktopsDefaultProgramUnlessXsheetNamesOneAndTheUserI
     const char* helperWait;  // helper_wait of varnholt.conf; nullptr: none (30 s)
     bool opened;             // the stand-in received the file
     bool told;               // the user is told nothing could open it
+    bool ending = false;     // the program is ending: the wait ends at once
   };
   static constexpr char kRunsUntilLetGo[] = "i=0; while [ ! -e go ] && [ $i -lt 400 ]; do /bin/sleep 0.05; i=$((i+1)); done";
   const Case cases[] = {
       {"the opener hands the file on", nullptr, "exit 0", nullptr, true, false},
       {"the opener runs the program itself", nullptr, kRunsUntilLetGo, "0.3", true, false},
+      {"the program ends while the opener runs", nullptr, kRunsUntilLetGo, nullptr, true, false, true},
       {"nothing is set up for CSV files", nullptr, "exit 3", nullptr, true, true},
       {"a loaded desktop finds nothing for CSV files", nullptr, "/bin/sleep 1; exit 3", "10", true, true},
       {"a loaded desktop opens the file late", nullptr, "/bin/sleep 1; exit 0", "10", true, false},
@@ -165,6 +169,7 @@ TEST(SpreadsheetLaunch, TheDesktopsDefaultProgramUnlessXsheetNamesOneAndTheUserI
         notices.push_back(lines);
         return 1;
       }});
+      if (c.ending) rt::RequestQuit(0);
       const auto started = std::chrono::steady_clock::now();
       ASSERT_TRUE(Ar2CSVFile("Not Updated.csv", Value(rt::NewArray({Row({Value("x")})}))));
       // An answer ends the wait: none of these waits its whole 30 s.
