@@ -89,11 +89,16 @@ TEST_F(RunProgramFor, TellsHowTheHelperWentAndLeavesNothingToReap) {
 TEST_F(RunProgramFor, TheHelperGetsItsArgumentsAsGivenAndNoBlockedSignal) {
   const rt::os::HelperWaitScope scope;  // blocks the signal that ends its waits
   const std::string quote = "it's \"$HOME\"; `x`";
-  const ProgramRun run = rt::os::RunProgramFor(
-      helper("printf '%s\\n' \"$@\" > " + path("args") + "\ngrep SigBlk /proc/$$/status > " + path("mask")),
-      {quote, "-n"}, 10s);
-  EXPECT_EQ(run.outcome, Outcome::kEnded);
+  EXPECT_EQ(rt::os::RunProgramFor(helper("printf '%s\\n' \"$@\" > " + path("args")), {quote, "-n"}, 10s).outcome,
+            Outcome::kEnded);
   EXPECT_EQ(ReadAll(path("args")), quote + "\n-n\n");
+  // Not a shell, which clears the mask itself.
+  const std::string masks = path("masks");
+  std::ofstream(masks) << "#!/usr/bin/python3\n"
+                       << "print([l for l in open('/proc/self/status') if l.startswith('SigBlk')][0], end='', "
+                       << "file=open('" << path("mask") << "', 'w'))\n";
+  fs::permissions(masks, fs::perms::owner_all);
+  EXPECT_EQ(rt::os::RunProgramFor(masks, {}, 10s).outcome, Outcome::kEnded);
   EXPECT_EQ(ReadAll(path("mask")), "SigBlk:\t0000000000000000\n");
 }
 
