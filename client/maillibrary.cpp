@@ -10,6 +10,7 @@
 #include "library/util/replaceable.h"
 #include "library/util/textfiles.h"
 #include "runtime/core/callstack.h"
+#include "runtime/gui/bridge/helperwait.h"
 #include "runtime/gui/confirmbox.h"
 #include "runtime/os/winapi/dllcall.h"
 
@@ -156,7 +157,11 @@ bool MyMapiSendMail(const std::string& cSubject, const std::string& cMessage, co
       return false;
     }
   }
-  const int32_t code = Call(kSendMail, {cAdresses, cSubject, cMessage, attachments, 0});
+  // The library may wait for the desktop's mail program (or a mail server).
+  const int32_t code = [&] {
+    const rt::gui::HelperWait busy;
+    return Call(kSendMail, {cAdresses, cSubject, cMessage, attachments, 0});
+  }();
   if (code != 0) {
     ShowFailure(code);
     LogProblem("MAPI Transmit Error: " + std::to_string(code));

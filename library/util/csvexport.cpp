@@ -13,6 +13,7 @@
 #include "runtime/core/datetext.h"
 #include "runtime/core/numtext.h"
 #include "runtime/core/text.h"
+#include "runtime/gui/bridge/helperwait.h"
 #include "runtime/os/files.h"
 #include "runtime/os/settings.h"
 #include "runtime/os/programrun.h"
@@ -86,8 +87,10 @@ std::string FullPath(const std::string& name) {
 // The opener's exit status says whether anything opens the file; one still
 // running after the helpers' wait runs the program itself.
 bool Launch(const SpreadsheetSetting& sheet, const std::string& path) {
-  if (sheet.program == kDesktopOpener)
+  if (sheet.program == kDesktopOpener) {
+    const rt::gui::HelperWait busy;
     return rt::os::RunProgramFor(kDesktopOpener, {path}, rt::os::DesktopHelperWait()).handedOver();
+  }
   const std::string program = rt::os::FindExecutable(sheet.program);
   return !program.empty() && rt::os::StartDetached(program, {path}, "");
 }

@@ -3,15 +3,21 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/signalfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <sstream>
 
+#include "runtime/core/thread.h"
 #include "runtime/os/settings.h"
 
 extern char** environ;
@@ -27,24 +33,57 @@ struct Report {
   int exitCode;
 };
 
+// The signal that ends the waits of a HelperWaitScope's thread. Every copy
+// of this code in the process takes the same one.
+int EndSignal() { return SIGRTMIN + 4; }
+
+sigset_t EndSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, EndSignal());
+  return set;
+}
+
+std::mutex gScopesMutex;
+std::vector<pid_t> gWaitingThreads;  // guarded by gScopesMutex: the threads within a scope
+thread_local int tScopeDepth = 0;
+
+void SendEndSignal(pid_t thread) { syscall(SYS_tgkill, getpid(), thread, EndSignal()); }
+
 int64_t NowMs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// In the watcher (a child of a possibly threaded process): only calls that
+// Closes the descriptors from `first` to `last`. Async-signal-safe.
+void CloseRange(unsigned first, unsigned last) {
+  if (first > last || close_range(first, last, 0) == 0) return;
+  // Kernels before 5.9 have no close_range.
+  const long open = sysconf(_SC_OPEN_MAX);
+  for (long fd = first; fd <= std::min<long>(last, open - 1); ++fd) close(static_cast<int>(fd));
+}
+
+// Starts the program with a signal mask and SIGPIPE as a new process has them.
+[[noreturn]] void ExecHelper(const char* path, char* const* argv) {
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  signal(SIGPIPE, SIG_DFL);
+  const int null = open("/dev/null", O_RDONLY);
+  if (null >= 0) dup2(null, STDIN_FILENO);
+  execve(path, argv, environ);
+  _exit(127);
+}
+
+// In the watcher (a copy of a possibly threaded process): only calls that
 // are safe after fork. Starts the program and reports how it went by the
 // deadline; a program still running is left to init.
 [[noreturn]] void Watch(const char* path, char* const* argv, int reportFd, int64_t deadlineMs) {
+  signal(SIGPIPE, SIG_IGN);  // a caller that stopped listening is no reason to die
   Report report{ProgramRun::Outcome::kNotStarted, -1};
   const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_RDONLY);
-    if (null >= 0) dup2(null, STDIN_FILENO);
-    execve(path, argv, environ);
-    _exit(127);
-  }
+  if (pid == 0) ExecHelper(path, argv);
   if (pid > 0) {
     report.outcome = ProgramRun::Outcome::kRunning;
     for (;;) {
@@ -62,7 +101,75 @@ int64_t NowMs() {
   _exit(0);
 }
 
+// Makes the watcher: a first copy lets go of every descriptor but the
+// report pipe's and the standard ones at once, makes the watcher and ends,
+// so that the watcher is not the caller's child. False when no copy could be made.
+bool StartWatcher(const char* path, char* const* argv, int reportFd, int64_t deadlineMs) {
+  const pid_t first = fork();
+  if (first < 0) return false;
+  if (first == 0) {
+    CloseRange(STDERR_FILENO + 1, reportFd - 1);
+    CloseRange(reportFd + 1, ~0U);
+    if (fork() == 0) Watch(path, argv, reportFd, deadlineMs);
+    _exit(0);
+  }
+  while (waitpid(first, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return true;
+}
+
+// Waits for the watcher's report until `deadlineMs`; kRunning when the end
+// signal came first, kNotStarted when no report came.
+Report AwaitReport(int reportFd, int64_t deadlineMs) {
+  const sigset_t endSet = EndSignalSet();
+  // Only a scope blocks the signal; elsewhere it never comes. It stays
+  // pending for the waits after this one: the scope takes it at its end.
+  const int endFd = signalfd(-1, &endSet, SFD_CLOEXEC | SFD_NONBLOCK);
+  pollfd ready[] = {{reportFd, POLLIN, 0}, {endFd, POLLIN, 0}};
+  Report report{ProgramRun::Outcome::kNotStarted, -1};
+  for (int64_t left; (left = deadlineMs - NowMs()) > 0;) {
+    const int count = poll(ready, 2, static_cast<int>(left));
+    if (count < 0 && errno == EINTR) continue;
+    if (count > 0 && ready[0].revents != 0) {
+      if (read(reportFd, &report, sizeof report) != sizeof report) report = {ProgramRun::Outcome::kNotStarted, -1};
+    } else if (count > 0) {
+      report = {ProgramRun::Outcome::kRunning, -1};  // the program ends: the helper goes on by itself
+    }
+    break;
+  }
+  if (endFd >= 0) close(endFd);
+  return report;
+}
+
 }  // namespace
+
+HelperWaitScope::HelperWaitScope() {
+  if (tScopeDepth++ > 0) return;
+  const sigset_t endSet = EndSignalSet();
+  pthread_sigmask(SIG_BLOCK, &endSet, &maskBefore_);
+  std::lock_guard lock(gScopesMutex);
+  gWaitingThreads.push_back(gettid());
+  // A quit requested before EndHelperWaits found this thread.
+  if (QuitRequested()) SendEndSignal(gettid());
+}
+
+HelperWaitScope::~HelperWaitScope() {
+  if (--tScopeDepth > 0) return;
+  // Under the lock: no end signal comes between taking the pending ones and
+  // the mask's return, which would deliver it.
+  std::lock_guard lock(gScopesMutex);
+  std::erase(gWaitingThreads, gettid());
+  const sigset_t endSet = EndSignalSet();
+  const timespec now{0, 0};
+  while (sigtimedwait(&endSet, nullptr, &now) > 0) {
+  }
+  pthread_sigmask(SIG_SETMASK, &maskBefore_, nullptr);
+}
+
+void EndHelperWaits() {
+  std::lock_guard lock(gScopesMutex);
+  for (pid_t thread : gWaitingThreads) SendEndSignal(thread);
+}
 
 std::chrono::milliseconds DesktopHelperWait() {
   const std::string text = Setting("varnholt.conf", "helper_wait");
@@ -92,7 +199,7 @@ ProgramRun RunProgramFor(const std::string& program, const std::vector<std::stri
                          std::chrono::milliseconds limit) {
   const std::string path = FindExecutable(program);
   if (path.empty()) return {};
-  // Everything the child needs is made before the fork.
+  // Everything the copies need is made before the fork.
   std::vector<std::string> texts = {program};
   texts.insert(texts.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -101,20 +208,10 @@ ProgramRun RunProgramFor(const std::string& program, const std::vector<std::stri
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return {};
   const int64_t deadline = NowMs() + limit.count();
-  const pid_t watcher = fork();
-  if (watcher == 0) {
-    close(pipeFds[0]);
-    Watch(path.c_str(), argv.data(), pipeFds[1], deadline);
-  }
+  const bool started = StartWatcher(path.c_str(), argv.data(), pipeFds[1], deadline);
   close(pipeFds[1]);
-  Report report{ProgramRun::Outcome::kNotStarted, -1};
-  if (watcher > 0) {
-    pollfd ready{pipeFds[0], POLLIN, 0};
-    // The watcher reports by the deadline; a second more covers its own start.
-    if (poll(&ready, 1, static_cast<int>(limit.count()) + 1000) != 1) kill(watcher, SIGKILL);
-    else if (read(pipeFds[0], &report, sizeof report) != sizeof report) report = {ProgramRun::Outcome::kNotStarted, -1};
-    waitpid(watcher, nullptr, 0);
-  }
+  // The watcher reports by the deadline; a second more covers its own start.
+  Report report = started ? AwaitReport(pipeFds[0], deadline + 1000) : Report{ProgramRun::Outcome::kNotStarted, -1};
   close(pipeFds[0]);
   if (report.outcome == ProgramRun::Outcome::kEnded && report.exitCode == 127)
     report.outcome = ProgramRun::Outcome::kNotStarted;  // execve failed

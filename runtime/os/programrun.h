@@ -9,10 +9,16 @@
 // file), or go on running the program it chose in the foreground: the caller
 // waits a bounded time for its exit status and takes only a program still
 // running after it as started. Only the calling thread waits; the windows
-// keep painting, which the toolkit's thread does on its own. A program left
-// running is not the caller's child (a watcher process in between ends), so
-// nothing of it is left to reap. No thread is made: safe in a library that
-// is unloaded later.
+// keep painting, which the toolkit's thread does on its own.
+//
+// A watcher process starts the helper and reports how it went. It lets go of
+// every descriptor of the program but its report pipe the moment it is made,
+// so no open file (nor the whole-file lock that belongs to it) is held past
+// the program's own close, and it is no child of the program: a helper left
+// running is nothing the program has to reap. No thread is made: safe in a
+// library that is unloaded later.
+
+#include <signal.h>
 
 #include <chrono>
 #include <string>
@@ -23,7 +29,7 @@ namespace rt::os {
 struct ProgramRun {
   enum class Outcome {
     kEnded,       // it ended within the time: see exitCode
-    kRunning,     // it still runs after the time
+    kRunning,     // it still runs after the time, or when the program's end cut the wait short
     kNotStarted,  // not found on PATH, not executable, or no process could be made
   };
   Outcome outcome = Outcome::kNotStarted;
@@ -34,9 +40,31 @@ struct ProgramRun {
 };
 
 // Runs `program` (a path, or a name looked up in PATH) with `args` (UTF-8),
-// standard input from /dev/null, and waits up to `limit` for it to end.
+// standard input from /dev/null and no signal blocked, and waits up to
+// `limit` for it to end. Within a HelperWaitScope the wait ends at once
+// (kRunning: the program goes on by itself) when EndHelperWaits asks.
 ProgramRun RunProgramFor(const std::string& program, const std::vector<std::string>& args,
                          std::chrono::milliseconds limit);
+
+// Marks the calling thread, while it lives, as one whose waits for a helper
+// the program's end cuts short: EndHelperWaits, or a quit requested before
+// it was made (rt::QuitRequested), ends them at once. It works through a
+// signal the scope blocks in its thread, so that it reaches a wait of another
+// copy of this code in the process too (a plugin's: the program makes the
+// scope around its call). Scopes of one thread may nest.
+class HelperWaitScope {
+ public:
+  HelperWaitScope();
+  ~HelperWaitScope();
+  HelperWaitScope(const HelperWaitScope&) = delete;
+  HelperWaitScope& operator=(const HelperWaitScope&) = delete;
+
+ private:
+  sigset_t maskBefore_;  // the thread's signal mask before the outermost scope
+};
+
+// Ends the waits of every thread within a HelperWaitScope now. Any thread.
+void EndHelperWaits();
 
 // How long a desktop helper may take to answer before it counts as running
 // the program it chose: helper_wait of varnholt.conf in the settings

@@ -324,53 +324,61 @@ TEST_F(MailSending, WithoutMailSettingsTheFilesOpenInTheDesktopsMailProgram) {
 
 // The desktop's mail program is asked through xdg-email, which may answer
 // late on a loaded desktop: its answer is waited for, and only one still
-// running after the helpers' wait (helper_wait, shortened here) has handed
-// the files over. Meanwhile the windows paint.
+// running after the helpers' wait (helper_wait) has handed the files over.
+// Meanwhile the windows paint: the stand-ins that answer do so once a paint
+// was seen after they started.
 TEST_F(MailSending, TheMailProgramsLateAnswerIsTheOutcome) {
   struct Case {
     const char* what;
-    const char* helper;      // the stand-in's body after it took the message
-    const char* helperWait;  // helper_wait of varnholt.conf; nullptr: none
+    const char* answer;      // how the stand-in ends, once the windows painted
+    const char* helperWait;  // helper_wait of varnholt.conf
     bool sent;
   };
   const Case cases[] = {
-      {"refuses after 8 s", "/bin/sleep 8; exit 3", nullptr, false},
-      {"takes it after 8 s", "/bin/sleep 8; exit 0", nullptr, true},
-      {"runs on past the wait", "exec /bin/sleep 4", "0.5", true},
+      {"refuses late", "exit 3", "25", false},
+      {"takes it late", "exit 0", "25", true},
+      {"runs on past the wait", nullptr, "0.5", true},
   };
   const fs::path bin = path("bin");
   fs::create_directories(bin);
   setenv("PATH", (bin.string() + ":" + getenv("PATH")).c_str(), 1);
   WriteBytes(path("A7654321.ADT"), "data");
   const std::string entry = kStamp + ("Files: " + path("A7654321.ADT")) + "\r\n";
+  const fs::path started = path("started"), painted = path("painted");
   withClients({kSouthern}, [&] {
     const auto window = rt::gui::testing::MakeDialog();
     window->show();
-    // Another thread resizes the window and has it painted, as the desktop would.
-    std::atomic<int> paints = 0;
+    // Another thread resizes the window and has it painted, as the desktop
+    // would, and notes a paint made while the mail program is asked.
     std::atomic<bool> done = false;
     std::thread painter([&] {
       for (int size = 200; !done; size = size == 200 ? 240 : 200) {
-        const QSize painted = rt::gui::CallOnQt([&] {
+        const bool asked = fs::exists(started);
+        const QSize shown = rt::gui::CallOnQt([&] {
           window->widget()->resize(size, size);
           return window->widget()->grab().size();
         });
-        if (painted == QSize(size, size)) ++paints;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (asked && shown == QSize(size, size)) std::ofstream(painted).put('\n');
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
     });
     for (const Case& c : cases) {
-      WriteBytes(bin / "xdg-email", std::string("#!/bin/sh\n") + c.helper + "\n", fs::perms::owner_all);
+      fs::remove(started);
+      fs::remove(painted);
+      WriteBytes(bin / "xdg-email",
+                 std::string("#!/bin/sh\n: > ") + started.string() + "\n" +
+                     (c.answer ? "i=0; while [ ! -e " + painted.string() +
+                                     " ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n" + c.answer
+                               : std::string("exec sleep 2")) +
+                     "\n",
+                 fs::perms::owner_all);
       WriteBytes(settings() / "varnholt.conf", std::string("trading_mailbox = ") + kMailbox + "\ncopy_recipient = " +
-                                                   kCopy + "\n" + (c.helperWait ? "helper_wait = " : "") +
-                                                   (c.helperWait ? c.helperWait : "") + "\n");
+                                                   kCopy + "\nhelper_wait = " + c.helperWait + "\n");
       fs::remove(path("MAPILog.txt"));
       boxes.clear();
       plain.clear();
-      paints = 0;
       SendFiles();
-      // Eight seconds leave room for paints however loaded the machine is.
-      if (!c.helperWait) EXPECT_GT(paints, 0) << c.what << ": the window painted while the mail program was asked";
+      if (c.answer) EXPECT_TRUE(fs::exists(painted)) << c.what << ": no paint while the mail program was asked";
       if (c.sent) {
         EXPECT_EQ(firstLines(), Lines{"Files were given to your email client to send."}) << c.what;
         EXPECT_EQ(plain, Lines{}) << c.what;

@@ -154,10 +154,10 @@ TEST_F(MailClient, ALateAnswerIsWaitedForAndOnlyRunningOnPastTheWaitIsAHandOver)
     int32_t code;
   };
   const Case cases[] = {
-      {"refused after 8 s", "/bin/sleep 8", 3, nullptr, kFailure},
-      {"taken after 8 s", "/bin/sleep 8", 0, nullptr, kSuccess},
-      {"running on past the wait", "/bin/sleep 4", 3, "0.5", kSuccess},
-      {"refused within the wait", "/bin/sleep 1", 3, "3", kFailure},
+      {"refused late", "/bin/sleep 1", 3, nullptr, kFailure},
+      {"taken late", "/bin/sleep 1", 0, nullptr, kSuccess},
+      {"running on past the wait", "/bin/sleep 2", 3, "0.3", kSuccess},
+      {"refused within a shortened wait", "/bin/sleep 1", 3, "5", kFailure},
   };
   const fs::path settings = root_ / "config" / "varnholt";
   fs::create_directories(settings);

@@ -23,6 +23,7 @@
 #include "runtime/gui/sharedpalettestyle_qt.h"
 #include "runtime/os/console.h"
 #include "runtime/os/endrequest.h"
+#include "runtime/os/programrun.h"
 
 namespace rt::gui {
 namespace {
@@ -84,6 +85,7 @@ int RunProgram(std::function<void()> body) {
     }
     quitWatch.setEnabled(false);
     PostQuitToEveryThread();
+    os::EndHelperWaits();  // the helpers go on by themselves
     QCoreApplication::exit(0);
   });
   QApplication::exec();

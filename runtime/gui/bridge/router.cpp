@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -350,7 +351,9 @@ bool Router::eventFilter(QObject* watched, QEvent* event) {
       return false;
     case QEvent::Close: {
       auto found = windows_.find(receiver);
-      if (found == windows_.end()) return false;
+      // A menu closes as the toolkit closes it. The program hears nothing:
+      // a close event would end whatever loop of its thread took it (a box's).
+      if (found == windows_.end() || qobject_cast<QMenu*>(receiver) != nullptr) return false;
       const bool popup = isPopup(receiver);
       if (auto window = HoldOnQt(*found)) {
         if (popup)

@@ -178,8 +178,9 @@ void MenuBase::fillNative(QWidget* w) {
       action->setText(MnemonicCaption(item.caption.textOr("")));
       action->setCheckable(item.checked);
       action->setChecked(item.checked);
+      // A choice is the user's input, as a button's click is: a busy thread drops it with the rest.
       QObject::connect(action, &QAction::triggered, [weak, at] {
-        if (auto self = std::static_pointer_cast<Window>(HoldOnQt(weak))) self->post(event::kItemSelected, at);
+        if (auto self = std::static_pointer_cast<Window>(HoldOnQt(weak))) self->postInput(event::kItemSelected, at);
       });
     }
     action->setEnabled(item.enabled);

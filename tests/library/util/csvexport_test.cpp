@@ -10,6 +10,7 @@
 #include "library/util/prompts.h"
 #include "runtime/core/array.h"
 #include "runtime/core/date.h"
+#include "runtime/core/thread.h"
 #include "tests/library/testfolder.h"
 #include "tests/support/await.h"
 #include "tests/support/childprocess.h"
@@ -121,27 +122,30 @@ TEST_F(CsvExportTest, TheNameChosenAtThePromptIsTheOneOpened) {
 // The spreadsheet setting is read once a run: each case runs in a process of
 // its own, with a settings folder and a PATH of its own. The desktop's
 // opener is a stand-in that records its arguments and ends as told; its
-// answer is waited for however late it comes, and only one still running
-// after the helpers' wait (helper_wait, shortened where a case needs it)
-// runs the program itself.
+// answer is waited for however late it comes within the helpers' wait
+// (helper_wait), and only one still running after it runs the program
+// itself: that one runs until the case lets it go, after the launch returned.
+// The program's end ends the wait at once, the opener going on by itself.
 TEST(SpreadsheetLaunch, TheDesktopsDefaultProgramUnlessXsheetNamesOneAndTheUserIsToldWhenNothingOpensIt) {
   struct Case {
     const char* what;
     const char* xsheet;      // nullptr: no xsheet.txt
     const char* opener;      // the stand-in xdg-open's body; nullptr: none on PATH
-    const char* helperWait;  // helper_wait of varnholt.conf; nullptr: none
+    const char* helperWait;  // helper_wait of varnholt.conf; nullptr: none (30 s)
     bool opened;             // the stand-in received the file
     bool told;               // the user is told nothing could open it
-    int seconds;             // the launch ends within this many seconds
+    bool ending = false;     // the program is ending: the wait ends at once
   };
+  static constexpr char kRunsUntilLetGo[] = "i=0; while [ ! -e go ] && [ $i -lt 400 ]; do /bin/sleep 0.05; i=$((i+1)); done";
   const Case cases[] = {
-      {"the opener hands the file on", nullptr, "exit 0", nullptr, true, false, 4},
-      {"the opener runs the program itself", nullptr, "exec /bin/sleep 5", "1", true, false, 4},
-      {"nothing is set up for CSV files", nullptr, "exit 3", nullptr, true, true, 4},
-      {"a loaded desktop finds nothing for CSV files", nullptr, "/bin/sleep 8; exit 3", nullptr, true, true, 12},
-      {"a loaded desktop opens the file late", nullptr, "/bin/sleep 8; exit 0", nullptr, true, false, 12},
-      {"no opener at all", nullptr, nullptr, nullptr, false, true, 4},
-      {"xsheet.txt names a missing program", "Calc\n/no/such/calc\n", "exit 0", nullptr, false, true, 4},
+      {"the opener hands the file on", nullptr, "exit 0", nullptr, true, false},
+      {"the opener runs the program itself", nullptr, kRunsUntilLetGo, "0.3", true, false},
+      {"the program ends while the opener runs", nullptr, kRunsUntilLetGo, nullptr, true, false, true},
+      {"nothing is set up for CSV files", nullptr, "exit 3", nullptr, true, true},
+      {"a loaded desktop finds nothing for CSV files", nullptr, "/bin/sleep 1; exit 3", "10", true, true},
+      {"a loaded desktop opens the file late", nullptr, "/bin/sleep 1; exit 0", "10", true, false},
+      {"no opener at all", nullptr, nullptr, nullptr, false, true},
+      {"xsheet.txt names a missing program", "Calc\n/no/such/calc\n", "exit 0", nullptr, false, true},
   };
   for (const Case& c : cases) {
     const int code = rt::testing::ExitCodeInChild([&c] {
@@ -155,8 +159,9 @@ TEST(SpreadsheetLaunch, TheDesktopsDefaultProgramUnlessXsheetNamesOneAndTheUserI
       if (c.helperWait)
         std::ofstream(dir.path() / "config" / "varnholt" / "varnholt.conf") << "helper_wait = " << c.helperWait;
       if (c.opener) {
-        std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > " << (dir.path() / "opened").string()
-                                        << "\n" << c.opener << "\n";
+        std::ofstream(bin / "xdg-open") << "#!/bin/sh\ncd " << dir.path().string() << "\nprintf '%s\\n' \"$@\" > "
+                                        << (dir.path() / "opened").string() << "\n" << c.opener
+                                        << "\n: > ended\n";
         fs::permissions(bin / "xdg-open", fs::perms::owner_all);
       }
       std::vector<std::vector<std::string>> notices;
@@ -164,9 +169,18 @@ TEST(SpreadsheetLaunch, TheDesktopsDefaultProgramUnlessXsheetNamesOneAndTheUserI
         notices.push_back(lines);
         return 1;
       }});
+      if (c.ending) rt::RequestQuit(0);
       const auto started = std::chrono::steady_clock::now();
       ASSERT_TRUE(Ar2CSVFile("Not Updated.csv", Value(rt::NewArray({Row({Value("x")})}))));
-      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(c.seconds)) << c.what;
+      // An answer ends the wait: none of these waits its whole 30 s.
+      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15)) << c.what;
+      if (c.opener == kRunsUntilLetGo) {
+        EXPECT_FALSE(fs::exists(dir.path() / "ended")) << c.what << ": the launch waited for the program's end";
+        std::ofstream(dir.path() / "go").put('\n');
+        EXPECT_TRUE(rt::testing::AwaitTrue([&dir] { return fs::exists(dir.path() / "ended"); })) << c.what;
+      }
+      // One running on may not have noted its arguments yet.
+      if (c.opened) rt::testing::AwaitTrue([&dir] { return ReadAll(dir.path() / "opened").ends_with('\n'); });
       ASSERT_FALSE(notices.empty());
       EXPECT_EQ(notices[0][0], "Start " + std::string(c.xsheet ? "Calc" : "Excel") + " with Not Updated.csv");
       EXPECT_EQ(ReadAll(dir.path() / "opened"), c.opened ? (dir.path() / "Not Updated.csv").string() + "\n" : "")

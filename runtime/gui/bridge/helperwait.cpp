@@ -1,0 +1,21 @@
+#include "runtime/gui/bridge/helperwait.h"
+
+#include <QApplication>
+
+#include "runtime/gui/bridge/eventqueue.h"
+#include "runtime/gui/bridge/qtcall.h"
+
+namespace rt::gui {
+
+HelperWait::HelperWait() {
+  PostToQt([] { QApplication::setOverrideCursor(Qt::WaitCursor); });
+}
+
+HelperWait::~HelperWait() {
+  // Input the Qt thread took in before the pointer came back is posted by
+  // the time the round trip ends.
+  CallOnQt([] { QApplication::restoreOverrideCursor(); });
+  DropPendingInput();
+}
+
+}  // namespace rt::gui

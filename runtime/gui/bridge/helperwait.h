@@ -1,0 +1,25 @@
+#pragma once
+// A runtime thread's wait for a desktop helper (os::RunProgramFor) as the
+// user meets it: the busy pointer over the program's windows while it lasts,
+// the windows painting as ever (the Qt thread paints them on its own), and
+// what the user gave this thread's windows meanwhile (keys, clicks, a menu's
+// choice) dropped at its end, so that the box that follows the wait shows and
+// hears only what is given to it. The program's end cuts the wait short
+// (os::HelperWaitScope): the helper goes on by itself.
+
+#include "runtime/os/programrun.h"
+
+namespace rt::gui {
+
+class HelperWait {
+ public:
+  HelperWait();
+  ~HelperWait();
+  HelperWait(const HelperWait&) = delete;
+  HelperWait& operator=(const HelperWait&) = delete;
+
+ private:
+  os::HelperWaitScope endedByQuit_;
+};
+
+}  // namespace rt::gui
