@@ -113,6 +113,10 @@ bool FileLock(const std::string& dbf, const LockLayout& layout) {
 AppendResult Append(const std::string& dbf, const LockLayout& layout, const std::string& record) {
   int fd = open(dbf.c_str(), O_RDWR);
   if (fd < 0) return kFailed;
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }  // an appender may append many times
+  } closer{fd};
   const bool appendByte =
       layout.appendWaitsWithoutLimit ? PlainLock(fd, kLockBase, 1, F_WRLCK, true) : AppendByteWithin300Ms(fd);
   if (!appendByte) return kRefused;
