@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <utility>
 
 #include <sys/mman.h>
+#include <sys/random.h>
 
 #include "runtime/os/filereplacer.h"
 #include "runtime/table/checksum.h"
@@ -58,20 +57,17 @@ bool LeftUnsynced(const os::File& file, const unsigned char* h) {
   return h[kUnsyncedOffset] == 1 && !file.lockedElsewhere(kIndexWriterLock, 1);
 }
 
-// A generation for a write of the tree: drawn at random for the process, then
-// one step of a bijection per write, so that no two writes, of this process
-// or another, give the file the same one, and an older copy of the file
-// written back over it moves on to another than the newer one had.
+// A generation for a write of the tree: 64 bits from the system's random
+// source, so that no two writes, of this process, of one forked from it or of
+// another, give the file the same one, and an older copy of the file written
+// back over it moves on to another than the newer one had. Should the source
+// fail, the generation is 0, as another runtime's build leaves it, and the
+// file's stamp alone tells the change.
 uint64_t NewGeneration() {
-  static const uint64_t seed = [] {
-    std::random_device device;
-    return uint64_t(device()) << 32 | device();
-  }();
-  static std::atomic<uint64_t> drawn{0};
-  uint64_t z = seed + ++drawn * 0x9E3779B97F4A7C15u;  // splitmix64
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-  return z ^ (z >> 31);
+  uint64_t generation = 0;
+  while (::getrandom(&generation, sizeof generation, 0) < 0 && errno == EINTR) {
+  }
+  return generation;
 }
 
 // What the allocator takes for `bytes` (glibc: a size word, steps of 16, 32 at least).

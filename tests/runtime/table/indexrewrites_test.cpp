@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "runtime/table/littleendian.h"
 #include "runtime/table/lockrange.h"
 #include "runtime/table/ntxindex.h"
+#include "runtime/table/recordcache.h"
 #include "runtime/table/tablefault.h"
 #include "tabletest.h"
 #include "tests/support/childprocess.h"
@@ -119,6 +121,29 @@ TEST_F(IndexRewritesTest, TheirRebuildInPlaceIsSeenThoughTheHeaderReadsAsCached)
   EXPECT_EQ(KeysFrom(1), Walked(*ours));
 }
 
+// The same rebuild within the reuse time, while the open reads its cached
+// tree without the lock: a seek that needs a leaf it lacks takes the lock,
+// and there the stamp shows that the cached pages above that leaf are not
+// the file's. The new keys lie where the old tree would send the seek to
+// another leaf.
+TEST_F(IndexRewritesTest, TheirRebuildInPlaceIsSeenWhereAPageIsMissingWithinTheReuseTime) {
+  Build(path("rebuilt.ntx"), kKeys + 1);
+  const std::string image = ReadBytes(path("rebuilt.ntx"));
+  bool reached = false;
+  for (int attempt = 0; attempt < 5 && !reached; ++attempt) {
+    Build(path_, 0);
+    auto ours = NtxIndex::Open(path_, false);
+    ASSERT_TRUE(ours->seek(Key(0)));  // the pages above the first leaf, it and the leaves after it
+    const auto cached = std::chrono::steady_clock::now();
+    ASSERT_EQ(0, ExitCodeOfChild([&] { return standin::RebuildIndexInPlace(path_, image) ? 0 : 1; }));
+    auto found = ours->seek(Key(kKeys + 1));  // the old tree sends it to a leaf fifty pages on
+    reached = std::chrono::steady_clock::now() - cached < RecordCache::kSharedReuse;
+    ASSERT_TRUE(found);
+    EXPECT_EQ(Key(kKeys + 1), found->key);
+  }
+  EXPECT_TRUE(reached) << "in none of five attempts did their rebuild land within the reuse time";
+}
+
 // Another runtime's 65,536 write-backs of one page bring the 16-bit counter
 // round; it leaves the generation as this program wrote it, and the root.
 TEST_F(IndexRewritesTest, TheirWriteBacksThatBringTheCounterRoundAreSeen) {
@@ -173,7 +198,8 @@ TEST_F(IndexRewritesTest, AnOlderCopyWrittenBackInPlaceIsSeen) {
 
 // Every write of the tree by this program gives the header a generation no
 // other write gave the file, in its own history or in another that went on
-// from an older copy: the same change made twice from one copy included.
+// from an older copy: the same change made twice from one copy included, and
+// made by two processes forked from this one.
 TEST_F(IndexRewritesTest, EveryWriteOfTheTreeDrawsAGenerationNoOtherGaveTheFile) {
   Build(path_, 0);
   const std::string older = ReadBytes(path_);
@@ -192,6 +218,7 @@ TEST_F(IndexRewritesTest, EveryWriteOfTheTreeDrawsAGenerationNoOtherGaveTheFile)
          NtxIndex::KeyBuffer keys = Keys(1);
          NtxIndex::Build(path_, Meta(), keys, true);
        }},
+      {"a write-back in a process forked from this one", [&] { insertElsewhere({Key(1), kKeys + 1}); }},
   };
   std::set<uint64_t> seen{0};  // zero is what other runtimes' builds leave
   for (int history = 1; history <= 2; ++history) {
