@@ -5,19 +5,18 @@
 // in record order, but other writers file them in any order (the order they
 // were added), so walks follow the tree itself and an entry is looked for
 // through every item of its key when the record-order descent misses it.
-// Pages are cached and the cache is dropped
-// whenever the header's update counter, its generation or the root moved, or
-// the file's stamp (os::FileStamp: its modification and change times to the
-// nanosecond and its length, noted under the lock as the tree was read or
-// after this open's own write-back) is not the one noted: the 16-bit counter
-// comes round again after 65,536 write-backs, other runtimes move only the
-// counter and set it back to 1 as they rebuild in place, zeroing the
-// generation, and an older copy of the file can be written back over it, so
-// that the header alone can show the tree cached when it is another. Between
-// operations the cache keeps unchanged
-// pages up to kCachedBytesLimit of memory, the least recently used going
-// first, and every changed page until its write-back; while it has room, a
-// page read brings the kReadAheadPages - 1 after it along. Pages are read under a read
+// Pages are cached and the cache is dropped whenever the header's update
+// counter, its generation or the root moved, or the file's stamp
+// (os::FileStamp: its modification and change times to the nanosecond and its
+// length, noted under the lock as the tree was read or after this open's own
+// write-back) is not the one noted: the 16-bit counter comes round again after
+// 65,536 write-backs, other runtimes move only the counter and set it back to
+// 1 as they rebuild in place, zeroing the generation, and an older copy of the
+// file can be written back over it, so that the header alone can show the
+// tree cached when the file holds another. Between operations the cache keeps
+// unchanged pages up to kCachedBytesLimit of memory, the least recently used
+// going first, and every changed page until its write-back; while it has
+// room, a page read brings the kReadAheadPages - 1 after it along. Pages are read under a read
 // lock and changed under a write lock on the index's lock byte (lockrange.h).
 // A shared open trusts its cached tree without the lock, as a table's reader
 // trusts its records (recordcache.h), for RecordCache::kSharedReuse after it
@@ -270,7 +269,8 @@ class NtxIndex {
   // root, and the stamp noted as it was cached or as this open last wrote it
   // (another runtime's rewrite can bring the header's fields back, not the stamp).
   bool showsCachedTree(const unsigned char* h, const std::optional<os::FileStamp>& now) const;
-  // Drops the cache when the header page `h` shows another writer's change.
+  // Drops the cache when the header page `h`, or the file's stamp, shows
+  // another writer's change, and notes the stamp the tree is read under.
   void refresh(const unsigned char* h);
   // Writes the changed pages and the header, without waiting for the disk.
   // False when nothing had changed. `lockedHeader`: the header page read
