@@ -203,6 +203,14 @@ int64_t File::size() const {
   return ::fstat(fd_, &st) == 0 ? int64_t(st.st_size) : -1;
 }
 
+std::optional<FileStamp> File::stamp() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return std::nullopt;
+  constexpr int64_t kNsPerSecond = 1'000'000'000;
+  return FileStamp{int64_t(st.st_mtim.tv_sec) * kNsPerSecond + st.st_mtim.tv_nsec,
+                   int64_t(st.st_ctim.tv_sec) * kNsPerSecond + st.st_ctim.tv_nsec, int64_t(st.st_size)};
+}
+
 bool File::truncate(int64_t length) {
   if (RecordingDiskChanges()) NoteDiskChange({DiskChange::Kind::kTruncate, FileId(fd_), path_, {}, length});
   if (::ftruncate(fd_, off_t(length)) == 0) return true;

@@ -27,6 +27,17 @@ constexpr int64_t kShareLockBase = std::numeric_limits<int64_t>::max() - 8;
 
 enum class LockKind { Read, Write };
 
+// What the file system says of a file's contents: its modification and change
+// times to the nanosecond and its length. Every write to the file, by any
+// program, gives it another stamp: a program can set the modification time
+// back, but not the change time, which the system sets itself.
+struct FileStamp {
+  int64_t modifiedNs = 0;
+  int64_t changedNs = 0;
+  int64_t size = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
 class File {
  public:
   File() = default;
@@ -70,6 +81,8 @@ class File {
   bool sync();
   // The length in bytes, -1 when it cannot be read.
   int64_t size() const;
+  // The file's stamp now; none when the system cannot tell.
+  std::optional<FileStamp> stamp() const;
   bool truncate(int64_t length);
 
   // Tries once to lock [start, start + length); false when another description holds a conflicting lock.

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include <sys/mman.h>
+#include <sys/random.h>
 
 #include "runtime/os/filereplacer.h"
 #include "runtime/table/checksum.h"
@@ -54,6 +55,19 @@ void ClearUnsynced(os::File& file) {
 // loss may have kept any part of them.
 bool LeftUnsynced(const os::File& file, const unsigned char* h) {
   return h[kUnsyncedOffset] == 1 && !file.lockedElsewhere(kIndexWriterLock, 1);
+}
+
+// A generation for a write of the tree: 64 bits from the system's random
+// source, so that no two writes, of this process, of one forked from it or of
+// another, give the file the same one, and an older copy of the file written
+// back over it moves on to another than the newer one had. Should the source
+// fail, the generation is 0, as another runtime's build leaves it, and the
+// file's stamp alone tells the change.
+uint64_t NewGeneration() {
+  uint64_t generation = 0;
+  while (::getrandom(&generation, sizeof generation, 0) < 0 && errno == EINTR) {
+  }
+  return generation;
 }
 
 // What the allocator takes for `bytes` (glibc: a size word, steps of 16, 32 at least).
@@ -238,7 +252,7 @@ void NtxIndex::lockForMiss() {
   readLocked_ = true;
   unsigned char h[kPageSize];
   readHeaderPage(h);
-  if (h[kStateOffset] == kJournalled || !showsCachedTree(h)) {
+  if (h[kStateOffset] == kJournalled || !showsCachedTree(h, file_.stamp())) {
     checked_ = {};
     throw ViewMoved{};
   }
@@ -404,7 +418,7 @@ void NtxIndex::ReplaceInPlace(os::File& file, const std::string& path, std::stri
   MarkUnsynced(file, path);
   auto* header = reinterpret_cast<unsigned char*>(bytes.data());
   PutU16(header + 2, uint16_t(U16(old + 2) + 1));
-  PutU64(header + kGenerationOffset, U64(old + kGenerationOffset) + 1);
+  PutU64(header + kGenerationOffset, NewGeneration());
   header[kUnsyncedOffset] = 1;
   std::vector<PageWrite> pages;
   for (size_t at = kPageSize; at < bytes.size(); at += kPageSize) {
@@ -589,16 +603,19 @@ void NtxIndex::readHeader() {
   clearCache();
 }
 
-bool NtxIndex::showsCachedTree(const unsigned char* h) const {
-  return U16(h + 2) == counter_ && U64(h + kGenerationOffset) == generation_ && U32(h + 4) == root_;
+bool NtxIndex::showsCachedTree(const unsigned char* h, const std::optional<os::FileStamp>& now) const {
+  return U16(h + 2) == counter_ && U64(h + kGenerationOffset) == generation_ && U32(h + 4) == root_ && now &&
+         now == stamp_;
 }
 
 void NtxIndex::refresh(const unsigned char* h) {
-  if (maxKeys_ != 0 && showsCachedTree(h)) {
+  const std::optional<os::FileStamp> now = file_.stamp();
+  if (maxKeys_ != 0 && showsCachedTree(h, now)) {
     freeList_ = U32(h + 8);
     return;
   }
   readHeader();
+  stamp_ = now;
 }
 
 bool NtxIndex::writeBack(const unsigned char* lockedHeader) {
@@ -618,7 +635,7 @@ bool NtxIndex::writeBack(const unsigned char* lockedHeader) {
     readHeaderPage(h);
   }
   const uint16_t counter = uint16_t(counter_ + 1);
-  const uint64_t generation = generation_ + 1;
+  const uint64_t generation = NewGeneration();
   PutU16(h + 2, counter);
   PutU64(h + kGenerationOffset, generation);
   const unsigned char state = outOfDate_ ? kStale : kClean;
@@ -640,6 +657,7 @@ bool NtxIndex::writeBack(const unsigned char* lockedHeader) {
   }
   counter_ = counter;
   generation_ = generation;
+  stamp_ = file_.stamp();  // under the write lock: the file as this write left it
   markClean();
   headerDirty_ = false;
   freshness_.noteWrite();

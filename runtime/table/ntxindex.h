@@ -5,13 +5,18 @@
 // in record order, but other writers file them in any order (the order they
 // were added), so walks follow the tree itself and an entry is looked for
 // through every item of its key when the record-order descent misses it.
-// Pages are cached and the cache is dropped
-// whenever the header's update counter, its generation or the root moved (the
-// 16-bit counter comes round again after 65,536 write-backs, and other
-// runtimes move only the counter); between operations it keeps unchanged
-// pages up to kCachedBytesLimit of memory, the least recently used going
-// first, and every changed page until its write-back; while it has room, a
-// page read brings the kReadAheadPages - 1 after it along. Pages are read under a read
+// Pages are cached and the cache is dropped whenever the header's update
+// counter, its generation or the root moved, or the file's stamp
+// (os::FileStamp: its modification and change times to the nanosecond and its
+// length, noted under the lock as the tree was read or after this open's own
+// write-back) is not the one noted: the 16-bit counter comes round again after
+// 65,536 write-backs, other runtimes move only the counter and set it back to
+// 1 as they rebuild in place, zeroing the generation, and an older copy of the
+// file can be written back over it, so that the header alone can show the
+// tree cached when the file holds another. Between operations the cache keeps
+// unchanged pages up to kCachedBytesLimit of memory, the least recently used
+// going first, and every changed page until its write-back; while it has
+// room, a page read brings the kReadAheadPages - 1 after it along. Pages are read under a read
 // lock and changed under a write lock on the index's lock byte (lockrange.h).
 // A shared open trusts its cached tree without the lock, as a table's reader
 // trusts its records (recordcache.h), for RecordCache::kSharedReuse after it
@@ -24,9 +29,10 @@
 //   14 key size (2)     16 key decimals (2)    18 keys per page (2)
 //   20 half of that (2) 22 key expression (256, NUL-terminated)
 //   278 unique (1)      280 descending (1)     282 FOR condition (256)
-//   538 tag (12)        1008 generation (8): moved with the counter by this
-//                       program's write-backs, never coming round; zero in
-//                       files other runtimes wrote, which leave it as it is
+//   538 tag (12)        1008 generation (8): drawn anew by each write-back and
+//                       rebuild in place of this program, so that two histories
+//                       of the file never share one; zero in files other
+//                       runtimes built, which leave it as it is otherwise
 //   1016 journal offset while journalled (4)
 //   1020 state: 0 clean, 1 journalled, 2 stale
 //   1021 unsynced: 1 while a writer may have writes not yet on the disk
@@ -258,10 +264,13 @@ class NtxIndex {
   void readHeader();
   void readHeaderPage(unsigned char* header);
   void recoverIfInterrupted(unsigned char* header);
-  // Whether the header page `h` shows the tree the cache holds: the same
-  // counter, generation and root.
-  bool showsCachedTree(const unsigned char* h) const;
-  // Drops the cache when the header page `h` shows another writer's change.
+  // Whether the header page `h`, read under the lock with the file's stamp
+  // `now`, shows the tree the cache holds: the same counter, generation and
+  // root, and the stamp noted as it was cached or as this open last wrote it
+  // (another runtime's rewrite can bring the header's fields back, not the stamp).
+  bool showsCachedTree(const unsigned char* h, const std::optional<os::FileStamp>& now) const;
+  // Drops the cache when the header page `h`, or the file's stamp, shows
+  // another writer's change, and notes the stamp the tree is read under.
   void refresh(const unsigned char* h);
   // Writes the changed pages and the header, without waiting for the disk.
   // False when nothing had changed. `lockedHeader`: the header page read
@@ -345,6 +354,7 @@ class NtxIndex {
   uint16_t counter_ = 0;    // update counter the cache belongs to
   uint64_t generation_ = 0;  // and generation
   uint32_t root_ = 0;
+  std::optional<os::FileStamp> stamp_;  // shared: the file's stamp as the cache was found current or last written
   uint32_t freeList_ = 0;   // first unused page, 0 when none
   uint32_t fileEnd_ = 0;    // offset where the next new page goes
   bool fileEndRead_ = true;  // fileEnd_ is current under the write lock held now (shared)

@@ -668,7 +668,9 @@ void WorkArea::createOrder(const std::string& path, const std::string& keyText, 
   meta.unique = unique;
   meta.descending = descending;
   meta.tag = Upper(std::filesystem::path(path).stem().string()).substr(0, 11);
-  buildOrder(o, path, meta);
+  // Under the file lock, so that no record is appended while the keys are
+  // read and the new index is not yet open to take its key.
+  whileTableStill([&] { buildOrder(o, path, meta); });
   // A new index replaces the order list and becomes the controlling order.
   clearOrders();
   orders_.push_back(std::move(o));

@@ -106,7 +106,10 @@ class WorkArea : public expr::Scope {
 
   // Orders. The build takes keys from `keyBlock` when it is a block, running it
   // once per record with RecNo() readable; later key updates use `keyText`
-  // compiled, or the block when the text does not compile.
+  // compiled, or the block when the text does not compile. In a shared open
+  // the build runs under the file lock, so that the new order holds every
+  // record; while another copy holds a lock it is refused (TableFault kLock),
+  // the table and its orders as they were.
   void createOrder(const std::string& path, const std::string& keyText, const Value& keyBlock, bool unique,
                    bool descending);
   // Opens an order; one marked out of date is rebuilt first.

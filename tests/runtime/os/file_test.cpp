@@ -1,5 +1,9 @@
 #include "runtime/os/file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <limits>
 #include <string>
@@ -109,6 +113,34 @@ TEST_F(FileTest, LocksTheSystemItselfRefusesAreNotGranted) {
     EXPECT_FALSE(c.file.tryLock(c.start, c.length, LockKind::Write)) << c.what;
     EXPECT_FALSE(c.file.lockWithin(c.start, c.length, LockKind::Write, 5)) << c.what;
   }
+}
+
+// A write through another description, one that keeps the length and sets
+// the modification time back as it was, made at once after the stamp was
+// taken, still gives another stamp; reads and locks give the same one.
+TEST_F(FileTest, EveryWriteGivesTheFileAnotherStampReadsAndLocksDoNot) {
+  File mine = make("s.ntx", "0123456789");
+  const auto before = mine.stamp();
+  ASSERT_TRUE(before);
+  char byte = 0;
+  ASSERT_TRUE(mine.readAt(&byte, 1, 3));
+  ASSERT_TRUE(mine.tryLock(kLockBase, 1, LockKind::Write));
+  mine.unlock(kLockBase, 1);
+  EXPECT_EQ(before, mine.stamp()) << "a read and a lock";
+
+  const int theirs = ::open(path("s.ntx").c_str(), O_RDWR);
+  ASSERT_GE(theirs, 0);
+  struct stat st {};
+  ASSERT_EQ(0, ::fstat(theirs, &st));
+  ASSERT_EQ(1, ::pwrite(theirs, "X", 1, 3));
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  ASSERT_EQ(0, ::futimens(theirs, times));
+  ::close(theirs);
+  const auto after = mine.stamp();
+  ASSERT_TRUE(after);
+  EXPECT_EQ(before->modifiedNs, after->modifiedNs) << "set back";
+  EXPECT_EQ(before->size, after->size);
+  EXPECT_NE(before, after);
 }
 
 }  // namespace

@@ -1,10 +1,16 @@
+#include <sys/mman.h>
+
+#include <atomic>
 #include <fstream>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "runtime/core/date.h"
 #include "runtime/core/text.h"
 #include "tabletest.h"
+#include "tests/support/await.h"
+#include "xbasestandin.h"
 
 namespace rt::table::test {
 namespace {
@@ -342,6 +348,91 @@ TEST_F(IndexTest, WideNumericFieldsKeyInTheirOwnWidth) {
   EXPECT_EQ((std::vector<long>{3, 2, 4, 1}), Walk());
   EXPECT_TRUE(DbSeek(Value(123456789012.0)));
   EXPECT_EQ(1, RecNo());
+}
+
+// A copy of this program, or another program, appends to a table the whole
+// time an index of it is built in a shared open: the build is refused,
+// leaving the table's orders as they were, or the new order holds every
+// record, those appended around it included. The key block holds the build
+// at its first record until the appender has tried three times, and at its
+// thousandth until the appender has stopped.
+TEST_F(IndexTest, ASharedBuildBesideAnAppenderIndexesEveryRecordOrIsRefused) {
+  struct Appending {
+    std::atomic<bool> building, stop, stopped;
+    std::atomic<int> triesWhileBuilding;
+  };
+  auto* shared = static_cast<Appending*>(
+      mmap(nullptr, sizeof(Appending), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(MAP_FAILED, static_cast<void*>(shared));
+  constexpr int kRecords = 2000;
+  for (const bool ours : {true, false}) {
+    const std::string who = ours ? "a copy of ours appending" : "another program appending";
+    const std::string table = path(ours ? "ours" : "theirs");
+    create(ours ? "ours" : "theirs", {Field("NAME", "C", 10)});
+    ASSERT_TRUE(DbUseArea(true, {}, table, {}, false, false));
+    for (int n = 1; n <= kRecords; ++n) {
+      ASSERT_TRUE(DbAppend());
+      FieldPut(1, Value("r" + std::to_string(n)));
+    }
+    ASSERT_TRUE(DbCreateIndex(path("old"), "NAME"));
+    DbCloseAll();
+    new (shared) Appending{};
+    Child appender([&] {
+      if (ours && !DbUseArea(true, {}, table, {}, true, false)) return 2;
+      for (int n = 1; !shared->stop; ++n) {
+        const bool building = shared->building;
+        const std::string name = (ours ? "c" : "t") + std::to_string(n);
+        if (ours && DbAppend()) {
+          FieldPut(1, Value(name));
+          DbUnlock();
+        } else if (!ours) {
+          standin::Append(table + ".dbf", kOtherProgram, " " + PadR(name, 10));
+        }
+        if (building) ++shared->triesWhileBuilding;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));  // room for the file lock between appends
+      }
+      shared->stopped = true;
+      return 0;
+    });
+    ASSERT_TRUE(DbUseArea(true, {}, table, {}, true, false));
+    ASSERT_TRUE(OrdListAdd(path("old")));
+    const Value key(NewBlock([&](ValueList&) -> Value {
+      if (RecNo() == 1) {
+        shared->building = true;
+        rt::testing::AwaitTrue([&] { return shared->triesWhileBuilding >= 3; });
+      }
+      if (RecNo() == kRecords / 2) {
+        shared->stop = true;
+        rt::testing::AwaitTrue([&] { return bool(shared->stopped); });
+      }
+      return FieldGet(1);
+    }));
+    int refused = 0;
+    const bool built = rt::testing::AwaitTrue([&] {
+      errors.clear();
+      if (DbCreateIndex(path("new"), "NAME", key)) return true;
+      ++refused;
+      EXPECT_TRUE(!errors.empty() && errors.back()->genCode == gen::kLock) << who << ": " << lastError();
+      EXPECT_EQ("NAME", IndexKey(1)) << who << ": the order open before stays";
+      EXPECT_FALSE(std::filesystem::exists(path("new.ntx"))) << who;
+      return false;
+    }, rt::testing::kPatience, std::chrono::milliseconds(1));
+    ASSERT_TRUE(built) << who << ": every build was refused (" << refused << ")";
+    ASSERT_GE(shared->triesWhileBuilding, 3) << who << ": the appender did not try while the index was built";
+    ASSERT_TRUE(shared->stopped) << who;
+    EXPECT_EQ(0, appender.exitCode()) << who;
+    DbSkip(0);  // the appender's records counted
+    long missed = 0;
+    for (long n = 1; n <= LastRec(); ++n) {
+      DbGoto(n);
+      const Value name = FieldGet(1);
+      if (!DbSeek(name) || RecNo() != n) ++missed;
+    }
+    EXPECT_EQ(0, missed) << who << ": of " << LastRec() << " records, not found by seek";
+    DbCloseAll();
+    std::filesystem::remove(path("new.ntx"));
+  }
+  munmap(shared, sizeof(Appending));
 }
 
 }  // namespace

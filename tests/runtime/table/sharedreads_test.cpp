@@ -149,9 +149,10 @@ TEST_F(SharedReadsTest, AppendsOfAnotherProgramAreCountedOnceTheReuseTimePassed)
 }
 
 // Another copy appends a key and lets go of its lock; this one, whose cached
-// tree is fresh, takes or lets go of a lock, or refreshes, and seeks that key:
-// it is there, as the other copy's records are (a "seek, and add when not
-// found" under the lock would otherwise add it twice).
+// tree is fresh, takes or lets go of a lock (its record's, or one more
+// record's beside it), or refreshes, and seeks that key: it is there, as the
+// other copy's records are (a "seek, and add when not found" under the lock
+// would otherwise add it twice).
 TEST_F(SharedReadsTest, AnotherCopysKeyIsFoundOnceALockIsTakenOrLetGoOrTheAreaRefreshed) {
   DbCloseAll();
   ASSERT_TRUE(DbUseArea(true, {}, path("s"), {}, false, false));
@@ -159,17 +160,18 @@ TEST_F(SharedReadsTest, AnotherCopysKeyIsFoundOnceALockIsTakenOrLetGoOrTheAreaRe
   DbCloseAll();
   ASSERT_TRUE(DbUseArea(true, {}, path("s"), Value("A"), true, false));
   ASSERT_TRUE(OrdListAdd(path("s")));
-  enum class Then { kRecordLock, kFileLock, kUnlock, kRefresh };
+  enum class Then { kRecordLock, kAddedRecordLock, kFileLock, kUnlock, kRefresh };
   const struct {
     Then then;
     const char* what;
-  } cases[] = {{Then::kRecordLock, "record lock"}, {Then::kFileLock, "file lock"}, {Then::kUnlock, "unlock"},
-               {Then::kRefresh, "DbSkip(0)"}};
+  } cases[] = {{Then::kRecordLock, "record lock"}, {Then::kAddedRecordLock, "lock of one more record"},
+               {Then::kFileLock, "file lock"}, {Then::kUnlock, "unlock"}, {Then::kRefresh, "DbSkip(0)"}};
   int added = 0;
   for (const auto& c : cases) {
     // The other copy's change must land while this one trusts its tree: tried
     // again when a loaded machine let the reuse time pass first.
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    bool reached = false;
+    for (int attempt = 0; attempt < 5 && !reached; ++attempt) {
       const std::string key = "new" + std::to_string(++added);
       int go[2], done[2];
       ASSERT_EQ(0, pipe(go));
@@ -197,11 +199,12 @@ TEST_F(SharedReadsTest, AnotherCopysKeyIsFoundOnceALockIsTakenOrLetGoOrTheAreaRe
       ASSERT_TRUE(Heard(done[0])) << "the other copy did not append";
       switch (c.then) {
         case Then::kRecordLock: ASSERT_TRUE(RLock()); break;
+        case Then::kAddedRecordLock: ASSERT_TRUE(DbRLock(Value(kRecords))); break;
         case Then::kFileLock: ASSERT_TRUE(FLock()); break;
         case Then::kUnlock: DbUnlock(); break;
         case Then::kRefresh: DbSkip(0); break;
       }
-      const bool inTime = std::chrono::steady_clock::now() - cached < RecordCache::kSharedReuse;
+      reached = std::chrono::steady_clock::now() - cached < RecordCache::kSharedReuse;
       DbSeek(Value(key));
       EXPECT_TRUE(Found()) << key << " after the " << c.what;
       DbUnlock();
@@ -210,8 +213,9 @@ TEST_F(SharedReadsTest, AnotherCopysKeyIsFoundOnceALockIsTakenOrLetGoOrTheAreaRe
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what;
       ::close(go[1]);
       ::close(done[0]);
-      if (inTime) break;
     }
+    EXPECT_TRUE(reached) << "after the " << c.what << ": in none of five attempts did the other copy's key land "
+                         << "within the reuse time, so the case was not tested";
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "tests/support/await.h"
@@ -19,6 +20,8 @@ namespace {
 constexpr int64_t kLockBase = 1'000'000'000;  // record n locks kLockBase + n; appends lock kLockBase
 constexpr int64_t kFileLockLength = 1'000'000'000;
 constexpr int kBlockSize = 512;
+constexpr int64_t kIndexLock = kLockBase;  // on the .ntx
+constexpr size_t kIndexPage = 1024;
 
 bool PlainLock(int fd, int64_t start, int64_t length, short type, bool wait) {
   struct flock fl {};
@@ -110,6 +113,10 @@ bool FileLock(const std::string& dbf, const LockLayout& layout) {
 AppendResult Append(const std::string& dbf, const LockLayout& layout, const std::string& record) {
   int fd = open(dbf.c_str(), O_RDWR);
   if (fd < 0) return kFailed;
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }  // an appender may append many times
+  } closer{fd};
   const bool appendByte =
       layout.appendWaitsWithoutLimit ? PlainLock(fd, kLockBase, 1, F_WRLCK, true) : AppendByteWithin300Ms(fd);
   if (!appendByte) return kRefused;
@@ -158,6 +165,44 @@ bool WriteMemo(int dbf, int dbt, const LockLayout& layout, uint32_t n, int field
   const bool fieldWritten = pwrite(dbf, field.data(), field.size(), at) == ssize_t(field.size());
   PlainUnlock(dbf, kLockBase + n, 1);
   return memoWritten && fieldWritten;
+}
+
+bool RebuildIndexInPlace(const std::string& ntx, std::string image) {
+  if (image.size() < kIndexPage) return false;
+  image[2] = 1;  // the update counter, little-endian
+  image[3] = 0;
+  std::fill(image.begin() + 1008, image.begin() + 1022, '\0');
+  const int fd = open(ntx.c_str(), O_RDWR);
+  if (fd < 0 || !PlainLock(fd, kIndexLock, 1, F_WRLCK, true)) return false;
+  const bool written = pwrite(fd, image.data(), image.size(), 0) == ssize_t(image.size()) &&
+                       ftruncate(fd, off_t(image.size())) == 0;
+  close(fd);  // lets go of the lock
+  return written;
+}
+
+bool WriteBackIndexPage(const std::string& ntx, uint32_t offset, const std::string& page, int count) {
+  const int fd = open(ntx.c_str(), O_RDWR);
+  if (fd < 0 || page.size() != kIndexPage) return false;
+  for (int i = 0; i < count; ++i) {
+    if (!PlainLock(fd, kIndexLock, 1, F_WRLCK, true)) return false;
+    unsigned char counter[2];
+    if (pread(fd, counter, 2, 2) != 2) return false;
+    const int next = (counter[0] | counter[1] << 8) + 1;
+    counter[0] = static_cast<unsigned char>(next);
+    counter[1] = static_cast<unsigned char>(next >> 8);
+    if (pwrite(fd, page.data(), kIndexPage, offset) != ssize_t(kIndexPage) || pwrite(fd, counter, 2, 2) != 2) return false;
+    PlainUnlock(fd, kIndexLock, 1);
+  }
+  close(fd);
+  return true;
+}
+
+bool WriteOver(const std::string& file, const std::string& bytes) {
+  const int fd = open(file.c_str(), O_WRONLY | O_TRUNC);
+  if (fd < 0) return false;
+  const bool written = write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+  close(fd);
+  return written;
 }
 
 }  // namespace standin

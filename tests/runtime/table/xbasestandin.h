@@ -1,7 +1,7 @@
 #pragma once
-// A stand-in for another program working on the same table files, run in a
-// forked child. It locks with plain fcntl (process-owned locks) and flock, and
-// reads and writes the files as their layout says, without the engine. It
+// A stand-in for another program working on the same table and index files,
+// run in a forked child. It locks with plain fcntl (process-owned locks) and
+// flock, and reads and writes the files as their layout says, without the engine. It
 // speaks two lock layouts: other xBase programs', and the one copies of this
 // program used before the file lock left the append byte.
 
@@ -86,6 +86,22 @@ AppendResult Append(const std::string& dbf, const LockLayout& layout, const std:
 // `fieldOffset` names the block. False on any failure.
 bool WriteMemo(int dbf, int dbt, const LockLayout& layout, uint32_t n, int fieldOffset, const std::string& text,
                std::chrono::microseconds slowness);
+
+// Index files, each change made under the index lock (write) as another
+// runtime's own writes go: the file's bytes only, never the bytes 1008-1015
+// this program keeps its generation in.
+//
+// A rebuild in place: `image` (a whole index file) written over the file
+// from its start, its update counter set back to 1 and bytes 1008-1021
+// zeroed, as another runtime's INDEX ON or REINDEX in a shared open leaves it.
+bool RebuildIndexInPlace(const std::string& ntx, std::string image);
+// `count` write-backs of the page at `offset` (1024 bytes), each moving the
+// update counter on by one and leaving the rest of the header as it is.
+bool WriteBackIndexPage(const std::string& ntx, uint32_t offset, const std::string& page, int count);
+// `bytes` written over the file from its start, the file cut to them first,
+// as `cat older > file` or an in-place copy does (no index lock: such a tool
+// knows none).
+bool WriteOver(const std::string& file, const std::string& bytes);
 
 }  // namespace standin
 }  // namespace rt::table::test
