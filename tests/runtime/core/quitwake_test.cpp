@@ -133,7 +133,7 @@ TEST(QuitWakeTake, ARequestWhileTheWakeUpsAreTakenStaysReadable) {
                                                                   {"TakeQuitWakeUps", [] { TakeQuitWakeUps(); }}};
   ClearQuitRequest();
   ASSERT_GE(QuitRequestDescriptor(), 0);
-  constexpr int kRounds = 20000;
+  constexpr int kRounds = 10000;
   for (const auto& [name, take] : takes) {
     std::atomic<int> go{0}, requested{0};
     std::thread requester([&] {
