@@ -1,14 +1,17 @@
 #include "runtime/core/thread.h"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -19,6 +22,17 @@
 #include "runtime/core/error.h"
 #include "runtime/core/procedures.h"
 #include "runtime/core/waitclock.h"
+
+// Under a sanitizer the allocator is the sanitizer's: glibc's is never used,
+// and its first malloc_trim sets it up without a lock, so two threads ending
+// at once could both enter that set-up.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define VARNHOLT_SANITIZED_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+#define VARNHOLT_SANITIZED_ALLOCATOR 1
+#endif
+#endif
 
 namespace rt {
 
@@ -79,15 +93,55 @@ void noteFinished(int id) {
 // sees the request also sees its code.
 constexpr int64_t kNoQuit = INT64_MIN;
 std::atomic<int64_t> gQuitExitCode{kNoQuit};
-// Written at each request: the Qt thread's loop waits on it (QuitRequestDescriptor).
-std::atomic<int> gQuitWake{-1};
+// Written at each request, read by the loop that waits on it
+// (QuitRequestDescriptor): the same eventfd, or a pipe's two ends.
+std::atomic<int> gQuitWakeRead{-1};
+std::atomic<int> gQuitWakeWrite{-1};
 static_assert(std::atomic<int>::is_always_lock_free);
+
+bool refused(QuitWakeKind kind) { return TestRefusesQuitWake && TestRefusesQuitWake(kind); }
+
+// An eventfd, else a pipe; neither where the system refuses both, said on
+// stderr, since the program then looks for a quit at intervals.
+void makeQuitWake() {
+  if (int wake = refused(QuitWakeKind::kEventFd) ? -1 : ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); wake >= 0) {
+    gQuitWakeWrite = wake;
+    gQuitWakeRead = wake;
+    return;
+  }
+  if (int ends[2]; !refused(QuitWakeKind::kPipe) && ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+    gQuitWakeWrite = ends[1];
+    gQuitWakeRead = ends[0];
+    return;
+  }
+  std::fprintf(stderr, "quit requests: no eventfd or pipe could be made (%s); they are looked for at intervals\n",
+               std::strerror(errno));
+}
+
+// Makes the quit's descriptor readable. Async-signal-safe (an atomic load and
+// a write), and errno stays as the code a signal handler interrupted left it.
+void wakeQuitWatcher() {
+  const int wake = gQuitWakeWrite.load();
+  if (wake < 0) return;
+  const int saved = errno;
+  const uint64_t one = 1;
+  [[maybe_unused]] ssize_t written = ::write(wake, &one, sizeof one);  // a full one is readable already
+  errno = saved;
+}
 
 void reportUncaught(const std::string& what) {
   std::fprintf(stderr, "runtime thread %d ended by an unhandled error: %s\n", ThreadId(),
                what.c_str());
 }
 
+
+// What a thread freed stays in its malloc arena, resident, unless given back:
+// a program that opens a thread per window would otherwise grow.
+void giveArenaBack() {
+#ifndef VARNHOLT_SANITIZED_ALLOCATOR
+  malloc_trim(0);
+#endif
+}
 
 // Waits until the next run is due. False when the interval was cleared.
 bool waitForNextRun(Thread::State& s, Clock::time_point lastStart) {
@@ -128,9 +182,7 @@ void runThread(std::shared_ptr<Thread::State> s, int id, Value errorBlock) {
   }
   finished = nullptr;
   RunThreadExitHooks();
-  // What the thread freed stays in its malloc arena, resident, unless given
-  // back: a program that opens a thread per window would otherwise grow.
-  malloc_trim(0);
+  giveArenaBack();
   noteFinished(id);
   std::lock_guard lock(s->mutex);
   --s->alive;
@@ -229,24 +281,31 @@ void Sleep(int hundredths) {
 void RequestQuit(int exitCode) {
   int64_t none = kNoQuit;
   gQuitExitCode.compare_exchange_strong(none, exitCode);
-  // An atomic load and a write(): both async-signal-safe.
-  if (int wake = gQuitWake.load(); wake >= 0) {
-    const uint64_t one = 1;
-    [[maybe_unused]] ssize_t written = ::write(wake, &one, sizeof one);
-  }
+  wakeQuitWatcher();
 }
 
 bool QuitRequested() { return gQuitExitCode != kNoQuit; }
 
 void ClearQuitRequest() {
   static std::once_flag made;
-  std::call_once(made, [] { gQuitWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); });
+  std::call_once(made, makeQuitWake);
   gQuitExitCode = kNoQuit;
-  uint64_t pending;  // an earlier run's requests
-  [[maybe_unused]] ssize_t read = ::read(gQuitWake, &pending, sizeof pending);
+  TakeQuitWakeUps();  // an earlier run's
 }
 
-int QuitRequestDescriptor() { return gQuitWake; }
+int QuitRequestDescriptor() { return gQuitWakeRead; }
+
+void TakeQuitWakeUps() {
+  const int wake = gQuitWakeRead;
+  if (wake < 0) return;
+  uint64_t taken[16];
+  ssize_t got;
+  do got = ::read(wake, taken, sizeof taken);
+  while (got > 0 || (got < 0 && errno == EINTR));
+  // A request may have come between its flag and the take: its wake-up is
+  // written again (after the take, so that it stays).
+  if (QuitRequested()) wakeQuitWatcher();
+}
 
 std::vector<std::string> UnfinishedThreads() {
   Unfinished& threads = unfinished();

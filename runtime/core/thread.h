@@ -42,14 +42,28 @@ bool RunProgramCode(const std::function<void()>& body);
 void RequestQuit(int exitCode = 0);
 bool QuitRequested();
 int QuitExitCode();
-// Forgets a quit request, for a new run of the program in the same process.
+// Forgets a quit request, for a new run of the program in the same process;
+// a request that comes while it forgets is kept, with its wake-up.
 // REQUIRES: no runtime thread is running.
 void ClearQuitRequest();
 // A descriptor that turns readable when a quit is requested, so that a loop
-// waits for the request rather than looking for it again and again; -1 until
+// waits for the request rather than looking for it again and again: an
+// eventfd, or a pipe's read end where the system refuses an eventfd. -1 until
 // the first ClearQuitRequest, which the program calls before anything (a
-// signal handler included) can request a quit.
+// signal handler included) can request a quit, and -1 where the system
+// refuses both: a loop then looks for the request (QuitRequested) instead.
 int QuitRequestDescriptor();
+// Takes the wake-ups written so far off QuitRequestDescriptor(), for a loop
+// that woke on it. While a quit is requested it stays readable: a request
+// whose wake-up the take overlaps is never lost.
+void TakeQuitWakeUps();
+
+// The kinds of descriptor QuitRequestDescriptor() may be.
+enum class QuitWakeKind { kEventFd, kPipe };
+// Defined by the tests' support only: whether the system is to refuse a
+// descriptor of `kind`, so that a test sees the fallbacks. The program
+// declares it weak and never defines it.
+bool TestRefusesQuitWake(QuitWakeKind kind) __attribute__((weak));
 
 // The runtime threads started by Thread or LaunchProcedure that have not yet
 // run their exit hooks, as "thread 3 (kpLaunchpad)", in start order.

@@ -17,6 +17,8 @@ namespace {
 
 using namespace userroad;
 
+constexpr char kTableWait[] = "^File Access Delay$";
+
 int Runs() {
   const char* runs = std::getenv("VARNHOLT_END_RUNS");
   return runs ? std::max(1, std::atoi(runs)) : 6;
@@ -100,8 +102,9 @@ TEST_F(UserRoad, AnEndRequestWhileAnotherCopyHoldsTheClientsStockTableEndsThePro
   const std::string main = start();
   ASSERT_TRUE(x_->click(main, kEnterFigures.x, kEnterFigures.y));
   // Its thread waits for the table: the "File Access Delay" window shows in
-  // the main window from the third second.
-  std::this_thread::sleep_for(4s);
+  // the main window from the third second, and while the wait lasts. (The
+  // program keeps the holder's input open: the test goes on to end it.)
+  EXPECT_NE(x_->awaitWindow(kTableWait), "") << "the wait for the table did not begin";
   EXPECT_NE(x_->screenshot(picture("waiting")), "");
   ASSERT_TRUE(x_->windows(kStockWindow).empty()) << "the stock window opened on a table another copy holds";
   ASSERT_TRUE(x_->signal(SIGTERM));

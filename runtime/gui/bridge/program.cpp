@@ -6,12 +6,11 @@
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <unistd.h>
 
 #include <atomic>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,8 +29,41 @@ namespace {
 
 // How long the runtime threads get to end after the quit.
 constexpr int kEndLimitMs = 5000;
-// How often the ending program looks for threads that ended.
-constexpr int kEndPollMs = 20;
+// How often the ending program looks for threads that ended, and a program
+// whose quit request has no descriptor for that request.
+constexpr int kPollMs = 20;
+
+// Calls `onQuit` once, in the Qt loop, when a quit is requested. The loop
+// sleeps until the request wakes it (an idle program lets the processor
+// sleep); where the system gave no descriptor for that, it looks every kPollMs.
+class QuitWatch {
+ public:
+  explicit QuitWatch(std::function<void()> onQuit) : onQuit_(std::move(onQuit)) {
+    if (int wake = QuitRequestDescriptor(); wake >= 0) {
+      wake_ = std::make_unique<QSocketNotifier>(wake, QSocketNotifier::Read);
+      QObject::connect(wake_.get(), &QSocketNotifier::activated, [this] { look(); });
+    } else {
+      QObject::connect(&poll_, &QTimer::timeout, [this] { look(); });
+      poll_.start(kPollMs);
+    }
+  }
+  void stop() {
+    if (wake_) wake_->setEnabled(false);
+    poll_.stop();
+  }
+
+ private:
+  void look() {
+    TakeQuitWakeUps();  // else it fires again
+    if (!QuitRequested()) return;  // a wake-up left from an earlier run
+    stop();
+    onQuit_();
+  }
+
+  std::function<void()> onQuit_;
+  std::unique_ptr<QSocketNotifier> wake_;
+  QTimer poll_;
+};
 
 // Closes every box a runtime thread may be waiting in, which answers it as
 // cancelled (the message box's escape button, no file). Qt thread.
@@ -74,22 +106,13 @@ int RunProgram(std::function<void()> body) {
     *finished = true;
   });
 
-  // The loop sleeps until a quit request wakes it: an idle program lets the
-  // processor sleep.
-  QSocketNotifier quitWatch(QuitRequestDescriptor(), QSocketNotifier::Read);
-  QObject::connect(&quitWatch, &QSocketNotifier::activated, [&] {
-    if (!QuitRequested()) {  // a wake-up left from an earlier run: taken, or it fires again
-      uint64_t stale;
-      [[maybe_unused]] ssize_t read = ::read(QuitRequestDescriptor(), &stale, sizeof stale);
-      return;
-    }
-    quitWatch.setEnabled(false);
+  QuitWatch quitWatch([] {
     PostQuitToEveryThread();
     os::EndHelperWaits();  // the helpers go on by themselves
     QCoreApplication::exit(0);
   });
   QApplication::exec();
-  quitWatch.setEnabled(false);
+  quitWatch.stop();
 
   // Serve queued calls while every runtime thread winds down, so that none
   // waits on a loop that has stopped; a box opened meanwhile is cancelled too.
@@ -101,7 +124,7 @@ int RunProgram(std::function<void()> body) {
     closeOpenBoxes();
     if (unfinished(*finished).empty() || waited.elapsed() >= kEndLimitMs) ending.quit();
   });
-  endWatch.start(kEndPollMs);
+  endWatch.start(kPollMs);
   ending.exec();
   endWatch.stop();
   os::SetWindowHost(nullptr);  // nothing serves its calls any more

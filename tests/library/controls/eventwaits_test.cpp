@@ -4,8 +4,11 @@
 #include "library/controls/eventwaits.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -24,6 +27,7 @@
 #include "runtime/gui/controls/guisle.h"
 #include "runtime/gui/guidialog.h"
 #include "tests/runtime/gui/harness.h"
+#include "tests/support/await.h"
 #include "tests/support/seams.h"
 
 namespace {
@@ -165,6 +169,61 @@ TEST(EventWaits, AQuitEndsEveryWaitAtOnceAndStaysQueued) {
       }
     }
     dialog->destroy();
+  });
+}
+
+// The state of this process's thread `tid` as the system shows it ('S': asleep).
+char ThreadState(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t nameEnd = line.rfind(')');  // "tid (name) S ..."
+  return nameEnd == std::string::npos || nameEnd + 2 >= line.size() ? '?' : line[nameEnd + 2];
+}
+
+// Runs `wait` in the running thread while another thread posts the quit to
+// its queue once the wait has begun: once this thread sleeps in it, past the
+// wait's first look for a quit. Whether the quit came so.
+bool QuitDuringWait(const std::function<void()>& wait) {
+  const pid_t waiter = gettid();
+  std::atomic<bool> waiting{false};
+  bool posted = false;
+  std::thread poster([&, queue = rt::gui::ThisThreadQueue()] {
+    posted = rt::testing::AwaitTrue([&] { return waiting && ThreadState(waiter) == 'S'; }, rt::testing::kPatience,
+                                    std::chrono::milliseconds(1));
+    if (posted) queue->post({event::kQuit});
+  });
+  waiting = true;
+  wait();
+  waiting = false;
+  poster.join();
+  return posted;
+}
+
+// The program's end coming while a thread already waits: the wait ends at
+// once and leaves the quit queued for the thread's loop, as it does for a
+// quit that came first.
+TEST(EventWaits, AQuitThatComesDuringAWaitEndsItAndStaysQueued) {
+  constexpr auto kLength = rt::testing::kPatience + std::chrono::seconds(10);  // outlasts the poster's patience
+  const double hundredths = std::chrono::duration<double>(kLength).count() * 100;
+  struct Case {
+    const char* name;
+    std::function<void()> wait;
+  };
+  const Case cases[] = {
+      {"kpPause", [&] { kpPause(hundredths); }},
+      {"kpKeyPause", [&] { kpKeyPause(hundredths); }},
+      {"MyInkey", [&] { EXPECT_EQ(MyInkey(hundredths / 100), 0); }},
+  };
+  RunScenario([&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const auto start = Clock::now();
+      ASSERT_TRUE(QuitDuringWait(c.wait)) << "the wait did not begin";
+      EXPECT_LT(Clock::now() - start, kLength) << "the wait ran its whole time";
+      ASSERT_TRUE(rt::QuitPending()) << "the quit was taken out of the queue";
+      EXPECT_TRUE(rt::DispatchEventsUntil([](int last) { return last == event::kQuit; }, Value(0)));
+    }
   });
 }
 

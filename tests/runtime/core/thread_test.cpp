@@ -17,6 +17,7 @@
 #include "runtime/core/codeblock.h"
 #include "runtime/core/error.h"
 #include "runtime/core/procedures.h"
+#include "tests/support/childprocess.h"
 
 namespace rt {
 namespace {
@@ -321,6 +322,36 @@ TEST(Thread, AnEndedThreadGivesItsArenasFreeBytesBack) {
   free(outlives);
   if (freed < kUsed / 2) GTEST_SKIP() << "the allocator is not glibc's (a sanitizer's?)";
   EXPECT_LT(resident, freed / 4) << "of " << freed << " bytes the thread's arena holds free";
+}
+
+// Threads that end at the same moment, the first ones of their process to
+// end: whatever each does as it ends (its arena given back) is safe when
+// done at once, under a sanitizer too, whose allocator replaces glibc's. In
+// fresh processes, as what a process does once is what can race.
+TEST(Thread, ThreadsEndingAtOnceInAFreshProcessEndCleanly) {
+  constexpr int kProcesses = 16, kThreads = 8;
+  int failed = 0;
+  for (int process = 0; process < kProcesses; ++process) {
+    failed += testing::ExitCodeInChild([] {
+      std::atomic<int> ready{0};
+      std::atomic<bool> go{false};
+      std::vector<std::unique_ptr<Thread>> threads;
+      for (int i = 0; i < kThreads; ++i) {
+        threads.push_back(std::make_unique<Thread>());
+        if (!threads.back()->start([&] {
+              ++ready;
+              while (!go) {
+              }
+            }))
+          _exit(2);
+      }
+      while (ready < kThreads) {
+      }
+      go = true;
+      for (auto& thread : threads) thread->wait();
+    }) != 0;
+  }
+  EXPECT_EQ(failed, 0) << "of " << kProcesses << " processes";
 }
 
 }  // namespace
