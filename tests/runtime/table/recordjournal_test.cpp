@@ -39,24 +39,30 @@ class JournalCounter : public os::DiskRecorder {
   int made = 0;
 };
 
-// Runs `act` just before each write of this process across a 4 KB page of a
-// .dbf file (journalled by then), while it is set.
-class AtWriteAcrossPages : public os::DiskRecorder {
+// Runs `act` just before each write of this process that `when` picks, while it is set.
+class AtWrite : public os::DiskRecorder {
  public:
-  explicit AtWriteAcrossPages(std::function<void(const os::DiskChange&)> act) : act_(std::move(act)) {
+  using Pick = std::function<bool(const os::DiskChange&)>;
+  AtWrite(Pick when, std::function<void(const os::DiskChange&)> act) : when_(std::move(when)), act_(std::move(act)) {
     os::RecordDiskChanges(this);
   }
-  ~AtWriteAcrossPages() override { os::RecordDiskChanges(nullptr); }
+  ~AtWrite() override { os::RecordDiskChanges(nullptr); }
   void record(const os::DiskChange& c) override {
-    if (c.kind == os::DiskChange::Kind::kWrite && c.path.ends_with(".dbf") &&
-        c.offset / kPage != (c.offset + int64_t(c.bytes.size()) - 1) / kPage) {
-      act_(c);
-    }
+    if (c.kind == os::DiskChange::Kind::kWrite && when_(c)) act_(c);
   }
 
  private:
+  Pick when_;
   std::function<void(const os::DiskChange&)> act_;
 };
+
+// A write across a 4 KB page of a .dbf file (journalled by then).
+bool AcrossPagesOfATable(const os::DiskChange& c) {
+  return c.path.ends_with(".dbf") && c.offset / kPage != (c.offset + int64_t(c.bytes.size()) - 1) / kPage;
+}
+
+// The journal's write: its writer holds the journal lock and no record guard.
+bool OfAJournal(const os::DiskChange& c) { return c.path.ends_with(".journal"); }
 
 // Ends the process in the middle of write `c`: the bytes on its first page
 // reach the file and the rest do not, as a kill that cuts the write short leaves them.
@@ -154,7 +160,7 @@ TEST_F(RecordJournalTest, ATornRecordADeadWriterLeftIsPutBackBeforeTheNextJourna
     if (!DbUseArea(true, {}, path("j"), "DIES", true, false)) _exit(1);
     DbGoto(kTorn);
     if (!RLock()) _exit(2);
-    AtWriteAcrossPages kill(KillBetweenPages);
+    AtWrite kill(AcrossPagesOfATable, KillBetweenPages);
     FieldPut(1, Value("renamed"));
     DbCommit();
     _exit(3);
@@ -257,7 +263,7 @@ TEST_F(RecordJournalTest, AWriterLooksForADeadWritersJournalOnlyUnderTheJournalL
   ASSERT_EQ(0, ::stat(path("j.dbf").c_str(), &table));
   bool waited = false, journalStayed = false;
   {
-    AtWriteAcrossPages meanwhile([&](const os::DiskChange&) {
+    AtWrite meanwhile(OfAJournal, [&](const os::DiskChange&) {
       if (::write(go[1], "g", 1) != 1) return;
       waited = rt::testing::AwaitTrue([&] { return SomeoneWaitsForTheJournalLock(table.st_ino); });
       journalStayed = std::filesystem::exists(journal());
