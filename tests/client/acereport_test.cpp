@@ -296,16 +296,24 @@ std::vector<RecordedText> RecordedTexts(const rt::gfx::DisplayList& page) {
   return texts;
 }
 
+// A preview of the PDF printer, its document begun in the report's 25.41 pt.
+std::shared_ptr<kpcPrv3> StartedPreview() {
+  auto p = std::make_shared<kpcPrv3>(Value("PDF"));
+  p->create();
+  if (p->ready()) {
+    p->startDoc();
+    p->setPt(Value(25.41));
+  }
+  return p;
+}
+
 // In the preview the page header stays on the printable area too: the page
 // number at its column where it fits there, else ending on the area's edge;
 // the rule from the first column up to the edge.
 TEST_F(AceReportTest, ThePreviewedHeaderStaysOnThePrintableArea) {
   rt::gui::testing::RunScenario([&] {
-    auto p = std::make_shared<kpcPrv3>(Value("PDF"));
-    p->create();
+    auto p = StartedPreview();
     ASSERT_TRUE(p->ready());
-    p->startDoc();
-    p->setPt(Value(25.41));
     double nLine = 1;
     VHHdr(*p, nLine, 1, "1000001: Legal name of client 1000", 3, 15, 30, 45);
     EXPECT_EQ(nLine, 9.3);
@@ -580,11 +588,8 @@ TEST_F(AceReportTest, AFigureTooWideForItsColumnPrintsAsStars) {
 // The same row on the previewed page, as recorded and as shown.
 TEST_F(AceReportTest, AFigureTooWideForItsColumnShowsAsStarsInThePreview) {
   rt::gui::testing::RunScenario([&] {
-    auto p = std::make_shared<kpcPrv3>(Value("PDF"));
-    p->create();
+    auto p = StartedPreview();
     ASSERT_TRUE(p->ready());
-    p->startDoc();
-    p->setPt(Value(25.41));
     double nLine = 1;
     VHHdr(*p, nLine, 1, "1000001: Wide figures", 3, 15, 30, 45);
     VHStockRow(*p, nLine, {"SNA1", Value(9999999999.0), Value(-999999999), Value(1234)}, 3, 15, 30, 45);
