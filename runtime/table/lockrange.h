@@ -21,8 +21,11 @@
 //                               of waiting for the file lock to go.
 //       kRecordJournalLock      write, while a record that crosses a 4 KB page
 //                               is journalled, written and synced
-//                               (recordjournal.h); tried once by an open that
-//                               finds the journal: its writer is gone when free.
+//                               (recordjournal.h). A journal found while it
+//                               is free is a dead writer's: an open that can
+//                               write tries it once, every writer takes it
+//                               before it journals, and both put the record
+//                               back under it.
 //       kRecordGuardBase + n    read while a shared open reads record n, write
 //                               while one writes it: for that moment only, so
 //                               that no reader meets a record half written.
