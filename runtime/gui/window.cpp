@@ -252,12 +252,16 @@ void Window::setPosAndSize(Point pos, Size size) {
     size_ = size;
   }
   ++placementsInFlight_;
-  PostToQt([weak = weak_from_this()] {
+  auto place = [weak = weak_from_this()] {
     auto self = std::static_pointer_cast<Window>(HoldOnQt(weak));
     if (!self) return;
     if (self->widget()) self->placeNative();
     --self->placementsInFlight_;
-  });
+  };
+  if (OnQtThread())
+    PostToQt(std::move(place));
+  else
+    CallOnQt(std::move(place));
 }
 
 void Window::setPos(Point pos) { setPosAndSize(pos, currentSize()); }

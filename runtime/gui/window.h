@@ -114,6 +114,11 @@ class Window : public Object, public EventOwner {
   // (program text); "" shows none. Kept for a window not created yet.
   void setTipText(const std::string& text);
   std::string tipText() const;
+  // Places the window. Called from a runtime thread, the placement is made
+  // before the call returns, with what follows from it: the sizes of the
+  // children it moves (a dialog's drawing area) are current, so the program
+  // can place the next control by them at once. The Qt thread's own calls
+  // are queued.
   void setPos(Point pos);
   void setSize(Size size);
   void setPosAndSize(Point pos, Size size);

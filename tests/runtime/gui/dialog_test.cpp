@@ -85,6 +85,23 @@ TEST(Dialog, ProgramPlacesTheDrawingAreaAndItKeepsItsMarginsWhenTheDialogResizes
   });
 }
 
+// A program resizes its window and at once places a bar or a control by its
+// drawing area's height (rows count from the top, positions from the
+// bottom): the area has its new size when the resize returns, however busy
+// the Qt thread is.
+TEST(Dialog, TheDrawingAreaHasItsNewSizeWhenTheDialogsResizeReturns) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog(AppDesktop(), {100, 100}, {400, 300});
+    const Size area = dialog->drawingArea->currentSize();
+    for (int step = 1; step <= 20; ++step) {
+      const Size size{400 + 10 * step, 300 - 5 * step};
+      dialog->setPosAndSize({100 + step, 100}, size);
+      EXPECT_EQ(dialog->drawingArea->currentSize(), (Size{area.w + 10 * step, area.h - 5 * step})) << "step " << step;
+    }
+    dialog->destroy();
+  });
+}
+
 TEST(Dialog, ADialogInAWindowIsPlacedFromThatWindowsLowerLeftCorner) {
   RunScenario([] {
     GuiDialogPtr app = MakeDialog(AppDesktop(), {100, 80}, {600, 400});
