@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <optional>
 
 #include "plugins/qmxmapi/mapicodes.h"
+#include "runtime/os/programrun.h"
 
 namespace qmx {
 
@@ -39,23 +41,16 @@ constexpr long kMostReplyBytes = 64 * 1024;
 constexpr size_t kShownReplyLength = 200;
 
 // What the conversation shows of itself until the closing QUIT: the name of
-// the last command sent and the server's last reply line. What the login
-// sends carries the password: it is kept apart, only so that no reply
-// holding it is shown, and wiped.
+// the last command sent and the server's last reply line. The lines the
+// login sends after AUTH carry the password: none is kept.
 struct Conversation {
   std::string lastCommand;  // "EHLO", "MAIL FROM" ...; empty before the first
   std::string lastReply;
-  bool heard = false;      // the server said something
-  bool loggingIn = false;  // from AUTH to the login's last reply
+  bool heard = false;           // the server said something
+  bool loggingIn = false;       // from AUTH to the login's last reply
+  bool loginSent = false;       // AUTH was sent: no reply from then on is shown in the server's words
+  bool awaitingAnswer = true;   // the greeting, the last command or the message has no last reply line yet
   bool quitting = false;
-  std::vector<std::string> loginWords;  // every word the login sent after AUTH and its mechanism
-
-  Conversation() { loginWords.reserve(8); }  // room taken once: no copy of a word left in memory given back
-  Conversation(const Conversation&) = delete;
-  Conversation& operator=(const Conversation&) = delete;
-  ~Conversation() {
-    for (std::string& word : loginWords) Wipe(word);
-  }
 };
 
 // The command `line` begins with: its first word, MAIL and RCPT with the
@@ -68,56 +63,86 @@ std::string CommandName(std::string_view line) {
 }
 
 void NoteSent(Conversation& c, std::string_view line) {
-  line = line.substr(0, line.find_first_of("\r\n"));
-  if (!c.loggingIn) {
-    const std::string command = CommandName(line);
-    c.quitting = command == "QUIT";
-    if (c.quitting) return;
-    c.lastCommand = command;
-    c.loggingIn = command == "AUTH";
-    if (!c.loggingIn) return;
-  }
-  // "AUTH <mechanism> [initial response]", then the login's own lines.
-  int skipped = line.starts_with("AUTH ") ? 2 : 0;
-  for (size_t from = 0; from < line.size();) {
-    const size_t end = std::min(line.find(' ', from), line.size());
-    if (skipped > 0) --skipped;
-    else if (end > from) c.loginWords.emplace_back(line.substr(from, end - from));
-    from = end + 1;
-  }
+  c.awaitingAnswer = true;
+  if (c.loggingIn) return;
+  const std::string command = CommandName(line.substr(0, line.find_first_of("\r\n")));
+  c.quitting = command == "QUIT";
+  if (c.quitting) return;
+  c.lastCommand = command;
+  c.loggingIn = command == "AUTH";
+  c.loginSent = c.loginSent || c.loggingIn;
 }
 
 void NoteHeard(Conversation& c, std::string_view line) {
   c.heard = true;
   while (!line.empty() && std::iscntrl(static_cast<unsigned char>(line.back()))) line.remove_suffix(1);
   c.lastReply.assign(line);
+  if (line.size() < 4 || line[3] != '-') c.awaitingAnswer = false;  // "250-" goes on, "250 " ends a reply
   if (c.loggingIn && !line.starts_with("334")) c.loggingIn = false;
-}
-
-int WatchConversation(CURL*, curl_infotype type, char* data, size_t size, void* user) {
-  auto* conversation = static_cast<Conversation*>(user);
-  if (conversation->quitting) return 0;
-  if (type == CURLINFO_HEADER_OUT) NoteSent(*conversation, std::string_view(data, size));
-  if (type == CURLINFO_HEADER_IN) NoteHeard(*conversation, std::string_view(data, size));
-  return 0;
 }
 
 // One submission as its callbacks see it.
 struct Session {
   Conversation conversation;
+  bool loopbackOnly = false;       // a login without TLS: sockets only to this machine
   bool clearLoginRefused = false;  // a login without TLS was kept from an address not of this machine
   bool reached = false;            // a connection reached the server
   bool serverClosed = false;       // the server closed a connection before the closing QUIT
+  bool cutShort = false;           // the program's end ended the send
+  std::vector<curl_socket_t> sockets;  // open now
+  const int programEnd = rt::os::HelperWaitEndDescriptor();
+
+  Session() = default;
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  ~Session() {
+    if (programEnd >= 0) close(programEnd);
+  }
 };
 
-// Opens the sockets of a login without TLS: only to this machine, whatever
-// the server's name resolved to.
-curl_socket_t OpenSocketToThisMachineOnly(void* user, curlsocktype, curl_sockaddr* address) {
-  if (!IsThisMachine(&address->addr)) {
-    static_cast<Session*>(user)->clearLoginRefused = true;
+// Ends every connection of the session at once: whatever curl waits for on
+// it next (QUIT's answer included) ends with it.
+void HangUp(const Session& session) {
+  for (const curl_socket_t fd : session.sockets) shutdown(fd, SHUT_RDWR);
+}
+
+int WatchConversation(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+  auto* session = static_cast<Session*>(user);
+  Conversation& c = session->conversation;
+  if (c.quitting) return 0;
+  if (type == CURLINFO_HEADER_OUT) {
+    const bool unanswered = c.awaitingAnswer;
+    NoteSent(c, std::string_view(data, size));
+    // After an answer that did not come in time, QUIT's would not come either.
+    if (c.quitting && unanswered) HangUp(*session);
+  }
+  if (type == CURLINFO_HEADER_IN) NoteHeard(c, std::string_view(data, size));
+  if (type == CURLINFO_DATA_OUT) c.awaitingAnswer = true;  // the message: its end awaits an answer
+  return 0;
+}
+
+// Curl's progress callback, called at least once a second however the
+// server stalls: ends the send when the program's end asks for it.
+int EndWithTheProgram(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* session = static_cast<Session*>(user);
+  pollfd end{session->programEnd, POLLIN, 0};
+  if (!session->cutShort && poll(&end, 1, 0) <= 0) return 0;
+  session->cutShort = true;
+  HangUp(*session);
+  return 1;
+}
+
+// Opens the sockets of the submission, noting each; those of a login without
+// TLS only to this machine, whatever the server's name resolved to.
+curl_socket_t OpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+  auto* session = static_cast<Session*>(user);
+  if (session->loopbackOnly && !IsThisMachine(&address->addr)) {
+    session->clearLoginRefused = true;
     return CURL_SOCKET_BAD;
   }
-  return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  const curl_socket_t fd = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  if (fd != CURL_SOCKET_BAD) session->sockets.push_back(fd);
+  return fd;
 }
 
 // Closes a socket of the submission, noting first whether it reached the
@@ -125,6 +150,7 @@ curl_socket_t OpenSocketToThisMachineOnly(void* user, curlsocktype, curl_sockadd
 // its end (or its reset) at once.
 int CloseNoting(void* user, curl_socket_t fd) {
   auto* session = static_cast<Session*>(user);
+  std::erase(session->sockets, fd);
   sockaddr_storage peer{};
   socklen_t size = sizeof peer;
   if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0 || session->conversation.heard) {
@@ -164,15 +190,51 @@ struct Ending {
   std::string curlText;   // curl's account of the result
 };
 
-// The server's last reply as a message may show it: printable ASCII, cut to
-// kShownReplyLength; empty when it holds the password as it is or any word
-// the login sent (base64 of the password, of the PLAIN blob, whatever the
-// mechanism sent).
-std::string ShownReply(const Conversation& c, const std::string& password) {
-  const auto holds = [&](const std::string& form) {
-    return !form.empty() && c.lastReply.find(form) != std::string::npos;
-  };
-  if (holds(password) || std::any_of(c.loginWords.begin(), c.loginWords.end(), holds)) return {};
+bool IsRefusal(const std::string& reply) {
+  return reply.size() >= 3 && (reply[0] == '4' || reply[0] == '5') &&
+         std::isdigit(static_cast<unsigned char>(reply[1])) && std::isdigit(static_cast<unsigned char>(reply[2]));
+}
+
+// What refusal codes mean, in our words; the others by their first digit.
+struct CodeMeaning {
+  std::string_view code;
+  std::string_view meaning;
+};
+constexpr CodeMeaning kCodeMeanings[] = {
+    {"421", "the service is not available now"},
+    {"450", "the mailbox is not available now"},
+    {"451", "the server could not go on now"},
+    {"452", "the server has too little room now"},
+    {"454", "the login cannot be made now"},
+    {"530", "a login is required"},
+    {"534", "the login mechanism is too weak"},
+    {"535", "the user name or password was not accepted"},
+    {"538", "the login needs an encrypted connection"},
+    {"550", "the mailbox is not available"},
+    {"552", "the message is larger than the server takes"},
+    {"553", "the address is not allowed"},
+    {"554", "the server would not go on"},
+};
+
+// The refusal `reply` by its code and what the code means; empty for a reply
+// that is no refusal.
+std::string InOurWords(const std::string& reply) {
+  if (!IsRefusal(reply)) return {};
+  const std::string_view code = std::string_view(reply).substr(0, 3);
+  const auto known = std::find_if(std::begin(kCodeMeanings), std::end(kCodeMeanings),
+                                  [&](const CodeMeaning& m) { return m.code == code; });
+  const std::string_view meaning = known != std::end(kCodeMeanings) ? known->meaning
+                                   : code[0] == '4'                 ? "a refusal for now"
+                                                                    : "a refusal";
+  return std::string(code) + " (" + std::string(meaning) + ")";
+}
+
+// The server's last reply as a message may show it. From AUTH on, by its
+// code and our words only: a server may repeat what the login sent, in any
+// form or part of one. Before, its own words: printable ASCII, cut to
+// kShownReplyLength.
+std::string ShownReply(const Conversation& c) {
+  if (c.loginSent) return InOurWords(c.lastReply);
   std::string shown = c.lastReply.substr(0, kShownReplyLength);
   for (char& ch : shown) {
     if (ch < 0x20 || ch > 0x7E) ch = '?';
@@ -180,16 +242,10 @@ std::string ShownReply(const Conversation& c, const std::string& password) {
   return c.lastReply.size() > kShownReplyLength ? shown + "..." : shown;
 }
 
-// Why the server refused the login: its reply when it may be shown, else curl's text.
-std::string LoginRefusal(const MailSettings& s, const std::string& password, const Conversation& c,
-                         const Ending& ending) {
-  const std::string reply = ShownReply(c, password);
+// Why the server refused the login: its reply when it is a refusal, else curl's text.
+std::string LoginRefusal(const MailSettings& s, const Conversation& c, const Ending& ending) {
+  const std::string reply = ShownReply(c);
   return kLoginRefused + s.user + ": " + (reply.empty() ? ending.curlText : reply);
-}
-
-bool IsRefusal(const std::string& reply) {
-  return reply.size() >= 3 && (reply[0] == '4' || reply[0] == '5') &&
-         std::isdigit(static_cast<unsigned char>(reply[1])) && std::isdigit(static_cast<unsigned char>(reply[2]));
 }
 
 // What the server was last asked: a command, or the connection before any.
@@ -204,7 +260,7 @@ std::string ConnectionProblem(const Ending& ending) {
 }
 
 // What failed, to follow the server's name in a message.
-std::string WhatFailed(const Session& session, const std::string& password, const Ending& ending) {
+std::string WhatFailed(const Session& session, const Ending& ending) {
   const Conversation& c = session.conversation;
   const bool asked = !c.lastCommand.empty();
   if (ending.result == CURLE_COULDNT_RESOLVE_HOST) return "could not be found: no address is known for that name.";
@@ -213,7 +269,7 @@ std::string WhatFailed(const Session& session, const std::string& password, cons
     return (asked ? "answered " + LastStep(c) : std::string("greeted")) + " with a reply too long to read.";
   }
   if (IsRefusal(c.lastReply)) {
-    const std::string reply = ShownReply(c, password);
+    const std::string reply = ShownReply(c);
     return "refused " + LastStep(c) + (reply.empty() ? "." : ": " + reply);
   }
   if (ending.result == CURLE_OPERATION_TIMEDOUT) {
@@ -227,16 +283,18 @@ std::string WhatFailed(const Session& session, const std::string& password, cons
   return "failed after " + LastStep(c) + ": " + ending.curlText + ".";
 }
 
-Submission Classify(const Ending& ending, const MailSettings& s, const std::string& password,
-                    const Session& session) {
+Submission Classify(const Ending& ending, const MailSettings& s, const Session& session) {
   const Conversation& c = session.conversation;
   if (ending.result == CURLE_OK) return {kSuccess, {}};
-  if (ending.result == CURLE_LOGIN_DENIED) return {kLoginFailure, LoginRefusal(s, password, c, ending)};
+  if (session.cutShort) {
+    return {kFailure, "The send to the mail server " + HostAndPort(s) + " was cut short: the program is ending."};
+  }
+  if (ending.result == CURLE_LOGIN_DENIED) return {kLoginFailure, LoginRefusal(s, c, ending)};
   if (session.clearLoginRefused && ending.result == CURLE_COULDNT_CONNECT) return {kLoginFailure, kClearLoginRefused};
   if (ending.result == CURLE_USE_SSL_FAILED && s.tls == TlsMode::StartTls) return {kFailure, NoStartTls(s)};
   if (IsCertificateProblem(ending.result)) return {kFailure, kCertificateNotVerified + ending.curlText};
   if (c.lastCommand == "RCPT TO" && ending.response >= 400) return {kUnknownRecipient, {}};
-  return {kFailure, "The mail server " + HostAndPort(s) + " " + WhatFailed(session, password, ending)};
+  return {kFailure, "The mail server " + HostAndPort(s) + " " + WhatFailed(session, ending)};
 }
 
 struct CurlDeleter {
@@ -315,7 +373,12 @@ Submission SubmitMail(const MailSettings& settings, const std::string& password,
   curl_easy_setopt(c, CURLOPT_TIMEOUT, 600L);
   curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);  // only to feed WatchConversation; nothing is printed
   curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, WatchConversation);
-  curl_easy_setopt(c, CURLOPT_DEBUGDATA, &session.conversation);
+  curl_easy_setopt(c, CURLOPT_DEBUGDATA, &session);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, EndWithTheProgram);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &session);
+  curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, OpenSocket);
+  curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, &session);
   curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, CloseNoting);
   curl_easy_setopt(c, CURLOPT_CLOSESOCKETDATA, &session);
   if (!settings.user.empty()) {
@@ -325,8 +388,7 @@ Submission SubmitMail(const MailSettings& settings, const std::string& password,
       // The address connected to decides, never the name; a proxy would
       // carry the password on beyond this machine.
       curl_easy_setopt(c, CURLOPT_PROXY, "");
-      curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, OpenSocketToThisMachineOnly);
-      curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, &session);
+      session.loopbackOnly = true;
     }
   }
   Ending ending;
@@ -336,7 +398,7 @@ Submission SubmitMail(const MailSettings& settings, const std::string& password,
   curl_easy_getinfo(c, CURLINFO_HEADER_SIZE, &ending.replyBytes);
   ending.curlText = *curlProblem ? curlProblem : curl_easy_strerror(ending.result);
   curl.reset();  // every socket closed: the session knows how each ended
-  return Classify(ending, settings, password, session);
+  return Classify(ending, settings, session);
 }
 
 }  // namespace qmx

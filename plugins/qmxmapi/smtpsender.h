@@ -18,7 +18,7 @@ inline constexpr char kClearLoginRefused[] =
 // The start of the text of a server certificate that does not verify.
 inline constexpr char kCertificateNotVerified[] = "The mail server's certificate could not be verified: ";
 // The start of the text of a refused login, followed by the user, ": " and
-// the server's reply.
+// the reply's code with what it means.
 inline constexpr char kLoginRefused[] = "The mail server refused the login as ";
 
 // The text of a server that offers no STARTTLS where the settings ask for it.
@@ -46,8 +46,12 @@ struct ServerReach {
 // refused or unanswered, its certificate, a missing STARTTLS, a refusal with
 // its reply, a reply too long to read, or the command after which it stopped
 // answering (closed the connection, or no answer within the waits of
-// `reach`). No reply is shown that holds the password in any form the login
-// sent it.
+// `reach`: the connection is then closed without waiting for QUIT's answer).
+// A reply is shown in the server's words only before AUTH; from AUTH on by
+// its code and what the code means, so that nothing the login sent is shown
+// back in any form. Within a HelperWaitScope the program's end
+// (rt::os::EndHelperWaits) cuts the send short within a second: kFailure,
+// with a text that says so.
 // REQUIRES: curl_global_init has run.
 Submission SubmitMail(const MailSettings& settings, const std::string& password,
                       const std::vector<std::string>& recipients, const std::string& mime,

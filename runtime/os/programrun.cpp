@@ -121,10 +121,7 @@ bool StartWatcher(const char* path, char* const* argv, int reportFd, int64_t dea
 // Waits for the watcher's report until `deadlineMs`; kRunning when the end
 // signal came first, kNotStarted when no report came.
 Report AwaitReport(int reportFd, int64_t deadlineMs) {
-  const sigset_t endSet = EndSignalSet();
-  // Only a scope blocks the signal; elsewhere it never comes. It stays
-  // pending for the waits after this one: the scope takes it at its end.
-  const int endFd = signalfd(-1, &endSet, SFD_CLOEXEC | SFD_NONBLOCK);
+  const int endFd = HelperWaitEndDescriptor();
   pollfd ready[] = {{reportFd, POLLIN, 0}, {endFd, POLLIN, 0}};
   Report report{ProgramRun::Outcome::kNotStarted, -1};
   for (int64_t left; (left = deadlineMs - NowMs()) > 0;) {
@@ -169,6 +166,13 @@ HelperWaitScope::~HelperWaitScope() {
 void EndHelperWaits() {
   std::lock_guard lock(gScopesMutex);
   for (pid_t thread : gWaitingThreads) SendEndSignal(thread);
+}
+
+int HelperWaitEndDescriptor() {
+  // Only a scope blocks the signal; elsewhere it never comes. It stays
+  // pending for the waits after this one: the scope takes it at its end.
+  const sigset_t endSet = EndSignalSet();
+  return signalfd(-1, &endSet, SFD_CLOEXEC | SFD_NONBLOCK);
 }
 
 std::chrono::milliseconds DesktopHelperWait() {

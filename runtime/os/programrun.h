@@ -66,6 +66,12 @@ class HelperWaitScope {
 // Ends the waits of every thread within a HelperWaitScope now. Any thread.
 void EndHelperWaits();
 
+// For a wait of another kind within a HelperWaitScope (a plugin's transfer):
+// a descriptor that turns readable, to a poll of the calling thread, once
+// EndHelperWaits asks. Nothing is to be read from it: the request stays for
+// the waits after this one. -1 when none can be made. The caller closes it.
+int HelperWaitEndDescriptor();
+
 // How long a desktop helper may take to answer before it counts as running
 // the program it chose: helper_wait of varnholt.conf in the settings
 // folder, in seconds (decimals allowed), else 30 s.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringDecoder>
 #include <chrono>
@@ -21,13 +22,14 @@
 #include <future>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "plugins/qmxmapi/mailsettings.h"
 #include "plugins/qmxmapi/mapicodes.h"
 #include "plugins/qmxmapi/mimemessage.h"
 #include "plugins/qmxmapi/smtpsender.h"
+#include "runtime/os/programrun.h"
 #include "runtime/os/winapi/dllcall.h"
 #include "tests/plugins/smtppeer.h"
 #include "tests/support/await.h"
@@ -314,11 +316,13 @@ TEST_F(MailTest, APasswordFileThatIsNoSmallPrivateRegularFileIsRefusedWithItsRea
   rt::os::UnloadDll(dll);
 }
 
-// The box shows why: the server's reply to the login (unless it holds the
-// password in a form the login sent it), or the STARTTLS the settings ask
-// for and the server lacks.
+// The box shows why: the refused login's reply code and what it means, never
+// the server's words, which may repeat the login in any form or part of one;
+// or the STARTTLS the settings ask for and the server lacks.
 TEST_F(MailTest, ARefusedLoginAndAServerWithoutStartTlsSayWhy) {
   const std::string wrong = "Wr0ng-Pw!x";
+  const std::string refused =
+      "The mail server refused the login as agent: 535 (the user name or password was not accepted)";
   struct Case {
     const char* what;
     std::vector<std::string> peerOptions;
@@ -328,17 +332,19 @@ TEST_F(MailTest, ARefusedLoginAndAServerWithoutStartTlsSayWhy) {
     std::string problem;  // "<port>" and "<settings>" stand for the peer's port and mail.conf
   };
   const Case cases[] = {
-      {"a wrong password", {}, "none", wrong, 3,
-       "The mail server refused the login as agent: 535 5.7.8 Authentication credentials invalid"},
-      {"a wrong password the reply repeats", {"--echo-refused-login"}, "none", wrong, 3,
-       "The mail server refused the login as agent: Login denied"},
+      {"a wrong password", {}, "none", wrong, 3, refused},
+      {"a wrong password the reply repeats", {"--echo-refused-login"}, "none", wrong, 3, refused},
       {"a wrong password the reply repeats as the PLAIN login sent it", {"--echo-refused-login", "plain-base64"},
-       "none", wrong, 3, "The mail server refused the login as agent: Login denied"},
-      {"a wrong password over LOGIN", {"--auth-mechanism", "LOGIN"}, "none", wrong, 3,
-       "The mail server refused the login as agent: 535 5.7.8 Authentication credentials invalid"},
+       "none", wrong, 3, refused},
+      {"a wrong password the reply repeats as PLAIN sent it, without its padding",
+       {"--echo-refused-login", "plain-base64-unpadded"}, "none", wrong, 3, refused},
+      {"a wrong password the reply repeats as PLAIN sent it, split over two lines",
+       {"--echo-refused-login", "plain-base64-split"}, "none", wrong, 3, refused},
+      {"a wrong password the reply repeats in base64 alone after a PLAIN login",
+       {"--echo-refused-login", "password-base64"}, "none", wrong, 3, refused},
+      {"a wrong password over LOGIN", {"--auth-mechanism", "LOGIN"}, "none", wrong, 3, refused},
       {"a wrong password the reply repeats as LOGIN sent it",
-       {"--auth-mechanism", "LOGIN", "--echo-refused-login", "password-base64"}, "none", wrong, 3,
-       "The mail server refused the login as agent: Login denied"},
+       {"--auth-mechanism", "LOGIN", "--echo-refused-login", "password-base64"}, "none", wrong, 3, refused},
       {"no STARTTLS", {}, "starttls", kSmtpPassword, 2,
        "The mail server 127.0.0.1:<port> offers no STARTTLS, which tls = starttls in <settings> requires: "
        "nothing was sent."},
@@ -479,12 +485,33 @@ class FullQueue {
   int port_ = 0;
 };
 
+// What the stalling peer (--act stall) heard from the client after it
+// stalled, and how long after QUIT the client closed the connection; read
+// once the client has closed it.
+struct AfterTheStall {
+  std::vector<std::string> heard;
+  std::optional<int> closedMsAfterQuit;
+};
+
+std::optional<AfterTheStall> ReadAfterTheStall(const fs::path& out) {
+  const fs::path file = out / "closed.json";
+  if (!rt::testing::AwaitTrue([&] { return fs::exists(file); })) return std::nullopt;
+  const QJsonObject record = QJsonDocument::fromJson(QByteArray::fromStdString(ReadBytes(file))).object();
+  AfterTheStall after;
+  for (const QJsonValue& line : record["heard"].toArray()) after.heard.push_back(line.toString().toStdString());
+  if (record["closed_ms_after_quit"].isDouble()) after.closedMsAfterQuit = record["closed_ms_after_quit"].toInt();
+  return after;
+}
+
 // A server that cannot take the mail is named with what failed, in words an
 // agent understands, and given up on within the waits given (short here).
-// Each case has a server of its own, and all run at once.
+// An answer that did not come in time ends the connection at once: the
+// client says QUIT but waits for no answer to it, which would not come
+// either. Each case has a server of its own, and all run at once.
 TEST_F(MailTest, AServerThatCannotTakeTheMailSaysWhatFailed) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   const std::string name = "smtp.example.co.nz";
+  constexpr long kAnswerSeconds = 2;
   enum class Listener { kNobody, kFullQueue, kPeer };
   struct Case {
     const char* what;
@@ -493,15 +520,24 @@ TEST_F(MailTest, AServerThatCannotTakeTheMailSaysWhatFailed) {
     qmx::TlsMode tls;
     bool login;
     std::string problem;  // after "The mail server smtp.example.co.nz:<port> "
+    bool quitUnanswered = false;  // the peer stalls and tells how the client ended
   };
-  const std::string longReply = "554 5.3.2 No mail service h?re; " + std::string(266, 'x');
+  // The peer's refusal of the connection, `length` characters long.
+  const auto refusal = [](size_t length) { return "554 5.3.2 No mail service h?re; " + std::string(length - 32, 'x'); };
+  const std::vector<std::string> refuseIn200 = {"--act", "refuse", "--refusal-length", "200"};
+  const std::vector<std::string> refuseIn201 = {"--act", "refuse", "--refusal-length", "201"};
+  const std::string timedOut = ": no answer came in time.";
   const Case cases[] = {
       {"nothing listens", Listener::kNobody, {}, qmx::TlsMode::None, true,
        "could not be reached: connection refused."},
       {"it takes no more connections", Listener::kFullQueue, {}, qmx::TlsMode::None, true,
        "could not be reached: no answer came in time."},
       {"it refuses the connection at length", Listener::kPeer, {"--act", "refuse"}, qmx::TlsMode::None, true,
-       "refused the connection: " + longReply.substr(0, 200) + "..."},
+       "refused the connection: " + refusal(298).substr(0, 200) + "..."},
+      {"it refuses the connection in 200 characters", Listener::kPeer, refuseIn200, qmx::TlsMode::None, true,
+       "refused the connection: " + refusal(200)},
+      {"it refuses the connection in 201 characters", Listener::kPeer, refuseIn201, qmx::TlsMode::None, true,
+       "refused the connection: " + refusal(200) + "..."},
       {"it hangs up at once", Listener::kPeer, {"--act", "hang-up"}, qmx::TlsMode::None, true,
        "closed the connection without a greeting."},
       {"it never greets", Listener::kPeer, {"--act", "silent"}, qmx::TlsMode::None, true,
@@ -511,13 +547,32 @@ TEST_F(MailTest, AServerThatCannotTakeTheMailSaysWhatFailed) {
       {"it stalls at the login", Listener::kPeer, {"--act", "stall"}, qmx::TlsMode::None, true,
        "stopped answering after AUTH: no answer came in time."},
       {"it stalls at the sender", Listener::kPeer, {"--act", "stall"}, qmx::TlsMode::None, false,
-       "stopped answering after MAIL FROM: no answer came in time."},
+       "stopped answering after MAIL FROM" + timedOut, true},
+      {"it stalls at the sender after the login", Listener::kPeer, {"--act", "stall", "--stall-at", "MAIL"},
+       qmx::TlsMode::None, true, "stopped answering after MAIL FROM" + timedOut, true},
+      {"it stalls at DATA", Listener::kPeer, {"--act", "stall", "--stall-at", "DATA"}, qmx::TlsMode::None, true,
+       "stopped answering after DATA" + timedOut, true},
+      {"it stalls after the message", Listener::kPeer, {"--act", "stall", "--stall-at", "message"},
+       qmx::TlsMode::None, true, "stopped answering after DATA" + timedOut, true},
       {"it refuses the sender", Listener::kPeer, {"--act", "refuse-sender"}, qmx::TlsMode::None, false,
        "refused MAIL FROM: 553 5.7.1 Sender address rejected"},
+      {"it refuses the sender after the login", Listener::kPeer, {"--act", "refuse-sender"}, qmx::TlsMode::None,
+       true, "refused MAIL FROM: 553 (the address is not allowed)"},
+      {"it turns the sender away for now", Listener::kPeer, {"--act", "defer-sender"}, qmx::TlsMode::None, false,
+       "refused MAIL FROM: 451 4.3.0 Try again later"},
+      {"it turns the sender away for now after the login", Listener::kPeer, {"--act", "defer-sender"},
+       qmx::TlsMode::None, true, "refused MAIL FROM: 451 (the server could not go on now)"},
       {"it answers without end", Listener::kPeer, {"--act", "huge-reply"}, qmx::TlsMode::None, true,
        "answered EHLO with a reply too long to read."},
   };
-  // Sends through the server of case `c`: the port it had, what came of it and how long it took.
+  // What a case's send came to.
+  struct Attempt {
+    int port;
+    qmx::Submission submission;
+    std::chrono::steady_clock::duration took;
+    std::optional<AfterTheStall> after;  // of a peer that stalled, read before it goes
+  };
+  // Sends through the server of case `c`.
   const auto sendTo = [&](const Case& c, const fs::path& out) {
     fs::create_directories(out);
     std::unique_ptr<SmtpPeer> peer;
@@ -542,23 +597,62 @@ TEST_F(MailTest, AServerThatCannotTakeTheMailSaysWhatFailed) {
     const std::string pin = name + ":" + std::to_string(port) + ":127.0.0.1";
     const auto start = std::chrono::steady_clock::now();
     const qmx::Submission submission =
-        qmx::SubmitMail(settings, kSmtpPassword, message.to, qmx::BuildMime(message), {{pin}, 1, 1});
-    return std::tuple(port, submission, std::chrono::steady_clock::now() - start);
+        qmx::SubmitMail(settings, kSmtpPassword, message.to, qmx::BuildMime(message), {{pin}, 1, kAnswerSeconds});
+    const auto took = std::chrono::steady_clock::now() - start;
+    return Attempt{port, submission, took, c.quitUnanswered ? ReadAfterTheStall(out) : std::nullopt};
   };
-  std::vector<std::future<std::tuple<int, qmx::Submission, std::chrono::steady_clock::duration>>> sends;
+  std::vector<std::future<Attempt>> sends;
   for (const Case& c : cases) {
     sends.push_back(std::async(std::launch::async, sendTo, std::cref(c), root_ / "out" / std::to_string(sends.size())));
   }
   for (size_t i = 0; i < sends.size(); ++i) {
     SCOPED_TRACE(cases[i].what);
     ASSERT_EQ(sends[i].wait_for(rt::testing::kPatience), std::future_status::ready);
-    const auto [port, submission, took] = sends[i].get();
+    const auto [port, submission, took, after] = sends[i].get();
     ASSERT_NE(port, 0) << "the server did not start";
     // Well within the library's own waits (30 s and more), however loaded the machine.
     EXPECT_LT(took, std::chrono::seconds(12)) << "the waits given were not kept";
     EXPECT_EQ(submission.code, qmx::kFailure);
     EXPECT_EQ(submission.problem, "The mail server " + name + ":" + std::to_string(port) + " " + cases[i].problem);
+    if (!cases[i].quitUnanswered) continue;
+    ASSERT_TRUE(after) << "the connection was not closed";
+    EXPECT_EQ(after->heard, std::vector<std::string>{"QUIT"});
+    // A client that waited for QUIT's answer would close no sooner than its answer wait.
+    ASSERT_TRUE(after->closedMsAfterQuit);
+    EXPECT_LT(*after->closedMsAfterQuit, kAnswerSeconds * 1000) << "the client waited for QUIT's answer";
   }
+}
+
+// The program's end (EndHelperWaits, around the call as the program makes it)
+// reaches the library's own copy of the wait and cuts a send to a stalled
+// server short, long before the library's own wait for the answer (2
+// minutes); the send fails and says why.
+TEST_F(MailTest, TheProgramsEndCutsASendToAStalledServerShort) {
+  const int dll = rt::os::LoadDll("QmxMapi.Dll");
+  ASSERT_NE(dll, 0);
+  for (const char* step : {"MAIL", "DATA", "message"}) {
+    SCOPED_TRACE(step);
+    const fs::path out = root_ / "out" / step;
+    fs::create_directories(out);
+    auto peer = std::make_unique<SmtpPeer>(out, std::vector<std::string>{"--act", "stall", "--stall-at", step});
+    const int port = peer->port();
+    ASSERT_NE(port, 0);
+    WriteSettings(port);
+    auto send = std::async(std::launch::async, [dll] {
+      const rt::os::HelperWaitScope scope;
+      return CallDll(dll, "QmxMapiSendMail", {"box@trelvik.test", "ACE Files", "text", "", 0});
+    });
+    EXPECT_TRUE(rt::testing::AwaitTrue([&] { return fs::exists(out / "stalled.json"); })) << "no stall";
+    rt::os::EndHelperWaits();
+    if (send.wait_for(rt::testing::kPatience) != std::future_status::ready) {
+      ADD_FAILURE() << "the send went on after the program's end";
+      peer.reset();  // the server goes, and the send with it
+    }
+    EXPECT_EQ(send.get(), 2);
+    EXPECT_EQ(LastProblem(dll),
+              "The send to the mail server 127.0.0.1:" + std::to_string(port) + " was cut short: the program is ending.");
+  }
+  rt::os::UnloadDll(dll);
 }
 
 // Settings the library cannot use are named with what is wrong with them, at
@@ -610,6 +704,17 @@ TEST_F(MailTest, UnusableSettingsSayWhichSettingAndWhy) {
   }
   rt::os::UnloadDll(dll);
   EXPECT_TRUE(Received().empty());
+}
+
+// Every port from 1 to 65535 is taken as it stands, the last included.
+TEST_F(MailTest, PortsFromOneTo65535AreTaken) {
+  for (const int port : {1, 587, 65535}) {
+    WriteSettings(port);
+    std::string problem;
+    const std::optional<qmx::MailSettings> settings = qmx::LoadMailSettings(problem);
+    ASSERT_TRUE(settings) << port << ": " << problem;
+    EXPECT_EQ(settings->port, port);
+  }
 }
 
 TEST(ThisMachine, OnlyLoopbackAddressesCount) {

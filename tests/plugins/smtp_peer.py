@@ -11,16 +11,29 @@ closes.
 --echo-refused-login [FORM]
                         answer a refused login with what it tried, as FORM:
                         password (the default), plain-base64 (the AUTH PLAIN
-                        blob) or password-base64 (as AUTH LOGIN sends it)
+                        blob), plain-base64-unpadded (that blob without its
+                        padding), plain-base64-split (that blob's halves on
+                        the reply's two lines) or password-base64 (as AUTH
+                        LOGIN sends it)
 --auth-mechanism M      offer only this login mechanism (PLAIN or LOGIN)
 --cert PEM --key PEM    offer STARTTLS with this certificate and require it
---act FAULT             act out a faulty server instead, storing nothing:
-                        refuse (greets with a 554 of 300 characters, one
-                        not ASCII, and closes), hang-up (closes at once),
-                        silent (never greets), drop-after-starttls (takes
-                        STARTTLS, then closes), stall (greets, answers EHLO,
-                        then nothing more), refuse-sender (answers MAIL FROM
-                        with 553), huge-reply (answers EHLO without end)
+--act FAULT             act out a faulty server instead, storing no message:
+                        refuse (greets with a 554 of --refusal-length
+                        characters, one not ASCII, and closes), hang-up
+                        (closes at once), silent (never greets),
+                        drop-after-starttls (takes STARTTLS, then closes),
+                        stall (greets, answers EHLO, then nothing more; with
+                        --stall-at it answers up to that step), refuse-sender
+                        (answers MAIL FROM with 553), defer-sender (answers
+                        MAIL FROM with 451), huge-reply (answers EHLO without
+                        end). Short of these faults it takes any login and
+                        answers MAIL FROM, RCPT TO and DATA as a server does.
+--refusal-length N      the length of refuse's 554 line (298 by default)
+--stall-at STEP         where stall stops answering: MAIL, DATA or message
+                        (the end of the message). It then writes
+                        <out>/stalled.json, {"at": STEP}, and at the client's
+                        close <out>/closed.json: what it heard after the stall
+                        and how long after QUIT the client closed.
 """
 import argparse
 import asyncio
@@ -33,6 +46,7 @@ import logging
 import os
 import ssl
 import sys
+import time
 import warnings
 
 from aiosmtpd.smtp import SMTP, AuthResult
@@ -86,21 +100,54 @@ class Store:
             "raw_hex": envelope.original_content.hex(),
         }
         self.count += 1
-        path = os.path.join(self.out, "%d.json" % self.count)
-        with open(path + ".tmp", "w") as f:
-            json.dump(record, f)
-        os.rename(path + ".tmp", path)
+        write_json(self.out, "%d.json" % self.count, record)
         return "250 OK"
 
 
+def plain_blob(login, password):
+    return base64.b64encode(b"\0" + login + b"\0" + password)
+
+
+def refusal(*parts):
+    """A refused login's reply, a line for each of `parts`."""
+    lines = [b"535-5.7.8 Not " + part for part in parts[:-1]] + [b"535 5.7.8 Not " + parts[-1]]
+    return b"\r\n".join(lines)
+
+
+def halves(text):
+    return text[:len(text) // 2], text[len(text) // 2:]
+
+
 LOGIN_ECHOES = {
-    "password": lambda login, password: password,
-    "plain-base64": lambda login, password: base64.b64encode(b"\0" + login + b"\0" + password),
-    "password-base64": lambda login, password: base64.b64encode(password),
+    "password": lambda login, password: refusal(password),
+    "plain-base64": lambda login, password: refusal(plain_blob(login, password)),
+    "plain-base64-unpadded": lambda login, password: refusal(plain_blob(login, password).rstrip(b"=")),
+    "plain-base64-split": lambda login, password: refusal(*halves(plain_blob(login, password))),
+    "password-base64": lambda login, password: refusal(base64.b64encode(password)),
 }
 
 
-async def act_out(fault, reader, writer):
+def write_json(out, name, record):
+    path = os.path.join(out, name)
+    with open(path + ".tmp", "w") as f:
+        json.dump(record, f)
+    os.rename(path + ".tmp", path)
+
+
+async def stall(step, reader, out):
+    """Answers nothing more, noting what the client does meanwhile."""
+    write_json(out, "stalled.json", {"at": step})
+    heard = []
+    quit_at = None
+    while line := await reader.readline():
+        heard.append(line.strip().decode("ascii", "replace"))
+        if line.strip().upper() == b"QUIT":
+            quit_at = time.monotonic()
+    closed_ms = None if quit_at is None else round((time.monotonic() - quit_at) * 1000)
+    write_json(out, "closed.json", {"heard": heard, "closed_ms_after_quit": closed_ms})
+
+
+async def act_out(fault, reader, writer, args):
     """Plays `fault` to one client."""
     if fault == "silent":
         await reader.read()
@@ -108,17 +155,38 @@ async def act_out(fault, reader, writer):
     if fault == "hang-up":
         return
     if fault == "refuse":
-        writer.write(b"554 5.3.2 No mail service h\xe9re; " + b"x" * 266 + b"\r\n")
+        start = b"554 5.3.2 No mail service h\xe9re; "
+        writer.write(start + b"x" * (args.refusal_length - len(start)) + b"\r\n")
         await writer.drain()
         return
+    stall_at = args.stall_at.encode() if fault == "stall" and args.stall_at else None
     writer.write(b"220 faulty.test ESMTP\r\n")
     while line := await reader.readline():
         verb = line.split(b" ")[0].strip().upper()
-        if fault == "stall" and verb != b"EHLO":
-            await reader.read()
+        if fault == "stall" and (verb == stall_at if stall_at else verb != b"EHLO"):
+            await stall(verb.decode(), reader, args.out)
             return
         if fault == "refuse-sender" and verb == b"MAIL":
             writer.write(b"553 5.7.1 Sender address rejected\r\n")
+        elif fault == "defer-sender" and verb == b"MAIL":
+            writer.write(b"451 4.3.0 Try again later\r\n")
+        elif verb == b"AUTH":
+            if len(line.split()) < 3:  # no initial response: it comes on a line of its own
+                writer.write(b"334 \r\n")
+                await writer.drain()
+                await reader.readline()
+            writer.write(b"235 2.7.0 Accepted\r\n")
+        elif verb in (b"MAIL", b"RCPT"):
+            writer.write(b"250 OK\r\n")
+        elif verb == b"DATA":
+            writer.write(b"354 End data with <CR><LF>.<CR><LF>\r\n")
+            await writer.drain()
+            while (line := await reader.readline()) not in (b".\r\n", b""):
+                pass
+            if stall_at == b"MESSAGE":
+                await stall("message", reader, args.out)
+                return
+            writer.write(b"250 OK\r\n")
         elif fault == "drop-after-starttls" and verb == b"STARTTLS":
             writer.write(b"220 2.0.0 Ready to start TLS\r\n")
             await writer.drain()
@@ -137,10 +205,10 @@ async def act_out(fault, reader, writer):
         await writer.drain()
 
 
-async def serve_faulty(fault):
+async def serve_faulty(args):
     async def client(reader, writer):
         try:
-            await act_out(fault, reader, writer)
+            await act_out(args.act, reader, writer, args)
         except ConnectionError:
             pass
         writer.close()
@@ -165,17 +233,19 @@ def main():
     parser.add_argument("--cert")
     parser.add_argument("--key")
     parser.add_argument("--act", choices=["refuse", "hang-up", "silent", "drop-after-starttls", "stall", "refuse-sender",
-                                          "huge-reply"])
+                                          "defer-sender", "huge-reply"])
+    parser.add_argument("--refusal-length", type=int, default=298)
+    parser.add_argument("--stall-at", type=str.upper, choices=["MAIL", "DATA", "MESSAGE"])
     args = parser.parse_args()
     if args.act:
-        asyncio.run(serve_faulty(args.act))
+        asyncio.run(serve_faulty(args))
         return
 
     def authenticate(server, session, envelope, mechanism, auth_data):
         ok = auth_data.login.decode() == args.user and auth_data.password.decode() == args.password
         if not ok and args.echo_refused_login:
             tried = LOGIN_ECHOES[args.echo_refused_login](auth_data.login, auth_data.password)
-            return AuthResult(success=False, handled=False, message="535 5.7.8 Not " + tried.decode())
+            return AuthResult(success=False, handled=False, message=tried.decode())
         return AuthResult(success=ok, handled=False)
 
     store = Store(args.out, set(args.refuse))
