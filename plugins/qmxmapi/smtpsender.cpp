@@ -128,7 +128,6 @@ int EndWithTheProgram(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t
   pollfd end{session->programEnd, POLLIN, 0};
   if (!session->cutShort && poll(&end, 1, 0) <= 0) return 0;
   session->cutShort = true;
-  HangUp(*session);
   return 1;
 }
 
@@ -357,6 +356,9 @@ Submission SubmitMail(const MailSettings& settings, const std::string& password,
   curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.c_str());
   curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt->get());
   curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+  // The connection ends with the transfer, so its QUIT goes out under these
+  // callbacks; a connection kept would say QUIT at the cleanup, unwatched.
+  curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(c, CURLOPT_READFUNCTION, ReadUpload);
   curl_easy_setopt(c, CURLOPT_READDATA, &upload);
   curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(mime.size()));

@@ -34,6 +34,8 @@ closes.
                         <out>/stalled.json, {"at": STEP}, and at the client's
                         close <out>/closed.json: what it heard after the stall
                         and how long after QUIT the client closed.
+--stall-mid-reply       stall sends the first line of a reply of two lines
+                        to STEP before it stops answering
 """
 import argparse
 import asyncio
@@ -134,9 +136,12 @@ def write_json(out, name, record):
     os.rename(path + ".tmp", path)
 
 
-async def stall(step, reader, out):
+async def stall(step, reader, writer, args):
     """Answers nothing more, noting what the client does meanwhile."""
-    write_json(out, "stalled.json", {"at": step})
+    if args.stall_mid_reply:
+        writer.write(b"250-Going on\r\n")
+        await writer.drain()
+    write_json(args.out, "stalled.json", {"at": step})
     heard = []
     quit_at = None
     while line := await reader.readline():
@@ -144,7 +149,7 @@ async def stall(step, reader, out):
         if line.strip().upper() == b"QUIT":
             quit_at = time.monotonic()
     closed_ms = None if quit_at is None else round((time.monotonic() - quit_at) * 1000)
-    write_json(out, "closed.json", {"heard": heard, "closed_ms_after_quit": closed_ms})
+    write_json(args.out, "closed.json", {"heard": heard, "closed_ms_after_quit": closed_ms})
 
 
 async def act_out(fault, reader, writer, args):
@@ -164,7 +169,7 @@ async def act_out(fault, reader, writer, args):
     while line := await reader.readline():
         verb = line.split(b" ")[0].strip().upper()
         if fault == "stall" and (verb == stall_at if stall_at else verb != b"EHLO"):
-            await stall(verb.decode(), reader, args.out)
+            await stall(verb.decode(), reader, writer, args)
             return
         if fault == "refuse-sender" and verb == b"MAIL":
             writer.write(b"553 5.7.1 Sender address rejected\r\n")
@@ -184,7 +189,7 @@ async def act_out(fault, reader, writer, args):
             while (line := await reader.readline()) not in (b".\r\n", b""):
                 pass
             if stall_at == b"MESSAGE":
-                await stall("message", reader, args.out)
+                await stall("message", reader, writer, args)
                 return
             writer.write(b"250 OK\r\n")
         elif fault == "drop-after-starttls" and verb == b"STARTTLS":
@@ -236,6 +241,7 @@ def main():
                                           "defer-sender", "huge-reply"])
     parser.add_argument("--refusal-length", type=int, default=298)
     parser.add_argument("--stall-at", type=str.upper, choices=["MAIL", "DATA", "MESSAGE"])
+    parser.add_argument("--stall-mid-reply", action="store_true")
     args = parser.parse_args()
     if args.act:
         asyncio.run(serve_faulty(args))
