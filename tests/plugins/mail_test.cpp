@@ -620,9 +620,10 @@ TEST_F(MailTest, AServerThatCannotTakeTheMailSaysWhatFailed) {
     if (!cases[i].quitUnanswered) continue;
     ASSERT_TRUE(after) << "the connection was not closed";
     EXPECT_EQ(after->heard, std::vector<std::string>{"QUIT"});
-    // A client that waited for QUIT's answer would close no sooner than its answer wait.
+    // A client that waited for QUIT's answer would close about its answer
+    // wait after QUIT; one that does not, at once.
     ASSERT_TRUE(after->closedMsAfterQuit);
-    EXPECT_LT(*after->closedMsAfterQuit, kAnswerSeconds * 1000) << "the client waited for QUIT's answer";
+    EXPECT_LT(*after->closedMsAfterQuit, kAnswerSeconds * 1000 / 2) << "the client waited for QUIT's answer";
   }
 }
 
