@@ -653,8 +653,8 @@ TEST_F(MailTest, TheProgramsEndCutsASendToAStalledServerShort) {
       peer.reset();  // the server goes, and the send with it
     }
     EXPECT_EQ(send.get(), 2);
-    EXPECT_EQ(LastProblem(dll),
-              "The send to the mail server 127.0.0.1:" + std::to_string(port) + " was cut short: the program is ending.");
+    EXPECT_EQ(LastProblem(dll), "The send to the mail server 127.0.0.1:" + std::to_string(port) +
+                                    " was cut short: the program is ending.");
   }
   rt::os::UnloadDll(dll);
 }

@@ -237,8 +237,8 @@ def main():
     parser.add_argument("--auth-mechanism", choices=["PLAIN", "LOGIN"])
     parser.add_argument("--cert")
     parser.add_argument("--key")
-    parser.add_argument("--act", choices=["refuse", "hang-up", "silent", "drop-after-starttls", "stall", "refuse-sender",
-                                          "defer-sender", "huge-reply"])
+    parser.add_argument("--act", choices=["refuse", "hang-up", "silent", "drop-after-starttls", "stall",
+                                          "refuse-sender", "defer-sender", "huge-reply"])
     parser.add_argument("--refusal-length", type=int, default=298)
     parser.add_argument("--stall-at", type=str.upper, choices=["MAIL", "DATA", "MESSAGE"])
     parser.add_argument("--stall-mid-reply", action="store_true")
