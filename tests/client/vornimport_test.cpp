@@ -474,7 +474,7 @@ TEST_F(VornRun, ExactSumsAreRoundedOnceAsTheyAreWritten) {
 }
 
 // A figure of 13 decimals just below a half is stored as 0, its sum rounded
-// once, to the stored field's decimals; a row of stars is named in the box
+// once, exactly, to the stored field's decimals; a row of stars is named in the box
 // and the notes, and its code, however long, quoted to the stock field's width.
 TEST_F(VornRun, ManyDecimalsAreRoundedOnceAndUnreadableRowsAreNamedWithTheirCodeCut) {
   scenario([this] {
@@ -486,12 +486,14 @@ TEST_F(VornRun, ManyDecimalsAreRoundedOnceAndUnreadableRowsAreNamedWithTheirCode
                              {"1234567", "TAR", "1", "A", "1.5"},
                              {"1234567", "TAR", "1", "C", "2.4999999999999"},
                              {"1234567", "HAK", "1", "S", "0.5000000000001", false},
+                             {"1234567", "GUR", "1", "A", "123456.4999999999999"},
                              {"1234567", "SNA", longArea, "A", "********************"}});
     runVorn("vorn", true);
-    EXPECT_EQ(stockRecords("1234567"), (std::vector<std::string>{"HAK1 -1 0 0 0 T", "SNA1 0 0 0 0 T",
-                                                                 "TAR1 2 2 0 2 T"}));
+    EXPECT_EQ(stockRecords("1234567"), (std::vector<std::string>{"GUR1 123456 0 0 123456 T", "HAK1 -1 0 0 0 T",
+                                                                 "SNA1 0 0 0 0 T", "TAR1 2 2 0 2 T"}))
+        << "never rounded first to a double's 15 digits or to fewer decimals";
     const std::string named =
-        "LFRACE record 5: SNALLLLLLL... (2993 more characters): Q_KILOS \"********************\" is unreadable: it "
+        "LFRACE record 6: SNALLLLLLL... (2993 more characters): Q_KILOS \"********************\" is unreadable: it "
         "is not a number";
     EXPECT_EQ(boxes, (std::vector<std::vector<std::string>>{{"Some items not updated for 1234567", named}}));
     EXPECT_EQ(read("UpdNotes.TXT"), "\r\n14/12/2026 09:30:15 Update data from Vorn: vorn/\r\n"
