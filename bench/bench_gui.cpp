@@ -29,8 +29,8 @@
 #include <thread>
 #include <vector>
 
-#include "bench/smoke.h"
 #include "bench/guibench.h"
+#include "bench/smoke.h"
 #include "library/controls/dataentryget.h"
 #include "library/controls/librarydefaults.h"
 #include "runtime/core/array.h"

@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "bench/smoke.h"
 #include "bench/clientfolder.h"
 #include "bench/plainmainwindow.h"
+#include "bench/smoke.h"
 #include "runtime/gui/bridge/program.h"
 
 namespace {

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/smoke.h"
 #include "bench/importbench.h"
+#include "bench/smoke.h"
 #include "client/fishserveimport.h"
 #include "client/importframe.h"
 #include "runtime/core/memvar.h"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/smoke.h"
 #include "bench/importbench.h"
+#include "bench/smoke.h"
 #include "client/fishserveimport.h"
 #include "client/importframe.h"
 #include "client/spreadsheetimport.h"

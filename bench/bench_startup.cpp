@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/smoke.h"
 #include "bench/clientfolder.h"
 #include "bench/plainmainwindow.h"
+#include "bench/smoke.h"
 #include "client/mainwindow.h"
 #include "runtime/gui/bridge/program.h"
 #include "runtime/gui/bridge/qtcall.h"

@@ -29,8 +29,8 @@
 #include <utility>
 #include <vector>
 
-#include "bench/smoke.h"
 #include "bench/clientfolder.h"
+#include "bench/smoke.h"
 #include "client/clientwindow.h"
 #include "client/entryprompts.h"
 #include "client/stockwindow.h"
