@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/smoke.h"
 #include "library/controls/gridcoords.h"
 #include "library/grid/hibrow.h"
 #include "runtime/core/array.h"
@@ -50,8 +51,8 @@ using rt::Value;
 using rt::gui::CallOnQt;
 using rt::gui::testing::SkipInTable;
 
-constexpr int kKeys = 400;      // timed presses of each key
-constexpr int kMemoryPages = 3000;  // pages turned between the memory readings
+const int kKeys = bench::Sized(400, 3);              // timed presses of each key
+const int kMemoryPages = bench::Sized(3000, 3);  // pages turned between the memory readings
 
 double Millis(Clock::time_point from) { return std::chrono::duration<double, std::milli>(Clock::now() - from).count(); }
 
@@ -156,7 +157,7 @@ double TimeBrowseKey(const rt::GuiBrowsePtr& browse, Qt::Key key, Qt::KeyboardMo
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-  const long n = std::getenv("BENCH_BROWSE_N") ? std::atol(std::getenv("BENCH_BROWSE_N")) : 1000000;
+  const long n = bench::SizeFromEnvironment("BENCH_BROWSE_N", 1000000, 2000);
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("bench-browse-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bench/guibench.h"
+#include "bench/smoke.h"
 #include "library/controls/dataentryget.h"
 #include "library/controls/librarydefaults.h"
 #include "runtime/core/array.h"
@@ -50,7 +51,7 @@ using rt::gui::CallOnQt;
 using rt::gui::Point;
 using rt::gui::Size;
 
-constexpr int kPresses = 2000;
+const int kPresses = bench::Sized(2000, 5);
 constexpr int kBusyThreads = 3;
 
 // Runtime threads that keep a core busy each until stopped.

@@ -22,13 +22,14 @@
 
 #include "bench/clientfolder.h"
 #include "bench/plainmainwindow.h"
+#include "bench/smoke.h"
 #include "runtime/gui/bridge/program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kClients = 50;
-constexpr auto kSettle = std::chrono::seconds(5);
+const int kClients = bench::Sized(50, 2);
+const auto kSettle = std::chrono::seconds(bench::Sized(5, 1));
 
 // Every context switch of every thread of `pid` so far.
 long WakeUps(pid_t pid) {
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
     bench::PlainMainWindow();
     return QApplication::exec();
   }
-  const std::chrono::seconds idle(std::getenv("IDLE_SECONDS") ? std::atoi(std::getenv("IDLE_SECONDS")) : 60);
+  const std::chrono::seconds idle(bench::SizeFromEnvironment("IDLE_SECONDS", 60, 1));
   const fs::path folder = bench::EnterFreshFolder("bench-idle");
   {
     QApplication app(argc, argv);

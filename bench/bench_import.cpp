@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/importbench.h"
+#include "bench/smoke.h"
 #include "client/fishserveimport.h"
 #include "client/importframe.h"
 #include "runtime/core/memvar.h"
@@ -214,7 +215,7 @@ int main() {
   const auto start = std::filesystem::current_path();
   std::printf("%-40s %8s %8s %12s %12s %6s %11s %11s\n", "FishServe import, 40 rows a client", "ours s", "peer s",
               "ours us/row", "peer us/row", "ratio", "ours syncs", "peer syncs");
-  for (int clients : {50, 500}) {
+  for (int clients : bench::Sized<std::vector<int>>({50, 500}, {2})) {
     const Folder folder(clients, kRowsPerClient);
     const double rows = clients * kRowsPerClient;
     for (const char* run : {"new tables", "over existing data"}) {

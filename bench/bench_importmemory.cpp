@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/importbench.h"
+#include "bench/smoke.h"
 #include "client/fishserveimport.h"
 #include "client/importframe.h"
 #include "client/spreadsheetimport.h"
@@ -26,6 +27,7 @@
 namespace {
 
 constexpr int kStocks = 500;  // the stock codes the lines cycle through
+const int64_t kFileBytes = bench::Sized<int64_t>(client::kMostImportFileBytes, 64 << 10);
 
 // A figure of /proc/self/status in MiB ("VmRSS", "VmHWM").
 double StatusMiB(const std::string& name) {
@@ -53,7 +55,7 @@ Peak PeakOf(const std::function<void()>& work) {
 }
 
 // `head`, then lines made by `line` (given their number) until the file is
-// as large as an import takes.
+// as large as an import takes (64 KB in a smoke run).
 std::string WriteFile(const std::filesystem::path& file, const std::string& head,
                       const std::function<std::string(long)>& line) {
   std::ofstream out(file, std::ios::binary);
@@ -61,7 +63,7 @@ std::string WriteFile(const std::filesystem::path& file, const std::string& head
   out << head;
   for (long n = 0;; ++n) {
     const std::string next = line(n);
-    if (size + static_cast<int64_t>(next.size()) > client::kMostImportFileBytes) break;
+    if (size + static_cast<int64_t>(next.size()) > kFileBytes) break;
     out << next;
     size += static_cast<int64_t>(next.size());
   }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/smoke.h"
 #include "bench/timedrun.h"
 #include "runtime/graphics/guifont.h"
 #include "runtime/graphics/guipresspace.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr int kPages = 100;
+const int kPages = bench::Sized(100, 2);
 constexpr int kLines = 60;
 constexpr double kPageWidth = 2100;   // 0.1 mm
 constexpr double kPageHeight = 2970;  // 0.1 mm
@@ -110,9 +111,10 @@ void BM_PlainQPainterReport(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_PresSpaceReport)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_SegmentsReport)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_PlainQPainterReport)->Unit(benchmark::kMillisecond)->MinTime(2);
+const double kMinTime = bench::Sized(2.0, 1e-6);
+BENCHMARK(BM_PresSpaceReport)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
+BENCHMARK(BM_SegmentsReport)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
+BENCHMARK(BM_PlainQPainterReport)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 // places. Prints the ratio of the two times.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
@@ -13,15 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "bench/smoke.h"
 #include "bench/timedrun.h"
 #include "client/acereport.h"
 #include "library/print/kpcprn3.h"
+#include "library/print/printprompts.h"
 #include "library/util/numbers.h"
+#include "runtime/gui/bridge/program.h"
 #include "runtime/print/printers.h"
 
 namespace {
 
-constexpr int kPages = 100;
+const int kPages = bench::Sized(100, 2);
 constexpr int kRowsPerPage = 44;
 constexpr double kFirstRow = 9.3;
 constexpr double kRowHeight = 43;
@@ -115,14 +118,23 @@ void BM_PlainQPainterReport(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_EngineReport)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_PlainQPainterReport)->Unit(benchmark::kMillisecond)->MinTime(2);
+const double kMinTime = bench::Sized(2.0, 1e-6);
+BENCHMARK(BM_EngineReport)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
+BENCHMARK(BM_PlainQPainterReport)->Unit(benchmark::kMillisecond)->MinTime(kMinTime);
 
 }  // namespace
 
+// The report runs in a runtime thread, as in the program: the print engine
+// makes its widgets through the Qt thread.
 int main(int argc, char** argv) {
-  QGuiApplication app(argc, argv);
-  std::map<std::string, double> times = bench::RunTimedBenchmarks(&argc, argv);
+  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  QApplication app(argc, argv);
+  // The engine's "Printed to the file" box would wait for a user after every job.
+  const auto quiet = [](const std::vector<std::string>&, const rt::Value&) {};
+  print::SetPrompts({quiet, quiet, quiet, [](const std::vector<std::string>&, const rt::Value&) { return true; },
+                     [](int, const rt::Value&) { return 0; }});
+  std::map<std::string, double> times;
+  rt::gui::RunProgram([&] { times = bench::RunTimedBenchmarks(&argc, argv); });
   const double ours = times["BM_EngineReport"];
   const double plain = times["BM_PlainQPainterReport"];
   if (ours > 0 && plain > 0) std::printf("engine report / plain QPainter: %.2f (goal <= 1.5)\n", ours / plain);

@@ -16,6 +16,7 @@
 
 #include "bench/clientfolder.h"
 #include "bench/plainmainwindow.h"
+#include "bench/smoke.h"
 #include "client/mainwindow.h"
 #include "runtime/gui/bridge/program.h"
 #include "runtime/gui/bridge/qtcall.h"
@@ -24,7 +25,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kClients = 500;
+const int kClients = bench::Sized(500, 3);
 
 double Milliseconds(const std::function<void()>& work) {
   auto start = Clock::now();
@@ -42,7 +43,7 @@ double Median(std::vector<double> times) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
-  const int runs = std::getenv("RUNS") ? std::atoi(std::getenv("RUNS")) : 15;
+  const int runs = static_cast<int>(bench::SizeFromEnvironment("RUNS", 15, 1));
   const std::filesystem::path folder = bench::EnterFreshFolder("bench-startup");
   return rt::gui::RunProgram([&] {
     bench::MakeClientFolder(folder.string() + "/", kClients);

@@ -37,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/smoke.h"
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/os/diskrecorder.h"
@@ -441,10 +442,8 @@ int Floor(const std::string& file) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--rebuild") return Rebuild(argv[2]);
   if (argc == 3 && std::string(argv[1]) == "--floor") return Floor(argv[2]);
-  const char* env = std::getenv("BENCH_TABLE_N");
-  const uint32_t n = env ? uint32_t(std::strtoul(env, nullptr, 10)) : 1000000;
-  const char* sharedEnv = std::getenv("BENCH_TABLE_SHARED_N");
-  const uint32_t m = sharedEnv ? uint32_t(std::strtoul(sharedEnv, nullptr, 10)) : 5000;
+  const uint32_t n = uint32_t(bench::SizeFromEnvironment("BENCH_TABLE_N", 1000000, 2000));
+  const uint32_t m = uint32_t(bench::SizeFromEnvironment("BENCH_TABLE_SHARED_N", 5000, 20));
   std::string dir = (std::filesystem::temp_directory_path() / ("bench_table-" + std::to_string(getpid()))).string();
   std::filesystem::create_directories(dir);
   std::mt19937 rng(7);

@@ -19,6 +19,7 @@
 #include <random>
 #include <string>
 
+#include "bench/smoke.h"
 #include "runtime/core/array.h"
 #include "runtime/core/text.h"
 #include "runtime/table/ntxindex.h"
@@ -116,11 +117,6 @@ double InChild(const std::string& file, const std::string& index, uint32_t n, ui
   return double(kb) / 1024.0;
 }
 
-uint32_t FromEnvironment(const char* name, uint32_t fallback) {
-  const char* value = std::getenv(name);
-  return value ? uint32_t(std::strtoul(value, nullptr, 10)) : fallback;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,8 +125,8 @@ int main(int argc, char** argv) {
     return Measure(argv[2], index == "-" ? "" : index, uint32_t(std::strtoul(argv[4], nullptr, 10)),
                    uint32_t(std::strtoul(argv[5], nullptr, 10)));
   }
-  const uint32_t n = FromEnvironment("BENCH_TABLE_MEMORY_N", 2000000);
-  const uint32_t reads = FromEnvironment("BENCH_TABLE_MEMORY_READS", n);
+  const uint32_t n = uint32_t(bench::SizeFromEnvironment("BENCH_TABLE_MEMORY_N", 2000000, 2000));
+  const uint32_t reads = uint32_t(bench::SizeFromEnvironment("BENCH_TABLE_MEMORY_READS", n, n));
   const std::string dir =
       (std::filesystem::temp_directory_path() / ("bench_tablememory-" + std::to_string(getpid()))).string();
   std::filesystem::create_directories(dir);

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bench/clientfolder.h"
+#include "bench/smoke.h"
 #include "client/clientwindow.h"
 #include "client/entryprompts.h"
 #include "client/stockwindow.h"
@@ -41,7 +42,7 @@ namespace {
 
 using rt::gui::CallOnQt;
 
-constexpr int kWarmUp = 10;  // fonts, styles and caches settle first
+const int kWarmUp = bench::Sized(10, 1);  // fonts, styles and caches settle first
 
 // The process's resident memory in KB.
 long ResidentKB() {
@@ -172,7 +173,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   gQtMessages = qInstallMessageHandler(QuietAboutRaise);
   QApplication app(argc, argv);
-  const int cycles = std::getenv("CYCLES") ? std::atoi(std::getenv("CYCLES")) : 1000;
+  const int cycles = static_cast<int>(bench::SizeFromEnvironment("CYCLES", 1000, 2));
   const std::filesystem::path folder = bench::EnterFreshFolder("bench-windowmemory");
   return rt::gui::RunProgram([&] {
     bench::MakeClientFolder(folder.string() + "/", 5);

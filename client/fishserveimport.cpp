@@ -127,12 +127,17 @@ void ReadFishServeStocks(std::string_view text, const FishServeReport& report, r
       notImported.add(RowName(index, row) + " (its cells do not match the header)");
     } else if (Contains(row[at.year], yearText) || Contains(row[at.year], yearText2)) {
       const std::string stock = rt::AllTrim(row[0]);
-      if (auto why = WrittenWithExponent(stock, {{"ACE", row[at.ace]}, {"TAC ACE", row[at.ace - 1]},
-                                                 {"Catch", row[at.catchFigure]}})) {
-        notImported.add("row " + std::to_string(index + 1) + ": " + *why);
-      } else if (FishServeStock taken{stock, CellNumber(row[at.ace]), CellNumber(row[at.ace - 1]),
-                                      CellNumber(row[at.catchFigure]), index + 1};
-                 taken.ace > 0 || taken.catchFigure > 0) {
+      const std::string named = "row " + std::to_string(index + 1) + ": ";
+      const FishServeStock taken{stock, CellNumber(row[at.ace]), CellNumber(row[at.ace - 1]),
+                                 CellNumber(row[at.catchFigure]), index + 1};
+      const bool hasFigures = taken.ace > 0 || taken.catchFigure > 0;
+      if (stock.empty()) {
+        // Stored, it would be a stock without a code.
+        if (hasFigures) notImported.add(named + "its stock cell is blank");
+      } else if (auto why = WrittenWithExponent(stock, {{"ACE", row[at.ace]}, {"TAC ACE", row[at.ace - 1]},
+                                                        {"Catch", row[at.catchFigure]}})) {
+        notImported.add(named + *why);
+      } else if (hasFigures) {
         take(taken);
       }
     }

@@ -52,8 +52,9 @@ FishServeReport ReadFishServeReport(std::string_view text);
 // ACE or catch is above 0. The first row shorter than the first data row ends
 // the stock rows. Named in `notImported` ("row N: first cell (why)", or "row
 // N: stock: why"): rows of another cell count than the header, rows of the
-// year with a figure written with an exponent, and rows after the end as long
-// as the first data row.
+// year with a figure written with an exponent, rows of the year that would be
+// taken but for their blank stock cell, and rows after the end as long as the
+// first data row.
 // REQUIRES: `report` read from `text` without a stop.
 void ReadFishServeStocks(std::string_view text, const FishServeReport& report, rt::Date yearStart,
                          const std::function<void(const FishServeStock&)>& take, NamedRows& notImported);

@@ -1,6 +1,7 @@
 #include "client/importframe.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 
@@ -94,6 +95,9 @@ ImportFileText ReadImportFile(const std::string& file) {
   const std::string tooLarge = "It is larger than " + std::to_string(kMostImportFileBytes >> 20) + " MB";
   const rt::os::File opened = rt::os::File::Open(rt::os::ResolvePath(file), false);
   if (opened.error() == rt::os::File::kNotRegular) return refused("It is not a regular file (a pipe or a device)");
+  // A socket's open is refused with ENXIO: nothing can be read from it.
+  if (opened.error() == ENXIO) return refused("It is not a regular file (a socket or a device)");
+  if (opened.error() == EISDIR) return refused("It is a folder, not a file");
   ImportFileText read;
   if (opened.valid() && rt::os::TakeShareLocks(opened.descriptor(), rt::os::kOpenRead | rt::os::kShareDenyNone)) {
     const int64_t size = opened.size();
@@ -127,15 +131,21 @@ std::string FigureText(double value) {
   return std::string(text, std::to_chars(text, text + sizeof text, value, format).ptr);
 }
 
+std::string QuotedCode(const std::string& code) {
+  if (code.size() <= kStockWidth) return code;
+  const size_t left = code.size() - kStockWidth;
+  return code.substr(0, kStockWidth) + "... (" + std::to_string(left) + " more character" + (left == 1 ? ")" : "s)");
+}
+
 std::string UnfitFigure(const std::string& code, const std::string& figure, double value) {
-  return code + ": " + figure + " " + FigureText(value) +
+  return QuotedCode(code) + ": " + figure + " " + FigureText(value) +
          (std::isfinite(value) ? " does not fit" : " is not a finite number");
 }
 
 std::optional<std::string> WrittenWithExponent(const std::string& code, std::initializer_list<FigureCell> cells) {
   for (const FigureCell& figure : cells)
     if (HasExponent(figure.cell))
-      return code + ": " + figure.figure + " " + ShownFileText(rt::AllTrim(figure.cell)) +
+      return QuotedCode(code) + ": " + figure.figure + " " + ShownFileText(rt::AllTrim(figure.cell)) +
              " is written with an exponent";
   return std::nullopt;
 }
@@ -199,10 +209,8 @@ std::optional<std::string> ImportRun::OpenClient(const std::string& fin) {
   auto failure = OpenClientStockTable(fin, PrepareForImport);
   if (failure) return failure;
   if (kind_ == ImportKind::Spreadsheet) rt::DbCommit();
-  aceSize_ = FieldSizeAt(Field("ACE"));
-  catchSize_ = FieldSizeAt(Field("CATCH"));
-  carrySize_ = FieldSizeAt(Field("CARRY"));
-  tacAceSize_ = FieldSizeAt(Field("TACACE"));
+  sizes_ = {FieldSizeAt(Field("ACE")), FieldSizeAt(Field("CATCH")), FieldSizeAt(Field("CARRY")),
+            FieldSizeAt(Field("TACACE"))};
   return std::nullopt;
 }
 
@@ -212,10 +220,10 @@ std::optional<std::string> ImportRun::UnfitFigureIn(const std::string& code, con
     const char* name;
     std::optional<double> value;
     const NumericFieldSize& size;
-  } given[] = {{"ACE", figures.ace, aceSize_},
-               {"Catch", catchFigure, catchSize_},
-               {"Carry", figures.carry, carrySize_},
-               {"TAC ACE", figures.tacAce, tacAceSize_}};
+  } given[] = {{"ACE", figures.ace, sizes_.ace},
+               {"Catch", catchFigure, sizes_.catchFigure},
+               {"Carry", figures.carry, sizes_.carry},
+               {"TAC ACE", figures.tacAce, sizes_.tacAce}};
   for (const auto& figure : given)
     if (figure.value && !figure.size.holds(*figure.value)) return UnfitFigure(code, figure.name, *figure.value);
   return std::nullopt;
@@ -224,7 +232,7 @@ std::optional<std::string> ImportRun::UnfitFigureIn(const std::string& code, con
 std::optional<std::string> ImportRun::WriteStock(const std::string& code, const ImportedFigures& figures) {
   // Stored cut, a longer code would land on the stock of its first 10 characters.
   if (code.size() > kStockWidth)
-    return ShownFileText(code) + ": the code is longer than the " + std::to_string(kStockWidth) +
+    return QuotedCode(code) + ": the code is longer than the " + std::to_string(kStockWidth) +
            " characters a stock code keeps";
   const bool found = rt::DbSeek(Value(StockKey(code)), Value(false));
   // A smaller catch than the stored one leaves it, and is not checked.

@@ -36,11 +36,16 @@ struct ImportedFigures {
 // so a seek finds that stock only, never one whose code merely begins with it.
 std::string StockKey(const std::string& code);
 
+// `code` as a message quotes it: up to the STOCK field's 10 characters, then
+// how many it left out ("ABCDEFGHIJ... (59990 more characters)"), so a row
+// of a huge code never puts the code whole into a box or the notes.
+std::string QuotedCode(const std::string& code);
+
 // `value` as a message shows it: plain digits ("12000000000", "1500.5"), with
 // an exponent only from 1e21 on ("1e+300"), or "nan", "inf", "-inf".
 std::string FigureText(double value);
 
-// Why figure `figure` (ACE, Catch ...) of stock `code` is not stored:
+// Why figure `figure` (ACE, Catch ...) of stock `code` (quoted) is not stored:
 // "SNA1: ACE 12000000000 does not fit", or "... is not a finite number".
 std::string UnfitFigure(const std::string& code, const std::string& figure, double value);
 
@@ -50,7 +55,7 @@ struct FigureCell {
   std::string_view cell;
 };
 
-// Why the row of stock `code` is not read when one of `cells` goes on with an
+// Why the row of stock `code` (quoted) is not read when one of `cells` goes on with an
 // exponent, which CellNumber does not read: "SNA1: ACE 1.5e3 is written with
 // an exponent".
 std::optional<std::string> WrittenWithExponent(const std::string& code, std::initializer_list<FigureCell> cells);
@@ -118,6 +123,13 @@ class ImportRun {
   std::vector<UntouchedRecord> ListUntouched(const std::string& fin, const std::string& file,
                                              UntouchedListed listed, std::vector<std::string> notWritten = {});
 
+  // The sizes of the figure fields of the client's table.
+  // REQUIRES: OpenClient succeeded.
+  struct FigureSizes {
+    NumericFieldSize ace, catchFigure, carry, tacAce;
+  };
+  const FigureSizes& figureSizes() const { return sizes_; }
+
   // Closes the client's table and opens the template shared under the alias
   // ACECC again (ReopenStockTemplate).
   void CloseClient();
@@ -137,8 +149,7 @@ class ImportRun {
   std::string source_;
   std::vector<NotUpdatedEntry> notUpdated_;
   std::unordered_set<std::string> clientFins_;  // the FINs CLIENTS held when last read
-  // The sizes of the open client table's figure fields.
-  NumericFieldSize aceSize_, catchSize_, carrySize_, tacAceSize_;
+  FigureSizes sizes_;  // of the open client table
   bool templateOut_ = false;  // the ACECC work area holds a client's table, or nothing
   bool committed_ = false;    // Finish committed the run
   rt::os::SyncBatch syncs_;   // the syncs of the files the run makes whole, until it commits
@@ -162,8 +173,8 @@ std::string ShownFileText(std::string_view text);
 // ends, the user told), each handed in turn to `importFile` with its text;
 // `importFile` returning false stops the run. After the last file, Finish.
 // A file stops the run, the user told and the file named, when it reads
-// empty or not at all, is no regular file (a pipe or a device: found at
-// once, never waited on), is larger than kMostImportFileBytes (found before
+// empty or not at all, is a folder or no regular file (a pipe, a socket or a
+// device: found at once, never waited on), is larger than kMostImportFileBytes (found before
 // it is read), has a line of more than kMostImportCells cells, or holds a NUL
 // byte (it is no text file).
 using CsvFileImport = std::function<bool(ImportRun& run, const std::string& file, const std::string& text)>;

@@ -21,6 +21,7 @@
 #include "runtime/core/value.h"
 #include "runtime/os/files.h"
 #include "runtime/os/places.h"
+#include "runtime/table/fieldbytes.h"
 #include "runtime/table/tablefunctions.h"
 
 namespace client {
@@ -99,16 +100,47 @@ bool MovesFigures(const std::string& trans) { return trans == "C" || trans == "S
 // What the current row's transaction code does to its stock entry with
 // `kilos`: "C" adds to the catch, an ACE code adds to ACE and "S" takes from
 // it, in season also to or from the TAC ACE; any other code does nothing.
-// `kilos` is one its field holds, so every sum takes it.
-void ApplyTransaction(const LfraceFields& at, const std::string& trans, const rt::Number& kilos, VornStock& stock) {
+void ApplyTransaction(const LfraceFields& at, const std::string& trans, const rt::DecimalSum& kilos,
+                      VornStock& stock) {
   const bool inSeason = rt::FieldGet(at.inSeason).logicalOr(false);
   if (trans == "C") {
-    stock.catchFigure.add(kilos);
-  } else if (trans == "S" || AddsAce(trans)) {
-    const rt::Number signedKilos{trans == "S" ? -kilos.value : kilos.value, kilos.decimals};
-    stock.ace.add(signedKilos);
-    if (inSeason) stock.tacAce.add(signedKilos);
+    stock.catchFigure += kilos;
+  } else if (trans == "S") {
+    stock.ace -= kilos;
+    if (inSeason) stock.tacAce -= kilos;
+  } else if (AddsAce(trans)) {
+    stock.ace += kilos;
+    if (inSeason) stock.tacAce += kilos;
   }
+}
+
+// A field's bytes as a message quotes them: blanks at both ends dropped, a
+// control character (a NUL of a zeroed record) shown as "?".
+std::string ShownBytes(const std::string& bytes) {
+  std::string shown = rt::AllTrim(bytes);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return shown;
+}
+
+// The current row's Q_KILOS read from its bytes into `kilos`, or why the row
+// of stock `code` is left out: bytes that are no number (a row of stars, as a
+// writer leaves a figure too wide for the field, or letters), a number too
+// large to add up exactly, or one the field does not hold (a damaged table).
+std::optional<std::string> ReadKilos(const LfraceFields& at, const NumericFieldSize& size, const std::string& code,
+                                     rt::DecimalSum& kilos) {
+  const std::string bytes = rt::FieldBytes(at.kilos);
+  switch (kilos.add(bytes)) {
+    case rt::DecimalSum::Added::kNotANumber:
+      return QuotedCode(code) + ": Q_KILOS \"" + ShownBytes(bytes) + "\" is unreadable: it is not a number";
+    case rt::DecimalSum::Added::kTooLarge:
+      return QuotedCode(code) + ": Q_KILOS " + ShownBytes(bytes) + " is too large to add up (10^20 or more)";
+    case rt::DecimalSum::Added::kAdded:
+      break;
+  }
+  const double value = kilos.total().value;
+  if (!size.holds(value)) return UnfitFigure(code, "Q_KILOS", value);
+  return std::nullopt;
 }
 
 // Opens the folder's LFRACE shared in a new work area. A table in use
@@ -170,11 +202,12 @@ std::optional<std::string> SumVornRows(std::vector<VornClient>& clients) {
     auto client = std::find_if(clients.begin(), clients.end(), [&fin](const VornClient& c) { return c.fin == fin; });
     if (client == clients.end()) continue;
     const std::string code = StockCode(at), trans = Text(at.trans);
-    const rt::Number kilos{rt::FieldGet(at.kilos).numOr(0), kilosSize.decimals};
-    if (MovesFigures(trans) && !kilosSize.holds(kilos.value)) {
-      client->notRead.add("LFRACE record " + std::to_string(rt::RecNo()) + ": " +
-                          UnfitFigure(code, "Q_KILOS", kilos.value));
-      continue;
+    rt::DecimalSum kilos(kilosSize.decimals);
+    if (MovesFigures(trans)) {
+      if (auto why = ReadKilos(at, kilosSize, code, kilos)) {
+        client->notRead.add("LFRACE record " + std::to_string(rt::RecNo()) + ": " + *why);
+        continue;
+      }
     }
     ApplyTransaction(at, trans, kilos, StockEntry(*client, code, kilosSize.decimals));
   }
@@ -200,10 +233,12 @@ void VornData() {
   for (const VornClient& client : clients) {
     if (auto reason = run.OpenClient(client.fin)) return Tell({*reason});
     NamedRows notWritten = client.notRead;
+    // Each sum rounded once, exactly, to the decimals of the field it goes to.
+    const ImportRun::FigureSizes& sizes = run.figureSizes();
     for (const VornStock& stock : client.stocks)
-      if (auto why = run.WriteStock(stock.code, {.ace = stock.ace.total().value,
-                                                 .catchFigure = stock.catchFigure.total().value,
-                                                 .tacAce = stock.tacAce.total().value}))
+      if (auto why = run.WriteStock(stock.code, {.ace = stock.ace.rounded(sizes.ace.decimals).value,
+                                                 .catchFigure = stock.catchFigure.rounded(sizes.catchFigure.decimals).value,
+                                                 .tacAce = stock.tacAce.rounded(sizes.tacAce.decimals).value}))
         notWritten.add(*why);
     const std::vector<UntouchedRecord> left =
         run.ListUntouched(client.fin, "", UntouchedListed::All, notWritten.lines());

@@ -14,7 +14,8 @@
 namespace client {
 
 // One stock of a client as its Vorn rows add up: exactly, in the decimals of
-// Q_KILOS, so that the sums are rounded once, as their fields are written.
+// Q_KILOS (however many), so that the sums are rounded once, to the decimals
+// of the fields they are written to.
 struct VornStock {
   std::string code;  // S_CODE as stored, then BASEAREA (or S_AREA) trimmed
   rt::DecimalSum ace, catchFigure, tacAce;
@@ -24,9 +25,10 @@ struct VornStock {
 struct VornClient {
   std::string fin;  // F_FIN as stored
   std::vector<VornStock> stocks;
-  // "LFRACE record N: stock: why" of its rows left out: their Q_KILOS is one
-  // the field does not hold (nan, inf, 1e300 read from a damaged table). The
-  // first kMostNamedRows are named, the rest counted.
+  // "LFRACE record N: stock: why" of its rows left out, the stock quoted
+  // (QuotedCode): their Q_KILOS's bytes are no number (stars, letters), or
+  // the number is 10^20 or more, or one the field does not hold. The first
+  // kMostNamedRows are named, the rest counted.
   NamedRows notRead;
 };
 
@@ -38,8 +40,9 @@ std::string VornFolder(std::string answer);
 // Adds the rows of the current work area (an LFRACE table), from its first
 // record in record order, to the first client whose FIN equals F_FINQRN
 // exactly; only rows of the balance year starting 1 October 2008 count. A
-// row whose Q_KILOS would count but that its field does not hold is left
-// out, and named in its client's notRead.
+// row whose Q_KILOS would count is left out, and named in its client's
+// notRead, when its bytes are other than blanks, one sign, digits and one
+// point, when it is 10^20 or more, or when its field does not hold it.
 // Returns why the rows can't be read, and then adds nothing: the table lacks
 // a field the import reads, or holds it in another type than it reads
 // (Q_KILOS as text, QYEAR not a date ...).

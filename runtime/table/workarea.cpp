@@ -130,6 +130,12 @@ Value WorkArea::fieldGet(int pos) {
   }
 }
 
+std::string_view WorkArea::fieldBytes(int pos) const {
+  if (pos < 1 || pos > fieldCount()) return {};
+  const FieldDef& field = file_->fields()[pos - 1];
+  return std::string_view(record_).substr(field.offset, field.width);
+}
+
 void WorkArea::fieldPut(int pos, const Value& value) {
   if (pos < 1 || pos > fieldCount()) Fail(gen::kBound, "No field number " + std::to_string(pos), file_->path());
   if (eof_) return;

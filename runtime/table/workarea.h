@@ -61,6 +61,9 @@ class WorkArea : public expr::Scope {
   int fieldCount() const { return int(file_->fields().size()); }
   int fieldPos(std::string_view name) const { return file_->fieldPos(name); }
   Value fieldGet(int pos);
+  // The bytes field `pos` holds in the record buffer, as the table stores
+  // them (a number's digits, blanks or stars); empty for a position out of range.
+  std::string_view fieldBytes(int pos) const;
   // Stores into the record buffer. Throws TableFault when the table is
   // read-only, the record is not locked in a shared open, or the type is wrong.
   // At the end-of-table record nothing is stored.

@@ -585,6 +585,43 @@ TEST_F(AceReportTest, AFigureTooWideForItsColumnPrintsAsStars) {
   EXPECT_TRUE(rt::test::PdfPageImage(file, 1).save(QDir(QString(VARNHOLT_BUILD_DIR)).filePath("client_acereport_wide.png")));
 }
 
+// Each figure column in turn: the one too wide for its twelve places shows
+// twelve "*", the others their digits, on the stock's row.
+TEST_F(AceReportTest, EachFigureColumnPrintsAFigureTooWideAsStars) {
+  const struct {
+    const char* column;
+    ReportStock stock;
+    std::vector<std::string> row;
+  } cases[] = {
+      {"ACE", {"SNA1", Value(9999999999.0), Value(5), Value(6)}, {"SNA1", kStars, "           5", "           6"}},
+      {"Catch", {"SNA1", Value(5), Value(-9999999999.0), Value(6)}, {"SNA1", "           5", kStars, "           6"}},
+      {"Carry", {"SNA1", Value(5), Value(6), Value(1000000000.0)}, {"SNA1", "           5", "           6", kStars}},
+      {"none", {"SNA1", Value(999999999), Value(-99999999), Value(0)},
+       {"SNA1", " 999,999,999", " -99,999,999", "           0"}},
+  };
+  rt::gui::testing::RunScenario([&] {
+    for (const auto& c : cases) {
+      auto p = StartedPreview();
+      ASSERT_TRUE(p->ready());
+      double nLine = 1;
+      VHHdr(*p, nLine, 1, "1000001: Wide figures", 3, 15, 30, 45);
+      VHStockRow(*p, nLine, c.stock, 3, 15, 30, 45);
+      p->endDoc();
+      ASSERT_EQ(p->aSegments.size(), 1u);
+      const auto page = p->oPS->segment(p->aSegments[0]);
+      ASSERT_NE(page, nullptr);
+      const std::vector<RecordedText> texts = RecordedTexts(*page);
+      const auto stock = std::find_if(texts.begin(), texts.end(), [](const auto& t) { return t.op.text == "SNA1"; });
+      ASSERT_TRUE(stock != texts.end()) << c.column;
+      std::vector<std::string> row;
+      for (const RecordedText& t : texts)
+        if (t.op.y == stock->op.y) row.push_back(t.op.text);
+      EXPECT_EQ(row, c.row) << c.column << " too wide";
+      p->destroy();
+    }
+  });
+}
+
 // The same row on the previewed page, as recorded and as shown.
 TEST_F(AceReportTest, AFigureTooWideForItsColumnShowsAsStarsInThePreview) {
   rt::gui::testing::RunScenario([&] {

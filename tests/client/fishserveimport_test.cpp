@@ -147,6 +147,29 @@ TEST(FishServeReport, OnlyStockRowsAfterTheRowThatEndsTheReadingAreNamed) {
   }
 }
 
+// A row of the year with figures but a blank stock cell would be stored as
+// a stock without a code: it is named, and nothing is taken from it.
+TEST(FishServeReport, ARowOfTheYearWithABlankStockCellIsNamed) {
+  const struct {
+    const char* row;
+    std::vector<std::string> named;
+  } cases[] = {
+      {",1 Oct 2008,0,100,5", {"row 7: its stock cell is blank"}},
+      {"   ,01/10/2008,0,0,5", {"row 7: its stock cell is blank"}},
+      {"\"\",1 Oct 2008,100,1.5e3,0", {"row 7: its stock cell is blank"}},
+      {",1 Oct 2008,0,0,0", {}},
+      {",1 Oct 2007,0,100,5", {}},
+  };
+  for (const auto& c : cases) {
+    const auto [report, stocks, notImported] =
+        Read(FishServeText("1234567", std::string(c.row) + "\r\nSNA1,1 Oct 2008,0,10,1\r\n"));
+    EXPECT_TRUE(report.stop.empty()) << c.row;
+    ASSERT_EQ(stocks.size(), 1u) << c.row;
+    EXPECT_EQ(stocks[0].stock, "SNA1") << c.row;
+    EXPECT_EQ(notImported, c.named) << c.row;
+  }
+}
+
 TEST(FishServeReport, FinRowAndRecognition) {
   const struct {
     std::string text;
@@ -232,6 +255,18 @@ TEST_F(FishServeRun, AFileTooLargeTooWideOrNotTextIsRefusedByName) {
   chosen = {file("widest.csv", testing::FishServeText("1234567", stocks + std::string(255, ',') + "x\r\n"))};
   FishServeData();
   EXPECT_TRUE(exists("A1234567.dbf")) << "256 cells are read";
+
+  // The largest file taken: its text, then blanks to exactly 64 MB.
+  std::filesystem::remove(path("A1234567.dbf"));
+  boxes.clear();
+  std::string largest = testing::FishServeText("1234567", stocks);
+  largest.resize(static_cast<size_t>(kMostImportFileBytes), ' ');
+  chosen = {file("largest.csv", largest)};
+  largest = {};
+  FishServeData();
+  EXPECT_EQ(std::filesystem::file_size(path("largest.csv")), uintmax_t{64} << 20);
+  EXPECT_EQ(firstLines(), std::vector<std::string>{}) << "a file of exactly 64 MB is read";
+  EXPECT_EQ(stockRecords("1234567"), std::vector<std::string>{"SNA1 20 30 0 10 T"});
 }
 
 // What a message shows of a file's text is cut to 200 characters.
@@ -321,15 +356,17 @@ TEST_F(FishServeRun, AFigureTheFieldDoesNotHoldOrWithAnExponentLeavesItsRowNamed
 TEST_F(FishServeRun, ACodeLongerThanTheStockFieldIsNamedAndNotWritten) {
   storeClient("1234567", "Northern Catch Company");
   const std::string tooLong = ": the code is longer than the 10 characters a stock code keeps";
+  const std::string oneMore = "... (1 more character)" + tooLong;
   const struct {
     const char *first, *second;
     std::vector<std::string> stored;
     std::vector<std::string> named;
   } cases[] = {
-      {"ABCDEFGHIJK", "ABCDEFGHIJL", {}, {"row 7: ABCDEFGHIJK" + tooLong, "row 8: ABCDEFGHIJL" + tooLong}},
-      {"ABCDEFGHIJ", "ABCDEFGHIJK", {"ABCDEFGHIJ 100 1 0 0 T"}, {"row 8: ABCDEFGHIJK" + tooLong}},
-      {"ABCDEFGHIJK", "ABCDEFGHIJ", {"ABCDEFGHIJ 200 2 0 0 T"}, {"row 7: ABCDEFGHIJK" + tooLong}},
-      {"ABCDEFGHIJKL", "SNA1", {"SNA1 200 2 0 0 T"}, {"row 7: ABCDEFGHIJKL" + tooLong}},
+      {"ABCDEFGHIJK", "ABCDEFGHIJL", {}, {"row 7: ABCDEFGHIJ" + oneMore, "row 8: ABCDEFGHIJ" + oneMore}},
+      {"ABCDEFGHIJ", "ABCDEFGHIJK", {"ABCDEFGHIJ 100 1 0 0 T"}, {"row 8: ABCDEFGHIJ" + oneMore}},
+      {"ABCDEFGHIJK", "ABCDEFGHIJ", {"ABCDEFGHIJ 200 2 0 0 T"}, {"row 7: ABCDEFGHIJ" + oneMore}},
+      {"ABCDEFGHIJKL", "SNA1", {"SNA1 200 2 0 0 T"},
+       {"row 7: ABCDEFGHIJ... (2 more characters)" + tooLong}},
       {"ABCDEFGHIJ", "SNA1", {"ABCDEFGHIJ 100 1 0 0 T", "SNA1 200 2 0 0 T"}, {}},
   };
   for (const auto& c : cases) {
@@ -344,6 +381,15 @@ TEST_F(FishServeRun, ACodeLongerThanTheStockFieldIsNamedAndNotWritten) {
     if (!c.named.empty()) named[0].insert(named[0].end(), c.named.begin(), c.named.end());
     EXPECT_EQ(boxes, named) << c.first << " " << c.second;
   }
+}
+
+TEST_F(FishServeRun, ARowWithABlankStockCellIsNamedAndNoBlankStockIsStored) {
+  storeClient("1234567", "Northern Catch Company");
+  chosen = {file("report.csv", FishServeText("1234567", ",1 Oct 2008,0,100,5\r\nSNA1,1 Oct 2008,0,10,1\r\n"))};
+  FishServeData();
+  EXPECT_EQ(stockRecords("1234567"), std::vector<std::string>{"SNA1 10 1 0 0 T"});
+  EXPECT_EQ(boxes, (std::vector<std::vector<std::string>>{
+                       {"Rows not imported from " + path("report.csv"), "row 7: its stock cell is blank"}}));
 }
 
 TEST_F(FishServeRun, TwoReportsOfOneClientInARunEachClearTheMarksBefore) {

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -310,8 +312,28 @@ class UnwrittenFifo {
   std::thread rescue_;
 };
 
-// A pipe or a device chosen as the file is refused at once, by name, by
-// either CSV import: nothing is read from it or written.
+// A UNIX socket bound at `path`, listening, while it lives.
+class BoundSocket {
+ public:
+  explicit BoundSocket(const std::string& path) : socket_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    EXPECT_LT(path.size(), sizeof address.sun_path) << path;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    EXPECT_EQ(::bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+    EXPECT_EQ(::listen(socket_, 1), 0) << path;
+  }
+  ~BoundSocket() { ::close(socket_); }
+  BoundSocket(const BoundSocket&) = delete;
+  BoundSocket& operator=(const BoundSocket&) = delete;
+
+ private:
+  int socket_;
+};
+
+// A pipe, a device, a socket or a folder chosen as the file is refused at
+// once, by name and with what it is, by either CSV import: nothing is read
+// from it or written.
 TEST_F(ImportFrame, AFileThatIsNoRegularFileIsRefusedAtOnceByName) {
   storeClient("1234567", "Northern Catch Company");
   const struct {
@@ -320,13 +342,21 @@ TEST_F(ImportFrame, AFileThatIsNoRegularFileIsRefusedAtOnceByName) {
   } imports[] = {{"FishServe", FishServeData}, {"spreadsheet", SpreadsheetData}};
   for (const auto& import : imports) {
     const UnwrittenFifo fifo(path(std::string(import.import) + ".fifo"));
-    for (const std::string& chosenFile : {fifo.path(), std::string("/dev/zero")}) {
+    const std::string socket = path(std::string(import.import) + ".sock"), folder = path(import.import);
+    const BoundSocket bound(socket);
+    std::filesystem::create_directory(folder);
+    const struct {
+      std::string file;
+      const char* why;
+    } cases[] = {{fifo.path(), "It is not a regular file (a pipe or a device)"},
+                 {"/dev/zero", "It is not a regular file (a pipe or a device)"},
+                 {socket, "It is not a regular file (a socket or a device)"},
+                 {folder, "It is a folder, not a file"}};
+    for (const auto& c : cases) {
       boxes.clear();
-      chosen = {chosenFile};
+      chosen = {c.file};
       import.run();
-      EXPECT_EQ(boxes, (std::vector<Records>{{"Not imported: " + chosenFile,
-                                              "It is not a regular file (a pipe or a device)"}}))
-          << import.import << " " << chosenFile;
+      EXPECT_EQ(boxes, (std::vector<Records>{{"Not imported: " + c.file, c.why}})) << import.import << " " << c.file;
     }
   }
   EXPECT_FALSE(exists("A1234567.dbf"));
@@ -342,11 +372,47 @@ TEST_F(ImportFrame, ACodeLongerThanTheStockFieldIsRefusedAndTheKeptStockStays) {
     ImportRun run(ImportKind::Vorn, "/vorn/");
     ASSERT_EQ(run.OpenClient("1234567"), std::nullopt);
     EXPECT_EQ(run.WriteStock("ABCDEFGHIJK", {.ace = 7, .catchFigure = 1}),
-              "ABCDEFGHIJK: the code is longer than the 10 characters a stock code keeps");
+              "ABCDEFGHIJ... (1 more character): the code is longer than the 10 characters a stock code keeps");
     EXPECT_EQ(run.WriteStock(std::string(300, 'x'), {.ace = 7}),
-              std::string(197, 'x') + "...: the code is longer than the 10 characters a stock code keeps");
+              "xxxxxxxxxx... (290 more characters): the code is longer than the 10 characters a stock code keeps");
   }
   EXPECT_EQ(stockRecords("1234567"), Records{"ABCDEFGHIJ 500 0 0 0 F"});
+}
+
+// A named row quotes its stock code up to the stock field's 10 characters
+// and says how many it left out, in either CSV import: rows of a
+// 60,000-character code put no more than that into the box.
+TEST_F(ImportFrame, ANamedRowQuotesItsCodeUpToTheStockFieldsWidth) {
+  const std::string code = "SNA1" + std::string(59996, 'x');
+  const std::string quoted = "SNA1xxxxxx... (59990 more characters)";
+  const std::string tooLong = quoted + ": the code is longer than the 10 characters a stock code keeps";
+  const std::string exponent = quoted + ": ACE 1.5e3 is written with an exponent";
+  const struct {
+    const char* import;
+    void (*run)();
+    std::string fin, text, title;
+    Records named;
+  } cases[] = {
+      {"FishServe", FishServeData, "1234567",
+       FishServeText("1234567", code + ",1 Oct 2008,0,1.5e3,0\r\n" + code + ",1 Oct 2008,0,100,1\r\n" +
+                                    "GUR1,1 Oct 2008,0,40,4\r\n"),
+       "Rows not imported from " + path("FishServe.csv"), {"row 7: " + exponent, "row 8: " + tooLong}},
+      {"spreadsheet", SpreadsheetData, "8412345",
+       SheetText("8412345", code + ",1.5e3,0\r\n" + code + ",100,1\r\nGUR1,40,4\r\n"),
+       "Lines excluded from file for 8412345", {"Line 3: " + exponent, "Line 4: " + tooLong}},
+  };
+  for (const auto& c : cases) {
+    storeClient(c.fin, "Northern Catch Company");
+    boxes.clear();
+    chosen = {file(std::string(c.import) + ".csv", c.text)};
+    c.run();
+    EXPECT_EQ(stockRecords(c.fin), Records{"GUR1 40 4 0 0 T"}) << c.import;
+    Records expected = {c.title};
+    expected.insert(expected.end(), c.named.begin(), c.named.end());
+    EXPECT_NE(std::find(boxes.begin(), boxes.end(), expected), boxes.end()) << c.import;
+    for (const Records& box : boxes)
+      for (const std::string& line : box) EXPECT_LE(line.size(), 200u) << c.import;
+  }
 }
 
 }  // namespace

@@ -204,8 +204,9 @@ TEST_F(SpreadsheetRun, ACodeLongerThanTheStockFieldIsNamedAndNotWritten) {
   const std::string tooLong = ": the code is longer than the 10 characters a stock code keeps";
   EXPECT_EQ(boxes, (std::vector<std::vector<std::string>>{
                        {"Existing data in file"},
-                       {"Lines excluded from file for 8765432", "Line 3: ABCDEFGHIJK" + tooLong,
-                        "Line 4: SNA1234567X" + tooLong, "Line 5: SNA1234567Y" + tooLong},
+                       {"Lines excluded from file for 8765432", "Line 3: ABCDEFGHIJ... (1 more character)" + tooLong,
+                        "Line 4: SNA1234567... (1 more character)" + tooLong,
+                        "Line 5: SNA1234567... (1 more character)" + tooLong},
                        {"WARNING - Some items not updated for 8765432", kWarningHeading,
                         "ABCDEFGHIJ         500           0           0"}}));
 }

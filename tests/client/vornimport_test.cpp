@@ -29,12 +29,11 @@ namespace {
 
 using rt::Value;
 
-// The stocks as "CODE ACE CATCH TACACE", each sum with its decimals.
+// The stocks as "CODE ACE CATCH TACACE", each sum exact in its decimals.
 std::vector<std::string> Sums(const std::vector<VornStock>& stocks) {
   std::vector<std::string> sums;
   for (const VornStock& s : stocks)
-    sums.push_back(s.code + " " + rt::NumText(s.ace.total()) + " " + rt::NumText(s.catchFigure.total()) + " " +
-                   rt::NumText(s.tacAce.total()));
+    sums.push_back(s.code + " " + s.ace.text() + " " + s.catchFigure.text() + " " + s.tacAce.text());
   return sums;
 }
 
@@ -75,9 +74,9 @@ void PatchEveryKilos(const std::string& file, const std::string& kilos, const st
   PatchKilos(file, kilos, text, true);
 }
 
-// A Q_KILOS its field does not hold (read from a damaged table) adds nothing
-// and is named with its record; a code that moves no figure does not read it.
-TEST_F(VornRows, AKilosTheFieldDoesNotHoldIsLeftOutAndNamed) {
+// A Q_KILOS that is no number (read from a damaged table) adds nothing and
+// is named with its record; a code that moves no figure does not read it.
+TEST_F(VornRows, AKilosThatIsNoNumberIsLeftOutAndNamed) {
   WriteLfrace(path("LFRACE.DBF"), {"2008-10-01|1234567|SNA|1||A|100|T", "2008-10-01|1234567|SNA|1||A|111111|T",
                                    "2008-10-01|1234567|TAR|1||C|222222|T", "2008-10-01|1234567|BCO|1||S|333333|T",
                                    "2008-10-01|1234567|HAK|1||X|444444|T", "2008-10-01|1234567|GUR|1||B|555555|F",
@@ -91,11 +90,75 @@ TEST_F(VornRows, AKilosTheFieldDoesNotHoldIsLeftOutAndNamed) {
   std::vector<VornClient> clients = {{"1234567", {}}};
   ASSERT_EQ(SumVornRows(clients), std::nullopt);
   EXPECT_EQ(Sums(clients[0].stocks), (std::vector<std::string>{"SNA1 100.00 0.00 100.00", "HAK1 0.00 0.00 0.00"}));
-  EXPECT_EQ(clients[0].notRead.lines(), (std::vector<std::string>{"LFRACE record 2: SNA1: Q_KILOS nan is not a finite number",
-                                                          "LFRACE record 3: TAR1: Q_KILOS inf is not a finite number",
-                                                          "LFRACE record 4: BCO1: Q_KILOS 1e+300 does not fit",
-                                                          "LFRACE record 6: GUR1: Q_KILOS -inf is not a finite number",
-                                                          "LFRACE record 7: SNA1: Q_KILOS 1000000000 does not fit"}));
+  EXPECT_EQ(clients[0].notRead.lines(),
+            (std::vector<std::string>{"LFRACE record 2: SNA1: Q_KILOS \"nan\" is unreadable: it is not a number",
+                                      "LFRACE record 3: TAR1: Q_KILOS \"inf\" is unreadable: it is not a number",
+                                      "LFRACE record 4: BCO1: Q_KILOS \"1e300\" is unreadable: it is not a number",
+                                      "LFRACE record 6: GUR1: Q_KILOS \"-inf\" is unreadable: it is not a number",
+                                      "LFRACE record 7: SNA1: Q_KILOS \"1e9\" is unreadable: it is not a number"}));
+}
+
+// Q_KILOS read from its bytes: a row whose bytes are other than blanks, one
+// sign, digits and one point (stars where a writer's figure overflowed,
+// letters, zeroed bytes), a figure of 10^20 or more (in a field wider than
+// the usual), or one its field does not hold, adds nothing and is named,
+// its stock quoted up to the stock field's width; the other rows add up
+// exactly, in as many decimals as the field has.
+TEST_F(VornRows, KilosAreReadFromTheirBytesAndWhatCannotBeSummedIsNamed) {
+  using testing::RawLfraceRow;
+  const std::string longCode = std::string(60000, 'S');
+  const struct {
+    const char* what;
+    testing::RawLfraceLayout layout;
+    std::vector<RawLfraceRow> rows;
+    std::vector<std::string> sums, named;
+  } cases[] = {
+      {"stars", {}, {{"1234567", "SNA", "1", "A", "100.00"}, {"1234567", "SNA", "1", "A", "************"}},
+       {"SNA1 100.00 0.00 100.00"},
+       {"LFRACE record 2: SNA1: Q_KILOS \"************\" is unreadable: it is not a number"}},
+      {"letters", {}, {{"1234567", "SNA", "1", "C", "  12x4abc "}, {"1234567", "SNA", "1", "S", "12.5"}},
+       {"SNA1 -12.50 0.00 -12.50"},
+       {"LFRACE record 1: SNA1: Q_KILOS \"12x4abc\" is unreadable: it is not a number"}},
+      {"zeroed bytes and inner blanks", {},
+       {{"1234567", "SNA", "1", "A", std::string(12, '\0')}, {"1234567", "SNA", "1", "B", "1 500.00"},
+        {"1234567", "SNA", "1", "U", "-  5.00"}},
+       {},
+       {"LFRACE record 1: SNA1: Q_KILOS \"????????????\" is unreadable: it is not a number",
+        "LFRACE record 2: SNA1: Q_KILOS \"1 500.00\" is unreadable: it is not a number",
+        "LFRACE record 3: SNA1: Q_KILOS \"-  5.00\" is unreadable: it is not a number"}},
+      {"blank, signs and bare points", {},
+       {{"1234567", "SNA", "1", "A", ""}, {"1234567", "SNA", "1", "A", "+7"}, {"1234567", "SNA", "1", "A", ".25"},
+        {"1234567", "SNA", "1", "A", "-"}},
+       {"SNA1 7.25 0.00 7.25"},
+       {"LFRACE record 4: SNA1: Q_KILOS \"-\" is unreadable: it is not a number"}},
+      {"a code that moves nothing reads no figure", {}, {{"1234567", "SNA", "1", "X", "*****"}},
+       {"SNA1 0.00 0.00 0.00"}, {}},
+      {"10^20 in a wide field", {3, 25, 2},
+       {{"1234567", "SNA", "1", "A", "100000000000000000000.00"},
+        {"1234567", "TAR", "1", "A", "99999999999999999999.99"}},
+       {"TAR1 99999999999999999999.99 0.00 99999999999999999999.99"},
+       {"LFRACE record 1: SNA1: Q_KILOS 100000000000000000000.00 is too large to add up (10^20 or more)"}},
+      {"a figure the field does not hold", {}, {{"1234567", "SNA", "1", "A", "999999999999"}}, {},
+       {"LFRACE record 1: SNA1: Q_KILOS 999999999999 does not fit"}},
+      {"13 decimals, kept", {3, 20, 13},
+       {{"1234567", "SNA", "1", "A", "0.4999999999995"}, {"1234567", "SNA", "1", "A", "0.0000000000001"}},
+       {"SNA1 0.4999999999996 0.0000000000000 0.4999999999996"}, {}},
+      {"a long code, quoted to the stock field's width", {60000, 12, 2},
+       {{"1234567", longCode, "1", "A", "***"}, {"1234567", longCode, "1", "A", "1e99"}},
+       {},
+       {"LFRACE record 1: SSSSSSSSSS... (59991 more characters): Q_KILOS \"***\" is unreadable: it is not a number",
+        "LFRACE record 2: SSSSSSSSSS... (59991 more characters): Q_KILOS \"1e99\" is unreadable: it is not a "
+        "number"}},
+  };
+  for (const auto& c : cases) {
+    testing::WriteRawLfrace(path("LFRACE.DBF"), c.layout, c.rows);
+    ASSERT_TRUE(rt::DbUseArea(Value(true), {}, folder() + "LFRACE", Value("LFRACE"), Value(true))) << c.what;
+    std::vector<VornClient> clients = {{"1234567", {}}};
+    EXPECT_EQ(SumVornRows(clients), std::nullopt) << c.what;
+    rt::DbCloseArea();
+    EXPECT_EQ(Sums(clients[0].stocks), c.sums) << c.what;
+    EXPECT_EQ(clients[0].notRead.lines(), c.named) << c.what;
+  }
 }
 
 TEST_F(VornRows, TakenRowsAddUpPerClientAndStockByTheirTransactionCode) {
@@ -342,7 +405,7 @@ TEST_F(VornRun, RowsLeftOutAndASumTheFieldDoesNotHoldAreNamedInTheBoxAndTheNotes
     PatchKilos(path("vorn/LFRACE.DBF"), "111111", "nan");
     runVorn("vorn", true);
     EXPECT_EQ(stockRecords("1234567"), std::vector<std::string>{"TAR1 100 0 0 100 T"});
-    const std::vector<std::string> named = {"LFRACE record 13: TAR1: Q_KILOS nan is not a finite number",
+    const std::vector<std::string> named = {"LFRACE record 13: TAR1: Q_KILOS \"nan\" is unreadable: it is not a number",
                                             "SNA1: ACE 10999999989 does not fit"};
     EXPECT_EQ(boxes, (std::vector<std::vector<std::string>>{
                          {"Some items not updated for 1234567", named[0], named[1]}}));
@@ -410,6 +473,34 @@ TEST_F(VornRun, ExactSumsAreRoundedOnceAsTheyAreWritten) {
   });
 }
 
+// A figure of 13 decimals just below a half is stored as 0, its sum rounded
+// once, exactly, to the stored field's decimals; a row of stars is named in the box
+// and the notes, and its code, however long, quoted to the stock field's width.
+TEST_F(VornRun, ManyDecimalsAreRoundedOnceAndUnreadableRowsAreNamedWithTheirCodeCut) {
+  scenario([this] {
+    storeClient("1234567", "Northern Catch Company");
+    std::filesystem::create_directory(path("vorn"));
+    const std::string longArea = std::string(3000, 'L');
+    testing::WriteRawLfrace(path("vorn/LFRACE.DBF"), {3, 20, 13, 3000},
+                            {{"1234567", "SNA", "1", "A", "0.4999999999995"},
+                             {"1234567", "TAR", "1", "A", "1.5"},
+                             {"1234567", "TAR", "1", "C", "2.4999999999999"},
+                             {"1234567", "HAK", "1", "S", "0.5000000000001", false},
+                             {"1234567", "GUR", "1", "A", "123456.4999999999999"},
+                             {"1234567", "SNA", longArea, "A", "********************"}});
+    runVorn("vorn", true);
+    EXPECT_EQ(stockRecords("1234567"), (std::vector<std::string>{"GUR1 123456 0 0 123456 T", "HAK1 -1 0 0 0 T",
+                                                                 "SNA1 0 0 0 0 T", "TAR1 2 2 0 2 T"}))
+        << "never rounded first to a double's 15 digits or to fewer decimals";
+    const std::string named =
+        "LFRACE record 6: SNALLLLLLL... (2993 more characters): Q_KILOS \"********************\" is unreadable: it "
+        "is not a number";
+    EXPECT_EQ(boxes, (std::vector<std::vector<std::string>>{{"Some items not updated for 1234567", named}}));
+    EXPECT_EQ(read("UpdNotes.TXT"), "\r\n14/12/2026 09:30:15 Update data from Vorn: vorn/\r\n"
+                                    "Some items not updated for 1234567\r\n" + named + "\r\n");
+  });
+}
+
 // A table whose Q_KILOS is text is refused before any client's table is
 // opened: the stored figures stay, no notes, no restart.
 TEST_F(VornRun, AFieldOfAnotherTypeStopsTheRunBeforeAnythingIsWritten) {
@@ -439,8 +530,8 @@ TEST_F(VornRun, TheRowsLeftOutAreNamedUpToAThousand) {
     const std::vector<std::string>& box = boxes[0];
     ASSERT_EQ(box.size(), 1002u);
     EXPECT_EQ(box[0], "Some items not updated for 1234567");
-    EXPECT_EQ(box[1], "LFRACE record 1: SNA1: Q_KILOS nan is not a finite number");
-    EXPECT_EQ(box[1000], "LFRACE record 1000: SNA1: Q_KILOS nan is not a finite number");
+    EXPECT_EQ(box[1], "LFRACE record 1: SNA1: Q_KILOS \"nan\" is unreadable: it is not a number");
+    EXPECT_EQ(box[1000], "LFRACE record 1000: SNA1: Q_KILOS \"nan\" is unreadable: it is not a number");
     EXPECT_EQ(box[1001], "... and 100 more");
     std::string expected = "\r\n14/12/2026 09:30:15 Update data from Vorn: vorn/\r\n";
     for (const std::string& line : box) expected += line + "\r\n";

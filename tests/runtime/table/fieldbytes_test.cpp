@@ -1,0 +1,49 @@
+// A field's bytes as the table holds them, where reading the value would
+// hide what is stored: a numeric field of stars or letters.
+
+#include "runtime/table/fieldbytes.h"
+
+#include "tests/runtime/table/tabletest.h"
+
+namespace rt::table::test {
+namespace {
+
+class FieldBytesTest : public TableTest {};
+
+TEST_F(FieldBytesTest, TheBytesOfTheCurrentRecordAsStored) {
+  EXPECT_EQ(FieldBytes(1), "") << "no table open";
+  create("T.DBF", {Field("CODE", "C", 4), Field("KILOS", "N", 12, 2)});
+  ASSERT_TRUE(DbUseArea(Value(true), {}, path("T.DBF"), Value("T"), Value(false)));
+  ASSERT_TRUE(DbAppend());
+  EXPECT_EQ(FieldBytes(2), std::string(12, ' ')) << "a new record is blank";
+  FieldPut(1, Value("SNA"));
+  FieldPut(2, Value::number(12.5, 2));
+  EXPECT_EQ(FieldBytes(1), "SNA ") << "the record buffer, before it is written";
+  EXPECT_EQ(FieldBytes(2), "       12.50");
+  ASSERT_TRUE(DbAppend());
+  FieldPut(2, Value::number(7, 2));
+  DbCloseArea();
+
+  // What another program left: stars where a figure overflowed, letters.
+  std::string bytes = ReadBytes(path("T.DBF"));
+  const size_t at = bytes.find("       12.50");
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, 12, "************");
+  bytes.replace(bytes.find("        7.00"), 12, "  12x4abc   ");
+  WriteBytes(path("T.DBF"), bytes);
+  ASSERT_TRUE(DbUseArea(Value(true), {}, path("T.DBF"), Value("T"), Value(true)));
+  const struct {
+    long record;
+    const char* bytes;
+  } records[] = {{1, "************"}, {2, "  12x4abc   "}, {3, "            "}};
+  for (const auto& r : records) {
+    DbGoto(r.record);
+    EXPECT_EQ(FieldBytes(2), r.bytes) << "record " << r.record << (r.record == 3 ? " (past the end)" : "");
+  }
+  EXPECT_EQ(FieldBytes(0), "");
+  EXPECT_EQ(FieldBytes(3), "");
+  EXPECT_TRUE(errors.empty()) << lastError();
+}
+
+}  // namespace
+}  // namespace rt::table::test
