@@ -20,6 +20,8 @@
 #include "runtime/core/waitclock.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/eventloop.h"
+#include "runtime/gui/bridge/eventqueue.h"
+#include "runtime/gui/bridge/events.h"
 #include "tests/library/popups/popupdriver.h"
 #include "tests/runtime/gui/harness.h"
 #include "tests/support/await.h"
@@ -71,6 +73,24 @@ TEST(MessageBox, TheTimedNoteShowsForItsTimeAndGoes) {
     const auto start = rt::waitclock::Now();
     kpQmsg("Gone at once", {}, 0);
     EXPECT_TRUE(rt::waitclock::Now() == start) << "the note waited";
+  });
+}
+
+TEST(MessageBox, AKeyTypedAtTheTimedNoteGoesWithIt) {
+  RunScenario([] {
+    std::atomic<bool> typedWhileShown{false};
+    {
+      Driver typist([&typedWhileShown] {
+        TypeInto("Sent", {{Qt::Key_Return}});
+        typedWhileShown = testing::IsShown("Sent");
+      });
+      kpQmsg("Please Check that files were sent!", {}, 100, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, "Sent");
+    }
+    ASSERT_TRUE(typedWhileShown) << "the note went before the key was typed: the case is not reached";
+    // What the note left in the queue would reach the window beneath it.
+    Value mp1, mp2, target;
+    for (int number; (number = rt::AppEvent(mp1, mp2, target, Value(0))) != 0;)
+      EXPECT_NE(number, rt::gui::event::kKeyboard) << "a key typed at the note is still queued";
   });
 }
 
