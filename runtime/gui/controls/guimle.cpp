@@ -119,7 +119,7 @@ QWidget* GuiMle::makeWidget(QWidget* parentWidget) {
 void GuiMle::showData(const Value& value) {
   std::string kept = value.textOr("");
   // The buffer bounds what is edited; text only shown (a file, a list) is never cut.
-  if (editable) kept.resize(std::min(kept.size(), static_cast<std::size_t>(std::max(0, bufferLength))));
+  if (editable) kept = kept.substr(0, static_cast<std::size_t>(std::max(0, bufferLength)));
   text_.set(kept);
   widgetOp<QPlainTextEdit>([shown = toQt(kept)](QPlainTextEdit* edit) { edit->setPlainText(shown); });
 }
