@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "library/controls/decorationstatics.h"
+#include "library/controls/eventwaits.h"
 #include "library/controls/gridcoords.h"
 #include "library/controls/librarydefaults.h"
 #include "library/controls/pushbuttons.h"
@@ -191,6 +192,10 @@ void ShowTimedBox(const BoxSpec& spec, double n100) {
   session->show();
   rt::waitclock::SleepFor(std::chrono::milliseconds(static_cast<long>(n100 * 10)));
   session->end();
+  // What the user typed or clicked at the note, which takes none, would
+  // otherwise reach the window beneath once the note is gone: a Return
+  // meant to dismiss it would press the button that has the focus again.
+  kpMtQ();
 }
 
 }  // namespace popups

@@ -93,7 +93,8 @@ BoxSpec FamilySpec(const BoxArgs& args, BoxText shape, const char* replacement =
 void RunButtonBox(const BoxSpec& spec);
 
 // Shows the box without buttons for n100 hundredths of a second, no events
-// fetched meanwhile, then removes it.
+// fetched meanwhile, then removes it and drops the keys and clicks given
+// meanwhile (kpMtQ), as a helper's wait does.
 void ShowTimedBox(const BoxSpec& spec, double n100);
 
 // The upper-case character of key `code` (codes 0 to 255), or 0.

@@ -19,7 +19,8 @@ bool kpMsg(const rt::Value& xTxt, const rt::Value& cTxt2 = {}, const rt::Value& 
            const rt::Value& cJust = {}, const rt::Value& lOvdPx = {});
 
 // Shows the box for n100 hundredths of a second (100), no events handled
-// meanwhile, then removes it. Note the order: n100 third, cTitle last.
+// meanwhile, then removes it; the keys and clicks given meanwhile are
+// dropped. Note the order: n100 third, cTitle last.
 void kpQmsg(const rt::Value& xTxt, const rt::Value& cTxt2 = {}, const rt::Value& n100 = {},
             const rt::Value& nIcon = {}, const rt::Value& aColor = {}, const rt::Value& cCompName = {},
             const rt::Value& cBord = {}, const rt::Value& nRowAdj = {}, const rt::Value& nColAdj = {},

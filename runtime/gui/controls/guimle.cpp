@@ -1,5 +1,7 @@
 #include "runtime/gui/controls/guimle.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
@@ -115,7 +117,9 @@ QWidget* GuiMle::makeWidget(QWidget* parentWidget) {
 }
 
 void GuiMle::showData(const Value& value) {
-  std::string kept = value.textOr("").substr(0, static_cast<std::size_t>(std::max(0, bufferLength)));
+  std::string kept = value.textOr("");
+  // The buffer bounds what is edited; text only shown (a file, a list) is never cut.
+  if (editable) kept = kept.substr(0, static_cast<std::size_t>(std::max(0, bufferLength)));
   text_.set(kept);
   widgetOp<QPlainTextEdit>([shown = toQt(kept)](QPlainTextEdit* edit) { edit->setPlainText(shown); });
 }

@@ -25,7 +25,7 @@ class GuiMle : public gui::DataControl {
   bool vertScroll = true;
   bool border = true;
   bool ignoreTab = false;  // Tab goes to the program instead of into the text
-  int bufferLength = 32000;
+  int bufferLength = 32000;  // longest text an editable edit is given; read-only text shows whole
 
   // Applies editable, wordWrap, the scroll bars, border and ignoreTab to the created edit.
   void configure();
@@ -53,7 +53,7 @@ class GuiMle : public gui::DataControl {
 
  protected:
   QWidget* makeWidget(QWidget* parentWidget) override;
-  // Shows the value as text, cut to bufferLength.
+  // Shows the value as text; an editable edit's cut to bufferLength.
   void showData(const Value& value) override;
 
  private:

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 
 #include "library/data/countdownlocks.h"
 #include "library/popups/buttonboxes.h"
@@ -19,6 +20,8 @@
 #include "runtime/core/waitclock.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/eventloop.h"
+#include "runtime/gui/bridge/eventqueue.h"
+#include "runtime/gui/bridge/events.h"
 #include "tests/library/popups/popupdriver.h"
 #include "tests/runtime/gui/harness.h"
 #include "tests/support/await.h"
@@ -70,6 +73,24 @@ TEST(MessageBox, TheTimedNoteShowsForItsTimeAndGoes) {
     const auto start = rt::waitclock::Now();
     kpQmsg("Gone at once", {}, 0);
     EXPECT_TRUE(rt::waitclock::Now() == start) << "the note waited";
+  });
+}
+
+TEST(MessageBox, AKeyTypedAtTheTimedNoteGoesWithIt) {
+  RunScenario([] {
+    std::atomic<bool> typedWhileShown{false};
+    {
+      Driver typist([&typedWhileShown] {
+        TypeInto("Sent", {{Qt::Key_Return}});
+        typedWhileShown = testing::IsShown("Sent");
+      });
+      kpQmsg("Please Check that files were sent!", {}, 100, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, "Sent");
+    }
+    ASSERT_TRUE(typedWhileShown) << "the note went before the key was typed: the case is not reached";
+    // What the note left in the queue would reach the window beneath it.
+    Value mp1, mp2, target;
+    for (int number; (number = rt::AppEvent(mp1, mp2, target, Value(0))) != 0;)
+      EXPECT_NE(number, rt::gui::event::kKeyboard) << "a key typed at the note is still queued";
   });
 }
 
@@ -173,6 +194,31 @@ TEST(NotifyBox, OptionsHotKeysEscAndEnter) {
       Driver typist([&c, title] { TypeInto(title, c.keys); });
       EXPECT_EQ(Notify("Which one?", c.options, c.focus), c.answer);
     }
+  });
+}
+
+TEST(NotifyBox, AListOfAThousandNamedRowsShowsItsCountLineAtItsEnd) {
+  const std::string pictures = std::filesystem::current_path().string();
+  RunScenario([&pictures] {
+    // The rows an import names as left out: a thousand, then the count of the rest.
+    std::vector<Value> lines = {Value("Some items not updated for 1234567")};
+    for (int record = 1; record <= 1000; ++record)
+      lines.push_back(Value("LFRACE record " + std::to_string(record) + ": SNA1: Q_KILOS 1234567890123 does not fit"));
+    const std::string count = "... and 250 more";
+    lines.push_back(Value(count));
+    QString shown;
+    {
+      Driver reader([&] {
+        if (testing::AwaitFocusIn("Message Alert")) {
+          testing::ScrollTextToEnd("Message Alert");
+          rt::testing::AwaitTrue([&] { return (shown = testing::LastShownLine("Message Alert")).toStdString() == count; });
+        }
+        testing::SaveShot("Message Alert", QString::fromStdString(pictures + "/notify_list_scrolled_to_end.png"));
+        TypeInto("Message Alert", {{Qt::Key_Return}});
+      });
+      EXPECT_EQ(Notify(Value(rt::NewArray(lines))), 1);
+    }
+    EXPECT_EQ(shown.toStdString(), count) << "the last line of the list scrolled to its end";
   });
 }
 

@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 #include <chrono>
@@ -134,6 +137,35 @@ bool ShowsText(const QString& title, const QString& text) {
     for (const QWidget* child : w != nullptr ? w->findChildren<QWidget*>() : QList<QWidget*>())
       if (child->isVisible() && child->property("text").toString().remove('&').trimmed() == text) return true;
     return false;
+  });
+}
+
+namespace {
+
+QPlainTextEdit* ShownText(const QString& title) {
+  QWidget* w = ShownWindow(title);
+  return w != nullptr ? w->findChild<QPlainTextEdit*>() : nullptr;
+}
+
+}  // namespace
+
+QString LastShownLine(const QString& title) {
+  return CallOnQt([&] {
+    QPlainTextEdit* edit = ShownText(title);
+    if (edit == nullptr) return QString();
+    const int height = edit->viewport()->height();
+    // From the bottom of the view up to the first line that shows whole.
+    for (int y = height - 1; y >= 0; --y) {
+      const QTextCursor at = edit->cursorForPosition(QPoint(4, y));
+      if (edit->cursorRect(at).bottom() < height && !at.block().text().isEmpty()) return at.block().text();
+    }
+    return QString();
+  });
+}
+
+void ScrollTextToEnd(const QString& title) {
+  CallOnQt([&] {
+    if (QPlainTextEdit* edit = ShownText(title)) edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum());
   });
 }
 

@@ -56,6 +56,13 @@ bool ShowsText(const QString& title, const QString& text);
 // never did.
 bool AwaitShownText(const QString& title, const QString& text);
 
+// The last line the multi-line text of the shown window titled `title`
+// shows whole, empty lines aside, as the text is scrolled now; "" when the
+// window or its text is not there.
+QString LastShownLine(const QString& title);
+// Scrolls that text to its end, as the user dragging its bar to the bottom.
+void ScrollTextToEnd(const QString& title);
+
 // Runs `script` in a thread of its own and joins it when it goes out of
 // scope. A popup still waiting four times the tests' patience after the
 // driver started (its script gave up, or a key went astray) is a failure: every shown window is then

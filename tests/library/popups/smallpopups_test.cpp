@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QtTest/QTest>
 #include <atomic>
+#include <filesystem>
 
 #include "library/controls/librarydefaults.h"
 #include "library/popups/hotkeybox.h"
@@ -19,6 +20,7 @@
 #include "tests/library/popups/popupdriver.h"
 #include "tests/library/testfolder.h"
 #include "tests/runtime/gui/harness.h"
+#include "tests/support/await.h"
 
 namespace popups {
 namespace {
@@ -61,6 +63,34 @@ TEST(TextViewer, EscEnterAndTheButtonCloseItAndAMissingFileIsReported) {
     }
     Driver typist([] { TypeInto("Message Alert", {{Qt::Key_Return}}); });
     EXPECT_TRUE(DispTxt((folder / "none.txt").string()).isNil());
+  });
+}
+
+TEST(TextViewer, ANotesFileOfSixtyFourKilobytesShowsItsLastLineAtTheEnd) {
+  const std::string pictures = std::filesystem::current_path().string();
+  RunScenario([&pictures] {
+    libtest::TempFolder folder("popups-viewer-long");
+    const std::string path = (folder / "UpdNotes.TXT").string();
+    // Import notes as runs append them, the newest last, to past 64 KB.
+    std::string notes, last;
+    for (int run = 1; notes.size() < 64 * 1024; ++run) {
+      last = "SNA1 " + std::to_string(run) + " 120 10";
+      notes += "\r\n15 December 2026 10:" + std::to_string(run % 60) +
+               ":00 Update data from Vorn: /srv/vorn\r\nSome items not updated for 1234567\r\n" + last + "\r\n";
+    }
+    libtest::WriteAll(path, notes);
+    const QString title = QString::fromStdString("  File " + path);
+    QString shown;
+    {
+      Driver reader([&] {
+        if (testing::AwaitFocusIn(title))
+          rt::testing::AwaitTrue([&] { return (shown = testing::LastShownLine(title)).toStdString() == last; });
+        testing::SaveShot(title, QString::fromStdString(pictures + "/textviewer_long_notes_at_end.png"));
+        TypeInto(title, {{Qt::Key_Escape}});
+      });
+      EXPECT_EQ(DispTxt(path, true), Value(true));
+    }
+    EXPECT_EQ(shown.toStdString(), last) << "the last line the viewer shows";
   });
 }
 

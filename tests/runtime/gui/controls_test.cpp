@@ -34,6 +34,7 @@
 #include "runtime/graphics/image_qt.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/keys.h"
+#include "runtime/gui/bridge/text_qt.h"
 #include "runtime/gui/colors_qt.h"
 #include "runtime/gui/confirmbox.h"
 #include "runtime/gui/controls/gui3state.h"
@@ -289,6 +290,40 @@ TEST(Controls, MultiLineEditTakesChangedSettingsOnConfigure) {
     mle->editable = true;
     mle->configure();
     EXPECT_FALSE(readOnly());
+    dialog->destroy();
+  });
+}
+
+TEST(Controls, MultiLineEditCutsToItsBufferOnlyTheTextItEdits) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog({400, 300});
+    // 64 KB of notes, as a long-kept notes file grows to: past the buffer.
+    std::string notes;
+    for (int i = 1; notes.size() < 64 * 1024; ++i) notes += "Note " + std::to_string(i) + " of the imports\r\n";
+    struct Case {
+      bool editable;
+      int bufferLength;
+      std::size_t kept;
+    };
+    for (Case c : {Case{false, 32000, notes.size()}, Case{false, 10, notes.size()}, Case{true, 32000, 32000},
+                   Case{true, 10, 10}}) {
+      auto mle = std::make_shared<GuiMle>(Value(dialog->drawingArea), Value(), Point{10, 10}, Size{360, 200});
+      mle->editable = c.editable;
+      mle->bufferLength = c.bufferLength;
+      ASSERT_TRUE(mle->create());
+      mle->setData(Value(notes));
+      const std::string shown = CallOnQt([&] {
+        return FromQString(static_cast<QPlainTextEdit*>(mle->widget())->toPlainText().replace("\n", "\r\n"));
+      });
+      const std::string what = std::string(c.editable ? "editable" : "read-only") + ", buffer " +
+                               std::to_string(c.bufferLength);
+      // Lengths first: a 64 KB text in a failure message says nothing.
+      const std::string buffer = mle->editBuffer().textOr("");
+      EXPECT_EQ(shown.size(), c.kept) << what << ": the text shown";
+      EXPECT_EQ(buffer.size(), c.kept) << what << ": the program's copy";
+      EXPECT_TRUE(shown == notes.substr(0, c.kept) && buffer == shown) << what << ": the text is not the start of the notes";
+      mle->destroy();
+    }
     dialog->destroy();
   });
 }
