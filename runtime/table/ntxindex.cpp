@@ -33,12 +33,12 @@ constexpr char kJournalMagic[4] = {'N', 'T', 'X', 'J'};
 
 // Another runtime rebuilding an index cuts the file to nothing before it
 // takes the index lock, and writes it whole once it has it: a shared open
-// that finds the file shorter than its header waits these in turn (255 ms in
+// that finds the file shorter than its header waits these in turn (511 ms in
 // all), without the lock, before it calls the index corrupt.
-constexpr std::chrono::milliseconds kRebuildWaits[] = {std::chrono::milliseconds(1),  std::chrono::milliseconds(2),
-                                                       std::chrono::milliseconds(4),  std::chrono::milliseconds(8),
-                                                       std::chrono::milliseconds(16), std::chrono::milliseconds(32),
-                                                       std::chrono::milliseconds(64), std::chrono::milliseconds(128)};
+constexpr std::chrono::milliseconds kRebuildWaits[] = {
+    std::chrono::milliseconds(1),  std::chrono::milliseconds(2),  std::chrono::milliseconds(4),
+    std::chrono::milliseconds(8),  std::chrono::milliseconds(16), std::chrono::milliseconds(32),
+    std::chrono::milliseconds(64), std::chrono::milliseconds(128), std::chrono::milliseconds(256)};
 
 // Marks `file`, on the disk, as holding writes that may not have reached it
 // yet, before the first of them; the caller holds kIndexWriterLock (read).

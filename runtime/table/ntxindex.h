@@ -21,7 +21,7 @@
 // by another runtime's rebuild, and kept by its write-backs, which move the
 // counter. A shared open that finds the file shorter than its header page
 // (another runtime cuts an index to nothing before it takes the lock to
-// rebuild it) lets go of the lock and tries again after short waits (255 ms in
+// rebuild it) lets go of the lock and tries again after short waits (511 ms in
 // all) before it calls the index corrupt. Between operations the cache keeps
 // unchanged pages up to kCachedBytesLimit of memory, the least recently used
 // going first, and every changed page until its write-back; while it has

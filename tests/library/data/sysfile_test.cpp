@@ -567,8 +567,10 @@ TEST_F(SysFileTest, AMissingIndexWaitsForAnotherCopysLockOrSaysItCouldNotBeBuilt
     } else {
       EXPECT_TRUE(broke);
       EXPECT_EQ(wait.ticks, kTicksIn30Seconds);
+      ASSERT_FALSE(prompts_.told.empty());
       EXPECT_EQ(prompts_.told.back(),
-                (std::vector<std::string>{" System File failure ", "The index SYSFILE.NTX could not be built."}));
+                (std::vector<std::string>{" System File failure ",
+                                          "The index SYSFILE" + rt::OrdBagExt() + " could not be built."}));
       EXPECT_EQ(rt::Select(Value("SYSFILE")), 0) << "no area is left open on the table without its index";
       EXPECT_FALSE(rt::File("SYSFILE" + rt::OrdBagExt()));
     }
@@ -596,6 +598,7 @@ TEST_F(SysFileTest, TheUpdatesOrderWaitsForAnotherCopysLockOrStopsTheUpdate) {
       EXPECT_EQ(SysAcs(Value("TITLE")).textOr(""), "Agent");
     } else {
       EXPECT_EQ(wait.ticks, kTicksIn30Seconds);
+      ASSERT_FALSE(prompts_.told.empty());
       EXPECT_EQ(prompts_.told.back(), (std::vector<std::string>{"The index of MEMVARN.DBS could not be built.",
                                                                 "The system file was not updated."}));
       EXPECT_TRUE(SysAcs(Value("TITLE")).isNil()) << "nothing was made";
