@@ -237,14 +237,16 @@ int64_t File::size() const {
 }
 
 std::optional<FileStamp> File::stamp() const {
-  // The clock first: any write after the look below happens later still.
+  // The clock the system stamps files by, read first: a write after the look
+  // below is stamped no earlier. Not the machine's fine clock: a tickless
+  // system lets the coarse one fall behind it by more than a tick.
   timespec now {};
-  ::clock_gettime(CLOCK_REALTIME, &now);
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return std::nullopt;
   FileStamp stamp{Coarsened(Nanoseconds(st.st_mtim)), Coarsened(Nanoseconds(st.st_ctim)), int64_t(st.st_size)};
-  // A later write gives the file a change time after the clock's tick at
-  // `now`; the stamp tells it when that lies past the change time it holds.
+  // A later write gives the file a change time no earlier than `now`, cut to
+  // the file system's step; the stamp tells it when that lies past the one it holds.
   stamp.settled = Nanoseconds(now) - stamp.changedNs >= StampStepNs(stamp.modifiedNs, stamp.changedNs);
   return stamp;
 }

@@ -50,12 +50,13 @@ struct FileStamp {
 };
 
 // The step within which two writes may give a file one time, as learned from
-// the machine and the times the file shows: the clock tick the system stamps
-// files by (the resolution of CLOCK_REALTIME_COARSE), plus the step of the
+// the machine and the times the file shows: the tick of the clock the system
+// stamps files by (CLOCK_REALTIME_COARSE's resolution), plus the step of the
 // file system's own times, which the times tell by their fractions of a
 // second: 2 s when they have none (whole seconds, and FAT keeps even ones),
 // else the largest power of ten that divides both. A fraction that happens
-// to end in zeros only makes the step longer than it is, never shorter.
+// to end in zeros only makes the step longer than it is, never shorter. A
+// stamp is settled once that clock has gone a step past its change time.
 // On a network folder the server stamps the file by its own clock, which this
 // cannot learn: a server clock running behind this machine's shortens the step.
 int64_t StampStepNs(int64_t modifiedNs, int64_t changedNs);
