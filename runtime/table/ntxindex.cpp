@@ -33,12 +33,10 @@ constexpr char kJournalMagic[4] = {'N', 'T', 'X', 'J'};
 
 // Another runtime rebuilding an index cuts the file to nothing before it
 // takes the index lock, and writes it whole once it has it: a shared open
-// that finds the file shorter than its header waits these in turn (511 ms in
-// all), without the lock, before it calls the index corrupt.
-constexpr std::chrono::milliseconds kRebuildWaits[] = {
-    std::chrono::milliseconds(1),  std::chrono::milliseconds(2),  std::chrono::milliseconds(4),
-    std::chrono::milliseconds(8),  std::chrono::milliseconds(16), std::chrono::milliseconds(32),
-    std::chrono::milliseconds(64), std::chrono::milliseconds(128), std::chrono::milliseconds(256)};
+// that finds the file shorter than its header looks at its length every
+// millisecond, without the lock, and tries again as soon as it is whole; half
+// a second after it first found it so, it calls the index corrupt.
+constexpr std::chrono::milliseconds kRebuildLook(1), kRebuildPatience(500);
 
 // Marks `file`, on the disk, as holding writes that may not have reached it
 // yet, before the first of them; the caller holds kIndexWriterLock (read).
@@ -286,23 +284,36 @@ auto NtxIndex::reading(Body&& body) {
 
 template <class Operation>
 auto NtxIndex::waitingOutRebuilds(Operation&& operation) {
-  for (size_t waited = 0;; ++waited) {
+  std::optional<waitclock::Clock::time_point> deadline;
+  for (;;) {
     try {
       return operation();
     } catch (const CutShort&) {
       // The operation let go of the lock as it left, so the rebuild can go on.
-      if (waited == std::size(kRebuildWaits)) {
+      checked_ = {};
+      if (!deadline) deadline = waitclock::Now() + kRebuildPatience;
+      if (!waitedWhileCutShort(*deadline)) {
         Fail(gen::kCorruption, "Corrupt index header: file too short; another program may be rebuilding it", path_);
       }
-      checked_ = {};
-      waitclock::SleepFor(kRebuildWaits[waited]);
     }
   }
 }
 
-void NtxIndex::throwIfCutShort() const {
+bool NtxIndex::waitedWhileCutShort(waitclock::Clock::time_point deadline) const {
+  while (waitclock::Now() < deadline) {
+    waitclock::SleepFor(kRebuildLook);
+    if (!cutShort()) return true;
+  }
+  return false;
+}
+
+bool NtxIndex::cutShort() const {
   const int64_t size = file_.size();
-  if (!exclusive_ && size >= 0 && size < kPageSize) throw CutShort{};
+  return !exclusive_ && size >= 0 && size < kPageSize;
+}
+
+void NtxIndex::throwIfCutShort() const {
+  if (cutShort()) throw CutShort{};
 }
 
 // Like ReadGuard with the write lock; writes the changed pages before letting go.

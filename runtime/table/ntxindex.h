@@ -21,8 +21,8 @@
 // by another runtime's rebuild, and kept by its write-backs, which move the
 // counter. A shared open that finds the file shorter than its header page
 // (another runtime cuts an index to nothing before it takes the lock to
-// rebuild it) lets go of the lock and tries again after short waits (511 ms in
-// all) before it calls the index corrupt. Between operations the cache keeps
+// rebuild it) lets go of the lock and tries again as soon as the file is whole,
+// for half a second at most, before it calls the index corrupt. Between operations the cache keeps
 // unchanged pages up to kCachedBytesLimit of memory, the least recently used
 // going first, and every changed page until its write-back; while it has
 // room, a page read brings the kReadAheadPages - 1 after it along. Pages are read under a read
@@ -81,6 +81,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "runtime/core/waitclock.h"
 #include "runtime/os/file.h"
 #include "runtime/table/recordcache.h"
 
@@ -270,11 +271,15 @@ class NtxIndex {
   // Runs a read operation under a ReadGuard, and once more under the lock when it met ViewMoved.
   template <class Body>
   auto reading(Body&& body);
-  // Runs `operation` again after each of a few short waits while it meets
-  // CutShort; then fails, saying another program may be rebuilding the index.
+  // Runs `operation` again, each time it met CutShort, once the file is
+  // whole again; fails, saying another program may be rebuilding the index,
+  // when it is not within kRebuildPatience of the first.
   template <class Operation>
   auto waitingOutRebuilds(Operation&& operation);
-  // Throws CutShort when the file of a shared open is shorter than its header.
+  // Waits until the file is no longer cut short; false when `deadline` came first.
+  bool waitedWhileCutShort(waitclock::Clock::time_point deadline) const;
+  // Whether the file of a shared open is shorter than its header; throwIfCutShort throws CutShort then.
+  bool cutShort() const;
   void throwIfCutShort() const;
   // What Open reads: the header, and the tree's state as the last writer left it.
   void readOpened();

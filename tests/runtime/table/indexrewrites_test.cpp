@@ -372,7 +372,7 @@ TEST_F(IndexRewritesTest, SeeksWhileAnotherProgramRebuildsCuttingTheFileFirstFin
 }
 
 // An index left shorter than its header: a shared open reads it again after
-// short waits, 511 ms in all, then calls it corrupt and says another program
+// short waits, for 500 ms, then calls it corrupt and says another program
 // may be rebuilding it; an exclusive open, which no other program shares,
 // calls it corrupt at once. No other process: the simulated clock races none.
 TEST_F(IndexRewritesTest, AnIndexLeftShorterThanItsHeaderIsCorruptAfterShortWaitsWhenShared) {
@@ -391,9 +391,9 @@ TEST_F(IndexRewritesTest, AnIndexLeftShorterThanItsHeaderIsCorruptAfterShortWait
          ours->recheck();
          ours->seek(Key(0));
        },
-       std::chrono::milliseconds(511),
+       std::chrono::milliseconds(500),
        "Corrupt index header: file too short; another program may be rebuilding it"},
-      {"a shared open", [&] { NtxIndex::Open(path_, false); }, std::chrono::milliseconds(511),
+      {"a shared open", [&] { NtxIndex::Open(path_, false); }, std::chrono::milliseconds(500),
        "Corrupt index header: file too short; another program may be rebuilding it"},
       {"an exclusive open", [&] { NtxIndex::Open(path_, true); }, std::chrono::milliseconds(0),
        "Corrupt index header: file too short"},
