@@ -198,3 +198,14 @@ bool AddLock() {
   rt::DbGoto(before);
   return locked;
 }
+
+namespace data {
+
+bool CreateIndexUnderFileLock(const std::string& file, const std::string& keyText, const rt::Value& nSeconds) {
+  if (!FilLock(nSeconds)) return false;
+  const bool built = rt::DbCreateIndex(file, keyText);
+  rt::DbUnlock();
+  return built;
+}
+
+}  // namespace data

@@ -76,4 +76,12 @@ struct WaitSpec {
 // window is removed before it returns.
 bool WaitFor(const WaitSpec& spec);
 
+// Builds the index `file` on `keyText` for the current area (DbCreateIndex)
+// under the table's file lock, which it waits for as FilLock does
+// (nSeconds): another copy's lock refuses a build while the table is shared.
+// The file lock goes again after, and with it any record lock of the area.
+// False, with no index built, when the lock was not had or the build failed
+// (the error handler told why): the caller says so and leaves that step.
+bool CreateIndexUnderFileLock(const std::string& file, const std::string& keyText, const rt::Value& nSeconds);
+
 }  // namespace data

@@ -316,13 +316,17 @@ rt::Value ArrayAccess(Access& access, const rt::Value& NewVal, const rt::Value& 
   return rt::Value(result);
 }
 
-// Opens the table shared in a new area with its index; false when refused.
-bool OpenShared() {
+// Opens the table shared in a new area with its index: "" when open, else
+// what failed, with the new area closed again.
+std::string OpenShared() {
   if (!NetUse(data::SysFileName() + data::SysFileExt(), rt::Value(false), {}, rt::Value(90), rt::Value(true))) {
-    return false;
+    return "Cannot Open";
   }
-  data::AttachSysFileIndex();
-  return true;
+  if (!data::AttachSysFileIndex()) {
+    rt::DbCloseArea();
+    return "The index " + data::SysFileName() + rt::OrdBagExt() + " could not be built.";
+  }
+  return "";
 }
 
 }  // namespace
@@ -355,14 +359,14 @@ rt::Value SysFileStructure() {
                                  row("VARRAY", "L", 1)}));
 }
 
-void AttachSysFileIndex() {
+bool AttachSysFileIndex() {
   const std::string base = SysFileName();
   if (!rt::File(base + rt::OrdBagExt())) {
-    rt::DbCreateIndex(base, "UPPER(Name)");
+    if (!CreateIndexUnderFileLock(base, "UPPER(Name)", rt::Value(30))) return false;
     rt::DbClearIndex();
   }
   rt::OrdListClear();
-  rt::OrdListAdd(base);
+  return rt::OrdListAdd(base);
 }
 
 }  // namespace data
@@ -373,10 +377,11 @@ rt::Value SysAcs(const rt::Value& varname, const rt::Value& NewVal, const rt::Va
   const std::string alias = data::SysFileName();
   const bool wasOpen = rt::Select(rt::Value(alias)) != 0;
   if (!varname.isText()) {
-    if (!wasOpen && !OpenShared()) {
-      util::Notify({kFailure, "Cannot Open"});
+    const std::string failed = wasOpen ? "" : OpenShared();
+    if (!failed.empty()) {
+      util::Notify({kFailure, failed});
       rt::DbSelectArea(rt::Value(xArea));
-      rt::Break(rt::Value("Cannot Open"));
+      rt::Break(rt::Value(failed));
     }
     rt::DbSelectArea(rt::Value(xArea));
     return rt::Value(true);
@@ -386,10 +391,10 @@ rt::Value SysAcs(const rt::Value& varname, const rt::Value& NewVal, const rt::Va
   Access access(name, xArea);
   if (wasOpen) {
     rt::DbSelectArea(rt::Value(alias));
-  } else if (OpenShared()) {
+  } else if (const std::string failed = OpenShared(); failed.empty()) {
     access.closeIt = true;
   } else {
-    access.fail({kFailure, "Cannot Open"});
+    access.fail({kFailure, failed});
   }
   rt::DbSeek(rt::Value(name));
   if (!OnVariable(name)) {
@@ -436,6 +441,7 @@ bool sysexcl(const rt::Value& msg, const rt::Value& NoNTX) {
   }
   for (;;) {
     if (NetUse(alias + data::SysFileExt(), rt::Value(true), {}, rt::Value(30), rt::Value(newArea), {}, msg)) {
+      // Exclusive, no other copy's lock refuses the build; a failure is the error handler's box.
       if (!NoNTX.logicalOr(false)) data::AttachSysFileIndex();
       return true;
     }

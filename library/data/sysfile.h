@@ -18,10 +18,11 @@
 // An array variable has its elements' records in order, each with VARRAY true.
 //
 // Every write is made under the record's lock and committed before the lock
-// goes. A table that cannot be opened in 90 s or a record that cannot be
-// locked in 30 s (or added in 10 s) is told to the user; the access then
-// releases its lock, selects the caller's area again and breaks (rt::Break)
-// to the caller's recovery.
+// goes. A table that cannot be opened in 90 s, an index that cannot be built
+// (its file missing, the table's file lock not had in 30 s) or a record that
+// cannot be locked in 30 s (or added in 10 s) is told to the user; the access
+// then releases its lock, selects the caller's area again and breaks
+// (rt::Break) to the caller's recovery.
 
 #include <string>
 
@@ -50,7 +51,9 @@ std::string SysFileExt();
 void SetSysFileName(const std::string& base, const std::string& ext);
 // The table's structure: rows {name, type, width, decimals}.
 rt::Value SysFileStructure();
-// Builds the index when its file is missing and attaches it to the current area.
-void AttachSysFileIndex();
+// Builds the index when its file is missing (under the table's file lock,
+// waited for 30 s as FilLock waits) and attaches it to the current area.
+// False when it could not be built or opened: the area has no index then.
+bool AttachSysFileIndex();
 
 }  // namespace data

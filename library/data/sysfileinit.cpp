@@ -384,12 +384,18 @@ void MVUpd() {
   rt::PrivateScope scope;
   const int svarea = rt::Select(rt::Value(data::SysFileName()));
   const int caller = rt::Select();
-  if (!NetUse(kDictionary, rt::Value(false), rt::Value("MEMVARN"), rt::Value(30), rt::Value(true))) {
-    util::Notify({"MEMVARN.DBS cannot be opened.", "The system file was not updated."});
+  auto notUpdated = [&](const std::string& why) {
+    util::Notify({why, "The system file was not updated."});
     rt::DbSelectArea(rt::Value(caller));
-    return;
+  };
+  if (!NetUse(kDictionary, rt::Value(false), rt::Value("MEMVARN"), rt::Value(30), rt::Value(true))) {
+    return notUpdated("MEMVARN.DBS cannot be opened.");
   }
-  rt::DbCreateIndex("temp", "mv_order+mv_filenam");
+  // The walk goes by this order: without it, it would take the entries as they stand.
+  if (!data::CreateIndexUnderFileLock("temp", "mv_order+mv_filenam", rt::Value(30))) {
+    rt::DbCloseArea();
+    return notUpdated("The index of MEMVARN.DBS could not be built.");
+  }
   bool walked = data::RunGuarded([&] { WalkDictionary(svarea); });
   rt::DbSelectArea(rt::Value("MEMVARN"));
   rt::DbCloseArea();

@@ -25,7 +25,9 @@
 // is current again after. True.
 bool SysFInit(const rt::Value& FSpec = {}, const rt::Value& Version = {}, const rt::Value& lRein = {});
 // Brings the installation up to date (see above). Without MEMVARN.DBS the
-// user is told and the program ends.
+// user is told and the program ends; a dictionary that cannot be opened, or
+// whose order cannot be built (the file lock waited for 30 s), is told and
+// the system file is left as it was.
 void MVUpd();
 // Converts the legacy memory file cMemFileName.MEM to cMemFileName.QVF and
 // renames it cMemFileName.OME. False when it cannot be read.

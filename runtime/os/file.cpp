@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -74,7 +75,39 @@ bool SetLock(int fd, int64_t start, int64_t length, short type, bool wait) {
 
 short LockType(LockKind kind) { return kind == LockKind::Write ? F_WRLCK : F_RDLCK; }
 
+constexpr int64_t kNsPerSecond = 1'000'000'000;
+
+std::atomic<int64_t> gCoarseTimesNs{0};
+
+int64_t Nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * kNsPerSecond + t.tv_nsec; }
+
+// The tick the system stamps files by; 10 ms (a 100 Hz tick, the coarsest
+// Linux has) should the system not say.
+int64_t ClockTickNs() {
+  static const int64_t tick = [] {
+    timespec resolution {};
+    return ::clock_getres(CLOCK_REALTIME_COARSE, &resolution) == 0 ? Nanoseconds(resolution) : kNsPerSecond / 100;
+  }();
+  return tick;
+}
+
+int64_t Coarsened(int64_t ns) {
+  const int64_t step = gCoarseTimesNs.load(std::memory_order_relaxed);
+  return step > 0 ? ns - ((ns % step) + step) % step : ns;
+}
+
 }  // namespace
+
+int64_t StampStepNs(int64_t modifiedNs, int64_t changedNs) {
+  const int64_t fractions[] = {modifiedNs % kNsPerSecond, changedNs % kNsPerSecond};
+  int64_t step = 1;
+  if (fractions[0] == 0 && fractions[1] == 0) {
+    step = 2 * kNsPerSecond;
+  } else {
+    while (step < kNsPerSecond / 10 && fractions[0] % (step * 10) == 0 && fractions[1] % (step * 10) == 0) step *= 10;
+  }
+  return ClockTickNs() + step;
+}
 
 File File::Open(const std::string& nativePath, bool writable) {
   // Not blocking: opening a pipe for reading would wait for a writer.
@@ -204,11 +237,18 @@ int64_t File::size() const {
 }
 
 std::optional<FileStamp> File::stamp() const {
+  // The clock the system stamps files by, read first: a write after the look
+  // below is stamped no earlier. Not the machine's fine clock: a tickless
+  // system lets the coarse one fall behind it by more than a tick.
+  timespec now {};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return std::nullopt;
-  constexpr int64_t kNsPerSecond = 1'000'000'000;
-  return FileStamp{int64_t(st.st_mtim.tv_sec) * kNsPerSecond + st.st_mtim.tv_nsec,
-                   int64_t(st.st_ctim.tv_sec) * kNsPerSecond + st.st_ctim.tv_nsec, int64_t(st.st_size)};
+  FileStamp stamp{Coarsened(Nanoseconds(st.st_mtim)), Coarsened(Nanoseconds(st.st_ctim)), int64_t(st.st_size)};
+  // A later write gives the file a change time no earlier than `now`, cut to
+  // the file system's step; the stamp tells it when that lies past the one it holds.
+  stamp.settled = Nanoseconds(now) - stamp.changedNs >= StampStepNs(stamp.modifiedNs, stamp.changedNs);
+  return stamp;
 }
 
 bool File::truncate(int64_t length) {
@@ -272,5 +312,7 @@ void ClearIoFaults() { InjectIoFault(IoFault::FailedWrite, {}, 0, 0); }
 std::optional<IoFault> TakeInjectedFault(const std::string& path, IoStep step) {
   return Injected(path, step, [] { return false; });
 }
+
+void CoarsenFileTimesForTests(int64_t stepNs) { gCoarseTimesNs = stepNs; }
 
 }  // namespace rt::os

@@ -28,15 +28,38 @@ constexpr int64_t kShareLockBase = std::numeric_limits<int64_t>::max() - 8;
 enum class LockKind { Read, Write };
 
 // What the file system says of a file's contents: its modification and change
-// times to the nanosecond and its length. Every write to the file, by any
-// program, gives it another stamp: a program can set the modification time
-// back, but not the change time, which the system sets itself.
+// times to the nanosecond and its length. A write gives the file another
+// stamp unless it falls within the step its times move by: before Linux 6.13
+// the system stamps files once a clock tick, so two writes within one tick
+// can leave one stamp, and some file systems keep coarser times still. A
+// program can set the modification time back, but not the change time, which
+// the system sets itself.
 struct FileStamp {
   int64_t modifiedNs = 0;
   int64_t changedNs = 0;
   int64_t size = 0;
-  bool operator==(const FileStamp&) const = default;
+  // Taken at least a time step (StampStepNs) after the file's last change: a
+  // later write gives the file another stamp. A stamp taken sooner ("racily
+  // clean", as version-control tools call such a file) proves nothing about a
+  // write that comes after it within that step.
+  bool settled = false;
+  // The same times and length; whether either was settled does not count.
+  bool operator==(const FileStamp& other) const {
+    return modifiedNs == other.modifiedNs && changedNs == other.changedNs && size == other.size;
+  }
 };
+
+// The step within which two writes may give a file one time, as learned from
+// the machine and the times the file shows: the tick of the clock the system
+// stamps files by (CLOCK_REALTIME_COARSE's resolution), plus the step of the
+// file system's own times, which the times tell by their fractions of a
+// second: 2 s when they have none (whole seconds, and FAT keeps even ones),
+// else the largest power of ten that divides both. A fraction that happens
+// to end in zeros only makes the step longer than it is, never shorter. A
+// stamp is settled once that clock has gone a step past its change time.
+// On a network folder the server stamps the file by its own clock, which this
+// cannot learn: a server clock running behind this machine's shortens the step.
+int64_t StampStepNs(int64_t modifiedNs, int64_t changedNs);
 
 class File {
  public:
@@ -81,7 +104,7 @@ class File {
   bool sync();
   // The length in bytes, -1 when it cannot be read.
   int64_t size() const;
-  // The file's stamp now; none when the system cannot tell.
+  // The file's stamp now, settled or not; none when the system cannot tell.
   std::optional<FileStamp> stamp() const;
   bool truncate(int64_t length);
 
@@ -126,5 +149,10 @@ void ClearIoFaults();
 // operation on `path` is to meet, if any (counted as File counts its own).
 enum class IoStep { Write, GrowingWrite, Sync, Rename, Lock };
 std::optional<IoFault> TakeInjectedFault(const std::string& path, IoStep step);
+
+// Tests only: every stamp's times are cut down to whole multiples of
+// `stepNs`, as on a file system whose times move once a step; 0 takes the
+// times as the system gives them.
+void CoarsenFileTimesForTests(int64_t stepNs);
 
 }  // namespace rt::os

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <sys/mman.h>
 #include <sys/random.h>
 
+#include "runtime/core/waitclock.h"
 #include "runtime/os/filereplacer.h"
 #include "runtime/table/checksum.h"
 #include "runtime/table/littleendian.h"
@@ -28,6 +30,13 @@ constexpr int kKeyTextOffset = 22, kUniqueOffset = 278, kDescendOffset = 280, kF
 constexpr int kGenerationOffset = 1008, kJournalAtOffset = 1016, kStateOffset = 1020, kUnsyncedOffset = 1021;
 enum State : unsigned char { kClean = 0, kJournalled = 1, kStale = 2 };
 constexpr char kJournalMagic[4] = {'N', 'T', 'X', 'J'};
+
+// Another runtime rebuilding an index cuts the file to nothing before it
+// takes the index lock, and writes it whole once it has it: a shared open
+// that finds the file shorter than its header looks at its length every
+// millisecond, without the lock, and tries again as soon as it is whole; half
+// a second after it first found it so, it calls the index corrupt.
+constexpr std::chrono::milliseconds kRebuildLook(1), kRebuildPatience(500);
 
 // Marks `file`, on the disk, as holding writes that may not have reached it
 // yet, before the first of them; the caller holds kIndexWriterLock (read).
@@ -261,14 +270,50 @@ void NtxIndex::lockForMiss() {
 
 template <class Body>
 auto NtxIndex::reading(Body&& body) {
-  try {
+  return waitingOutRebuilds([&] {
+    try {
+      ReadGuard g(*this);
+      return body();
+    } catch (const ViewMoved&) {
+      // Another writer changed the tree after it was cached: again, under the lock.
+    }
     ReadGuard g(*this);
     return body();
-  } catch (const ViewMoved&) {
-    // Another writer changed the tree after it was cached: again, under the lock.
+  });
+}
+
+template <class Operation>
+auto NtxIndex::waitingOutRebuilds(Operation&& operation) {
+  std::optional<waitclock::Clock::time_point> deadline;
+  for (;;) {
+    try {
+      return operation();
+    } catch (const CutShort&) {
+      // The operation let go of the lock as it left, so the rebuild can go on.
+      checked_ = {};
+      if (!deadline) deadline = waitclock::Now() + kRebuildPatience;
+      if (!waitedWhileCutShort(*deadline)) {
+        Fail(gen::kCorruption, "Corrupt index header: file too short; another program may be rebuilding it", path_);
+      }
+    }
   }
-  ReadGuard g(*this);
-  return body();
+}
+
+bool NtxIndex::waitedWhileCutShort(waitclock::Clock::time_point deadline) const {
+  while (waitclock::Now() < deadline) {
+    waitclock::SleepFor(kRebuildLook);
+    if (!cutShort()) return true;
+  }
+  return false;
+}
+
+bool NtxIndex::cutShort() const {
+  const int64_t size = file_.size();
+  return !exclusive_ && size >= 0 && size < kPageSize;
+}
+
+void NtxIndex::throwIfCutShort() const {
+  if (cutShort()) throw CutShort{};
 }
 
 // Like ReadGuard with the write lock; writes the changed pages before letting go.
@@ -525,7 +570,10 @@ void NtxIndex::recoverIfInterrupted(unsigned char* header) { RecoverIfInterrupte
 void NtxIndex::readHeaderPage(unsigned char* header) {
   int64_t got = file_.readSomeAt(header, kPageSize, 0);
   if (got < 0) Fail(gen::kRead, "Index header cannot be read", path_, errno);
-  if (got < kPageSize) Fail(gen::kCorruption, "Corrupt index header: file too short", path_);
+  if (got < kPageSize) {
+    throwIfCutShort();
+    Fail(gen::kCorruption, "Corrupt index header: file too short", path_);
+  }
 }
 
 std::unique_ptr<NtxIndex> NtxIndex::Open(const std::string& path, bool exclusive) {
@@ -534,29 +582,33 @@ std::unique_ptr<NtxIndex> NtxIndex::Open(const std::string& path, bool exclusive
   if (!file.valid()) FailOpen("Index", path, file.error());
   std::unique_ptr<NtxIndex> ix(new NtxIndex(std::move(file), path, exclusive));
   if (exclusive && ix->file_.writable()) os::RemoveLeftoverTemporaries(path);  // no other writer is left
+  ix->waitingOutRebuilds([&] { ix->readOpened(); });
+  return ix;
+}
+
+void NtxIndex::readOpened() {
   unsigned char h[kPageSize] = {};
-  ix->readHeaderPage(h);
-  if (LeftUnsynced(ix->file_, h)) {
+  readHeaderPage(h);
+  if (LeftUnsynced(file_, h)) {
     // A power loss may have kept any part of the last writer's pages, and of its journal.
-    ix->readHeader();
-    ix->stale_ = true;
-    return ix;
+    readHeader();
+    stale_ = true;
+    return;
   }
   try {
-    if (exclusive) {
-      ix->recoverIfInterrupted(h);
-      ix->readHeader();
+    if (exclusive_) {
+      recoverIfInterrupted(h);
+      readHeader();
     } else {
-      ReadGuard guard(*ix);
+      ReadGuard guard(*this);
     }
   } catch (const TableFault& fault) {
     // A write-back that cannot be undone leaves pages that cannot be trusted:
     // with a sound key description the index can still be rebuilt.
     if (fault.error->genCode != gen::kCorruption) throw;
-    ix->readHeader();
-    ix->stale_ = true;
+    readHeader();
+    stale_ = true;
   }
-  return ix;
 }
 
 NtxIndex::~NtxIndex() {
@@ -574,7 +626,10 @@ void NtxIndex::readHeader() {
   unsigned char h[kPageSize];
   const int64_t fileSize = file_.size();
   auto corrupt = [&](const std::string& why) { Fail(gen::kCorruption, "Corrupt index header: " + why, path_); };
-  if (fileSize < 2 * kPageSize || !file_.readAt(h, kPageSize, 0)) corrupt("file too short");
+  if (fileSize < 2 * kPageSize || !file_.readAt(h, kPageSize, 0)) {
+    throwIfCutShort();
+    corrupt("file too short");
+  }
   if (U16(h) != kSignature) corrupt("bad signature");
   NtxMeta m;
   m.keySize = U16(h + 14);
@@ -604,8 +659,13 @@ void NtxIndex::readHeader() {
 }
 
 bool NtxIndex::showsCachedTree(const unsigned char* h, const std::optional<os::FileStamp>& now) const {
+  // A stamp noted within the step file times move by proves nothing of a
+  // write in that same step. The header alone tells such a write when it
+  // holds a generation of this program's: no other write of ours draws it,
+  // another runtime's rebuild zeroes it and its write-backs move the counter.
+  const bool stampTells = stamp_ && (stamp_->settled || generation_ != 0);
   return U16(h + 2) == counter_ && U64(h + kGenerationOffset) == generation_ && U32(h + 4) == root_ && now &&
-         now == stamp_;
+         stampTells && now == stamp_;
 }
 
 void NtxIndex::refresh(const unsigned char* h) {
@@ -716,6 +776,7 @@ NtxIndex::PageRef NtxIndex::page(uint32_t offset) {
     fileEnd_ = uint32_t(file_.size() / kPageSize * kPageSize);
   }
   if (offset == 0 || offset % kPageSize != 0 || offset >= fileEnd_) {
+    throwIfCutShort();
     Fail(gen::kCorruption, "Corrupt index: page offset out of range", path_);
   }
   // While the cache has room, the pages after it come in the same read.
@@ -723,7 +784,10 @@ NtxIndex::PageRef NtxIndex::page(uint32_t offset) {
   const size_t wanted = full ? 1 : std::min<size_t>(kReadAheadPages, (fileEnd_ - offset) / kPageSize);
   unsigned char buf[kReadAheadPages * kPageSize];
   const int64_t got = file_.readSomeAt(buf, wanted * kPageSize, offset);
-  if (got < kPageSize) Fail(gen::kRead, "Index page cannot be read", path_);
+  if (got < kPageSize) {
+    throwIfCutShort();
+    Fail(gen::kRead, "Index page cannot be read", path_);
+  }
   // At the bound the page read takes the place, and the memory, of the least recently used one.
   it = full && cache_.at(lru_.back()).pins == 0 ? reuseLeastRecentlyUsed(offset) : cache_.try_emplace(offset).first;
   try {
@@ -1031,25 +1095,27 @@ bool NtxIndex::contains(const NtxEntry& entry) {
 }
 
 void NtxIndex::insert(const NtxEntry& entry) {
-  WriteGuard g(*this);
-  lastPath_.clear();
-  if (meta_.unique) {
-    auto same = firstWhere(root_, [&](const Item& it) {
-      int c = std::memcmp(it.key.data(), entry.key.data(), meta_.keySize);
-      return (meta_.descending ? -c : c) >= 0;
-    }, 0);
-    if (same && same->key == entry.key) return;
-  }
-  if (auto split = insertInto(root_, entry, 0)) {
-    uint32_t newRoot = allocate();
-    PageRef r = page(newRoot);
-    split->up.child = root_;  // the old root keeps the lower half
-    r->items.push_back(split->up);
-    r->right = split->newRight;
-    root_ = newRoot;
-  }
-  headerDirty_ = true;
-  g.commit();
+  waitingOutRebuilds([&] {
+    WriteGuard g(*this);
+    lastPath_.clear();
+    if (meta_.unique) {
+      auto same = firstWhere(root_, [&](const Item& it) {
+        int c = std::memcmp(it.key.data(), entry.key.data(), meta_.keySize);
+        return (meta_.descending ? -c : c) >= 0;
+      }, 0);
+      if (same && same->key == entry.key) return;
+    }
+    if (auto split = insertInto(root_, entry, 0)) {
+      uint32_t newRoot = allocate();
+      PageRef r = page(newRoot);
+      split->up.child = root_;  // the old root keeps the lower half
+      r->items.push_back(split->up);
+      r->right = split->newRight;
+      root_ = newRoot;
+    }
+    headerDirty_ = true;
+    g.commit();
+  });
 }
 
 std::optional<NtxIndex::Split> NtxIndex::insertInto(uint32_t offset, const NtxEntry& entry, int depth) {
@@ -1087,21 +1153,23 @@ std::optional<NtxIndex::Split> NtxIndex::insertInto(uint32_t offset, const NtxEn
 }
 
 bool NtxIndex::remove(const NtxEntry& entry) {
-  WriteGuard g(*this);
-  Path path;
-  bool found = locate(entry, path);
-  lastPath_.clear();
-  if (found) removeAt(path);
-  for (int depth = 0; depth < kMaxDepth; ++depth) {
-    PageRef r = page(root_);
-    if (!r->items.empty() || r->right == 0) break;
-    uint32_t old = root_;
-    root_ = r->right;
-    release(old);
-  }
-  if (found) headerDirty_ = true;
-  g.commit();
-  return found;
+  return waitingOutRebuilds([&] {
+    WriteGuard g(*this);
+    Path path;
+    bool found = locate(entry, path);
+    lastPath_.clear();
+    if (found) removeAt(path);
+    for (int depth = 0; depth < kMaxDepth; ++depth) {
+      PageRef r = page(root_);
+      if (!r->items.empty() || r->right == 0) break;
+      uint32_t old = root_;
+      root_ = r->right;
+      release(old);
+    }
+    if (found) headerDirty_ = true;
+    g.commit();
+    return found;
+  });
 }
 
 // The item leaves its page when its left subtree is empty; otherwise the

@@ -13,7 +13,16 @@
 // 65,536 write-backs, other runtimes move only the counter and set it back to
 // 1 as they rebuild in place, zeroing the generation, and an older copy of the
 // file can be written back over it, so that the header alone can show the
-// tree cached when the file holds another. Between operations the cache keeps
+// tree cached when the file holds another. Two writes within one step of the
+// file's times (a clock tick before Linux 6.13) can leave one stamp, so a stamp
+// noted within that step of the file's change time (not os::FileStamp::settled)
+// counts as changed while the generation is zero, as other runtimes leave it;
+// a generation of this program's is drawn anew by each of its writes, zeroed
+// by another runtime's rebuild, and kept by its write-backs, which move the
+// counter. A shared open that finds the file shorter than its header page
+// (another runtime cuts an index to nothing before it takes the lock to
+// rebuild it) lets go of the lock and tries again as soon as the file is whole,
+// for half a second at most, before it calls the index corrupt. Between operations the cache keeps
 // unchanged pages up to kCachedBytesLimit of memory, the least recently used
 // going first, and every changed page until its write-back; while it has
 // room, a page read brings the kReadAheadPages - 1 after it along. Pages are read under a read
@@ -72,6 +81,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "runtime/core/waitclock.h"
 #include "runtime/os/file.h"
 #include "runtime/table/recordcache.h"
 
@@ -250,6 +260,9 @@ class NtxIndex {
   // Thrown by page() when an operation reading without the lock needs a page
   // the cache lacks and the tree has changed since it was cached.
   struct ViewMoved {};
+  // Thrown when a shared open finds the file shorter than its header page:
+  // another program is rebuilding it (it cuts the file first).
+  struct CutShort {};
   NtxIndex(os::File file, std::string path, bool exclusive)
       : file_(std::move(file)),
         path_(std::move(path)),
@@ -258,6 +271,18 @@ class NtxIndex {
   // Runs a read operation under a ReadGuard, and once more under the lock when it met ViewMoved.
   template <class Body>
   auto reading(Body&& body);
+  // Runs `operation` again, each time it met CutShort, once the file is
+  // whole again; fails, saying another program may be rebuilding the index,
+  // when it is not within kRebuildPatience of the first.
+  template <class Operation>
+  auto waitingOutRebuilds(Operation&& operation);
+  // Waits until the file is no longer cut short; false when `deadline` came first.
+  bool waitedWhileCutShort(waitclock::Clock::time_point deadline) const;
+  // Whether the file of a shared open is shorter than its header; throwIfCutShort throws CutShort then.
+  bool cutShort() const;
+  void throwIfCutShort() const;
+  // What Open reads: the header, and the tree's state as the last writer left it.
+  void readOpened();
   // Takes the read lock for an operation that read the cache without it;
   // throws ViewMoved when the tree is no longer the one cached.
   void lockForMiss();

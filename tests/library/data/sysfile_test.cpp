@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <tuple>
 
 #include "library/data/archiveunpack.h"
@@ -33,6 +35,7 @@
 #include "tests/library/data/fakeprompts.h"
 #include "tests/library/data/tablemaker.h"
 #include "tests/library/testfolder.h"
+#include "tests/runtime/os/winapi/childprocess.h"
 
 namespace {
 
@@ -482,6 +485,126 @@ TEST_F(SysFileTest, TheUpdateUnpacksTheProgramFoldersArchive) {
   EXPECT_TRUE(SysFInit(Value(), Value()));
   EXPECT_EQ(libtest::ReadAll(dir_ / "VORREF.DBS"), "from the program folder");
   EXPECT_FALSE(rt::File("LOCATE.DBS"));
+}
+
+// Wait services whose ticks pass at once, counted; `onTick` runs in each,
+// so that another copy lets go exactly there, never racing the wait.
+class CountedTicks {
+ public:
+  CountedTicks() {
+    previous_ = data::SetWaitServices({.tick = [this](double) {
+                                         ++ticks;
+                                         if (onTick) onTick(ticks);
+                                         return 0;
+                                       },
+                                       .notify = [](const auto&, const auto&) { return 1; },
+                                       .showWindow = [this](const std::string& text, int) { windows.insert(text); },
+                                       .clearWindow = [] {},
+                                       .quit = [](const std::string&) { throw Ended{}; }});
+  }
+  ~CountedTicks() { data::SetWaitServices(previous_); }
+  int ticks = 0;
+  std::function<void(int)> onTick;
+  std::set<std::string> windows;
+
+ private:
+  data::WaitServices previous_;
+};
+
+// Another copy of the program with a record of `table` locked, until `Let go`.
+class LockElsewhere {
+ public:
+  explicit LockElsewhere(const std::filesystem::path& table) : child_({VH_TABLE_HOLDER, table.string(), "lock"}) {
+    EXPECT_EQ(child_.readLine(), "ready");
+  }
+  void letGo() {
+    child_.closeInput();
+    child_.wait();
+  }
+
+ private:
+  testing_support::ChildProcess child_;
+};
+
+// Empties the test's folder, which stays the current one.
+void EmptyFolder(const std::filesystem::path& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove_all(entry.path());
+}
+
+constexpr int kNeverLetsGo = 0;
+constexpr int kTicksIn30Seconds = 60;
+
+// Another copy holds a record of the system table while its index is
+// missing: the build waits for the table's file lock as the lock waits do
+// (their window from the third tick) and the variable is read once the other
+// copy lets go. When it holds on for the 30 s, the user is told the index
+// could not be built and the access breaks, leaving no area open on the table.
+TEST_F(SysFileTest, AMissingIndexWaitsForAnotherCopysLockOrSaysItCouldNotBeBuilt) {
+  for (int letGoAt : {4, kNeverLetsGo}) {
+    SCOPED_TRACE(letGoAt);
+    EmptyFolder(dir_.path());
+    MakeSysFile();
+    SysAcs(Value("TITLE"), Value("Agent"));
+    rt::DbCloseAll();
+    ASSERT_EQ(rt::FErase("SYSFILE" + rt::OrdBagExt()), 0);
+    libtest::MakeTable("other.dbf", {{"NAME", "C", 5}});
+    ASSERT_TRUE(rt::DbUseArea(Value(true), {}, "other"));
+    LockElsewhere other(dir_ / "SYSFILE.DBF");
+    CountedTicks wait;
+    wait.onTick = [&](int tick) {
+      if (tick == letGoAt) other.letGo();
+    };
+    Value read;
+    bool broke = false;
+    rt::Sequence([&] { read = SysAcs(Value("TITLE")); }, [&](const Value&) { broke = true; });
+    EXPECT_EQ(wait.windows, std::set<std::string>{"File Lock SYSFILE"});
+    EXPECT_EQ(rt::Alias(), "OTHER") << "the caller's area is current again";
+    if (letGoAt != kNeverLetsGo) {
+      EXPECT_FALSE(broke);
+      EXPECT_EQ(wait.ticks, letGoAt);
+      EXPECT_EQ(read.textOr(""), "Agent");
+      EXPECT_TRUE(rt::File("SYSFILE" + rt::OrdBagExt()));
+    } else {
+      EXPECT_TRUE(broke);
+      EXPECT_EQ(wait.ticks, kTicksIn30Seconds);
+      ASSERT_FALSE(prompts_.told.empty());
+      EXPECT_EQ(prompts_.told.back(),
+                (std::vector<std::string>{" System File failure ",
+                                          "The index SYSFILE" + rt::OrdBagExt() + " could not be built."}));
+      EXPECT_EQ(rt::Select(Value("SYSFILE")), 0) << "no area is left open on the table without its index";
+      EXPECT_FALSE(rt::File("SYSFILE" + rt::OrdBagExt()));
+    }
+    rt::DbCloseAll();
+  }
+}
+
+// The update's order on the shared dictionary, while another copy holds a
+// record of it: built once that copy lets go, and the update goes on by it;
+// when it holds on for the 30 s, the user is told and nothing is updated.
+TEST_F(SysFileTest, TheUpdatesOrderWaitsForAnotherCopysLockOrStopsTheUpdate) {
+  for (int letGoAt : {4, kNeverLetsGo}) {
+    SCOPED_TRACE(letGoAt);
+    EmptyFolder(dir_.path());
+    MakeDictionary({{"01", "", "TITLE", "", "", "\"Agent\"", ""}});
+    LockElsewhere other(dir_ / "MEMVARN.DBS");
+    CountedTicks wait;
+    wait.onTick = [&](int tick) {
+      if (tick == letGoAt) other.letGo();
+    };
+    EXPECT_TRUE(SysFInit());
+    EXPECT_EQ(rt::Select(Value("MEMVARN")), 0) << "the dictionary is closed";
+    if (letGoAt != kNeverLetsGo) {
+      EXPECT_EQ(wait.ticks, letGoAt);
+      EXPECT_EQ(SysAcs(Value("TITLE")).textOr(""), "Agent");
+    } else {
+      EXPECT_EQ(wait.ticks, kTicksIn30Seconds);
+      ASSERT_FALSE(prompts_.told.empty());
+      EXPECT_EQ(prompts_.told.back(), (std::vector<std::string>{"The index of MEMVARN.DBS could not be built.",
+                                                                "The system file was not updated."}));
+      EXPECT_TRUE(SysAcs(Value("TITLE")).isNil()) << "nothing was made";
+    }
+    rt::DbCloseAll();
+  }
 }
 
 TEST(ZipStatus, TextsOfTheStatusWindow) {

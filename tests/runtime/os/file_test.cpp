@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tempfolder.h"
+#include "tests/support/await.h"
 
 namespace rt::os {
 namespace {
@@ -17,6 +18,7 @@ class FileTest : public rt::testing::TempFolder {
  protected:
   void TearDown() override {
     ClearIoFaults();
+    CoarsenFileTimesForTests(0);
     TempFolder::TearDown();
   }
   File make(const std::string& name, const std::string& bytes) {
@@ -141,6 +143,41 @@ TEST_F(FileTest, EveryWriteGivesTheFileAnotherStampReadsAndLocksDoNot) {
   EXPECT_EQ(before->modifiedNs, after->modifiedNs) << "set back";
   EXPECT_EQ(before->size, after->size);
   EXPECT_NE(before, after);
+}
+
+// The step two writes may share a time in: the clock tick beside the step
+// the times' fractions of a second show, whole seconds giving 2 s.
+TEST_F(FileTest, TheStepOfFileTimesIsLearnedFromTheirFractions) {
+  const int64_t tick = StampStepNs(1, 1) - 1;
+  ASSERT_GT(tick, 0);
+  const struct {
+    int64_t modifiedNs, changedNs, step;
+  } cases[] = {
+      {5'000'000'000, 7'000'000'000, 2'000'000'000},  // whole seconds
+      {5'000'000'000, 7'020'000'000, 10'000'000},     // hundredths
+      {5'120'000'000, 7'020'000'000, 10'000'000},
+      {5'500'000'000, 7'500'000'000, 100'000'000},    // at most a tenth with a fraction
+      {5'000'000'100, 7'000'000'000, 100},
+      {5'123'456'789, 7'123'456'789, 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tick + c.step, StampStepNs(c.modifiedNs, c.changedNs)) << c.modifiedNs << " " << c.changedNs;
+  }
+}
+
+// A stamp is settled once a step has passed since the file's last change; on
+// times that move once a second (the seam), not within a second of a write.
+TEST_F(FileTest, AStampSettlesAStepAfterTheFilesLastChange) {
+  File f = make("s", "x");
+  ASSERT_TRUE(f.writeAt("y", 1, 0));
+  EXPECT_TRUE(rt::testing::AwaitTrue([&] { return f.stamp()->settled; }));
+  CoarsenFileTimesForTests(1'000'000'000);
+  ASSERT_TRUE(f.writeAt("z", 1, 0));
+  const auto coarse = f.stamp();
+  ASSERT_TRUE(coarse);
+  EXPECT_EQ(0, coarse->modifiedNs % 1'000'000'000);
+  EXPECT_EQ(0, coarse->changedNs % 1'000'000'000);
+  EXPECT_FALSE(coarse->settled);
 }
 
 }  // namespace

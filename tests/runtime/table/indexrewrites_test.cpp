@@ -2,10 +2,14 @@
 // rewritten under it: another runtime's rebuild in place and its write-backs
 // (xbasestandin.h), which bring the header's counter, generation and root
 // back to what the open cached, and an older copy of the file written back
-// over it. Also what this program writes into the header for that check,
-// and its locks when a rebuild in place is refused one.
+// over it; also within one step of file times that move once a step, and
+// while the other runtime has the file cut short for its rebuild. Also what
+// this program writes into the header for that check, and its locks when a
+// rebuild in place is refused one.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -15,15 +19,19 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "runtime/core/waitclock.h"
 #include "runtime/table/littleendian.h"
 #include "runtime/table/lockrange.h"
 #include "runtime/table/ntxindex.h"
 #include "runtime/table/recordcache.h"
 #include "runtime/table/tablefault.h"
 #include "tabletest.h"
+#include "tests/support/await.h"
 #include "tests/support/childprocess.h"
+#include "tests/support/seams.h"
 #include "xbasestandin.h"
 
 namespace rt::table::test {
@@ -50,6 +58,7 @@ class IndexRewritesTest : public ::testing::Test {
   }
   void TearDown() override {
     os::ClearIoFaults();
+    os::CoarsenFileTimesForTests(0);
     std::filesystem::remove_all(dir_);
   }
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
@@ -88,6 +97,16 @@ class IndexRewritesTest : public ::testing::Test {
     for (uint32_t i = 0; i < kKeys; ++i) keys.push_back(Key(first + 2 * i));
     return keys;
   }
+  // How many of the keys from `first` on a seek does not find.
+  static uint32_t MissedBySeek(NtxIndex& ix, uint32_t first) {
+    uint32_t missed = 0;
+    for (const std::string& key : KeysFrom(first)) {
+      auto found = ix.seek(key);
+      if (!found || found->key != key) ++missed;
+    }
+    return missed;
+  }
+  static std::optional<os::FileStamp> StampOf(const std::string& file) { return os::File::Open(file, false).stamp(); }
   // Adds `entry` through a copy of this program in another process.
   void insertElsewhere(const NtxEntry& entry) {
     ASSERT_EQ(0, rt::testing::ExitCodeInChild([&] { NtxIndex::Open(path_, false)->insert(entry); }));
@@ -243,6 +262,9 @@ TEST_F(IndexRewritesTest, ASharedOpenKeepsItsPagesWhileTheTreeIsTheOneItCached) 
                {Then::kItWrote, "after its own write-back"}};
   for (const auto& c : cases) {
     Build(path_, 0);
+    // As built, its generation is zero: a stamp noted within a step of the
+    // build would count as changed, and the pages cached under it go.
+    ASSERT_TRUE(rt::testing::AwaitTrue([&] { return StampOf(path_)->settled; })) << c.what;
     if (c.then == Then::kOpened) insertElsewhere({Key(1), kKeys + 1});
     auto ix = NtxIndex::Open(path_, false);
     ASSERT_FALSE(Walked(*ix).empty());
@@ -257,6 +279,135 @@ TEST_F(IndexRewritesTest, ASharedOpenKeepsItsPagesWhileTheTreeIsTheOneItCached) 
     ASSERT_TRUE(ix->seek(Key(2 * kKeys - 2))) << c.what;
     EXPECT_EQ(cached, ix->cachedPages()) << c.what;
     ix.reset();
+  }
+}
+
+// Another runtime rebuilds in place twice within one step of file times
+// that move once a second: after the second the header and the stamp read as
+// the open noted them after the first, over other keys. The stamp noted
+// within the step counts as changed.
+TEST_F(IndexRewritesTest, TwoRebuildsInPlaceWithinOneStepOfTheFileTimesAreSeen) {
+  os::CoarsenFileTimesForTests(1'000'000'000);
+  Build(path("first.ntx"), 1);
+  Build(path("second.ntx"), kKeys + 1);  // as many keys: the same root, the same length
+  const std::string first = ReadBytes(path("first.ntx")), second = ReadBytes(path("second.ntx"));
+  bool reached = false;
+  for (int attempt = 0; attempt < 5 && !reached; ++attempt) {
+    Build(path_, 0);
+    auto ours = NtxIndex::Open(path_, false);
+    ASSERT_EQ(0, ExitCodeOfChild([&] { return standin::RebuildIndexInPlace(path_, first) ? 0 : 1; }));
+    ours->recheck();
+    ASSERT_EQ(KeysFrom(1), Walked(*ours));  // the first rebuild's tree cached, its stamp noted
+    const auto noted = StampOf(path_);
+    ASSERT_EQ(0, ExitCodeOfChild([&] { return standin::RebuildIndexInPlace(path_, second) ? 0 : 1; }));
+    reached = noted && noted == StampOf(path_);
+    if (!reached) continue;  // the second second began between them
+    ours->recheck();
+    EXPECT_EQ(0u, MissedBySeek(*ours, kKeys + 1)) << "of " << kKeys << " keys, not found by seek";
+    EXPECT_EQ(KeysFrom(kKeys + 1), Walked(*ours));
+  }
+  EXPECT_TRUE(reached) << "in none of five attempts did both rebuilds fall within one second";
+}
+
+// Another runtime's rebuild in place that sets the modification time back as
+// it was: the header, the length and that time read as the open cached them,
+// a step after the file's last change, and only the change time tells.
+TEST_F(IndexRewritesTest, ARebuildThatSetsTheModificationTimeBackIsSeen) {
+  Build(path("rebuilt.ntx"), 1);
+  const std::string image = ReadBytes(path("rebuilt.ntx"));
+  Build(path_, 0);
+  ASSERT_TRUE(rt::testing::AwaitTrue([&] { return StampOf(path_)->settled; })) << "the stamp did not settle";
+  auto ours = NtxIndex::Open(path_, false);
+  ASSERT_EQ(KeysFrom(0), Walked(*ours));
+  struct stat before {};
+  ASSERT_EQ(0, ::stat(path_.c_str(), &before));
+  ASSERT_EQ(0, ExitCodeOfChild([&] {
+              const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+              return standin::RebuildIndexInPlace(path_, image) && ::utimensat(AT_FDCWD, path_.c_str(), times, 0) == 0
+                         ? 0
+                         : 1;
+            }));
+  ASSERT_EQ(StampOf(path_)->modifiedNs, int64_t(before.st_mtim.tv_sec) * 1'000'000'000 + before.st_mtim.tv_nsec);
+  ASSERT_EQ(StampOf(path_)->size, int64_t(before.st_size));
+
+  ours->recheck();
+  EXPECT_EQ(0u, MissedBySeek(*ours, 1)) << "of " << kKeys << " keys, not found by seek";
+}
+
+// Another runtime rebuilds the index again and again, each time cutting the
+// file to nothing before it asks for the index lock, and reading the table
+// for a millisecond between rebuilds: seeks of a shared open meanwhile wait
+// for the rebuild and find every key.
+TEST_F(IndexRewritesTest, SeeksWhileAnotherProgramRebuildsCuttingTheFileFirstFindTheirKeys) {
+  Build(path_, 0);
+  const std::string image = ReadBytes(path_), done = path("done");
+  auto ours = NtxIndex::Open(path_, false);
+  constexpr int kRebuilds = 100;
+  Child rebuilder([&] {
+    for (int i = 0; i < kRebuilds; ++i) {
+      if (!standin::RebuildIndexCuttingFirst(path_, image, std::chrono::microseconds(300))) return 1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    WriteBytes(done, "");
+    return 0;
+  });
+  uint32_t seeks = 0, missed = 0, failed = 0;
+  std::string failure;
+  const auto patience = std::chrono::steady_clock::now() + rt::testing::kPatience;
+  for (; !std::filesystem::exists(done) && std::chrono::steady_clock::now() < patience; ++seeks) {
+    const std::string key = Key(2 * (seeks * 37 % kKeys));
+    ours->recheck();  // as a lock taken does: the header read under the lock
+    try {
+      auto found = ours->seek(key);
+      if (!found || found->key != key) ++missed;
+    } catch (const TableFault& fault) {
+      ++failed;
+      failure = fault.error->description;
+    }
+  }
+  EXPECT_EQ(0, rebuilder.exitCode());
+  EXPECT_EQ(0u, failed) << "of " << seeks << " seeks failed, the last with: " << failure;
+  EXPECT_EQ(0u, missed) << "of " << seeks;
+  EXPECT_GE(seeks, 10u) << "the seeks did not meet the rebuilds";
+}
+
+// An index left shorter than its header: a shared open reads it again after
+// short waits, for 500 ms, then calls it corrupt and says another program
+// may be rebuilding it; an exclusive open, which no other program shares,
+// calls it corrupt at once. No other process: the simulated clock races none.
+TEST_F(IndexRewritesTest, AnIndexLeftShorterThanItsHeaderIsCorruptAfterShortWaitsWhenShared) {
+  Build(path_, 0);
+  auto ours = NtxIndex::Open(path_, false);
+  std::filesystem::resize_file(path_, 100);
+  rt::testing::SimulatedWaitClock clock;
+  const struct {
+    const char* what;
+    std::function<void()> read;
+    std::chrono::milliseconds waited;
+    const char* description;
+  } cases[] = {
+      {"a seek of a shared open",
+       [&] {
+         ours->recheck();
+         ours->seek(Key(0));
+       },
+       std::chrono::milliseconds(500),
+       "Corrupt index header: file too short; another program may be rebuilding it"},
+      {"a shared open", [&] { NtxIndex::Open(path_, false); }, std::chrono::milliseconds(500),
+       "Corrupt index header: file too short; another program may be rebuilding it"},
+      {"an exclusive open", [&] { NtxIndex::Open(path_, true); }, std::chrono::milliseconds(0),
+       "Corrupt index header: file too short"},
+  };
+  for (const auto& c : cases) {
+    const auto began = waitclock::Now();
+    try {
+      c.read();
+      ADD_FAILURE() << c.what << ": read a file shorter than its header";
+    } catch (const TableFault& fault) {
+      EXPECT_EQ(gen::kCorruption, fault.error->genCode) << c.what;
+      EXPECT_EQ(c.description, fault.error->description) << c.what;
+    }
+    EXPECT_EQ(std::chrono::nanoseconds(c.waited).count(), (waitclock::Now() - began).count()) << c.what;
   }
 }
 

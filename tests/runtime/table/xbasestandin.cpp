@@ -180,6 +180,12 @@ bool RebuildIndexInPlace(const std::string& ntx, std::string image) {
   return written;
 }
 
+bool RebuildIndexCuttingFirst(const std::string& ntx, std::string image, std::chrono::microseconds cut) {
+  if (truncate(ntx.c_str(), 0) != 0) return false;
+  std::this_thread::sleep_for(cut);
+  return RebuildIndexInPlace(ntx, std::move(image));
+}
+
 bool WriteBackIndexPage(const std::string& ntx, uint32_t offset, const std::string& page, int count) {
   const int fd = open(ntx.c_str(), O_RDWR);
   if (fd < 0 || page.size() != kIndexPage) return false;

@@ -95,6 +95,9 @@ bool WriteMemo(int dbf, int dbt, const LockLayout& layout, uint32_t n, int field
 // from its start, its update counter set back to 1 and bytes 1008-1021
 // zeroed, as another runtime's INDEX ON or REINDEX in a shared open leaves it.
 bool RebuildIndexInPlace(const std::string& ntx, std::string image);
+// The same rebuild as another runtime makes it: the file cut to nothing
+// before the index lock is asked for, `cut` later.
+bool RebuildIndexCuttingFirst(const std::string& ntx, std::string image, std::chrono::microseconds cut);
 // `count` write-backs of the page at `offset` (1024 bytes), each moving the
 // update counter on by one and leaving the rest of the header as it is.
 bool WriteBackIndexPage(const std::string& ntx, uint32_t offset, const std::string& page, int count);
