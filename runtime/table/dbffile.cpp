@@ -716,7 +716,7 @@ bool DbfFile::lockFile() {
     fileLocked_ = file_.tryLock(kFileLockStart, kFileLockLength, file_.writable() ? LockKind::Write : LockKind::Read);
     return fileLocked_;
   };
-  return lockSettling(true, take, [&] { unlockAll(); });
+  return lockSettling(true, take, [&, kept = lockedRecords_] { unlockFileKeeping(kept); });
 }
 
 bool DbfFile::lockSettling(bool mayMeetTear, const std::function<bool()>& take, const std::function<void()>& release) {

@@ -13,7 +13,8 @@
 // that matches them (readers take the smaller of the count and the length).
 // A shared open reads and writes records under a brief record guard
 // (lockrange.h), so a reader without the record's lock never sees one half
-// written by another copy, within a page or across one.
+// written by another copy, within a page or across one; nor one a dead
+// writer left torn across a page (recordjournal.h), which it reads as it was.
 
 #include <cstdint>
 #include <functional>
@@ -79,7 +80,9 @@ class DbfFile {
   // A failed write puts `before` back (the record as the file held it; null
   // for a new record of an exclusive open) and throws TableFault. A record a
   // count on the disk takes in that crosses a 4 KB page is journalled, and the
-  // table synced after it (recordjournal.h).
+  // table synced after it (recordjournal.h); a dead writer's journal in the
+  // way that cannot be settled (unreadable, or its torn record locked by
+  // another program) fails the write, writing nothing.
   void writeRecord(uint32_t n, const std::string& record, const std::string* before);
   // Adds `record` after the last record and returns its number; 0 when the
   // append lock stayed taken by another writer, or another description holds
@@ -107,6 +110,10 @@ class DbfFile {
   // Throws TableFault 33 when the value's type does not suit the field.
   void encode(std::string& record, int pos, const Value& value);
 
+  // A record (n) or the file lock, tried. Taken while a dead writer's journal
+  // is there (and, for a record, when it crosses a page), it first waits for
+  // the journal lock, and the torn record goes back before its holder reads it.
+  // Throws TableFault, holding nothing new, when that fails.
   bool lockRecord(uint32_t n);
   void unlockRecord(uint32_t n);
   bool lockFile();

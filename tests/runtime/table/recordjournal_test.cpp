@@ -541,6 +541,11 @@ TEST_F(RecordJournalTest, ATornRecordAnotherProgramHoldsIsLeftForItsWrite) {
   }
   ::close(locked[1]);
   ::close(go[0]);
+  // Whatever this test meets, the stand-in hears its end and ends too.
+  struct Closes {
+    int fd;
+    ~Closes() { ::close(fd); }
+  } closes[] = {{locked[0]}, {go[1]}};
   char byte = 0;
   ASSERT_EQ(1, ::read(locked[0], &byte, 1));
 
@@ -567,8 +572,6 @@ TEST_F(RecordJournalTest, ATornRecordAnotherProgramHoldsIsLeftForItsWrite) {
   EXPECT_EQ(theirs, onDisk(kTornAt, 11));
   EXPECT_EQ(" " + PadR("mine", 10), onDisk(kOtherAt, 11));
   EXPECT_FALSE(std::filesystem::exists(journal()));
-  ::close(locked[0]);
-  ::close(go[1]);
 }
 
 // A copy that locks a record while a dead writer's journal is there waits
