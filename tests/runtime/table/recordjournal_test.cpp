@@ -513,7 +513,8 @@ TEST_F(RecordJournalTest, ATornRecordIsPutBackUnderItsLockSoAnotherProgramsWrite
 // and all: until it writes, reads show the record as it was, and a write of
 // another record across a page, whose journal would take the name, is
 // refused, naming the record, and writes nothing. The program's write makes
-// the record whole; the next write drops the journal and goes on.
+// the record whole; the next write drops the journal, while the program still
+// holds the record, and goes on.
 TEST_F(RecordJournalTest, ATornRecordAnotherProgramHoldsIsLeftForItsWrite) {
   makeTable(10, 800);  // records of 11 bytes from byte 65: 367 crosses 4096, 739 crosses 8192
   constexpr int kTorn = 367, kOther = 739;
@@ -527,6 +528,8 @@ TEST_F(RecordJournalTest, ATornRecordAnotherProgramHoldsIsLeftForItsWrite) {
   ASSERT_EQ(0, pipe(go));
   const pid_t other = fork();
   if (other == 0) {
+    ::close(locked[0]);
+    ::close(go[1]);
     const int fd = ::open(path("j.dbf").c_str(), O_RDWR | O_CLOEXEC);
     struct flock lock {};
     lock.l_type = F_WRLCK;
@@ -537,7 +540,10 @@ TEST_F(RecordJournalTest, ATornRecordAnotherProgramHoldsIsLeftForItsWrite) {
     if (fd < 0 || ::fcntl(fd, F_SETLK, &lock) != 0 || ::write(locked[1], "l", 1) != 1 || ::read(go[0], &byte, 1) != 1) {
       _exit(1);
     }
-    _exit(::pwrite(fd, theirs.data(), theirs.size(), kTornAt) == ssize_t(theirs.size()) ? 0 : 2);
+    if (::pwrite(fd, theirs.data(), theirs.size(), kTornAt) != ssize_t(theirs.size()) || ::write(locked[1], "w", 1) != 1) {
+      _exit(2);
+    }
+    _exit(::read(go[0], &byte, 1) == 1 ? 0 : 3);  // still holding the lock until then
   }
   ::close(locked[1]);
   ::close(go[0]);
@@ -562,13 +568,15 @@ TEST_F(RecordJournalTest, ATornRecordAnotherProgramHoldsIsLeftForItsWrite) {
   EXPECT_TRUE(std::filesystem::exists(journal()));
 
   ASSERT_EQ(1, ::write(go[1], "g", 1));
-  int status = 0;
-  waitpid(other, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_EQ(1, ::read(locked[0], &byte, 1)) << "the other program's write";
   errors.clear();
   DbCommit();
   DbUnlock();
-  EXPECT_TRUE(errors.empty()) << lastError();
+  EXPECT_TRUE(errors.empty()) << "while it holds the record it wrote whole: " << lastError();
+  ASSERT_EQ(1, ::write(go[1], "g", 1));
+  int status = 0;
+  waitpid(other, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(theirs, onDisk(kTornAt, 11));
   EXPECT_EQ(" " + PadR("mine", 10), onDisk(kOtherAt, 11));
   EXPECT_FALSE(std::filesystem::exists(journal()));
