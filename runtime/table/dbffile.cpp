@@ -225,12 +225,9 @@ std::unique_ptr<DbfFile> DbfFile::Open(const std::string& path, bool shared, boo
     if (attempt == kSwapRetries) Fail(gen::kSharedOpen, "Table is in use by another", path, EBUSY);
   }
   if (shared) f->cache_ = RecordCache(WriteCounterOf(f->file_.descriptor()));
+  f->journalPath_ = RecordJournalPath(path);
   f->readHeader();
-  if (readOnly) {
-    f->noteTornRecord();
-  } else {
-    f->recoverTornRecord();
-  }
+  if (!readOnly) f->settleAtOpen();
   if (!shared && !readOnly) {
     // Alone on the table: what a killed or powerless pack or zap left is nobody's now.
     os::RemoveLeftoverTemporaries(path);
@@ -374,7 +371,6 @@ const char* DbfFile::readBlock(uint32_t n, off_t at) const {
     bytes = cache_.refillPages(start, size);
   }
   const int64_t got = readGuarded(bytes, size, start);
-  if (got > 0) showTornRecordAsItWas(bytes, start, size_t(got));
   if (onward || back) {
     cache_.filled(start, got > 0 ? size_t(got) : 0, began);
   } else {
@@ -385,12 +381,16 @@ const char* DbfFile::readBlock(uint32_t n, off_t at) const {
 }
 
 int64_t DbfFile::readGuarded(char* into, size_t size, off_t start) const {
-  const auto recordAt = [&](off_t offset) {
-    return offset <= headerLength_ ? 1u : uint32_t((offset - headerLength_) / recordLength_) + 1;
-  };
   const uint32_t first = recordAt(start), last = recordAt(start + off_t(size) - 1);
   RecordGuard guard(file_, shared_, first, last - first + 1, LockKind::Read);
-  return file_.readSomeAt(into, size, start);
+  const int64_t got = file_.readSomeAt(into, size, start);
+  // Under the guard, so that no put-back or write comes between the read and the look at the journal.
+  if (got > 0) showTornRecordAsItWas(into, start, size_t(got));
+  return got;
+}
+
+uint32_t DbfFile::recordAt(off_t offset) const {
+  return offset <= headerLength_ ? 1u : uint32_t((offset - headerLength_) / recordLength_) + 1;
 }
 
 void DbfFile::writeRecord(uint32_t n, const std::string& record, const std::string* before) {
@@ -415,7 +415,7 @@ void DbfFile::writeRecord(uint32_t n, const std::string& record, const std::stri
 
 void DbfFile::writeAcrossPages(uint32_t n, std::string_view bytes, off_t at, const std::string* before) {
   JournalLock lock(file_);
-  putBackTornRecord();  // a dead writer's journal, before this write's takes its name
+  requireJournalFree(n, settleDeadJournal());  // a dead writer's journal, before this write's takes its name
   std::string old(bytes.size(), '\0');
   if (!file_.readAt(old.data(), old.size(), at)) {
     Fail(gen::kRead, "Record " + std::to_string(n) + " cannot be read", path_, file_.error());
@@ -439,48 +439,103 @@ void DbfFile::writeInPlace(uint32_t n, std::string_view bytes, off_t at, const s
   }
 }
 
-void DbfFile::recoverTornRecord() {
+void DbfFile::settleAtOpen() {
   // Held by another open: its writer is journalling now, and the journal is no leftover.
-  if (!file_.tryLock(kRecordJournalLock, 1, LockKind::Write)) return;
+  if (!SomethingAt(journalPath_) || !file_.tryLock(kRecordJournalLock, 1, LockKind::Write)) return;
   struct Unlock {
     os::File& file;
     ~Unlock() { file.unlock(kRecordJournalLock, 1); }
   } unlock{file_};
-  putBackTornRecord();
+  settleDeadJournal();
 }
 
-void DbfFile::putBackTornRecord() {
-  if (RecoverTornRecord(file_, path_, recordLength_)) {
+DbfFile::Settled DbfFile::settleDeadJournal() {
+  using Kind = FoundJournal::Kind;
+  const FoundJournal found = FindRecordJournal(journalPath_, recordLength_);
+  switch (found.kind) {
+    case Kind::kNone: return {};
+    case Kind::kUnreadable: return {Left::kUnreadable, found.error};
+    case Kind::kNotAFile:
+    case Kind::kCutShort:  // cut before it was synced: its write had not begun
+      if (!RemoveRecordJournal(journalPath_)) return {Left::kUnremovable, errno};
+      return {};
+    case Kind::kWhole: break;
+  }
+  const JournalledWrite& write = found.write;
+  const uint32_t n = recordAt(write.offset);
+  // Put back only under the record's lock: its holder may be another program writing it.
+  const bool held = !shared_ || fileLocked_ || lockedRecords_.count(n) > 0;
+  const bool taken = !held && file_.tryLock(kRecordLockBase + n, 1, LockKind::Write);
+  struct Release {
+    os::File& file;
+    int64_t lock;
+    ~Release() {
+      if (lock != 0) file.unlock(lock, 1);
+    }
+  } release{file_, taken ? kRecordLockBase + n : 0};
+  if (held || taken) {
+    putBackIfTorn(write, n);
+  } else {
+    // A record its holder has written whole since needs its journal no more.
+    RecordGuard guard(file_, shared_, n, 1, LockKind::Read);
+    if (readsTorn(write)) return {Left::kTornRecordLocked, 0, n};
+  }
+  DropRecordJournal(path_);
+  return {};
+}
+
+bool DbfFile::putBackIfTorn(const JournalledWrite& write, uint32_t n) {
+  {
+    RecordGuard guard(file_, shared_, n, 1, LockKind::Write);
+    if (!readsTorn(write)) return false;
     forgetReads();
     cache_.noteWrite();
+    unsynced_ = true;
+    if (!file_.writeAt(write.old.data(), write.old.size(), write.offset)) {
+      Fail(gen::kWrite, "A record left half-written cannot be put back", path_, file_.error());
+    }
   }
+  sync();  // before the journal goes: a power loss after that must find the record whole
+  return true;
 }
 
-void DbfFile::noteTornRecord() {
-  if (file_.lockedElsewhere(kRecordJournalLock, 1)) return;  // a live writer's journal
-  std::optional<JournalledWrite> journal = ReadRecordJournal(path_, recordLength_);
-  if (!journal) return;
-  std::string now(journal->old.size(), '\0');
-  if (readGuarded(now.data(), now.size(), journal->offset) == int64_t(now.size()) && Torn(*journal, now)) {
-    tornRecord_ = TornRecord{*std::move(journal), std::move(now)};
+bool DbfFile::readsTorn(const JournalledWrite& write) const {
+  std::string now(write.old.size(), '\0');
+  return file_.readAt(now.data(), now.size(), write.offset) && Torn(write, now);
+}
+
+void DbfFile::requireJournalFree(uint32_t n, const Settled& settled) const {
+  const std::string cannot = "Record " + std::to_string(n) + " cannot be written: ";
+  switch (settled.left) {
+    case Left::kNothing: return;
+    case Left::kUnreadable:
+      Fail(gen::kWrite,
+           cannot + "the record journal a stopped copy left beside the table cannot be read (" +
+               std::strerror(settled.error) + "); make it readable for every user who writes the table, then try again",
+           journalPath_, settled.error);
+    case Left::kUnremovable:
+      Fail(gen::kWrite,
+           cannot + "what has the record journal's name is no journal and cannot be removed (" +
+               std::strerror(settled.error) + "); remove it, then try again",
+           journalPath_, settled.error);
+    case Left::kTornRecordLocked:
+      Fail(gen::kLock,
+           cannot + "record " + std::to_string(settled.record) +
+               ", which a stopped copy left half-written, is locked by another program; try again once it lets go",
+           path_, EBUSY);
   }
 }
 
 void DbfFile::showTornRecordAsItWas(char* bytes, off_t start, size_t size) const {
-  if (!tornRecord_) return;
-  const JournalledWrite& write = tornRecord_->write;
+  // An exclusive writer put back what it found at its open, and nobody else writes.
+  if ((!shared_ && !readOnly_) || !CrossesPage(start, size) || !SomethingAt(journalPath_)) return;
+  const FoundJournal found = FindRecordJournal(journalPath_, recordLength_);
+  if (found.kind != FoundJournal::Kind::kWhole) return;
+  const JournalledWrite& write = found.write;
   const off_t from = std::max<off_t>(start, write.offset);
   const off_t to = std::min<off_t>(start + off_t(size), write.offset + off_t(write.old.size()));
-  if (from >= to) return;
-  const std::string_view read(bytes + (from - start), size_t(to - from));
-  if (read != std::string_view(tornRecord_->torn).substr(size_t(from - write.offset), read.size())) return;
-  // Taken after the read: while the journal is there, no writer has put the
-  // record back and written it since, so what was read is still the tear.
-  if (ReadRecordJournal(path_, recordLength_) != write) {
-    tornRecord_.reset();
-    return;
-  }
-  std::memcpy(bytes + (from - start), write.old.data() + (from - write.offset), read.size());
+  if (from >= to || !readsTorn(write)) return;
+  std::memcpy(bytes + (from - start), write.old.data() + (from - write.offset), size_t(to - from));
 }
 
 bool DbfFile::writeInRecord(uint32_t n, std::string_view bytes, off_t at) {
@@ -530,7 +585,7 @@ uint32_t DbfFile::append(const std::string& record, bool haveFileLock, const std
   const bool takeLock = !haveFileLock;
   uint32_t n = readCount() + 1;
   // A copy that locked record n ahead of time keeps it: this append writes nothing.
-  if (takeLock && !lockRecord(n)) return 0;
+  if (takeLock && !takeRecordLock(n)) return 0;
   const off_t at = offsetOf(n);
   const int64_t length = knownLength_;  // read with the count, under the append lock
   std::string tail(size_t(std::clamp<int64_t>(length - at, 0, recordLength_)), '\0');  // the end mark, mostly
@@ -639,28 +694,57 @@ uint32_t DbfFile::memoBlock(std::string_view raw) const {
 // A lock taken or let go ends the reuse of what was read: what the lock's
 // holder wrote before it let go is read from the file.
 bool DbfFile::lockRecord(uint32_t n) {
-  forgetReads();
-  return file_.tryLock(kRecordLockBase + n, 1, LockKind::Write);
+  return lockSettling(CrossesPage(offsetOf(n), size_t(recordLength_)), [&] { return takeRecordLock(n); },
+                      [&] { unlockRecord(n); });
+}
+
+bool DbfFile::takeRecordLock(uint32_t n) {
+  if (!file_.tryLock(kRecordLockBase + n, 1, LockKind::Write)) return false;
+  lockedRecords_.insert(n);
+  return true;
 }
 
 void DbfFile::unlockRecord(uint32_t n) {
   forgetReads();
+  lockedRecords_.erase(n);
   file_.unlock(kRecordLockBase + n, 1);
 }
 
 // Through a file opened read-only a read lock keeps the writers out as well.
 bool DbfFile::lockFile() {
+  const auto take = [&] {
+    fileLocked_ = file_.tryLock(kFileLockStart, kFileLockLength, file_.writable() ? LockKind::Write : LockKind::Read);
+    return fileLocked_;
+  };
+  return lockSettling(true, take, [&, kept = lockedRecords_] { unlockFileKeeping(kept); });
+}
+
+bool DbfFile::lockSettling(bool mayMeetTear, const std::function<bool()>& take, const std::function<void()>& release) {
   forgetReads();
-  return file_.tryLock(kFileLockStart, kFileLockLength, file_.writable() ? LockKind::Write : LockKind::Read);
+  if (readOnly_ || !mayMeetTear || !SomethingAt(journalPath_)) return take();
+  // The journal lock first: a writer that settles the journal meanwhile finds the record's lock still free.
+  JournalLock journal(file_);
+  if (!take()) return false;
+  try {
+    settleDeadJournal();
+  } catch (const TableFault&) {
+    release();
+    throw;
+  }
+  return true;
 }
 
 void DbfFile::unlockAll() {
   forgetReads();
+  lockedRecords_.clear();
+  fileLocked_ = false;
   file_.unlock(kFileLockStart, kFileLockLength);
 }
 
 void DbfFile::unlockFileKeeping(const std::set<uint32_t>& kept) {
   forgetReads();
+  lockedRecords_ = kept;
+  fileLocked_ = false;
   constexpr int64_t kEnd = kFileLockStart + kFileLockLength;
   int64_t from = kFileLockStart;
   for (uint32_t n : kept) {

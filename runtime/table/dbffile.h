@@ -13,7 +13,8 @@
 // that matches them (readers take the smaller of the count and the length).
 // A shared open reads and writes records under a brief record guard
 // (lockrange.h), so a reader without the record's lock never sees one half
-// written by another copy, within a page or across one.
+// written by another copy, within a page or across one; nor one a dead
+// writer left torn across a page (recordjournal.h), which it reads as it was.
 
 #include <cstdint>
 #include <functional>
@@ -79,7 +80,9 @@ class DbfFile {
   // A failed write puts `before` back (the record as the file held it; null
   // for a new record of an exclusive open) and throws TableFault. A record a
   // count on the disk takes in that crosses a 4 KB page is journalled, and the
-  // table synced after it (recordjournal.h).
+  // table synced after it (recordjournal.h); a dead writer's journal in the
+  // way that cannot be settled (unreadable, or its torn record locked by
+  // another program) fails the write, writing nothing.
   void writeRecord(uint32_t n, const std::string& record, const std::string* before);
   // Adds `record` after the last record and returns its number; 0 when the
   // append lock stayed taken by another writer, or another description holds
@@ -107,6 +110,10 @@ class DbfFile {
   // Throws TableFault 33 when the value's type does not suit the field.
   void encode(std::string& record, int pos, const Value& value);
 
+  // A record (n) or the file lock, tried. Taken while a dead writer's journal
+  // is there (and, for a record, when it crosses a page), it first waits for
+  // the journal lock, and the torn record goes back before its holder reads it.
+  // Throws TableFault, holding nothing new, when that fails.
   bool lockRecord(uint32_t n);
   void unlockRecord(uint32_t n);
   bool lockFile();
@@ -154,17 +161,41 @@ class DbfFile {
   // writeInPlace for a record that crosses a 4 KB page: journalled, and the
   // table synced, so that a power loss cannot tear it (recordjournal.h).
   void writeAcrossPages(uint32_t n, std::string_view bytes, off_t at, const std::string* before);
-  // Puts back the record a power loss or a kill tore while it was journalled,
-  // when no live writer holds the journal lock (recordjournal.h).
-  void recoverTornRecord();
-  // recoverTornRecord. REQUIRES: the record journal lock held.
-  void putBackTornRecord();
-  // A read-only open's note of the record a dead writer's journal finds torn,
-  // which its reads then show as it was.
-  void noteTornRecord();
-  // Puts the torn record's old image over its part of the `size` bytes read
-  // at `start` into `bytes`, while they hold the tear and its journal is still there.
+  // What settling a dead writer's record journal left in the way of a new one.
+  enum class Left { kNothing, kUnreadable, kUnremovable, kTornRecordLocked };
+  struct Settled {
+    Left left = Left::kNothing;
+    int error = 0;        // kUnreadable, kUnremovable: why
+    uint32_t record = 0;  // kTornRecordLocked: the torn record another holds
+  };
+  // Settles the journal a dead writer left (recordjournal.h): what is no
+  // journal, or no whole one, is removed; a torn record is put back under
+  // its lock and its guard, the table synced, and the journal removed, as it
+  // is when its record is whole. A torn record another holds the lock of
+  // stays, and its journal with it. Throws TableFault when the put-back fails.
+  // REQUIRES: the record journal lock held.
+  Settled settleDeadJournal();
+  // settleDeadJournal, at an open for writing, when no live writer holds the journal lock.
+  void settleAtOpen();
+  // Throws TableFault, naming what stands in the way, unless `settled` left
+  // the journal's name free for the journal of record n's write.
+  void requireJournalFree(uint32_t n, const Settled& settled) const;
+  // Puts `write`'s old image back when its record n reads torn; true when it wrote.
+  // REQUIRES: record n's lock held.
+  bool putBackIfTorn(const JournalledWrite& write, uint32_t n);
+  // Whether the record `write` journals reads torn now. REQUIRES: its guard held (shared).
+  bool readsTorn(const JournalledWrite& write) const;
+  // Takes a lock through `take`, and while it holds it settles a dead
+  // writer's journal that `mayMeetTear` says may hold a record under it;
+  // `release` lets go of the lock when the settling fails.
+  bool lockSettling(bool mayMeetTear, const std::function<bool()>& take, const std::function<void()>& release);
+  bool takeRecordLock(uint32_t n);
+  // Puts the old image of a torn record, which a dead writer's journal holds,
+  // over its part of the `size` bytes read at `start` into `bytes`.
+  // REQUIRES: the guard of the records read held (shared).
   void showTornRecordAsItWas(char* bytes, off_t start, size_t size) const;
+  // The record whose bytes hold `offset` (1 for the header's).
+  uint32_t recordAt(off_t offset) const;
   // Writes `bytes` at `at`, within record n, under its guard; false (file_.error() set) on failure.
   // Throws TableFault, writing nothing, when the guard cannot be taken.
   bool writeInRecord(uint32_t n, std::string_view bytes, off_t at);
@@ -191,12 +222,9 @@ class DbfFile {
   bool unsynced_ = false;    // written since the last sync
   mutable RecordCache cache_;
   mutable uint32_t lastRead_ = 0;  // the record read last, 0 after a write
-  // A read-only open's torn record: the journal's write, and the record as the tear left it.
-  struct TornRecord {
-    JournalledWrite write;
-    std::string torn;
-  };
-  mutable std::optional<TornRecord> tornRecord_;
+  std::string journalPath_;  // the record journal's (recordjournal.h)
+  std::set<uint32_t> lockedRecords_;  // the record locks this open holds
+  bool fileLocked_ = false;
   std::vector<FieldDef> fields_;
   std::unique_ptr<DbtFile> memo_;
 };

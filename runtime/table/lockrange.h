@@ -23,9 +23,12 @@
 //                               is journalled, written and synced
 //                               (recordjournal.h). A journal found while it
 //                               is free is a dead writer's: an open that can
-//                               write tries it once, every writer takes it
-//                               before it journals, and both put the record
-//                               back under it.
+//                               write tries it once; every writer takes it
+//                               before it journals, and so does a taker of a
+//                               record or file lock while a journal is there,
+//                               before it tries that lock; each puts the torn
+//                               record back under it, holding the record's
+//                               lock (tried, never waited for) and guard.
 //       kRecordGuardBase + n    read while a shared open reads record n, write
 //                               while one writes it: for that moment only, so
 //                               that no reader meets a record half written.
@@ -43,7 +46,8 @@
 // lock, then (tried once, never waited for) the new record's lock, then the
 // memo locks (header lock first), an index lock (one index at a time) or the
 // record journal lock; a record guard is taken last and held only while no
-// other lock is waited for. No holder of a later lock waits for an earlier one.
+// other lock is waited for. No holder of a later lock waits for an earlier one:
+// a record or file lock taken under the record journal lock is only tried.
 
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 #include "runtime/table/recordjournal.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,11 +18,6 @@ namespace {
 constexpr int64_t kDiskPage = 4096;
 constexpr char kMagic[4] = {'R', 'E', 'C', 'J'};
 constexpr size_t kHeadSize = 16;  // magic, offset (8), image size (4)
-
-std::string JournalPath(const std::string& tablePath) {
-  const std::filesystem::path table(tablePath);
-  return (table.parent_path() / ("." + table.filename().string() + ".journal")).string();
-}
 
 std::string FolderOf(const std::string& path) {
   const std::string folder = std::filesystem::path(path).parent_path().string();
@@ -56,15 +52,19 @@ std::optional<JournalledWrite> ParseJournal(const std::string& bytes) {
                          bytes.substr(kHeadSize + size, size)};
 }
 
-// The journal `file` holds, when it is whole. A file longer than a whole
-// journal of a record `recordLength` bytes long can be is not whole either,
-// and is not read.
-std::optional<JournalledWrite> ReadJournal(const os::File& file, int recordLength) {
+// The journal `file` holds. A file longer than a whole journal of a record
+// `recordLength` bytes long can be is not whole either, and is not read.
+FoundJournal ReadJournal(const os::File& file, int recordLength) {
+  using Kind = FoundJournal::Kind;
   const int64_t size = file.size(), most = int64_t(kHeadSize) + 2 * (int64_t(recordLength) + 1) + 4;
-  if (size < 0 || size > most) return std::nullopt;
+  if (size < 0) return {Kind::kUnreadable, {}, errno};
+  if (size > most) return {Kind::kCutShort};
   std::string bytes(size_t(size), '\0');
-  if (!file.readAt(bytes.data(), bytes.size(), 0)) return std::nullopt;
-  return ParseJournal(bytes);
+  const int64_t got = file.readSomeAt(bytes.data(), bytes.size(), 0);
+  if (got != size) return {Kind::kUnreadable, {}, got < 0 ? errno : EIO};
+  std::optional<JournalledWrite> write = ParseJournal(bytes);
+  if (!write) return {Kind::kCutShort};
+  return {Kind::kWhole, *std::move(write)};
 }
 
 void RemoveJournal(const std::string& path) {
@@ -72,29 +72,67 @@ void RemoveJournal(const std::string& path) {
   ::unlink(path.c_str());
 }
 
+// The table's permission bits, for its journal: whoever may write the table may
+// read its journal. None when the table cannot be looked at.
+std::optional<mode_t> PermissionsOf(const std::string& tablePath) {
+  struct stat table {};
+  if (::stat(tablePath.c_str(), &table) != 0) return std::nullopt;
+  return table.st_mode & 0777;
+}
+
 }  // namespace
+
+std::string RecordJournalPath(const std::string& tablePath) {
+  const std::filesystem::path table(tablePath);
+  return (table.parent_path() / ("." + table.filename().string() + ".journal")).string();
+}
 
 bool CrossesPage(int64_t offset, size_t size) {
   return size > 0 && offset / kDiskPage != (offset + int64_t(size) - 1) / kDiskPage;
 }
 
 void JournalRecordWrite(const std::string& tablePath, int64_t offset, std::string_view old, std::string_view fresh) {
-  const std::string path = JournalPath(tablePath);
+  const std::string path = RecordJournalPath(tablePath);
   os::File file = os::File::Create(path);
   if (!file.valid()) Fail(gen::kWrite, "Record journal cannot be made", path, file.error());
   const std::string bytes = JournalBytes(offset, old, fresh);
-  if (!file.writeAt(bytes.data(), bytes.size(), 0) || !file.sync() || !os::SyncFolder(FolderOf(path))) {
+  const std::optional<mode_t> mode = PermissionsOf(tablePath);
+  if (!mode || ::fchmod(file.descriptor(), *mode) != 0 || !file.writeAt(bytes.data(), bytes.size(), 0) ||
+      !file.sync() || !os::SyncFolder(FolderOf(path))) {
     const int error = file.error() != 0 ? file.error() : errno;
     RemoveJournal(path);
     Fail(gen::kWrite, "Record journal cannot be written", path, error);
   }
 }
 
-void DropRecordJournal(const std::string& tablePath) { RemoveJournal(JournalPath(tablePath)); }
+void DropRecordJournal(const std::string& tablePath) { RemoveJournal(RecordJournalPath(tablePath)); }
 
-std::optional<JournalledWrite> ReadRecordJournal(const std::string& tablePath, int recordLength) {
-  const os::File file = os::File::Open(JournalPath(tablePath), false);
-  return file.valid() ? ReadJournal(file, recordLength) : std::nullopt;
+bool SomethingAt(const std::string& journalPath) {
+  struct stat there {};
+  return ::lstat(journalPath.c_str(), &there) == 0 || errno != ENOENT;
+}
+
+FoundJournal FindRecordJournal(const std::string& journalPath, int recordLength) {
+  using Kind = FoundJournal::Kind;
+  struct stat there {};
+  if (::lstat(journalPath.c_str(), &there) != 0) {
+    return errno == ENOENT ? FoundJournal{} : FoundJournal{Kind::kUnreadable, {}, errno};
+  }
+  if (!S_ISREG(there.st_mode)) return {Kind::kNotAFile};
+  const os::File file = os::File::Open(journalPath, false);
+  if (!file.valid()) {
+    const int error = file.error();
+    if (error == ENOENT) return {};  // gone since
+    return {error == os::File::kNotRegular || error == EISDIR ? Kind::kNotAFile : Kind::kUnreadable, {}, error};
+  }
+  return ReadJournal(file, recordLength);
+}
+
+bool RemoveRecordJournal(const std::string& journalPath) {
+  os::NoteDiskChange({os::DiskChange::Kind::kRemove, 0, journalPath});
+  struct stat there {};
+  if (::lstat(journalPath.c_str(), &there) != 0) return errno == ENOENT;
+  return (S_ISDIR(there.st_mode) ? ::rmdir(journalPath.c_str()) : ::unlink(journalPath.c_str())) == 0;
 }
 
 bool Torn(const JournalledWrite& write, std::string_view now) {
@@ -110,24 +148,6 @@ bool Torn(const JournalledWrite& write, std::string_view now) {
     from = to;
   }
   return true;
-}
-
-bool RecoverTornRecord(os::File& table, const std::string& tablePath, int recordLength) {
-  const std::string path = JournalPath(tablePath);
-  const os::File file = os::File::Open(path, false);
-  if (!file.valid()) return false;
-  const std::optional<JournalledWrite> journal = ReadJournal(file, recordLength);
-  bool torn = false;
-  if (journal) {
-    std::string now(journal->old.size(), '\0');
-    torn = table.readAt(now.data(), now.size(), journal->offset) && Torn(*journal, now);
-    // Synced before the journal goes: a power loss after that must find the record whole.
-    if (torn && !(table.writeAt(journal->old.data(), journal->old.size(), journal->offset) && table.sync())) {
-      Fail(gen::kWrite, "A record left half-written cannot be put back", tablePath, table.error());
-    }
-  }
-  RemoveJournal(path);
-  return torn;
 }
 
 }  // namespace rt::table

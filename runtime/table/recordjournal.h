@@ -6,12 +6,14 @@
 // hidden file beside the table (".NAME.journal"), synced with its name; the
 // table is synced after the write, and the file goes. All of it under the
 // table's record journal lock (lockrange.h), so one writer at a time journals.
-// A journal found with that lock free is a dead writer's: an open for writing
-// that finds it, and every writer before it journals a write of its own,
-// puts the old image back when the record holds some pages of each image
-// (the write did not finish), syncs the table and removes the file; a
-// read-only open reads such a record as its old image. A record inside one
-// page is one write for the disk and needs none of this.
+// A journal found with that lock free is a dead writer's. Its record, when it
+// holds some pages of each image (the write did not finish), is put back
+// under the record's lock by an open for writing, by a writer before it
+// journals a write of its own and by a taker of a record or file lock; the
+// table is synced and the file goes. Until then every read shows the record
+// as its old image. A record inside one page is one write for the disk and
+// needs none of this. The journal has the table's permission bits, so whoever
+// may write the table may read it and put its record back.
 //
 // Journal file: "RECJ", the record's offset (8 bytes), the image size (4),
 // the old image, the new one, and the checksum of all before it (4). An image
@@ -37,26 +39,43 @@ struct JournalledWrite {
   bool operator==(const JournalledWrite&) const = default;
 };
 
+// Where the journal of the table at `tablePath` lies: ".NAME.journal" beside it.
+std::string RecordJournalPath(const std::string& tablePath);
+
 // Journals the write of `fresh` over `old` at `offset` of the table at
-// `tablePath`, on the disk before it returns. Throws TableFault.
-// REQUIRES: the record journal lock held, and no journal left beside the
-// table (RecoverTornRecord took it).
+// `tablePath`, on the disk before it returns, with the table's permission
+// bits. Throws TableFault.
+// REQUIRES: the record journal lock held, and nothing at the journal's name
+// (a dead writer's journal was settled).
 void JournalRecordWrite(const std::string& tablePath, int64_t offset, std::string_view old, std::string_view fresh);
 // Removes the journal once the write it holds is on the disk.
 void DropRecordJournal(const std::string& tablePath);
 
-// The journal beside `tablePath`, a table of records `recordLength` bytes
-// long, when there is one and it is whole; a file longer than a whole journal
-// can be is not read.
-std::optional<JournalledWrite> ReadRecordJournal(const std::string& tablePath, int recordLength);
+// Whether anything has the journal's name at `journalPath`.
+bool SomethingAt(const std::string& journalPath);
+// What the name at `journalPath` holds, for a table of records
+// `recordLength` bytes long. A symbolic link is not followed; a file longer
+// than a whole journal can be is not read.
+struct FoundJournal {
+  enum class Kind {
+    kNone,        // nothing
+    kWhole,       // a whole journal: `write`
+    kCutShort,    // a regular file that holds no whole journal
+    kUnreadable,  // a regular file that cannot be read: `error`
+    kNotAFile,    // a folder, a link, a pipe ...: no journal
+  };
+  Kind kind = Kind::kNone;
+  JournalledWrite write;
+  int error = 0;
+};
+FoundJournal FindRecordJournal(const std::string& journalPath, int recordLength);
+// Removes what has the journal's name, never following it; false (errno
+// set) when it cannot.
+bool RemoveRecordJournal(const std::string& journalPath);
+
 // Whether `now`, the bytes at the journal's offset, hold each page's part from
 // one image or the other and not all from either: the write began and did
 // not finish.
 bool Torn(const JournalledWrite& write, std::string_view now);
-// Puts back the record that the journal beside `tablePath` finds torn in
-// `table`, syncs the table, and then removes the journal, whole or not; true
-// when it wrote. Throws TableFault when the record cannot be put back.
-// REQUIRES: the record journal lock held.
-bool RecoverTornRecord(os::File& table, const std::string& tablePath, int recordLength);
 
 }  // namespace rt::table

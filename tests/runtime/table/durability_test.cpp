@@ -152,9 +152,9 @@ TEST_F(DurabilityTest, AnExclusiveOpenRemovesTheTablesLeftoverTemporaryFiles) {
 // back when the record holds some pages of each image, and only then: a write
 // that finished, one that never began, a journal cut short and a record
 // another program changed since stay as they are. The journal goes, unless a
-// live writer holds it or the open cannot write: a read-only open reads a
-// torn record as it was, and leaves it torn on the disk, until another
-// program writes it.
+// live writer holds it or the open cannot write: such an open reads a torn
+// record as it was, and leaves it torn on the disk, until another program
+// writes it.
 TEST_F(DurabilityTest, ARecordAPowerLossToreAcrossAPageIsPutBackByTheNextOpen) {
   makeTable(400);
   constexpr int64_t kAt = 65 + 366 * 11;  // record 367: its name runs from 4092 to 4101
@@ -178,11 +178,11 @@ TEST_F(DurabilityTest, ARecordAPowerLossToreAcrossAPageIsPutBackByTheNextOpen) {
       {"the write never began", old, old},
       {"another program changed it since", mix(old, other), mix(old, other)},
       {"the journal cut short", mix(old, fresh), mix(old, fresh), true},
-      {"a live writer journals it", mix(old, fresh), mix(old, fresh), false, true},
+      {"a live writer holds the journal lock", mix(old, fresh), old, false, true},
       {"a read-only open", mix(old, fresh), old, false, false, true},
       {"a read-only open, the write finished", fresh, fresh, false, false, true},
       {"a read-only open, another program changed it since", mix(old, other), mix(old, other), false, false, true},
-      {"a read-only open, a live writer journals it", mix(old, fresh), mix(old, fresh), false, true, true},
+      {"a read-only open, a live writer holds the journal lock", mix(old, fresh), old, false, true, true},
   };
   for (const Case& c : cases) {
     JournalRecordWrite(path("d.dbf"), kAt, old, fresh);

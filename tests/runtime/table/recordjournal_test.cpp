@@ -75,20 +75,62 @@ bool OfAJournal(const os::DiskChange& c) { return c.path.ends_with(".journal"); 
   _exit(kKilledExit);
 }
 
-// Whether a description waits for the record journal lock of the file with
-// inode `inode` (/proc/locks lists each waiter after "->").
-bool SomeoneWaitsForTheJournalLock(ino_t inode) {
+// Whether a description or process waits for a lock at `start` of the file
+// with inode `inode` (/proc/locks lists each waiter after "->").
+bool SomeoneWaitsForALockAt(ino_t inode, int64_t start) {
   std::ifstream locks("/proc/locks");
   for (std::string line; std::getline(locks, line);) {
     const size_t waiter = line.find("->");
     if (waiter == std::string::npos) continue;
     std::istringstream fields(line.substr(waiter + 2));
     std::string kind, advisory, mode, pid, file;
-    int64_t start = -1;
-    fields >> kind >> advisory >> mode >> pid >> file >> start;
-    if (file.ends_with(":" + std::to_string(inode)) && start == kRecordJournalLock) return true;
+    int64_t from = -1;
+    fields >> kind >> advisory >> mode >> pid >> file >> from;
+    if (file.ends_with(":" + std::to_string(inode)) && from == start) return true;
   }
   return false;
+}
+
+bool SomeoneWaitsForTheJournalLock(ino_t inode) { return SomeoneWaitsForALockAt(inode, kRecordJournalLock); }
+
+ino_t InodeOf(const std::string& file) {
+  struct stat there {};
+  return ::stat(file.c_str(), &there) == 0 ? there.st_ino : 0;
+}
+
+// The descriptor of this process's one open of `file`, -1 when none.
+int DescriptorOf(const std::string& file) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error) == file) return std::stoi(entry.path().filename().string());
+  }
+  return -1;
+}
+
+// A stand-in for another xBase program, in a child: it waits for record n's
+// lock (a process-owned lock, as such programs take), writes `record` over it
+// whole and ends, letting go of the lock.
+pid_t StandInWritesRecord(const std::string& table, uint32_t n, int64_t at, const std::string& record) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = ::open(table.c_str(), O_RDWR | O_CLOEXEC);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kRecordLockBase + n;
+    lock.l_len = 1;
+    if (fd < 0 || ::fcntl(fd, F_SETLKW, &lock) != 0) _exit(1);
+    _exit(::pwrite(fd, record.data(), record.size(), at) == ssize_t(record.size()) ? 0 : 2);
+  }
+  return pid;
+}
+
+// Whether child `pid` ended (with exit code 0 when `ok` is given).
+bool Ended(pid_t pid, bool* ok = nullptr) {
+  int status = 0;
+  if (waitpid(pid, &status, WNOHANG) != pid) return false;
+  if (ok) *ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return true;
 }
 
 class RecordJournalTest : public TableTest {
@@ -103,8 +145,35 @@ class RecordJournalTest : public TableTest {
     }
     DbCloseAll();
   }
+  // Table "j" of NAME C(10) and QTY N(8), record n holding name(n) and n, indexed on NAME.
+  void makeIndexedTable(int count) {
+    create("j", {Field("NAME", "C", 10), Field("QTY", "N", 8)});
+    ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, false, false));
+    for (int n = 1; n <= count; ++n) {
+      DbAppend();
+      FieldPut(1, Value(name(n)));
+      FieldPut(2, Value(n));
+    }
+    ASSERT_TRUE(DbCreateIndex(path("j"), "NAME"));
+    DbCloseAll();
+  }
   static std::string name(int n) { return "n" + std::to_string(n); }
   std::string journal() const { return path(".j.dbf.journal"); }
+  // Kills a writer of another open between the two pages of its write of
+  // record n, whose name it changes to `rename`; the writer's exit code.
+  int killWriterOf(int n, const std::string& rename) {
+    return rt::testing::ExitCodeInChild([&] {
+      if (!DbUseArea(true, {}, path("j"), "DIES", true, false)) _exit(1);
+      DbGoto(n);
+      if (!RLock()) _exit(2);
+      AtWrite kill(AcrossPagesOfATable, KillBetweenPages);
+      FieldPut(1, Value(rename));
+      DbCommit();
+      _exit(3);
+    });
+  }
+  // The `size` bytes at `at` of the table on the disk.
+  std::string onDisk(int64_t at, size_t size) const { return ReadBytes(path("j.dbf")).substr(size_t(at), size); }
   // Record n's name as the area `alias` reads it.
   static std::string nameIn(const char* alias, int n) {
     DbSelectArea(Value(alias));
@@ -205,14 +274,33 @@ TEST_F(RecordJournalTest, ATornRecordADeadWriterLeftIsPutBackBeforeTheNextJourna
 // Copies that journal at once take turns under the journal lock: none takes
 // another's journal for a dead writer's (which would leave the other's write
 // unjournalled, or refuse its own journal the name), and none is left behind.
+// The first writer holds its journal's write until another waits for the
+// journal lock, and only then are the others let go: they overlap.
 TEST_F(RecordJournalTest, CopiesJournallingAtOnceNeverTakeEachOthersJournal) {
   makeTable(10, 800);  // records of 11 bytes from byte 65: 367 crosses 4096, 739 crosses 8192
-  constexpr int kWriters = 3, kRounds = 10;
+  constexpr int kWriters = 3, kRounds = 10, kNoOverlap = 4;
+  const ino_t table = InodeOf(path("j.dbf"));
+  int start[2];
+  ASSERT_EQ(0, pipe(start));
   std::vector<pid_t> writers;
   for (int w = 0; w < kWriters; ++w) {
     const pid_t pid = fork();
     if (pid == 0) {
+      ::close(start[0 == w ? 0 : 1]);  // the first writer lets the others go
       if (!DbUseArea(true, {}, path("j"), {}, true, false)) _exit(1);
+      char byte = 0;
+      if (w > 0 && ::read(start[0], &byte, 1) != 1) _exit(3);
+      bool overlapped = w > 0;
+      // The first writer's first journal: the others start, and one of them comes to wait for it.
+      AtWrite first(OfAJournal, [&](const os::DiskChange&) {
+        if (overlapped) return;
+        overlapped = true;
+        const std::string go(kWriters - 1, 'g');
+        if (::write(start[1], go.data(), go.size()) != ssize_t(go.size()) ||
+            !rt::testing::AwaitTrue([&] { return SomeoneWaitsForTheJournalLock(table); })) {
+          _exit(kNoOverlap);
+        }
+      });
       for (int round = 0; round < kRounds; ++round) {
         DbGoto((round + w) % 2 ? 367 : 739);
         while (!RLock()) {
@@ -226,10 +314,12 @@ TEST_F(RecordJournalTest, CopiesJournallingAtOnceNeverTakeEachOthersJournal) {
     }
     writers.push_back(pid);
   }
+  ::close(start[0]);
+  ::close(start[1]);
   for (pid_t pid : writers) {
     int status = 0;
     waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer " << pid;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer " << pid << ": " << status;
   }
   EXPECT_FALSE(std::filesystem::exists(journal()));
   ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, true, true));
@@ -315,6 +405,355 @@ TEST_F(RecordJournalTest, AJournalOfSeveralGigabytesIsTakenForACutShortOneUnread
     EXPECT_EQ(0, code) << (readOnly ? "read-only" : "writable") << " open";
     EXPECT_EQ(readOnly, std::filesystem::exists(journal())) << (readOnly ? "read-only" : "writable") << " open";
   }
+}
+
+// A copy open when a writer died half-way through its record's write never
+// shows the tear, nor commits it: an open that reads the record unlocked, one
+// open read-only, and one that locks it read it as it was; a record or file
+// lock puts it back on the disk as it is taken, and the holder's change is
+// stored over the old image, where a seek of its key finds it.
+TEST_F(RecordJournalTest, CopiesOpenWhenAWriterDiedNeitherReadNorCommitTheTear) {
+  // Records of 19 bytes from byte 97: 211 runs from 4087 to 4105, its flag and
+  // the first 8 bytes of its name on one page, the rest and its QTY on the next.
+  constexpr int kTorn = 211;
+  constexpr int64_t kTornAt = 97 + 19 * (kTorn - 1);
+  struct Case {
+    const char* lock;
+    bool (*take)();
+  };
+  const Case cases[] = {{"a record lock", [] { return RLock(); }}, {"the file lock", [] { return FLock(); }}};
+  for (const Case& c : cases) {
+    makeIndexedTable(400);
+    const std::string before = ReadBytes(path("j.dbf"));
+    ASSERT_TRUE(DbUseArea(true, {}, path("j"), "B", true, false));
+    ASSERT_TRUE(OrdListAdd(path("j")));
+    ASSERT_TRUE(DbUseArea(true, {}, path("j"), "C", true, true));
+    for (const char* alias : {"B", "C"}) ASSERT_EQ(name(kTorn), nameIn(alias, kTorn)) << alias << " before";
+    ASSERT_EQ(kKilledExit, killWriterOf(kTorn, "RENAMEDXYZ")) << c.lock;
+    ASSERT_EQ(" RENAMEDX  ", onDisk(kTornAt, 11)) << c.lock << ": the first page's part only";
+
+    for (const char* alias : {"B", "C"}) {
+      DbSelectArea(Value(alias));
+      DbSkip(0);
+      EXPECT_EQ(name(kTorn), nameIn(alias, kTorn)) << c.lock << ": " << alias << " unlocked";
+      EXPECT_EQ(kTorn, FieldGet(2).num()) << c.lock << ": " << alias << " unlocked";
+    }
+    DbSelectArea(Value("B"));
+    DbGoto(kTorn);
+    ASSERT_TRUE(c.take()) << c.lock;
+    EXPECT_EQ(before.substr(size_t(kTornAt), 19), onDisk(kTornAt, 19)) << c.lock << ": put back as it is taken";
+    EXPECT_FALSE(std::filesystem::exists(journal())) << c.lock;
+    EXPECT_EQ(name(kTorn), AllTrim(FieldGet(1).text())) << c.lock << ": locked";
+    FieldPut(2, Value(FieldGet(2).num() + 1));
+    DbCommit();
+    DbUnlock();
+
+    std::string expected = before;
+    expected.replace(size_t(kTornAt) + 11, 8, "     212");
+    EXPECT_TRUE(expected.substr(97) == ReadBytes(path("j.dbf")).substr(97)) << c.lock << ": the old image with the change";
+    DbSelectArea(Value("B"));
+    EXPECT_TRUE(DbSeek(Value(PadR(name(kTorn), 10)))) << c.lock;
+    EXPECT_EQ(kTorn, RecNo()) << c.lock;
+    DbSelectArea(Value("C"));
+    DbSkip(0);
+    DbGoto(kTorn);
+    EXPECT_EQ(212, FieldGet(2).num()) << c.lock << ": C reads the commit";
+    EXPECT_TRUE(errors.empty()) << c.lock << ": " << lastError();
+    DbCloseAll();
+  }
+}
+
+// The put-back of a torn record holds the record's lock and its guard from
+// its look at the record to its write: another program that comes to write
+// the record in between waits for the lock, and its write, made after, stands.
+TEST_F(RecordJournalTest, ATornRecordIsPutBackUnderItsLockSoAnotherProgramsWriteStands) {
+  makeTable(10, 800);  // records of 11 bytes from byte 65: 367 crosses 4096, 739 crosses 8192
+  constexpr int kTorn = 367, kOther = 739;
+  constexpr int64_t kTornAt = 65 + 11 * (kTorn - 1);
+  const std::string before = ReadBytes(path("j.dbf")), theirs = " " + PadR("theirs", 10);
+  ASSERT_TRUE(DbUseArea(true, {}, path("j"), "STAYS", true, false));
+  ASSERT_EQ(kKilledExit, killWriterOf(kTorn, "renamed"));
+  const ino_t table = InodeOf(path("j.dbf"));
+  bool lockHeld = false, guardHeld = false, standInCame = false;
+  pid_t standIn = -1;
+  {
+    AtWrite putBack(
+        [&](const os::DiskChange& c) { return c.path.ends_with("j.dbf") && c.offset == kTornAt && standIn < 0; },
+        [&](const os::DiskChange&) {
+          {
+            os::File other = os::File::Open(path("j.dbf"), true);
+            lockHeld = !other.tryLock(kRecordLockBase + kTorn, 1, LockKind::Write);
+            guardHeld = !other.tryLock(kRecordGuardBase + kTorn, 1, LockKind::Read);
+          }
+          standIn = StandInWritesRecord(path("j.dbf"), kTorn, kTornAt, theirs);
+          standInCame = rt::testing::AwaitTrue(
+              [&] { return SomeoneWaitsForALockAt(table, kRecordLockBase + kTorn) || Ended(standIn); });
+        });
+    DbGoto(kOther);
+    ASSERT_TRUE(RLock());
+    FieldPut(1, Value("other"));
+    DbCommit();
+    DbUnlock();
+  }
+  ASSERT_GT(standIn, 0) << "the torn record was never put back";
+  bool wrote = false;
+  EXPECT_TRUE(rt::testing::AwaitTrue([&] { return Ended(standIn, &wrote); })) << "the stand-in never got the lock";
+  EXPECT_TRUE(wrote);
+  EXPECT_TRUE(standInCame);
+  EXPECT_TRUE(lockHeld) << "the record's lock, at the put-back";
+  EXPECT_TRUE(guardHeld) << "the record's guard, at the put-back";
+  EXPECT_EQ(theirs, onDisk(kTornAt, 11)) << "the other program's write stands";
+  EXPECT_FALSE(std::filesystem::exists(journal()));
+  EXPECT_EQ("theirs", (DbSkip(0), nameIn("STAYS", kTorn)));
+  EXPECT_EQ("other", nameIn("STAYS", kOther));
+  EXPECT_TRUE(errors.empty()) << lastError();
+}
+
+// A torn record another program holds the lock of is left to it, journal
+// and all: until it writes, reads show the record as it was, and a write of
+// another record across a page, whose journal would take the name, is
+// refused, naming the record, and writes nothing. The program's write makes
+// the record whole; the next write drops the journal, while the program still
+// holds the record, and goes on.
+TEST_F(RecordJournalTest, ATornRecordAnotherProgramHoldsIsLeftForItsWrite) {
+  makeTable(10, 800);  // records of 11 bytes from byte 65: 367 crosses 4096, 739 crosses 8192
+  constexpr int kTorn = 367, kOther = 739;
+  constexpr int64_t kTornAt = 65 + 11 * (kTorn - 1), kOtherAt = 65 + 11 * (kOther - 1);
+  const std::string before = ReadBytes(path("j.dbf")), theirs = " " + PadR("theirs", 10);
+  ASSERT_TRUE(DbUseArea(true, {}, path("j"), "STAYS", true, false));
+  ASSERT_EQ(kKilledExit, killWriterOf(kTorn, "renamed"));
+  const std::string torn = onDisk(kTornAt, 11);
+  int locked[2], go[2];
+  ASSERT_EQ(0, pipe(locked));
+  ASSERT_EQ(0, pipe(go));
+  const pid_t other = fork();
+  if (other == 0) {
+    ::close(locked[0]);
+    ::close(go[1]);
+    const int fd = ::open(path("j.dbf").c_str(), O_RDWR | O_CLOEXEC);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kRecordLockBase + kTorn;
+    lock.l_len = 1;
+    char byte = 0;
+    if (fd < 0 || ::fcntl(fd, F_SETLK, &lock) != 0 || ::write(locked[1], "l", 1) != 1 || ::read(go[0], &byte, 1) != 1) {
+      _exit(1);
+    }
+    if (::pwrite(fd, theirs.data(), theirs.size(), kTornAt) != ssize_t(theirs.size()) || ::write(locked[1], "w", 1) != 1) {
+      _exit(2);
+    }
+    _exit(::read(go[0], &byte, 1) == 1 ? 0 : 3);  // still holding the lock until then
+  }
+  ::close(locked[1]);
+  ::close(go[0]);
+  // Whatever this test meets, the stand-in hears its end and ends too.
+  struct Closes {
+    int fd;
+    ~Closes() { ::close(fd); }
+  } closes[] = {{locked[0]}, {go[1]}};
+  char byte = 0;
+  ASSERT_EQ(1, ::read(locked[0], &byte, 1));
+
+  EXPECT_EQ(name(kTorn), (DbSkip(0), nameIn("STAYS", kTorn))) << "read as it was";
+  DbGoto(kOther);
+  ASSERT_TRUE(RLock());
+  FieldPut(1, Value("mine"));
+  DbCommit();
+  ASSERT_EQ(1u, errors.size()) << "the write across a page is refused";
+  EXPECT_EQ(gen::kLock, errors[0]->genCode);
+  EXPECT_NE(std::string::npos, errors[0]->description.find("record 367")) << errors[0]->description;
+  EXPECT_EQ(torn, onDisk(kTornAt, 11)) << "left to the holder";
+  EXPECT_EQ(before.substr(size_t(kOtherAt), 11), onDisk(kOtherAt, 11)) << "nothing written";
+  EXPECT_TRUE(std::filesystem::exists(journal()));
+
+  ASSERT_EQ(1, ::write(go[1], "g", 1));
+  ASSERT_EQ(1, ::read(locked[0], &byte, 1)) << "the other program's write";
+  errors.clear();
+  DbCommit();
+  DbUnlock();
+  EXPECT_TRUE(errors.empty()) << "while it holds the record it wrote whole: " << lastError();
+  ASSERT_EQ(1, ::write(go[1], "g", 1));
+  int status = 0;
+  waitpid(other, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(theirs, onDisk(kTornAt, 11));
+  EXPECT_EQ(" " + PadR("mine", 10), onDisk(kOtherAt, 11));
+  EXPECT_FALSE(std::filesystem::exists(journal()));
+}
+
+// A copy that locks a record while a dead writer's journal is there waits
+// for the journal lock before it takes the record's: a writer that holds the
+// journal lock then finds the torn record free, puts it back and writes its
+// own, and the copy reads the record as it was.
+TEST_F(RecordJournalTest, ALockerTakesTheJournalLockBeforeTheRecords) {
+  makeTable(10, 800);  // records of 11 bytes from byte 65: 367 crosses 4096, 739 crosses 8192
+  constexpr int kTorn = 367, kOther = 739;
+  constexpr int64_t kTornAt = 65 + 11 * (kTorn - 1);
+  const std::string before = ReadBytes(path("j.dbf"));
+  ASSERT_TRUE(DbUseArea(true, {}, path("j"), "STAYS", true, false));
+  ASSERT_EQ(kKilledExit, killWriterOf(kTorn, "renamed"));
+  // The journal lock taken through this open's own description: its next
+  // lock and write go on under it, as a writer's that holds it would.
+  const int stays = DescriptorOf(path("j.dbf"));
+  ASSERT_GE(stays, 0);
+  struct flock journalLock {};
+  journalLock.l_type = F_WRLCK;
+  journalLock.l_whence = SEEK_SET;
+  journalLock.l_start = kRecordJournalLock;
+  journalLock.l_len = 1;
+  ASSERT_EQ(0, ::fcntl(stays, F_OFD_SETLK, &journalLock));
+  const pid_t locker = fork();
+  if (locker == 0) {
+    if (!DbUseArea(true, {}, path("j"), "LOCKER", true, false)) _exit(1);
+    DbGoto(kTorn);
+    if (!RLock()) _exit(2);
+    _exit(nameIn("LOCKER", kTorn) == name(kTorn) && errors.empty() ? 0 : 3);
+  }
+  ASSERT_TRUE(rt::testing::AwaitTrue([&] { return SomeoneWaitsForTheJournalLock(InodeOf(path("j.dbf"))); }))
+      << "the locker never waited for the journal lock";
+  DbGoto(kOther);
+  ASSERT_TRUE(RLock());
+  FieldPut(1, Value("mine"));
+  DbCommit();
+  DbUnlock();
+  EXPECT_TRUE(errors.empty()) << lastError();
+  bool read = false;
+  EXPECT_TRUE(rt::testing::AwaitTrue([&] { return Ended(locker, &read); }));
+  EXPECT_TRUE(read) << "the locker read the record as it was";
+  EXPECT_EQ(before.substr(size_t(kTornAt), 11), onDisk(kTornAt, 11));
+  EXPECT_EQ("mine", nameIn("STAYS", kOther));
+}
+
+// An exclusive open writes its last record with the end mark after it, and
+// journals both: a whole journal of such a write, left by a writer killed
+// between its pages, is read. A read-only open reads the record as it was;
+// the next open that can write puts it back, end mark and all.
+TEST_F(RecordJournalTest, AnExclusiveOpensLastRecordTornWithItsEndMarkIsPutBack) {
+  makeTable(10, 367);  // records of 11 bytes from byte 65: the last runs from 4092 to 4102, the end mark at 4103
+  constexpr int kLast = 367;
+  constexpr int64_t kLastAt = 65 + 11 * (kLast - 1);
+  const std::string before = ReadBytes(path("j.dbf"));
+  const int code = rt::testing::ExitCodeInChild([&] {
+    if (!DbUseArea(true, {}, path("j"), {}, false, false)) _exit(1);
+    DbGoto(kLast);
+    AtWrite kill(AcrossPagesOfATable, KillBetweenPages);
+    FieldPut(1, Value("renamed"));
+    DbCommit();
+    _exit(3);
+  });
+  ASSERT_EQ(kKilledExit, code);
+  ASSERT_EQ(16u + 2 * (11 + 1) + 4, std::filesystem::file_size(journal())) << "images of the record and its end mark";
+  ASSERT_NE(before.substr(size_t(kLastAt), 12), onDisk(kLastAt, 12));
+
+  ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, false, true));
+  EXPECT_EQ(name(kLast), nameIn("J", kLast)) << "read-only";
+  DbCloseAll();
+  EXPECT_TRUE(std::filesystem::exists(journal()));
+  ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, false, false));
+  EXPECT_EQ(name(kLast), nameIn("J", kLast)) << "put back";
+  DbCloseAll();
+  EXPECT_FALSE(std::filesystem::exists(journal()));
+  EXPECT_TRUE(before == ReadBytes(path("j.dbf")));
+  EXPECT_TRUE(errors.empty()) << lastError();
+}
+
+// What has the journal's name but is no regular file is no journal: the
+// write that needs the name removes it, never following a link, and goes on,
+// as does an open for writing. A link's target stays as it was.
+TEST_F(RecordJournalTest, WhatHasTheJournalsNameButIsNoFileIsRemovedUnfollowed) {
+  makeTable(10, 800);  // records of 11 bytes from byte 65: 367 crosses 4096
+  constexpr int kRecord = 367;
+  constexpr int64_t kRecordAt = 65 + 11 * (kRecord - 1);
+  const std::string kept = path("kept"), nowhere = path("nowhere");
+  WriteBytes(kept, "not to be touched");
+  struct Case {
+    const char* what;
+    std::function<int(const std::string&)> make;
+  };
+  const Case cases[] = {
+      {"a pipe", [](const std::string& at) { return ::mkfifo(at.c_str(), 0644); }},
+      {"a link to nothing", [&](const std::string& at) { return ::symlink(nowhere.c_str(), at.c_str()); }},
+      {"a link to a file", [&](const std::string& at) { return ::symlink(kept.c_str(), at.c_str()); }},
+      {"a folder", [](const std::string& at) { return ::mkdir(at.c_str(), 0755); }},
+  };
+  const auto there = [&] { return std::filesystem::symlink_status(journal()).type() != std::filesystem::file_type::not_found; };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(DbUseArea(true, {}, path("j"), "WRITER", true, false));
+    DbGoto(kRecord);
+    ASSERT_TRUE(RLock());
+    ASSERT_EQ(0, c.make(journal())) << c.what;
+    FieldPut(1, Value(c.what));
+    DbCommit();
+    DbUnlock();
+    EXPECT_TRUE(errors.empty()) << c.what << ": " << lastError();
+    EXPECT_EQ(" " + PadR(c.what, 10).substr(0, 10), onDisk(kRecordAt, 11)) << c.what;
+    EXPECT_FALSE(there()) << c.what;
+
+    ASSERT_EQ(0, c.make(journal())) << c.what;
+    ASSERT_TRUE(DbUseArea(true, {}, path("j"), "LATER", true, false)) << c.what << ": " << lastError();
+    EXPECT_FALSE(there()) << c.what << ", at an open";
+    EXPECT_FALSE(std::filesystem::exists(nowhere)) << c.what;
+    EXPECT_EQ("not to be touched", ReadBytes(kept)) << c.what;
+    DbCloseAll();
+    errors.clear();
+  }
+}
+
+// A regular file at the journal's name that this user cannot read may be a
+// dead writer's journal: a write that needs the name fails, naming the file
+// and what to do, and writes nothing. The tests run as root, whom no mode
+// keeps from reading, so the writer is a child that becomes user nobody.
+TEST_F(RecordJournalTest, AJournalThisUserCannotReadFailsTheWriteWithWhatToDo) {
+  makeTable(10, 800);  // records of 11 bytes from byte 65: 367 crosses 4096
+  constexpr int kRecord = 367;
+  constexpr int64_t kRecordAt = 65 + 11 * (kRecord - 1);
+  constexpr uid_t kNobody = 65534;
+  const std::string before = ReadBytes(path("j.dbf"));
+  WriteBytes(journal(), "RECJ, or anything");
+  ASSERT_EQ(0, ::chmod(journal().c_str(), 0));
+  ASSERT_EQ(0, ::chmod(path("j.dbf").c_str(), 0666));
+  ASSERT_EQ(0, ::chmod(path("").c_str(), 0777));
+  const int code = rt::testing::ExitCodeInChild([&] {
+    if (::getuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) _exit(1);
+    if (::access(journal().c_str(), R_OK) == 0) _exit(2);
+    if (!DbUseArea(true, {}, path("j"), {}, true, false)) _exit(3);
+    DbGoto(kRecord);
+    if (!RLock()) _exit(4);
+    FieldPut(1, Value("mine"));
+    DbCommit();
+    if (errors.size() != 1 || errors[0]->fileName != journal()) _exit(5);
+    const std::string& says = errors[0]->description;
+    if (says.find("cannot be read") == std::string::npos || says.find("make it readable") == std::string::npos) {
+      _exit(6);
+    }
+    _exit(0);
+  });
+  EXPECT_EQ(0, code);
+  EXPECT_EQ(before.substr(size_t(kRecordAt), 11), onDisk(kRecordAt, 11));
+  EXPECT_TRUE(std::filesystem::exists(journal()));
+}
+
+// A journal has the table's permission bits, whatever the writer's umask:
+// whoever may write the table may read a dead writer's journal and put its
+// record back.
+TEST_F(RecordJournalTest, AJournalHasTheTablesPermissionBits) {
+  makeTable(10, 800);  // records of 11 bytes from byte 65: 367 crosses 4096
+  for (mode_t mode : {mode_t(0660), mode_t(0664)}) {
+    ASSERT_EQ(0, ::chmod(path("j.dbf").c_str(), mode));
+    ASSERT_EQ(kKilledExit, rt::testing::ExitCodeInChild([&] {
+                ::umask(077);
+                _exit(killWriterOf(367, "renamed"));
+              }));
+    struct stat made {};
+    ASSERT_EQ(0, ::stat(journal().c_str(), &made));
+    EXPECT_EQ(mode, made.st_mode & 0777);
+    ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, true, false));
+    EXPECT_EQ(name(367), nameIn("J", 367));
+    DbCloseAll();
+    EXPECT_FALSE(std::filesystem::exists(journal()));
+  }
+  EXPECT_TRUE(errors.empty()) << lastError();
 }
 
 }  // namespace
