@@ -149,6 +149,25 @@ TEST_F(MainWindowClose, AtTheStockWindowsListOfClientsTheProgramEndsWithItsTable
   ASSERT_NO_FATAL_FAILURE(closeAndExpectTheEnd(kWindowManagersClose, 10s));
 }
 
+// Closed while its thread waits in its main loop, the main window runs the
+// program's end there, which asks about a record window's changes not saved.
+TEST_F(MainWindowClose, WithTheProgramIdleTheCloseAsksAboutChangesNotSavedAndSavesThem) {
+  ASSERT_NO_FATAL_FAILURE(writeTables({}));
+  main_ = start();
+  ASSERT_NE(main_, "");
+  const std::string clients = open(main_, kSetupFin, kClientWindow);
+  ASSERT_TRUE(x_->keys({"a"}));
+  ASSERT_TRUE(x_->type("7654321"));
+  ASSERT_TRUE(CloseThroughTheWindowManager(x_->display(), main_));
+  const std::string question = awaitBox(clients);  // "Changes in Client Data Edit are not saved yet."
+  ASSERT_NE(question, "") << "the close did not ask about the changes";
+  ASSERT_TRUE(x_->awaitActive(question));
+  EXPECT_NE(x_->screenshot(picture("question")), "");
+  ASSERT_TRUE(x_->keys({"Return"}));  // "Save"
+  EXPECT_EQ(x_->awaitExit(20s), 0);
+  EXPECT_EQ(awaitRecords("CLIENTS.dbf", "\"F_FIN\"", "7654321\n"), "7654321\n");
+}
+
 // The main window's thread waits for the desktop's mail program, which runs
 // on for a minute: the close ends the wait at once, the mail log gets the
 // line an end request gives it, and the mail program goes on by itself.

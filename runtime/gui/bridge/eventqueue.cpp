@@ -91,9 +91,20 @@ void EventQueue::postEndingClose(Value target) {
 }
 
 void EventQueue::beginWaitWithoutEvents() {
-  std::lock_guard lock(mutex_);
-  ++waitsWithoutEvents_;
-  if (std::erase_if(events_, [](const Event& e) { return e.endsProgram; }) > 0) RequestQuit(0);
+  std::vector<Event> ending;  // let go after the lock: a window may go with its last reference
+  {
+    std::lock_guard lock(mutex_);
+    ++waitsWithoutEvents_;
+    for (auto it = events_.begin(); it != events_.end();) {
+      if (!it->endsProgram) {
+        ++it;
+        continue;
+      }
+      ending.push_back(std::move(*it));
+      it = events_.erase(it);
+    }
+  }
+  if (!ending.empty()) RequestQuit(0);
 }
 
 void EventQueue::endWaitWithoutEvents() {
@@ -101,12 +112,17 @@ void EventQueue::endWaitWithoutEvents() {
   --waitsWithoutEvents_;
 }
 
-void EventQueue::endByFrontCloses() {
-  if (tMainLoopFetch) return;
-  while (!events_.empty() && events_.front().endsProgram) {
-    events_.pop_front();
-    RequestQuit(0);
-  }
+bool EventQueue::endByFrontCloses(std::unique_lock<std::mutex>& lock) {
+  if (tMainLoopFetch) return false;
+  std::vector<Event> ending;
+  for (; !events_.empty() && events_.front().endsProgram; events_.pop_front())
+    ending.push_back(std::move(events_.front()));
+  if (ending.empty()) return false;
+  RequestQuit(0);
+  lock.unlock();
+  ending.clear();  // a window may go with its last reference: not under the lock
+  lock.lock();
+  return true;
 }
 
 std::optional<Event> EventQueue::take(std::optional<std::chrono::milliseconds> wait) {
@@ -114,7 +130,7 @@ std::optional<Event> EventQueue::take(std::optional<std::chrono::milliseconds> w
   std::unique_lock lock(mutex_);
   for (;;) {
     releaseKept(lock);
-    endByFrontCloses();
+    if (endByFrontCloses(lock)) continue;
     if (!events_.empty()) break;
     if (!wait) {
       arrived_.wait(lock);
@@ -143,7 +159,7 @@ int EventQueue::peek(std::chrono::milliseconds wait) {
   std::unique_lock lock(mutex_);
   for (;;) {
     releaseKept(lock);
-    endByFrontCloses();
+    if (endByFrontCloses(lock)) continue;
     if (!events_.empty()) return events_.front().number;
     if (!waitclock::WaitUntil(arrived_, lock, deadline) && events_.empty() && kept_.empty()) return 0;
   }

@@ -99,8 +99,9 @@ class EventQueue {
   // destructors may post events here.
   void releaseKept(std::unique_lock<std::mutex>& lock);
   // Turns the ending closes at the front into the end request, unless the
-  // running thread fetches for its main loop. Under the lock.
-  void endByFrontCloses();
+  // running thread fetches for its main loop; true when it did, with `lock`
+  // let go meanwhile.
+  bool endByFrontCloses(std::unique_lock<std::mutex>& lock);
 };
 
 using QueuePtr = std::shared_ptr<EventQueue>;
