@@ -77,6 +77,14 @@ class MainWindowClose : public UserRoad {
     EXPECT_EQ(x_->programLog().find("did not end"), std::string::npos) << x_->programLog();
     EXPECT_TRUE(fs::exists(path("VHC.QVF"))) << "the program ended without closing down";
   }
+  // File, "Get Data from Vorn. System": the menu waited for before its item.
+  void getDataFromVorn() {
+    ASSERT_TRUE(x_->activate(main_));
+    ASSERT_TRUE(x_->keys({"alt+f"}));
+    ASSERT_TRUE(x_->awaitPopups([](const std::vector<std::string>& shown) { return !shown.empty(); }))
+        << "the File menu did not open";
+    ASSERT_TRUE(x_->keys({"g"}));
+  }
   // A window of the program besides the main window and `shownBefore` (a
   // box without a title of its own), waited for; "" when none came.
   std::string awaitBox(const std::string& shownBefore = "") {
@@ -95,8 +103,7 @@ TEST_F(MainWindowClose, AtTheVornImportsFirstBoxTheProgramEndsWithItsTablesClose
   ASSERT_NO_FATAL_FAILURE(writeTables({"1234567"}));
   main_ = start();
   ASSERT_NE(main_, "");
-  ASSERT_TRUE(x_->activate(main_));
-  ASSERT_TRUE(x_->keys({"alt+f", "g"}));  // Get Data from Vorn
+  ASSERT_NO_FATAL_FAILURE(getDataFromVorn());
   const std::string box = awaitBox();  // "Enter Path to Vorn Folder"
   ASSERT_NE(box, "") << "the import's first box did not show";
   EXPECT_NE(x_->screenshot(picture("box")), "");
@@ -124,8 +131,7 @@ TEST_F(MainWindowClose, AtAnImportsQuestionAboutExistingDataTheProgramEndsWithIt
   ASSERT_TRUE(x_->start(VARNHOLT_PROGRAM, folder_.string(), {"XDG_CONFIG_HOME=" + (folder_ / "config").string()}));
   main_ = x_->awaitWindow(kMainWindow);
   ASSERT_NE(main_, "") << "the main window did not appear";
-  ASSERT_TRUE(x_->activate(main_));
-  ASSERT_TRUE(x_->keys({"alt+f", "g"}));  // Get Data from Vorn
+  ASSERT_NO_FATAL_FAILURE(getDataFromVorn());
   const std::string folderBox = awaitBox();  // "Enter Path to Vorn Folder"
   ASSERT_NE(folderBox, "") << "the import's first box did not show";
   ASSERT_TRUE(x_->awaitActive(folderBox));
