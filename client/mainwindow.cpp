@@ -135,6 +135,7 @@ kpcDlgPtr BuildMainWindow(const std::string& title) {
   kpcDlgPtr main = kpApp(title, Value(), "raised");
   main->icon = kMainIcon;
   main->onClose = Block([] { Enditall(); });
+  main->closeEndsProgram = true;
   main->create();
   main->drawingArea->setColorBG(kpRGB(Value(rt::NewArray({120, 140, 170}))).num());
   const Point pos = main->currentPos();
@@ -216,7 +217,7 @@ kpcDlgPtr StartProgram() {
 
 bool MainProcedure() {
   StartProgram();
-  rt::DispatchEventsUntil([](int last) { return last == rt::gui::event::kQuit; });
+  rt::DispatchMainLoop([](int last) { return last == rt::gui::event::kQuit; });
   // The platform ended the program: no question can be asked any more, but
   // what Enditall keeps is kept all the same.
   CloseDown();

@@ -35,6 +35,12 @@ class GuiDialog : public gui::Window {
 
   // Callback slot run when the user asks to close the window (NIL, NIL, self).
   Value onClose;
+  // Set before create(): the window's close ends the program. Its thread's
+  // main loop (DispatchMainLoop) runs onClose for it as for any window; where
+  // the thread is anywhere else (a box's loop, a table or helper wait), the
+  // close is the program's end request instead (EventQueue::postEndingClose),
+  // and the window stays until the program ends, a box up or not.
+  bool closeEndsProgram = false;
 
   // The parent of the dialog's controls, made by create() to fill the
   // client area. The program may place and size it (bars beside it); when

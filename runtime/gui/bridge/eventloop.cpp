@@ -1,5 +1,7 @@
 #include "runtime/gui/bridge/eventloop.h"
 
+#include <optional>
+
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/window.h"
 
@@ -9,15 +11,32 @@ void DispatchEvent(int event, const Value& mp1, const Value& mp2, const Value& t
   if (auto window = gui::AsWindow(target)) window->handleEvent(event, mp1, mp2);
 }
 
-bool DispatchEventsUntil(const std::function<bool(int lastEvent)>& done, const Value& quiet) {
+namespace {
+
+// `mainLoop`: the fetches are the main loop's; the dispatches never are.
+bool DispatchUntil(const std::function<bool(int lastEvent)>& done, const Value& quiet, bool mainLoop) {
   int last = 0;
   while (!done(last)) {
     Value mp1, mp2, target;
-    last = AppEvent(mp1, mp2, target, quiet);
+    {
+      std::optional<gui::MainLoopFetch> fetch;
+      if (mainLoop) fetch.emplace();
+      last = AppEvent(mp1, mp2, target, quiet);
+    }
     if (last == 0) return done(last);
     DispatchEvent(last, mp1, mp2, target);
   }
   return true;
+}
+
+}  // namespace
+
+bool DispatchEventsUntil(const std::function<bool(int lastEvent)>& done, const Value& quiet) {
+  return DispatchUntil(done, quiet, false);
+}
+
+bool DispatchMainLoop(const std::function<bool(int lastEvent)>& done, const Value& quiet) {
+  return DispatchUntil(done, quiet, true);
 }
 
 }  // namespace rt

@@ -21,4 +21,10 @@ void DispatchEvent(int event, const Value& mp1, const Value& mp2, const Value& t
 // long (NIL: wait for ever). Returns whether `done` held.
 bool DispatchEventsUntil(const std::function<bool(int lastEvent)>& done, const Value& quiet = Value());
 
+// The thread's main loop: DispatchEventsUntil, whose fetches alone hand
+// out the close of a window whose close ends the program
+// (gui::EventQueue::postEndingClose), so that its handler runs outside any
+// other.
+bool DispatchMainLoop(const std::function<bool(int lastEvent)>& done, const Value& quiet = Value());
+
 }  // namespace rt

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/core/codeblock.h"
+#include "runtime/core/thread.h"
 #include "runtime/core/object.h"
 #include "runtime/core/waitclock.h"
 #include "runtime/gui/bridge/quitpending.h"
@@ -24,6 +25,7 @@ Event quitEvent() { return {event::kQuit, Value(), Value(), Value()}; }
 
 thread_local QueuePtr tQueue;
 thread_local std::map<int, Value> tEventBlocks;  // SetAppEvent's table
+thread_local bool tMainLoopFetch = false;  // a MainLoopFetch lives
 
 }  // namespace
 
@@ -73,11 +75,62 @@ void EventQueue::putBehindFocusNews(Event key) {
   arrived_.notify_one();
 }
 
+void EventQueue::postEndingClose(Value target) {
+  bool posted = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (waitsWithoutEvents_ == 0) {
+      events_.push_back({.number = event::kClose, .target = std::move(target), .endsProgram = true});
+      posted = true;
+    }
+  }
+  if (posted)
+    arrived_.notify_one();
+  else
+    RequestQuit(0);
+}
+
+void EventQueue::beginWaitWithoutEvents() {
+  std::vector<Event> ending;  // let go after the lock: a window may go with its last reference
+  {
+    std::lock_guard lock(mutex_);
+    ++waitsWithoutEvents_;
+    for (auto it = events_.begin(); it != events_.end();) {
+      if (!it->endsProgram) {
+        ++it;
+        continue;
+      }
+      ending.push_back(std::move(*it));
+      it = events_.erase(it);
+    }
+  }
+  if (!ending.empty()) RequestQuit(0);
+}
+
+void EventQueue::endWaitWithoutEvents() {
+  std::lock_guard lock(mutex_);
+  --waitsWithoutEvents_;
+}
+
+bool EventQueue::endByFrontCloses(std::unique_lock<std::mutex>& lock) {
+  if (tMainLoopFetch) return false;
+  std::vector<Event> ending;
+  for (; !events_.empty() && events_.front().endsProgram; events_.pop_front())
+    ending.push_back(std::move(events_.front()));
+  if (ending.empty()) return false;
+  RequestQuit(0);
+  lock.unlock();
+  ending.clear();  // a window may go with its last reference: not under the lock
+  lock.lock();
+  return true;
+}
+
 std::optional<Event> EventQueue::take(std::optional<std::chrono::milliseconds> wait) {
   auto deadline = waitclock::Now() + wait.value_or(std::chrono::milliseconds(0));
   std::unique_lock lock(mutex_);
   for (;;) {
     releaseKept(lock);
+    if (endByFrontCloses(lock)) continue;
     if (!events_.empty()) break;
     if (!wait) {
       arrived_.wait(lock);
@@ -106,6 +159,7 @@ int EventQueue::peek(std::chrono::milliseconds wait) {
   std::unique_lock lock(mutex_);
   for (;;) {
     releaseKept(lock);
+    if (endByFrontCloses(lock)) continue;
     if (!events_.empty()) return events_.front().number;
     if (!waitclock::WaitUntil(arrived_, lock, deadline) && events_.empty() && kept_.empty()) return 0;
   }
@@ -120,6 +174,9 @@ void EventQueue::dropInput() {
 }
 
 void DropPendingInput() { ThisThreadQueue()->dropInput(); }
+
+MainLoopFetch::MainLoopFetch() { tMainLoopFetch = true; }
+MainLoopFetch::~MainLoopFetch() { tMainLoopFetch = false; }
 
 void EventQueue::releaseKept(std::unique_lock<std::mutex>& lock) {
   while (!kept_.empty()) {

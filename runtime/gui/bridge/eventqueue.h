@@ -29,6 +29,8 @@ struct Event {
   // Set for keys the user typed: they go to the control that has the focus
   // when the program takes them, not to `target`, the one that had it then.
   std::shared_ptr<const TypedKey> typed;
+  // The close of a window whose close ends the program (postEndingClose).
+  bool endsProgram = false;
 };
 
 class EventQueue {
@@ -72,9 +74,23 @@ class EventQueue {
   // Whether a quit event waits in the queue (QuitPending). Any thread.
   bool quitWaiting() const { return quitsWaiting_ > 0; }
 
+  // Posts the close of `target`, a window whose close ends the program. The
+  // owner's main loop (DispatchMainLoop) takes it as any event and runs the
+  // window's close there. Anywhere else nothing may take it in time, or the
+  // wrong code would (a box's loop, a table wait's key poll, a wait that
+  // takes no event): taken by any other fetch, or posted or waiting while
+  // the owner waits without taking events, it is the program's end request
+  // (RequestQuit(0)) instead, and goes. Any thread.
+  void postEndingClose(Value target);
+  // Between these two the owning thread takes no event: it waits for
+  // something else (a desktop helper). Owning thread.
+  void beginWaitWithoutEvents();
+  void endWaitWithoutEvents();
+
  private:
   std::atomic<int> quitsWaiting_{0};  // quit events posted and not yet taken
   mutable std::mutex mutex_;
+  int waitsWithoutEvents_ = 0;  // guarded by mutex_
   std::condition_variable arrived_;  // an event or a kept reference came
   std::deque<Event> events_;
   std::vector<std::shared_ptr<const void>> kept_;
@@ -82,9 +98,24 @@ class EventQueue {
   // Drops the kept references with `lock` released meanwhile: their
   // destructors may post events here.
   void releaseKept(std::unique_lock<std::mutex>& lock);
+  // Turns the ending closes at the front into the end request, unless the
+  // running thread fetches for its main loop; true when it did, with `lock`
+  // let go meanwhile.
+  bool endByFrontCloses(std::unique_lock<std::mutex>& lock);
 };
 
 using QueuePtr = std::shared_ptr<EventQueue>;
+
+// Marks the running thread's fetches, while it lives, as its main loop's
+// (EventQueue::postEndingClose). The main loop makes one around each fetch,
+// never around a dispatch: the loops of the handlers it runs are not its.
+class MainLoopFetch {
+ public:
+  MainLoopFetch();
+  ~MainLoopFetch();
+  MainLoopFetch(const MainLoopFetch&) = delete;
+  MainLoopFetch& operator=(const MainLoopFetch&) = delete;
+};
 
 // Implemented by objects that belong to a runtime thread: events posted to
 // them go to that thread's queue.

@@ -5,7 +5,9 @@
 // what the user gave this thread's windows meanwhile (keys, clicks, a menu's
 // choice) dropped at its end, so that the box that follows the wait shows and
 // hears only what is given to it. The program's end cuts the wait short
-// (os::HelperWaitScope): the helper goes on by itself.
+// (os::HelperWaitScope), and so does a close of the window whose close ends
+// the program, which is the end request meanwhile: the helper goes on by
+// itself.
 
 #include "runtime/os/programrun.h"
 

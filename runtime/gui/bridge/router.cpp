@@ -13,11 +13,13 @@
 #include <QWidget>
 #include <utility>
 
+#include "runtime/core/thread.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/keys_qt.h"
 #include "runtime/gui/bridge/ownermenu_qt.h"
 #include "runtime/gui/bridge/painthold_qt.h"
+#include "runtime/gui/guidialog.h"
 #include "runtime/gui/windowdevice.h"
 
 namespace rt::gui {
@@ -305,6 +307,19 @@ bool Router::popupTakesClick(QMouseEvent* event) {
   return true;
 }
 
+bool Router::takeProgramEndingClose(QWidget* receiver) {
+  auto found = windows_.find(receiver);
+  if (found == windows_.end()) return false;
+  std::shared_ptr<Window> window = HoldOnQt(*found);
+  auto* dialog = dynamic_cast<GuiDialog*>(window.get());
+  if (dialog == nullptr || !dialog->closeEndsProgram) return false;
+  if (QueuePtr queue = window->ownerQueue())
+    queue->postEndingClose(window->self());
+  else
+    RequestQuit(0);  // its thread has ended
+  return true;
+}
+
 void Router::closeForPressAt(QWidget* popup, const QPoint& at) {
   std::shared_ptr<Window> pressed = windowOf(QApplication::widgetAt(at));
   closingPress_ = pressed ? pressed->self() : Value();
@@ -317,8 +332,15 @@ bool Router::eventFilter(QObject* watched, QEvent* event) {
   auto* receiver = static_cast<QWidget*>(watched);
   if (isInputEvent(event->type())) {
     if (handingBack_) return false;
+    if (event->type() == QEvent::Close && takeProgramEndingClose(receiver)) {
+      event->ignore();  // the window goes with the program, not before it
+      return true;
+    }
     if (blocked(receiver)) {
-      if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) {
+      const QEvent::Type type = event->type();
+      // A blocked window stays: its program cannot hear of the close now.
+      if (type == QEvent::Close) event->ignore();
+      if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress || type == QEvent::Close) {
         putAwayBlockedPopup(receiver->window());
         bringModalForward();
       }

@@ -87,6 +87,10 @@ class Router : public QObject {
 
  private:
   Router();
+  // For a close of a window whose close ends the program: hands it to the
+  // program (its thread's main loop, or the end request) and answers true;
+  // false for any other window.
+  bool takeProgramEndingClose(QWidget* receiver);
   bool routeKey(QWidget* receiver, QKeyEvent* event);
   // Raises and activates the newest modal window, the user having reached
   // for a window it blocks: the keys typed next go to it.

@@ -57,7 +57,8 @@ void TypeText(const std::shared_ptr<Window>& window, const QString& text) {
 
 bool PumpUntil(const std::function<bool()>& done) {
   constexpr int kQuietHundredths = 300;  // give up after 3 s without events
-  return DispatchEventsUntil([&done](int) { return done(); }, Value(kQuietHundredths));
+  // The scenario's thread plays the program's: this is its main loop.
+  return DispatchMainLoop([&done](int) { return done(); }, Value(kQuietHundredths));
 }
 
 void PumpPending() {

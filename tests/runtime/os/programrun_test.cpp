@@ -65,19 +65,24 @@ TEST_F(RunProgramFor, TellsHowTheHelperWentAndLeavesNothingToReap) {
     std::chrono::milliseconds limit;
     Outcome outcome;
     int exitCode;
+    bool handedOver;
   };
   const Case cases[] = {
-      {"hands the work on", helper("exit 0"), 10s, Outcome::kEnded, 0},
-      {"refuses it", helper("exit 3"), 10s, Outcome::kEnded, 3},
-      {"refuses it late", helper("sleep 0.5; exit 3"), 10s, Outcome::kEnded, 3},
-      {"runs on past the wait", helper("exec sleep 2"), 300ms, Outcome::kRunning, -1},
-      {"is not there", path("missing"), 10s, Outcome::kNotStarted, -1},
-      {"cannot run", unrunnable(), 10s, Outcome::kNotStarted, 127},
+      {"hands the work on", helper("exit 0"), 10s, Outcome::kEnded, 0, true},
+      {"refuses it", helper("exit 3"), 10s, Outcome::kEnded, 3, false},
+      {"refuses it late", helper("sleep 0.5; exit 3"), 10s, Outcome::kEnded, 3, false},
+      {"runs on past the wait", helper("exec sleep 2"), 300ms, Outcome::kRunning, -1, true},
+      {"is not there", path("missing"), 10s, Outcome::kNotStarted, -1, false},
+      {"cannot run", unrunnable(), 10s, Outcome::kNotStarted, 127, false},
+      // A helper that crashed or was killed took nothing over.
+      {"is killed", helper("kill -KILL $$"), 10s, Outcome::kEnded, 128 + SIGKILL, false},
+      {"crashes", helper("kill -SEGV $$"), 10s, Outcome::kEnded, 128 + SIGSEGV, false},
   };
   for (const Case& c : cases) {
     const ProgramRun run = rt::os::RunProgramFor(c.program, {}, c.limit);
     EXPECT_EQ(run.outcome, c.outcome) << c.what;
     EXPECT_EQ(run.exitCode, c.exitCode) << c.what;
+    EXPECT_EQ(run.handedOver(), c.handedOver) << c.what;
     // Neither the watcher nor a helper left running is this process's child.
     const pid_t child = waitpid(-1, nullptr, WNOHANG);
     const int error = errno;
@@ -104,26 +109,60 @@ TEST_F(RunProgramFor, TheHelperGetsItsArgumentsAsGivenAndNoBlockedSignal) {
 
 // A table's open holds the whole-file lock of its open file description: a
 // copy of the program's descriptors in the watcher would keep it after the
-// program closed the table, and refuse another copy's exclusive open.
+// program closed the table, and refuse another copy's exclusive open; so
+// whether the watcher's report pipe is numbered above the table's descriptor
+// or below it (descriptors freed below the table's, which the pipe takes).
 TEST_F(RunProgramFor, ATableClosedWhileTheHelperRunsOpensExclusivelyInAnotherProcess) {
   const std::string table = path("TABLE.DBF");
   std::ofstream(table) << "data";
-  rt::os::File open = rt::os::File::Open(table, true);
-  ASSERT_TRUE(open.valid());
-  ASSERT_TRUE(rt::os::TryWholeFileLock(open, rt::os::LockKind::Read));
   auto exclusiveOpen = [&table] {
     return rt::testing::ExitCodeInChild([&table] {
       rt::os::File other = rt::os::File::Open(table, true);
       _exit(other.valid() && rt::os::TryWholeFileLock(other, rt::os::LockKind::Write) ? 0 : 1);
     });
   };
-  ASSERT_EQ(exclusiveOpen(), 1) << "the whole-file lock is not taken here: the case cannot be shown";
-  auto run = std::async(std::launch::async, [&] { return rt::os::RunProgramFor(helperAwaitingGo(0), {}, 20s); });
-  ASSERT_TRUE(awaitStarted()) << "the helper did not start";
-  open.close();
-  EXPECT_EQ(exclusiveOpen(), 0) << "the closed table was still held while the helper ran";
-  letGo();
-  EXPECT_EQ(run.get().outcome, Outcome::kEnded);
+  for (const bool pipeBelow : {false, true}) {
+    SCOPED_TRACE(pipeBelow ? "the report pipe below the table" : "the report pipe above the table");
+    int freed[2] = {-1, -1};
+    if (pipeBelow) {
+      ASSERT_EQ(pipe(freed), 0);
+    }
+    rt::os::File open = rt::os::File::Open(table, true);
+    ASSERT_TRUE(open.valid());
+    if (pipeBelow) {
+      ASSERT_GT(open.descriptor(), freed[1]);
+      close(freed[0]);
+      close(freed[1]);
+    }
+    ASSERT_TRUE(rt::os::TryWholeFileLock(open, rt::os::LockKind::Read));
+    ASSERT_EQ(exclusiveOpen(), 1) << "the whole-file lock is not taken here: the case cannot be shown";
+    fs::remove(path("started"));
+    fs::remove(path("go"));
+    auto run = std::async(std::launch::async, [&] { return rt::os::RunProgramFor(helperAwaitingGo(0), {}, 20s); });
+    ASSERT_TRUE(awaitStarted()) << "the helper did not start";
+    open.close();
+    EXPECT_EQ(exclusiveOpen(), 0) << "the closed table was still held while the helper ran";
+    letGo();
+    EXPECT_EQ(run.get().outcome, Outcome::kEnded);
+  }
+}
+
+// The number of descriptors this process has open.
+size_t OpenDescriptors() {
+  return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+}
+
+// Every wait, however it ends, gives back the descriptors it made.
+TEST_F(RunProgramFor, AWaitLeavesNoDescriptorOpen) {
+  const std::string quick = helper("exit 0"), slow = helper("exec sleep 2");
+  rt::os::RunProgramFor(quick, {}, 10s);  // what a first run makes once
+  const size_t before = OpenDescriptors();
+  for (int run = 0; run < 3; ++run) {
+    EXPECT_EQ(rt::os::RunProgramFor(quick, {}, 10s).outcome, Outcome::kEnded);
+    EXPECT_EQ(rt::os::RunProgramFor(slow, {}, 100ms).outcome, Outcome::kRunning);
+    EXPECT_EQ(rt::os::RunProgramFor(path("missing"), {}, 10s).outcome, Outcome::kNotStarted);
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 // The program's end cuts the wait short; the helper goes on by itself.
