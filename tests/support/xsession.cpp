@@ -129,6 +129,21 @@ QImage FromXwd(const std::string& dump) {
   return image;
 }
 
+// What the file `path` holds; "" when there is none.
+std::string FileText(const fs::path& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// How `pid` stands: "runs", or how it ended (then `pid` is -1).
+std::string ProcessState(pid_t& pid) {
+  if (pid <= 0) return "not started";
+  const int code = Reap(pid, 0ms);
+  if (code < 0) return "runs";
+  pid = -1;
+  return "ended with " + std::to_string(code);
+}
+
 // A folder of this session's own for the server's, the window manager's and
 // the program's files.
 fs::path SessionFolder() {
@@ -185,9 +200,17 @@ XSession::~XSession() {
   fs::remove_all(home_, ignored);
 }
 
-std::string XSession::programLog() const {
-  std::ifstream in(fs::path(home_) / (fs::path(programName_).filename().string() + ".log"));
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+std::string XSession::programLog() const { return FileText(logFile(programName_)); }
+
+std::string XSession::logs() const {
+  std::string text;
+  for (const std::string& name : {std::string("Xvfb"), std::string("openbox"), programName_})
+    if (!name.empty()) text += "--- " + logFile(name).filename().string() + ":\n" + FileText(logFile(name));
+  return text;
+}
+
+std::filesystem::path XSession::logFile(const std::string& program) const {
+  return fs::path(home_) / (fs::path(program).filename().string() + ".log");
 }
 
 pid_t XSession::spawn(const std::vector<std::string>& argv, const std::string& folder,
@@ -197,7 +220,7 @@ pid_t XSession::spawn(const std::vector<std::string>& argv, const std::string& f
                                   "XDG_CACHE_HOME=" + (home / "cache").string(), "QT_QPA_PLATFORM=xcb"};
   if (!display_.empty()) env.push_back("DISPLAY=" + display_);
   env = EnvironmentWith(Overlaid(env, extraEnv));
-  const std::string log = (home / (fs::path(argv[0]).filename().string() + ".log")).string();
+  const std::string log = logFile(argv[0]).string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
@@ -224,7 +247,9 @@ bool XSession::startServer() {
   std::string answer = server_ > 0 ? Drain(number[0], Clock::now() + kPatience) : "";
   close(number[0]);
   answer.erase(answer.find_last_not_of("\n ") + 1);
-  if (answer.empty()) return error_ = "Xvfb did not start (is the xvfb package installed?)", false;
+  if (answer.empty())
+    return error_ = "Xvfb did not start (is the xvfb package installed?): it " + ProcessState(server_) + "\n" + logs(),
+           false;
   display_ = ":" + answer;
   return true;
 }
@@ -234,7 +259,7 @@ bool XSession::startWindowManager() {
   // The window manager announces itself on the root window once it runs.
   for (auto until = Clock::now() + kPatience; Clock::now() < until; std::this_thread::sleep_for(50ms))
     if (x({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") != std::string::npos) return true;
-  error_ = "openbox did not start on " + display_;
+  error_ = "openbox did not announce itself on " + display_ + ": it " + ProcessState(windowManager_) + "\n" + logs();
   return false;
 }
 
@@ -326,18 +351,18 @@ bool XSession::type(const std::string& text) {
 }
 
 bool XSession::click(const std::string& window, int xPos, int yPos) {
+  return pointTo(window, xPos, yPos) && x({"xdotool", "click", "1"}).exitCode == 0;
+}
+
+bool XSession::pointTo(const std::string& window, int xPos, int yPos) {
   // A --sync move waits for the pointer to move: it must not be there already.
   x({"xdotool", "mousemove", "0", "0"});
-  return x({"xdotool", "mousemove", "--sync", "--window", window, std::to_string(xPos), std::to_string(yPos), "click",
-            "1"})
+  return x({"xdotool", "mousemove", "--sync", "--window", window, std::to_string(xPos), std::to_string(yPos)})
              .exitCode == 0;
 }
 
 bool XSession::doubleClick(const std::string& window, int xPos, int yPos) {
-  x({"xdotool", "mousemove", "0", "0"});
-  return x({"xdotool", "mousemove", "--sync", "--window", window, std::to_string(xPos), std::to_string(yPos), "click",
-            "--repeat", "2", "--delay", "80", "1"})
-             .exitCode == 0;
+  return pointTo(window, xPos, yPos) && x({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"}).exitCode == 0;
 }
 
 bool XSession::hover(const std::string& window, int xPos, int yPos) {
@@ -431,21 +456,24 @@ WaylandSession::WaylandSession(const std::string& xDisplay) : home_(SessionFolde
     return;
   }
   // The socket appears once the compositor and its shell are ready for clients.
-  for (auto until = Clock::now() + 20s; Clock::now() < until; std::this_thread::sleep_for(50ms)) {
+  for (auto until = Clock::now() + kPatience; Clock::now() < until; std::this_thread::sleep_for(50ms)) {
     if (fs::exists(run / "wayland-test")) return;
     if (Reap(compositor_, 0ms) >= 0) {
       compositor_ = -1;
       break;
     }
   }
-  std::ifstream in(log);
-  error_ = "weston did not start: " + std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  error_ = "weston did not start: " + FileText(log);
 }
 
 WaylandSession::~WaylandSession() {
   Stop(compositor_);
   std::error_code ignored;
   fs::remove_all(home_, ignored);
+}
+
+std::string WaylandSession::state() {
+  return "weston " + ProcessState(compositor_) + "; it wrote:\n" + FileText(fs::path(home_) / "weston.log");
 }
 
 std::vector<std::string> WaylandSession::clientEnvironment() const {
