@@ -189,7 +189,10 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::vector
 
 XSession::XSession(std::string pictureFolder)
     : pictureFolder_(std::move(pictureFolder)), home_(SessionFolder().string()) {
-  if (startServer()) startWindowManager();
+  // A window manager that cannot open the display the server named (seen
+  // while other servers start and end beside this one) gets a new server.
+  for (int tries = 0; tries < 3 && startServer() && !startWindowManager() && windowManager_ < 0; ++tries)
+    Stop(server_);
 }
 
 XSession::~XSession() {
@@ -237,6 +240,7 @@ pid_t XSession::spawn(const std::vector<std::string>& argv, const std::string& f
 }
 
 bool XSession::startServer() {
+  error_.clear();
   // The server picks a free display number itself and writes it to fd 3.
   int number[2];
   if (pipe2(number, O_CLOEXEC) != 0) return error_ = "no pipe for the display number", false;
@@ -257,9 +261,13 @@ bool XSession::startServer() {
 bool XSession::startWindowManager() {
   windowManager_ = spawn({"openbox", "--sm-disable"}, "", {});
   // The window manager announces itself on the root window once it runs.
-  for (auto until = Clock::now() + kPatience; Clock::now() < until; std::this_thread::sleep_for(50ms))
+  std::string state = "runs";
+  for (auto until = Clock::now() + kPatience; Clock::now() < until && state == "runs";
+       std::this_thread::sleep_for(50ms)) {
     if (x({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") != std::string::npos) return true;
-  error_ = "openbox did not announce itself on " + display_ + ": it " + ProcessState(windowManager_) + "\n" + logs();
+    state = ProcessState(windowManager_);
+  }
+  error_ = "openbox did not announce itself on " + display_ + ": it " + state + "\n" + logs();
   return false;
 }
 
