@@ -444,9 +444,14 @@ long XSession::pixelsOfColour(uint32_t rgb, const Geometry& area) {
 WaylandSession::WaylandSession(const std::string& xDisplay) : home_(SessionFolder().string()) {
   const fs::path run = fs::path(home_) / "run";
   const bool onX = !xDisplay.empty();
+  // No input method: its on-screen keyboard, a client of its own, would pass
+  // the keys typed into a text field on to the program itself, in its own
+  // time, and show over the program's windows.
+  const std::string config = (fs::path(home_) / "weston.ini").string();
+  std::ofstream(config) << "[input-method]\npath=\n";
   std::vector<std::string> argv = {"weston", onX ? "--backend=x11-backend.so" : "--backend=headless-backend.so",
                                    "--socket=wayland-test", onX ? "--width=1024" : "--width=1280",
-                                   onX ? "--height=768" : "--height=1024", "--idle-time=0"};
+                                   onX ? "--height=768" : "--height=1024", "--idle-time=0", "--config=" + config};
   if (onX) argv.push_back("--use-pixman");
   std::vector<std::string> env =
       EnvironmentWith({"XDG_RUNTIME_DIR=" + run.string(), "DISPLAY=" + xDisplay});
