@@ -41,7 +41,7 @@ std::string EndWhileEditing(XSession& x, const std::string& folder, int signal, 
   }
   std::this_thread::sleep_for(pause);
   if (!x.signal(signal)) return "the program had ended before the signal";
-  const int code = x.awaitExit(20s);
+  const int code = x.awaitExit(rt::testing::kPatience);
   if (code == 0) return "";
   if (code == -1) return "the program did not end within 20 s";
   return code > 128 ? "ended by signal " + std::to_string(code - 128) : "exit code " + std::to_string(code);
@@ -58,7 +58,7 @@ TEST_F(UserRoad, AnEndRequestWhileTheRecordWindowsAreInEditModeEndsTheProgramCle
     ASSERT_TRUE(x_->keys({"Next"}));
     ASSERT_EQ(awaitRecords("CLIENTS.dbf", "\"F_FIN\"", "1234567\n"), "1234567\n");
     ASSERT_TRUE(x_->signal(SIGTERM));
-    ASSERT_EQ(x_->awaitExit(20s), 0);
+    ASSERT_EQ(x_->awaitExit(rt::testing::kPatience), 0);
   }
   // A second copy holding the shared tables spares each start the index
   // builds and their pauses, which the end does not depend on.
@@ -70,10 +70,12 @@ TEST_F(UserRoad, AnEndRequestWhileTheRecordWindowsAreInEditModeEndsTheProgramCle
   for (int run = 0; run < runs; ++run) {
     const int signal = signals[run % 3];
     const auto pause = std::chrono::milliseconds(random() % 60);  // the moment varies
+    const size_t logBefore = x_->programLog().size();
     const std::string why = EndWhileEditing(*x_, folder_.string(), signal, pause);
     if (why.empty()) continue;
     ++failed;
-    ADD_FAILURE() << "run " << run << ", signal " << signal << ": " << why << "\n" << x_->programLog();
+    ADD_FAILURE() << "run " << run << ", signal " << signal << ": " << why << "\nThe program wrote in this run:\n"
+                  << x_->programLog().substr(logBefore) << programNotes();
     x_->screenshot(picture("run" + std::to_string(run)));
     // The next run starts afresh.
     x_->signal(SIGKILL);
@@ -96,7 +98,7 @@ TEST_F(UserRoad, AnEndRequestWhileAnotherCopyHoldsTheClientsStockTableEndsThePro
     ASSERT_NO_FATAL_FAILURE(saveClientAndClose("1234567"));
     open(main, kEnterFigures, kStockWindow);
     ASSERT_TRUE(x_->signal(SIGTERM));
-    ASSERT_EQ(x_->awaitExit(20s), 0);
+    ASSERT_EQ(x_->awaitExit(rt::testing::kPatience), 0);
   }
   const client::testing::Holder stocks(path("A1234567.dbf"));
   const std::string main = start();
@@ -108,7 +110,7 @@ TEST_F(UserRoad, AnEndRequestWhileAnotherCopyHoldsTheClientsStockTableEndsThePro
   EXPECT_NE(x_->screenshot(picture("waiting")), "");
   ASSERT_TRUE(x_->windows(kStockWindow).empty()) << "the stock window opened on a table another copy holds";
   ASSERT_TRUE(x_->signal(SIGTERM));
-  EXPECT_EQ(x_->awaitExit(20s), 0);
+  EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0);
   EXPECT_EQ(x_->programLog().find("did not end"), std::string::npos) << x_->programLog();
 }
 

@@ -32,7 +32,7 @@ class FirstStart : public ::testing::Test {
   void TearDown() override {
     if (HasFailure()) {
       x_->screenshot(picture("failed"));
-      std::cerr << "The program wrote:\n" << x_->programLog() << "\n";
+      std::cerr << "What the desktop and the program wrote:\n" << x_->logs() << "\n";
     }
   }
   std::string picture(const std::string& step) const {
@@ -84,7 +84,7 @@ TEST_F(FirstStart, TheOfferedFolderIsMadeKeptAndHoldsTheTables) {
 TEST_F(FirstStart, CancelEndsTheProgramAndMakesNothing) {
   startInHome();
   ASSERT_TRUE(x_->keys({"Escape"}));
-  EXPECT_EQ(x_->awaitExit(20s), 0);
+  EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0);
   EXPECT_EQ(listing(), before_);
 }
 

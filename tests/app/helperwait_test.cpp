@@ -43,8 +43,9 @@ class HelperWait : public UserRoad {
  protected:
   // The program started on a folder with one client and its data file, the
   // mail going to the desktop's mail program, whose stand-in notes that it
-  // started and then runs `helper` (a shell command).
-  void startWithMailHelper(const std::string& helper, const std::string& helperWait) {
+  // started and then runs `helper` (a shell command). The program waits for
+  // the helper far longer than any test takes.
+  void startWithMailHelper(const std::string& helper) {
     ASSERT_TRUE(client::testing::WriteWithDbf(path("STOCKS.DBF"), "STOCK C(10); CANCARRY L; CARRYPC N(2,0)",
                                               {"\"SNA1\", True, 10"}));
     ASSERT_TRUE(client::testing::WriteWithDbf(path("CLIENTS.dbf"), "F_FIN C(7); LEGALNAME C(200)",
@@ -54,7 +55,7 @@ class HelperWait : public UserRoad {
     fs::create_directories(settings);
     std::ofstream(settings / "varnholt.conf") << "trading_mailbox = ace@trelvik.example\n"
                                               << "copy_recipient = copy@trelvik.example\n"
-                                              << "helper_wait = " << helperWait << "\n";
+                                              << "helper_wait = 86400\n";
     std::ofstream(settings / "mail.conf") << "transport = mailclient\n";
     const fs::path bin = folder_ / "bin";
     fs::create_directories(bin);
@@ -72,11 +73,16 @@ class HelperWait : public UserRoad {
     ASSERT_TRUE(rt::testing::AwaitTrue([this] { return fs::exists(path("started")); }))
         << "the mail program's stand-in did not start";
   }
-  // The pointer's picture over an empty part of the main window.
+  // The pointer's picture over an empty part of the main window, read once
+  // the server has moved the pointer there.
   std::vector<unsigned long> pointerOverTheMainWindow() {
-    EXPECT_TRUE(x_->hover(main_, kEmptyPart.x, kEmptyPart.y));
-    std::this_thread::sleep_for(200ms);  // the server shows the picture of the window it entered
+    EXPECT_TRUE(x_->pointTo(main_, kEmptyPart.x, kEmptyPart.y));
     return PointerPicture(x_->display());
+  }
+  // A shell command that waits until the test makes the file `name` or ends
+  // (its folder gone).
+  std::string untilFile(const std::string& name) const {
+    return "while [ ! -e " + path(name) + " ] && [ -d " + folder_.string() + " ]; do sleep 0.05; done";
   }
 
   std::string main_;
@@ -84,12 +90,11 @@ class HelperWait : public UserRoad {
 
 TEST_F(HelperWait, AMenuOpenedAndClosedWithTheMouseAndAKeyLoseNoBoxAndTheBusyPointerShows) {
   // The stand-in refuses the message when the test says so.
-  ASSERT_NO_FATAL_FAILURE(startWithMailHelper(
-      "for i in $(seq 600); do [ -e " + path("go") + " ] && exit 3; sleep 0.05; done; exit 3", "25"));
+  ASSERT_NO_FATAL_FAILURE(startWithMailHelper(untilFile("go") + "; exit 3"));
   const std::vector<unsigned long> idle = pointerOverTheMainWindow();
   ASSERT_FALSE(idle.empty()) << "the pointer's picture could not be read";
   ASSERT_NO_FATAL_FAILURE(sendFilesAndAwaitTheHelper());
-  EXPECT_TRUE(rt::testing::AwaitTrue([&] { return pointerOverTheMainWindow() != idle; }, 5s))
+  EXPECT_TRUE(rt::testing::AwaitTrue([&] { return pointerOverTheMainWindow() != idle; }))
       << "no busy pointer over the main window while the mail program is asked";
   EXPECT_NE(x_->screenshot(picture("busy")), "");
 
@@ -112,7 +117,7 @@ TEST_F(HelperWait, AMenuOpenedAndClosedWithTheMouseAndAKeyLoseNoBoxAndTheBusyPoi
   const std::string failed = x_->awaitWindow(kAlert);
   ASSERT_NE(failed, "") << "\"" << kMapiFailed << "\" did not show";
   ASSERT_TRUE(x_->awaitActive(failed));
-  EXPECT_NE(x_->screenshot(picture("failed")), "");
+  EXPECT_NE(x_->screenshot(picture("mapifailed")), "");
   ASSERT_TRUE(x_->keys({"Return"}));
   EXPECT_TRUE(x_->awaitWindowGone(kAlert));
   std::ifstream log(path("MAPILog.txt"));
@@ -121,14 +126,14 @@ TEST_F(HelperWait, AMenuOpenedAndClosedWithTheMouseAndAKeyLoseNoBoxAndTheBusyPoi
 
   ASSERT_TRUE(x_->activate(main_));
   ASSERT_TRUE(x_->keys({"alt+f", "x"}));
-  EXPECT_EQ(x_->awaitExit(20s), 0) << "File, Exit did not end the program";
+  EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0) << "File, Exit did not end the program";
 }
 
 TEST_F(HelperWait, AnEndRequestWhileTheHelperRunsPastTheWaitEndsTheProgramInItsTimeWithItsTablesClosed) {
-  ASSERT_NO_FATAL_FAILURE(startWithMailHelper("exec sleep 30", "20"));
+  ASSERT_NO_FATAL_FAILURE(startWithMailHelper(untilFile("never")));
   ASSERT_NO_FATAL_FAILURE(sendFilesAndAwaitTheHelper());
   ASSERT_TRUE(x_->signal(SIGTERM));
-  EXPECT_EQ(x_->awaitExit(20s), 0);
+  EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0);
   // A thread still waiting when the end's time limit passes is named there.
   EXPECT_EQ(x_->programLog().find("did not end"), std::string::npos) << x_->programLog();
   // The tables are closed before the program's settings are saved at its end.

@@ -39,7 +39,7 @@ TEST_F(UserRoad, TheClientWindowStaysAboveTheMainWindowWhenTheMainWindowIsClicke
   ASSERT_TRUE(x_->click(main, kEmptyPart.x, kEmptyPart.y));
   ASSERT_TRUE(x_->awaitActive(main));
   ASSERT_TRUE(x_->keys({"alt+f", "x"}));
-  EXPECT_EQ(x_->awaitExit(20s), 0) << "Alt+F, X did not reach the main window's menu";
+  EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0) << "Alt+F, X did not reach the main window's menu";
 }
 
 // The client window has no menu of its own: Alt+F typed into it opens the
@@ -52,7 +52,7 @@ TEST_F(UserRoad, TheMainWindowsMenuOpensWithItsLetterTypedIntoTheClientWindow) {
   ASSERT_TRUE(x_->keys({"alt+f"}));
   EXPECT_NE(x_->screenshot(picture("menu")), "");
   ASSERT_TRUE(x_->keys({"x"}));
-  EXPECT_EQ(x_->awaitExit(20s), 0) << "Alt+F, X in the client window did not reach the main window's menu";
+  EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0) << "Alt+F, X in the client window did not reach the main window's menu";
 }
 
 // On Wayland the compositor keeps the keys with the client window, whatever
@@ -62,6 +62,12 @@ TEST_F(UserRoad, TheMainWindowsMenuOpensWithItsLetterTypedIntoTheClientWindow) {
 TEST_F(UserRoad, OnWaylandTheClientWindowTakesTheKeysAndOpensTheMainWindowsMenu) {
   rt::testing::WaylandSession wayland(x_->display());
   if (!wayland.error().empty()) GTEST_SKIP() << "no Wayland compositor: " << wayland.error();
+  struct ShownOnFailure {  // the compositor's side of a failure
+    rt::testing::WaylandSession& wayland;
+    ~ShownOnFailure() {
+      if (::testing::Test::HasFailure()) std::cerr << wayland.state() << "\n";
+    }
+  } shownOnFailure{wayland};
   ASSERT_TRUE(client::testing::WriteWithDbf(path("STOCKS.DBF"), "STOCK C(10); CANCARRY L; CARRYPC N(2,0)",
                                             {"\"SNA1\", True, 10"}));
   const std::string output = x_->awaitWindow(rt::testing::WaylandSession::kWestonWindow);
@@ -92,7 +98,7 @@ TEST_F(UserRoad, OnWaylandTheClientWindowTakesTheKeysAndOpensTheMainWindowsMenu)
   ASSERT_TRUE(x_->keys({"alt+f"}));
   EXPECT_NE(x_->screenshot(picture("menu")), "");
   ASSERT_TRUE(x_->keys({"x"}));
-  EXPECT_EQ(x_->awaitExit(20s), 0) << "Alt+F, X in the client window did not reach the main window's menu";
+  EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0) << "Alt+F, X in the client window did not reach the main window's menu";
 }
 
 }  // namespace

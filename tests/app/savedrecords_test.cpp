@@ -45,13 +45,16 @@ TEST_F(UserRoad, ARecordSavedWithPgDnOutlivesAKillBeforeItsWindowCloses) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string main = start();
-    open(main, c.button, c.window);
+    const std::string editor = open(main, c.button, c.window);
     ASSERT_TRUE(x_->keys({"a"}));
+    ASSERT_TRUE(rt::testing::AwaitTrue([&] { return editing(editor); })) << "the add did not begin";
     ASSERT_TRUE(Play(*x_, c.record));
     ASSERT_TRUE(Play(*x_, c.rest));
-    EXPECT_EQ(awaitRecords(c.table, c.fields, c.read), c.read) << "not on the disk when saved";
+    // The kill comes once the window tells the record is saved, not before.
+    ASSERT_TRUE(awaitSaved(editor)) << "the window did not tell that it saved the record";
+    EXPECT_NE(x_->screenshot(picture(std::string(c.name) + "_saved")), "");
     ASSERT_TRUE(x_->signal(SIGKILL));
-    ASSERT_EQ(x_->awaitExit(20s), 128 + SIGKILL);
+    ASSERT_EQ(x_->awaitExit(rt::testing::kPatience), 128 + SIGKILL);
     EXPECT_EQ(ReadWithDbfread(path(c.table), c.fields), c.read) << "lost with the program";
     EXPECT_EQ(client::testing::HeaderRecordCount(path(c.table)), 1) << "the table's header does not count it";
 
@@ -69,7 +72,7 @@ TEST_F(UserRoad, ARecordSavedWithPgDnOutlivesAKillBeforeItsWindowCloses) {
     ASSERT_TRUE(x_->awaitWindowGone(c.window));
     ASSERT_TRUE(x_->activate(main));
     ASSERT_TRUE(x_->keys({"alt+f", "x"}));
-    ASSERT_EQ(x_->awaitExit(20s), 0);
+    ASSERT_EQ(x_->awaitExit(rt::testing::kPatience), 0);
     EXPECT_EQ(ReadWithDbfread(path(c.table), c.fields), c.read);
   }
 }

@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -39,6 +41,9 @@ struct Spot {
 constexpr Spot kSetupFin{140, 43};
 constexpr Spot kEnterFigures{140, 104};
 constexpr Spot kEmptyPart{1100, 300};  // right of the buttons and of any box centred on the screen
+// The red of a record window's "Adding New Record" or "Editing Record": the
+// window shows it until the record is saved.
+constexpr uint32_t kEditingRed = 0xFF0000;
 
 class UserRoad : public ::testing::Test {
  protected:
@@ -53,12 +58,27 @@ class UserRoad : public ::testing::Test {
   void TearDown() override {
     if (HasFailure() && x_) {
       x_->screenshot(picture("failed"));
-      std::cerr << "The program wrote:\n" << x_->programLog() << "\n";
+      std::cerr << "What the desktop and the program wrote:\n" << x_->logs() << programNotes() << "\n";
     }
     x_.reset();
     fs::remove_all(folder_);
   }
   std::string path(const std::string& name) const { return (folder_ / name).string(); }
+  // The logs the program keeps in its folder (its error log, the user log,
+  // its notes), each named: what a failed test shows besides its output.
+  std::string programNotes() const {
+    std::string notes;
+    std::error_code none;
+    for (const auto& entry : fs::directory_iterator(folder_, none)) {
+      std::string kind = entry.path().extension().string();
+      std::transform(kind.begin(), kind.end(), kind.begin(), [](unsigned char c) { return std::tolower(c); });
+      if (kind != ".prn" && kind != ".log" && kind != ".txt") continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      notes += "--- " + entry.path().filename().string() + ":\n" +
+               std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) + "\n";
+    }
+    return notes;
+  }
   std::string picture(const std::string& step) const {
     return std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + step + ".png";
   }
@@ -89,10 +109,16 @@ class UserRoad : public ::testing::Test {
   // Waits until dbfread finds `expected` in `table`; what it read last.
   std::string awaitRecords(const std::string& table, const std::string& fields, const std::string& expected) {
     std::string read;
-    for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;
-         std::this_thread::sleep_for(100ms))
-      if ((read = ReadWithDbfread(path(table), fields)) == expected) break;
+    rt::testing::AwaitTrue([&] { return (read = ReadWithDbfread(path(table), fields)) == expected; },
+                           rt::testing::kPatience, 100ms);
     return read;
+  }
+  // Whether the record window `window` shows that it edits a record.
+  bool editing(const std::string& window) { return x_->pixelsOfColour(kEditingRed, x_->geometry(window)) > 0; }
+  // Waits until the record window `window` tells that its record is saved:
+  // it no longer shows that it edits one.
+  bool awaitSaved(const std::string& window) {
+    return rt::testing::AwaitTrue([&] { return !editing(window); }, rt::testing::kPatience, 100ms);
   }
 
   fs::path folder_;

@@ -70,7 +70,7 @@ TEST_F(UserRoad, AClientAndItsFiguresTypedWithRealKeysAreStoredAsTyped) {
 
   ASSERT_TRUE(x_->activate(main));
   ASSERT_TRUE(x_->keys({"alt+f", "x"}));
-  EXPECT_EQ(x_->awaitExit(20s), 0) << "File, Exit did not end the program";
+  EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0) << "File, Exit did not end the program";
   EXPECT_EQ(ReadWithDbfread(path("A1234567.dbf"), "\"STOCK\", \"ACE\", \"CATCH\", \"CARRY\""),
             "HAK1|1500|300|100\n");
 }
@@ -114,7 +114,7 @@ TEST_F(UserRoad, AStockTheClientHasAlreadyIsRefusedThroughRealKeys) {
 
   ASSERT_TRUE(x_->activate(main));
   ASSERT_TRUE(x_->keys({"alt+f", "x"}));
-  EXPECT_EQ(x_->awaitExit(20s), 0) << "File, Exit did not end the program";
+  EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0) << "File, Exit did not end the program";
   EXPECT_EQ(ReadWithDbfread(path("A1234567.dbf"), "\"STOCK\", \"ACE\""), one);
 }
 

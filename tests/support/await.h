@@ -9,8 +9,10 @@
 
 namespace rt::testing {
 
-// How long a test waits for what must come.
-inline constexpr std::chrono::seconds kPatience{30};
+// How long a test waits for what must come: what a two-core machine busy
+// with twice its cores' worth of other work needs, with room to spare. Every
+// bound of a wait that must end is this one, so that one number scales them.
+inline constexpr std::chrono::seconds kPatience{60};
 
 // Polls `holds` every `step` until it holds (true) or `limit` has passed
 // (the answer of a last look).

@@ -129,6 +129,21 @@ QImage FromXwd(const std::string& dump) {
   return image;
 }
 
+// What the file `path` holds; "" when there is none.
+std::string FileText(const fs::path& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// How `pid` stands: "runs", or how it ended (then `pid` is -1).
+std::string ProcessState(pid_t& pid) {
+  if (pid <= 0) return "not started";
+  const int code = Reap(pid, 0ms);
+  if (code < 0) return "runs";
+  pid = -1;
+  return "ended with " + std::to_string(code);
+}
+
 // A folder of this session's own for the server's, the window manager's and
 // the program's files.
 fs::path SessionFolder() {
@@ -174,7 +189,10 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::vector
 
 XSession::XSession(std::string pictureFolder)
     : pictureFolder_(std::move(pictureFolder)), home_(SessionFolder().string()) {
-  if (startServer()) startWindowManager();
+  // A window manager that cannot open the display the server named (seen
+  // while other servers start and end beside this one) gets a new server.
+  for (int tries = 0; tries < 3 && startServer() && !startWindowManager() && windowManager_ < 0; ++tries)
+    Stop(server_);
 }
 
 XSession::~XSession() {
@@ -185,9 +203,17 @@ XSession::~XSession() {
   fs::remove_all(home_, ignored);
 }
 
-std::string XSession::programLog() const {
-  std::ifstream in(fs::path(home_) / (fs::path(programName_).filename().string() + ".log"));
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+std::string XSession::programLog() const { return FileText(logFile(programName_)); }
+
+std::string XSession::logs() const {
+  std::string text;
+  for (const std::string& name : {std::string("Xvfb"), std::string("openbox"), programName_})
+    if (!name.empty()) text += "--- " + logFile(name).filename().string() + ":\n" + FileText(logFile(name));
+  return text;
+}
+
+std::filesystem::path XSession::logFile(const std::string& program) const {
+  return fs::path(home_) / (fs::path(program).filename().string() + ".log");
 }
 
 pid_t XSession::spawn(const std::vector<std::string>& argv, const std::string& folder,
@@ -197,7 +223,7 @@ pid_t XSession::spawn(const std::vector<std::string>& argv, const std::string& f
                                   "XDG_CACHE_HOME=" + (home / "cache").string(), "QT_QPA_PLATFORM=xcb"};
   if (!display_.empty()) env.push_back("DISPLAY=" + display_);
   env = EnvironmentWith(Overlaid(env, extraEnv));
-  const std::string log = (home / (fs::path(argv[0]).filename().string() + ".log")).string();
+  const std::string log = logFile(argv[0]).string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
@@ -214,6 +240,7 @@ pid_t XSession::spawn(const std::vector<std::string>& argv, const std::string& f
 }
 
 bool XSession::startServer() {
+  error_.clear();
   // The server picks a free display number itself and writes it to fd 3.
   int number[2];
   if (pipe2(number, O_CLOEXEC) != 0) return error_ = "no pipe for the display number", false;
@@ -224,7 +251,9 @@ bool XSession::startServer() {
   std::string answer = server_ > 0 ? Drain(number[0], Clock::now() + kPatience) : "";
   close(number[0]);
   answer.erase(answer.find_last_not_of("\n ") + 1);
-  if (answer.empty()) return error_ = "Xvfb did not start (is the xvfb package installed?)", false;
+  if (answer.empty())
+    return error_ = "Xvfb did not start (is the xvfb package installed?): it " + ProcessState(server_) + "\n" + logs(),
+           false;
   display_ = ":" + answer;
   return true;
 }
@@ -232,9 +261,13 @@ bool XSession::startServer() {
 bool XSession::startWindowManager() {
   windowManager_ = spawn({"openbox", "--sm-disable"}, "", {});
   // The window manager announces itself on the root window once it runs.
-  for (auto until = Clock::now() + kPatience; Clock::now() < until; std::this_thread::sleep_for(50ms))
+  std::string state = "runs";
+  for (auto until = Clock::now() + kPatience; Clock::now() < until && state == "runs";
+       std::this_thread::sleep_for(50ms)) {
     if (x({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") != std::string::npos) return true;
-  error_ = "openbox did not start on " + display_;
+    state = ProcessState(windowManager_);
+  }
+  error_ = "openbox did not announce itself on " + display_ + ": it " + state + "\n" + logs();
   return false;
 }
 
@@ -326,18 +359,18 @@ bool XSession::type(const std::string& text) {
 }
 
 bool XSession::click(const std::string& window, int xPos, int yPos) {
+  return pointTo(window, xPos, yPos) && x({"xdotool", "click", "1"}).exitCode == 0;
+}
+
+bool XSession::pointTo(const std::string& window, int xPos, int yPos) {
   // A --sync move waits for the pointer to move: it must not be there already.
   x({"xdotool", "mousemove", "0", "0"});
-  return x({"xdotool", "mousemove", "--sync", "--window", window, std::to_string(xPos), std::to_string(yPos), "click",
-            "1"})
+  return x({"xdotool", "mousemove", "--sync", "--window", window, std::to_string(xPos), std::to_string(yPos)})
              .exitCode == 0;
 }
 
 bool XSession::doubleClick(const std::string& window, int xPos, int yPos) {
-  x({"xdotool", "mousemove", "0", "0"});
-  return x({"xdotool", "mousemove", "--sync", "--window", window, std::to_string(xPos), std::to_string(yPos), "click",
-            "--repeat", "2", "--delay", "80", "1"})
-             .exitCode == 0;
+  return pointTo(window, xPos, yPos) && x({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"}).exitCode == 0;
 }
 
 bool XSession::hover(const std::string& window, int xPos, int yPos) {
@@ -411,9 +444,14 @@ long XSession::pixelsOfColour(uint32_t rgb, const Geometry& area) {
 WaylandSession::WaylandSession(const std::string& xDisplay) : home_(SessionFolder().string()) {
   const fs::path run = fs::path(home_) / "run";
   const bool onX = !xDisplay.empty();
+  // No input method: its on-screen keyboard, a client of its own, would pass
+  // the keys typed into a text field on to the program itself, in its own
+  // time, and show over the program's windows.
+  const std::string config = (fs::path(home_) / "weston.ini").string();
+  std::ofstream(config) << "[input-method]\npath=\n";
   std::vector<std::string> argv = {"weston", onX ? "--backend=x11-backend.so" : "--backend=headless-backend.so",
                                    "--socket=wayland-test", onX ? "--width=1024" : "--width=1280",
-                                   onX ? "--height=768" : "--height=1024", "--idle-time=0"};
+                                   onX ? "--height=768" : "--height=1024", "--idle-time=0", "--config=" + config};
   if (onX) argv.push_back("--use-pixman");
   std::vector<std::string> env =
       EnvironmentWith({"XDG_RUNTIME_DIR=" + run.string(), "DISPLAY=" + xDisplay});
@@ -431,21 +469,24 @@ WaylandSession::WaylandSession(const std::string& xDisplay) : home_(SessionFolde
     return;
   }
   // The socket appears once the compositor and its shell are ready for clients.
-  for (auto until = Clock::now() + 20s; Clock::now() < until; std::this_thread::sleep_for(50ms)) {
+  for (auto until = Clock::now() + kPatience; Clock::now() < until; std::this_thread::sleep_for(50ms)) {
     if (fs::exists(run / "wayland-test")) return;
     if (Reap(compositor_, 0ms) >= 0) {
       compositor_ = -1;
       break;
     }
   }
-  std::ifstream in(log);
-  error_ = "weston did not start: " + std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  error_ = "weston did not start: " + FileText(log);
 }
 
 WaylandSession::~WaylandSession() {
   Stop(compositor_);
   std::error_code ignored;
   fs::remove_all(home_, ignored);
+}
+
+std::string WaylandSession::state() {
+  return "weston " + ProcessState(compositor_) + "; it wrote:\n" + FileText(fs::path(home_) / "weston.log");
 }
 
 std::vector<std::string> WaylandSession::clientEnvironment() const {

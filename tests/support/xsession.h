@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +57,9 @@ class XSession {
   int awaitExit(std::chrono::milliseconds limit);
   // What the program wrote to its standard output and error so far.
   std::string programLog() const;
+  // What the server, the window manager and the program wrote, each named:
+  // what a failed test shows.
+  std::string logs() const;
 
   // The ids of the managed windows whose titles match the regular
   // expression `title` (POSIX extended) now.
@@ -85,6 +89,9 @@ class XSession {
   bool doubleClick(const std::string& window, int x, int y);
   // Moves the pointer to `x`, `y` in `window`'s pixels and leaves it there.
   bool hover(const std::string& window, int x, int y);
+  // As hover(), and returns once the server has the pointer there (the
+  // picture of the window under it shown).
+  bool pointTo(const std::string& window, int x, int y);
   // Turns the wheel at `x`, `y` in `window`'s pixels by `notches` towards
   // the user (negative: away from the user).
   bool wheel(const std::string& window, int x, int y, int notches);
@@ -118,6 +125,7 @@ class XSession {
   bool startServer();
   bool startWindowManager();
   QImage screen() const;  // the screen as the server holds it now
+  std::filesystem::path logFile(const std::string& program) const;  // where what `program` writes goes
 
   std::string pictureFolder_;
   std::string home_;  // HOME and runtime folder of everything started here, and their logs
@@ -152,6 +160,8 @@ class WaylandSession {
   const std::string& error() const { return error_; }
   // The variables ("NAME=value") that make a client connect to it.
   std::vector<std::string> clientEnvironment() const;
+  // Whether it runs, and what it wrote: what a failed test shows.
+  std::string state();
 
  private:
   std::string home_;  // its runtime folder, socket and log

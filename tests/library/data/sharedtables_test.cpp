@@ -272,11 +272,16 @@ TEST_F(ContentionTest, RecLockWaitsForTheOtherCopysLock) {
   auto other = Hold("lock");
   ASSERT_TRUE(NetUse(table_, Value("Shared"), {}, Value(0), Value("New")));
   FakeWait fake;
+  // The fake clock does not wait for the other process: its lock is gone
+  // only once it has ended.
   fake.onTick = [&](int tick) {
-    if (tick == 3) other->closeInput();
+    if (tick == 3) {
+      other->closeInput();
+      other->wait();
+    }
   };
   EXPECT_TRUE(RecLock());
-  EXPECT_GE(fake.ticks, 3);
+  EXPECT_EQ(fake.ticks, 3);
 }
 
 TEST_F(ContentionTest, EscapeGivesUpCleanly) {
