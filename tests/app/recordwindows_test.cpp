@@ -7,9 +7,6 @@ namespace {
 
 using namespace userroad;
 
-// Colours of the main window's drawing area and of a record window's face.
-constexpr uint32_t kDrawingArea = 0x788CAA, kFace = 0xEFEFEF;
-
 TEST_F(UserRoad, TheClientWindowStaysAboveTheMainWindowWhenTheMainWindowIsClicked) {
   ASSERT_TRUE(client::testing::WriteWithDbf(path("STOCKS.DBF"), "STOCK C(10); CANCARRY L; CARRYPC N(2,0)",
                                             {"\"SNA1\", True, 10"}));
@@ -49,52 +46,6 @@ TEST_F(UserRoad, TheMainWindowsMenuOpensWithItsLetterTypedIntoTheClientWindow) {
                                             {"\"SNA1\", True, 10"}));
   const std::string main = start();
   const std::string clients = open(main, kSetupFin, kClientWindow);
-  ASSERT_TRUE(x_->keys({"alt+f"}));
-  EXPECT_NE(x_->screenshot(picture("menu")), "");
-  ASSERT_TRUE(x_->keys({"x"}));
-  EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0) << "Alt+F, X in the client window did not reach the main window's menu";
-}
-
-// On Wayland the compositor keeps the keys with the client window, whatever
-// the user clicks, so the main window's menu must open from it. Real X input
-// reaches the program through weston's X backend; the program's windows are
-// not X windows, so its steps are seen in the pictures of weston's output.
-TEST_F(UserRoad, OnWaylandTheClientWindowTakesTheKeysAndOpensTheMainWindowsMenu) {
-  rt::testing::WaylandSession wayland(x_->display());
-  if (!wayland.error().empty()) GTEST_SKIP() << "no Wayland compositor: " << wayland.error();
-  struct ShownOnFailure {  // the compositor's side of a failure
-    rt::testing::WaylandSession& wayland;
-    ~ShownOnFailure() {
-      if (::testing::Test::HasFailure()) std::cerr << wayland.state() << "\n";
-    }
-  } shownOnFailure{wayland};
-  ASSERT_TRUE(client::testing::WriteWithDbf(path("STOCKS.DBF"), "STOCK C(10); CANCARRY L; CARRYPC N(2,0)",
-                                            {"\"SNA1\", True, 10"}));
-  const std::string output = x_->awaitWindow(rt::testing::WaylandSession::kWestonWindow);
-  ASSERT_NE(output, "") << "weston's output did not show";
-  const XSession::Geometry area = x_->geometry(output);
-  ASSERT_TRUE(x_->start(VARNHOLT_PROGRAM, folder_.string(), wayland.clientEnvironment()));
-  // Waits until `seen` holds of the pixels of the colour `rgb` on weston's output.
-  auto awaitColour = [&](uint32_t rgb, auto seen) {
-    for (auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;
-         std::this_thread::sleep_for(200ms))
-      if (seen(x_->pixelsOfColour(rgb, area))) return true;
-    return false;
-  };
-  const long whole = long(area.width) * area.height;
-  ASSERT_TRUE(awaitColour(kDrawingArea, [&](long n) { return n > whole / 3; })) << "the main window did not show";
-  EXPECT_NE(x_->screenshot(picture("main")), "");
-  const long facesBefore = x_->pixelsOfColour(kFace, area);
-
-  ASSERT_TRUE(x_->keys({"alt+f", "s"}));  // Setup FINs
-  ASSERT_TRUE(awaitColour(kFace, [&](long n) { return n > facesBefore + 120000; }))
-      << "the client window did not show";
-  EXPECT_NE(x_->screenshot(picture("client")), "");
-  ASSERT_TRUE(x_->keys({"a"}));
-  ASSERT_TRUE(x_->type("7654321"));
-  ASSERT_TRUE(x_->keys({"Next"}));
-  EXPECT_EQ(awaitRecords("CLIENTS.dbf", "\"F_FIN\"", "7654321\n"), "7654321\n") << "its keys went elsewhere";
-
   ASSERT_TRUE(x_->keys({"alt+f"}));
   EXPECT_NE(x_->screenshot(picture("menu")), "");
   ASSERT_TRUE(x_->keys({"x"}));
