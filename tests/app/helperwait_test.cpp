@@ -51,19 +51,9 @@ class HelperWait : public UserRoad {
     ASSERT_TRUE(client::testing::WriteWithDbf(path("CLIENTS.dbf"), "F_FIN C(7); LEGALNAME C(200)",
                                               {"\"" + std::string(kFin) + "\", \"Northern Catch\""}));
     std::ofstream(path("A" + std::string(kFin) + ".ADT")) << "data";
-    const fs::path settings = folder_ / "config" / "varnholt";
-    fs::create_directories(settings);
-    std::ofstream(settings / "varnholt.conf") << "trading_mailbox = ace@trelvik.example\n"
-                                              << "copy_recipient = copy@trelvik.example\n"
-                                              << "helper_wait = 86400\n";
-    std::ofstream(settings / "mail.conf") << "transport = mailclient\n";
-    const fs::path bin = folder_ / "bin";
-    fs::create_directories(bin);
-    std::ofstream(bin / "xdg-email") << "#!/bin/sh\necho $$ > " << path("started") << "\n" << helper << "\n";
-    fs::permissions(bin / "xdg-email", fs::perms::owner_all);
     ASSERT_TRUE(x_->start(VARNHOLT_PROGRAM, folder_.string(),
-                          {"XDG_CONFIG_HOME=" + (folder_ / "config").string(),
-                           "PATH=" + bin.string() + ":" + std::getenv("PATH")}));
+                          MailThroughStandIn(folder_, "echo $$ > " + path("started") + "\n" + helper,
+                                             "helper_wait = 86400\n")));
     main_ = x_->awaitWindow(kMainWindow);
     ASSERT_NE(main_, "") << "the main window did not appear";
   }

@@ -184,19 +184,9 @@ TEST_F(MainWindowClose, WhileTheMailProgramRunsTheProgramEndsAtOnceAndTheMailLog
     fs::create_directories(folder_);
     ASSERT_NO_FATAL_FAILURE(writeTables({"1234567"}));
     std::ofstream(path("A1234567.ADT")) << "data";
-    const fs::path settings = folder_ / "config" / "varnholt";
-    fs::create_directories(settings);
-    std::ofstream(settings / "varnholt.conf") << "trading_mailbox = ace@trelvik.example\n"
-                                              << "copy_recipient = copy@trelvik.example\n"
-                                              << "helper_wait = 300\n";
-    std::ofstream(settings / "mail.conf") << "transport = mailclient\n";
-    const fs::path bin = folder_ / "bin";
-    fs::create_directories(bin);
-    std::ofstream(bin / "xdg-email") << "#!/bin/sh\necho $$ > " << path("started") << "\nexec sleep 60\n";
-    fs::permissions(bin / "xdg-email", fs::perms::owner_all);
     ASSERT_TRUE(x_->start(VARNHOLT_PROGRAM, folder_.string(),
-                          {"XDG_CONFIG_HOME=" + (folder_ / "config").string(),
-                           "PATH=" + bin.string() + ":" + std::getenv("PATH")}));
+                          MailThroughStandIn(folder_, "echo $$ > " + path("started") + "\nexec sleep 60",
+                                             "helper_wait = 300\n")));
     main_ = x_->awaitWindow(kMainWindow);
     ASSERT_NE(main_, "") << "the main window did not appear";
     ASSERT_TRUE(x_->click(main_, kEmailFiles.x, kEmailFiles.y));

@@ -24,18 +24,8 @@ class TimedNote : public UserRoad {
     ASSERT_TRUE(client::testing::WriteWithDbf(path("CLIENTS.dbf"), "F_FIN C(7); LEGALNAME C(200)",
                                               {"\"1234567\", \"Northern Catch\""}));
     std::ofstream(path("A1234567.ADT")) << "data";
-    const fs::path settings = folder_ / "config" / "varnholt";
-    fs::create_directories(settings);
-    std::ofstream(settings / "varnholt.conf") << "trading_mailbox = ace@trelvik.example\n"
-                                              << "copy_recipient = copy@trelvik.example\n";
-    std::ofstream(settings / "mail.conf") << "transport = mailclient\n";
-    const fs::path bin = folder_ / "bin";
-    fs::create_directories(bin);
-    std::ofstream(bin / "xdg-email") << "#!/bin/sh\necho sent >> " << path("sends") << "\nexit 0\n";
-    fs::permissions(bin / "xdg-email", fs::perms::owner_all);
     ASSERT_TRUE(x_->start(VARNHOLT_PROGRAM, folder_.string(),
-                          {"XDG_CONFIG_HOME=" + (folder_ / "config").string(),
-                           "PATH=" + bin.string() + ":" + std::getenv("PATH")}));
+                          MailThroughStandIn(folder_, "echo sent >> " + path("sends") + "\nexit 0")));
     main_ = x_->awaitWindow(kMainWindow);
     ASSERT_NE(main_, "") << "the main window did not appear";
   }

@@ -131,4 +131,23 @@ inline bool Above(const std::vector<std::string>& stack, const std::string& uppe
   return at(upper) < static_cast<long>(stack.size()) && at(upper) > at(lower);
 }
 
+// Sets up `folder` to mail the data files through a stand-in of the desktop's
+// mail program, `xdg-email` in folder/bin running the shell lines `standIn`,
+// with `settings` added to varnholt.conf. Returns the environment that makes
+// the program use them.
+inline std::vector<std::string> MailThroughStandIn(const fs::path& folder, const std::string& standIn,
+                                                   const std::string& settings = "") {
+  const fs::path config = folder / "config" / "varnholt";
+  fs::create_directories(config);
+  std::ofstream(config / "varnholt.conf") << "trading_mailbox = ace@trelvik.example\n"
+                                          << "copy_recipient = copy@trelvik.example\n"
+                                          << settings;
+  std::ofstream(config / "mail.conf") << "transport = mailclient\n";
+  const fs::path bin = folder / "bin";
+  fs::create_directories(bin);
+  std::ofstream(bin / "xdg-email") << "#!/bin/sh\n" << standIn << "\n";
+  fs::permissions(bin / "xdg-email", fs::perms::owner_all);
+  return {"XDG_CONFIG_HOME=" + (folder / "config").string(), "PATH=" + bin.string() + ":" + std::getenv("PATH")};
+}
+
 }  // namespace userroad
