@@ -307,6 +307,24 @@ std::shared_ptr<kpcPrv3> StartedPreview() {
   return p;
 }
 
+// The texts on the row of `stock`, as a page of `p` with the header and
+// that one row records them; empty when the page or the row is missing.
+std::vector<std::string> PreviewedStockRow(kpcPrv3& p, const ReportStock& stock) {
+  double nLine = 1;
+  VHHdr(p, nLine, 1, "1000001: Wide figures", 3, 15, 30, 45);
+  VHStockRow(p, nLine, stock, 3, 15, 30, 45);
+  p.endDoc();
+  if (p.aSegments.size() != 1) return {};
+  const auto page = p.oPS->segment(p.aSegments[0]);
+  if (page == nullptr) return {};
+  const std::vector<RecordedText> texts = RecordedTexts(*page);
+  const auto first = std::find_if(texts.begin(), texts.end(), [&](const auto& t) { return t.op.text == stock.stock; });
+  std::vector<std::string> row;
+  for (const RecordedText& t : texts)
+    if (first != texts.end() && t.op.y == first->op.y) row.push_back(t.op.text);
+  return row;
+}
+
 // In the preview the page header stays on the printable area too: the page
 // number at its column where it fits there, else ending on the area's edge;
 // the rule from the first column up to the edge.
@@ -603,20 +621,7 @@ TEST_F(AceReportTest, EachFigureColumnPrintsAFigureTooWideAsStars) {
     for (const auto& c : cases) {
       auto p = StartedPreview();
       ASSERT_TRUE(p->ready());
-      double nLine = 1;
-      VHHdr(*p, nLine, 1, "1000001: Wide figures", 3, 15, 30, 45);
-      VHStockRow(*p, nLine, c.stock, 3, 15, 30, 45);
-      p->endDoc();
-      ASSERT_EQ(p->aSegments.size(), 1u);
-      const auto page = p->oPS->segment(p->aSegments[0]);
-      ASSERT_NE(page, nullptr);
-      const std::vector<RecordedText> texts = RecordedTexts(*page);
-      const auto stock = std::find_if(texts.begin(), texts.end(), [](const auto& t) { return t.op.text == "SNA1"; });
-      ASSERT_TRUE(stock != texts.end()) << c.column;
-      std::vector<std::string> row;
-      for (const RecordedText& t : texts)
-        if (t.op.y == stock->op.y) row.push_back(t.op.text);
-      EXPECT_EQ(row, c.row) << c.column << " too wide";
+      EXPECT_EQ(PreviewedStockRow(*p, c.stock), c.row) << c.column << " too wide";
       p->destroy();
     }
   });
@@ -627,20 +632,8 @@ TEST_F(AceReportTest, AFigureTooWideForItsColumnShowsAsStarsInThePreview) {
   rt::gui::testing::RunScenario([&] {
     auto p = StartedPreview();
     ASSERT_TRUE(p->ready());
-    double nLine = 1;
-    VHHdr(*p, nLine, 1, "1000001: Wide figures", 3, 15, 30, 45);
-    VHStockRow(*p, nLine, {"SNA1", Value(9999999999.0), Value(-999999999), Value(1234)}, 3, 15, 30, 45);
-    p->endDoc();
-    ASSERT_EQ(p->aSegments.size(), 1u);
-    const auto page = p->oPS->segment(p->aSegments[0]);
-    ASSERT_NE(page, nullptr);
-    const std::vector<RecordedText> texts = RecordedTexts(*page);
-    const auto stock = std::find_if(texts.begin(), texts.end(), [](const auto& t) { return t.op.text == "SNA1"; });
-    ASSERT_TRUE(stock != texts.end());
-    std::vector<std::string> row;
-    for (const RecordedText& t : texts)
-      if (t.op.y == stock->op.y) row.push_back(t.op.text);
-    EXPECT_EQ(row, (std::vector<std::string>{"SNA1", kStars, "-999,999,999", "       1,234"}));
+    EXPECT_EQ(PreviewedStockRow(*p, {"SNA1", Value(9999999999.0), Value(-999999999), Value(1234)}),
+              (std::vector<std::string>{"SNA1", kStars, "-999,999,999", "       1,234"}));
 
     std::thread user([&] {
       QWidget* preview = WaitForWindow("  Preview for PDF");
