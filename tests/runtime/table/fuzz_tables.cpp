@@ -25,6 +25,7 @@
 #include "runtime/core/codeblock.h"
 #include "runtime/core/date.h"
 #include "runtime/core/error.h"
+#include "runtime/core/waitclock.h"
 #include "runtime/table/tablefault.h"
 #include "runtime/table/tablefunctions.h"
 
@@ -132,6 +133,10 @@ bool WalkWithoutFault(bool readOnly, const std::string& table) {
 }
 
 }  // namespace
+
+// No other program rebuilds an index the input cut short: the wait for one
+// passes at once instead of taking half a second of every such input.
+bool rt::waitclock::TestSimulatesWaits() { return true; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const Fixture fixture;
