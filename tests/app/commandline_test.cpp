@@ -102,7 +102,7 @@ class AskedBeforeStarting : public DataFolder {
     argv.insert(argv.end(), args.begin(), args.end());
     return rt::testing::RunCommand(
         argv, {"HOME=" + path("home"), "XDG_CONFIG_HOME=", "DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=xcb"},
-        20s);
+        rt::testing::kPatience);
   }
   // Every file and folder under the root, as a list.
   std::string contents() const {

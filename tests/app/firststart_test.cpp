@@ -73,7 +73,7 @@ TEST_F(FirstStart, TheOfferedFolderIsMadeKeptAndHoldsTheTables) {
   std::ifstream conf(home_ / ".config" / "varnholt" / "varnholt.conf");
   const std::string settings{std::istreambuf_iterator<char>(conf), {}};
   EXPECT_EQ(settings, "data_folder = " + data.string() + "\n");
-  for (auto until = std::chrono::steady_clock::now() + 20s;
+  for (auto until = std::chrono::steady_clock::now() + rt::testing::kPatience;
        !fs::exists(data / "CLIENTS.dbf") && std::chrono::steady_clock::now() < until;)
     std::this_thread::sleep_for(100ms);
   EXPECT_TRUE(fs::exists(data / "CLIENTS.dbf"));

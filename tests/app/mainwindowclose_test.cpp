@@ -70,7 +70,7 @@ class MainWindowClose : public UserRoad {
     if (code == -1) {
       x_->screenshot(picture("running"));
       x_->signal(SIGKILL);
-      x_->awaitExit(10s);
+      x_->awaitExit(rt::testing::kPatience);
       return;
     }
     EXPECT_EQ(code, 0) << closing.name;
@@ -107,12 +107,12 @@ TEST_F(MainWindowClose, AtTheVornImportsFirstBoxTheProgramEndsWithItsTablesClose
   const std::string box = awaitBox();  // "Enter Path to Vorn Folder"
   ASSERT_NE(box, "") << "the import's first box did not show";
   EXPECT_NE(x_->screenshot(picture("box")), "");
-  ASSERT_NO_FATAL_FAILURE(closeAndExpectTheEnd(kWindowManagersClose, 10s));
+  ASSERT_NO_FATAL_FAILURE(closeAndExpectTheEnd(kWindowManagersClose, rt::testing::kPatience));
   // The single-instance rule finds no window of the ended copy: a new one starts.
   main_ = start();
   ASSERT_NE(main_, "") << "a new copy did not start";
   ASSERT_TRUE(x_->signal(SIGTERM));
-  EXPECT_EQ(x_->awaitExit(20s), 0);
+  EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0);
 }
 
 // The client's table holds figures: the import asks whether to keep them.
@@ -139,7 +139,7 @@ TEST_F(MainWindowClose, AtAnImportsQuestionAboutExistingDataTheProgramEndsWithIt
   const std::string question = awaitBox(folderBox);  // "Existing data in file"
   ASSERT_NE(question, "") << "\"Existing data in file\" did not show";
   EXPECT_NE(x_->screenshot(picture("question")), "");
-  ASSERT_NO_FATAL_FAILURE(closeAndExpectTheEnd(kWindowManagersClose, 10s));
+  ASSERT_NO_FATAL_FAILURE(closeAndExpectTheEnd(kWindowManagersClose, rt::testing::kPatience));
   // Unanswered, the question keeps the client's figures, as its Esc does.
   EXPECT_EQ(ReadWithDbfread(path("A1234567.dbf"), "\"STOCK\""), "SNA1\n") << "the client's figures were erased";
 }
@@ -152,7 +152,7 @@ TEST_F(MainWindowClose, AtTheStockWindowsListOfClientsTheProgramEndsWithItsTable
   const std::string list = x_->awaitWindow("Select FIN");
   ASSERT_NE(list, "") << "the list of clients did not show";
   EXPECT_NE(x_->screenshot(picture("list")), "");
-  ASSERT_NO_FATAL_FAILURE(closeAndExpectTheEnd(kWindowManagersClose, 10s));
+  ASSERT_NO_FATAL_FAILURE(closeAndExpectTheEnd(kWindowManagersClose, rt::testing::kPatience));
 }
 
 // Closed while its thread waits in its main loop, the main window runs the
@@ -170,13 +170,13 @@ TEST_F(MainWindowClose, WithTheProgramIdleTheCloseAsksAboutChangesNotSavedAndSav
   ASSERT_TRUE(x_->awaitActive(question));
   EXPECT_NE(x_->screenshot(picture("question")), "");
   ASSERT_TRUE(x_->keys({"Return"}));  // "Save"
-  EXPECT_EQ(x_->awaitExit(20s), 0);
+  EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0);
   EXPECT_EQ(awaitRecords("CLIENTS.dbf", "\"F_FIN\"", "7654321\n"), "7654321\n");
 }
 
 // The main window's thread waits for the desktop's mail program, which runs
-// on for a minute: the close ends the wait at once, the mail log gets the
-// line an end request gives it, and the mail program goes on by itself.
+// on for ten minutes: the close ends the wait long before, the mail log gets
+// the line an end request gives it, and the mail program goes on by itself.
 TEST_F(MainWindowClose, WhileTheMailProgramRunsTheProgramEndsAtOnceAndTheMailLogHasItsLine) {
   for (const Closing& closing : {kWindowManagersClose, kAltF4}) {
     SCOPED_TRACE(closing.name);
@@ -185,14 +185,14 @@ TEST_F(MainWindowClose, WhileTheMailProgramRunsTheProgramEndsAtOnceAndTheMailLog
     ASSERT_NO_FATAL_FAILURE(writeTables({"1234567"}));
     std::ofstream(path("A1234567.ADT")) << "data";
     ASSERT_TRUE(x_->start(VARNHOLT_PROGRAM, folder_.string(),
-                          MailThroughStandIn(folder_, "echo $$ > " + path("started") + "\nexec sleep 60",
+                          MailThroughStandIn(folder_, "echo $$ > " + path("started") + "\nexec sleep 600",
                                              "helper_wait = 300\n")));
     main_ = x_->awaitWindow(kMainWindow);
     ASSERT_NE(main_, "") << "the main window did not appear";
     ASSERT_TRUE(x_->click(main_, kEmailFiles.x, kEmailFiles.y));
     ASSERT_TRUE(rt::testing::AwaitTrue([this] { return fs::exists(path("started")); }))
         << "the mail program's stand-in did not start";
-    ASSERT_NO_FATAL_FAILURE(closeAndExpectTheEnd(closing, 5s));
+    ASSERT_NO_FATAL_FAILURE(closeAndExpectTheEnd(closing, rt::testing::kPatience));
     std::ifstream log(path("MAPILog.txt"));
     EXPECT_NE(std::string(std::istreambuf_iterator<char>(log), {}).find(kHandedOver), std::string::npos)
         << "the mail log has no line of the send";

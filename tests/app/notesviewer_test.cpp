@@ -33,7 +33,7 @@ std::string PrimarySelection(const std::string& display) {
   XFlush(x);
   XEvent answer;
   std::string text;
-  if (rt::testing::AwaitTrue([&] { return XCheckTypedWindowEvent(x, asking, SelectionNotify, &answer) == True; }, 10s) &&
+  if (rt::testing::AwaitTrue([&] { return XCheckTypedWindowEvent(x, asking, SelectionNotify, &answer) == True; }) &&
       answer.xselection.property != None) {
     Atom type = None;
     int format = 0;
@@ -111,7 +111,7 @@ class NotesViewer : public UserRoad {
     const int xPos = line->left + 3 - window.x, yPos = (line->top + line->bottom) / 2 - window.y;
     rt::testing::RunCommand({"xdotool", "mousemove", "--sync", "--window", viewer, std::to_string(xPos),
                              std::to_string(yPos), "click", "--repeat", "3", "--delay", "80", "1"},
-                            {"DISPLAY=" + x_->display()}, 30s);
+                            {"DISPLAY=" + x_->display()}, rt::testing::kPatience);
     std::string selected = PrimarySelection(x_->display());
     while (!selected.empty() && (selected.back() == '\n' || selected.back() == '\r')) selected.pop_back();
     return selected;
@@ -145,7 +145,7 @@ TEST_F(NotesViewer, ANotesFileOfSixtyFourKilobytesOpensWithItsNewestLineLastOnTh
   ASSERT_TRUE(x_->awaitWindowGone(kViewer)) << "Esc did not close the viewer";
   ASSERT_TRUE(x_->activate(main));
   ASSERT_TRUE(x_->keys({"alt+f", "x"}));
-  EXPECT_EQ(x_->awaitExit(20s), 0) << "File, Exit did not end the program";
+  EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0) << "File, Exit did not end the program";
 }
 
 }  // namespace

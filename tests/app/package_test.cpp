@@ -124,9 +124,9 @@ TEST_F(Package, InstallsWhereADebianDesktopLooksAndStartsFromItsMenuEntry) {
   XSession x(VARNHOLT_PICTURES);
   ASSERT_EQ(x.error(), "");
   ASSERT_TRUE(x.start((root / "usr/bin" / exec[1].str()).string(), x.home(), {"XDG_CONFIG_HOME=" + config.string()}));
-  const std::string main = x.awaitWindow("^Kestrine Interface", 30s);
+  const std::string main = x.awaitWindow("^Kestrine Interface");
   EXPECT_NE(main, "") << "the installed program's main window did not come:\n" << x.programLog();
-  for (auto until = std::chrono::steady_clock::now() + 20s;
+  for (auto until = std::chrono::steady_clock::now() + rt::testing::kPatience;
        !fs::exists(data / "CLIENTS.dbf") && std::chrono::steady_clock::now() < until;)
     std::this_thread::sleep_for(100ms);
   EXPECT_TRUE(fs::exists(data / "CLIENTS.dbf"));

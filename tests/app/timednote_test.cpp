@@ -73,7 +73,7 @@ TEST_F(TimedNote, AReturnTypedWhileTheNoteShowsSendsTheFilesNoSecondTime) {
   ASSERT_TRUE(x_->awaitWindowGone(kClientWindow));
   ASSERT_TRUE(x_->activate(main_));
   ASSERT_TRUE(x_->keys({"alt+f", "x"}));
-  EXPECT_EQ(x_->awaitExit(20s), 0) << "File, Exit did not end the program";
+  EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0) << "File, Exit did not end the program";
 }
 
 }  // namespace

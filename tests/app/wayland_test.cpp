@@ -31,7 +31,7 @@ TEST_F(UserRoad, OnWaylandTheClientWindowTakesTheKeysAndOpensTheMainWindowsMenu)
   ASSERT_TRUE(x_->start(VARNHOLT_PROGRAM, folder_.string(), wayland.clientEnvironment()));
   // Waits until `seen` holds of the pixels of the colour `rgb` on weston's output.
   auto awaitColour = [&](uint32_t rgb, auto seen) {
-    for (auto until = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < until;
+    for (auto until = std::chrono::steady_clock::now() + rt::testing::kPatience; std::chrono::steady_clock::now() < until;
          std::this_thread::sleep_for(200ms))
       if (seen(x_->pixelsOfColour(rgb, area))) return true;
     return false;

@@ -351,11 +351,11 @@ std::vector<std::string> XSession::stacking() {
 bool XSession::keys(const std::vector<std::string>& names) {
   std::vector<std::string> argv = {"xdotool", "key", "--delay", "40"};
   argv.insert(argv.end(), names.begin(), names.end());
-  return x(argv, 30s).exitCode == 0;
+  return x(argv, kPatience).exitCode == 0;
 }
 
 bool XSession::type(const std::string& text) {
-  return x({"xdotool", "type", "--delay", "40", text}, 30s).exitCode == 0;
+  return x({"xdotool", "type", "--delay", "40", text}, kPatience).exitCode == 0;
 }
 
 bool XSession::click(const std::string& window, int xPos, int yPos) {
