@@ -441,7 +441,8 @@ long XSession::pixelsOfColour(uint32_t rgb, const Geometry& area) {
   return count;
 }
 
-WaylandSession::WaylandSession(const std::string& xDisplay) : home_(SessionFolder().string()) {
+WaylandSession::WaylandSession(const std::string& xDisplay)
+    : home_(SessionFolder().string()), xDisplay_(xDisplay) {
   const fs::path run = fs::path(home_) / "run";
   const bool onX = !xDisplay.empty();
   // No input method: its on-screen keyboard, a client of its own, would pass
@@ -486,7 +487,12 @@ WaylandSession::~WaylandSession() {
 }
 
 std::string WaylandSession::state() {
-  return "weston " + ProcessState(compositor_) + "; it wrote:\n" + FileText(fs::path(home_) / "weston.log");
+  std::string state = "weston " + ProcessState(compositor_) + "; it wrote:\n" + FileText(fs::path(home_) / "weston.log");
+  if (xDisplay_.empty()) return state;
+  // Whether its output window is there, shown, and managed.
+  const std::vector<std::string> env = {"DISPLAY=" + xDisplay_};
+  return state + "\nThe X server's windows:\n" + RunCommand({"xwininfo", "-root", "-tree"}, env, kPatience).out +
+         RunCommand({"xprop", "-root", "_NET_CLIENT_LIST_STACKING", "_NET_ACTIVE_WINDOW"}, env, kPatience).out;
 }
 
 std::vector<std::string> WaylandSession::clientEnvironment() const {

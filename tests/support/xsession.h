@@ -160,11 +160,13 @@ class WaylandSession {
   const std::string& error() const { return error_; }
   // The variables ("NAME=value") that make a client connect to it.
   std::vector<std::string> clientEnvironment() const;
-  // Whether it runs, and what it wrote: what a failed test shows.
+  // Whether it runs and what it wrote, and on X the server's windows: what
+  // a failed test shows.
   std::string state();
 
  private:
   std::string home_;  // its runtime folder, socket and log
+  std::string xDisplay_;  // the X display its output shows on, "" when headless
   std::string error_;
   pid_t compositor_ = -1;
 };
