@@ -155,5 +155,27 @@ TEST(TypeAhead, WhatTheProgramPostsAsItAnswersAKeyComesBeforeTheKeysTypedAfterIt
   });
 }
 
+// The system may still hand keys to a window the program has just hidden
+// (a pick list closed while the user typed on): they go to the field with
+// the focus, for the program and for a native edit alike.
+TEST(TypeAhead, KeysHandedToAHiddenWindowGoToTheFieldWithTheFocus) {
+  for (bool programTakesKeys : {false, true}) {
+    SCOPED_TRACE(programTakesKeys ? "the program takes the keys" : "the native edits take the keys");
+    RunScenario([programTakesKeys] {
+      Form form(programTakesKeys);
+      SetAppFocus(Value(form.fields[1]));
+      PumpPending();
+      CallOnQt([&form] {
+        QWidget* gone = form.fields[0]->widget();
+        gone->hide();
+        QTest::keyClicks(gone, "cd");
+      });
+      PumpPending();
+      EXPECT_EQ(form.contents(programTakesKeys), (std::array<std::string, 2>{"", "cd"}));
+      form.dialog->destroy();
+    });
+  }
+}
+
 }  // namespace
 }  // namespace rt::gui
