@@ -190,4 +190,21 @@ TEST_F(StockWindowMouse, TheArrowOfTheEmptyStockFieldShowsTheListOnItsFirstClick
   saveAndExpect("BCO5|1000|0|0\n");
 }
 
+// The user chooses a code and types the ACE at once, quicker than the
+// program answers the choice: the figure reaches the ACE, whether Return or
+// a click chose, and the code chosen is the one the user chose.
+TEST_F(StockWindowMouse, AFigureTypedAtOnceAfterTheChoiceReachesTheAce) {
+  const std::string stocks = openAdding(kSampleStocks);
+  ASSERT_NE(awaitList(), "") << "the list did not open";
+  ASSERT_TRUE(x_->burst({"Return", "1", "0", "0", "0"}));  // BCO5, the list's first code
+  saveAndExpect("BCO5|1000|0|0\n");
+
+  ASSERT_TRUE(x_->keys({"a"}));  // a new record: the list opens again
+  const std::string list = awaitList();
+  ASSERT_NE(list, "") << "the list did not open again";
+  const int itemHeight = x_->geometry(list).height / static_cast<int>(kSampleStocks.size());
+  ASSERT_TRUE(x_->clickThenBurst(list, 10, itemHeight * 3 / 2, {"2", "0", "0", "0"}));  // CRA2
+  saveAndExpect("BCO5|1000|0|0\nCRA2|2000|0|0\n");
+}
+
 }  // namespace

@@ -358,8 +358,20 @@ bool XSession::type(const std::string& text) {
   return x({"xdotool", "type", "--delay", "40", text}, kPatience).exitCode == 0;
 }
 
+bool XSession::burst(const std::vector<std::string>& names) {
+  std::vector<std::string> argv = {"xdotool", "key", "--delay", "0"};
+  argv.insert(argv.end(), names.begin(), names.end());
+  return x(argv).exitCode == 0;
+}
+
 bool XSession::click(const std::string& window, int xPos, int yPos) {
   return pointTo(window, xPos, yPos) && x({"xdotool", "click", "1"}).exitCode == 0;
+}
+
+bool XSession::clickThenBurst(const std::string& window, int xPos, int yPos, const std::vector<std::string>& names) {
+  std::vector<std::string> argv = {"xdotool", "click", "1", "key", "--delay", "0"};
+  argv.insert(argv.end(), names.begin(), names.end());
+  return pointTo(window, xPos, yPos) && x(argv).exitCode == 0;
 }
 
 bool XSession::pointTo(const std::string& window, int xPos, int yPos) {

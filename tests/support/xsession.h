@@ -83,8 +83,13 @@ class XSession {
   bool keys(const std::vector<std::string>& names);
   // Types `text` as key presses into the window holding the focus.
   bool type(const std::string& text);
+  // Key presses as keys() sends them, with no pause between them: quicker
+  // than the program answers one.
+  bool burst(const std::vector<std::string>& names);
   // A left click at `x`, `y` in `window`'s pixels (from its top-left corner).
   bool click(const std::string& window, int x, int y);
+  // The same click and, with no pause after it, the key presses `names`.
+  bool clickThenBurst(const std::string& window, int x, int y, const std::vector<std::string>& names);
   // Two left clicks there, as quick as a double click.
   bool doubleClick(const std::string& window, int x, int y);
   // Moves the pointer to `x`, `y` in `window`'s pixels and leaves it there.

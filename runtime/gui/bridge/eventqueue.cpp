@@ -29,15 +29,6 @@ thread_local bool tMainLoopFetch = false;  // a MainLoopFetch lives
 
 }  // namespace
 
-void EventQueue::post(Event event) {
-  if (event.number == event::kQuit) ++quitsWaiting_;  // before the owner can take it
-  {
-    std::lock_guard lock(mutex_);
-    events_.push_back(std::move(event));
-  }
-  arrived_.notify_one();
-}
-
 namespace {
 
 bool IsFocusNews(const Event& event) {
@@ -50,7 +41,23 @@ auto FirstTypedKey(Events& events) {
   return std::find_if(events.begin(), events.end(), [](const Event& e) { return e.typed != nullptr; });
 }
 
+// The first input event in `events`, or the end.
+template <class Events>
+auto FirstInput(Events& events) {
+  return std::find_if(events.begin(), events.end(), [](const Event& e) { return e.input; });
+}
+
 }  // namespace
+
+void EventQueue::post(Event event) {
+  if (event.number == event::kQuit) ++quitsWaiting_;  // before the owner can take it
+  {
+    std::lock_guard lock(mutex_);
+    event.answer = tQueue.get() == this && answering_ && !event.input;
+    events_.insert(event.answer ? FirstInput(events_) : events_.end(), std::move(event));
+  }
+  arrived_.notify_one();
+}
 
 void EventQueue::postFocusNews(Event news) {
   {
@@ -141,6 +148,7 @@ std::optional<Event> EventQueue::take(std::optional<std::chrono::milliseconds> w
   Event event = std::move(events_.front());
   events_.pop_front();
   if (event.number == event::kQuit) --quitsWaiting_;
+  answering_ = event.input || event.answer;
   return event;
 }
 

@@ -31,6 +31,8 @@ struct Event {
   std::shared_ptr<const TypedKey> typed;
   // The close of a window whose close ends the program (postEndingClose).
   bool endsProgram = false;
+  // Posted by its own thread as part of what it did about input (see post).
+  bool answer = false;
 };
 
 class EventQueue {
@@ -39,6 +41,10 @@ class EventQueue {
   EventQueue(const EventQueue&) = delete;
   EventQueue& operator=(const EventQueue&) = delete;
 
+  // Appends `event`; any thread. What the owning thread posts while it
+  // answers input (the event it took last is input or such an answer) is
+  // part of that answer: it goes ahead of the input waiting behind, which
+  // came after, as it would had the user typed slowly.
   void post(Event event);
   // News of a focus move (kSetInputFocus, kKillInputFocus) goes ahead of
   // the keys the user typed that wait in the queue: a typed key goes to the
@@ -89,6 +95,7 @@ class EventQueue {
 
  private:
   std::atomic<int> quitsWaiting_{0};  // quit events posted and not yet taken
+  bool answering_ = false;  // owning thread only: the event it took last is input or an answer
   mutable std::mutex mutex_;
   int waitsWithoutEvents_ = 0;  // guarded by mutex_
   std::condition_variable arrived_;  // an event or a kept reference came

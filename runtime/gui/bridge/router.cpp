@@ -426,6 +426,11 @@ bool Router::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool Router::routeKey(QWidget* receiver, QKeyEvent* event) {
+  // The system may still hand a key to a window just hidden (a pick list
+  // closed while the keys came): it was typed to what has the focus now.
+  QWidget* focus = QApplication::focusWidget();
+  const bool toFocus = !receiver->isVisible() && focus != nullptr && focus != receiver;
+  if (toFocus) receiver = focus;
   std::shared_ptr<Window> window = windowOf(receiver);
   if (!window) return false;
   int code = KeyCode(event->key(), event->modifiers(), event->text());
@@ -433,8 +438,9 @@ bool Router::routeKey(QWidget* receiver, QKeyEvent* event) {
   QueuePtr queue = window->ownerQueue();
   if (!queue) return false;
   // Once one key waits for the program, later keys queue behind it even where
-  // the native control would take them, so that none overtakes another.
-  if (queue->typedAhead == 0 && !window->programTakesKeys_ && NativeKeepsKey(window->keyUse_, code))
+  // the native control would take them, so that none overtakes another. A key
+  // for another widget goes the program's way too, which hands it on.
+  if (!toFocus && queue->typedAhead == 0 && !window->programTakesKeys_ && NativeKeepsKey(window->keyUse_, code))
     return false;
   ++queue->typedAhead;
   auto typed = std::make_shared<TypedKey>(TypedKey{event->key(), event->modifiers(), event->text(), receiver,

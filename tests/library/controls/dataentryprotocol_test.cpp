@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QListWidget>
+#include <QtTest/QTest>
 #include <deque>
 #include <functional>
 
@@ -21,6 +23,7 @@
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/keys.h"
+#include "runtime/gui/bridge/qtcall.h"
 #include "runtime/gui/controls/guistatic.h"
 #include "tests/library/controls/linkedvariable.h"
 #include "tests/runtime/gui/harness.h"
@@ -29,6 +32,8 @@ namespace {
 
 using rt::Value;
 using rt::gui::testing::PumpPending;
+using rt::gui::testing::Type;
+using rt::gui::testing::TypeText;
 namespace key = rt::gui::key;
 
 using controlstest::Variable;
@@ -376,12 +381,14 @@ TEST(DataEntryProtocol, CalendarDropsDownAndEnterTakesItsDate) {
 }
 
 // A text field with a pick list of three fruits, first in the form's ring.
-kpcDEgetPtr AddListField(Form& form, Variable& var, bool autoOpen) {
+kpcDEgetPtr AddListField(Form& form, Variable& var, bool autoOpen, bool searches = false) {
   DEgetArgs args;
   args.nRow = 5, args.nCol = 2, args.bDataLink = var.block(), args.oDlg = form.win;
   args.oParent = Value(form.win->drawingArea), args.nChars = 10, args.lEdit = true;
   args.aPicklist = rt::NewArray({"Apple", "Banana", "Cherry"});
   args.lAutoOpen = autoOpen;
+  args.lIseek = searches;
+  args.lClick = true;
   auto field = kpDEget(args);
   form.win->kpGetLoop(rt::NewArray({Value(field), Value(form.fields[0])}));
   return field;
@@ -454,6 +461,50 @@ TEST(DataEntryProtocol, AListClosedByAPressOutsideStaysClosedAndALateChoiceTakes
     EXPECT_EQ(field->Get->buffer(), "          ");
     EXPECT_EQ(rt::GetAppFocus(), Value(field)) << "the late choice moved on";
   });
+}
+
+// The user chooses in the list and types the next field's figure at once,
+// before the program has taken the choice: the keys typed into the list
+// window reach the field the choice moved on to, in order, none taken by the
+// list's search, none lost.
+TEST(DataEntryProtocol, KeysTypedRightAfterAChoiceInTheListReachTheNextField) {
+  struct Case {
+    const char* name;
+    bool byClick;  // else Return
+    bool searches;
+    const char* chosen;
+  };
+  for (const Case& c : {Case{"Return", false, true, "Apple     "}, Case{"Return, no search", false, false, "Apple     "},
+                        Case{"click", true, true, "Banana    "}, Case{"click, no search", true, false, "Banana    "}}) {
+    SCOPED_TRACE(c.name);
+    InForm(1, [&c](Form& form) {
+      Variable fruit{Value("          ")};
+      auto field = AddListField(form, fruit, true, c.searches);
+      auto list = field->oListBox.as<kpcListBox>();
+      ASSERT_TRUE(list);
+      field->ReceiveFocus(key::kEnter);
+      PumpPending();
+      ASSERT_EQ(rt::GetAppFocus(), field->oListBox);
+
+      // The program is busy: it takes no event while the user chooses and types.
+      if (c.byClick) {
+        rt::gui::CallOnQt([&] {
+          auto* shown = static_cast<QListWidget*>(list->widget());
+          QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, shown->visualItemRect(shown->item(1)).center());
+        });
+      } else {
+        Type(form.win, Qt::Key_Return);
+      }
+      TypeText(form.win, "12");
+      PumpPending();
+
+      EXPECT_EQ(field->Get->buffer(), c.chosen);
+      EXPECT_FALSE(list->isVisible());
+      EXPECT_EQ(form.focused(), 0) << "the choice did not move on";
+      EXPECT_EQ(form.fields[0]->Get->buffer().substr(0, 2), "12") << form.fields[0]->Get->buffer();
+      field->destroy();
+    });
+  }
 }
 
 TEST(DataEntryProtocol, PickListHeightFollowsItsItems) {

@@ -11,6 +11,7 @@
 #include "runtime/core/codeblock.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/eventloop.h"
+#include "runtime/gui/bridge/events.h"
 #include "runtime/gui/guidialog.h"
 #include "runtime/gui/controls/guisle.h"
 #include "runtime/gui/bridge/keys.h"
@@ -123,5 +124,58 @@ TEST(TypeAhead, AFieldGainsTheFocusBeforeTheKeysTypedAfterTheTabThatMovedItThere
     });
   }
 }
+
+// What the program does about a key, the events it posts itself included,
+// comes before the keys typed after it, as if the user had typed slowly:
+// here Return in the first field posts F1, whose answer posts the Tab that
+// moves on, while the next figure already waits.
+TEST(TypeAhead, WhatTheProgramPostsAsItAnswersAKeyComesBeforeTheKeysTypedAfterIt) {
+  RunScenario([] {
+    Form form(true);
+    std::shared_ptr<GuiSle> first = form.fields[0];
+    std::string& typed = form.typed[0];
+    first->onKeyboard = NewBlock([&form, first, &typed](ValueList& args) {
+      switch (int key = args.at(0).intOr(0)) {
+        case key::kEnter: first->post(event::kKeyboard, key::kF1); break;
+        case key::kF1: first->post(event::kKeyboard, key::kTab); break;
+        case key::kTab: SetAppFocus(Value(form.fields[1])); break;
+        default: typed += static_cast<char>(key);
+      }
+      return Value();
+    });
+    SetAppFocus(Value(first));
+    PumpPending();
+    // The program is busy: it fetches no event while the user types.
+    TypeText(form.dialog, "ab");
+    Type(form.dialog, Qt::Key_Return);
+    TypeText(form.dialog, "cd");
+    PumpPending();
+    EXPECT_EQ(form.contents(true), (std::array<std::string, 2>{"ab", "cd"}));
+    form.dialog->destroy();
+  });
+}
+
+// The system may still hand keys to a window the program has just hidden
+// (a pick list closed while the user typed on): they go to the field with
+// the focus, for the program and for a native edit alike.
+TEST(TypeAhead, KeysHandedToAHiddenWindowGoToTheFieldWithTheFocus) {
+  for (bool programTakesKeys : {false, true}) {
+    SCOPED_TRACE(programTakesKeys ? "the program takes the keys" : "the native edits take the keys");
+    RunScenario([programTakesKeys] {
+      Form form(programTakesKeys);
+      SetAppFocus(Value(form.fields[1]));
+      PumpPending();
+      CallOnQt([&form] {
+        QWidget* gone = form.fields[0]->widget();
+        gone->hide();
+        QTest::keyClicks(gone, "cd");
+      });
+      PumpPending();
+      EXPECT_EQ(form.contents(programTakesKeys), (std::array<std::string, 2>{"", "cd"}));
+      form.dialog->destroy();
+    });
+  }
+}
+
 }  // namespace
 }  // namespace rt::gui
