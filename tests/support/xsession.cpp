@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdlib>
@@ -384,17 +385,37 @@ bool XSession::wheel(const std::string& window, int xPos, int yPos, int notches)
   return x({"xdotool", "click", "--repeat", std::to_string(std::abs(notches)), "--delay", "60", button}).exitCode == 0;
 }
 
+namespace {
+
+// xdotool's moves of the pointer in `window` from `from` (not included) to
+// `to` in small steps, each step's words put before its move.
+std::vector<std::string> Steps(const std::string& window, std::pair<int, int> from, std::pair<int, int> to,
+                               const std::vector<std::string>& beforeEach) {
+  constexpr int kSteps = 8;
+  std::vector<std::string> argv;
+  for (int step = 1; step <= kSteps; ++step) {
+    argv.insert(argv.end(), beforeEach.begin(), beforeEach.end());
+    argv.insert(argv.end(), {"--window", window, std::to_string(from.first + (to.first - from.first) * step / kSteps),
+                             std::to_string(from.second + (to.second - from.second) * step / kSteps)});
+  }
+  return argv;
+}
+
+}  // namespace
+
 bool XSession::drag(const std::string& window, std::pair<int, int> from, std::pair<int, int> to) {
   // One command, so the press follows the move as closely as a hand's would.
   std::vector<std::string> argv = {"xdotool", "mousemove", "--window", window, std::to_string(from.first),
                                    std::to_string(from.second), "mousedown", "1"};
-  constexpr int kSteps = 8;
-  for (int step = 1; step <= kSteps; ++step) {
-    argv.insert(argv.end(), {"sleep", "0.03", "mousemove", "--window", window,
-                             std::to_string(from.first + (to.first - from.first) * step / kSteps),
-                             std::to_string(from.second + (to.second - from.second) * step / kSteps)});
-  }
+  const std::vector<std::string> moves = Steps(window, from, to, {"sleep", "0.03", "mousemove"});
+  argv.insert(argv.end(), moves.begin(), moves.end());
   argv.insert(argv.end(), {"sleep", "0.03", "mouseup", "1"});
+  return x(argv).exitCode == 0;
+}
+
+bool XSession::glide(const std::string& window, std::pair<int, int> from, std::pair<int, int> to) {
+  std::vector<std::string> argv = Steps(window, from, to, {"mousemove", "--sync"});
+  argv.insert(argv.begin(), "xdotool");
   return x(argv).exitCode == 0;
 }
 
@@ -433,12 +454,51 @@ std::string XSession::screenshot(const std::string& name) {
 }
 
 long XSession::pixelsOfColour(uint32_t rgb, const Geometry& area) {
+  const std::vector<uint32_t> colours = pixels(area);
+  return std::count(colours.begin(), colours.end(), rgb);
+}
+
+std::vector<uint32_t> XSession::pixels(const Geometry& area) {
   const QImage image = screen();
   const QRect within = QRect(area.x, area.y, area.width, area.height) & image.rect();
-  long count = 0;
+  std::vector<uint32_t> colours;
+  colours.reserve(static_cast<size_t>(within.width()) * within.height());
   for (int y = within.top(); y <= within.bottom(); ++y)
-    for (int x = within.left(); x <= within.right(); ++x) count += (image.pixel(x, y) & 0xFFFFFF) == rgb;
-  return count;
+    for (int x = within.left(); x <= within.right(); ++x) colours.push_back(image.pixel(x, y) & 0xFFFFFF);
+  return colours;
+}
+
+std::vector<uint32_t> XSession::awaitStill(const Geometry& area, std::chrono::milliseconds limit) {
+  std::vector<uint32_t> last;
+  const bool still = AwaitTrue([&] {
+    std::vector<uint32_t> now = pixels(area);
+    const bool same = !now.empty() && now == last;
+    last = std::move(now);
+    return same;
+  }, limit, 50ms);
+  return still ? last : std::vector<uint32_t>{};
+}
+
+bool XSession::awaitRedrawn(const Geometry& area, const std::vector<uint32_t>& before, std::chrono::milliseconds limit) {
+  std::vector<uint32_t> last;  // the previous look, when it differed from `before`
+  return AwaitTrue([&] {
+    std::vector<uint32_t> now = pixels(area);
+    if (now.empty() || now == before) {
+      last.clear();
+      return false;
+    }
+    const bool same = now == last;
+    last = std::move(now);
+    return same;
+  }, limit, 50ms);
+}
+
+bool XSession::nothingHappened(const std::vector<std::string>& probe, const std::function<bool()>& handled,
+                               const std::function<bool()>& happened, std::chrono::milliseconds limit) {
+  if (!keys(probe)) return false;
+  bool seen = false;
+  const bool done = AwaitTrue([&] { return (seen = happened()) || handled(); }, limit, 50ms);
+  return done && !seen && !happened();
 }
 
 WaylandSession::WaylandSession(const std::string& xDisplay) : home_(SessionFolder().string()) {
