@@ -495,7 +495,9 @@ bool XSession::awaitRedrawn(const Geometry& area, const std::vector<uint32_t>& b
 
 bool XSession::nothingHappened(const std::vector<std::string>& probe, const std::function<bool()>& handled,
                                const std::function<bool()>& happened, std::chrono::milliseconds limit) {
-  if (!keys(probe)) return false;
+  // A look first: a probe that `happened` takes (a menu holds the keys)
+  // would hide it.
+  if (happened() || !keys(probe)) return false;
   bool seen = false;
   const bool done = AwaitTrue([&] { return (seen = happened()) || handled(); }, limit, 50ms);
   return done && !seen && !happened();
