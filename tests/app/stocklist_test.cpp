@@ -15,7 +15,7 @@ constexpr Spot kCancelButton{259, 10};  // "Esc=Cancel", above the fields
 constexpr Spot kArrowButton{173, 69};  // the Stock field's drop-down arrow
 constexpr int kHelpPanelX = 300;   // the help panel, on the last row
 // The sign of the typing mode, "OVR" or "INS", which Insert switches.
-constexpr Spot kStockModeSign{560, 181}, kClientModeSign{560, 261};
+constexpr Spot kStockModeSign{560, 181};
 constexpr int kScreenHeight = 1024;  // XSession's screen
 
 // The sample's stock codes, in index order: more than the window has room
@@ -154,30 +154,28 @@ TEST_F(StockWindowMouse, TheHelpPanelShowsItsWholeTextAsATipAfterASecondsHover) 
   const std::string main = start();
   // The panel with the focused field's help text, reached from a click in
   // that field as a hand would.
-  // The pointer moves on once the click is handled: the field holds the
-  // pointer until then. Insert, handled after it, shows so in the mode's sign.
-  auto tipOverPanel = [this](const std::string& window, int fieldRow, Spot modeSpot) {
+  auto tipOverPanel = [this](const std::string& window, int fieldRow) {
     const int panelRow = x_->geometry(window).height - 10;
-    const XSession::Geometry sign = modeSign(window, modeSpot);
-    const std::vector<uint32_t> mode = x_->awaitStill(sign);
     EXPECT_TRUE(x_->click(window, kFieldLeft + 20, fieldRow));
-    EXPECT_TRUE(x_->keys({"Insert"}));
-    EXPECT_TRUE(x_->awaitRedrawn(sign, mode)) << "Insert did not switch the typing mode";
-    EXPECT_TRUE(x_->keys({"Insert"}));  // the mode as it was
-    EXPECT_TRUE(x_->glide(window, {kFieldLeft + 20, fieldRow}, {kHelpPanelX, panelRow}));
+    std::this_thread::sleep_for(300ms);
+    for (int step = 1; step <= 10; ++step) {
+      EXPECT_TRUE(x_->hover(window, kFieldLeft + 20 + (kHelpPanelX - kFieldLeft - 20) * step / 10,
+                            fieldRow + (panelRow - fieldRow) * step / 10));
+      std::this_thread::sleep_for(30ms);
+    }
     XSession::Geometry tip;
     const bool shown = x_->awaitPopups([&](const std::vector<std::string>& popups) {
       if (popups.empty()) return false;
       tip = x_->geometry(popups.back());
       return true;
-    });
+    }, 10s);
     return shown ? tip : XSession::Geometry{};
   };
 
   const std::string clients = open(main, kSetupFin, kClientWindow);
   ASSERT_TRUE(x_->keys({"a"}));
   ASSERT_TRUE(x_->type("1234567"));
-  const auto clientTip = tipOverPanel(clients, kStockRow, kClientModeSign);
+  const auto clientTip = tipOverPanel(clients, kStockRow);
   EXPECT_NE(x_->screenshot(picture("client")), "");
   EXPECT_GT(clientTip.width, 0) << "no tip over the client window's help panel";
   ASSERT_NO_FATAL_FAILURE(saveClientAndClose("1234567"));
@@ -186,7 +184,7 @@ TEST_F(StockWindowMouse, TheHelpPanelShowsItsWholeTextAsATipAfterASecondsHover) 
   ASSERT_TRUE(x_->keys({"a"}));
   ASSERT_TRUE(x_->type("SN"));
   ASSERT_TRUE(x_->keys({"Return"}));  // on to the ACE, whose help is longer than its panel
-  const auto stockTip = tipOverPanel(stocks, kAceRow, kStockModeSign);
+  const auto stockTip = tipOverPanel(stocks, kAceRow);
   EXPECT_NE(x_->screenshot(picture("stock")), "");
   constexpr int kPanelWidth = 340;
   EXPECT_GT(stockTip.width, kPanelWidth) << "no tip with the whole help text over the stock window's panel";

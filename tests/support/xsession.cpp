@@ -385,37 +385,17 @@ bool XSession::wheel(const std::string& window, int xPos, int yPos, int notches)
   return x({"xdotool", "click", "--repeat", std::to_string(std::abs(notches)), "--delay", "60", button}).exitCode == 0;
 }
 
-namespace {
-
-// xdotool's moves of the pointer in `window` from `from` (not included) to
-// `to` in small steps, each step's words put before its move.
-std::vector<std::string> Steps(const std::string& window, std::pair<int, int> from, std::pair<int, int> to,
-                               const std::vector<std::string>& beforeEach) {
-  constexpr int kSteps = 8;
-  std::vector<std::string> argv;
-  for (int step = 1; step <= kSteps; ++step) {
-    argv.insert(argv.end(), beforeEach.begin(), beforeEach.end());
-    argv.insert(argv.end(), {"--window", window, std::to_string(from.first + (to.first - from.first) * step / kSteps),
-                             std::to_string(from.second + (to.second - from.second) * step / kSteps)});
-  }
-  return argv;
-}
-
-}  // namespace
-
 bool XSession::drag(const std::string& window, std::pair<int, int> from, std::pair<int, int> to) {
   // One command, so the press follows the move as closely as a hand's would.
   std::vector<std::string> argv = {"xdotool", "mousemove", "--window", window, std::to_string(from.first),
                                    std::to_string(from.second), "mousedown", "1"};
-  const std::vector<std::string> moves = Steps(window, from, to, {"sleep", "0.03", "mousemove"});
-  argv.insert(argv.end(), moves.begin(), moves.end());
+  constexpr int kSteps = 8;
+  for (int step = 1; step <= kSteps; ++step) {
+    argv.insert(argv.end(), {"sleep", "0.03", "mousemove", "--window", window,
+                             std::to_string(from.first + (to.first - from.first) * step / kSteps),
+                             std::to_string(from.second + (to.second - from.second) * step / kSteps)});
+  }
   argv.insert(argv.end(), {"sleep", "0.03", "mouseup", "1"});
-  return x(argv).exitCode == 0;
-}
-
-bool XSession::glide(const std::string& window, std::pair<int, int> from, std::pair<int, int> to) {
-  std::vector<std::string> argv = Steps(window, from, to, {"mousemove", "--sync"});
-  argv.insert(argv.begin(), "xdotool");
   return x(argv).exitCode == 0;
 }
 

@@ -94,10 +94,6 @@ class XSession {
   // As hover(), and returns once the server has the pointer there (the
   // picture of the window under it shown).
   bool pointTo(const std::string& window, int x, int y);
-  // Moves the pointer in small steps from `from` to `to` in `window`'s
-  // pixels, as a hand does, each step returning once the server has the
-  // pointer there; the pointer must not be at the first step already.
-  bool glide(const std::string& window, std::pair<int, int> from, std::pair<int, int> to);
   // Turns the wheel at `x`, `y` in `window`'s pixels by `notches` towards
   // the user (negative: away from the user).
   bool wheel(const std::string& window, int x, int y, int notches);
