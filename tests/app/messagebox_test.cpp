@@ -22,10 +22,11 @@ class MessageBoxKeys : public UserRoad {
     ASSERT_NE(box, "") << "the message box did not show";
     ASSERT_TRUE(x_->awaitActive(box));
     ASSERT_TRUE(x_->keys({"alt+f"}));
-    std::this_thread::sleep_for(1s);  // a menu would have shown by now
+    // Enter, handled after Alt+F, closes the box: no menu shows until then.
+    const bool noMenu = x_->nothingHappened(
+        {"Return"}, [&] { return x_->windows(title).empty(); }, [&] { return !x_->popups().empty(); });
     EXPECT_NE(x_->screenshot(picture("altf")), "");
-    EXPECT_TRUE(x_->popups().empty()) << "Alt+F opened a menu over the message box";
-    ASSERT_TRUE(x_->keys({"Return"}));
+    ASSERT_TRUE(noMenu) << "Alt+F opened a menu over the message box, or Enter did not close it";
     EXPECT_TRUE(x_->awaitWindowGone(title)) << "Enter did not reach the message box";
   }
   // File, Exit from the main window ends the program.

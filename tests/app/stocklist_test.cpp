@@ -14,6 +14,8 @@ constexpr int kStockRow = 61, kAceRow = 81, kCatchRow = 101, kCarryRow = 121;
 constexpr Spot kCancelButton{259, 10};  // "Esc=Cancel", above the fields
 constexpr Spot kArrowButton{173, 69};  // the Stock field's drop-down arrow
 constexpr int kHelpPanelX = 300;   // the help panel, on the last row
+// The sign of the typing mode, "OVR" or "INS", which Insert switches.
+constexpr Spot kStockModeSign{560, 181};
 constexpr int kScreenHeight = 1024;  // XSession's screen
 
 // The sample's stock codes, in index order: more than the window has room
@@ -49,6 +51,11 @@ class StockWindowMouse : public UserRoad {
   bool awaitNoList() {
     return x_->awaitPopups([](const std::vector<std::string>& shown) { return shown.empty(); });
   }
+  // Where `window` shows its typing mode at `sign`.
+  XSession::Geometry modeSign(const std::string& window, Spot sign) {
+    const XSession::Geometry shown = x_->geometry(window);
+    return {shown.x + sign.x - 25, shown.y + sign.y - 10, 50, 20};
+  }
   // Saves the record and waits until the client's table holds `expected`.
   void saveAndExpect(const std::string& expected) {
     ASSERT_TRUE(x_->keys({"Next"}));
@@ -82,14 +89,17 @@ TEST_F(StockWindowMouse, ALongListScrollsWithTheWheelAndItsDoubleClickedCodeReac
   const XSession::Geometry shown = x_->geometry(list);
   EXPECT_LE(shown.y + shown.height, kScreenHeight) << "the list runs off the screen";
 
+  const std::vector<uint32_t> unscrolled = x_->awaitStill(shown);
   ASSERT_TRUE(x_->wheel(list, shown.width / 3, shown.height / 2, static_cast<int>(codes.size())));
-  std::this_thread::sleep_for(500ms);  // the wheel's steps are shown
+  EXPECT_TRUE(x_->awaitRedrawn(shown, unscrolled)) << "the wheel did not scroll the list";
   EXPECT_NE(x_->screenshot(picture("scrolled")), "");
   // Double-clicked where the last code shows; the second click falls where
   // the list was, on a field behind it.
+  const XSession::Geometry window = x_->geometry(stocks);
+  const std::vector<uint32_t> withList = x_->pixels(window);
   ASSERT_TRUE(x_->doubleClick(list, shown.width / 3, shown.height - 8));
   EXPECT_TRUE(awaitNoList()) << "the click did not close the list";
-  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(x_->awaitRedrawn(window, withList)) << "the window was not drawn again without the list";
   EXPECT_NE(x_->screenshot(picture("chosen")), "");
   EXPECT_TRUE(x_->awaitActive(stocks)) << "the second click took the keys elsewhere";
   ASSERT_TRUE(x_->type("1000"));
@@ -99,11 +109,18 @@ TEST_F(StockWindowMouse, ALongListScrollsWithTheWheelAndItsDoubleClickedCodeReac
 TEST_F(StockWindowMouse, AClickOutsideTheListClosesItAndReachesNothingBehind) {
   const std::string stocks = openAdding(kSampleStocks);
   ASSERT_NE(awaitList(), "") << "the list did not open";
+  const XSession::Geometry sign = modeSign(stocks, kStockModeSign);
+  const std::vector<uint32_t> overwriting = x_->awaitStill(sign);
   ASSERT_TRUE(x_->click(stocks, kCancelButton.x, kCancelButton.y));
   EXPECT_TRUE(awaitNoList()) << "the click did not close the list";
-  std::this_thread::sleep_for(1s);
-  EXPECT_TRUE(x_->popups().empty()) << "the list opened again";
+  // Insert, handled after the click, shows the new mode in the field's
+  // window; a list takes it without a sign. By then a list the click opened
+  // again shows.
+  EXPECT_TRUE(x_->nothingHappened({"Insert"}, [&] { return x_->pixels(sign) != overwriting; },
+                                  [&] { return !x_->popups().empty(); }))
+      << "the list opened again";
   EXPECT_NE(x_->screenshot(picture("closed")), "");
+  ASSERT_TRUE(x_->keys({"Insert"}));  // overwriting again, as the figures' fields expect
   ASSERT_TRUE(x_->type("tre7"));  // into Stock, which kept the focus: the add goes on
   ASSERT_TRUE(x_->keys({"Tab"}));
   ASSERT_TRUE(x_->type("1000"));
@@ -121,8 +138,11 @@ TEST_F(StockWindowMouse, ADragMarksTheTextOfTheFieldUnderThePointer) {
   ASSERT_TRUE(x_->keys({"Tab"}));
   ASSERT_TRUE(x_->type("50"));
   ASSERT_TRUE(x_->click(stocks, kFieldLeft + 40, kCarryRow));
+  const XSession::Geometry window = x_->geometry(stocks);
+  const XSession::Geometry catchField{window.x + kFieldLeft, window.y + kCatchRow - 6, kFieldRight - kFieldLeft, 12};
+  const std::vector<uint32_t> unmarked = x_->awaitStill(catchField);
   ASSERT_TRUE(x_->drag(stocks, {kFieldLeft, kCatchRow}, {kFieldRight, kCatchRow}));
-  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(x_->awaitRedrawn(catchField, unmarked)) << "the drag changed nothing in Catch";
   EXPECT_NE(x_->screenshot(picture("dragged")), "");
   ASSERT_TRUE(x_->type("7"));  // replaces the marked catch
   saveAndExpect("SNA1|1000|7|50\n");
@@ -175,19 +195,25 @@ TEST_F(StockWindowMouse, TheHelpPanelShowsItsWholeTextAsATipAfterASecondsHover) 
 // the arrow does; on a field with a code the arrow opens and shuts it.
 TEST_F(StockWindowMouse, TheArrowOfTheEmptyStockFieldShowsTheListOnItsFirstClickAfterAdd) {
   const std::string stocks = openAdding(kSampleStocks);
-  ASSERT_NE(awaitList(), "") << "the list did not open by itself";
+  const std::string list = awaitList();
+  ASSERT_NE(list, "") << "the list did not open by itself";
+  const XSession::Geometry shown = x_->geometry(list);
+  const std::vector<uint32_t> firstMarked = x_->awaitStill(shown);
   ASSERT_TRUE(x_->click(stocks, kArrowButton.x, kArrowButton.y));
-  std::this_thread::sleep_for(1s);  // a list closed by the click stays closed
+  // Down, handled after the click, moves the mark of a list that is there:
+  // a list the click closed stays closed, and its mark never moves.
+  ASSERT_TRUE(x_->keys({"Down"}));
+  EXPECT_TRUE(rt::testing::AwaitTrue([&] { return !x_->popups().empty() && x_->pixels(shown) != firstMarked; }))
+      << "the first click on the arrow after Add left no list";
   EXPECT_NE(x_->screenshot(picture("clicked")), "");
-  EXPECT_FALSE(x_->popups().empty()) << "the first click on the arrow after Add left no list";
-  ASSERT_TRUE(x_->keys({"Return"}));  // BCO5, the list's first code, and on to the ACE
+  ASSERT_TRUE(x_->keys({"Return"}));  // CRA2, the list's second code, and on to the ACE
   ASSERT_TRUE(x_->type("1000"));
-  ASSERT_TRUE(x_->keys({"shift+Tab"}));  // back to the Stock field, which holds BCO5
+  ASSERT_TRUE(x_->keys({"shift+Tab"}));  // back to the Stock field, which holds CRA2
   ASSERT_TRUE(x_->click(stocks, kArrowButton.x, kArrowButton.y));
   EXPECT_NE(awaitList(), "") << "the arrow did not open the list of a field with a code";
   ASSERT_TRUE(x_->click(stocks, kArrowButton.x, kArrowButton.y));
   EXPECT_TRUE(awaitNoList()) << "the arrow did not shut the list it opened";
-  saveAndExpect("BCO5|1000|0|0\n");
+  saveAndExpect("CRA2|1000|0|0\n");
 }
 
 // The user chooses a code and types the ACE at once, quicker than the

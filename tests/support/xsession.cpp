@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdlib>
@@ -445,12 +446,53 @@ std::string XSession::screenshot(const std::string& name) {
 }
 
 long XSession::pixelsOfColour(uint32_t rgb, const Geometry& area) {
+  const std::vector<uint32_t> colours = pixels(area);
+  return std::count(colours.begin(), colours.end(), rgb);
+}
+
+std::vector<uint32_t> XSession::pixels(const Geometry& area) {
   const QImage image = screen();
   const QRect within = QRect(area.x, area.y, area.width, area.height) & image.rect();
-  long count = 0;
+  std::vector<uint32_t> colours;
+  colours.reserve(static_cast<size_t>(within.width()) * within.height());
   for (int y = within.top(); y <= within.bottom(); ++y)
-    for (int x = within.left(); x <= within.right(); ++x) count += (image.pixel(x, y) & 0xFFFFFF) == rgb;
-  return count;
+    for (int x = within.left(); x <= within.right(); ++x) colours.push_back(image.pixel(x, y) & 0xFFFFFF);
+  return colours;
+}
+
+std::vector<uint32_t> XSession::awaitStill(const Geometry& area, std::chrono::milliseconds limit) {
+  std::vector<uint32_t> last;
+  const bool still = AwaitTrue([&] {
+    std::vector<uint32_t> now = pixels(area);
+    const bool same = !now.empty() && now == last;
+    last = std::move(now);
+    return same;
+  }, limit, 50ms);
+  return still ? last : std::vector<uint32_t>{};
+}
+
+bool XSession::awaitRedrawn(const Geometry& area, const std::vector<uint32_t>& before, std::chrono::milliseconds limit) {
+  std::vector<uint32_t> last;  // the previous look, when it differed from `before`
+  return AwaitTrue([&] {
+    std::vector<uint32_t> now = pixels(area);
+    if (now.empty() || now == before) {
+      last.clear();
+      return false;
+    }
+    const bool same = now == last;
+    last = std::move(now);
+    return same;
+  }, limit, 50ms);
+}
+
+bool XSession::nothingHappened(const std::vector<std::string>& probe, const std::function<bool()>& handled,
+                               const std::function<bool()>& happened, std::chrono::milliseconds limit) {
+  // A look first: a probe that `happened` takes (a menu holds the keys)
+  // would hide it.
+  if (happened() || !keys(probe)) return false;
+  bool seen = false;
+  const bool done = AwaitTrue([&] { return (seen = happened()) || handled(); }, limit, 50ms);
+  return done && !seen && !happened();
 }
 
 WaylandSession::WaylandSession(const std::string& xDisplay)

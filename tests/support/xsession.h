@@ -8,7 +8,9 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -121,6 +123,25 @@ class XSession {
   std::string screenshot(const std::string& name);
   // How many pixels within `area` of the screen have the colour `rgb` (0xRRGGBB) now.
   long pixelsOfColour(uint32_t rgb, const Geometry& area);
+  // The colours (0xRRGGBB) of the pixels within `area` of the screen now,
+  // row by row; empty when the screen could not be read.
+  std::vector<uint32_t> pixels(const Geometry& area);
+  // Waits until the picture of `area` holds still for two looks in a row;
+  // that picture, or empty when it did not within `limit`.
+  std::vector<uint32_t> awaitStill(const Geometry& area, std::chrono::milliseconds limit = kPatience);
+  // Waits until the picture of `area` differs from `before` and then holds
+  // still for two looks in a row: what changed it is drawn in full.
+  bool awaitRedrawn(const Geometry& area, const std::vector<uint32_t>& before,
+                    std::chrono::milliseconds limit = kPatience);
+
+  // For a check that an input made nothing happen, which a look alone cannot
+  // tell from an input not yet handled: sends the keys `probe`, which the
+  // program handles after every key and click sent before them, and waits
+  // until `handled` shows that it did. True when it did and `happened` held
+  // at no look until then; false when it held, or when `handled` did not
+  // come within `limit`.
+  bool nothingHappened(const std::vector<std::string>& probe, const std::function<bool()>& handled,
+                       const std::function<bool()>& happened, std::chrono::milliseconds limit = kPatience);
 
  private:
   CommandResult x(const std::vector<std::string>& argv,
