@@ -25,8 +25,11 @@ TEST_F(UserRoad, OnWaylandTheClientWindowTakesTheKeysAndOpensTheMainWindowsMenu)
   } shownOnFailure{wayland};
   ASSERT_TRUE(client::testing::WriteWithDbf(path("STOCKS.DBF"), "STOCK C(10); CANCARRY L; CARRYPC N(2,0)",
                                             {"\"SNA1\", True, 10"}));
-  const std::string output = x_->awaitWindow(rt::testing::WaylandSession::kWestonWindow);
+  // Found and focused whether the window manager took weston's window on or
+  // not: on a busy desktop it once left it a bare window of the root.
+  const std::string output = x_->awaitShownWindow(rt::testing::WaylandSession::kWestonWindow);
   ASSERT_NE(output, "") << "weston's output did not show";
+  ASSERT_TRUE(x_->focus(output)) << "weston's output did not take the keyboard";
   const XSession::Geometry area = x_->geometry(output);
   ASSERT_TRUE(x_->start(VARNHOLT_PROGRAM, folder_.string(), wayland.clientEnvironment()));
   // Waits until `seen` holds of the pixels of the colour `rgb` on weston's output.

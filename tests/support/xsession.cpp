@@ -317,6 +317,22 @@ std::string XSession::awaitWindow(const std::string& title, std::chrono::millise
   return "";
 }
 
+std::string XSession::awaitShownWindow(const std::string& title, std::chrono::milliseconds limit) {
+  // Every window of the server, one a line: 0x400005 "Its title": ...
+  static const std::regex named(R"((0x[0-9a-fA-F]+) "([^"]*)\")");
+  const std::regex wanted(title, std::regex::extended);
+  for (auto until = Clock::now() + limit; Clock::now() < until; std::this_thread::sleep_for(50ms)) {
+    std::istringstream tree(x({"xwininfo", "-root", "-tree"}).out);
+    std::smatch window;
+    for (std::string line; std::getline(tree, line);) {
+      if (!std::regex_search(line, window, named) || !std::regex_search(window[2].str(), wanted)) continue;
+      const std::string id = std::to_string(std::stoul(window[1].str(), nullptr, 16));
+      if (x({"xwininfo", "-id", id}).out.find("IsViewable") != std::string::npos) return id;
+    }
+  }
+  return "";
+}
+
 bool XSession::awaitWindowGone(const std::string& title, std::chrono::milliseconds limit) {
   for (auto until = Clock::now() + limit; Clock::now() < until; std::this_thread::sleep_for(50ms))
     if (windows(title).empty()) return true;
@@ -332,6 +348,10 @@ bool XSession::awaitActive(const std::string& window, std::chrono::milliseconds 
   for (auto until = Clock::now() + limit; Clock::now() < until; std::this_thread::sleep_for(50ms))
     if (activeWindow() == window) return true;
   return false;
+}
+
+bool XSession::focus(const std::string& window) {
+  return x({"xdotool", "windowfocus", "--sync", window}).exitCode == 0;
 }
 
 bool XSession::activate(const std::string& window) {

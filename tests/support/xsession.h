@@ -69,10 +69,15 @@ class XSession {
   // The id of a managed window whose title matches the regular expression
   // `title`, waiting up to `limit`; "" when none came.
   std::string awaitWindow(const std::string& title, std::chrono::milliseconds limit = kPatience);
+  // The id of a shown window whose title matches `title`, whether the window
+  // manager took it on or not, waiting up to `limit`; "" when none came.
+  std::string awaitShownWindow(const std::string& title, std::chrono::milliseconds limit = kPatience);
   // Waits until no managed window's title matches `title`.
   bool awaitWindowGone(const std::string& title, std::chrono::milliseconds limit = kPatience);
   // Waits until `window` holds the keyboard focus (the window manager's active window).
   bool awaitActive(const std::string& window, std::chrono::milliseconds limit = kPatience);
+  // Gives `window` the keyboard focus itself, managed or not.
+  bool focus(const std::string& window);
   // Asks the window manager to activate `window`, and waits until it is.
   bool activate(const std::string& window);
   // The active window's id, "" when none.
