@@ -135,6 +135,11 @@ bool Ended(pid_t pid, bool* ok = nullptr) {
 
 class RecordJournalTest : public TableTest {
  protected:
+  // In makeTable(10, 800) records are 11 bytes from byte 65: kTorn crosses
+  // byte 4096 and kOther byte 8192.
+  static constexpr int kTorn = 367, kOther = 739;
+  static constexpr int64_t kTornAt = 65 + 11 * (kTorn - 1), kOtherAt = 65 + 11 * (kOther - 1);
+
   // Table "j" of NAME C(`width`) with `count` records, record n named name(n), without an index.
   void makeTable(int width, int count) {
     create("j", {Field("NAME", "C", width)});
@@ -220,9 +225,7 @@ TEST_F(RecordJournalTest, ARecordOnTwoPagesIsJournalledAndOneOnOneIsNot) {
 // and from then on every open reads it as it was, until it is written again
 // (even with the very bytes the tear left).
 TEST_F(RecordJournalTest, ATornRecordADeadWriterLeftIsPutBackBeforeTheNextJournalledWrite) {
-  makeTable(10, 800);  // records of 11 bytes from byte 65: 367 crosses 4096, 739 crosses 8192
-  constexpr int kTorn = 367, kOther = 739;
-  constexpr int64_t kTornAt = 65 + 11 * (kTorn - 1);
+  makeTable(10, 800);
   const std::string before = ReadBytes(path("j.dbf"));
   ASSERT_TRUE(DbUseArea(true, {}, path("j"), "STAYS", true, false));
   const int code = rt::testing::ExitCodeInChild([&] {
@@ -415,8 +418,8 @@ TEST_F(RecordJournalTest, AJournalOfSeveralGigabytesIsTakenForACutShortOneUnread
 TEST_F(RecordJournalTest, CopiesOpenWhenAWriterDiedNeitherReadNorCommitTheTear) {
   // Records of 19 bytes from byte 97: 211 runs from 4087 to 4105, its flag and
   // the first 8 bytes of its name on one page, the rest and its QTY on the next.
-  constexpr int kTorn = 211;
-  constexpr int64_t kTornAt = 97 + 19 * (kTorn - 1);
+  constexpr int kWideTorn = 211;
+  constexpr int64_t kWideTornAt = 97 + 19 * (kWideTorn - 1);
   struct Case {
     const char* lock;
     bool (*take)();
@@ -428,35 +431,35 @@ TEST_F(RecordJournalTest, CopiesOpenWhenAWriterDiedNeitherReadNorCommitTheTear) 
     ASSERT_TRUE(DbUseArea(true, {}, path("j"), "B", true, false));
     ASSERT_TRUE(OrdListAdd(path("j")));
     ASSERT_TRUE(DbUseArea(true, {}, path("j"), "C", true, true));
-    for (const char* alias : {"B", "C"}) ASSERT_EQ(name(kTorn), nameIn(alias, kTorn)) << alias << " before";
-    ASSERT_EQ(kKilledExit, killWriterOf(kTorn, "RENAMEDXYZ")) << c.lock;
-    ASSERT_EQ(" RENAMEDX  ", onDisk(kTornAt, 11)) << c.lock << ": the first page's part only";
+    for (const char* alias : {"B", "C"}) ASSERT_EQ(name(kWideTorn), nameIn(alias, kWideTorn)) << alias << " before";
+    ASSERT_EQ(kKilledExit, killWriterOf(kWideTorn, "RENAMEDXYZ")) << c.lock;
+    ASSERT_EQ(" RENAMEDX  ", onDisk(kWideTornAt, 11)) << c.lock << ": the first page's part only";
 
     for (const char* alias : {"B", "C"}) {
       DbSelectArea(Value(alias));
       DbSkip(0);
-      EXPECT_EQ(name(kTorn), nameIn(alias, kTorn)) << c.lock << ": " << alias << " unlocked";
-      EXPECT_EQ(kTorn, FieldGet(2).num()) << c.lock << ": " << alias << " unlocked";
+      EXPECT_EQ(name(kWideTorn), nameIn(alias, kWideTorn)) << c.lock << ": " << alias << " unlocked";
+      EXPECT_EQ(kWideTorn, FieldGet(2).num()) << c.lock << ": " << alias << " unlocked";
     }
     DbSelectArea(Value("B"));
-    DbGoto(kTorn);
+    DbGoto(kWideTorn);
     ASSERT_TRUE(c.take()) << c.lock;
-    EXPECT_EQ(before.substr(size_t(kTornAt), 19), onDisk(kTornAt, 19)) << c.lock << ": put back as it is taken";
+    EXPECT_EQ(before.substr(size_t(kWideTornAt), 19), onDisk(kWideTornAt, 19)) << c.lock << ": put back as it is taken";
     EXPECT_FALSE(std::filesystem::exists(journal())) << c.lock;
-    EXPECT_EQ(name(kTorn), AllTrim(FieldGet(1).text())) << c.lock << ": locked";
+    EXPECT_EQ(name(kWideTorn), AllTrim(FieldGet(1).text())) << c.lock << ": locked";
     FieldPut(2, Value(FieldGet(2).num() + 1));
     DbCommit();
     DbUnlock();
 
     std::string expected = before;
-    expected.replace(size_t(kTornAt) + 11, 8, "     212");
+    expected.replace(size_t(kWideTornAt) + 11, 8, "     212");
     EXPECT_TRUE(expected.substr(97) == ReadBytes(path("j.dbf")).substr(97)) << c.lock << ": the old image with the change";
     DbSelectArea(Value("B"));
-    EXPECT_TRUE(DbSeek(Value(PadR(name(kTorn), 10)))) << c.lock;
-    EXPECT_EQ(kTorn, RecNo()) << c.lock;
+    EXPECT_TRUE(DbSeek(Value(PadR(name(kWideTorn), 10)))) << c.lock;
+    EXPECT_EQ(kWideTorn, RecNo()) << c.lock;
     DbSelectArea(Value("C"));
     DbSkip(0);
-    DbGoto(kTorn);
+    DbGoto(kWideTorn);
     EXPECT_EQ(212, FieldGet(2).num()) << c.lock << ": C reads the commit";
     EXPECT_TRUE(errors.empty()) << c.lock << ": " << lastError();
     DbCloseAll();
@@ -467,9 +470,7 @@ TEST_F(RecordJournalTest, CopiesOpenWhenAWriterDiedNeitherReadNorCommitTheTear) 
 // its look at the record to its write: another program that comes to write
 // the record in between waits for the lock, and its write, made after, stands.
 TEST_F(RecordJournalTest, ATornRecordIsPutBackUnderItsLockSoAnotherProgramsWriteStands) {
-  makeTable(10, 800);  // records of 11 bytes from byte 65: 367 crosses 4096, 739 crosses 8192
-  constexpr int kTorn = 367, kOther = 739;
-  constexpr int64_t kTornAt = 65 + 11 * (kTorn - 1);
+  makeTable(10, 800);
   const std::string before = ReadBytes(path("j.dbf")), theirs = " " + PadR("theirs", 10);
   ASSERT_TRUE(DbUseArea(true, {}, path("j"), "STAYS", true, false));
   ASSERT_EQ(kKilledExit, killWriterOf(kTorn, "renamed"));
@@ -516,9 +517,7 @@ TEST_F(RecordJournalTest, ATornRecordIsPutBackUnderItsLockSoAnotherProgramsWrite
 // the record whole; the next write drops the journal, while the program still
 // holds the record, and goes on.
 TEST_F(RecordJournalTest, ATornRecordAnotherProgramHoldsIsLeftForItsWrite) {
-  makeTable(10, 800);  // records of 11 bytes from byte 65: 367 crosses 4096, 739 crosses 8192
-  constexpr int kTorn = 367, kOther = 739;
-  constexpr int64_t kTornAt = 65 + 11 * (kTorn - 1), kOtherAt = 65 + 11 * (kOther - 1);
+  makeTable(10, 800);
   const std::string before = ReadBytes(path("j.dbf")), theirs = " " + PadR("theirs", 10);
   ASSERT_TRUE(DbUseArea(true, {}, path("j"), "STAYS", true, false));
   ASSERT_EQ(kKilledExit, killWriterOf(kTorn, "renamed"));
@@ -587,9 +586,7 @@ TEST_F(RecordJournalTest, ATornRecordAnotherProgramHoldsIsLeftForItsWrite) {
 // journal lock then finds the torn record free, puts it back and writes its
 // own, and the copy reads the record as it was.
 TEST_F(RecordJournalTest, ALockerTakesTheJournalLockBeforeTheRecords) {
-  makeTable(10, 800);  // records of 11 bytes from byte 65: 367 crosses 4096, 739 crosses 8192
-  constexpr int kTorn = 367, kOther = 739;
-  constexpr int64_t kTornAt = 65 + 11 * (kTorn - 1);
+  makeTable(10, 800);
   const std::string before = ReadBytes(path("j.dbf"));
   ASSERT_TRUE(DbUseArea(true, {}, path("j"), "STAYS", true, false));
   ASSERT_EQ(kKilledExit, killWriterOf(kTorn, "renamed"));
