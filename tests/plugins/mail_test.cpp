@@ -659,6 +659,26 @@ TEST_F(MailTest, TheProgramsEndCutsASendToAStalledServerShort) {
   rt::os::UnloadDll(dll);
 }
 
+// The number of descriptors this process has open.
+size_t OpenDescriptors() {
+  return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+}
+
+// Every send, taken or refused, gives back the descriptors it made: one
+// left a send would reach the system's limit over a long day's mail.
+TEST_F(MailTest, ASendLeavesNoDescriptorOpen) {
+  StartServer({"--refuse", "nobody@trelvik.test"});
+  WriteBytes(root_ / "A1234567.ADT", "data");
+  const std::string attachment = (root_ / "A1234567.ADT").string();
+  ASSERT_EQ(Send("box@trelvik.test", attachment), 0);  // what a first send makes once
+  const size_t before = OpenDescriptors();
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(Send("box@trelvik.test;CC:copy@agents.test", attachment), 0);
+    EXPECT_EQ(Send("box@trelvik.test;CC:nobody@trelvik.test", attachment), 14);
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
 // Settings the library cannot use are named with what is wrong with them, at
 // the logon and at a send after it; nothing is sent.
 TEST_F(MailTest, UnusableSettingsSayWhichSettingAndWhy) {
