@@ -35,8 +35,9 @@ bool MyMapiSendMail(const std::string& cSubject, const std::string& cMessage, co
                     const rt::Value& cAttachments);
 
 // Whether the last mail the library took went out to the recipients itself
-// (over SMTP), rather than into the user's mail program for the user to send.
-// False when the library cannot say.
+// (over SMTP), rather than into the user's mail program for the user to send;
+// after a failed send, whether the whole mail had gone to the server when the
+// program's end cut the send short. False when the library cannot say.
 bool MailWasSubmitted();
 
 // Makes the library ready: loads and binds it when it is not loaded yet, and

@@ -58,11 +58,20 @@ struct SentTexts {
 constexpr SentTexts kDetailsSent{"File was given to your email client to send.", "File was sent to Trelvik."};
 constexpr SentTexts kFilesSent{"Files were given to your email client to send.", "Files were sent to Trelvik."};
 
+// A failed send whose whole mail had gone to the server when the program's
+// end cut it short: sending it by hand now might send it twice.
+constexpr char kPerhapsSent[] = "The mail may or may not have been sent: the program ended as the server took it.";
+constexpr char kCheckFirst[] = "Check that it arrived before sending it again.";
+
 // Tells the user how the send of `what` went; returns the log's result text.
 std::string TellOutcome(bool sent, const SentTexts& texts, const std::string& what) {
   if (sent) {
     util::Notify({MailWasSubmitted() ? texts.submitted : texts.handedOver});
     return texts.handedOver;
+  }
+  if (MailWasSubmitted()) {
+    util::Notify({kPerhapsSent, kCheckFirst, what});
+    return std::string(kPerhapsSent) + "  " + kCheckFirst;
   }
   util::Notify({kMapiFailed, "Please follow alternate instructions in the help file for", what});
   return std::string(kMapiFailed) + "  Send Manually.  See help for instructions.";

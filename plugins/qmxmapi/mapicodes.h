@@ -20,6 +20,9 @@ constexpr int32_t kNotSupported = 26;        // MAPI_E_NOT_SUPPORTED
 struct Submission {
   int32_t code = 0;
   std::string problem;
+  // A failure after the whole message, its end included, went to the server:
+  // the server may have taken it.
+  bool perhapsTaken = false;
 };
 
 }  // namespace qmx

@@ -5,7 +5,8 @@
 // (mailclient.h) or submits it over SMTP to the server of the mail settings,
 // as their transport says. After a failure, QmxMapiLastProblem tells why when the code alone
 // cannot; after a success, QmxMapiSubmitted tells whether the message went out
-// or waits in the mail program. Entry points the program never calls answer
+// or waits in the mail program, and after a failure whether it went out all
+// the same before the send was cut short. Entry points the program never calls answer
 // "not supported".
 
 #include <curl/curl.h>
@@ -38,7 +39,7 @@ namespace {
 
 std::atomic<bool> gInitialised{false};
 std::atomic<bool> gLoggedOn{false};
-std::atomic<bool> gSubmitted{false};  // the last send went out over SMTP
+std::atomic<bool> gSubmitted{false};  // the last send's message went out over SMTP, whole
 std::once_flag gCurlOnce;
 std::mutex gProblemMutex;
 std::string gLastProblem;  // guarded by gProblemMutex
@@ -189,6 +190,7 @@ int32_t SendOverSmtp(MailMessage& message, std::string_view attachments) {
   all.insert(all.end(), message.cc.begin(), message.cc.end());
   Submission sent = SubmitMail(*settings, *password, all, BuildMime(message));
   Wipe(*password);
+  gSubmitted = sent.code == kSuccess || sent.perhapsTaken;
   SetLastProblem(std::move(sent.problem));
   return sent.code;
 }
@@ -207,9 +209,7 @@ int32_t SendMail(std::string_view recipients, std::string subject, std::string t
   const std::optional<Transport> transport = ChosenTransport();
   if (!transport) return kLoginFailure;
   if (*transport == Transport::kMailClient) return SendThroughMailClient(message, attachments);
-  const int32_t code = SendOverSmtp(message, attachments);
-  gSubmitted = code == kSuccess;
-  return code;
+  return SendOverSmtp(message, attachments);
 }
 
 // Copies the last problem into `buffer` as far as it goes; answers its whole
@@ -246,6 +246,8 @@ VH_EXPORT int32_t vh_entry_QmxMapiLastProblem(vh_arg* args, int32_t n) {
 
 // 1 when the last send submitted the message to the mail server itself; 0
 // when it went to the desktop's mail program, for the user to send, or failed.
+// After a failed send, 1 says the whole message had gone to the server when
+// the send was cut short: the server may have taken it.
 VH_EXPORT int32_t vh_entry_QmxMapiSubmitted(vh_arg*, int32_t) { return qmx::gSubmitted ? 1 : 0; }
 
 #define VH_NOT_SUPPORTED(name) \

@@ -51,6 +51,7 @@ struct Conversation {
   bool loginSent = false;       // AUTH was sent: no reply from then on is shown in the server's words
   bool awaitingAnswer = true;   // the greeting, the last command or the message has no last reply line yet
   bool quitting = false;
+  size_t messageBytesOut = 0;   // of the message, dots doubled at line starts included
 };
 
 // The command `line` begins with: its first word, MAIL and RCPT with the
@@ -89,6 +90,7 @@ struct Session {
   bool reached = false;            // a connection reached the server
   bool serverClosed = false;       // the server closed a connection before the closing QUIT
   bool cutShort = false;           // the program's end ended the send
+  size_t messageSize = 0;          // as it is handed to curl
   std::vector<curl_socket_t> sockets;  // open now
   const int programEnd = rt::os::HelperWaitEndDescriptor();
 
@@ -117,7 +119,10 @@ int WatchConversation(CURL*, curl_infotype type, char* data, size_t size, void* 
     if (c.quitting && unanswered) HangUp(*session);
   }
   if (type == CURLINFO_HEADER_IN) NoteHeard(c, std::string_view(data, size));
-  if (type == CURLINFO_DATA_OUT) c.awaitingAnswer = true;  // the message: its end awaits an answer
+  if (type == CURLINFO_DATA_OUT) {
+    c.awaitingAnswer = true;  // the message: its end awaits an answer
+    c.messageBytesOut += size;
+  }
   return 0;
 }
 
@@ -282,12 +287,22 @@ std::string WhatFailed(const Session& session, const Ending& ending) {
   return "failed after " + LastStep(c) + ": " + ending.curlText + ".";
 }
 
+// A send the program's end cut short. Curl sends the message's end (the
+// line ".") as soon as the whole message went out; from then on the server
+// may have taken the mail, though no answer said so.
+Submission CutShort(const MailSettings& s, const Session& session) {
+  const std::string cut = "The send to the mail server " + HostAndPort(s) + " was cut short";
+  if (session.conversation.messageBytesOut < session.messageSize) return {kFailure, cut + ": the program is ending."};
+  return {kFailure,
+          cut + " as the server was taking the message: the program is ending. The mail may or may not have "
+                "been sent: check that it arrived before sending it again.",
+          true};
+}
+
 Submission Classify(const Ending& ending, const MailSettings& s, const Session& session) {
   const Conversation& c = session.conversation;
   if (ending.result == CURLE_OK) return {kSuccess, {}};
-  if (session.cutShort) {
-    return {kFailure, "The send to the mail server " + HostAndPort(s) + " was cut short: the program is ending."};
-  }
+  if (session.cutShort) return CutShort(s, session);
   if (ending.result == CURLE_LOGIN_DENIED) return {kLoginFailure, LoginRefusal(s, c, ending)};
   if (session.clearLoginRefused && ending.result == CURLE_COULDNT_CONNECT) return {kLoginFailure, kClearLoginRefused};
   if (ending.result == CURLE_USE_SSL_FAILED && s.tls == TlsMode::StartTls) return {kFailure, NoStartTls(s)};
@@ -339,6 +354,7 @@ Submission SubmitMail(const MailSettings& settings, const std::string& password,
                       const std::vector<std::string>& recipients, const std::string& mime,
                       const ServerReach& reach) {
   Session session;  // outlives the handle, whose cleanup still calls back
+  session.messageSize = mime.size();
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) return {kFailure, {}};
   std::vector<std::string> bracketed;

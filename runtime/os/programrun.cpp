@@ -76,9 +76,18 @@ void CloseRange(unsigned first, unsigned last) {
   _exit(127);
 }
 
+// Waits up to `ms` for the caller to let go of the report pipe's reading
+// end: true once it has. Async-signal-safe.
+bool CallerStoppedListening(int reportFd, int ms) {
+  pollfd writer{reportFd, 0, 0};  // a pipe's writing end with no reader left polls as an error
+  return poll(&writer, 1, ms) > 0 && (writer.revents & POLLERR) != 0;
+}
+
 // In the watcher (a copy of a possibly threaded process): only calls that
 // are safe after fork. Starts the program and reports how it went by the
-// deadline; a program still running is left to init.
+// deadline; a program still running is left to init. A caller that stopped
+// listening (the program's end cut its wait short, or the program is gone)
+// ends the watch at once: a copy of the program waiting on would outlive it.
 [[noreturn]] void Watch(const char* path, char* const* argv, int reportFd, int64_t deadlineMs) {
   signal(SIGPIPE, SIG_IGN);  // a caller that stopped listening is no reason to die
   Report report{ProgramRun::Outcome::kNotStarted, -1};
@@ -93,8 +102,7 @@ void CloseRange(unsigned first, unsigned last) {
         break;
       }
       if (NowMs() >= deadlineMs) break;
-      const timespec pause{0, 10 * 1000 * 1000};
-      nanosleep(&pause, nullptr);
+      if (CallerStoppedListening(reportFd, 10)) _exit(0);
     }
   }
   (void)!write(reportFd, &report, sizeof report);

@@ -15,8 +15,10 @@
 // every descriptor of the program but its report pipe the moment it is made,
 // so no open file (nor the whole-file lock that belongs to it) is held past
 // the program's own close, and it is no child of the program: a helper left
-// running is nothing the program has to reap. No thread is made: safe in a
-// library that is unloaded later.
+// running is nothing the program has to reap. It ends, leaving the helper
+// running, as soon as the caller stops listening (a wait the program's end
+// cut short, or the program gone), so no copy of the program outlives it.
+// No thread is made: safe in a library that is unloaded later.
 
 #include <signal.h>
 

@@ -19,7 +19,9 @@
 #include "tests/library/popups/popupdriver.h"
 #include "tests/plugins/smtppeer.h"
 #include "runtime/gui/bridge/qtcall.h"
+#include "runtime/os/programrun.h"
 #include "tests/runtime/gui/harness.h"
+#include "tests/support/await.h"
 #include "tests/support/seams.h"
 
 namespace client {
@@ -507,6 +509,48 @@ TEST_F(MailSending, TheMailLayersOwnBoxSaysWhatFailed) {
     }
   });
   EXPECT_TRUE(received().empty());
+}
+
+// The program's end cuts a send to a stalled server short. Before the
+// message's end went out nothing was sent, and the failure is told and logged
+// as ever; after it the server may hold the mail, and the boxes and the log
+// say it may or may not have been sent, so that it is checked before it is
+// sent again.
+TEST_F(MailSending, ASendCutShortAfterTheMessagesEndMayHaveBeenSent) {
+  const std::string perhaps = "The mail may or may not have been sent: the program ended as the server took it.";
+  const std::string checkFirst = "Check that it arrived before sending it again.";
+  struct Case {
+    const char* step;  // where the server stalls
+    std::string told;  // the mail library's box, after "... was cut short"
+    Lines box;         // then the mail layer's box
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"DATA", ": the program is ending.", {kFailed, "Please follow alternate instructions in the help file for",
+                                             "F7654321.ERG"}, kFailedEntry},
+      {"message",
+       " as the server was taking the message: the program is ending. The mail may or may not have been sent: "
+       "check that it arrived before sending it again.",
+       {perhaps, checkFirst, "F7654321.ERG"}, std::string(kStamp) + perhaps + "  " + checkFirst + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    plain.clear();
+    boxes.clear();
+    fs::remove(path("MAPILog.txt"));
+    fs::remove(path("out/stalled.json"));
+    startPeer({"--act", "stall", "--stall-at", c.step});
+    // The end comes as the server stalls, from another thread, as the close's quit does.
+    std::thread ending([&] {
+      if (rt::testing::AwaitTrue([&] { return exists("out/stalled.json"); })) rt::os::EndHelperWaits();
+    });
+    withClients({kSouthern}, [] { SendDetails(); });
+    ending.join();
+    EXPECT_EQ(plain, Lines{"The send to the mail server 127.0.0.1:" + std::to_string(peerPort()) +
+                           " was cut short" + c.told});
+    EXPECT_EQ(boxes, std::vector<Lines>{c.box});
+    EXPECT_EQ(file("MAPILog.txt"), c.logged);
+  }
 }
 
 }  // namespace

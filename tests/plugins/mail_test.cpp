@@ -630,11 +630,26 @@ TEST_F(MailTest, AServerThatCannotTakeTheMailSaysWhatFailed) {
 // The program's end (EndHelperWaits, around the call as the program makes it)
 // reaches the library's own copy of the wait and cuts a send to a stalled
 // server short, long before the library's own wait for the answer (2
-// minutes); the send fails and says why.
+// minutes); the send fails and says why. Cut short after the message's end
+// (the line "."), the server may hold the mail: the text says it may or may
+// not have gone, and the library says the message went out.
 TEST_F(MailTest, TheProgramsEndCutsASendToAStalledServerShort) {
   const int dll = rt::os::LoadDll("QmxMapi.Dll");
   ASSERT_NE(dll, 0);
-  for (const char* step : {"MAIL", "DATA", "message"}) {
+  const std::string perhapsSent =
+      " as the server was taking the message: the program is ending. The mail may or may not have been sent: "
+      "check that it arrived before sending it again.";
+  struct Case {
+    const char* step;  // where the server stalls
+    std::string told;  // after "... was cut short"
+    int submitted;     // QmxMapiSubmitted
+  };
+  const Case cases[] = {
+      {"MAIL", ": the program is ending.", 0},
+      {"DATA", ": the program is ending.", 0},
+      {"message", perhapsSent, 1},
+  };
+  for (const auto& [step, told, submitted] : cases) {
     SCOPED_TRACE(step);
     const fs::path out = root_ / "out" / step;
     fs::create_directories(out);
@@ -653,10 +668,31 @@ TEST_F(MailTest, TheProgramsEndCutsASendToAStalledServerShort) {
       peer.reset();  // the server goes, and the send with it
     }
     EXPECT_EQ(send.get(), 2);
-    EXPECT_EQ(LastProblem(dll), "The send to the mail server 127.0.0.1:" + std::to_string(port) +
-                                    " was cut short: the program is ending.");
+    EXPECT_EQ(LastProblem(dll), "The send to the mail server 127.0.0.1:" + std::to_string(port) + " was cut short" +
+                                    told);
+    EXPECT_EQ(CallDll(dll, "QmxMapiSubmitted", {}), submitted);
   }
   rt::os::UnloadDll(dll);
+}
+
+// The number of descriptors this process has open.
+size_t OpenDescriptors() {
+  return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+}
+
+// Every send, taken or refused, gives back the descriptors it made: one
+// left a send would reach the system's limit over a long day's mail.
+TEST_F(MailTest, ASendLeavesNoDescriptorOpen) {
+  StartServer({"--refuse", "nobody@trelvik.test"});
+  WriteBytes(root_ / "A1234567.ADT", "data");
+  const std::string attachment = (root_ / "A1234567.ADT").string();
+  ASSERT_EQ(Send("box@trelvik.test", attachment), 0);  // what a first send makes once
+  const size_t before = OpenDescriptors();
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(Send("box@trelvik.test;CC:copy@agents.test", attachment), 0);
+    EXPECT_EQ(Send("box@trelvik.test;CC:nobody@trelvik.test", attachment), 14);
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 // Settings the library cannot use are named with what is wrong with them, at

@@ -4,16 +4,28 @@
 // the code the test gives it.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plugins/qmxmapi/mailclient.h"
+#include "runtime/core/thread.h"
+#include "runtime/os/programrun.h"
 #include "runtime/os/winapi/dllcall.h"
 #include "tests/plugins/smtppeer.h"
+#include "tests/support/await.h"
 
 namespace {
 
@@ -33,6 +45,10 @@ class MailClient : public ::testing::Test {
     ASSERT_FALSE(root_.empty());
     fs::create_directories(root_ / "bin");
     setenv("VARNHOLT_MAIL_CONFIG", (root_ / "mail.conf").c_str(), 1);
+    // The helpers' wait as the test sets it (none: 30 s), never the user's.
+    const char* config = getenv("XDG_CONFIG_HOME");
+    savedConfig_ = config ? std::optional<std::string>(config) : std::nullopt;
+    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
     savedPath_ = getenv("PATH") ? getenv("PATH") : "";
     setenv("PATH", (root_ / "bin").c_str(), 1);
     dll_ = rt::os::LoadDll("QMXMAPI.DLL");  // kept, so that its last problem can be asked for
@@ -41,6 +57,7 @@ class MailClient : public ::testing::Test {
   void TearDown() override {
     if (dll_) rt::os::UnloadDll(dll_);
     setenv("PATH", savedPath_.c_str(), 1);
+    savedConfig_ ? setenv("XDG_CONFIG_HOME", savedConfig_->c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
     unsetenv("VARNHOLT_MAIL_CONFIG");
     fs::remove_all(root_);
   }
@@ -72,6 +89,7 @@ class MailClient : public ::testing::Test {
 
   fs::path root_;
   std::string savedPath_;
+  std::optional<std::string> savedConfig_;
   int dll_ = 0;
 };
 
@@ -161,9 +179,6 @@ TEST_F(MailClient, ALateAnswerIsWaitedForAndOnlyRunningOnPastTheWaitIsAHandOver)
   };
   const fs::path settings = root_ / "config" / "varnholt";
   fs::create_directories(settings);
-  const char* before = getenv("XDG_CONFIG_HOME");
-  const std::string previous = before ? before : "";
-  setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
   WriteBytes(root_ / "mail.conf", "transport = mailclient\n");
   WriteBytes(root_ / "A1234567.ADT", "data");
   for (const Case& c : cases) {
@@ -173,7 +188,94 @@ TEST_F(MailClient, ALateAnswerIsWaitedForAndOnlyRunningOnPastTheWaitIsAHandOver)
     EXPECT_EQ(send("ACE Files", (root_ / "A1234567.ADT").string()), c.code) << c.what;
     if (c.code == kFailure) EXPECT_NE(lastProblem().find("ended with 3"), std::string::npos) << lastProblem();
   }
-  before ? setenv("XDG_CONFIG_HOME", previous.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+}
+
+// A child of this process that has not ended.
+struct LiveChild {
+  pid_t pid;
+  bool copyOfThisProgram;  // a fork that runs no other program (yet)
+};
+
+std::vector<LiveChild> LiveChildren() {
+  std::vector<LiveChild> children;
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+    const std::string stat = ReadBytes(entry.path() / "stat");
+    std::istringstream after(stat.substr(std::min(stat.rfind(')') + 1, stat.size())));
+    char state = 0;
+    pid_t parent = 0;
+    if (!(after >> state >> parent) || parent != getpid() || state == 'Z' || state == 'X') continue;
+    std::error_code error;
+    children.push_back({std::stoi(name), fs::read_symlink(entry.path() / "exe", error) == self});
+  }
+  return children;
+}
+
+// Ends `standIn` and every child left, and reaps them: a child's orphans
+// come to this process as it ends.
+void EndChildren(pid_t standIn) {
+  kill(standIn, SIGKILL);
+  rt::testing::AwaitTrue([] {
+    for (const LiveChild& child : LiveChildren()) kill(child.pid, SIGKILL);
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    return LiveChildren().empty();
+  });
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
+}
+
+// The program's end, at any moment of a hand-over to a mail program that
+// runs on (a stand-in that never ends), ends the hand-over's wait and its
+// watcher, a copy of the program, within a second: the end asked for before
+// the hand-over (a quit requested before the program's wait scope), then
+// at moments from at once to after the stand-in has started. The watcher
+// no longer waits out the helpers' wait (30 s) after the program has gone.
+// This process takes in its descendants' orphans meanwhile (a subreaper),
+// so that the watcher, which is no child of the program, is seen.
+TEST_F(MailClient, TheProgramsEndEndsTheHandOverAndItsWatcherWithinASecondWhenever) {
+  using namespace std::chrono_literals;
+  WriteBytes(root_ / "mail.conf", "transport = mailclient\n");
+  WriteBytes(root_ / "A1234567.ADT", "data");
+  const fs::path started = root_ / "started";
+  standIn(0, "echo $$ > '" + started.string() + "'\nexec /bin/sleep 600");
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  for (int run = 0; run < 20; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    fs::remove(started);
+    const bool endFirst = run == 0;
+    rt::ClearQuitRequest();
+    if (endFirst) rt::RequestQuit(0);
+    auto ended = std::chrono::steady_clock::now();
+    std::promise<void> scopeMade;
+    auto send = std::async(std::launch::async, [&] {
+      const rt::os::HelperWaitScope scope;  // as the program makes it around the call
+      scopeMade.set_value();
+      return this->send("ACE Files", (root_ / "A1234567.ADT").string());
+    });
+    scopeMade.get_future().wait();
+    if (!endFirst) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5 * (run - 1)));  // the moment of the end
+      ended = std::chrono::steady_clock::now();
+      rt::os::EndHelperWaits();
+    }
+    const auto bound = ended + 1s;
+    EXPECT_EQ(send.wait_until(bound), std::future_status::ready) << "the hand-over went on after the end";
+    EXPECT_TRUE(rt::testing::AwaitTrue([] {
+      const std::vector<LiveChild> children = LiveChildren();
+      return std::none_of(children.begin(), children.end(), [](const LiveChild& c) { return c.copyOfThisProgram; });
+    }, std::chrono::duration_cast<std::chrono::milliseconds>(bound - std::chrono::steady_clock::now())))
+        << "a copy of the program was left after the end";
+    ASSERT_TRUE(rt::testing::AwaitTrue([&] { return ReadBytes(started).find('\n') != std::string::npos; }))
+        << "the mail program's stand-in did not start";
+    EndChildren(std::stoi(ReadBytes(started)));
+    EXPECT_EQ(send.get(), kSuccess) << "the mail program runs on: the message is handed over";
+  }
+  rt::ClearQuitRequest();
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "runtime/core/error.h"
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/quitpending.h"
+#include "runtime/os/files.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/library/testfolder.h"
 #include "tests/runtime/os/winapi/childprocess.h"
@@ -311,6 +312,19 @@ TEST_F(ContentionTest, LimitedWaitsAndOneTry) {
   ASSERT_NO_THROW(EXPECT_FALSE(NetUse(table_, Value("Excl"), {}, Value(3), Value(true))));
   EXPECT_EQ(fake.ticks, 7);
   EXPECT_FALSE(rt::Used()) << "the new area stays empty";
+}
+
+// The build's file lock goes with the build: another copy takes the table's
+// file lock at once, while this copy keeps the table open with its index.
+TEST_F(ContentionTest, AnIndexBuildLetsGoOfTheFileLockForAnotherCopy) {
+  ASSERT_TRUE(NetUse(table_, Value("Shared"), {}, Value(0), Value(false)));
+  FakeWait fake;
+  ASSERT_TRUE(data::CreateIndexUnderFileLock((dir_ / "clients").string(), "NAME", Value(0)));
+  EXPECT_EQ(fake.ticks, 0) << "nothing held the lock: no wait";
+  EXPECT_TRUE(rt::File((dir_ / "clients").string() + rt::OrdBagExt()));
+  auto other = Hold("flock");
+  other->closeInput();
+  EXPECT_EQ(other->wait(), 0) << "the other copy could not lock the table";
 }
 
 TEST_F(ContentionTest, AddLockPutsThePointerBackOnAFilledTable) {
