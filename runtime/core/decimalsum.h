@@ -33,8 +33,9 @@ class DecimalSum {
 
   // The exact sum as text in its decimals: "-12.50".
   std::string text() const;
-  // The exact sum rounded once to `decimals` places (halves away from zero;
-  // at most its own), as text: what rounded() gives, digit for digit.
+  // The exact sum rounded once to `decimals` places, never more than its own
+  // (halves away from zero), as text: "1234567890123456789.5", every digit
+  // that rounded() may lose.
   std::string roundedText(int decimals) const;
   // The sum carrying its decimals: the double nearest the exact decimal sum.
   Number total() const;

@@ -101,7 +101,7 @@ TEST_F(ImportBoxes, AnEndRequestAtTheQuestionAboutExistingDataEndsTheImportThere
                                   {"1234567", "TAR", "1", "A", "300"},
                                   {"1234567", "TAR", "1", "C", "30"}});
        },
-       [this] {
+       [] {
          EXPECT_TRUE(AwaitShownText(" ", "Enter Path to Vorn Folder eg ('C:\\VORN\\')"));
          TypeInto(" ", {{Qt::Key_A, Qt::ControlModifier}});
          popups::testing::TypeTextInto(" ", "vorn");
@@ -146,10 +146,13 @@ TEST_F(ImportBoxes, AnEndRequestAtTheQuestionAboutExistingDataEndsTheImportThere
             const bool kept = records == std::vector<std::string>{"SNA1 100 40 0 0 T"};
             std::fprintf(stderr, "records:");
             for (const std::string& record : records) std::fprintf(stderr, " [%s]", record.c_str());
-            std::fprintf(stderr, "\nnotes written %d, stock window started %d\n", exists("UpdNotes.TXT"),
-                         stockWindowStarts(0));
+            const bool notes = exists("UpdNotes.TXT");
+            const int starts = stockWindowStarts(0);
+            std::fprintf(stderr, "\nnotes written %d, stock window started %d\n", notes, starts);
+            const bool endedThere = kept && !notes && starts == 0;
             std::fflush(nullptr);
-            std::_Exit(kept && !exists("UpdNotes.TXT") && stockWindowStarts(0) == 0 ? 0 : 1);
+            TearDown();  // the process ends without the test's own
+            std::_Exit(endedThere ? 0 : 1);
           },
           ::testing::ExitedWithCode(0), "")
           << import.name << ", " << ending.name;
