@@ -7,6 +7,11 @@
 // and split, the client looked up, its marks cleared, each stock updated or
 // inserted and the untouched stocks listed, one transaction per file.
 // Each run's syncs to the disk (fsync, fdatasync) are counted beside its time.
+//
+// Then the Vorn import's sums over an LFRACE.DBF of 200,000 rows of one
+// client, each of a stock code of its own (a damaged or foreign table): the
+// sums must grow with the rows, within 2 s (BENCH_VORN_CODES sets another
+// count). The peer sums the same rows with SQLite, grouped by client and code.
 
 #include <sqlite3.h>
 #include <sys/syscall.h>
@@ -26,6 +31,9 @@
 #include "bench/smoke.h"
 #include "client/fishserveimport.h"
 #include "client/importframe.h"
+#include "client/vornimport.h"
+#include "runtime/core/array.h"
+#include "runtime/core/date.h"
 #include "runtime/core/memvar.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/client/exchangetables.h"
@@ -207,6 +215,95 @@ Run RunPeer(const Folder& folder, int clients, bool fresh) {
   return {seconds, syncs};
 }
 
+// ---- Vorn sums ----
+
+constexpr double kMostVornSeconds = 2;
+constexpr char kVornFin[] = "8400000";
+
+std::string VornCode(int row) { return "S" + std::to_string(row); }
+
+// LFRACE.DBF in `folder`: `rows` ACE rows of the balance year for one client,
+// each of its own stock code.
+void WriteDistinctCodes(const std::filesystem::path& folder, int rows) {
+  using rt::Value;
+  const auto field = [](const char* name, const char* type, int width, int decimals) {
+    return Value(rt::NewArray({name, type, width, decimals}));
+  };
+  const std::string table = (folder / "LFRACE.DBF").string();
+  rt::DbCreate(table, Value(rt::NewArray({field("QYEAR", "D", 8, 0), field("F_FINQRN", "C", 7, 0),
+                                          field("S_CODE", "C", 7, 0), field("BASEAREA", "C", 4, 0),
+                                          field("S_AREA", "C", 4, 0), field("Q_TRANS", "C", 1, 0),
+                                          field("Q_KILOS", "N", 12, 2), field("AINSEASON", "L", 1, 0)})));
+  rt::DbUseArea(Value(true), {}, table, Value("LFRACE"), Value(false));
+  for (int r = 0; r < rows; ++r) {
+    rt::DbAppend();
+    rt::FieldPut(1, Value(client::BalanceYearStart()));
+    rt::FieldPut(2, Value(kVornFin));
+    rt::FieldPut(3, Value(VornCode(r)));
+    rt::FieldPut(4, Value("1"));
+    rt::FieldPut(6, Value("A"));
+    rt::FieldPut(7, Value(100 + r % 900 + 0.25));
+    rt::FieldPut(8, Value(true));
+  }
+  rt::DbCloseArea();
+}
+
+// The import's sums over the folder's LFRACE: the seconds they took.
+double SumVorn(const std::filesystem::path& folder, size_t expectedStocks) {
+  rt::DbUseArea(rt::Value(true), {}, (folder / "LFRACE").string(), rt::Value("LFRACE"), rt::Value(true));
+  std::vector<client::VornClient> clients = {{kVornFin, {}}};
+  const double seconds = Seconds([&clients] { client::SumVornRows(clients); });
+  rt::DbCloseArea();
+  if (clients[0].stocks.size() != expectedStocks) std::fprintf(stderr, "ours: %zu stocks\n", clients[0].stocks.size());
+  return seconds;
+}
+
+// The same sums in SQLite, over a table of the same rows.
+double SumVornPeer(int rows) {
+  sqlite3* db = nullptr;
+  sqlite3_open(":memory:", &db);
+  Exec(db, "CREATE TABLE lfrace(fin TEXT, code TEXT, area TEXT, trans TEXT, kilos REAL, inseason INT); BEGIN");
+  sqlite3_stmt* insert;
+  sqlite3_prepare_v2(db, "INSERT INTO lfrace VALUES(?1, ?2, '1', 'A', ?3, 1)", -1, &insert, nullptr);
+  for (int r = 0; r < rows; ++r) {
+    sqlite3_bind_text(insert, 1, kVornFin, -1, SQLITE_STATIC);
+    sqlite3_bind_text(insert, 2, VornCode(r).c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_double(insert, 3, 100 + r % 900 + 0.25);
+    sqlite3_step(insert), sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  Exec(db, "COMMIT");
+  sqlite3_stmt* sums;
+  sqlite3_prepare_v2(db,
+                     "SELECT fin, code || area, sum(CASE WHEN trans = 'C' THEN kilos ELSE 0 END), "
+                     "sum(CASE WHEN instr('ABIU', trans) > 0 THEN kilos WHEN trans = 'S' THEN -kilos ELSE 0 END), "
+                     "sum(CASE WHEN inseason = 0 THEN 0 WHEN instr('ABIU', trans) > 0 THEN kilos "
+                     "WHEN trans = 'S' THEN -kilos ELSE 0 END) FROM lfrace GROUP BY fin, code || area",
+                     -1, &sums, nullptr);
+  const double seconds = Seconds([sums] {
+    while (sqlite3_step(sums) == SQLITE_ROW) {
+    }
+  });
+  sqlite3_finalize(sums);
+  sqlite3_close(db);
+  return seconds;
+}
+
+void BenchVornSums() {
+  const int rows = static_cast<int>(bench::SizeFromEnvironment("BENCH_VORN_CODES", 200000, 200));
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "bench_import_vorn";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  WriteDistinctCodes(folder, rows);
+  const double ours = SumVorn(folder, static_cast<size_t>(rows)), peer = SumVornPeer(rows);
+  std::printf("\n%-40s %8s %8s %12s %12s %6s %11s\n", "Vorn sums, one code a row", "ours s", "peer s", "ours us/row",
+              "peer us/row", "ratio", "target s");
+  std::printf("%7d distinct codes %-18s %8.3f %8.3f %12.2f %12.2f %6.1f %11.1f%s\n", rows, "", ours, peer,
+              ours / rows * 1e6, peer / rows * 1e6, ours / peer, kMostVornSeconds,
+              ours > kMostVornSeconds ? "  OVER TARGET" : "");
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 
 int main() {
@@ -226,5 +323,6 @@ int main() {
     }
   }
   std::filesystem::current_path(start);
+  BenchVornSums();
   return 0;
 }

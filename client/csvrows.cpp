@@ -154,6 +154,8 @@ std::optional<size_t> FirstRowWiderThan(std::string_view text, size_t most) {
   return wider;
 }
 
+bool IsBlankCell(std::string_view cell) { return cell.find_first_not_of(" \t\r\n\v\f\xA0") == std::string_view::npos; }
+
 double CellNumber(std::string_view cell) { return rt::Val(ReadLeadingNumber(cell).text).value; }
 
 bool HasExponent(std::string_view cell) {

@@ -42,6 +42,10 @@ std::optional<CsvRow> CsvRowAt(std::string_view text, size_t index);
 // making the cells.
 std::optional<size_t> FirstRowWiderThan(std::string_view text, size_t most);
 
+// True when `cell` holds nothing but white space: blanks, tabs, line ends
+// and no-break spaces (0xA0 in Windows-1252), as a spreadsheet leaves them.
+bool IsBlankCell(std::string_view cell);
+
 // A cell's number: leading blanks skipped, an optional sign, then digits with
 // an optional decimal point, commas between digits (thousands) skipped; read
 // up to the first other character, 0 when no digit comes first.

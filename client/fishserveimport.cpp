@@ -131,7 +131,7 @@ void ReadFishServeStocks(std::string_view text, const FishServeReport& report, r
       const FishServeStock taken{stock, CellNumber(row[at.ace]), CellNumber(row[at.ace - 1]),
                                  CellNumber(row[at.catchFigure]), index + 1};
       const bool hasFigures = taken.ace > 0 || taken.catchFigure > 0;
-      if (stock.empty()) {
+      if (IsBlankCell(stock)) {
         // Stored, it would be a stock without a code.
         if (hasFigures) notImported.add(named + "its stock cell is blank");
       } else if (auto why = WrittenWithExponent(stock, {{"ACE", row[at.ace]}, {"TAC ACE", row[at.ace - 1]},

@@ -16,6 +16,7 @@
 #include "library/util/textfiles.h"
 #include "runtime/core/datetext.h"
 #include "runtime/core/text.h"
+#include "runtime/gui/bridge/quitpending.h"
 #include "runtime/gui/guifiledialog.h"
 #include "runtime/os/file.h"
 #include "runtime/os/files.h"
@@ -36,11 +37,15 @@ double Figure(const char* name) { return rt::FieldGet(Field(name)).numOr(0); }
 void Put(const char* name, const Value& value) { rt::FieldPut(Field(name), value); }
 
 // Erases the records when the user chooses to, then clears every LUPD mark.
-// Runs on the client's table, open alone and not indexed yet.
+// Runs on the client's table, open alone and not indexed yet. The program's
+// end at the question leaves the records as they are.
 void PrepareForImport() {
   rt::DbGoTop();
-  if (!rt::Eof() && util::Notify({"Existing data in file"}, {"Leave it and warn of any not updated",
-                                                             "Erase it and start again"}) == 2) {
+  if (rt::Eof()) return;
+  const int answer =
+      util::Notify({"Existing data in file"}, {"Leave it and warn of any not updated", "Erase it and start again"});
+  if (ProgramEnding()) return;
+  if (answer == 2) {
     rt::DbZap();
     rt::DbPack();
   }
@@ -137,10 +142,12 @@ std::string QuotedCode(const std::string& code) {
   return code.substr(0, kStockWidth) + "... (" + std::to_string(left) + " more character" + (left == 1 ? ")" : "s)");
 }
 
-std::string UnfitFigure(const std::string& code, const std::string& figure, double value) {
-  return QuotedCode(code) + ": " + figure + " " + FigureText(value) +
+std::string UnfitFigure(const std::string& code, const std::string& figure, double value, const std::string& exact) {
+  return QuotedCode(code) + ": " + figure + " " + (exact.empty() ? FigureText(value) : exact) +
          (std::isfinite(value) ? " does not fit" : " is not a finite number");
 }
+
+bool ProgramEnding() { return rt::QuitPending(); }
 
 std::optional<std::string> WrittenWithExponent(const std::string& code, std::initializer_list<FigureCell> cells) {
   for (const FigureCell& figure : cells)
@@ -208,6 +215,7 @@ std::optional<std::string> ImportRun::OpenClient(const std::string& fin) {
   templateOut_ = true;
   auto failure = OpenClientStockTable(fin, PrepareForImport);
   if (failure) return failure;
+  if (ProgramEnding()) return "The import of FIN " + fin + " stops: the program is ending";
   if (kind_ == ImportKind::Spreadsheet) rt::DbCommit();
   sizes_ = {FieldSizeAt(Field("ACE")), FieldSizeAt(Field("CATCH")), FieldSizeAt(Field("CARRY")),
             FieldSizeAt(Field("TACACE"))};
@@ -216,16 +224,19 @@ std::optional<std::string> ImportRun::OpenClient(const std::string& fin) {
 
 std::optional<std::string> ImportRun::UnfitFigureIn(const std::string& code, const ImportedFigures& figures,
                                                     std::optional<double> catchFigure) const {
+  const ImportedFigures::Exact exact = figures.exact.value_or(ImportedFigures::Exact{});
   const struct {
     const char* name;
     std::optional<double> value;
     const NumericFieldSize& size;
-  } given[] = {{"ACE", figures.ace, sizes_.ace},
-               {"Catch", catchFigure, sizes_.catchFigure},
-               {"Carry", figures.carry, sizes_.carry},
-               {"TAC ACE", figures.tacAce, sizes_.tacAce}};
+    const std::string& exact;
+  } given[] = {{"ACE", figures.ace, sizes_.ace, exact.ace},
+               {"Catch", catchFigure, sizes_.catchFigure, exact.catchFigure},
+               {"Carry", figures.carry, sizes_.carry, {}},
+               {"TAC ACE", figures.tacAce, sizes_.tacAce, exact.tacAce}};
   for (const auto& figure : given)
-    if (figure.value && !figure.size.holds(*figure.value)) return UnfitFigure(code, figure.name, *figure.value);
+    if (figure.value && !figure.size.holds(*figure.value))
+      return UnfitFigure(code, figure.name, *figure.value, figure.exact);
   return std::nullopt;
 }
 
@@ -280,13 +291,17 @@ void ImportRun::CloseClient() {
 }
 
 void ImportRun::Finish(const std::function<void()>& beforeRestart) {
-  for (const NotUpdatedEntry& entry : notUpdated_)
+  for (const NotUpdatedEntry& entry : notUpdated_) {
     if (auto block = WarningBlock(kind_, entry); !block.empty()) Tell(block);
+    if (ProgramEnding()) return;
+  }
   std::string notes = DataPath() + "UpdNotes.TXT";
   MyFileAppend(notes, NotesBlock(kind_, source_, notUpdated_, rt::Date::today(), rt::Time()));
+  if (ProgramEnding()) return;  // at its question about a notes file it could not write
   rt::DbCommitAll();
   committed_ = true;
   if (beforeRestart) beforeRestart();
+  if (ProgramEnding()) return;
   kpLaunchpad("ACECC", {Value("ACECC")});
 }
 
@@ -310,7 +325,7 @@ void RunCsvImport(ImportKind kind, const std::string& title, const CsvFileImport
       Tell(read.refusal);
       return;
     }
-    if (!importFile(run, file, read.text)) return;
+    if (!importFile(run, file, read.text) || ProgramEnding()) return;
   }
   run.Finish();
 }

@@ -30,6 +30,12 @@ struct ImportedFigures {
   double ace = 0, catchFigure = 0, tacAce = 0;
   bool catchOnlyWhenGreater = false;  // a smaller catch leaves the stored one
   std::optional<double> carry;        // none: the stored carry stays (0 for a new record)
+  // The figures as a message quotes them, where the import has them exactly
+  // (Vorn's sums, past a double's 15 digits); none: their doubles are quoted.
+  struct Exact {
+    std::string ace, catchFigure, tacAce;
+  };
+  std::optional<Exact> exact;
 };
 
 // `code` as the STOCK index holds it: cut or padded to the field's 10 places,
@@ -47,7 +53,10 @@ std::string FigureText(double value);
 
 // Why figure `figure` (ACE, Catch ...) of stock `code` (quoted) is not stored:
 // "SNA1: ACE 12000000000 does not fit", or "... is not a finite number".
-std::string UnfitFigure(const std::string& code, const std::string& figure, double value);
+// `exact`, when given, is quoted in place of the value's digits: the figure
+// as read, which a double may only come near.
+std::string UnfitFigure(const std::string& code, const std::string& figure, double value,
+                        const std::string& exact = {});
 
 // A figure cell of a CSV row, and the name a message gives the figure.
 struct FigureCell {
@@ -75,6 +84,11 @@ class NamedRows {
   std::vector<std::string> lines_;
   size_t more_ = 0;
 };
+
+// Whether the program is ending: its end came while a box of the run showed
+// (the main window's close, SIGTERM), and the box answered as cancelled. The
+// run then stops there and writes nothing more; what it wrote stays.
+bool ProgramEnding();
 
 // Which of the records a run left untouched get a warning line.
 enum class UntouchedListed { All, ZeroAceOnly };
@@ -104,7 +118,8 @@ class ImportRun {
   // Puts the client's table in the ACECC work area, held alone: made from the
   // template when missing, its records kept or erased as the user chooses
   // (asked only when it has some), every LUPD cleared, then indexed on STOCK.
-  // The reason when the table can't be had (ACECC is then not open).
+  // The reason when the table can't be had (ACECC is then not open), or when
+  // the program's end came at the question: its records are then as they were.
   std::optional<std::string> OpenClient(const std::string& fin);
 
   // Writes `figures` to the record of stock `code` (appended when missing),
@@ -136,7 +151,8 @@ class ImportRun {
 
   // The end of a run: each warning block in a box of its own, the run's notes
   // appended to UpdNotes.TXT, every table committed, `beforeRestart` (when
-  // given), then the stock figures window started anew.
+  // given), then the stock figures window started anew. The program's end at
+  // one of its boxes stops it there.
   void Finish(const std::function<void()>& beforeRestart = {});
 
  private:
@@ -171,7 +187,8 @@ std::string ShownFileText(std::string_view text);
 
 // A CSV import: the files the user chooses under `title` (none: the run
 // ends, the user told), each handed in turn to `importFile` with its text;
-// `importFile` returning false stops the run. After the last file, Finish.
+// `importFile` returning false, or the program's end at one of its boxes,
+// stops the run. After the last file, Finish.
 // A file stops the run, the user told and the file named, when it reads
 // empty or not at all, is a folder or no regular file (a pipe, a socket or a
 // device: found at once, never waited on), is larger than kMostImportFileBytes (found before

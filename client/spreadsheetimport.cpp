@@ -83,8 +83,8 @@ void ReadSpreadsheetStocks(std::string_view text, const SpreadsheetSheet& sheet,
       left.notImported.add(Listed(row));
       return true;
     }
-    SpreadsheetStock stock{WithoutBlanks(cells[0]), Cell(cells, 1), Cell(cells, 2), Cell(cells, 3), Cell(cells, 4),
-                           row.line};
+    const std::string code = IsBlankCell(cells[0]) ? "" : WithoutBlanks(cells[0]);
+    SpreadsheetStock stock{code, Cell(cells, 1), Cell(cells, 2), Cell(cells, 3), Cell(cells, 4), row.line};
     const auto exponent = stock.stock.empty() ? std::nullopt
                                               : WrittenWithExponent(stock.stock, {{"ACE", CellText(cells, 1)},
                                                                                   {"Catch", CellText(cells, 2)},

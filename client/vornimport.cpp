@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "client/clientchoice.h"
 #include "client/clienttable.h"
@@ -19,6 +21,7 @@
 #include "runtime/core/error.h"
 #include "runtime/core/text.h"
 #include "runtime/core/value.h"
+#include "runtime/os/errorcodes.h"
 #include "runtime/os/files.h"
 #include "runtime/os/places.h"
 #include "runtime/table/fieldbytes.h"
@@ -80,14 +83,37 @@ std::string StockCode(const LfraceFields& at) {
   return Text(at.code) + (baseArea.empty() ? rt::AllTrim(Text(at.area)) : baseArea);
 }
 
-// The client's entry of `code`, made (its sums kept in `decimals`) when missing.
-VornStock& StockEntry(VornClient& client, const std::string& code, int decimals) {
-  auto found = std::find_if(client.stocks.begin(), client.stocks.end(),
-                            [&code](const VornStock& stock) { return stock.code == code; });
-  if (found != client.stocks.end()) return *found;
-  const rt::DecimalSum zero(decimals);
-  return client.stocks.emplace_back(VornStock{code, zero, zero, zero});
-}
+// The clients by FIN and each client's stocks by code, so that a row finds
+// its entry at once however many clients and codes a table holds.
+class VornEntries {
+ public:
+  explicit VornEntries(std::vector<VornClient>& clients) : clients_(clients), stocks_(clients.size()) {
+    for (size_t c = 0; c < clients.size(); ++c) {
+      byFin_.try_emplace(clients[c].fin, c);  // a FIN entered twice: its first entry
+      for (size_t s = 0; s < clients[c].stocks.size(); ++s) stocks_[c].try_emplace(clients[c].stocks[s].code, s);
+    }
+  }
+
+  // The index of the first client whose FIN is `fin`; none when no client has it.
+  std::optional<size_t> client(const std::string& fin) const {
+    const auto found = byFin_.find(fin);
+    return found == byFin_.end() ? std::nullopt : std::optional(found->second);
+  }
+
+  // Client `c`'s entry of `code`, made (its sums kept in `decimals`) when missing.
+  VornStock& stock(size_t c, const std::string& code, int decimals) {
+    std::vector<VornStock>& stocks = clients_[c].stocks;
+    const auto [at, made] = stocks_[c].try_emplace(code, stocks.size());
+    if (!made) return stocks[at->second];
+    const rt::DecimalSum zero(decimals);
+    return stocks.emplace_back(VornStock{code, zero, zero, zero});
+  }
+
+ private:
+  std::vector<VornClient>& clients_;
+  std::unordered_map<std::string, size_t> byFin_;
+  std::vector<std::unordered_map<std::string, size_t>> stocks_;  // per client: code -> position in its stocks
+};
 
 // True for the codes that add to ACE: those "ABIU" contains.
 bool AddsAce(const std::string& trans) {
@@ -139,23 +165,35 @@ std::optional<std::string> ReadKilos(const LfraceFields& at, const NumericFieldS
       break;
   }
   const double value = kilos.total().value;
-  if (!size.holds(value)) return UnfitFigure(code, "Q_KILOS", value);
+  if (!size.holds(value)) return UnfitFigure(code, "Q_KILOS", value, ShownBytes(bytes));
   return std::nullopt;
 }
 
-// Opens the folder's LFRACE shared in a new work area. A table in use
+// Whether an open failed for want of write permission: a read-only file,
+// another user's, a read-only share or mount.
+bool RefusedForWriting(const rt::ErrorPtr& failure) {
+  return failure && failure->genCode == rt::gen::kOpen && failure->osCode == rt::os::winerr::kAccessDenied;
+}
+
+// Opens the folder's LFRACE shared in a new work area; read-only when the
+// user may not write it, since the import only reads it. A table in use
 // elsewhere is waited for (NetUse); one that cannot be read at all is
 // outside data gone bad: its reason comes back, nothing is waited for.
 std::optional<std::string> OpenLfrace(const std::string& folder) {
   const std::string table = folder + "LFRACE";
   rt::ErrorPtr failure;
-  if (data::RunGuarded([&] { rt::DbUseArea(rt::Value(true), {}, table, rt::Value("LFRACE"), rt::Value(true)); },
-                       &failure) &&
-      rt::Used())
-    return std::nullopt;
+  const auto opened = [&](bool readOnly) {
+    failure = nullptr;
+    return data::RunGuarded([&] {
+      rt::DbUseArea(rt::Value(true), {}, table, rt::Value("LFRACE"), rt::Value(true), rt::Value(readOnly));
+    }, &failure) && rt::Used();
+  };
+  bool readOnly = false;
+  if (opened(readOnly)) return std::nullopt;
+  if (RefusedForWriting(failure) && opened(readOnly = true)) return std::nullopt;
   if (failure && failure->genCode != rt::gen::kSharedOpen)
     return "LFRACE.DBF in " + folder + " could not be read: " + failure->description;
-  NetUse(table, rt::Value(false), rt::Value("LFRACE"), rt::Value(0), rt::Value(true));
+  NetUse(table, rt::Value(false), rt::Value("LFRACE"), rt::Value(0), rt::Value(true), {}, {}, rt::Value(readOnly));
   if (!rt::Used()) return "LFRACE.DBF in " + folder + " could not be opened";
   return std::nullopt;
 }
@@ -174,11 +212,21 @@ std::optional<std::string> ReadLfrace(const std::string& folder, std::vector<Vor
 // list every stock it wrote as untouched.
 std::vector<VornClient> VornClients() {
   std::vector<VornClient> clients;
-  for (const ClientName& client : ClientList()) {
-    if (std::ranges::none_of(clients, [&client](const VornClient& c) { return c.fin == client.fin; }))
-      clients.push_back({client.fin, {}});
-  }
+  std::unordered_set<std::string> fins;
+  for (const ClientName& client : ClientList())
+    if (fins.insert(client.fin).second) clients.push_back({client.fin, {}});
   return clients;
+}
+
+// The figures of `stock` as written: each sum rounded once, exactly, to the
+// decimals of the field it goes to; quoted exactly when one does not fit.
+ImportedFigures WrittenFigures(const VornStock& stock, const ImportRun::FigureSizes& sizes) {
+  const int ace = sizes.ace.decimals, catchFigure = sizes.catchFigure.decimals, tacAce = sizes.tacAce.decimals;
+  return {.ace = stock.ace.rounded(ace).value,
+          .catchFigure = stock.catchFigure.rounded(catchFigure).value,
+          .tacAce = stock.tacAce.rounded(tacAce).value,
+          .exact = ImportedFigures::Exact{stock.ace.roundedText(ace), stock.catchFigure.roundedText(catchFigure),
+                                          stock.tacAce.roundedText(tacAce)}};
 }
 
 }  // namespace
@@ -195,21 +243,21 @@ std::optional<std::string> SumVornRows(std::vector<VornClient>& clients) {
   if (auto unread = FindLfraceFields(at)) return unread;
   const rt::Date yearStart = BalanceYearStart();
   const NumericFieldSize kilosSize = FieldSizeAt(at.kilos);
+  VornEntries entries(clients);
   for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip()) {
     const rt::Value year = rt::FieldGet(at.year);
     if (!year.isDate() || year.date() != yearStart) continue;
-    const std::string fin = Text(at.fin);
-    auto client = std::find_if(clients.begin(), clients.end(), [&fin](const VornClient& c) { return c.fin == fin; });
-    if (client == clients.end()) continue;
+    const std::optional<size_t> client = entries.client(Text(at.fin));
+    if (!client) continue;
     const std::string code = StockCode(at), trans = Text(at.trans);
     rt::DecimalSum kilos(kilosSize.decimals);
     if (MovesFigures(trans)) {
       if (auto why = ReadKilos(at, kilosSize, code, kilos)) {
-        client->notRead.add("LFRACE record " + std::to_string(rt::RecNo()) + ": " + *why);
+        clients[*client].notRead.add("LFRACE record " + std::to_string(rt::RecNo()) + ": " + *why);
         continue;
       }
     }
-    ApplyTransaction(at, trans, kilos, StockEntry(*client, code, kilosSize.decimals));
+    ApplyTransaction(at, trans, kilos, entries.stock(*client, code, kilosSize.decimals));
   }
   return std::nullopt;
 }
@@ -225,6 +273,7 @@ void VornData() {
   const std::string folder =
       VornFolder(kpGetStr(rt::Value("Enter Path to Vorn Folder eg ('C:\\VORN\\')"), kFolderLength, {},
                           rt::Value("c:\\vorn\\")));
+  if (ProgramEnding()) return;
   if (!rt::File(folder + "LFRACE.DBF")) return Tell({"Path doesn't point to Vorn folder as required"});
   if (auto failure = ReadLfrace(folder, clients)) return Tell({*failure});
 
@@ -233,13 +282,8 @@ void VornData() {
   for (const VornClient& client : clients) {
     if (auto reason = run.OpenClient(client.fin)) return Tell({*reason});
     NamedRows notWritten = client.notRead;
-    // Each sum rounded once, exactly, to the decimals of the field it goes to.
-    const ImportRun::FigureSizes& sizes = run.figureSizes();
     for (const VornStock& stock : client.stocks)
-      if (auto why = run.WriteStock(stock.code, {.ace = stock.ace.rounded(sizes.ace.decimals).value,
-                                                 .catchFigure = stock.catchFigure.rounded(sizes.catchFigure.decimals).value,
-                                                 .tacAce = stock.tacAce.rounded(sizes.tacAce.decimals).value}))
-        notWritten.add(*why);
+      if (auto why = run.WriteStock(stock.code, WrittenFigures(stock, run.figureSizes()))) notWritten.add(*why);
     const std::vector<UntouchedRecord> left =
         run.ListUntouched(client.fin, "", UntouchedListed::All, notWritten.lines());
     untouched.insert(untouched.end(), left.begin(), left.end());

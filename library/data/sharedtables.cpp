@@ -109,15 +109,16 @@ void LimitUnlessZero(data::WaitSpec& spec, const rt::Value& seconds) {
 }  // namespace
 
 bool NetUse(const std::string& cDatabase, const rt::Value& lExcl, const rt::Value& cAlias, const rt::Value& nSeconds,
-            const rt::Value& lNew, const rt::Value& lZap, const rt::Value& msg) {
+            const rt::Value& lNew, const rt::Value& lZap, const rt::Value& msg, const rt::Value& lReadOnly) {
   RT_PROC("NETUSE");
   bool shared = !Flag(lExcl, "EXCL", false);
   bool zap = Flag(lZap, "ZAP", false);
+  const rt::Value readOnly(lReadOnly.logicalOr(false));
   rt::Value alias = cAlias.isText() && !cAlias.text().empty() ? cAlias : rt::Value();
   if (Flag(lNew, "NEW", true)) rt::DbSelectArea(rt::Value("0"));
   data::WaitSpec spec;
   spec.attempt = [&] {
-    rt::DbUseArea(rt::Value(false), {}, cDatabase, alias, rt::Value(shared), rt::Value(false));
+    rt::DbUseArea(rt::Value(false), {}, cDatabase, alias, rt::Value(shared), readOnly);
     if (rt::NetErr()) return false;
     if (zap) rt::DbZap();
     return true;

@@ -21,12 +21,14 @@
 
 // Opens cDatabase shared, or exclusive when lExcl is true or a text beginning
 // "EXCL", under cAlias (when a non-empty text), in a new area unless lNew is
-// false or a text not beginning "NEW"; empties it when lZap. msg goes before
-// the window's text. True when open, with its area current; false when the
-// limit ran out (the area is left empty).
+// false or a text not beginning "NEW"; empties it when lZap; read-only when
+// lReadOnly is true (a table the caller only reads: a read-only file or
+// share opens all the same). msg goes before the window's text. True when
+// open, with its area current; false when the limit ran out (the area is
+// left empty).
 bool NetUse(const std::string& cDatabase, const rt::Value& lExcl = {}, const rt::Value& cAlias = {},
             const rt::Value& nSeconds = {}, const rt::Value& lNew = {}, const rt::Value& lZap = {},
-            const rt::Value& msg = {});
+            const rt::Value& msg = {}, const rt::Value& lReadOnly = {});
 // Locks the current record of the current area.
 bool RecLock(const rt::Value& nSeconds = {});
 // Appends a blank record (current and locked) to the current area's table.

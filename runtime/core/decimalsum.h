@@ -33,6 +33,10 @@ class DecimalSum {
 
   // The exact sum as text in its decimals: "-12.50".
   std::string text() const;
+  // The exact sum rounded once to `decimals` places, never more than its own
+  // (halves away from zero), as text: "1234567890123456789.5", every digit
+  // that rounded() may lose.
+  std::string roundedText(int decimals) const;
   // The sum carrying its decimals: the double nearest the exact decimal sum.
   Number total() const;
   // The exact sum rounded once to `decimals` places (halves away from zero),
@@ -46,8 +50,6 @@ class DecimalSum {
 
   // The sum is whole_ + fraction_ / 10^decimals_, with 0 <= fraction_ < 10^decimals_.
   void addParts(Units whole, Units fraction, bool negative);
-  // The exact sum rounded to `decimals` (at most its own), as text.
-  std::string roundedText(int decimals) const;
 
   Units whole_ = 0;
   Units fraction_ = 0;

@@ -148,7 +148,8 @@ TEST(FishServeReport, OnlyStockRowsAfterTheRowThatEndsTheReadingAreNamed) {
 }
 
 // A row of the year with figures but a blank stock cell would be stored as
-// a stock without a code: it is named, and nothing is taken from it.
+// a stock without a code: it is named, and nothing is taken from it. A tab or
+// a no-break space (0xA0) is as blank as a blank.
 TEST(FishServeReport, ARowOfTheYearWithABlankStockCellIsNamed) {
   const struct {
     const char* row;
@@ -157,6 +158,9 @@ TEST(FishServeReport, ARowOfTheYearWithABlankStockCellIsNamed) {
       {",1 Oct 2008,0,100,5", {"row 7: its stock cell is blank"}},
       {"   ,01/10/2008,0,0,5", {"row 7: its stock cell is blank"}},
       {"\"\",1 Oct 2008,100,1.5e3,0", {"row 7: its stock cell is blank"}},
+      {"\t,1 Oct 2008,0,100,5", {"row 7: its stock cell is blank"}},
+      {"\xA0,1 Oct 2008,0,100,5", {"row 7: its stock cell is blank"}},
+      {" \t\xA0 ,01/10/2008,0,0,5", {"row 7: its stock cell is blank"}},
       {",1 Oct 2008,0,0,0", {}},
       {",1 Oct 2007,0,100,5", {}},
   };

@@ -2,11 +2,23 @@
 // keys offscreen.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QWidget>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 
 #include "client/fishserveimport.h"
 #include "client/spreadsheetimport.h"
+#include "client/vornimport.h"
 #include "library/popups/popupprompts.h"
+#include "library/window/dialogwindow.h"
+#include "runtime/gui/bridge/application.h"
+#include "runtime/gui/bridge/qtcall.h"
 #include "tests/client/importfolder.h"
+#include "tests/client/lfracewriter.h"
 #include "tests/library/popups/popupdriver.h"
 #include "tests/runtime/gui/harness.h"
 
@@ -64,6 +76,88 @@ TEST_F(ImportBoxes, TwoSheetsChosenInTheFileDialog) {
   EXPECT_EQ(stockRecords("8456789"), (std::vector<std::string>{"HAK1 10 1 0 0 T", "SNA1 1 0 0 0 T"}));
   EXPECT_NE(read("UpdNotes.TXT").find("File: " + path("one.csv") + "  \r\nFile: " + path("two.csv")),
             std::string::npos);
+}
+
+// The program's end comes while an import asks "Existing data in file": as
+// the main window's close makes it (the close taken by the box's loop) or as
+// SIGTERM does. The import ends there: the client's table stays as it was
+// (not HAK1 60, TAR1 300/30), no notes are written and the stock window is
+// not started. Each case runs in a process of its own: the program's end is
+// the whole process's.
+TEST_F(ImportBoxes, AnEndRequestAtTheQuestionAboutExistingDataEndsTheImportThere) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct Import {
+    const char* name;
+    std::string fin;
+    std::function<void()> prepare;         // the files it reads
+    std::function<void()> beforeQuestion;  // what the user does before it, in the driver
+    std::function<void()> run;
+  } imports[] = {
+      {"the Vorn import", "1234567",
+       [this] {
+         std::filesystem::create_directory(path("vorn"));
+         testing::WriteRawLfrace(path("vorn/LFRACE.DBF"), {},
+                                 {{"1234567", "HAK", "1", "A", "60"},
+                                  {"1234567", "TAR", "1", "A", "300"},
+                                  {"1234567", "TAR", "1", "C", "30"}});
+       },
+       [] {
+         EXPECT_TRUE(AwaitShownText(" ", "Enter Path to Vorn Folder eg ('C:\\VORN\\')"));
+         TypeInto(" ", {{Qt::Key_A, Qt::ControlModifier}});
+         popups::testing::TypeTextInto(" ", "vorn");
+         TypeInto(" ", {{Qt::Key_Return}});
+       },
+       VornData},
+      {"the spreadsheet import", "8765432",
+       [this] { chosen = {file("sheet.csv", testing::SheetText("8765432", "HAK1,60,0\r\nTAR1,300,30\r\n"))}; },
+       [] {}, SpreadsheetData},
+  };
+  const struct Ending {
+    const char* name;
+    std::function<void(const kpcDlgPtr& main)> end;
+  } endings[] = {
+      {"the main window's close", [](const kpcDlgPtr& main) { rt::gui::CallOnQt([&] { main->widget()->close(); }); }},
+      {"SIGTERM", [](const kpcDlgPtr&) { ::kill(::getpid(), SIGTERM); }},
+  };
+  for (const Import& import : imports) {
+    for (const Ending& ending : endings) {
+      EXPECT_EXIT(
+          {
+            storeClient(import.fin, "Northern Catch Company");
+            storeStocks(import.fin, {{"SNA1", 100, 40, 0}});
+            import.prepare();
+            rt::gui::testing::RunScenario([&] {
+              testing::OpenExchangeTables(folder(), {});
+              UsePopupPrompts();
+              kpcDlgPtr main = kpDlg(rt::Value(30), rt::Value(100), rt::Value("Main"), rt::AppDesktop());
+              main->closeEndsProgram = true;
+              main->create();
+              main->show();
+              rt::SetAppWindow(rt::Value(main));
+              Driver user([&] {
+                import.beforeQuestion();
+                EXPECT_TRUE(AwaitShownText("Choose Option", "Existing data in file"));
+                ending.end(main);
+              });
+              import.run();
+              rt::DbCloseAll();
+            });
+            const std::vector<std::string> records = stockRecords(import.fin);
+            const bool kept = records == std::vector<std::string>{"SNA1 100 40 0 0 T"};
+            std::fprintf(stderr, "records:");
+            for (const std::string& record : records) std::fprintf(stderr, " [%s]", record.c_str());
+            const bool notes = exists("UpdNotes.TXT");
+            const int starts = stockWindowStarts(0);
+            std::fprintf(stderr, "\nnotes written %d, stock window started %d\n", notes, starts);
+            const bool endedThere = kept && !notes && starts == 0;
+            std::fflush(nullptr);
+            TearDown();  // the process ends without the test's own
+            std::_Exit(endedThere ? 0 : 1);
+          },
+          ::testing::ExitedWithCode(0), "")
+          << import.name << ", " << ending.name;
+    }
+  }
 }
 
 }  // namespace

@@ -92,6 +92,18 @@ TEST(Spreadsheet, ACellWrittenOnTwoLinesKeepsItsRowAndTheRowsAfterIt) {
   EXPECT_EQ(sheet.excluded, (std::vector<std::string>{"Line 6: GUR1,0,0,0"})) << "each row names its own line";
 }
 
+// A stock cell of tabs or no-break spaces (0xA0), alone or with blanks, is
+// blank: the row is excluded as one of blanks is, never taken as a code.
+TEST(Spreadsheet, AStockCellOfWhiteSpaceIsBlank) {
+  for (const std::string cell : {"   ", "\t", "\xA0", " \t\xA0 ", "\"\t\""}) {
+    const auto sheet = Read(testing::SheetText("8412345", cell + ",100,50\r\nSNA1,10,5\r\n"));
+    ASSERT_TRUE(sheet.stop.empty());
+    ASSERT_EQ(sheet.stocks.size(), 1u) << cell;
+    EXPECT_EQ(sheet.stocks[0].stock, "SNA1") << cell;
+    EXPECT_EQ(sheet.excluded, std::vector<std::string>{"Line 3: " + cell + ",100,50"}) << cell;
+  }
+}
+
 TEST(Spreadsheet, FileChecks) {
   const std::string rest = "Stock,ACE,Catch\r\nSNA1,1,2\r\nTAR1,1,2\r\n";
   const struct {

@@ -1,9 +1,13 @@
 #include "client/vornimport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -140,6 +144,9 @@ TEST_F(VornRows, KilosAreReadFromTheirBytesAndWhatCannotBeSummedIsNamed) {
        {"LFRACE record 1: SNA1: Q_KILOS 100000000000000000000.00 is too large to add up (10^20 or more)"}},
       {"a figure the field does not hold", {}, {{"1234567", "SNA", "1", "A", "999999999999"}}, {},
        {"LFRACE record 1: SNA1: Q_KILOS 999999999999 does not fit"}},
+      {"one past a double's digits, quoted as stored", {3, 20, 2},
+       {{"1234567", "SNA", "1", "A", "12345678901234567891"}}, {},
+       {"LFRACE record 1: SNA1: Q_KILOS 12345678901234567891 does not fit"}},
       {"13 decimals, kept", {3, 20, 13},
        {{"1234567", "SNA", "1", "A", "0.4999999999995"}, {"1234567", "SNA", "1", "A", "0.0000000000001"}},
        {"SNA1 0.4999999999996 0.0000000000000 0.4999999999996"}, {}},
@@ -412,6 +419,54 @@ TEST_F(VornRun, RowsLeftOutAndASumTheFieldDoesNotHoldAreNamedInTheBoxAndTheNotes
     EXPECT_EQ(read("UpdNotes.TXT"), "\r\n14/12/2026 09:30:15 Update data from Vorn: vorn/\r\n"
                                     "Some items not updated for 1234567\r\n" + named[0] + "\r\n" + named[1] + "\r\n");
     EXPECT_FALSE(exists("NotUpdated.csv"));
+  });
+}
+
+// A table the user may only read (mode 0444, another user's file) is opened
+// read-only and imported as a writable one is. Root reads and writes
+// whatever the mode, so the import runs as user nobody in a process of its own.
+TEST_F(VornRun, ATableTheUserMayOnlyReadIsImportedAsAWritableOneIs) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  constexpr uid_t kNobody = 65534;
+  EXPECT_EXIT(
+      {
+        std::filesystem::create_directory(path("vorn"));
+        WriteLfrace(path("vorn/LFRACE.DBF"), {"2008-10-01|1234567|SNA|1||A|100|T"});
+        // The data folder is the user's; the Vorn table is not.
+        ::chmod(folder().c_str(), 0777);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder()))
+          ::chmod(entry.path().c_str(), entry.is_directory() ? 0777 : 0666);
+        ::chmod(path("vorn").c_str(), 0755);
+        ::chmod(path("vorn/LFRACE.DBF").c_str(), 0444);
+        if (::getuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) std::_Exit(2);
+        if (::access(path("vorn/LFRACE.DBF").c_str(), W_OK) == 0) std::_Exit(3);
+        std::vector<std::string> records;
+        scenario([&] {
+          storeClient("1234567", "Northern Catch Company");
+          runVorn("vorn", true);
+          records = stockRecords("1234567");
+        });
+        for (const auto& box : boxes) std::fprintf(stderr, "box: %s\n", box.empty() ? "" : box[0].c_str());
+        for (const std::string& record : records) std::fprintf(stderr, "record: %s\n", record.c_str());
+        std::fflush(nullptr);
+        std::_Exit(boxes.empty() && records == std::vector<std::string>{"SNA1 100 0 0 100 T"} ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A sum past its field and past a double's 15 digits is quoted exactly as
+// summed, never as the double nearest it.
+TEST_F(VornRun, ASumTooLargeForItsFieldIsQuotedExactly) {
+  scenario([this] {
+    storeClient("1234567", "Northern Catch Company");
+    std::filesystem::create_directory(path("vorn"));
+    testing::WriteRawLfrace(path("vorn/LFRACE.DBF"), {3, 20, 0},
+                            {{"1234567", "SNA", "1", "A", "12345678901234567891"},
+                             {"1234567", "TAR", "1", "A", "300"}});
+    runVorn("vorn", true);
+    EXPECT_EQ(boxes, (std::vector<std::vector<std::string>>{
+                         {"Some items not updated for 1234567", "SNA1: ACE 12345678901234567891 does not fit"}}));
+    EXPECT_EQ(stockRecords("1234567"), std::vector<std::string>{"TAR1 300 0 0 300 T"});
   });
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "library/data/errorsys.h"
+#include "library/data/guarded.h"
 #include "library/data/waitwindow.h"
 #include "runtime/core/array.h"
 #include "runtime/core/error.h"
@@ -267,6 +268,26 @@ TEST_F(ContentionTest, NetUseWaitsForAnExclusiveOpenElsewhere) {
   EXPECT_EQ(rt::Alias(), "CLIENTS");
   EXPECT_EQ(fake.windows.front().halfSeconds, 6);
   EXPECT_FALSE(fake.shown);
+}
+
+// Asked to, NetUse opens the table read-only (a table the caller only reads,
+// which a read-only file or share would not open for writing), after the
+// same wait as any open.
+TEST_F(ContentionTest, NetUseOpensReadOnlyWhenAskedAfterTheSameWait) {
+  auto other = Hold("excl");
+  FakeWait fake;
+  fake.onTick = [&](int tick) {
+    if (tick == 2) {
+      other->closeInput();
+      other->wait();
+    }
+  };
+  ASSERT_TRUE(NetUse(table_, Value("Shared"), {}, Value(0), Value("New"), {}, {}, Value(true)));
+  EXPECT_EQ(fake.ticks, 2);
+  rt::ErrorPtr failure;
+  EXPECT_FALSE(data::RunGuarded([] { rt::FieldPut(1, Value("written")); }, &failure));
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->description, "Table is open read-only");
 }
 
 TEST_F(ContentionTest, RecLockWaitsForTheOtherCopysLock) {

@@ -29,7 +29,18 @@ TEST(DecimalSum, RowsOfTwoDecimalsAddUpExactlyAndRoundOnceWhenStored) {
     EXPECT_EQ(NumText(sum.total()), c.sum) << c.times << " x " << c.figure;
     EXPECT_EQ(AllTrim(Str(sum.total(), 10, 0)), c.stored) << c.times << " x " << c.figure;
     EXPECT_EQ(NumText(sum.rounded(0)), c.stored) << c.times << " x " << c.figure;
+    EXPECT_EQ(sum.roundedText(0), c.stored) << c.times << " x " << c.figure;
   }
+}
+
+// Past a double's 15 digits the text keeps every digit of the sum, rounded once.
+TEST(DecimalSum, TheRoundedTextKeepsDigitsADoubleDrops) {
+  DecimalSum sum(2);
+  ASSERT_EQ(sum.add("12345678901234567890.49"), Added::kAdded);
+  ASSERT_EQ(sum.add("0.01"), Added::kAdded);
+  EXPECT_EQ(sum.roundedText(0), "12345678901234567891");
+  EXPECT_EQ(sum.roundedText(1), "12345678901234567890.5");
+  EXPECT_EQ(sum.roundedText(4), "12345678901234567890.50") << "never more decimals than the sum keeps";
 }
 
 TEST(DecimalSum, EachNumberIsRoundedToTheSumsDecimalsAsItIsAdded) {
