@@ -13,14 +13,13 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <new>
-#include <sstream>
 
 #include "runtime/core/text.h"
 #include "runtime/os/diskrecorder.h"
 #include "runtime/table/lockrange.h"
+#include "runtime/table/recordjournal.h"
 #include "tabletest.h"
 #include "tests/support/await.h"
 #include "tests/support/childprocess.h"
@@ -92,28 +91,8 @@ bool OfAJournal(const os::DiskChange& c) { return c.path.ends_with(".journal"); 
   _exit(kKilledExit);
 }
 
-// Whether a description or process waits for a lock at `start` of the file
-// with inode `inode` (/proc/locks lists each waiter after "->").
-bool SomeoneWaitsForALockAt(ino_t inode, int64_t start) {
-  std::ifstream locks("/proc/locks");
-  for (std::string line; std::getline(locks, line);) {
-    const size_t waiter = line.find("->");
-    if (waiter == std::string::npos) continue;
-    std::istringstream fields(line.substr(waiter + 2));
-    std::string kind, advisory, mode, pid, file;
-    int64_t from = -1;
-    fields >> kind >> advisory >> mode >> pid >> file >> from;
-    if (file.ends_with(":" + std::to_string(inode)) && from == start) return true;
-  }
-  return false;
-}
-
 bool SomeoneWaitsForTheJournalLock(ino_t inode) { return SomeoneWaitsForALockAt(inode, kRecordJournalLock); }
 
-ino_t InodeOf(const std::string& file) {
-  struct stat there {};
-  return ::stat(file.c_str(), &there) == 0 ? there.st_ino : 0;
-}
 
 // The descriptor of this process's one open of `file`, -1 when none.
 int DescriptorOf(const std::string& file) {
@@ -1031,6 +1010,72 @@ TEST_F(RecordJournalTest, LockCallsAndAnOpenAnswerWithinASecondBesideAStoppedCop
       waitpid(stopped, &status, 0);
     }
     EXPECT_TRUE(errors.empty()) << c.stopped << ": " << lastError();
+  }
+}
+
+// A whole journal of record kTorn's write whose images make the record as
+// the table holds it `now` read torn: the old image differs on the first
+// page, the new one on the next. Made beside table `table`, of this folder.
+void JournalThatTearsKTorn(const std::string& table, int64_t at, const std::string& now) {
+  const std::string old = " XXXX" + now.substr(5), fresh = now.substr(0, 5) + "YYYYYY";
+  ASSERT_TRUE(Torn({at, old, fresh}, now));
+  JournalRecordWrite(table, at, old, fresh);
+}
+
+// A link at the journal's name to a whole journal elsewhere is not followed,
+// even when it is put there after a look at the name: the open does not
+// follow it. A read-only open reads the record as the table holds it, and an
+// open that can write removes the link, the journal it names untouched.
+TEST_F(RecordJournalTest, ALinkToAWholeJournalIsNeverFollowed) {
+  makeTable(10, 800);
+  const std::string now = onDisk(kTornAt, 11), elsewhere = path(".elsewhere.dbf.journal");
+  JournalThatTearsKTorn(path("elsewhere.dbf"), kTornAt, now);
+  const std::string target = ReadBytes(elsewhere);
+  ASSERT_EQ(0, ::symlink(elsewhere.c_str(), journal().c_str()));
+  ASSERT_TRUE(DbUseArea(true, {}, path("j"), "READER", true, true));
+  EXPECT_EQ(name(kTorn), nameIn("READER", kTorn));
+  ASSERT_TRUE(DbUseArea(true, {}, path("j"), "WRITER", true, false));
+  EXPECT_FALSE(std::filesystem::is_symlink(journal()));
+  EXPECT_EQ(now, onDisk(kTornAt, 11));
+  EXPECT_EQ(target, ReadBytes(elsewhere));
+  EXPECT_TRUE(errors.empty()) << lastError();
+}
+
+// A whole journal whose offset is not a record's start of this table (within
+// a record, in the header, or a record whose number passes 2^32 or would
+// lock the journal lock's own byte) is no journal of this table: reads and
+// locks never use it, and a write across a page, whose journal needs the
+// name, fails naming it, writing nothing. It is left where it is.
+TEST_F(RecordJournalTest, AJournalOfNoRecordOfThisTableIsNamedAndLeft) {
+  const struct {
+    const char* what;
+    int64_t at;
+  } cases[] = {
+      {"within a record", kTornAt + 3},
+      {"in the header", 10},
+      {"past 2^32 records", kTornAt + (int64_t(11) << 32)},
+      {"the record whose lock is the journal lock's byte", 65 + 11 * (kRecordJournalLock - kRecordLockBase - 1)},
+  };
+  for (const auto& c : cases) {
+    makeTable(10, 800);
+    const std::string table = ReadBytes(path("j.dbf"));
+    JournalRecordWrite(path("j.dbf"), c.at, std::string(11, 'o'), std::string(11, 'f'));
+    const std::string written = ReadBytes(journal());
+    ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, true, false)) << c.what;
+    for (int n : {kTorn, kOther}) EXPECT_EQ(name(n), nameIn("J", n)) << c.what;
+    DbGoto(kOther);
+    ASSERT_TRUE(RLock()) << c.what;
+    EXPECT_FALSE(os::File::Open(path("j.dbf"), true).tryLock(kRecordLockBase + kOther, 1, LockKind::Write)) << c.what;
+    FieldPut(1, Value("mine"));
+    DbCommit();
+    ASSERT_EQ(1u, errors.size()) << c.what;
+    EXPECT_EQ(journal(), errors[0]->fileName) << c.what;
+    EXPECT_NE(std::string::npos, errors[0]->description.find("no record of this table")) << errors[0]->description;
+    EXPECT_EQ(written, ReadBytes(journal())) << c.what;
+    EXPECT_TRUE(table == ReadBytes(path("j.dbf"))) << c.what;
+    DbCloseAll();
+    errors.clear();
+    std::filesystem::remove(journal());
   }
 }
 
