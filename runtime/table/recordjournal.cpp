@@ -72,15 +72,14 @@ void RemoveJournal(const std::string& path) {
   ::unlink(path.c_str());
 }
 
-// Gives the journal the table's permission bits and, when it has another,
-// the table's group: whoever may write the table may read the journal and put
-// its record back. Where the system refuses either (a writer in no group of
-// the table's, a share whose files show a fixed owner), the journal stays
-// as it was made: its write goes on.
+// Gives the journal the table's group and permission bits: whoever may
+// write the table may read the journal and put its record back. Where the
+// system refuses either (a writer in no group of the table's, a share whose
+// files show a fixed owner), the journal stays as it was made: its write goes on.
 void ShareLikeTheTable(os::File& journal, const std::string& tablePath) {
-  struct stat table {}, made {};
-  if (::stat(tablePath.c_str(), &table) != 0 || ::fstat(journal.descriptor(), &made) != 0) return;
-  if (made.st_gid != table.st_gid) journal.setGroup(table.st_gid);
+  struct stat table {};
+  if (::stat(tablePath.c_str(), &table) != 0) return;
+  journal.setGroup(table.st_gid);
   journal.setMode(table.st_mode & 0777);
 }
 

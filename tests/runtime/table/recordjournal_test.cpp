@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -800,13 +801,13 @@ TEST_F(RecordJournalTest, ARefusedModeOrGroupLeavesTheJournalAsMadeAndTheWriteGo
   makeTable(10, 800);
   ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, true, false));
   for (int n : {kTorn, kOther}) {
-    os::InjectIoFault(os::IoFault::RefusedOwnership, ".journal");
+    os::InjectIoFault(os::IoFault::RefusedOwnership, ".journal", 0, 2);  // its group and its mode
     DbGoto(n);
     ASSERT_TRUE(RLock());
     FieldPut(1, Value("refused"));
     DbCommit();
     DbUnlock();
-    EXPECT_FALSE(os::TakeInjectedFault(journal(), os::IoStep::Ownership)) << n << ": the journal's mode was never set";
+    EXPECT_FALSE(os::TakeInjectedFault(journal(), os::IoStep::Ownership)) << n << ": the journal's group or mode was never set";
     os::ClearIoFaults();
     EXPECT_TRUE(errors.empty()) << n << ": " << lastError();
     EXPECT_EQ(" " + PadR("refused", 10), onDisk(n == kTorn ? kTornAt : kOtherAt, 11)) << n;
@@ -882,6 +883,25 @@ TEST_F(RecordJournalTest, ACopyThatCannotReadTheJournalFailsReadsOfRecordsItMayH
     EXPECT_EQ(torn, onDisk(kTornAt, 11)) << c.what;
     std::filesystem::remove(journal());
   }
+}
+
+// An exclusive open that cannot read a dead writer's journal cannot settle
+// it at its open: its reads of a record the journal may hold fail as a
+// shared open's do, though nobody else writes.
+TEST_F(RecordJournalTest, AnExclusiveOpenThatCannotSettleTheJournalFailsReadsOfRecordsItMayHold) {
+  constexpr uid_t kNobody = 65534;
+  makeTable(10, 800);
+  ASSERT_EQ(0, ::chmod(path("").c_str(), 0777));
+  ASSERT_EQ(0, ::chmod(path("j.dbf").c_str(), 0666));
+  ASSERT_EQ(kKilledExit, killWriterOf(kTorn, "renamed"));
+  ASSERT_EQ(0, ::chmod(journal().c_str(), 0600));
+  EXPECT_EQ(0, ExitCodeOfChild([&] {
+    if (::setuid(kNobody) != 0 || !DbUseArea(true, {}, path("j"), {}, false, false)) return 1;
+    if (nameIn("J", kTorn + 1) != name(kTorn + 1) || !errors.empty()) return 2;
+    nameIn("J", kTorn);
+    return errors.size() == 1 && errors[0]->genCode == gen::kRead && errors[0]->fileName == journal() ? 0 : 3;
+  }));
+  EXPECT_TRUE(std::filesystem::exists(journal()));
 }
 
 // A lock taken while a dead writer's journal is there, whose settling puts
@@ -1013,12 +1033,13 @@ TEST_F(RecordJournalTest, LockCallsAndAnOpenAnswerWithinASecondBesideAStoppedCop
   }
 }
 
-// A whole journal of record kTorn's write whose images make the record as
-// the table holds it `now` read torn: the old image differs on the first
-// page, the new one on the next. Made beside table `table`, of this folder.
-void JournalThatTearsKTorn(const std::string& table, int64_t at, const std::string& now) {
-  const std::string old = " XXXX" + now.substr(5), fresh = now.substr(0, 5) + "YYYYYY";
-  ASSERT_TRUE(Torn({at, old, fresh}, now));
+// A whole journal, beside table `table`, of a write at `at` whose images
+// make the bytes there `now` read torn when they cross a page: the old image
+// differs on the first page, the new one on the next.
+void JournalThatTears(const std::string& table, int64_t at, const std::string& now) {
+  const size_t first = size_t(std::min<int64_t>(kPage - at % kPage, int64_t(now.size())));
+  const std::string old = std::string(first, 'X') + now.substr(first),
+                    fresh = now.substr(0, first) + std::string(now.size() - first, 'Y');
   JournalRecordWrite(table, at, old, fresh);
 }
 
@@ -1029,7 +1050,7 @@ void JournalThatTearsKTorn(const std::string& table, int64_t at, const std::stri
 TEST_F(RecordJournalTest, ALinkToAWholeJournalIsNeverFollowed) {
   makeTable(10, 800);
   const std::string now = onDisk(kTornAt, 11), elsewhere = path(".elsewhere.dbf.journal");
-  JournalThatTearsKTorn(path("elsewhere.dbf"), kTornAt, now);
+  JournalThatTears(path("elsewhere.dbf"), kTornAt, now);
   const std::string target = ReadBytes(elsewhere);
   ASSERT_EQ(0, ::symlink(elsewhere.c_str(), journal().c_str()));
   ASSERT_TRUE(DbUseArea(true, {}, path("j"), "READER", true, true));
@@ -1043,8 +1064,8 @@ TEST_F(RecordJournalTest, ALinkToAWholeJournalIsNeverFollowed) {
 
 // A whole journal whose offset is not a record's start of this table (within
 // a record, in the header, or a record whose number passes 2^32 or would
-// lock the journal lock's own byte) is no journal of this table: reads and
-// locks never use it, and a write across a page, whose journal needs the
+// lock the journal lock's own byte) is no journal of this table, though the
+// bytes at its offset read torn: reads and locks never use it, and a write across a page, whose journal needs the
 // name, fails naming it, writing nothing. It is left where it is.
 TEST_F(RecordJournalTest, AJournalOfNoRecordOfThisTableIsNamedAndLeft) {
   const struct {
@@ -1059,7 +1080,7 @@ TEST_F(RecordJournalTest, AJournalOfNoRecordOfThisTableIsNamedAndLeft) {
   for (const auto& c : cases) {
     makeTable(10, 800);
     const std::string table = ReadBytes(path("j.dbf"));
-    JournalRecordWrite(path("j.dbf"), c.at, std::string(11, 'o'), std::string(11, 'f'));
+    JournalThatTears(path("j.dbf"), c.at, table.size() >= size_t(c.at) + 11 ? table.substr(size_t(c.at), 11) : std::string(11, 'o'));
     const std::string written = ReadBytes(journal());
     ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, true, false)) << c.what;
     for (int n : {kTorn, kOther}) EXPECT_EQ(name(n), nameIn("J", n)) << c.what;
