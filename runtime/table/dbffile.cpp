@@ -398,7 +398,7 @@ const char* DbfFile::readBlock(uint32_t n, off_t at) const {
     cache_.pagesFilled(start, got > 0 ? size_t(got) : 0, kept);
   }
   if (got < at - start + recordLength_) Fail(gen::kRead, "Record " + std::to_string(n) + " cannot be read", path_);
-  if (journal.left != Left::kNothing && CrossesPage(at, size_t(recordLength_))) failForUnreadableJournal(n, "read", journal);
+  if (journal.left != Left::kNothing && CrossesPage(at, size_t(recordLength_))) failForUnreadableJournal(n, gen::kRead, journal);
   return bytes + (at - start);
 }
 
@@ -536,7 +536,7 @@ void DbfFile::requireJournalFree(uint32_t n, const Settled& settled) const {
   const std::string cannot = "Record " + std::to_string(n) + " cannot be written: ";
   switch (settled.left) {
     case Left::kNothing: return;
-    case Left::kUnreadable: failForUnreadableJournal(n, "written", settled);
+    case Left::kUnreadable: failForUnreadableJournal(n, gen::kWrite, settled);
     case Left::kUnremovable:
       Fail(gen::kWrite,
            cannot + "what has the record journal's name is no journal and cannot be removed (" +
@@ -553,17 +553,16 @@ void DbfFile::requireJournalFree(uint32_t n, const Settled& settled) const {
   }
 }
 
-void DbfFile::failForUnreadableJournal(uint32_t n, const char* done, const Settled& settled) const {
-  const std::string cannot = "Record " + std::to_string(n) + " cannot be " + done + ": ";
+void DbfFile::failForUnreadableJournal(uint32_t n, int genCode, const Settled& settled) const {
+  const std::string cannot = "Record " + std::to_string(n) + (genCode == gen::kRead ? " cannot be read: " : " cannot be written: ");
   const std::string why = std::string(" (") + std::strerror(settled.error) + "); make it ";
   const std::string whoever = " for every user who writes the table, then try again";
-  if (settled.unreadable == journalPath_) {
-    Fail(done[0] == 'r' ? gen::kRead : gen::kWrite,
-         cannot + "the record journal a stopped copy left beside the table cannot be read" + why + "readable" + whoever,
-         journalPath_, settled.error);
-  }
-  Fail(done[0] == 'r' ? gen::kRead : gen::kWrite,
-       cannot + "the table's folder cannot be searched for a record journal" + why + "searchable" + whoever,
+  const bool journal = settled.unreadable == journalPath_;
+  Fail(genCode,
+       cannot +
+           (journal ? "the record journal a stopped copy left beside the table cannot be read" + why + "readable"
+                    : "the table's folder cannot be searched for a record journal" + why + "searchable") +
+           whoever,
        settled.unreadable, settled.error);
 }
 
@@ -584,7 +583,7 @@ bool DbfFile::ofThisTable(const JournalledWrite& write) const {
   // The end mark rides with an exclusive open's last record.
   const bool aRecord = write.old.size() == size_t(recordLength_) || write.old.size() == size_t(recordLength_) + 1;
   const int64_t records = write.offset - headerLength_;
-  return aRecord && records >= 0 && records % recordLength_ == 0 && records / recordLength_ < kFileLockLength - 1;
+  return aRecord && records >= 0 && records % recordLength_ == 0 && records / recordLength_ < kFileLockLength;
 }
 
 bool DbfFile::writeInRecord(uint32_t n, std::string_view bytes, off_t at) {

@@ -189,9 +189,10 @@ class DbfFile {
   // Throws TableFault, naming what stands in the way, unless `settled` left
   // the journal's name free for the journal of record n's write.
   void requireJournalFree(uint32_t n, const Settled& settled) const;
-  // Throws TableFault for record n, which cannot be read or written (`done`)
-  // while the journal, or its folder, cannot be read (`settled`).
-  [[noreturn]] void failForUnreadableJournal(uint32_t n, const char* done, const Settled& settled) const;
+  // Throws TableFault `genCode` (gen::kRead or gen::kWrite) for record n,
+  // which cannot be read or written while the journal, or its folder, cannot
+  // be read (`settled`), naming what to make readable.
+  [[noreturn]] void failForUnreadableJournal(uint32_t n, int genCode, const Settled& settled) const;
   // Puts `write`'s old image back when its record n reads torn; false when
   // it is torn still, its guard tried and held by another.
   // REQUIRES: record n's lock held.

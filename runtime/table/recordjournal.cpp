@@ -134,6 +134,8 @@ FoundJournal FindRecordJournal(const std::string& journalPath, int recordLength)
     return {Kind::kUnreadable, {}, errno, FolderOf(journalPath)};
   }
   if (!S_ISREG(there.st_mode)) return {Kind::kNotAFile};
+  // Empty, it holds no journal: a live writer's, made but not yet given the table's mode.
+  if (there.st_size == 0) return {Kind::kCutShort};
   return {Kind::kUnreadable, {}, error, journalPath};
 }
 

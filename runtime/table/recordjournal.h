@@ -10,15 +10,18 @@
 // holds some pages of each image (the write did not finish), is put back
 // under the record's lock by an open for writing, by a writer before it
 // journals a write of its own and by a taker of a record or file lock; the
-// table is synced and the file goes. Until then every read shows the record
-// as its old image. A record inside one page is one write for the disk and
+// table is synced and the file goes. The open and the lock calls only try the
+// journal lock and the record's guard, so that no stopped copy holds them up,
+// and leave what they cannot settle to the next. Until then every read shows
+// the record as its old image. A record inside one page is one write for the disk and
 // needs none of this. The journal has the table's permission bits and, where
 // its writer may give it that, the table's group, so whoever may write the
 // table may read it and put its record back; where the system refuses both
 // (a share whose files show a fixed owner), it stays as it was made. A
 // journal that cannot be read fails the writes and the reads of every record
-// it may hold (those that cross a page). A journal of a record that is not
-// one of the table's is no journal of this table: it is named and never used.
+// it may hold (those that cross a page). A journal whose offset is no
+// record's start (or a record past those the file lock covers) is no journal
+// of this table: it is named by the write that needs its name, and never used.
 //
 // Journal file: "RECJ", the record's offset (8 bytes), the image size (4),
 // the old image, the new one, and the checksum of all before it (4). An image

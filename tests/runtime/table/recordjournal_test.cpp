@@ -32,15 +32,17 @@ namespace {
 constexpr int64_t kPage = 4096;
 constexpr int kKilledExit = 88;
 
-// Counts the record journals made while it is set.
-class JournalCounter : public os::DiskRecorder {
+// Runs `act` as a journal is made, while it is set.
+class AtCreate : public os::DiskRecorder {
  public:
-  JournalCounter() { os::RecordDiskChanges(this); }
-  ~JournalCounter() override { os::RecordDiskChanges(nullptr); }
+  explicit AtCreate(std::function<void()> act) : act_(std::move(act)) { os::RecordDiskChanges(this); }
+  ~AtCreate() override { os::RecordDiskChanges(nullptr); }
   void record(const os::DiskChange& c) override {
-    if (c.kind == os::DiskChange::Kind::kCreate && c.path.ends_with(".journal")) ++made;
+    if (c.kind == os::DiskChange::Kind::kCreate && c.path.ends_with(".journal")) act_();
   }
-  int made = 0;
+
+ private:
+  std::function<void()> act_;
 };
 
 // Runs `act` just before each write of this process that `when` picks, while it is set.
@@ -206,10 +208,11 @@ TEST_F(RecordJournalTest, ARecordOnTwoPagesIsJournalledAndOneOnOneIsNot) {
   for (const Case& c : cases) {
     DbGoto(c.record);
     ASSERT_TRUE(RLock());
-    JournalCounter counter;
+    int made = 0;
+    AtCreate counter([&] { ++made; });
     FieldPut(1, Value("changed"));
     DbCommit();
-    EXPECT_EQ(c.journalled ? 1 : 0, counter.made) << "record " << c.record << " at " << c.where;
+    EXPECT_EQ(c.journalled ? 1 : 0, made) << "record " << c.record << " at " << c.where;
     DbUnlock();
   }
   EXPECT_TRUE(errors.empty()) << lastError();
@@ -883,6 +886,35 @@ TEST_F(RecordJournalTest, ACopyThatCannotReadTheJournalFailsReadsOfRecordsItMayH
     EXPECT_EQ(torn, onDisk(kTornAt, 11)) << c.what;
     std::filesystem::remove(journal());
   }
+}
+
+// A writer whose umask keeps others from reading what it makes has its
+// journal readable only once it gave it the table's mode: another user's read
+// meanwhile, which meets the journal empty, reads on as if none were there.
+TEST_F(RecordJournalTest, AJournalJustMadeThatOthersCannotReadYetFailsNoRead) {
+  constexpr uid_t kNobody = 65534;
+  makeTable(10, 800);
+  ASSERT_EQ(0, ::chmod(path("").c_str(), 0777));
+  ASSERT_EQ(0, ::chmod(path("j.dbf").c_str(), 0666));
+  ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, true, false));
+  DbGoto(kTorn);
+  ASSERT_TRUE(RLock());
+  const mode_t umask = ::umask(077);
+  int reader = -1;
+  {
+    AtCreate made([&] {
+      reader = ExitCodeOfChild([&] {
+        if (::setuid(kNobody) != 0 || ::access(journal().c_str(), R_OK) == 0) return 1;
+        if (!DbUseArea(true, {}, path("j"), "READER", true, true)) return 2;
+        return nameIn("READER", kOther) == name(kOther) && errors.empty() ? 0 : 3;
+      });
+    });
+    FieldPut(1, Value("mine"));
+    DbCommit();
+  }
+  ::umask(umask);
+  EXPECT_EQ(0, reader);
+  EXPECT_TRUE(errors.empty()) << lastError();
 }
 
 // An exclusive open that cannot read a dead writer's journal cannot settle
