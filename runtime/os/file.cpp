@@ -36,6 +36,7 @@ bool Matches(IoFault fault, IoStep step) {
     case IoFault::FailedRename: return step == IoStep::Rename;
     case IoFault::FullDisk: return step == IoStep::GrowingWrite;
     case IoFault::FailedLock: return step == IoStep::Lock;
+    case IoFault::RefusedOwnership: return step == IoStep::Ownership;
     default: return step == IoStep::Write || step == IoStep::GrowingWrite;
   }
 }
@@ -78,6 +79,9 @@ short LockType(LockKind kind) { return kind == LockKind::Write ? F_WRLCK : F_RDL
 constexpr int64_t kNsPerSecond = 1'000'000'000;
 
 std::atomic<int64_t> gCoarseTimesNs{0};
+std::mutex gStampClockMutex;
+std::function<int64_t()> gStampClock;  // tests only
+std::atomic<bool> gStampClockSet{false};
 
 int64_t Nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * kNsPerSecond + t.tv_nsec; }
 
@@ -89,6 +93,18 @@ int64_t ClockTickNs() {
     return ::clock_getres(CLOCK_REALTIME_COARSE, &resolution) == 0 ? Nanoseconds(resolution) : kNsPerSecond / 100;
   }();
   return tick;
+}
+
+// The clock the system stamps files by. Not the machine's fine clock: a
+// tickless system lets the coarse one fall behind it by more than a tick.
+int64_t StampClockNow() {
+  if (gStampClockSet.load(std::memory_order_relaxed)) {
+    std::lock_guard lock(gStampClockMutex);
+    if (gStampClock) return gStampClock();
+  }
+  timespec now {};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return Nanoseconds(now);
 }
 
 int64_t Coarsened(int64_t ns) {
@@ -109,9 +125,10 @@ int64_t StampStepNs(int64_t modifiedNs, int64_t changedNs) {
   return ClockTickNs() + step;
 }
 
-File File::Open(const std::string& nativePath, bool writable) {
+File File::Open(const std::string& nativePath, bool writable, bool followLink) {
   // Not blocking: opening a pipe for reading would wait for a writer.
-  int fd = ::open(nativePath.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
+  int fd = ::open(nativePath.c_str(),
+                  (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW));
   if (fd < 0) {
     File failed;
     failed.error_ = errno;
@@ -237,23 +254,40 @@ int64_t File::size() const {
 }
 
 std::optional<FileStamp> File::stamp() const {
-  // The clock the system stamps files by, read first: a write after the look
-  // below is stamped no earlier. Not the machine's fine clock: a tickless
-  // system lets the coarse one fall behind it by more than a tick.
-  timespec now {};
-  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  // The clock read first: a write after the look below is stamped no earlier.
+  const int64_t now = StampClockNow();
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return std::nullopt;
   FileStamp stamp{Coarsened(Nanoseconds(st.st_mtim)), Coarsened(Nanoseconds(st.st_ctim)), int64_t(st.st_size)};
   // A later write gives the file a change time no earlier than `now`, cut to
   // the file system's step; the stamp tells it when that lies past the one it holds.
-  stamp.settled = Nanoseconds(now) - stamp.changedNs >= StampStepNs(stamp.modifiedNs, stamp.changedNs);
+  stamp.settled = now - stamp.changedNs >= StampStepNs(stamp.modifiedNs, stamp.changedNs);
   return stamp;
 }
 
 bool File::truncate(int64_t length) {
   if (RecordingDiskChanges()) NoteDiskChange({DiskChange::Kind::kTruncate, FileId(fd_), path_, {}, length});
   if (::ftruncate(fd_, off_t(length)) == 0) return true;
+  error_ = errno;
+  return false;
+}
+
+bool File::setMode(unsigned mode) {
+  if (Injected(path_, IoStep::Ownership, [] { return false; })) {
+    error_ = EPERM;
+    return false;
+  }
+  if (::fchmod(fd_, mode_t(mode)) == 0) return true;
+  error_ = errno;
+  return false;
+}
+
+bool File::setGroup(unsigned group) {
+  if (Injected(path_, IoStep::Ownership, [] { return false; })) {
+    error_ = EPERM;
+    return false;
+  }
+  if (::fchown(fd_, uid_t(-1), gid_t(group)) == 0) return true;
   error_ = errno;
   return false;
 }
@@ -314,5 +348,11 @@ std::optional<IoFault> TakeInjectedFault(const std::string& path, IoStep step) {
 }
 
 void CoarsenFileTimesForTests(int64_t stepNs) { gCoarseTimesNs = stepNs; }
+
+void SetStampClockForTests(std::function<int64_t()> clock) {
+  std::lock_guard lock(gStampClockMutex);
+  gStampClockSet = bool(clock);
+  gStampClock = std::move(clock);
+}
 
 }  // namespace rt::os

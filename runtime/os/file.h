@@ -15,6 +15,7 @@
 //   kShareLockBase .. + 3            handle sharing bytes (sharelock.cpp)
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -70,7 +71,8 @@ class File {
   // Opens an existing regular file read-write, or read-only when `writable`
   // is false, without waiting (a pipe is refused at once with kNotRegular, a
   // folder with EISDIR). Check valid(); error() holds the errno of a failed open.
-  static File Open(const std::string& nativePath, bool writable);
+  // `followLink` false: a symbolic link at `nativePath` is refused with ELOOP.
+  static File Open(const std::string& nativePath, bool writable, bool followLink = true);
   // Makes a new empty file at `nativePath` and opens it read-write; EEXIST
   // in error() when a file of that name is there.
   static File Create(const std::string& nativePath);
@@ -107,6 +109,12 @@ class File {
   // The file's stamp now, settled or not; none when the system cannot tell.
   std::optional<FileStamp> stamp() const;
   bool truncate(int64_t length);
+  // Gives the file the permission bits `mode` (chmod), or the group `group`
+  // (chown); false (error() set) when the system refuses it, as it does a
+  // user who does not own the file or is no member of the group, and a file
+  // system that keeps no owners.
+  bool setMode(unsigned mode);
+  bool setGroup(unsigned group);
 
   // Tries once to lock [start, start + length); false when another description holds a conflicting lock.
   bool tryLock(int64_t start, int64_t length, LockKind kind);
@@ -138,21 +146,27 @@ bool SyncFolder(const std::string& nativeFolder);
 // fails only the writes that would make a file longer, as a full file system
 // does), or end the process at once with kCrashExit before the write, as a
 // kill would. FailedLock: the next waiting locks (lockWait) are refused with
-// ENOLCK, as by a lock service that is down. Whole-file replacements
-// (filereplacer.h) meet them too, under the name of the file they replace.
-enum class IoFault { FailedWrite, ShortWrite, FullDisk, FailedSync, FailedRename, Crash, FailedLock };
+// ENOLCK, as by a lock service that is down. RefusedOwnership: the next
+// setMode and setGroup calls are refused with EPERM, as on a share whose files
+// show a fixed owner. Whole-file replacements (filereplacer.h) meet them too,
+// under the name of the file they replace.
+enum class IoFault { FailedWrite, ShortWrite, FullDisk, FailedSync, FailedRename, Crash, FailedLock, RefusedOwnership };
 constexpr int kCrashExit = 86;
 void InjectIoFault(IoFault fault, const std::string& pathSuffix, int skip = 0, int count = 1);
 void ClearIoFaults();
 
 // For writers of runtime/os that do not go through File: the fault this
 // operation on `path` is to meet, if any (counted as File counts its own).
-enum class IoStep { Write, GrowingWrite, Sync, Rename, Lock };
+enum class IoStep { Write, GrowingWrite, Sync, Rename, Lock, Ownership };
 std::optional<IoFault> TakeInjectedFault(const std::string& path, IoStep step);
 
 // Tests only: every stamp's times are cut down to whole multiples of
 // `stepNs`, as on a file system whose times move once a step; 0 takes the
 // times as the system gives them.
 void CoarsenFileTimesForTests(int64_t stepNs);
+
+// Tests only: the clock File::stamp reads (CLOCK_REALTIME_COARSE, in
+// nanoseconds) comes from `clock` instead; an empty one gives the system's back.
+void SetStampClockForTests(std::function<int64_t()> clock);
 
 }  // namespace rt::os

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 
 #include "runtime/core/datetext.h"
 #include "runtime/core/numtext.h"
@@ -121,36 +122,53 @@ bool LockForSharing(os::File& file, bool shared, bool readOnly) {
 // and writers. A read and a write of several bytes are not atomic against
 // each other, across a page least of all, so without it a reader could take
 // the first part of a record from one write and the rest from the one before.
-// A guard the system refuses throws TableFault: nothing is read or written unguarded.
+// A guard the system refuses throws TableFault: nothing is read or written
+// unguarded. One of a record that only `tries` may not be taken: taken() tells.
 class RecordGuard {
  public:
   RecordGuard(os::File& file, bool shared, uint32_t first, uint32_t count, LockKind kind)
       : file_(shared ? &file : nullptr), start_(kRecordGuardBase + first), count_(count) {
     if (file_) LockOrFail(*file_, start_, count_, kind, "Table");
   }
+  RecordGuard(os::File& file, bool shared, uint32_t n, LockKind kind, bool tries)
+      : RecordGuard(file, shared && !tries, n, 1, kind) {
+    if (shared && tries) {
+      taken_ = file.tryLock(start_, 1, kind);
+      if (taken_) file_ = &file;
+    }
+  }
   ~RecordGuard() {
     if (file_) file_->unlock(start_, count_);
   }
   RecordGuard(const RecordGuard&) = delete;
   RecordGuard& operator=(const RecordGuard&) = delete;
+  bool taken() const { return taken_; }
 
  private:
-  os::File* file_;  // null: an exclusive open, which nobody else reads
+  os::File* file_;  // null: an exclusive open, which nobody else reads, or a guard not taken
   int64_t start_, count_;
+  bool taken_ = true;
 };
 
 // Holds the record journal lock while it stands (recordjournal.h), so that
 // one writer at a time journals a record and no open takes its journal for
-// a dead writer's meanwhile.
+// a dead writer's meanwhile. One tried once (std::try_to_lock) may not be
+// taken: taken() tells.
 class JournalLock {
  public:
   explicit JournalLock(os::File& file) : file_(file) { LockOrFail(file_, kRecordJournalLock, 1, LockKind::Write, "Table"); }
-  ~JournalLock() { file_.unlock(kRecordJournalLock, 1); }
+  JournalLock(os::File& file, std::try_to_lock_t)
+      : file_(file), taken_(file.tryLock(kRecordJournalLock, 1, LockKind::Write)) {}
+  ~JournalLock() {
+    if (taken_) file_.unlock(kRecordJournalLock, 1);
+  }
   JournalLock(const JournalLock&) = delete;
   JournalLock& operator=(const JournalLock&) = delete;
+  bool taken() const { return taken_; }
 
  private:
   os::File& file_;
+  bool taken_ = true;
 };
 
 // Holds the append lock of a shared open while it stands; false from taken()
@@ -370,22 +388,26 @@ const char* DbfFile::readBlock(uint32_t n, off_t at) const {
     size = size_t(kSpan + recordLength_ - 1);
     bytes = cache_.refillPages(start, size);
   }
-  const int64_t got = readGuarded(bytes, size, start);
+  Settled journal;
+  const int64_t got = readGuarded(bytes, size, start, journal);
+  // Beside a journal that cannot be read no record it may hold is kept: each is read again.
+  const RecordCache::Stamp kept = journal.left == Left::kNothing ? began : RecordCache::Stamp{};
   if (onward || back) {
-    cache_.filled(start, got > 0 ? size_t(got) : 0, began);
+    cache_.filled(start, got > 0 ? size_t(got) : 0, kept);
   } else {
-    cache_.pagesFilled(start, got > 0 ? size_t(got) : 0, began);
+    cache_.pagesFilled(start, got > 0 ? size_t(got) : 0, kept);
   }
   if (got < at - start + recordLength_) Fail(gen::kRead, "Record " + std::to_string(n) + " cannot be read", path_);
+  if (journal.left != Left::kNothing && CrossesPage(at, size_t(recordLength_))) failForUnreadableJournal(n, gen::kRead, journal);
   return bytes + (at - start);
 }
 
-int64_t DbfFile::readGuarded(char* into, size_t size, off_t start) const {
+int64_t DbfFile::readGuarded(char* into, size_t size, off_t start, Settled& journal) const {
   const uint32_t first = recordAt(start), last = recordAt(start + off_t(size) - 1);
   RecordGuard guard(file_, shared_, first, last - first + 1, LockKind::Read);
   const int64_t got = file_.readSomeAt(into, size, start);
   // Under the guard, so that no put-back or write comes between the read and the look at the journal.
-  if (got > 0) showTornRecordAsItWas(into, start, size_t(got));
+  if (got > 0) journal = showTornRecordAsItWas(into, start, size_t(got));
   return got;
 }
 
@@ -415,7 +437,7 @@ void DbfFile::writeRecord(uint32_t n, const std::string& record, const std::stri
 
 void DbfFile::writeAcrossPages(uint32_t n, std::string_view bytes, off_t at, const std::string* before) {
   JournalLock lock(file_);
-  requireJournalFree(n, settleDeadJournal());  // a dead writer's journal, before this write's takes its name
+  requireJournalFree(n, settleDeadJournal(Waiting::kWaits));  // a dead writer's journal, before this write's takes its name
   std::string old(bytes.size(), '\0');
   if (!file_.readAt(old.data(), old.size(), at)) {
     Fail(gen::kRead, "Record " + std::to_string(n) + " cannot be read", path_, file_.error());
@@ -440,21 +462,24 @@ void DbfFile::writeInPlace(uint32_t n, std::string_view bytes, off_t at, const s
 }
 
 void DbfFile::settleAtOpen() {
+  if (!SomethingAt(journalPath_)) {
+    readsLookForJournal_ = shared_;
+    return;
+  }
   // Held by another open: its writer is journalling now, and the journal is no leftover.
-  if (!SomethingAt(journalPath_) || !file_.tryLock(kRecordJournalLock, 1, LockKind::Write)) return;
-  struct Unlock {
-    os::File& file;
-    ~Unlock() { file.unlock(kRecordJournalLock, 1); }
-  } unlock{file_};
-  settleDeadJournal();
+  JournalLock journal(file_, std::try_to_lock);
+  if (!journal.taken()) return;
+  const bool left = settleDeadJournal(Waiting::kTriesOnce).left != Left::kNothing;
+  // An exclusive writer that settled it here has nothing more to look for: nobody else writes.
+  readsLookForJournal_ = shared_ || left;
 }
 
-DbfFile::Settled DbfFile::settleDeadJournal() {
+DbfFile::Settled DbfFile::settleDeadJournal(Waiting waiting) {
   using Kind = FoundJournal::Kind;
   const FoundJournal found = FindRecordJournal(journalPath_, recordLength_);
   switch (found.kind) {
     case Kind::kNone: return {};
-    case Kind::kUnreadable: return {Left::kUnreadable, found.error};
+    case Kind::kUnreadable: return {Left::kUnreadable, found.error, 0, found.unreadable};
     case Kind::kNotAFile:
     case Kind::kCutShort:  // cut before it was synced: its write had not begun
       if (!RemoveRecordJournal(journalPath_)) return {Left::kUnremovable, errno};
@@ -462,6 +487,7 @@ DbfFile::Settled DbfFile::settleDeadJournal() {
     case Kind::kWhole: break;
   }
   const JournalledWrite& write = found.write;
+  if (!ofThisTable(write)) return {Left::kNotThisTables};
   const uint32_t n = recordAt(write.offset);
   // Put back only under the record's lock: its holder may be another program writing it.
   const bool held = !shared_ || fileLocked_ || lockedRecords_.count(n) > 0;
@@ -474,20 +500,22 @@ DbfFile::Settled DbfFile::settleDeadJournal() {
     }
   } release{file_, taken ? kRecordLockBase + n : 0};
   if (held || taken) {
-    putBackIfTorn(write, n);
+    if (!putBackIfTorn(write, n, waiting)) return {Left::kTornRecordLocked, 0, n};
   } else {
     // A record its holder has written whole since needs its journal no more.
-    RecordGuard guard(file_, shared_, n, 1, LockKind::Read);
-    if (readsTorn(write)) return {Left::kTornRecordLocked, 0, n};
+    RecordGuard guard(file_, shared_, n, LockKind::Read, waiting == Waiting::kTriesOnce);
+    if (!guard.taken() || readsTorn(write)) return {Left::kTornRecordLocked, 0, n};
   }
   DropRecordJournal(path_);
   return {};
 }
 
-bool DbfFile::putBackIfTorn(const JournalledWrite& write, uint32_t n) {
+bool DbfFile::putBackIfTorn(const JournalledWrite& write, uint32_t n, Waiting waiting) {
+  // Under its lock and the journal lock no copy writes the record: it is looked at unguarded.
+  if (!readsTorn(write)) return true;
   {
-    RecordGuard guard(file_, shared_, n, 1, LockKind::Write);
-    if (!readsTorn(write)) return false;
+    RecordGuard guard(file_, shared_, n, LockKind::Write, waiting == Waiting::kTriesOnce);
+    if (!guard.taken()) return false;  // a reader stopped in its read: the next lock or write puts it back
     forgetReads();
     cache_.noteWrite();
     unsynced_ = true;
@@ -508,16 +536,15 @@ void DbfFile::requireJournalFree(uint32_t n, const Settled& settled) const {
   const std::string cannot = "Record " + std::to_string(n) + " cannot be written: ";
   switch (settled.left) {
     case Left::kNothing: return;
-    case Left::kUnreadable:
-      Fail(gen::kWrite,
-           cannot + "the record journal a stopped copy left beside the table cannot be read (" +
-               std::strerror(settled.error) + "); make it readable for every user who writes the table, then try again",
-           journalPath_, settled.error);
+    case Left::kUnreadable: failForUnreadableJournal(n, gen::kWrite, settled);
     case Left::kUnremovable:
       Fail(gen::kWrite,
            cannot + "what has the record journal's name is no journal and cannot be removed (" +
                std::strerror(settled.error) + "); remove it, then try again",
            journalPath_, settled.error);
+    case Left::kNotThisTables:
+      Fail(gen::kWrite, cannot + "the record journal beside the table holds no record of this table; remove it, then try again",
+           journalPath_);
     case Left::kTornRecordLocked:
       Fail(gen::kLock,
            cannot + "record " + std::to_string(settled.record) +
@@ -526,16 +553,37 @@ void DbfFile::requireJournalFree(uint32_t n, const Settled& settled) const {
   }
 }
 
-void DbfFile::showTornRecordAsItWas(char* bytes, off_t start, size_t size) const {
-  // An exclusive writer put back what it found at its open, and nobody else writes.
-  if ((!shared_ && !readOnly_) || !CrossesPage(start, size) || !SomethingAt(journalPath_)) return;
+void DbfFile::failForUnreadableJournal(uint32_t n, int genCode, const Settled& settled) const {
+  const std::string cannot = "Record " + std::to_string(n) + (genCode == gen::kRead ? " cannot be read: " : " cannot be written: ");
+  const std::string why = std::string(" (") + std::strerror(settled.error) + "); make it ";
+  const std::string whoever = " for every user who writes the table, then try again";
+  const bool journal = settled.unreadable == journalPath_;
+  Fail(genCode,
+       cannot +
+           (journal ? "the record journal a stopped copy left beside the table cannot be read" + why + "readable"
+                    : "the table's folder cannot be searched for a record journal" + why + "searchable") +
+           whoever,
+       settled.unreadable, settled.error);
+}
+
+DbfFile::Settled DbfFile::showTornRecordAsItWas(char* bytes, off_t start, size_t size) const {
+  if (!readsLookForJournal_ || !CrossesPage(start, size) || !SomethingAt(journalPath_)) return {};
   const FoundJournal found = FindRecordJournal(journalPath_, recordLength_);
-  if (found.kind != FoundJournal::Kind::kWhole) return;
+  if (found.kind == FoundJournal::Kind::kUnreadable) return {Left::kUnreadable, found.error, 0, found.unreadable};
+  if (found.kind != FoundJournal::Kind::kWhole || !ofThisTable(found.write)) return {};
   const JournalledWrite& write = found.write;
   const off_t from = std::max<off_t>(start, write.offset);
   const off_t to = std::min<off_t>(start + off_t(size), write.offset + off_t(write.old.size()));
-  if (from >= to || !readsTorn(write)) return;
+  if (from >= to || !readsTorn(write)) return {};
   std::memcpy(bytes + (from - start), write.old.data() + (from - write.offset), size_t(to - from));
+  return {};
+}
+
+bool DbfFile::ofThisTable(const JournalledWrite& write) const {
+  // The end mark rides with an exclusive open's last record.
+  const bool aRecord = write.old.size() == size_t(recordLength_) || write.old.size() == size_t(recordLength_) + 1;
+  const int64_t records = write.offset - headerLength_;
+  return aRecord && records >= 0 && records % recordLength_ == 0 && records / recordLength_ < kFileLockLength;
 }
 
 bool DbfFile::writeInRecord(uint32_t n, std::string_view bytes, off_t at) {
@@ -722,11 +770,15 @@ bool DbfFile::lockFile() {
 bool DbfFile::lockSettling(bool mayMeetTear, const std::function<bool()>& take, const std::function<void()>& release) {
   forgetReads();
   if (readOnly_ || !mayMeetTear || !SomethingAt(journalPath_)) return take();
-  // The journal lock first: a writer that settles the journal meanwhile finds the record's lock still free.
-  JournalLock journal(file_);
+  // The journal lock first, so that a writer settling the journal meanwhile
+  // finds the record's lock still free; tried once, as the lock is: another
+  // holds it only while it lives, and settles a dead writer's journal itself
+  // before it journals. Then the lock goes on, and a later one settles.
+  JournalLock journal(file_, std::try_to_lock);
   if (!take()) return false;
+  if (!journal.taken()) return true;
   try {
-    settleDeadJournal();
+    settleDeadJournal(Waiting::kTriesOnce);
   } catch (const TableFault&) {
     release();
     throw;

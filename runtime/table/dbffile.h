@@ -111,9 +111,11 @@ class DbfFile {
   void encode(std::string& record, int pos, const Value& value);
 
   // A record (n) or the file lock, tried. Taken while a dead writer's journal
-  // is there (and, for a record, when it crosses a page), it first waits for
-  // the journal lock, and the torn record goes back before its holder reads it.
-  // Throws TableFault, holding nothing new, when that fails.
+  // is there (and, for a record, when it crosses a page), it first tries the
+  // journal lock and, when it has it, puts the torn record back (its guard
+  // only tried) before its holder reads it; the reads show it as it was
+  // meanwhile. Never waits for another copy. Throws TableFault, holding
+  // nothing new, when the put-back fails.
   bool lockRecord(uint32_t n);
   void unlockRecord(uint32_t n);
   bool lockFile();
@@ -147,13 +149,23 @@ class DbfFile {
   void readHeader();
   // The count from the header and the file's length, read now.
   uint32_t readCount();
+  // What settling a dead writer's record journal left in the way of a new
+  // one, or what a read met at the journal's name that it cannot use.
+  enum class Left { kNothing, kUnreadable, kUnremovable, kNotThisTables, kTornRecordLocked };
+  struct Settled {
+    Left left = Left::kNothing;
+    int error = 0;        // kUnreadable, kUnremovable: why
+    uint32_t record = 0;  // kTornRecordLocked: the torn record another holds (or, tried, guards)
+    std::string unreadable;  // kUnreadable: the journal, or its folder
+  };
   // The block (reading on or back) or the span holding record n at `at`,
-  // read now; returns the record's bytes in it.
+  // read now; returns the record's bytes in it. Throws TableFault when the
+  // record crosses a page and a journal beside the table cannot be read.
   const char* readBlock(uint32_t n, off_t at) const;
   // Reads up to `size` bytes at `start` under the guard of the records they
-  // touch; the number read, -1 on failure. Throws TableFault when the guard
-  // cannot be taken.
-  int64_t readGuarded(char* into, size_t size, off_t start) const;
+  // touch; the number read, -1 on failure; `journal` tells of a journal that
+  // could not be read. Throws TableFault when the guard cannot be taken.
+  int64_t readGuarded(char* into, size_t size, off_t start, Settled& journal) const;
   off_t offsetOf(uint32_t n) const { return headerLength_ + off_t(n - 1) * recordLength_; }
   // Writes record n's `bytes` at `at`; a failure puts `before` back (or, for
   // none, the end mark) and throws TableFault.
@@ -161,28 +173,33 @@ class DbfFile {
   // writeInPlace for a record that crosses a 4 KB page: journalled, and the
   // table synced, so that a power loss cannot tear it (recordjournal.h).
   void writeAcrossPages(uint32_t n, std::string_view bytes, off_t at, const std::string* before);
-  // What settling a dead writer's record journal left in the way of a new one.
-  enum class Left { kNothing, kUnreadable, kUnremovable, kTornRecordLocked };
-  struct Settled {
-    Left left = Left::kNothing;
-    int error = 0;        // kUnreadable, kUnremovable: why
-    uint32_t record = 0;  // kTornRecordLocked: the torn record another holds
-  };
+  // Whether the settling of a journal waits for a record's guard: a write
+  // does; a lock call and an open only try it, and leave what they cannot settle.
+  enum class Waiting { kWaits, kTriesOnce };
   // Settles the journal a dead writer left (recordjournal.h): what is no
   // journal, or no whole one, is removed; a torn record is put back under
   // its lock and its guard, the table synced, and the journal removed, as it
   // is when its record is whole. A torn record another holds the lock of
-  // stays, and its journal with it. Throws TableFault when the put-back fails.
+  // (or, tried, the guard) stays, and its journal with it, as does a journal
+  // of no record of this table. Throws TableFault when the put-back fails.
   // REQUIRES: the record journal lock held.
-  Settled settleDeadJournal();
+  Settled settleDeadJournal(Waiting waiting);
   // settleDeadJournal, at an open for writing, when no live writer holds the journal lock.
   void settleAtOpen();
   // Throws TableFault, naming what stands in the way, unless `settled` left
   // the journal's name free for the journal of record n's write.
   void requireJournalFree(uint32_t n, const Settled& settled) const;
-  // Puts `write`'s old image back when its record n reads torn; true when it wrote.
+  // Throws TableFault `genCode` (gen::kRead or gen::kWrite) for record n,
+  // which cannot be read or written while the journal, or its folder, cannot
+  // be read (`settled`), naming what to make readable.
+  [[noreturn]] void failForUnreadableJournal(uint32_t n, int genCode, const Settled& settled) const;
+  // Puts `write`'s old image back when its record n reads torn; false when
+  // it is torn still, its guard tried and held by another.
   // REQUIRES: record n's lock held.
-  bool putBackIfTorn(const JournalledWrite& write, uint32_t n);
+  bool putBackIfTorn(const JournalledWrite& write, uint32_t n, Waiting waiting);
+  // Whether `write` is of a record of this table: at a record's start, a
+  // record long, and a record whose lock lies in the file lock's range.
+  bool ofThisTable(const JournalledWrite& write) const;
   // Whether the record `write` journals reads torn now. REQUIRES: its guard held (shared).
   bool readsTorn(const JournalledWrite& write) const;
   // Takes a lock through `take`, and while it holds it settles a dead
@@ -191,9 +208,10 @@ class DbfFile {
   bool lockSettling(bool mayMeetTear, const std::function<bool()>& take, const std::function<void()>& release);
   bool takeRecordLock(uint32_t n);
   // Puts the old image of a torn record, which a dead writer's journal holds,
-  // over its part of the `size` bytes read at `start` into `bytes`.
+  // over its part of the `size` bytes read at `start` into `bytes`; tells of
+  // a journal that cannot be read (kUnreadable).
   // REQUIRES: the guard of the records read held (shared).
-  void showTornRecordAsItWas(char* bytes, off_t start, size_t size) const;
+  Settled showTornRecordAsItWas(char* bytes, off_t start, size_t size) const;
   // The record whose bytes hold `offset` (1 for the header's).
   uint32_t recordAt(off_t offset) const;
   // Writes `bytes` at `at`, within record n, under its guard; false (file_.error() set) on failure.
@@ -223,6 +241,9 @@ class DbfFile {
   mutable RecordCache cache_;
   mutable uint32_t lastRead_ = 0;  // the record read last, 0 after a write
   std::string journalPath_;  // the record journal's (recordjournal.h)
+  // Whether reads look for a dead writer's journal: all but an exclusive
+  // writer's that settled it at its open (nobody else writes).
+  bool readsLookForJournal_ = true;
   std::set<uint32_t> lockedRecords_;  // the record locks this open holds
   bool fileLocked_ = false;
   std::vector<FieldDef> fields_;

@@ -23,12 +23,13 @@
 //                               is journalled, written and synced
 //                               (recordjournal.h). A journal found while it
 //                               is free is a dead writer's: an open that can
-//                               write tries it once; every writer takes it
-//                               before it journals, and so does a taker of a
-//                               record or file lock while a journal is there,
-//                               before it tries that lock; each puts the torn
-//                               record back under it, holding the record's
-//                               lock (tried, never waited for) and guard.
+//                               write, and a taker of a record or file lock
+//                               while a journal is there (before it tries that
+//                               lock), try it once; every writer takes it
+//                               before it journals. Each puts the torn record
+//                               back under it, holding the record's lock
+//                               (tried, never waited for) and guard (waited
+//                               for by a writer only, tried by the others).
 //       kRecordGuardBase + n    read while a shared open reads record n, write
 //                               while one writes it: for that moment only, so
 //                               that no reader meets a record half written.
@@ -48,6 +49,7 @@
 // record journal lock; a record guard is taken last and held only while no
 // other lock is waited for. No holder of a later lock waits for an earlier one:
 // a record or file lock taken under the record journal lock is only tried.
+// Lock calls and opens wait for no other copy's journal lock or guard.
 
 #include <cstdint>
 

@@ -57,11 +57,11 @@ std::optional<JournalledWrite> ParseJournal(const std::string& bytes) {
 FoundJournal ReadJournal(const os::File& file, int recordLength) {
   using Kind = FoundJournal::Kind;
   const int64_t size = file.size(), most = int64_t(kHeadSize) + 2 * (int64_t(recordLength) + 1) + 4;
-  if (size < 0) return {Kind::kUnreadable, {}, errno};
+  if (size < 0) return {Kind::kUnreadable, {}, errno, file.path()};
   if (size > most) return {Kind::kCutShort};
   std::string bytes(size_t(size), '\0');
   const int64_t got = file.readSomeAt(bytes.data(), bytes.size(), 0);
-  if (got != size) return {Kind::kUnreadable, {}, got < 0 ? errno : EIO};
+  if (got != size) return {Kind::kUnreadable, {}, got < 0 ? errno : EIO, file.path()};
   std::optional<JournalledWrite> write = ParseJournal(bytes);
   if (!write) return {Kind::kCutShort};
   return {Kind::kWhole, *std::move(write)};
@@ -72,12 +72,15 @@ void RemoveJournal(const std::string& path) {
   ::unlink(path.c_str());
 }
 
-// The table's permission bits, for its journal: whoever may write the table may
-// read its journal. None when the table cannot be looked at.
-std::optional<mode_t> PermissionsOf(const std::string& tablePath) {
+// Gives the journal the table's group and permission bits: whoever may
+// write the table may read the journal and put its record back. Where the
+// system refuses either (a writer in no group of the table's, a share whose
+// files show a fixed owner), the journal stays as it was made: its write goes on.
+void ShareLikeTheTable(os::File& journal, const std::string& tablePath) {
   struct stat table {};
-  if (::stat(tablePath.c_str(), &table) != 0) return std::nullopt;
-  return table.st_mode & 0777;
+  if (::stat(tablePath.c_str(), &table) != 0) return;
+  journal.setGroup(table.st_gid);
+  journal.setMode(table.st_mode & 0777);
 }
 
 }  // namespace
@@ -96,10 +99,14 @@ void JournalRecordWrite(const std::string& tablePath, int64_t offset, std::strin
   os::File file = os::File::Create(path);
   if (!file.valid()) Fail(gen::kWrite, "Record journal cannot be made", path, file.error());
   const std::string bytes = JournalBytes(offset, old, fresh);
-  const std::optional<mode_t> mode = PermissionsOf(tablePath);
-  if (!mode || ::fchmod(file.descriptor(), *mode) != 0 || !file.writeAt(bytes.data(), bytes.size(), 0) ||
-      !file.sync() || !os::SyncFolder(FolderOf(path))) {
-    const int error = file.error() != 0 ? file.error() : errno;
+  ShareLikeTheTable(file, tablePath);
+  int error = 0;
+  if (!file.writeAt(bytes.data(), bytes.size(), 0) || !file.sync()) {
+    error = file.error();
+  } else if (!os::SyncFolder(FolderOf(path))) {
+    error = errno;
+  }
+  if (error != 0) {
     RemoveJournal(path);
     Fail(gen::kWrite, "Record journal cannot be written", path, error);
   }
@@ -114,18 +121,22 @@ bool SomethingAt(const std::string& journalPath) {
 
 FoundJournal FindRecordJournal(const std::string& journalPath, int recordLength) {
   using Kind = FoundJournal::Kind;
+  // Opened first, never following a link: a link put at the name after a look would be followed.
+  const os::File file = os::File::Open(journalPath, false, false);
+  if (file.valid()) return ReadJournal(file, recordLength);
+  const int error = file.error();
+  if (error == ENOENT) return {};
+  if (error == os::File::kNotRegular || error == EISDIR || error == ELOOP) return {Kind::kNotAFile};
+  // A file this user may not read, or a folder it may not search.
   struct stat there {};
   if (::lstat(journalPath.c_str(), &there) != 0) {
-    return errno == ENOENT ? FoundJournal{} : FoundJournal{Kind::kUnreadable, {}, errno};
+    if (errno == ENOENT) return {};  // gone since
+    return {Kind::kUnreadable, {}, errno, FolderOf(journalPath)};
   }
   if (!S_ISREG(there.st_mode)) return {Kind::kNotAFile};
-  const os::File file = os::File::Open(journalPath, false);
-  if (!file.valid()) {
-    const int error = file.error();
-    if (error == ENOENT) return {};  // gone since
-    return {error == os::File::kNotRegular || error == EISDIR ? Kind::kNotAFile : Kind::kUnreadable, {}, error};
-  }
-  return ReadJournal(file, recordLength);
+  // Empty, it holds no journal: a live writer's, made but not yet given the table's mode.
+  if (there.st_size == 0) return {Kind::kCutShort};
+  return {Kind::kUnreadable, {}, error, journalPath};
 }
 
 bool RemoveRecordJournal(const std::string& journalPath) {

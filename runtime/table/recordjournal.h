@@ -10,10 +10,18 @@
 // holds some pages of each image (the write did not finish), is put back
 // under the record's lock by an open for writing, by a writer before it
 // journals a write of its own and by a taker of a record or file lock; the
-// table is synced and the file goes. Until then every read shows the record
-// as its old image. A record inside one page is one write for the disk and
-// needs none of this. The journal has the table's permission bits, so whoever
-// may write the table may read it and put its record back.
+// table is synced and the file goes. The open and the lock calls only try the
+// journal lock and the record's guard, so that no stopped copy holds them up,
+// and leave what they cannot settle to the next. Until then every read shows
+// the record as its old image. A record inside one page is one write for the disk and
+// needs none of this. The journal has the table's permission bits and, where
+// its writer may give it that, the table's group, so whoever may write the
+// table may read it and put its record back; where the system refuses both
+// (a share whose files show a fixed owner), it stays as it was made. A
+// journal that cannot be read fails the writes and the reads of every record
+// it may hold (those that cross a page). A journal whose offset is no
+// record's start (or a record past those the file lock covers) is no journal
+// of this table: it is named by the write that needs its name, and never used.
 //
 // Journal file: "RECJ", the record's offset (8 bytes), the image size (4),
 // the old image, the new one, and the checksum of all before it (4). An image
@@ -44,14 +52,15 @@ std::string RecordJournalPath(const std::string& tablePath);
 
 // Journals the write of `fresh` over `old` at `offset` of the table at
 // `tablePath`, on the disk before it returns, with the table's permission
-// bits. Throws TableFault.
+// bits and group where the system lets it. Throws TableFault.
 // REQUIRES: the record journal lock held, and nothing at the journal's name
 // (a dead writer's journal was settled).
 void JournalRecordWrite(const std::string& tablePath, int64_t offset, std::string_view old, std::string_view fresh);
 // Removes the journal once the write it holds is on the disk.
 void DropRecordJournal(const std::string& tablePath);
 
-// Whether anything has the journal's name at `journalPath`.
+// Whether anything may have the journal's name at `journalPath` (true when
+// the folder cannot be looked in).
 bool SomethingAt(const std::string& journalPath);
 // What the name at `journalPath` holds, for a table of records
 // `recordLength` bytes long. A symbolic link is not followed; a file longer
@@ -61,12 +70,13 @@ struct FoundJournal {
     kNone,        // nothing
     kWhole,       // a whole journal: `write`
     kCutShort,    // a regular file that holds no whole journal
-    kUnreadable,  // a regular file that cannot be read: `error`
+    kUnreadable,  // a regular file that cannot be read, or a folder that cannot be searched: `unreadable`, `error`
     kNotAFile,    // a folder, a link, a pipe ...: no journal
   };
   Kind kind = Kind::kNone;
   JournalledWrite write;
   int error = 0;
+  std::string unreadable;  // the journal, or its folder
 };
 FoundJournal FindRecordJournal(const std::string& journalPath, int recordLength);
 // Removes what has the journal's name, never following it; false (errno

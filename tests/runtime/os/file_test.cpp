@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,7 @@ class FileTest : public rt::testing::TempFolder {
   void TearDown() override {
     ClearIoFaults();
     CoarsenFileTimesForTests(0);
+    SetStampClockForTests({});
     TempFolder::TearDown();
   }
   File make(const std::string& name, const std::string& bytes) {
@@ -178,6 +180,45 @@ TEST_F(FileTest, AStampSettlesAStepAfterTheFilesLastChange) {
   EXPECT_EQ(0, coarse->modifiedNs % 1'000'000'000);
   EXPECT_EQ(0, coarse->changedNs % 1'000'000'000);
   EXPECT_FALSE(coarse->settled);
+}
+
+// What settles a stamp is the change time, which the system sets itself:
+// a modification time set back an hour, read by a clock at the file's change,
+// leaves the stamp unsettled.
+TEST_F(FileTest, AModificationTimeSetBackSettlesNoStamp) {
+  File f = make("s", "x");
+  ASSERT_TRUE(f.writeAt("y", 1, 0));
+  struct stat st {};
+  ASSERT_EQ(0, ::fstat(f.descriptor(), &st));
+  timespec times[2] = {st.st_atim, st.st_mtim};
+  times[1].tv_sec -= 3600;
+  ASSERT_EQ(0, ::futimens(f.descriptor(), times));
+  ASSERT_EQ(0, ::fstat(f.descriptor(), &st));
+  const int64_t changed = int64_t(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+  SetStampClockForTests([&] { return changed; });
+  const auto stamp = f.stamp();
+  ASSERT_TRUE(stamp);
+  EXPECT_FALSE(stamp->settled);
+}
+
+// The clock is read before the file's times: a write made after the clock
+// was read (here, within the clock's read, as another process would) is in
+// the stamp, or the stamp is not settled, however late the clock says it is.
+TEST_F(FileTest, AWriteWhileAStampIsTakenIsInItUnlessItIsUnsettled) {
+  File f = make("s", "x");
+  ASSERT_TRUE(rt::testing::AwaitTrue([&] { return f.stamp()->settled; }));
+  SetStampClockForTests([&] {
+    const int theirs = ::open(path("s").c_str(), O_WRONLY | O_APPEND);
+    const bool wrote = theirs >= 0 && ::write(theirs, "z", 1) == 1;
+    ::close(theirs);
+    EXPECT_TRUE(wrote);
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return (int64_t(now.tv_sec) + 3600) * 1'000'000'000;  // read an hour late
+  });
+  const auto stamp = f.stamp();
+  ASSERT_TRUE(stamp);
+  EXPECT_TRUE(!stamp->settled || stamp->size == 2) << "settled, without the write";
 }
 
 }  // namespace

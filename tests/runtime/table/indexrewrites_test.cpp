@@ -411,6 +411,49 @@ TEST_F(IndexRewritesTest, AnIndexLeftShorterThanItsHeaderIsCorruptAfterShortWait
   }
 }
 
+// Another program rebuilds the index again and again, each time cutting
+// the file for less than the patience a shared open gives it, and lets the
+// file be whole only while it holds the index lock and a seek waits for it:
+// the seek meets the file cut short at every turn. Its wait is bounded from
+// the first meeting: it fails, saying another program may be rebuilding.
+TEST_F(IndexRewritesTest, ASeekMeetingOneRebuildAfterAnotherWaitsOnlyItsPatience) {
+  Build(path_, 0);
+  const std::string image = ReadBytes(path_);
+  auto ours = NtxIndex::Open(path_, false);
+  const ino_t index = InodeOf(path_);
+  ASSERT_EQ(0, ::truncate(path_.c_str(), 100));
+  Child rebuilder([&] {
+    const int fd = ::open(path_.c_str(), O_RDWR);
+    struct flock lock {};
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kIndexLock;
+    lock.l_len = 1;
+    // Ten turns of 300 ms, as long as six patiences; then the index stays whole.
+    for (int turn = 0; turn <= 10; ++turn) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      lock.l_type = F_WRLCK;
+      if (fd < 0 || ::fcntl(fd, F_SETLKW, &lock) != 0 || ::pwrite(fd, image.data(), image.size(), 0) != ssize_t(image.size())) {
+        return 1;
+      }
+      const bool met = turn < 10 && rt::testing::AwaitTrue([&] { return SomeoneWaitsForALockAt(index, kIndexLock); },
+                                                           std::chrono::milliseconds(1000));
+      if (met && ::ftruncate(fd, 100) != 0) return 2;
+      lock.l_type = F_UNLCK;
+      ::fcntl(fd, F_SETLK, &lock);
+      if (!met) return 0;  // the seek ended, or the turns did
+    }
+    return 0;
+  });
+  ours->recheck();
+  try {
+    ours->seek(Key(0));
+    ADD_FAILURE() << "the seek waited out every rebuild";
+  } catch (const TableFault& fault) {
+    EXPECT_EQ("Corrupt index header: file too short; another program may be rebuilding it", fault.error->description);
+  }
+  EXPECT_EQ(0, rebuilder.exitCode());
+}
+
 // A rebuild in place whose index lock, or whose writer lock after it, the
 // system refuses fails with a lock error, the file as it was and neither
 // lock held.

@@ -3,24 +3,28 @@
 // opens that stay and come, and a journal file no writer could have left.
 
 #include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <new>
-#include <sstream>
 
 #include "runtime/core/text.h"
 #include "runtime/os/diskrecorder.h"
 #include "runtime/table/lockrange.h"
+#include "runtime/table/recordjournal.h"
 #include "tabletest.h"
 #include "tests/support/await.h"
 #include "tests/support/childprocess.h"
+#include "xbasestandin.h"
 
 namespace rt::table::test {
 namespace {
@@ -28,15 +32,17 @@ namespace {
 constexpr int64_t kPage = 4096;
 constexpr int kKilledExit = 88;
 
-// Counts the record journals made while it is set.
-class JournalCounter : public os::DiskRecorder {
+// Runs `act` as a journal is made, while it is set.
+class AtCreate : public os::DiskRecorder {
  public:
-  JournalCounter() { os::RecordDiskChanges(this); }
-  ~JournalCounter() override { os::RecordDiskChanges(nullptr); }
+  explicit AtCreate(std::function<void()> act) : act_(std::move(act)) { os::RecordDiskChanges(this); }
+  ~AtCreate() override { os::RecordDiskChanges(nullptr); }
   void record(const os::DiskChange& c) override {
-    if (c.kind == os::DiskChange::Kind::kCreate && c.path.ends_with(".journal")) ++made;
+    if (c.kind == os::DiskChange::Kind::kCreate && c.path.ends_with(".journal")) act_();
   }
-  int made = 0;
+
+ private:
+  std::function<void()> act_;
 };
 
 // Runs `act` just before each write of this process that `when` picks, while it is set.
@@ -54,6 +60,19 @@ class AtWrite : public os::DiskRecorder {
  private:
   Pick when_;
   std::function<void(const os::DiskChange&)> act_;
+};
+
+// Stops the process at the first change of kind `kind`, while it is set.
+class StopsAt : public os::DiskRecorder {
+ public:
+  explicit StopsAt(os::DiskChange::Kind kind) : kind_(kind) { os::RecordDiskChanges(this); }
+  ~StopsAt() override { os::RecordDiskChanges(nullptr); }
+  void record(const os::DiskChange& c) override {
+    if (c.kind == kind_) ::raise(SIGSTOP);
+  }
+
+ private:
+  os::DiskChange::Kind kind_;
 };
 
 // A write across a 4 KB page of a .dbf file (journalled by then).
@@ -75,28 +94,8 @@ bool OfAJournal(const os::DiskChange& c) { return c.path.ends_with(".journal"); 
   _exit(kKilledExit);
 }
 
-// Whether a description or process waits for a lock at `start` of the file
-// with inode `inode` (/proc/locks lists each waiter after "->").
-bool SomeoneWaitsForALockAt(ino_t inode, int64_t start) {
-  std::ifstream locks("/proc/locks");
-  for (std::string line; std::getline(locks, line);) {
-    const size_t waiter = line.find("->");
-    if (waiter == std::string::npos) continue;
-    std::istringstream fields(line.substr(waiter + 2));
-    std::string kind, advisory, mode, pid, file;
-    int64_t from = -1;
-    fields >> kind >> advisory >> mode >> pid >> file >> from;
-    if (file.ends_with(":" + std::to_string(inode)) && from == start) return true;
-  }
-  return false;
-}
-
 bool SomeoneWaitsForTheJournalLock(ino_t inode) { return SomeoneWaitsForALockAt(inode, kRecordJournalLock); }
 
-ino_t InodeOf(const std::string& file) {
-  struct stat there {};
-  return ::stat(file.c_str(), &there) == 0 ? there.st_ino : 0;
-}
 
 // The descriptor of this process's one open of `file`, -1 when none.
 int DescriptorOf(const std::string& file) {
@@ -209,10 +208,11 @@ TEST_F(RecordJournalTest, ARecordOnTwoPagesIsJournalledAndOneOnOneIsNot) {
   for (const Case& c : cases) {
     DbGoto(c.record);
     ASSERT_TRUE(RLock());
-    JournalCounter counter;
+    int made = 0;
+    AtCreate counter([&] { ++made; });
     FieldPut(1, Value("changed"));
     DbCommit();
-    EXPECT_EQ(c.journalled ? 1 : 0, counter.made) << "record " << c.record << " at " << c.where;
+    EXPECT_EQ(c.journalled ? 1 : 0, made) << "record " << c.record << " at " << c.where;
     DbUnlock();
   }
   EXPECT_TRUE(errors.empty()) << lastError();
@@ -581,11 +581,11 @@ TEST_F(RecordJournalTest, ATornRecordAnotherProgramHoldsIsLeftForItsWrite) {
   EXPECT_FALSE(std::filesystem::exists(journal()));
 }
 
-// A copy that locks a record while a dead writer's journal is there waits
-// for the journal lock before it takes the record's: a writer that holds the
-// journal lock then finds the torn record free, puts it back and writes its
-// own, and the copy reads the record as it was.
-TEST_F(RecordJournalTest, ALockerTakesTheJournalLockBeforeTheRecords) {
+// A copy that locks a record while a dead writer's journal is there and
+// another copy holds the journal lock does not wait for it: it takes the
+// record's lock at once and reads the record as it was. The holder's next
+// journalled write, once the copy let go, puts the record back.
+TEST_F(RecordJournalTest, ALockerDoesNotWaitForAJournalLockAnotherHolds) {
   makeTable(10, 800);
   const std::string before = ReadBytes(path("j.dbf"));
   ASSERT_TRUE(DbUseArea(true, {}, path("j"), "STAYS", true, false));
@@ -600,25 +600,22 @@ TEST_F(RecordJournalTest, ALockerTakesTheJournalLockBeforeTheRecords) {
   journalLock.l_start = kRecordJournalLock;
   journalLock.l_len = 1;
   ASSERT_EQ(0, ::fcntl(stays, F_OFD_SETLK, &journalLock));
-  const pid_t locker = fork();
-  if (locker == 0) {
-    if (!DbUseArea(true, {}, path("j"), "LOCKER", true, false)) _exit(1);
+  EXPECT_EQ(0, ExitCodeOfChild([&] {
+    if (!DbUseArea(true, {}, path("j"), "LOCKER", true, false)) return 1;
     DbGoto(kTorn);
-    if (!RLock()) _exit(2);
-    _exit(nameIn("LOCKER", kTorn) == name(kTorn) && errors.empty() ? 0 : 3);
-  }
-  ASSERT_TRUE(rt::testing::AwaitTrue([&] { return SomeoneWaitsForTheJournalLock(InodeOf(path("j.dbf"))); }))
-      << "the locker never waited for the journal lock";
+    if (!RLock()) return 2;
+    return nameIn("LOCKER", kTorn) == name(kTorn) && errors.empty() ? 0 : 3;
+  })) << "the locker answers, holding the record, and reads it as it was";
+  EXPECT_TRUE(std::filesystem::exists(journal()));
+  DbSelectArea(Value("STAYS"));
   DbGoto(kOther);
   ASSERT_TRUE(RLock());
   FieldPut(1, Value("mine"));
   DbCommit();
   DbUnlock();
   EXPECT_TRUE(errors.empty()) << lastError();
-  bool read = false;
-  EXPECT_TRUE(rt::testing::AwaitTrue([&] { return Ended(locker, &read); }));
-  EXPECT_TRUE(read) << "the locker read the record as it was";
   EXPECT_EQ(before.substr(size_t(kTornAt), 11), onDisk(kTornAt, 11));
+  EXPECT_FALSE(std::filesystem::exists(journal()));
   EXPECT_EQ("mine", nameIn("STAYS", kOther));
 }
 
@@ -751,6 +748,388 @@ TEST_F(RecordJournalTest, AJournalHasTheTablesPermissionBits) {
     EXPECT_FALSE(std::filesystem::exists(journal()));
   }
   EXPECT_TRUE(errors.empty()) << lastError();
+}
+
+// Becomes, as the tests run as root, user `uid` of group `group` and of
+// `alsoOf` beside it, with the group-sharing umask; false when it cannot.
+bool BecomeUser(uid_t uid, gid_t group, gid_t alsoOf) {
+  ::umask(002);
+  return ::getuid() != 0 ||
+         (::setgroups(1, &alsoOf) == 0 && ::setgid(group) == 0 && ::setuid(uid) == 0);
+}
+
+// A table shared through its group (files 0660 of group G, its folder 0770
+// and not set-group-id) by two users whose own groups are others: the
+// journal one leaves as it dies has the table's group, so the other reads the
+// torn record as it was, and commits writes across pages after it.
+TEST_F(RecordJournalTest, AMemberOfTheTablesGroupReadsAnotherMembersJournal) {
+  constexpr gid_t kShared = 64100;
+  constexpr uid_t kFirst = 64101, kSecond = 64102;
+  makeTable(10, 800);
+  ASSERT_EQ(0, ::chown(path("j.dbf").c_str(), 0, kShared));
+  ASSERT_EQ(0, ::chmod(path("j.dbf").c_str(), 0660));
+  ASSERT_EQ(0, ::chown(path("").c_str(), 0, kShared));
+  ASSERT_EQ(0, ::chmod(path("").c_str(), 0770));
+  ASSERT_EQ(kKilledExit, rt::testing::ExitCodeInChild([&] {
+              if (!BecomeUser(kFirst, kFirst, kShared)) _exit(1);
+              _exit(killWriterOf(kTorn, "renamed"));
+            }));
+  struct stat made {};
+  ASSERT_EQ(0, ::stat(journal().c_str(), &made));
+  EXPECT_EQ(kShared, made.st_gid);
+  EXPECT_EQ(0660u, made.st_mode & 0777);
+  EXPECT_EQ(0, rt::testing::ExitCodeInChild([&] {
+    if (!BecomeUser(kSecond, kSecond, kShared)) _exit(1);
+    if (!DbUseArea(true, {}, path("j"), "READER", true, true)) _exit(2);
+    if (nameIn("READER", kTorn) != name(kTorn) || !errors.empty()) _exit(3);
+    if (!DbUseArea(true, {}, path("j"), "WRITER", true, false)) _exit(4);
+    for (int n : {kTorn, kOther}) {
+      DbGoto(n);
+      if (!RLock()) _exit(5);
+      FieldPut(1, Value("second"));
+      DbCommit();
+      DbUnlock();
+    }
+    _exit(errors.empty() ? 0 : 6);
+  }));
+  EXPECT_EQ(" " + PadR("second", 10), onDisk(kTornAt, 11));
+  EXPECT_EQ(" " + PadR("second", 10), onDisk(kOtherAt, 11));
+  EXPECT_FALSE(std::filesystem::exists(journal()));
+}
+
+// Where the system refuses to give the journal the table's mode or group (a
+// share whose files show a fixed owner), the journal stays as it was made
+// and the write goes on.
+TEST_F(RecordJournalTest, ARefusedModeOrGroupLeavesTheJournalAsMadeAndTheWriteGoesOn) {
+  makeTable(10, 800);
+  ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, true, false));
+  for (int n : {kTorn, kOther}) {
+    os::InjectIoFault(os::IoFault::RefusedOwnership, ".journal", 0, 2);  // its group and its mode
+    DbGoto(n);
+    ASSERT_TRUE(RLock());
+    FieldPut(1, Value("refused"));
+    DbCommit();
+    DbUnlock();
+    EXPECT_FALSE(os::TakeInjectedFault(journal(), os::IoStep::Ownership)) << n << ": the journal's group or mode was never set";
+    os::ClearIoFaults();
+    EXPECT_TRUE(errors.empty()) << n << ": " << lastError();
+    EXPECT_EQ(" " + PadR("refused", 10), onDisk(n == kTorn ? kTornAt : kOtherAt, 11)) << n;
+  }
+  EXPECT_FALSE(std::filesystem::exists(journal()));
+}
+
+// A copy that cannot read the journal a writer left as it died, or cannot
+// search the table's folder for it, never shows a torn record as data: a
+// read of a record a journal may hold (one across a page) fails as the write
+// does, naming what to make readable; a record on one page reads as it is.
+// The copy opened the table as root and then became user nobody.
+TEST_F(RecordJournalTest, ACopyThatCannotReadTheJournalFailsReadsOfRecordsItMayHold) {
+  constexpr uid_t kNobody = 65534;
+  constexpr int kOnOnePage = kTorn + 1;
+  struct Case {
+    const char* what;
+    std::function<int()> hide;
+    std::string named;  // the file the error names
+    const char* says;
+  };
+  const Case cases[] = {
+      {"an unreadable journal", [&] { return ::chmod(journal().c_str(), 0600); }, journal(), "make it readable"},
+      {"a folder that cannot be searched", [&] { return ::chmod(path("").c_str(), 0700); },
+       std::filesystem::path(path("")).parent_path().string(), "make it searchable"},
+  };
+  for (const Case& c : cases) {
+    makeTable(10, 800);
+    ASSERT_EQ(0, ::chmod(path("").c_str(), 0777));
+    ASSERT_EQ(0, ::chmod(path("j.dbf").c_str(), 0666));
+    int opened[2], go[2];
+    ASSERT_EQ(0, pipe(opened));
+    ASSERT_EQ(0, pipe(go));
+    Child copy([&] {
+      ::close(opened[0]);
+      ::close(go[1]);
+      char byte = 0;
+      if (!DbUseArea(true, {}, path("j"), "READER", true, true) || !DbUseArea(true, {}, path("j"), "WRITER", true, false) ||
+          ::write(opened[1], "o", 1) != 1 || ::read(go[0], &byte, 1) != 1 || ::setuid(kNobody) != 0) {
+        return 1;
+      }
+      for (const char* alias : {"READER", "WRITER"}) {
+        errors.clear();
+        DbSelectArea(Value(alias));
+        DbSkip(0);  // what it read before the writer died is read again
+        if (nameIn(alias, kOnOnePage) != name(kOnOnePage) || !errors.empty()) return 2;
+        nameIn(alias, kTorn);
+        if (errors.size() != 1 || errors[0]->genCode != gen::kRead || errors[0]->fileName != c.named ||
+            errors[0]->description.find("cannot be read") == std::string::npos ||
+            errors[0]->description.find(c.says) == std::string::npos) {
+          return 3;
+        }
+      }
+      errors.clear();
+      DbGoto(kOther);
+      if (!RLock()) return 4;
+      FieldPut(1, Value("mine"));
+      DbCommit();
+      return errors.size() == 1 && errors[0]->fileName == c.named ? 0 : 5;
+    });
+    ::close(opened[1]);
+    ::close(go[0]);
+    char byte = 0;
+    ASSERT_EQ(1, ::read(opened[0], &byte, 1)) << c.what;
+    ASSERT_EQ(kKilledExit, killWriterOf(kTorn, "renamed")) << c.what;
+    const std::string torn = onDisk(kTornAt, 11);
+    ASSERT_EQ(0, c.hide()) << c.what;
+    ASSERT_EQ(1, ::write(go[1], "g", 1));
+    EXPECT_EQ(0, copy.exitCode()) << c.what;
+    ::close(opened[0]);
+    ::close(go[1]);
+    ASSERT_EQ(0, ::chmod(path("").c_str(), 0777));
+    EXPECT_EQ(torn, onDisk(kTornAt, 11)) << c.what;
+    std::filesystem::remove(journal());
+  }
+}
+
+// A writer whose umask keeps others from reading what it makes has its
+// journal readable only once it gave it the table's mode: another user's read
+// meanwhile, which meets the journal empty, reads on as if none were there.
+TEST_F(RecordJournalTest, AJournalJustMadeThatOthersCannotReadYetFailsNoRead) {
+  constexpr uid_t kNobody = 65534;
+  makeTable(10, 800);
+  ASSERT_EQ(0, ::chmod(path("").c_str(), 0777));
+  ASSERT_EQ(0, ::chmod(path("j.dbf").c_str(), 0666));
+  ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, true, false));
+  DbGoto(kTorn);
+  ASSERT_TRUE(RLock());
+  const mode_t umask = ::umask(077);
+  int reader = -1;
+  {
+    AtCreate made([&] {
+      reader = ExitCodeOfChild([&] {
+        if (::setuid(kNobody) != 0 || ::access(journal().c_str(), R_OK) == 0) return 1;
+        if (!DbUseArea(true, {}, path("j"), "READER", true, true)) return 2;
+        return nameIn("READER", kOther) == name(kOther) && errors.empty() ? 0 : 3;
+      });
+    });
+    FieldPut(1, Value("mine"));
+    DbCommit();
+  }
+  ::umask(umask);
+  EXPECT_EQ(0, reader);
+  EXPECT_TRUE(errors.empty()) << lastError();
+}
+
+// An exclusive open that cannot read a dead writer's journal cannot settle
+// it at its open: its reads of a record the journal may hold fail as a
+// shared open's do, though nobody else writes.
+TEST_F(RecordJournalTest, AnExclusiveOpenThatCannotSettleTheJournalFailsReadsOfRecordsItMayHold) {
+  constexpr uid_t kNobody = 65534;
+  makeTable(10, 800);
+  ASSERT_EQ(0, ::chmod(path("").c_str(), 0777));
+  ASSERT_EQ(0, ::chmod(path("j.dbf").c_str(), 0666));
+  ASSERT_EQ(kKilledExit, killWriterOf(kTorn, "renamed"));
+  ASSERT_EQ(0, ::chmod(journal().c_str(), 0600));
+  EXPECT_EQ(0, ExitCodeOfChild([&] {
+    if (::setuid(kNobody) != 0 || !DbUseArea(true, {}, path("j"), {}, false, false)) return 1;
+    if (nameIn("J", kTorn + 1) != name(kTorn + 1) || !errors.empty()) return 2;
+    nameIn("J", kTorn);
+    return errors.size() == 1 && errors[0]->genCode == gen::kRead && errors[0]->fileName == journal() ? 0 : 3;
+  }));
+  EXPECT_TRUE(std::filesystem::exists(journal()));
+}
+
+// A lock taken while a dead writer's journal is there, whose settling puts
+// the torn record back, stays this open's: another copy cannot take it.
+TEST_F(RecordJournalTest, ALockWhoseTakingSettlesTheJournalStaysHeld) {
+  const struct {
+    const char* lock;
+    bool (*take)();
+  } cases[] = {{"a record lock", [] { return RLock(); }}, {"the file lock", [] { return FLock(); }}};
+  for (const auto& c : cases) {
+    makeTable(10, 800);
+    ASSERT_TRUE(DbUseArea(true, {}, path("j"), "STAYS", true, false));
+    ASSERT_EQ(kKilledExit, killWriterOf(kTorn, "renamed")) << c.lock;
+    DbGoto(kTorn);
+    ASSERT_TRUE(c.take()) << c.lock;
+    EXPECT_FALSE(std::filesystem::exists(journal())) << c.lock << ": settled";
+    os::File other = os::File::Open(path("j.dbf"), true);
+    EXPECT_FALSE(other.tryLock(kRecordLockBase + kTorn, 1, LockKind::Write)) << c.lock;
+    DbCloseAll();
+  }
+  EXPECT_TRUE(errors.empty()) << lastError();
+}
+
+// Runs `call` in a child process: its exit code, 0 when it answered within
+// a second, kHung when it had not within the patience.
+int AnswersWithinASecond(const std::function<void()>& call) {
+  return ExitCodeOfChild([&] {
+    const auto began = std::chrono::steady_clock::now();
+    call();
+    return std::chrono::steady_clock::now() - began < std::chrono::seconds(1) ? 0 : 1;
+  });
+}
+
+// Lock calls and an open for writing are tries, which a copy stopped in the
+// middle of its work keeps from nothing: a writer stopped after journalling
+// (holding the journal lock, the record's and its guard), and a read-only copy
+// stopped inside its block read beside a dead writer's journal (holding the
+// guards the torn record's put-back needs). RLock, DbRLock and FLock of
+// another copy, and a writable open, each answer within a second; the torn
+// record reads as it was meanwhile, and goes back once the reader is gone.
+TEST_F(RecordJournalTest, LockCallsAndAnOpenAnswerWithinASecondBesideAStoppedCopy) {
+  const auto stoppedWriter = [&] {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (!DbUseArea(true, {}, path("j"), {}, true, false)) _exit(1);
+      DbGoto(kTorn);
+      if (!RLock()) _exit(2);
+      StopsAt stop(os::DiskChange::Kind::kSyncFolder);  // the journal's name synced
+      FieldPut(1, Value("renamed"));
+      DbCommit();
+      _exit(3);
+    }
+    return pid;
+  };
+  const auto stoppedReader = [&] {
+    if (killWriterOf(kTorn, "renamed") != kKilledExit) return pid_t(-1);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      // The guards of the records of the block that holds the torn one, as a reader's.
+      const int fd = ::open(path("j.dbf").c_str(), O_RDONLY | O_CLOEXEC);
+      struct flock guards {};
+      guards.l_type = F_RDLCK;
+      guards.l_whence = SEEK_SET;
+      guards.l_start = kRecordGuardBase + 1;
+      guards.l_len = 800;
+      if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &guards) != 0) _exit(1);
+      ::raise(SIGSTOP);
+      _exit(0);
+    }
+    return pid;
+  };
+  const struct {
+    const char* stopped;
+    std::function<pid_t()> stop;
+    int locked;  // the record RLock and DbRLock take
+  } cases[] = {{"a writer stopped after journalling", stoppedWriter, kOther},
+               {"a read-only copy stopped in its block read", stoppedReader, kTorn}};
+  for (const auto& c : cases) {
+    makeTable(10, 800);
+    const pid_t stopped = c.stop();
+    ASSERT_GT(stopped, 0) << c.stopped;
+    int status = 0;
+    ASSERT_TRUE(rt::testing::AwaitTrue([&] { return waitpid(stopped, &status, WNOHANG | WUNTRACED) == stopped; }))
+        << c.stopped;
+    ASSERT_TRUE(WIFSTOPPED(status)) << c.stopped << ": " << status;
+    ASSERT_TRUE(std::filesystem::exists(journal())) << c.stopped;
+    const struct {
+      const char* call;
+      std::function<void()> make;
+    } calls[] = {
+        {"RLock",
+         [&] {
+           DbUseArea(true, {}, path("j"), "A", true, false);
+           DbGoto(c.locked);
+           RLock();
+         }},
+        {"DbRLock",
+         [&] {
+           DbUseArea(true, {}, path("j"), "A", true, false);
+           DbRLock(Value(c.locked));
+         }},
+        {"FLock",
+         [&] {
+           DbUseArea(true, {}, path("j"), "A", true, false);
+           FLock();
+         }},
+        {"a writable open", [&] { DbUseArea(true, {}, path("j"), "A", true, false); }},
+    };
+    for (const auto& call : calls) {
+      EXPECT_EQ(0, AnswersWithinASecond(call.make)) << c.stopped << ": " << call.call;
+    }
+    if (c.locked == kTorn) {
+      ASSERT_TRUE(DbUseArea(true, {}, path("j"), "A", true, false));
+      DbGoto(kTorn);
+      ASSERT_TRUE(RLock()) << c.stopped;
+      EXPECT_EQ(name(kTorn), nameIn("A", kTorn)) << c.stopped << ": read as it was";
+      DbUnlock();
+      ::kill(stopped, SIGKILL);
+      waitpid(stopped, &status, 0);
+      DbGoto(kTorn);
+      ASSERT_TRUE(RLock()) << c.stopped;
+      EXPECT_FALSE(std::filesystem::exists(journal())) << c.stopped << ": put back once the reader is gone";
+      DbCloseAll();
+    } else {
+      ::kill(stopped, SIGKILL);
+      waitpid(stopped, &status, 0);
+    }
+    EXPECT_TRUE(errors.empty()) << c.stopped << ": " << lastError();
+  }
+}
+
+// A whole journal, beside table `table`, of a write at `at` whose images
+// make the bytes there `now` read torn when they cross a page: the old image
+// differs on the first page, the new one on the next.
+void JournalThatTears(const std::string& table, int64_t at, const std::string& now) {
+  const size_t first = size_t(std::min<int64_t>(kPage - at % kPage, int64_t(now.size())));
+  const std::string old = std::string(first, 'X') + now.substr(first),
+                    fresh = now.substr(0, first) + std::string(now.size() - first, 'Y');
+  JournalRecordWrite(table, at, old, fresh);
+}
+
+// A link at the journal's name to a whole journal elsewhere is not followed,
+// even when it is put there after a look at the name: the open does not
+// follow it. A read-only open reads the record as the table holds it, and an
+// open that can write removes the link, the journal it names untouched.
+TEST_F(RecordJournalTest, ALinkToAWholeJournalIsNeverFollowed) {
+  makeTable(10, 800);
+  const std::string now = onDisk(kTornAt, 11), elsewhere = path(".elsewhere.dbf.journal");
+  JournalThatTears(path("elsewhere.dbf"), kTornAt, now);
+  const std::string target = ReadBytes(elsewhere);
+  ASSERT_EQ(0, ::symlink(elsewhere.c_str(), journal().c_str()));
+  ASSERT_TRUE(DbUseArea(true, {}, path("j"), "READER", true, true));
+  EXPECT_EQ(name(kTorn), nameIn("READER", kTorn));
+  ASSERT_TRUE(DbUseArea(true, {}, path("j"), "WRITER", true, false));
+  EXPECT_FALSE(std::filesystem::is_symlink(journal()));
+  EXPECT_EQ(now, onDisk(kTornAt, 11));
+  EXPECT_EQ(target, ReadBytes(elsewhere));
+  EXPECT_TRUE(errors.empty()) << lastError();
+}
+
+// A whole journal whose offset is not a record's start of this table (within
+// a record, in the header, or a record whose number passes 2^32 or would
+// lock the journal lock's own byte) is no journal of this table, though the
+// bytes at its offset read torn: reads and locks never use it, and a write across a page, whose journal needs the
+// name, fails naming it, writing nothing. It is left where it is.
+TEST_F(RecordJournalTest, AJournalOfNoRecordOfThisTableIsNamedAndLeft) {
+  const struct {
+    const char* what;
+    int64_t at;
+  } cases[] = {
+      {"within a record", kTornAt + 3},
+      {"in the header", 10},
+      {"past 2^32 records", kTornAt + (int64_t(11) << 32)},
+      {"the record whose lock is the journal lock's byte", 65 + 11 * (kRecordJournalLock - kRecordLockBase - 1)},
+  };
+  for (const auto& c : cases) {
+    makeTable(10, 800);
+    const std::string table = ReadBytes(path("j.dbf"));
+    JournalThatTears(path("j.dbf"), c.at, table.size() >= size_t(c.at) + 11 ? table.substr(size_t(c.at), 11) : std::string(11, 'o'));
+    const std::string written = ReadBytes(journal());
+    ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, true, false)) << c.what;
+    for (int n : {kTorn, kOther}) EXPECT_EQ(name(n), nameIn("J", n)) << c.what;
+    DbGoto(kOther);
+    ASSERT_TRUE(RLock()) << c.what;
+    EXPECT_FALSE(os::File::Open(path("j.dbf"), true).tryLock(kRecordLockBase + kOther, 1, LockKind::Write)) << c.what;
+    FieldPut(1, Value("mine"));
+    DbCommit();
+    ASSERT_EQ(1u, errors.size()) << c.what;
+    EXPECT_EQ(journal(), errors[0]->fileName) << c.what;
+    EXPECT_NE(std::string::npos, errors[0]->description.find("no record of this table")) << errors[0]->description;
+    EXPECT_EQ(written, ReadBytes(journal())) << c.what;
+    EXPECT_TRUE(table == ReadBytes(path("j.dbf"))) << c.what;
+    DbCloseAll();
+    errors.clear();
+    std::filesystem::remove(journal());
+  }
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "tests/support/await.h"
@@ -68,6 +71,25 @@ int Child::exitCode() {
   }
   pid_ = -1;
   return exitCode_;
+}
+
+bool SomeoneWaitsForALockAt(ino_t inode, int64_t start) {
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    const size_t waiter = line.find("->");
+    if (waiter == std::string::npos) continue;
+    std::istringstream fields(line.substr(waiter + 2));
+    std::string kind, advisory, mode, pid, file;
+    int64_t from = -1;
+    fields >> kind >> advisory >> mode >> pid >> file >> from;
+    if (file.ends_with(":" + std::to_string(inode)) && from == start) return true;
+  }
+  return false;
+}
+
+ino_t InodeOf(const std::string& file) {
+  struct stat there {};
+  return ::stat(file.c_str(), &there) == 0 ? there.st_ino : 0;
 }
 
 HeldInChild::HeldInChild(const std::function<bool()>& take) {

@@ -64,6 +64,12 @@ class HeldInChild {
   bool took_ = false;
 };
 
+// Whether a description or process waits for a lock at `start` of the file
+// with inode `inode` (/proc/locks lists each waiter after "->").
+bool SomeoneWaitsForALockAt(ino_t inode, int64_t start);
+// The inode of `file`, 0 when it cannot be looked at.
+ino_t InodeOf(const std::string& file);
+
 // The stand-in's operations, for a child's body. Each opens the files itself.
 namespace standin {
 
