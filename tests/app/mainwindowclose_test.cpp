@@ -9,6 +9,7 @@
 // window are never dropped without the close's question, which a second
 // close only brings forward.
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -378,7 +379,9 @@ TEST_P(UnsavedClient, TheCloseAsksAboutItAndDoesWhatTheAnswerSays) {
   ASSERT_NE(before, "") << "the box did not show";
   EXPECT_NE(x_->screenshot(picture("before")), "");
   ASSERT_TRUE(CloseThroughTheWindowManager(x_->display(), main_));
-  if (c.where == Where::kClosedTwice) ASSERT_TRUE(CloseThroughTheWindowManager(x_->display(), main_));
+  if (c.where == Where::kClosedTwice) {
+    ASSERT_TRUE(CloseThroughTheWindowManager(x_->display(), main_));
+  }
   std::string question;
   ASSERT_TRUE(rt::testing::AwaitTrue([&] {
     for (const std::string& id : x_->windows(""))
@@ -386,6 +389,12 @@ TEST_P(UnsavedClient, TheCloseAsksAboutItAndDoesWhatTheAnswerSays) {
     return !question.empty() || x_->awaitExit(std::chrono::milliseconds(0)) != -1;
   })) << "neither a question nor the end came";
   ASSERT_NE(question, "") << "the program ended without asking about the typed client";
+  if (before != clients) {
+    EXPECT_TRUE(rt::testing::AwaitTrue([&] {
+      const std::vector<std::string> shown = x_->windows("");
+      return std::find(shown.begin(), shown.end(), before) == shown.end();
+    })) << "the box the close came at stayed with the question";
+  }
   ASSERT_TRUE(x_->awaitActive(question));
   EXPECT_NE(x_->screenshot(picture("question")), "");
   ASSERT_TRUE(x_->keys(c.answer));

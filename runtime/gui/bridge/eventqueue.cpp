@@ -20,14 +20,21 @@ std::vector<std::weak_ptr<EventQueue>>& allQueues() {
   return queues;
 }
 bool gQuitSent = false;  // new queues start with the quit event
-// Closes that end the program posted and not yet taken by their main loop.
-std::atomic<int> gEndingClosesWaiting{0};
 
 Event quitEvent() { return {event::kQuit, Value(), Value(), Value()}; }
 
 thread_local QueuePtr tQueue;
 thread_local std::map<int, Value> tEventBlocks;  // SetAppEvent's table
 thread_local bool tMainLoopFetch = false;  // a MainLoopFetch lives
+
+// Every queue that lives, for a word to all of them.
+std::vector<QueuePtr> LiveQueues() {
+  std::vector<QueuePtr> live;
+  std::lock_guard lock(gQueuesMutex);
+  for (auto& weak : allQueues())
+    if (auto queue = weak.lock()) live.push_back(std::move(queue));
+  return live;
+}
 
 }  // namespace
 
@@ -88,9 +95,11 @@ void EventQueue::putBehindFocusNews(Event key) {
   arrived_.notify_one();
 }
 
-bool EventQueue::endWaiting() const { return quitsWaiting_ > 0 || gEndingClosesWaiting > 0; }
+bool EventQueue::endWaiting() const { return quitsWaiting_ > 0 || closeWaits(); }
 
-bool EventQueue::endHidesEvents() const { return !tMainLoopFetch && gEndingClosesWaiting > 0; }
+bool EventQueue::closeWaits() const { return endingClosesQueued_ > 0 || closeReached_; }
+
+bool EventQueue::endHidesEvents() const { return !tMainLoopFetch && closeWaits(); }
 
 bool EventQueue::postEndingClose(Value target) {
   bool posted = false;
@@ -99,7 +108,7 @@ bool EventQueue::postEndingClose(Value target) {
     if (runningEndingClose_ || std::any_of(events_.begin(), events_.end(), IsEndingClose)) return false;
     if (waitsWithoutEvents_ == 0) {
       events_.push_back({.number = event::kClose, .target = std::move(target), .endsProgram = true});
-      ++gEndingClosesWaiting;
+      ++endingClosesQueued_;
       posted = true;
     }
   }
@@ -120,7 +129,7 @@ void EventQueue::beginWaitWithoutEvents() {
         ++it;
         continue;
       }
-      --gEndingClosesWaiting;
+      --endingClosesQueued_;
       ending.push_back(std::move(*it));
       it = events_.erase(it);
     }
@@ -161,21 +170,29 @@ void EventQueue::endReached() {
 }
 
 void EventQueue::endReachedEverywhere() {
-  std::vector<QueuePtr> live;
-  {
-    std::lock_guard lock(gQueuesMutex);
-    for (auto& weak : allQueues())
-      if (auto queue = weak.lock()) live.push_back(std::move(queue));
+  for (auto& queue : LiveQueues()) {
+    queue->closeReached_ = true;
+    queue->endReached();
   }
-  for (auto& queue : live) queue->endReached();
+}
+
+void EventQueue::closeOverEverywhere() {
+  for (auto& queue : LiveQueues()) queue->closeReached_ = false;
 }
 
 std::optional<Event> EventQueue::take(std::optional<std::chrono::milliseconds> wait) {
   auto deadline = waitclock::Now() + wait.value_or(std::chrono::milliseconds(0));
   std::unique_lock lock(mutex_);
-  if (tMainLoopFetch) runningEndingClose_ = false;  // the close it ran last has returned
+  if (tMainLoopFetch && runningEndingClose_) {
+    // The close it ran last has returned: the user stays in the program.
+    runningEndingClose_ = false;
+    lock.unlock();
+    closeOverEverywhere();
+    lock.lock();
+  }
   for (;;) {
     releaseKept(lock);
+    if (tMainLoopFetch) closeReached_ = false;  // back in its main loop: the close has ended what it had to here
     if (endHidesEvents()) return std::nullopt;
     if (!events_.empty()) break;
     if (!wait) {
@@ -188,7 +205,7 @@ std::optional<Event> EventQueue::take(std::optional<std::chrono::milliseconds> w
   events_.pop_front();
   if (event.number == event::kQuit) --quitsWaiting_;
   if (event.endsProgram) {
-    --gEndingClosesWaiting;
+    --endingClosesQueued_;
     runningEndingClose_ = true;
   }
   answering_ = event.input || event.answer;
@@ -271,7 +288,6 @@ void PostQuitToEveryThread() {
 void ForgetQuitEvent() {
   std::lock_guard lock(gQueuesMutex);
   gQuitSent = false;
-  gEndingClosesWaiting = 0;
 }
 
 }  // namespace rt::gui

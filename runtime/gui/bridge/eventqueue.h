@@ -61,8 +61,8 @@ class EventQueue {
   // Removes and returns the oldest event, waiting at most `wait` (none: wait
   // for ever, zero: do not wait). Empty when nothing came in time, and at
   // once, for any fetch but a main loop's (MainLoopFetch), while a close
-  // that ends the program waits (postEndingClose). Releases the references
-  // kept for this thread meanwhile. Owning thread only.
+  // that ends the program waits for the thread (postEndingClose). Releases
+  // the references kept for this thread meanwhile. Owning thread only.
   std::optional<Event> take(std::optional<std::chrono::milliseconds> wait);
   // The number of the oldest event without removing it, 0 when empty.
   // Releases the references kept for this thread too. Owning thread only.
@@ -83,15 +83,17 @@ class EventQueue {
 
   // Whether the program's end has reached this thread (QuitPending): a quit
   // event waits in its queue, or a close that ends the program waits in
-  // any thread's queue for that thread's main loop. Any thread.
+  // its queue or came since the thread was last back in its main loop. Any
+  // thread.
   bool endWaiting() const;
 
   // Posts the close of `target`, a window whose close ends the program, for
   // the owner's main loop (DispatchMainLoop), which runs the window's close
-  // (the program's questions, then its end). Until that loop takes it, the
-  // end waits for every thread: their other fetches see no event and every
-  // wait ends as cancelled (QuitPending), so that the owner gets back to its
-  // main loop and no box of any thread hides the close's own questions.
+  // (the program's questions, then its end). The end then waits for every
+  // thread until it is back in its main loop (the owner until its main loop
+  // takes the close): the thread's other fetches see no event and every wait
+  // ends as cancelled (QuitPending), so that the owner gets back to its main
+  // loop and no box of any thread hides the close's own questions.
   // Posted while the owner waits without taking events, it is the program's
   // end request (RequestQuit(0)) instead. While such a close waits, or the
   // owner runs one, a new one is dropped: false then (the questions of the
@@ -115,6 +117,10 @@ class EventQueue {
   mutable std::mutex mutex_;
   int waitsWithoutEvents_ = 0;  // guarded by mutex_
   bool runningEndingClose_ = false;  // guarded by mutex_: its main loop dispatched such a close last
+  std::atomic<int> endingClosesQueued_{0};  // closes that end the program in events_
+  // A close that ends the program came while the thread was away from its
+  // main loop's fetch; it has not been back there since.
+  std::atomic<bool> closeReached_{false};
   int lastWatch_ = 0;  // guarded by mutex_
   std::vector<std::pair<int, std::function<void()>>> endWatches_;  // guarded by mutex_
   std::condition_variable arrived_;  // an event or a kept reference came
@@ -124,8 +130,11 @@ class EventQueue {
   // Drops the kept references with `lock` released meanwhile: their
   // destructors may post events here.
   void releaseKept(std::unique_lock<std::mutex>& lock);
+  // Whether a close that ends the program waits for this thread: queued
+  // here, or come since the thread was last back in its main loop.
+  bool closeWaits() const;
   // Whether a fetch of the running thread sees no event: it is not a main
-  // loop's and a close that ends the program waits.
+  // loop's and a close waits.
   bool endHidesEvents() const;
   // Wakes the fetches waiting and calls the end watches: the end reached
   // this thread. No lock held.
@@ -133,6 +142,8 @@ class EventQueue {
 
   // endReached() for every queue: a close that ends the program reached them all.
   static void endReachedEverywhere();
+  // The close ran and the program goes on: no thread waits for it any more.
+  static void closeOverEverywhere();
 };
 
 using QueuePtr = std::shared_ptr<EventQueue>;

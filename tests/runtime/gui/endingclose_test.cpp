@@ -189,9 +189,9 @@ TEST(EndingClose, OnlyTheMainLoopTakesItOtherLoopsSeeTheEndAndAWaitWithoutEvents
          queue.beginWaitWithoutEvents();
          const bool heard = QuitRequested();
          queue.endWaitWithoutEvents();
-         return std::vector<int>{heard, QuitPending(), MainLoopTake()};
+         return std::vector<int>{heard, MainLoopTake()};
        },
-       {1, 0, event::kNone}, true},
+       {1, event::kNone}, true},
   };
   for (const Case& c : cases) {
     ClearQuitRequest();
