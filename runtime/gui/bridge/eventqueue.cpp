@@ -40,8 +40,6 @@ std::vector<QueuePtr> LiveQueues() {
 
 namespace {
 
-bool IsEndingClose(const Event& event) { return event.endsProgram; }
-
 bool IsFocusNews(const Event& event) {
   return event.number == event::kSetInputFocus || event.number == event::kKillInputFocus;
 }
@@ -105,7 +103,7 @@ bool EventQueue::postEndingClose(Value target) {
   bool posted = false;
   {
     std::lock_guard lock(mutex_);
-    if (runningEndingClose_ || std::any_of(events_.begin(), events_.end(), IsEndingClose)) return false;
+    if (runningEndingClose_ || endingClosesQueued_ > 0) return false;
     if (waitsWithoutEvents_ == 0) {
       events_.push_back({.number = event::kClose, .target = std::move(target), .endsProgram = true});
       ++endingClosesQueued_;
@@ -125,7 +123,7 @@ void EventQueue::beginWaitWithoutEvents() {
     std::lock_guard lock(mutex_);
     ++waitsWithoutEvents_;
     for (auto it = events_.begin(); it != events_.end();) {
-      if (!IsEndingClose(*it)) {
+      if (!it->endsProgram) {
         ++it;
         continue;
       }
