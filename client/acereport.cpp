@@ -36,6 +36,7 @@
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/keys.h"
+#include "runtime/gui/bridge/quitpending.h"
 #include "runtime/gui/colors.h"
 #include "runtime/gui/drawingarea.h"
 #include "runtime/os/files.h"
@@ -390,11 +391,14 @@ void ReportDialog::findDefaultPrinter() {
 }
 
 void ReportDialog::run() {
-  while (!lExit_ || running()) {
+  // The program's end leaves a report running to the end of its thread.
+  while ((!lExit_ || running()) && !rt::QuitPending()) {
     rt::Value mp1, mp2, target;
     const int event = rt::AppEvent(mp1, mp2, target);
     if (event == kReportEnded) {
       reportEnded();
+    } else if (event == rt::gui::event::kQuit) {
+      rt::PostAppEvent(event, mp1, mp2, target);  // for the thread's main loop
     } else {
       rt::DispatchEvent(event, mp1, mp2, target);
     }

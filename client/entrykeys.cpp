@@ -1,5 +1,7 @@
 #include "client/entrykeys.h"
 
+#include <algorithm>
+
 #include "client/entryprompts.h"
 #include "library/controls/dataentryget.h"
 #include "library/controls/librarydefaults.h"
@@ -217,12 +219,20 @@ void EntryKeys::enterEdit(const std::string& mode, const kpcDEwinPtr& win) {
   if (mode == "add") ShowPanel(win->oSbar3, " ");
   ShowStrips(*win, "view");
   SetEditable(win->aActiveGets, true);
-  std::weak_ptr<kpcDEwin> weak = win;
-  openEdit_ = window::RegisterOpenEdit({rt::AllTrim(win->title), [weak](bool keep) {
-                                          if (auto w = weak.lock())
-                                            w->post(rt::gui::event::kKeyboard, Value(keep ? key::kPgDn : key::kEsc));
-                                        }});
   const std::vector<kpcDEgetPtr> fields = Fields(win->aActiveGets);
+  std::weak_ptr<kpcDEwin> weak = win;
+  std::vector<std::weak_ptr<kpcDEget>> watched(fields.begin(), fields.end());
+  openEdit_ = window::RegisterOpenEdit(
+      {rt::AllTrim(win->title),
+       [weak](bool keep) {
+         if (auto w = weak.lock()) w->post(rt::gui::event::kKeyboard, Value(keep ? key::kPgDn : key::kEsc));
+       },
+       [watched] {
+         return std::any_of(watched.begin(), watched.end(), [](const std::weak_ptr<kpcDEget>& weakField) {
+           auto field = weakField.lock();
+           return field && field->changed();
+         });
+       }});
   if (!fields.empty()) fields.front()->ReceiveFocus(key::kEnter);
 }
 

@@ -194,8 +194,10 @@ EntryScreen BuildEntryScreen(const EntryScreenSpec& spec, EntryVariant variant) 
 }
 
 void RunEntryScreen(EntryScreen& screen) {
-  // The program's end reaches every thread: the window goes with it.
-  rt::DispatchEventsUntil([](int last) { return last == event::kClose || last == event::kQuit; });
+  // The thread's main loop: the quit ends it and the window goes with it;
+  // the main window's close, while it waits for the main window's thread,
+  // ends the boxes of this one but leaves the window to the close's question.
+  rt::DispatchMainLoop([](int last) { return last == event::kClose || last == event::kQuit; });
   if (screen.win->cMode != "view") screen.keys->DEkeys(Value(key::kEsc), screen.win);
   rt::DbCloseAll();
   screen.win->destroy();

@@ -164,10 +164,11 @@ void CloseDown() {
   kpLog("xxxxxxxxxxxx Normal exit of program");
 }
 
-// Asks about each edit not saved yet and lets its window save or cancel it.
-// False when the user stays in the program.
+// Asks about each edit not saved yet that holds a change and lets its
+// window save or cancel it. False when the user stays in the program.
 bool SettleOpenEdits() {
   std::vector<window::OpenEditEntry> edits = window::OpenEdits();
+  std::erase_if(edits, [](const window::OpenEditEntry& entry) { return entry.edit.changed && !entry.edit.changed(); });
   if (edits.empty()) return true;
   for (const window::OpenEditEntry& entry : edits) {
     int answer = util::Notify({"Changes in " + entry.edit.title + " are not saved yet."},

@@ -108,6 +108,7 @@ int kpAmenu(const Value& nRow, const Value& nCol, const Value& aList, const Valu
       rt::PostAppEvent(number, mp1, mp2, target);
       break;
     }
+    if (number == event::kNone) break;  // the main window's close, left to the thread's main loop
     rt::DispatchEvent(number, mp1, mp2, target);
   }
   parent->onLbDown = parentHandler;

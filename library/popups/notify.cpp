@@ -255,6 +255,7 @@ int NotifyModal(const std::vector<std::string>& lines, popups::NotifySize size, 
       rt::PostAppEvent(number, mp1, mp2, target);
       return 0;
     }
+    if (number == event::kNone) return 0;  // the main window's close, left to the thread's main loop
     if (number == event::kKeyboard) {
       const int code = rt::gui::WholeKey(mp1);
       if (popups::IsKey(mp1, key::kUp) || popups::IsKey(mp1, key::kDown)) {

@@ -53,7 +53,8 @@ void PopupSession::show(const rt::Value& focus) {
 namespace {
 
 // Fetches one event (waiting at most `poll`) and dispatches it. Returns its
-// number; a quit is posted again and not dispatched.
+// number; kQuit when the program's end has reached the thread, which is left
+// to the thread's main loop (a quit is posted again and not dispatched).
 int DispatchOne(const rt::Value& poll) {
   rt::Value mp1, mp2, target;
   int number = rt::AppEvent(mp1, mp2, target, poll);
@@ -61,7 +62,8 @@ int DispatchOne(const rt::Value& poll) {
     rt::PostAppEvent(event::kQuit, mp1, mp2, target);
     return number;
   }
-  if (number != 0) rt::DispatchEvent(number, mp1, mp2, target);
+  if (number == event::kNone && rt::QuitPending()) return event::kQuit;
+  if (number != event::kNone) rt::DispatchEvent(number, mp1, mp2, target);
   return number;
 }
 

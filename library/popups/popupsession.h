@@ -6,8 +6,9 @@
 //
 // A popup's state lives in its call; boxes open in several threads each run
 // their own loop on their own thread's queue, so no answer reaches another
-// caller. A quit event fetched by a popup's loop ends the popup as
-// cancelled and is posted again, so the loops around it hear it too.
+// caller. The program's end (rt::QuitPending: the quit, or the close of the
+// main window) ends a popup as cancelled and stays for the thread's main
+// loop, so the loops around it end too.
 
 #include <functional>
 #include <memory>
@@ -44,10 +45,10 @@ class PopupSession {
 
   // Fetches and dispatches events until `done` holds; `poll` in 1/100 s
   // bounds each wait so a flag set by another thread is seen (NIL: wait
-  // for each event). Returns false when the program quits meanwhile.
+  // for each event). Returns false when the program's end comes meanwhile.
   bool runUntil(const std::function<bool()>& done, const rt::Value& poll = {});
   // Fetches and dispatches until a close event has been dispatched.
-  // Returns false when the program quits meanwhile.
+  // Returns false when the program's end comes meanwhile.
   bool runUntilClose();
 
   // Ends the popup: modeless again, the focus back, the window destroyed.

@@ -2,11 +2,11 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
-#include <future>
+#include <optional>
 #include <vector>
 
 #include "runtime/gui/bridge/application.h"
-#include "runtime/gui/bridge/qtcall.h"
+#include "runtime/gui/bridge/nativebox_qt.h"
 #include "runtime/gui/bridge/text_qt.h"
 #include "runtime/gui/window.h"
 
@@ -49,40 +49,36 @@ int ConfirmBox(const Value& owner, const std::string& text, const std::string& t
   for (std::size_t at = lines.find("\r\n"); at != std::string::npos; at = lines.find("\r\n", at)) lines.erase(at, 1);
   for (char& c : lines)
     if (c == '\r') c = '\n';
-  auto answered = std::make_shared<std::promise<int>>();
-  std::future<int> answer = answered->get_future();
   std::vector<Choice> choices = buttonSet(buttons);
   // A box without an owner belongs to the application window, so that the
   // window manager keeps it above that window.
   gui::WindowPtr ownerWindow = gui::AsWindow(owner);
   if (!ownerWindow) ownerWindow = gui::AsWindow(SetAppWindow());
-  gui::PostToQt([=, anchor = std::weak_ptr<gui::Window>(ownerWindow), shown = gui::ToQString(lines),
-                 caption = gui::ToQString(title)] {
-    auto window = gui::HoldOnQt(anchor);
-    auto* box = new QMessageBox(iconOf(style), caption, shown, QMessageBox::NoButton,
-                                window && window->widget() ? window->widget()->window() : nullptr);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::ApplicationModal);
-    for (const Choice& c : choices) box->addButton(c.button);
-    box->setDefaultButton(choices.front().button);
-    // Closing the box is Cancel where the set has it, else its last button.
-    auto cancel = std::find_if(choices.begin(), choices.end(),
-                               [](const Choice& c) { return c.answer == confirm::kAnswerCancel; });
-    box->setEscapeButton(cancel != choices.end() ? cancel->button : choices.back().button);
-    QObject::connect(box, &QMessageBox::finished, [box, choices, answered] {
-      QMessageBox::StandardButton pressed = box->standardButton(box->clickedButton());
-      int result = choices.back().answer;
-      for (const Choice& c : choices)
-        if (c.button == pressed) result = c.answer;
-      answered->set_value(result);
-    });
-    box->open();
-  });
-  try {
-    return answer.get();
-  } catch (const std::future_error&) {  // Qt went away with the box up
-    return 0;
-  }
+  // Closing the box is Cancel where the set has it, else its last button.
+  auto escape = std::find_if(choices.begin(), choices.end(),
+                             [](const Choice& c) { return c.answer == confirm::kAnswerCancel; });
+  if (escape == choices.end()) escape = choices.end() - 1;
+  std::optional<int> answer = gui::AwaitNativeBox<int>(
+      [=, anchor = std::weak_ptr<gui::Window>(ownerWindow), shown = gui::ToQString(lines),
+       caption = gui::ToQString(title), escapeButton = escape->button](std::function<void(int)> reply) -> QDialog* {
+        auto window = gui::HoldOnQt(anchor);
+        auto* box = new QMessageBox(iconOf(style), caption, shown, QMessageBox::NoButton,
+                                    window && window->widget() ? window->widget()->window() : nullptr);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        for (const Choice& c : choices) box->addButton(c.button);
+        box->setDefaultButton(choices.front().button);
+        box->setEscapeButton(escapeButton);
+        QObject::connect(box, &QMessageBox::finished, [box, choices, reply] {
+          QMessageBox::StandardButton pressed = box->standardButton(box->clickedButton());
+          int result = choices.back().answer;
+          for (const Choice& c : choices)
+            if (c.button == pressed) result = c.answer;
+          reply(result);
+        });
+        return box;
+      },
+      escape->answer);
+  return answer.value_or(0);
 }
 
 }  // namespace rt

@@ -34,7 +34,8 @@ constexpr int kAnswerNo = 7;
 // Shows `text` (CR or CR LF break lines) under `title` with the button set
 // and style given, centred on `owner` (a window; NIL: the desktop), and
 // returns the pressed button. Closing the box answers Cancel where the set
-// has it, else the set's last button. 0 when no box could be shown.
+// has it, else the set's last button, and so does the program's end, which
+// closes it or shows none (QuitPending). 0 when no box could be shown.
 int ConfirmBox(const Value& owner, const std::string& text, const std::string& title,
                int buttons = confirm::kOk, int style = 0);
 

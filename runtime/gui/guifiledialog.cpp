@@ -2,10 +2,10 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
-#include <future>
+#include <optional>
 
 #include "runtime/core/array.h"
-#include "runtime/gui/bridge/qtcall.h"
+#include "runtime/gui/bridge/nativebox_qt.h"
 #include "runtime/gui/bridge/text_qt.h"
 #include "runtime/os/filename_qt.h"
 #include "runtime/gui/window.h"
@@ -27,45 +27,33 @@ QStringList nameFilters(const Value& filters) {
 }  // namespace
 
 Value GuiFileDialog::open(const std::string& defaultName, bool multiple) {
-  auto chosen = std::make_shared<std::promise<QStringList>>();
-  std::future<QStringList> answer = chosen->get_future();
   gui::WindowPtr parentWindow = gui::AsWindow(parent_);
   QStringList filters = nameFilters(fileFilters);
   QString caption = gui::ToQString(title);
   QString suffix = gui::ToQString(defExtension);
-  gui::PostToQt([=, parent = std::weak_ptr<gui::Window>(parentWindow)] {
-    auto window = gui::HoldOnQt(parent);
-    auto* dialog = new QFileDialog(window ? window->widget() : nullptr, caption);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    dialog->setNameFilters(filters);
-    dialog->setDefaultSuffix(suffix);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    QString name = os::ToQtFileName(defaultName);
-    QFileInfo info(name);
-    if (name.contains('/')) dialog->setDirectory(info.absolutePath());
-    if (info.fileName().contains('*') || info.fileName().contains('?'))
-      dialog->setNameFilters(QStringList{info.fileName()} + filters);
-    else if (!info.fileName().isEmpty())
-      dialog->selectFile(info.fileName());
-    // Answered exactly once, whichever way the dialog goes.
-    auto answered = std::make_shared<bool>(false);
-    auto reply = [chosen, answered](const QStringList& files) {
-      if (*answered) return;
-      *answered = true;
-      chosen->set_value(files);
-    };
-    QObject::connect(dialog, &QDialog::finished, [reply, dialog](int result) {
-      reply(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
-    });
-    QObject::connect(dialog, &QObject::destroyed, [reply] { reply({}); });
-    dialog->open();
-  });
-  QStringList files;
-  try {
-    files = answer.get();
-  } catch (const std::future_error&) {  // Qt went away with the dialog open
-  }
+  std::optional<QStringList> answer = gui::AwaitNativeBox<QStringList>(
+      [=, parent = std::weak_ptr<gui::Window>(parentWindow)](std::function<void(QStringList)> reply) -> QDialog* {
+        auto window = gui::HoldOnQt(parent);
+        auto* dialog = new QFileDialog(window ? window->widget() : nullptr, caption);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        dialog->setNameFilters(filters);
+        dialog->setDefaultSuffix(suffix);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        QString name = os::ToQtFileName(defaultName);
+        QFileInfo info(name);
+        if (name.contains('/')) dialog->setDirectory(info.absolutePath());
+        if (info.fileName().contains('*') || info.fileName().contains('?'))
+          dialog->setNameFilters(QStringList{info.fileName()} + filters);
+        else if (!info.fileName().isEmpty())
+          dialog->selectFile(info.fileName());
+        QObject::connect(dialog, &QDialog::finished, [reply, dialog](int result) {
+          reply(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
+        });
+        return dialog;
+      },
+      QStringList());
+  QStringList files = answer.value_or(QStringList());
   if (files.isEmpty()) return Value();
   if (!multiple) return Value(os::FromQtFileName(QFileInfo(files.front()).absoluteFilePath()));
   ArrayPtr paths = NewArray();

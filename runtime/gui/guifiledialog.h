@@ -25,7 +25,8 @@ class GuiFileDialog : public Object {
 
   // Shows the dialog with `defaultName` ("*.csv" or a file name, possibly
   // with a folder). Returns the chosen full path, or with `multiple` an array
-  // of full paths; NIL when the user cancels.
+  // of full paths; NIL when the user cancels, or the program's end closes it
+  // (QuitPending).
   Value open(const std::string& defaultName = "", bool multiple = false);
 
  private:

@@ -1,11 +1,21 @@
 // Closing the main window on a real X desktop ends the program whatever its
-// threads are doing: at a box of an import, at the stock window's list of
-// clients, or while the main window's thread waits for the desktop's mail
-// program. The close comes as a user's does: the window manager's close (its
-// close box, the taskbar's close: WM_DELETE_WINDOW from openbox) or Alt+F4.
+// threads are doing, within a second: at an import's file dialog or box, at
+// a record window's box, list or table view, at the stock window's list of
+// clients, at a dialog of the main window's thread and its boxes, or while
+// the main window's thread waits for the desktop's mail program; so does the
+// desktop's end request (SIGTERM). The close comes as a user's does: the
+// window manager's close (its close box, the taskbar's close:
+// WM_DELETE_WINDOW from openbox) or Alt+F4. Changes typed into a record
+// window are never dropped without the close's question, which a second
+// close only brings forward.
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "tests/app/userroad.h"
 #include "tests/client/lfracewriter.h"
@@ -49,6 +59,8 @@ const Closing kWindowManagersClose{"the window manager's close", [](XSession& x,
 const Closing kAltF4{"Alt+F4", [](XSession& x, const std::string& main) {
                        return x.activate(main) && x.keys({"alt+F4"});
                      }};
+// The desktop's end request: the quit, which asks nothing.
+const Closing kEndRequest{"SIGTERM", [](XSession& x, const std::string&) { return x.signal(SIGTERM); }};
 
 class MainWindowClose : public UserRoad {
  protected:
@@ -61,12 +73,16 @@ class MainWindowClose : public UserRoad {
     ASSERT_TRUE(client::testing::WriteWithDbf(path("CLIENTS.dbf"), "F_FIN C(7); LEGALNAME C(200)", rows));
   }
   // Closes the main window with `closing` and expects the program to end
-  // within `limit`, cleanly, having closed down (its tables closed before
-  // VHC.QVF is written) with no thread left for the end's time limit.
-  void closeAndExpectTheEnd(const Closing& closing, std::chrono::seconds limit) {
+  // within `limit` (measured from the close to the process's exit), cleanly,
+  // having closed down (its tables closed before VHC.QVF is written) with no
+  // thread left for the end's time limit.
+  void closeAndExpectTheEnd(const Closing& closing, std::chrono::milliseconds limit) {
+    const auto closed = std::chrono::steady_clock::now();
     ASSERT_TRUE(closing.close(*x_, main_)) << closing.name << " could not be given";
-    const int code = x_->awaitExit(limit);
-    EXPECT_NE(code, -1) << "the program did not end within " << limit.count() << " s of " << closing.name;
+    const int code = x_->awaitExit(rt::testing::kPatience);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closed);
+    EXPECT_LE(took, limit) << "the program ended " << took.count() << " ms after " << closing.name;
+    EXPECT_NE(code, -1) << "the program did not end after " << closing.name;
     if (code == -1) {
       x_->screenshot(picture("running"));
       x_->signal(SIGKILL);
@@ -202,5 +218,201 @@ TEST_F(MainWindowClose, WhileTheMailProgramRunsTheProgramEndsAtOnceAndTheMailLog
     EXPECT_EQ(kill(helper, SIGTERM), 0) << "the mail program did not outlive the program";
   }
 }
+
+// A place where a thread of the program waits, reached from the main window.
+class ClosingAt;
+struct Place {
+  const char* name;
+  std::vector<std::string> clients;  // the FINs in CLIENTS.dbf
+  void (ClosingAt::*reach)();        // from the main window, the place shown
+};
+
+class ClosingAt : public MainWindowClose, public ::testing::WithParamInterface<Place> {
+ public:
+  // File, "Get Data from FishServe .csv": the import's file dialog.
+  void reachTheImportsFileDialog() {
+    ASSERT_NO_FATAL_FAILURE(openTheFileMenu());
+    ASSERT_TRUE(x_->keys({"f"}));
+    ASSERT_NE(x_->awaitWindow("Select CSV File from FishServe"), "") << "the file dialog did not show";
+  }
+  // The client window's question whether to delete its client, in the
+  // window's thread.
+  void reachARecordWindowsBox() {
+    const std::string clients = open(main_, kSetupFin, kClientWindow);
+    ASSERT_TRUE(x_->keys({"d"}));
+    ASSERT_NE(awaitBox(clients), "") << "the record window's box did not show";
+  }
+  // The stock window adding a record: the empty Stock field's list of stocks.
+  void reachTheStockPickList() {
+    open(main_, kEnterFigures, kStockWindow);
+    ASSERT_TRUE(x_->keys({"a"}));
+    ASSERT_TRUE(x_->awaitPopups([](const std::vector<std::string>& shown) { return !shown.empty(); }))
+        << "the list of stocks did not show";
+  }
+  // The stock window's Table View, in the window's thread.
+  void reachTheTableView() {
+    open(main_, kEnterFigures, kStockWindow);
+    ASSERT_TRUE(x_->keys({"t"}));
+    ASSERT_NE(x_->awaitWindow("Table View - Stock"), "") << "the table view did not show";
+  }
+  // Help, About: a dialog of the main window's thread.
+  void reachTheAboutBox() {
+    ASSERT_TRUE(x_->activate(main_));
+    ASSERT_TRUE(x_->keys({"alt+h"}));
+    ASSERT_TRUE(x_->awaitPopups([](const std::vector<std::string>& shown) { return !shown.empty(); }))
+        << "the Help menu did not open";
+    ASSERT_TRUE(x_->keys({"a"}));
+    ASSERT_NE(x_->awaitWindow("About Kestrine Interface"), "") << "the About box did not show";
+  }
+  // Reports, the first: the report dialog of the main window's thread.
+  void reachTheReportDialog() {
+    ASSERT_TRUE(x_->activate(main_));
+    ASSERT_TRUE(x_->keys({"alt+r", "Return"}));
+    const std::string dialog = x_->awaitWindow(kReportDialog);
+    ASSERT_NE(dialog, "") << "the report dialog did not show";
+    ASSERT_TRUE(x_->awaitActive(dialog));
+  }
+  // The report dialog's printer box.
+  void reachTheReportsPrinterBox() {
+    ASSERT_NO_FATAL_FAILURE(reachTheReportDialog());
+    ASSERT_TRUE(x_->keys({"c"}));
+    ASSERT_NE(x_->awaitWindow("Printers"), "") << "the printer box did not show";
+  }
+  // The report's preview, in the report's thread.
+  void reachTheReportsPreview() {
+    ASSERT_NO_FATAL_FAILURE(reachTheReportDialog());
+    ASSERT_TRUE(x_->keys({"p"}));
+    ASSERT_NE(x_->awaitWindow("Preview for"), "") << "the preview did not show";
+  }
+
+ protected:
+  static constexpr char kReportDialog[] = "Trelvik Report:  ACE / Catch / Carry";
+
+  void openTheFileMenu() {
+    ASSERT_TRUE(x_->activate(main_));
+    ASSERT_TRUE(x_->keys({"alt+f"}));
+    ASSERT_TRUE(x_->awaitPopups([](const std::vector<std::string>& shown) { return !shown.empty(); }))
+        << "the File menu did not open";
+  }
+};
+
+std::string PlaceName(const ::testing::TestParamInfo<Place>& info) { return info.param.name; }
+void PrintTo(const Place& place, std::ostream* out) { *out << place.name; }
+
+// The close runs the program's end (VHC.QVF written), the end request its
+// own; both end it within a second of coming, and a new start opens the
+// tables again.
+TEST_P(ClosingAt, TheCloseAndTheEndRequestEndTheProgramWithinASecond) {
+  const Place& place = GetParam();
+  for (const Closing* endingAt : {&kWindowManagersClose, &kEndRequest}) {
+    const Closing& ending = *endingAt;
+    SCOPED_TRACE(ending.name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    ASSERT_NO_FATAL_FAILURE(writeTables(place.clients));
+    main_ = start();
+    ASSERT_NE(main_, "");
+    ASSERT_NO_FATAL_FAILURE((this->*place.reach)());
+    EXPECT_NE(x_->screenshot(picture(&ending == &kEndRequest ? "sigterm" : "close")), "");
+    ASSERT_NO_FATAL_FAILURE(closeAndExpectTheEnd(ending, std::chrono::seconds(1)));
+    main_ = start();
+    ASSERT_NE(main_, "") << "a new copy did not start";
+    ASSERT_TRUE(x_->signal(SIGTERM));
+    EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKindOfWait, ClosingAt,
+    ::testing::Values(Place{"ImportsFileDialog", {"1234567"}, &ClosingAt::reachTheImportsFileDialog},
+                      Place{"RecordWindowsBox", {"1234567"}, &ClosingAt::reachARecordWindowsBox},
+                      Place{"StockPickList", {"1234567"}, &ClosingAt::reachTheStockPickList},
+                      Place{"TableView", {"1234567"}, &ClosingAt::reachTheTableView},
+                      Place{"AboutBox", {}, &ClosingAt::reachTheAboutBox},
+                      Place{"ReportDialog", {"1234567"}, &ClosingAt::reachTheReportDialog},
+                      Place{"ReportsPrinterBox", {"1234567"}, &ClosingAt::reachTheReportsPrinterBox},
+                      Place{"ReportsPreview", {"1234567"}, &ClosingAt::reachTheReportsPreview}),
+    PlaceName);
+
+// A client typed into the client window and not saved: the close asks about
+// it whether it comes twice (a double click on the close box: the second
+// only brings the question forward), at a box of the main window's thread
+// (the Vorn import's first, which it ends) or at the client window's own box
+// (a FIN too short, which it ends); the client is kept after "Save" and
+// dropped only after "Cancel the changes".
+enum class Where { kClosedTwice, kAtTheImportsBox, kAtTheRecordWindowsBox };
+struct UnsavedCase {
+  const char* name;
+  Where where;
+  std::string typed;                // the FIN typed
+  std::vector<std::string> answer;  // keys given to the question
+  std::string kept;                 // CLIENTS.dbf's FINs after the end
+};
+
+class UnsavedClient : public MainWindowClose, public ::testing::WithParamInterface<UnsavedCase> {
+ protected:
+  // The window the close comes at, besides the main window and `clients`.
+  std::string reach(Where where, const std::string& clients) {
+    switch (where) {
+      case Where::kClosedTwice:
+        return clients;
+      case Where::kAtTheImportsBox:
+        getDataFromVorn();
+        return awaitBox(clients);  // "Enter Path to Vorn Folder"
+      case Where::kAtTheRecordWindowsBox:
+        EXPECT_TRUE(x_->keys({"Tab"}));
+        return awaitBox(clients);  // "A FIN is 7 digits."
+    }
+    return "";
+  }
+};
+
+TEST_P(UnsavedClient, TheCloseAsksAboutItAndDoesWhatTheAnswerSays) {
+  const UnsavedCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(writeTables({}));
+  main_ = start();
+  ASSERT_NE(main_, "");
+  const std::string clients = open(main_, kSetupFin, kClientWindow);
+  ASSERT_TRUE(x_->keys({"a"}));
+  ASSERT_TRUE(x_->type(c.typed));
+  const std::string before = reach(c.where, clients);
+  ASSERT_NE(before, "") << "the box did not show";
+  EXPECT_NE(x_->screenshot(picture("before")), "");
+  ASSERT_TRUE(CloseThroughTheWindowManager(x_->display(), main_));
+  if (c.where == Where::kClosedTwice) {
+    ASSERT_TRUE(CloseThroughTheWindowManager(x_->display(), main_));
+  }
+  std::string question;
+  ASSERT_TRUE(rt::testing::AwaitTrue([&] {
+    for (const std::string& id : x_->windows(""))
+      if (id != main_ && id != clients && id != before) question = id;
+    return !question.empty() || x_->awaitExit(std::chrono::milliseconds(0)) != -1;
+  })) << "neither a question nor the end came";
+  ASSERT_NE(question, "") << "the program ended without asking about the typed client";
+  if (before != clients) {
+    EXPECT_TRUE(rt::testing::AwaitTrue([&] {
+      const std::vector<std::string> shown = x_->windows("");
+      return std::find(shown.begin(), shown.end(), before) == shown.end();
+    })) << "the box the close came at stayed with the question";
+  }
+  ASSERT_TRUE(x_->awaitActive(question));
+  EXPECT_NE(x_->screenshot(picture("question")), "");
+  ASSERT_TRUE(x_->keys(c.answer));
+  EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0);
+  EXPECT_EQ(ReadWithDbfread(path("CLIENTS.dbf"), "\"F_FIN\""), c.kept);
+}
+
+std::string UnsavedCaseName(const ::testing::TestParamInfo<UnsavedCase>& info) { return info.param.name; }
+void PrintTo(const UnsavedCase& c, std::ostream* out) { *out << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    ClosedTwiceOrAtABox, UnsavedClient,
+    ::testing::Values(UnsavedCase{"ClosedTwiceSaved", Where::kClosedTwice, "7654321", {"Return"}, "7654321\n"},
+                      UnsavedCase{"ClosedTwiceDropped", Where::kClosedTwice, "7654321", {"Down", "Return"}, ""},
+                      UnsavedCase{"AtTheImportsBoxSaved", Where::kAtTheImportsBox, "7654321", {"Return"}, "7654321\n"},
+                      UnsavedCase{"AtTheImportsBoxDropped", Where::kAtTheImportsBox, "7654321", {"Down", "Return"}, ""},
+                      UnsavedCase{"AtTheRecordWindowsBoxDropped", Where::kAtTheRecordWindowsBox, "12",
+                                  {"Down", "Return"}, ""}),
+    UnsavedCaseName);
 
 }  // namespace

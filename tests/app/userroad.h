@@ -79,8 +79,11 @@ class UserRoad : public ::testing::Test {
     }
     return notes;
   }
+  // The picture of `step`, named after the test (a parameterised one's "/" as "_").
   std::string picture(const std::string& step) const {
-    return std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + step + ".png";
+    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(test.begin(), test.end(), '/', '_');
+    return test + "_" + step + ".png";
   }
   // Starts the program on the folder; its main window's id.
   std::string start() {

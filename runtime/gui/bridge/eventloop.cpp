@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "runtime/gui/bridge/eventqueue.h"
+#include "runtime/gui/bridge/events.h"
 #include "runtime/gui/window.h"
 
 namespace rt {
@@ -24,6 +25,10 @@ bool DispatchUntil(const std::function<bool(int lastEvent)>& done, const Value& 
       last = AppEvent(mp1, mp2, target, quiet);
     }
     if (last == 0) return done(last);
+    if (last == gui::event::kQuit && !mainLoop && !done(last)) {
+      PostAppEvent(last, mp1, mp2, target);  // for the loops around this one
+      return false;
+    }
     DispatchEvent(last, mp1, mp2, target);
   }
   return true;

@@ -27,6 +27,15 @@ thread_local QueuePtr tQueue;
 thread_local std::map<int, Value> tEventBlocks;  // SetAppEvent's table
 thread_local bool tMainLoopFetch = false;  // a MainLoopFetch lives
 
+// Every queue that lives, for a word to all of them.
+std::vector<QueuePtr> LiveQueues() {
+  std::vector<QueuePtr> live;
+  std::lock_guard lock(gQueuesMutex);
+  for (auto& weak : allQueues())
+    if (auto queue = weak.lock()) live.push_back(std::move(queue));
+  return live;
+}
+
 }  // namespace
 
 namespace {
@@ -50,13 +59,15 @@ auto FirstInput(Events& events) {
 }  // namespace
 
 void EventQueue::post(Event event) {
-  if (event.number == event::kQuit) ++quitsWaiting_;  // before the owner can take it
+  const bool quit = event.number == event::kQuit;
+  if (quit) ++quitsWaiting_;  // before the owner can take it
   {
     std::lock_guard lock(mutex_);
     event.answer = tQueue.get() == this && answering_ && !event.input;
     events_.insert(event.answer ? FirstInput(events_) : events_.end(), std::move(event));
   }
   arrived_.notify_one();
+  if (quit) endReached();
 }
 
 void EventQueue::postFocusNews(Event news) {
@@ -82,19 +93,28 @@ void EventQueue::putBehindFocusNews(Event key) {
   arrived_.notify_one();
 }
 
-void EventQueue::postEndingClose(Value target) {
+bool EventQueue::endWaiting() const { return quitsWaiting_ > 0 || closeWaits(); }
+
+bool EventQueue::closeWaits() const { return endingClosesQueued_ > 0 || closeReached_; }
+
+bool EventQueue::endHidesEvents() const { return !tMainLoopFetch && closeWaits(); }
+
+bool EventQueue::postEndingClose(Value target) {
   bool posted = false;
   {
     std::lock_guard lock(mutex_);
+    if (runningEndingClose_ || endingClosesQueued_ > 0) return false;
     if (waitsWithoutEvents_ == 0) {
       events_.push_back({.number = event::kClose, .target = std::move(target), .endsProgram = true});
+      ++endingClosesQueued_;
       posted = true;
     }
   }
   if (posted)
-    arrived_.notify_one();
+    endReachedEverywhere();
   else
     RequestQuit(0);
+  return true;
 }
 
 void EventQueue::beginWaitWithoutEvents() {
@@ -107,6 +127,7 @@ void EventQueue::beginWaitWithoutEvents() {
         ++it;
         continue;
       }
+      --endingClosesQueued_;
       ending.push_back(std::move(*it));
       it = events_.erase(it);
     }
@@ -119,25 +140,58 @@ void EventQueue::endWaitWithoutEvents() {
   --waitsWithoutEvents_;
 }
 
-bool EventQueue::endByFrontCloses(std::unique_lock<std::mutex>& lock) {
-  if (tMainLoopFetch) return false;
-  std::vector<Event> ending;
-  for (; !events_.empty() && events_.front().endsProgram; events_.pop_front())
-    ending.push_back(std::move(events_.front()));
-  if (ending.empty()) return false;
-  RequestQuit(0);
-  lock.unlock();
-  ending.clear();  // a window may go with its last reference: not under the lock
-  lock.lock();
-  return true;
+int EventQueue::watchEnd(std::function<void()> cancel) {
+  int id = 0;
+  {
+    std::lock_guard lock(mutex_);
+    id = ++lastWatch_;
+    endWatches_.emplace_back(id, cancel);
+  }
+  if (endWaiting()) cancel();
+  return id;
+}
+
+void EventQueue::dropEndWatch(int id) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(endWatches_, [id](const auto& watch) { return watch.first == id; });
+}
+
+void EventQueue::endReached() {
+  std::vector<std::function<void()>> watches;
+  {
+    // Taken before the wake-up: a fetch between its look and its wait gets it.
+    std::lock_guard lock(mutex_);
+    for (const auto& watch : endWatches_) watches.push_back(watch.second);
+  }
+  arrived_.notify_all();
+  for (const auto& cancel : watches) cancel();
+}
+
+void EventQueue::endReachedEverywhere() {
+  for (auto& queue : LiveQueues()) {
+    queue->closeReached_ = true;
+    queue->endReached();
+  }
+}
+
+void EventQueue::closeOverEverywhere() {
+  for (auto& queue : LiveQueues()) queue->closeReached_ = false;
 }
 
 std::optional<Event> EventQueue::take(std::optional<std::chrono::milliseconds> wait) {
   auto deadline = waitclock::Now() + wait.value_or(std::chrono::milliseconds(0));
   std::unique_lock lock(mutex_);
+  if (tMainLoopFetch && runningEndingClose_) {
+    // The close it ran last has returned: the user stays in the program.
+    runningEndingClose_ = false;
+    lock.unlock();
+    closeOverEverywhere();
+    lock.lock();
+  }
   for (;;) {
     releaseKept(lock);
-    if (endByFrontCloses(lock)) continue;
+    if (tMainLoopFetch) closeReached_ = false;  // back in its main loop: the close has ended what it had to here
+    if (endHidesEvents()) return std::nullopt;
     if (!events_.empty()) break;
     if (!wait) {
       arrived_.wait(lock);
@@ -148,6 +202,10 @@ std::optional<Event> EventQueue::take(std::optional<std::chrono::milliseconds> w
   Event event = std::move(events_.front());
   events_.pop_front();
   if (event.number == event::kQuit) --quitsWaiting_;
+  if (event.endsProgram) {
+    --endingClosesQueued_;
+    runningEndingClose_ = true;
+  }
   answering_ = event.input || event.answer;
   return event;
 }
@@ -167,7 +225,7 @@ int EventQueue::peek(std::chrono::milliseconds wait) {
   std::unique_lock lock(mutex_);
   for (;;) {
     releaseKept(lock);
-    if (endByFrontCloses(lock)) continue;
+    if (endHidesEvents()) return 0;
     if (!events_.empty()) return events_.front().number;
     if (!waitclock::WaitUntil(arrived_, lock, deadline) && events_.empty() && kept_.empty()) return 0;
   }
@@ -258,7 +316,7 @@ int AppEvent(Value& mp1, Value& mp2, Value& target, const Value& timeout) {
 
 int NextAppEvent() { return gui::ThisThreadQueue()->peek(); }
 
-bool QuitPending() { return gui::ThisThreadQueue()->quitWaiting(); }
+bool QuitPending() { return gui::ThisThreadQueue()->endWaiting(); }
 
 int NextAppEvent(double timeout) {
   return gui::ThisThreadQueue()->peek(std::chrono::milliseconds(static_cast<long long>(std::max(0.0, timeout) * 10)));

@@ -7,9 +7,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/value.h"
@@ -57,7 +59,9 @@ class EventQueue {
   // Owning thread only.
   void putBehindFocusNews(Event key);
   // Removes and returns the oldest event, waiting at most `wait` (none: wait
-  // for ever, zero: do not wait). Empty when nothing came in time. Releases
+  // for ever, zero: do not wait). Empty when nothing came in time, and at
+  // once, for any fetch but a main loop's (MainLoopFetch), while a close
+  // that ends the program waits for the thread (postEndingClose). Releases
   // the references kept for this thread meanwhile. Owning thread only.
   std::optional<Event> take(std::optional<std::chrono::milliseconds> wait);
   // The number of the oldest event without removing it, 0 when empty.
@@ -77,27 +81,48 @@ class EventQueue {
   // there are any, later keys queue behind them. Counted up by the Qt thread.
   std::atomic<int> typedAhead{0};
 
-  // Whether a quit event waits in the queue (QuitPending). Any thread.
-  bool quitWaiting() const { return quitsWaiting_ > 0; }
+  // Whether the program's end has reached this thread (QuitPending): a quit
+  // event waits in its queue, or a close that ends the program waits in
+  // its queue or came since the thread was last back in its main loop. Any
+  // thread.
+  bool endWaiting() const;
 
-  // Posts the close of `target`, a window whose close ends the program. The
-  // owner's main loop (DispatchMainLoop) takes it as any event and runs the
-  // window's close there. Anywhere else nothing may take it in time, or the
-  // wrong code would (a box's loop, a table wait's key poll, a wait that
-  // takes no event): taken by any other fetch, or posted or waiting while
-  // the owner waits without taking events, it is the program's end request
-  // (RequestQuit(0)) instead, and goes. Any thread.
-  void postEndingClose(Value target);
+  // Posts the close of `target`, a window whose close ends the program, for
+  // the owner's main loop (DispatchMainLoop), which runs the window's close
+  // (the program's questions, then its end). The end then waits for every
+  // thread until it is back in its main loop (the owner until its main loop
+  // takes the close): the thread's other fetches see no event and every wait
+  // ends as cancelled (QuitPending), so that the owner gets back to its main
+  // loop and no box of any thread hides the close's own questions.
+  // Posted while the owner waits without taking events, it is the program's
+  // end request (RequestQuit(0)) instead. While such a close waits, or the
+  // owner runs one, a new one is dropped: false then (the questions of the
+  // one before are the user's to answer). Any thread.
+  bool postEndingClose(Value target);
   // Between these two the owning thread takes no event: it waits for
   // something else (a desktop helper). Owning thread.
   void beginWaitWithoutEvents();
   void endWaitWithoutEvents();
+
+  // Calls `cancel` once the program's end reaches this thread (endWaiting),
+  // at once when it has: it ends a wait that takes no event (a box of the Qt
+  // thread's). The id to drop it with. Any thread; `cancel` runs in the
+  // thread that brings the end, with no lock held.
+  int watchEnd(std::function<void()> cancel);
+  void dropEndWatch(int id);
 
  private:
   std::atomic<int> quitsWaiting_{0};  // quit events posted and not yet taken
   bool answering_ = false;  // owning thread only: the event it took last is input or an answer
   mutable std::mutex mutex_;
   int waitsWithoutEvents_ = 0;  // guarded by mutex_
+  bool runningEndingClose_ = false;  // guarded by mutex_: its main loop dispatched such a close last
+  std::atomic<int> endingClosesQueued_{0};  // closes that end the program in events_
+  // A close that ends the program came while the thread was away from its
+  // main loop's fetch; it has not been back there since.
+  std::atomic<bool> closeReached_{false};
+  int lastWatch_ = 0;  // guarded by mutex_
+  std::vector<std::pair<int, std::function<void()>>> endWatches_;  // guarded by mutex_
   std::condition_variable arrived_;  // an event or a kept reference came
   std::deque<Event> events_;
   std::vector<std::shared_ptr<const void>> kept_;
@@ -105,16 +130,27 @@ class EventQueue {
   // Drops the kept references with `lock` released meanwhile: their
   // destructors may post events here.
   void releaseKept(std::unique_lock<std::mutex>& lock);
-  // Turns the ending closes at the front into the end request, unless the
-  // running thread fetches for its main loop; true when it did, with `lock`
-  // let go meanwhile.
-  bool endByFrontCloses(std::unique_lock<std::mutex>& lock);
+  // Whether a close that ends the program waits for this thread: queued
+  // here, or come since the thread was last back in its main loop.
+  bool closeWaits() const;
+  // Whether a fetch of the running thread sees no event: it is not a main
+  // loop's and a close waits.
+  bool endHidesEvents() const;
+  // Wakes the fetches waiting and calls the end watches: the end reached
+  // this thread. No lock held.
+  void endReached();
+
+  // endReached() for every queue: a close that ends the program reached them all.
+  static void endReachedEverywhere();
+  // The close ran and the program goes on: no thread waits for it any more.
+  static void closeOverEverywhere();
 };
 
 using QueuePtr = std::shared_ptr<EventQueue>;
 
-// Marks the running thread's fetches, while it lives, as its main loop's
-// (EventQueue::postEndingClose). The main loop makes one around each fetch,
+// Marks the running thread's fetches, while it lives, as its main loop's:
+// they alone take the close that ends the program, or anything else while
+// it waits (EventQueue::postEndingClose). The main loop makes one around each fetch,
 // never around a dispatch: the loops of the handlers it runs are not its.
 class MainLoopFetch {
  public:

@@ -1,12 +1,15 @@
 #pragma once
-// Whether the program's end has reached the running thread and waits in its
-// queue: the queue counts the quit events posted to it and not yet taken.
+// Whether the program's end has reached the running thread: the quit event
+// waits in its queue, or the close of a window whose close ends the program
+// waits for its thread's main loop (gui::EventQueue::postEndingClose).
 
 namespace rt {
 
-// Whether the quit event waits in the running thread's queue: the program is
-// ending. A wait that sees it ends at once and leaves it there for the
-// thread's own loop, which ends on it.
+// Whether the program's end has reached the running thread. A wait that sees
+// it ends at once, a box as cancelled, and leaves the end to the thread's
+// main loop (only its fetches take it): the quit, which ends that loop, or
+// the close, which the main loop runs. A caller tells a box answered so from
+// the user's cancel by asking here.
 bool QuitPending();
 
 }  // namespace rt

@@ -313,10 +313,12 @@ bool Router::takeProgramEndingClose(QWidget* receiver) {
   std::shared_ptr<Window> window = HoldOnQt(*found);
   auto* dialog = dynamic_cast<GuiDialog*>(window.get());
   if (dialog == nullptr || !dialog->closeEndsProgram) return false;
-  if (QueuePtr queue = window->ownerQueue())
-    queue->postEndingClose(window->self());
-  else
+  if (QueuePtr queue = window->ownerQueue()) {
+    // Closed again while the close runs: its question is the one to answer.
+    if (!queue->postEndingClose(window->self())) bringModalForward();
+  } else {
     RequestQuit(0);  // its thread has ended
+  }
   return true;
 }
 

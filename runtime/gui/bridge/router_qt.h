@@ -88,8 +88,9 @@ class Router : public QObject {
  private:
   Router();
   // For a close of a window whose close ends the program: hands it to the
-  // program (its thread's main loop, or the end request) and answers true;
-  // false for any other window.
+  // program (its thread's main loop, or the end request), or brings the
+  // modal window forward while the program runs the close before, and
+  // answers true; false for any other window.
   bool takeProgramEndingClose(QWidget* receiver);
   bool routeKey(QWidget* receiver, QKeyEvent* event);
   // Raises and activates the newest modal window, the user having reached

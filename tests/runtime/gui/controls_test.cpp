@@ -66,6 +66,7 @@ namespace {
 using testing::PumpPending;
 using testing::PumpUntil;
 using testing::RunScenario;
+using testing::ShownMessageBox;
 using testing::Type;
 
 GuiDialogPtr MakeDialog(Size size, const std::string& title = "Test") {
@@ -593,7 +594,7 @@ TEST(Controls, ConfirmBoxAnswersWithThePressedButton) {
     return std::thread([button, text] {
       const bool pressed = rt::testing::AwaitTrue([&] {
         return CallOnQt([&] {
-          auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          QMessageBox* box = ShownMessageBox();
           if (box == nullptr || !box->isVisible()) return false;
           *text = box->text().toStdString();
           if (button == QMessageBox::NoButton)
@@ -642,7 +643,7 @@ TEST(Controls, ConfirmBoxWithoutAnOwnerBelongsToTheApplicationWindow) {
     std::thread user([mainWidget] {
       const bool pressed = rt::testing::AwaitTrue([&] {
         return CallOnQt([&] {
-          auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          QMessageBox* box = ShownMessageBox();
           if (box == nullptr || !box->isVisible()) return false;
           EXPECT_EQ(box->parentWidget(), mainWidget);
           box->button(QMessageBox::Ok)->click();

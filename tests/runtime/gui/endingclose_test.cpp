@@ -1,10 +1,13 @@
 // The close of a window whose close ends the program (the program's main
-// window), wherever its thread is: its main loop runs the window's close;
-// anywhere else (a box's loop, a wait's look at the queue, a wait for a
-// helper) the close is the program's end request, and the window stays until
-// the program ends. A window a box blocks stays when it is closed. Each test
-// is a program of its own (CTest runs one test a process), as a quit is for
-// the whole process.
+// window), wherever its threads are: its thread's main loop runs the
+// window's close. Until it does, the end waits for every thread: the other
+// loops of every thread (a box's, a wait's look at the queue) see no event
+// and end as cancelled, the boxes of the Qt thread the threads wait for
+// close, and the close's handler runs outside them all; a close that comes
+// while it runs brings its question forward. While the thread waits for a
+// helper, the close is the program's end request. A window a box blocks
+// stays when it is closed. Each test is a program of its own (CTest runs one
+// test a process), as a quit is for the whole process.
 
 #include <gtest/gtest.h>
 
@@ -12,14 +15,18 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "runtime/core/codeblock.h"
 #include "runtime/core/thread.h"
@@ -30,6 +37,8 @@
 #include "runtime/gui/bridge/helperwait.h"
 #include "runtime/gui/bridge/program.h"
 #include "runtime/gui/bridge/qtcall.h"
+#include "runtime/gui/bridge/quitpending.h"
+#include "runtime/gui/confirmbox.h"
 #include "runtime/gui/guidialog.h"
 #include "runtime/os/programrun.h"
 #include "tests/support/await.h"
@@ -95,78 +104,134 @@ int BoxLoop(int stop) {
   }
 }
 
+// What a fetch of another loop than the main loop takes.
+int Fetch() {
+  Value mp1, mp2, target;
+  return AppEvent(mp1, mp2, target, Value(0));
+}
+// What a fetch of the main loop takes.
+int MainLoopTake() {
+  const MainLoopFetch mainLoop;
+  return Fetch();
+}
+
 // The close posted as the router posts it, in a thread of its own with a
-// queue of its own; what its fetches saw after `act`.
+// queue of its own; what the thread saw, in order: events taken (0 for
+// none) and answers (1 yes, 0 no).
 struct Case {
   const char* what;
-  std::function<int(EventQueue& queue, const Value& window)> act;  // the event the thread took
-  int taken;
+  std::function<std::vector<int>(EventQueue& queue, const Value& window)> act;
+  std::vector<int> seen;
   bool endRequested;
 };
 
-TEST(EndingClose, TheMainLoopTakesItAndAnyOtherLookAtTheQueueOrAWaitWithoutEventsMakesItTheEndRequest) {
-  const auto fetch = [] {
-    Value mp1, mp2, target;
-    return AppEvent(mp1, mp2, target, Value(0));
-  };
-  const auto mainLoopFetch = [&fetch] {
-    const MainLoopFetch mainLoop;
-    return fetch();
-  };
+TEST(EndingClose, OnlyTheMainLoopTakesItOtherLoopsSeeTheEndAndAWaitWithoutEventsMakesItTheEndRequest) {
   const Case cases[] = {
-      {"taken by the main loop",
-       [&](EventQueue& queue, const Value& window) {
+      {"taken by the main loop, after which the end no longer waits",
+       [](EventQueue& queue, const Value& window) {
          queue.postEndingClose(window);
-         return mainLoopFetch();
+         return std::vector<int>{MainLoopTake(), QuitPending()};
        },
-       event::kClose, false},
-      {"taken by a box's loop",
-       [&](EventQueue& queue, const Value& window) {
+       {event::kClose, 0}, false},
+      {"hidden from a box's loop, which sees the end waiting, and left for the main loop",
+       [](EventQueue& queue, const Value& window) {
          queue.postEndingClose(window);
-         return fetch();
+         return std::vector<int>{Fetch(), QuitPending(), MainLoopTake()};
        },
-       event::kNone, true},
-      {"seen by a wait's look at the queue",
-       [&](EventQueue& queue, const Value& window) {
+       {event::kNone, 1, event::kClose}, false},
+      {"hidden from a wait's look at the queue",
+       [](EventQueue& queue, const Value& window) {
          queue.postEndingClose(window);
-         return NextAppEvent();
+         return std::vector<int>{NextAppEvent(), NextAppEvent(0), MainLoopTake()};
        },
-       event::kNone, true},
-      {"taken by a box's loop after an earlier event",
-       [&](EventQueue& queue, const Value& window) {
+       {event::kNone, event::kNone, event::kClose}, false},
+      {"hiding what came before it from a box's loop, not from the main loop",
+       [](EventQueue& queue, const Value& window) {
          queue.post({kMarker});
          queue.postEndingClose(window);
-         const int first = fetch();
-         return first == kMarker && !QuitRequested() ? fetch() : -1;
+         return std::vector<int>{Fetch(), MainLoopTake(), MainLoopTake()};
        },
-       event::kNone, true},
+       {event::kNone, kMarker, event::kClose}, false},
+      {"dropped while the main loop runs the one before, taken once that has returned",
+       [](EventQueue& queue, const Value& window) {
+         queue.postEndingClose(window);
+         const int first = MainLoopTake();
+         const bool again = queue.postEndingClose(window);
+         const bool pending = QuitPending();
+         const int none = MainLoopTake();  // the first close's handler has returned
+         const bool later = queue.postEndingClose(window);
+         return std::vector<int>{first, again, pending, none, later, MainLoopTake()};
+       },
+       {event::kClose, 0, 0, event::kNone, 1, event::kClose}, false},
+      {"calling the watches of the thread's waits, and at once a watch that comes later",
+       [](EventQueue& queue, const Value& window) {
+         int before = 0, after = 0;
+         const int watch = queue.watchEnd([&before] { ++before; });
+         queue.postEndingClose(window);
+         queue.dropEndWatch(watch);
+         queue.dropEndWatch(queue.watchEnd([&after] { ++after; }));
+         MainLoopTake();
+         return std::vector<int>{before, after};
+       },
+       {1, 1}, false},
       {"posted while the thread waits without taking events",
-       [&](EventQueue& queue, const Value& window) {
+       [](EventQueue& queue, const Value& window) {
          queue.beginWaitWithoutEvents();
          queue.postEndingClose(window);
          const bool heard = QuitRequested();
          queue.endWaitWithoutEvents();
-         return heard ? mainLoopFetch() : -1;
+         return std::vector<int>{heard, QuitPending(), MainLoopTake()};
        },
-       event::kNone, true},
+       {1, 0, event::kNone}, true},
       {"waiting when the thread begins a wait without events",
-       [&](EventQueue& queue, const Value& window) {
+       [](EventQueue& queue, const Value& window) {
          queue.postEndingClose(window);
          queue.beginWaitWithoutEvents();
          const bool heard = QuitRequested();
          queue.endWaitWithoutEvents();
-         return heard ? mainLoopFetch() : -1;
+         return std::vector<int>{heard, MainLoopTake()};
        },
-       event::kNone, true},
+       {1, event::kNone}, true},
   };
   for (const Case& c : cases) {
     ClearQuitRequest();
-    int taken = -1;
-    std::thread([&] { taken = c.act(*ThisThreadQueue(), Value("the main window")); }).join();
-    EXPECT_EQ(taken, c.taken) << c.what;
+    std::vector<int> seen;
+    std::thread([&] { seen = c.act(*ThisThreadQueue(), Value("the main window")); }).join();
+    EXPECT_EQ(seen, c.seen) << c.what;
     EXPECT_EQ(QuitRequested(), c.endRequested) << c.what;
+    ForgetQuitEvent();
   }
   ClearQuitRequest();
+}
+
+// A box of another thread waits for its events when the main window's
+// thread is posted the close: the box's loop ends, and that thread's main
+// loop, while the close waits, takes its events as ever.
+TEST(EndingClose, ABoxOfAnotherThreadEndsWhenTheCloseComesAndThatThreadsMainLoopGoesOn) {
+  QueuePtr mainQueue;
+  std::thread([&mainQueue] { mainQueue = ThisThreadQueue(); }).join();
+  int boxSaw = -1, mainLoopTook = -1;
+  bool pending = false;
+  std::chrono::steady_clock::duration boxWaited{};
+  std::atomic<bool> boxBegins = false;
+  std::thread other([&] {
+    ThisThreadQueue();
+    boxBegins = true;
+    const auto begun = std::chrono::steady_clock::now();
+    boxSaw = BoxLoop(kMarker);  // gives up after 10 s without an event
+    boxWaited = std::chrono::steady_clock::now() - begun;
+    pending = QuitPending();
+    PostAppEvent(kMarker);
+    mainLoopTook = MainLoopTake();
+  });
+  ASSERT_TRUE(rt::testing::AwaitTrue([&boxBegins] { return boxBegins.load(); }));
+  mainQueue->postEndingClose(Value("the main window"));
+  other.join();
+  EXPECT_EQ(boxSaw, event::kNone);
+  EXPECT_LT(boxWaited, 10s) << "the box's loop did not end at the close";
+  EXPECT_TRUE(pending);
+  EXPECT_EQ(mainLoopTook, kMarker);
+  ForgetQuitEvent();
 }
 
 TEST(EndingClose, ClosedWhileItsThreadWaitsInItsMainLoopTheWindowsCloseRunsThere) {
@@ -187,22 +252,96 @@ TEST(EndingClose, ClosedWhileItsThreadWaitsInItsMainLoopTheWindowsCloseRunsThere
   EXPECT_TRUE(ranInTheMainLoop) << "the main loop did not run the window's close";
 }
 
-TEST(EndingClose, ClosedWhileItsThreadShowsABoxTheProgramEndsAndTheWindowStaysUntilThen) {
+// The main loop dispatches events until it has run the window's close.
+bool MainLoopUntilTheClose(const std::atomic<bool>& closed) {
+  return DispatchMainLoop([&closed](int last) { return closed || last == event::kQuit; }, Value(1000));
+}
+
+TEST(EndingClose, ClosedWhileItsThreadShowsABoxTheBoxEndsTheWindowStaysAndTheMainLoopThenRunsTheClose) {
   std::atomic<bool> closed = false;
   int last = 0;
-  bool shownAtTheEnd = false;
+  bool closedInTheBox = true, shownAfterTheBox = false, ranInTheMainLoop = false;
   const int code = RunAsProgram([&] {
     const GuiDialogPtr main = ShownWindow("Main", true, closed);
     const GuiDialogPtr box = ModalBox();
     CloseAsTheUser(main);
-    last = BoxLoop(event::kNone);
-    shownAtTheEnd = Shown(main);
+    last = BoxLoop(kMarker);
+    closedInTheBox = closed;
+    shownAfterTheBox = Shown(main);
+    box->destroy();
+    ranInTheMainLoop = MainLoopUntilTheClose(closed) && closed;
   });
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(last, event::kQuit) << "the box's loop did not hear the program's end";
-  EXPECT_FALSE(closed) << "the window's close ran inside the box's loop";
-  EXPECT_TRUE(shownAtTheEnd) << "the window went before the program";
+  EXPECT_EQ(last, event::kNone) << "the box's loop did not end at the close";
+  EXPECT_FALSE(closedInTheBox) << "the window's close ran inside the box's loop";
+  EXPECT_TRUE(shownAfterTheBox) << "the window went before its close ran";
+  EXPECT_TRUE(ranInTheMainLoop) << "the main loop did not run the window's close";
 }
+
+// The box of the Qt thread's own (the message box) that the main window's
+// thread waits for is closed as its escape closes it.
+TEST(EndingClose, ClosedWhileItsThreadWaitsForAMessageBoxTheBoxAnswersCancelAndTheMainLoopRunsTheClose) {
+  std::atomic<bool> closed = false;
+  int answer = -1;
+  bool ranInTheMainLoop = false;
+  const int code = RunAsProgram([&] {
+    const GuiDialogPtr main = ShownWindow("Main", true, closed);
+    // Closed once the box shows: the thread waits for its answer then.
+    PostToQt([&main] {
+      auto* poll = new QTimer(main->widget());
+      QObject::connect(poll, &QTimer::timeout, [poll, &main] {
+        const QWidgetList shown = QApplication::topLevelWidgets();
+        if (std::none_of(shown.begin(), shown.end(),
+                         [](QWidget* w) { return qobject_cast<QMessageBox*>(w) && w->isVisible(); }))
+          return;
+        poll->stop();
+        main->widget()->close();
+      });
+      poll->start(20);
+    });
+    answer = ConfirmBox(Value(main), "Save the changes?", "Question", confirm::kYesNoCancel);
+    ranInTheMainLoop = MainLoopUntilTheClose(closed) && closed;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(answer, confirm::kAnswerCancel);
+  EXPECT_TRUE(ranInTheMainLoop) << "the main loop did not run the window's close";
+}
+
+// A double click on the close box: the main window closed twice, the second
+// close coming before the main loop took the first (`bothQueued`) or while
+// the first one's handler asks its question. The close runs once and its
+// question stays for the user.
+void ExpectOneCloseWithItsQuestionKept(bool bothQueued) {
+  std::atomic<int> closes = 0;
+  int questionSaw = -1;
+  const int code = RunAsProgram([&] {
+    std::atomic<bool> unused = false;
+    const GuiDialogPtr main = ShownWindow("Main", true, unused);
+    main->onClose = NewBlock([&](ValueList&) {
+      ++closes;
+      const GuiDialogPtr question = ModalBox();
+      if (!bothQueued) CloseAsTheUser(main);
+      PostAppEvent(kMarker);  // behind anything the second close posted
+      questionSaw = BoxLoop(kMarker);
+      question->destroy();
+      return Value();
+    });
+    CloseAsTheUser(main);
+    if (bothQueued) CloseAsTheUser(main);
+    DispatchMainLoop([&](int) { return closes > 0; }, Value(1000));
+    PostAppEvent(kMarker);
+    DispatchMainLoop([](int last) { return last == kMarker; }, Value(1000));
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(questionSaw, kMarker) << "the second close ended the question";
+  EXPECT_EQ(closes, 1) << "the second close ran too";
+}
+
+TEST(EndingClose, ClosedTwiceBeforeItsThreadTookTheFirstTheCloseRunsOnceAndItsQuestionStays) {
+  ExpectOneCloseWithItsQuestionKept(true);
+}
+
+TEST(EndingClose, ClosedAgainWhileTheCloseAsksItsQuestionTheQuestionStays) { ExpectOneCloseWithItsQuestionKept(false); }
 
 TEST(EndingClose, AWindowABoxBlocksStaysWhenClosedAndItsThreadHearsNothing) {
   std::atomic<bool> closed = false;

@@ -29,6 +29,12 @@ void RunScenario(std::function<void()> scenario) {
   RunProgram(std::move(scenario));
 }
 
+QMessageBox* ShownMessageBox() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) return box;
+  return nullptr;
+}
+
 namespace {
 
 // Where the keyboard types into `window` now: a popup that shows takes the

@@ -2,6 +2,7 @@
 // Scenario harness for the window runtime: the test's main thread runs the
 // Qt loop while a scenario runs in a runtime thread, as in the program.
 
+#include <QMessageBox>
 #include <QWidget>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -44,6 +45,9 @@ std::shared_ptr<T> MakeControl(const GuiDialogPtr& dialog, Point pos, Size size)
   EXPECT_TRUE(control->create());
   return control;
 }
+// The runtime's message box (ConfirmBox) that shows, or null. Qt thread.
+QMessageBox* ShownMessageBox();
+
 // A slot that appends its first argument (a key, a state) to `log`.
 Value Recorder(std::vector<int>& log);
 

@@ -9,16 +9,20 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMessageBox>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "runtime/core/array.h"
 #include "runtime/core/procedures.h"
 #include "runtime/core/thread.h"
 #include "runtime/gui/confirmbox.h"
+#include "runtime/gui/bridge/eventloop.h"
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/program.h"
@@ -176,7 +180,12 @@ TEST_F(ProgramEnd, AThreadThatMakesItsQueueAfterTheQuitHearsItToo) {
 TEST_F(ProgramEnd, AQuitAnswersOpenBoxesAsCancelledAndKeepsTableEdits) {
   ASSERT_TRUE(DbCreate(path("edits"), Value(NewArray({Field("NAME", "C", 8)}))));
   RegisterProcedure("Quitter", [](ValueList&) {
-    Await([] { return CallOnQt([] { return QApplication::activeModalWidget() != nullptr; }); });
+    Await([] {
+      return CallOnQt([] {
+        const QWidgetList shown = QApplication::topLevelWidgets();
+        return std::any_of(shown.begin(), shown.end(), [](QWidget* w) { return qobject_cast<QMessageBox*>(w) && w->isVisible(); });
+      });
+    });
     Quit(6);
     return Value();
   });
@@ -200,6 +209,20 @@ TEST_F(ProgramEnd, AQuitAnswersOpenBoxesAsCancelledAndKeepsTableEdits) {
   EXPECT_EQ(LastRec(), 1);
   EXPECT_EQ(FieldGet(1), Value("changed "));
   DbCloseAll();
+}
+
+// A window's own loop (a dialog's, waiting for its window to close) ends at
+// the quit and leaves it for the thread's main loop, which ends on it.
+TEST_F(ProgramEnd, AQuitEndsAWindowsOwnLoopAndReachesTheMainLoopAroundIt) {
+  static bool windowLoopDone = true, mainLoopHeard = false;
+  const int code = RunAsProgram([] {
+    std::thread([] { RequestQuit(3); }).detach();
+    windowLoopDone = DispatchEventsUntil([](int) { return false; }, Value(1000));  // 10 s without events
+    mainLoopHeard = DispatchMainLoop([](int last) { return last == event::kQuit; }, Value(1000));
+  });
+  EXPECT_EQ(code, 3);
+  EXPECT_FALSE(windowLoopDone);
+  EXPECT_TRUE(mainLoopHeard) << "the window's loop took the quit";
 }
 
 // The desktop's end request, by each of its signals: logout or shutdown,

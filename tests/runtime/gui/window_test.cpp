@@ -34,6 +34,7 @@ namespace {
 using testing::PumpPending;
 using testing::PumpUntil;
 using testing::RunScenario;
+using testing::ShownMessageBox;
 using testing::Type;
 using testing::TypeText;
 
@@ -273,7 +274,7 @@ TEST(Window, ApplicationModalStateBlocksInputToOtherThreadsWindows) {
     std::thread user([] {
       EXPECT_TRUE(rt::testing::AwaitTrue([] {
         return CallOnQt([] {
-          QWidget* box = QApplication::activeModalWidget();
+          QWidget* box = ShownMessageBox();
           if (box == nullptr || !box->isVisible()) return false;
           QTest::keyClick(box, Qt::Key_Return);
           return true;
