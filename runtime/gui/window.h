@@ -198,7 +198,9 @@ class Window : public Object, public EventOwner {
 
   // How the native control uses keys itself when the program does not take
   // them all: which keys it keeps and which go to the program as events.
-  enum class KeyUse { None, Buttons, Lists, Typing, Spin, MultiLine, All };
+  // Reading is a read-only text's: moving, scrolling, marking and copying;
+  // Enter, Space and the characters, which it has no use for, go on.
+  enum class KeyUse { None, Buttons, Lists, Typing, Spin, Reading, MultiLine, All };
 
   // The surface presentation spaces draw on to show drawing in this window
   // (made on first use, one per window).

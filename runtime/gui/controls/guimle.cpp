@@ -79,8 +79,10 @@ GuiMle::GuiMle(const Value& parent, const Value& owner, gui::Point pos, gui::Siz
                const Value& presParams, bool visible)
     : DataControl(parent, owner, pos, size, presParams, visible) {
   tabStop = true;
-  setKeyUse(KeyUse::MultiLine);
+  useKeysAsSet();
 }
+
+void GuiMle::useKeysAsSet() { setKeyUse(editable ? KeyUse::MultiLine : KeyUse::Reading); }
 
 struct GuiMle::Settings {
   bool editable, wordWrap, horizScroll, vertScroll, border, ignoreTab;
@@ -100,10 +102,12 @@ void GuiMle::apply(QPlainTextEdit* edit, const Settings& s) {
 }
 
 void GuiMle::configure() {
+  useKeysAsSet();
   widgetOp<QPlainTextEdit>([s = settings()](QPlainTextEdit* edit) { apply(edit, s); });
 }
 
 QWidget* GuiMle::makeWidget(QWidget* parentWidget) {
+  useKeysAsSet();
   auto* edit = new QPlainTextEdit(parentWidget);
   edit->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
   apply(edit, settings());
