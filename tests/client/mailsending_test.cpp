@@ -134,11 +134,12 @@ TEST_F(MailSending, RegistrationFileArrivesWithCopyAndIsLogged) {
   EXPECT_EQ(received().size(), 2u);
 }
 
-// Every file under `root` with its bytes.
-std::map<std::string, std::string> FilesUnder(const fs::path& root) {
-  std::map<std::string, std::string> files;
+// Every file under `root` with a hash of its bytes (a failure lists the names).
+std::map<std::string, size_t> FilesUnder(const fs::path& root) {
+  std::map<std::string, size_t> files;
   for (const auto& entry : fs::recursive_directory_iterator(root))
-    if (entry.is_regular_file()) files[entry.path().string()] = ReadBytes(entry.path());
+    if (entry.is_regular_file())
+      files[fs::relative(entry.path(), root).string()] = std::hash<std::string>()(ReadBytes(entry.path()));
   return files;
 }
 
@@ -168,7 +169,7 @@ TEST_F(MailSending, AFirstFinOfOtherThanSevenDigitsIsRefusedAndNothingIsWritten)
     fs::create_directories(data + "F");
     rt::MemvarPut("cDatapath", rt::Value(data));
     boxes.clear();
-    std::map<std::string, std::string> before, after;
+    std::map<std::string, size_t> before, after;
     RunScenario([&] {
       testing::OpenExchangeTables(data, {{c.fin, "Damaged Ltd"}, kSouthern});
       before = FilesUnder(path(""));
