@@ -249,6 +249,7 @@ class Window : public Object, public EventOwner {
 
   // Sets how the native control uses keys (see KeyUse).
   void setKeyUse(KeyUse use) { keyUse_ = use; }
+  KeyUse keyUse() const { return keyUse_; }
   // Evaluates a slot with (mp1, mp2, self); NIL when the slot holds no block.
   Value runSlot(const Value& slot, const Value& mp1 = Value(), const Value& mp2 = Value());
   // True when the font parameter names the symbol face (its letters are glyphs).

@@ -79,10 +79,14 @@ GuiMle::GuiMle(const Value& parent, const Value& owner, gui::Point pos, gui::Siz
                const Value& presParams, bool visible)
     : DataControl(parent, owner, pos, size, presParams, visible) {
   tabStop = true;
-  useKeysAsSet();
+  setKeyUse(KeyUse::MultiLine);
 }
 
-void GuiMle::useKeysAsSet() { setKeyUse(editable ? KeyUse::MultiLine : KeyUse::Reading); }
+void GuiMle::useKeysAsSet() {
+  // A derived edit that chose its own key use (one that keeps every key) keeps it.
+  if (keyUse() != KeyUse::MultiLine && keyUse() != KeyUse::Reading) return;
+  setKeyUse(editable ? KeyUse::MultiLine : KeyUse::Reading);
+}
 
 struct GuiMle::Settings {
   bool editable, wordWrap, horizScroll, vertScroll, border, ignoreTab;
