@@ -89,8 +89,12 @@ void SendDetails() {
     util::Notify({"No Details set up.  Add your details and try again."});
     return;
   }
-  const std::string name = RegistrationFileName(rows);
-  const std::string path = DataPath() + name;
+  const std::optional<std::string> name = RegistrationFileName(rows);
+  if (!name) {
+    util::Notify(RegistrationFinRefused(rows.front()));
+    return;
+  }
+  const std::string path = DataPath() + *name;
   if (const std::string problem = MakeEDTFile(path, RegistrationRecords(rows, attempt.day, attempt.time));
       !problem.empty()) {
     util::Notify({problem});
@@ -98,7 +102,7 @@ void SendDetails() {
   }
   const bool sent =
       MyMapiSendMail("Client Registration File", "Client Registration file as attachment.", recipients, rt::Value(path));
-  const std::string result = TellOutcome(sent, kDetailsSent, name);
+  const std::string result = TellOutcome(sent, kDetailsSent, *name);
   AppendMailLog(MailLogEntry(attempt.day, attempt.time, "", result));
 }
 

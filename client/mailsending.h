@@ -9,7 +9,8 @@ namespace client {
 // Writes the client registration file F<FIN>.ERG of every client in the work
 // area Clients and mails it; tells the outcome and logs it. Nothing is
 // written, mailed or logged when there is no client, when the recipients are
-// not set, or when the file cannot be written (the user is told why).
+// not set, when the first client's FIN (which names the file) is not 7
+// digits, or when the file cannot be written (the user is told why).
 void SendDetails();
 
 // Mails the data files A<FIN>.ADT of one client or of every client (the

@@ -40,10 +40,18 @@ std::string RecordFieldText(const rt::Value& value) {
   }
 }
 
+std::string ControlsAsBlanks(std::string text) {
+  for (char& c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = ' ';
+  }
+  return text;
+}
+
 std::string CleanRecordField(std::string text) {
   std::string clean;
   clean.reserve(text.size());
-  for (char c : text) {
+  for (char c : ControlsAsBlanks(std::move(text))) {
     if (c == ',') continue;
     clean += c == '"' ? '\'' : c;
   }

@@ -24,8 +24,14 @@ std::string LongDate(rt::Date dDate);
 // as plain digits with its decimals, a logical "Y" or "N"; anything else "".
 std::string RecordFieldText(const rt::Value& value);
 
+// `text` with every control character (0x00-0x1F and 0x7F: line breaks,
+// tabs, NUL, ESC ...) made a blank, so that it keeps to one line of a record
+// file. The bytes 0x80-0xFF are Windows-1252 letters and signs, and stay.
+std::string ControlsAsBlanks(std::string text);
+
 // A field text made safe for the comma layout: commas removed, double quotes
-// turned into single quotes, trailing blanks removed (leading blanks stay).
+// turned into single quotes, control characters made blanks
+// (ControlsAsBlanks), trailing blanks removed (leading blanks stay).
 std::string CleanRecordField(std::string text);
 
 // The whole file's bytes: each record's cleaned field texts joined by ",",

@@ -1,5 +1,6 @@
 #include "client/registrationfile.h"
 
+#include "client/clienttable.h"
 #include "library/util/textfiles.h"
 #include "runtime/core/text.h"
 #include "runtime/table/tablefunctions.h"
@@ -10,6 +11,8 @@ namespace {
 
 constexpr char kAppCode[] = "VHCREG";
 constexpr char kVersion[] = "1.76";
+// Where F_FIN and LEGALNAME stand in RegistrationFields().
+constexpr size_t kFin = 0, kLegalName = 1;
 
 }  // namespace
 
@@ -25,18 +28,29 @@ std::vector<RegistrationRow> ReadRegistrationRows() {
   for (const auto& name : RegistrationFields()) positions.push_back(rt::FieldPos(name));
   std::vector<RegistrationRow> rows;
   for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip()) {
-    RegistrationRow row;
+    RegistrationRow row{rt::RecNo(), {}};
     for (size_t i = 0; i < positions.size(); ++i) {
       const std::string value = rt::FieldGet(positions[i]).textOr("");
-      row.push_back(i == 0 ? value : rt::Trim(value));
+      row.values.push_back(i == kFin ? value : rt::Trim(value));
     }
     rows.push_back(std::move(row));
   }
   return rows;
 }
 
-std::string RegistrationFileName(const std::vector<RegistrationRow>& rows) {
-  return "F" + rows.front().front() + ".ERG";
+std::optional<std::string> RegistrationFileName(const std::vector<RegistrationRow>& rows) {
+  const std::optional<std::string> name = FinFileName("F", rows.front().values[kFin]);
+  if (!name) return std::nullopt;
+  return *name + ".ERG";
+}
+
+std::vector<std::string> RegistrationFinRefused(const RegistrationRow& first) {
+  // A FIN or name of a damaged table may hold line breaks: shown on one line.
+  const auto shown = [&first](size_t field) { return rt::Trim(ControlsAsBlanks(first.values[field])); };
+  return {"The first client, record " + std::to_string(first.record) + " of the clients (" + shown(kLegalName) +
+              "), has the FIN '" + shown(kFin) + "'.",
+          "A FIN is 7 digits: the registration file is named after it.",
+          "Nothing was written or sent. Correct the FIN in Setup FINs and try again."};
 }
 
 RecordList RegistrationRecords(const std::vector<RegistrationRow>& rows, rt::Date made, const std::string& time) {
@@ -45,7 +59,7 @@ RecordList RegistrationRecords(const std::vector<RegistrationRow>& rows, rt::Dat
   int line = 0;
   for (const auto& row : rows) {
     OutputRecord detail = {"DDET", kAppCode, 1, ++line};
-    detail.insert(detail.end(), row.begin(), row.end());
+    detail.insert(detail.end(), row.values.begin(), row.values.end());
     records.push_back(std::move(detail));
   }
   records.push_back({"DFTR", kAppCode, 1, line});

@@ -2,6 +2,7 @@
 // The client registration file F<FIN>.ERG (every client's contact details for
 // the trading service) and the mail log MAPILog.txt of each sending.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,16 +14,25 @@ namespace client {
 // The CLIENTS fields of a registration detail record, in file order.
 const std::vector<std::string>& RegistrationFields();
 
-// One client's values of RegistrationFields(), trailing blanks removed
-// (F_FIN as stored).
-using RegistrationRow = std::vector<std::string>;
+// One client of CLIENTS: its record number and its values of
+// RegistrationFields(), trailing blanks removed (F_FIN as stored).
+struct RegistrationRow {
+  long record = 0;
+  std::vector<std::string> values;
+};
 
 // The rows of the CLIENTS table open in the current work area, in record
 // order from the first; the record pointer ends at the end of the table.
 std::vector<RegistrationRow> ReadRegistrationRows();
 
-// "F" + the first client's F_FIN + ".ERG". REQUIRES: rows not empty.
-std::string RegistrationFileName(const std::vector<RegistrationRow>& rows);
+// "F" + the first client's 7-digit F_FIN + ".ERG"; nothing when that FIN is
+// not 7 digits (a damaged or foreign table): it names no file.
+// REQUIRES: rows not empty.
+std::optional<std::string> RegistrationFileName(const std::vector<RegistrationRow>& rows);
+
+// The lines that tell the user why no registration file is made when the
+// first client's FIN (of `first`) is not 7 digits: its record named.
+std::vector<std::string> RegistrationFinRefused(const RegistrationRow& first);
 
 // DHDR (made at `made`, `time` hh:mm:ss), one DDET per client, DFTR with the count.
 RecordList RegistrationRecords(const std::vector<RegistrationRow>& rows, rt::Date made, const std::string& time);

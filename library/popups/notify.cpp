@@ -208,17 +208,27 @@ double ShowLines(const std::vector<std::string>& lines, const Value& area, doubl
 
 int NotifyModal(const std::vector<std::string>& lines, popups::NotifySize size, const std::string& title,
                 std::vector<std::string> options, int select, const Value& oOwner) {
+  NotifyBox state{std::move(options), NotifyPages(0, 0), size.cols};
+  state.pages = NotifyPages(static_cast<int>(state.options.size()), select);
   auto box = kpModal(size.rows, size.cols, title, Value(), Value(), Value(), oOwner, true);
   std::weak_ptr<kpcDlg> weakBox = box;
-  box->onKeyboard = popups::KeyHandler([weakBox](int code, const Value&) {
-    if (code == key::kEsc)
-      if (auto b = weakBox.lock()) popups::PostClose(b->self());
+  // A button takes its own keys: those that reach the box come from its list
+  // of lines, where a click (to copy rows) leaves the focus.
+  box->onKeyboard = popups::KeyHandler([weakBox, &state](int code, const Value&) {
+    auto b = weakBox.lock();
+    if (!b) return;
+    if (code == key::kEsc) {
+      popups::PostClose(b->self());
+    } else if ((code == key::kEnter || code == key::kSpace) && !state.options.empty()) {
+      state.result = state.pages.first() + state.pages.focusPosition() - 1;  // the option last focused
+      popups::PostClose(b->self());
+    } else if (code == key::kTab || code == key::kShiftTab) {
+      b->tabFocus(code == key::kTab);
+    }
   });
   box->titleBar = true;
   PopupSession session(box);
   if (!session.created()) return 0;
-  NotifyBox state{std::move(options), NotifyPages(0, 0), size.cols};
-  state.pages = NotifyPages(static_cast<int>(state.options.size()), select);
   const Value area = session.area();
   const double start = ShowLines(lines, area, size.cols);
   using popups::PopupButton;

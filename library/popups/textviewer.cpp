@@ -66,17 +66,6 @@ namespace key = rt::gui::key;
 constexpr int kLineWidth = 250;
 constexpr int kLinesShown = 15;
 
-// The viewer's text: Enter, which a multi-line edit keeps, goes to the window.
-class ViewerText : public kpcMle {
- public:
-  using kpcMle::kpcMle;
-  void keyboard(const Value& key) override {
-    if (popups::IsKey(key, key::kEnter))
-      if (auto up = parentWindow()) return up->keyboard(key);
-    kpcMle::keyboard(key);
-  }
-};
-
 }  // namespace
 
 Value DispTxt(const std::string& cFS, const Value& lAtEnd) {
@@ -114,8 +103,8 @@ Value DispTxt(const std::string& cFS, const Value& lAtEnd) {
   args.lWrap = false;
   args.lHscroll = true;
   args.lVscroll = true;
-  auto viewer = std::make_shared<ViewerText>(args);
-  viewer->create();
+  // Read-only, the text hands Enter on to the window.
+  auto viewer = kpMle(args);
   viewer->setData(Value(text));
   if (lAtEnd.logicalOr(false)) {
     const int first = std::max(1, popups::LineCount(text, kLineWidth) - (kLinesShown - 1));

@@ -198,7 +198,9 @@ class Window : public Object, public EventOwner {
 
   // How the native control uses keys itself when the program does not take
   // them all: which keys it keeps and which go to the program as events.
-  enum class KeyUse { None, Buttons, Lists, Typing, Spin, MultiLine, All };
+  // Reading is a read-only text's: moving, scrolling, marking and copying;
+  // Enter, Space and the characters, which it has no use for, go on.
+  enum class KeyUse { None, Buttons, Lists, Typing, Spin, Reading, MultiLine, All };
 
   // The surface presentation spaces draw on to show drawing in this window
   // (made on first use, one per window).
@@ -247,6 +249,7 @@ class Window : public Object, public EventOwner {
 
   // Sets how the native control uses keys (see KeyUse).
   void setKeyUse(KeyUse use) { keyUse_ = use; }
+  KeyUse keyUse() const { return keyUse_; }
   // Evaluates a slot with (mp1, mp2, self); NIL when the slot holds no block.
   Value runSlot(const Value& slot, const Value& mp1 = Value(), const Value& mp2 = Value());
   // True when the font parameter names the symbol face (its letters are glyphs).

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "client/maillibrary.h"
@@ -133,6 +134,61 @@ TEST_F(MailSending, RegistrationFileArrivesWithCopyAndIsLogged) {
   withClients({}, [] { SendDetails(); });
   EXPECT_TRUE(exists("F7654321.E01")) << "the first file is kept";
   EXPECT_EQ(received().size(), 2u);
+}
+
+// Every file under `root` with a hash of its bytes (a failure lists the names).
+std::map<std::string, size_t> FilesUnder(const fs::path& root) {
+  std::map<std::string, size_t> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    if (entry.is_regular_file())
+      files[fs::relative(entry.path(), root).string()] = std::hash<std::string>()(ReadBytes(entry.path()));
+  return files;
+}
+
+// The registration file is named after the first client's FIN: one that is
+// not 7 digits (a damaged or foreign CLIENTS) is refused by its record, and
+// nothing is written, renamed or sent, in the data folder or out of it.
+TEST_F(MailSending, AFirstFinOfOtherThanSevenDigitsIsRefusedAndNothingIsWritten) {
+  using namespace std::string_literals;
+  startPeer();
+  const struct {
+    const char* what;
+    std::string fin;
+    std::string shown;
+  } cases[] = {
+      {"a way out of the data folder", "/../../", "/../../"},
+      {"a NUL", "12\0" "4567"s, "12 4567"},
+      {"CR LF", "12\r\n456", "12  456"},
+      {"ESC", "12\x1b" "4567", "12 4567"},
+  };
+  // An earlier file the way out would reach, which the backup would rename.
+  WriteBytes(path(".ERG"), "earlier");
+  int folderNumber = 0;
+  for (const auto& c : cases) {
+    // A data folder in the test's folder, with a folder F in it: F/../../.ERG
+    // is the test folder's .ERG.
+    const std::string data = path("data" + std::to_string(++folderNumber)) + "/";
+    fs::create_directories(data + "F");
+    rt::MemvarPut("cDatapath", rt::Value(data));
+    boxes.clear();
+    std::map<std::string, size_t> before, after;
+    RunScenario([&] {
+      testing::OpenExchangeTables(data, {{c.fin, "Damaged Ltd"}, kSouthern});
+      before = FilesUnder(path(""));
+      SendDetails();
+      after = FilesUnder(path(""));
+      rt::DbCloseAll();
+    });
+    EXPECT_EQ(boxes, (std::vector<Lines>{{"The first client, record 1 of the clients (Damaged Ltd), has the FIN '" +
+                                              c.shown + "'.",
+                                          "A FIN is 7 digits: the registration file is named after it.",
+                                          "Nothing was written or sent. Correct the FIN in Setup FINs and try again."}}))
+        << c.what;
+    EXPECT_EQ(after, before) << c.what;
+  }
+  EXPECT_EQ(file(".ERG"), "earlier");
+  EXPECT_FALSE(exists("MAPILog.txt"));
+  EXPECT_TRUE(received().empty());
 }
 
 TEST_F(MailSending, NothingHappensWithoutClientsOrRecipients) {

@@ -34,17 +34,25 @@ TEST(RecordFileText, FieldsByKindJoinedByCommasEachLineEndingInCrLf) {
   EXPECT_EQ(RecordFileText({}), "");
 }
 
-TEST(RecordFileText, FieldsAreCleanedOfCommasQuotesAndTrailingBlanks) {
+TEST(RecordFileText, FieldsAreCleanedOfCommasQuotesControlsAndTrailingBlanks) {
+  using namespace std::string_literals;
   const struct {
-    const char* raw;
-    const char* clean;
+    std::string raw;
+    std::string clean;
   } cases[] = {
       {"Smith, Jones \"Trading\"", "Smith Jones 'Trading'"},
       {"  left and right  ", "  left and right"},
       {"    ", ""},
       {",,", ""},
+      // A line break or other control character would end or break the record.
+      {"Smith\r\nJones\nLtd\rCo", "Smith  Jones Ltd Co"},
+      {"a\tb\x1b[1mc\x7f" "d"s + '\0' + "e\x01", "a b [1mc d e"},
+      {"Name\r\n", "Name"},
+      // Windows-1252 letters and signs above 0x7F are text.
+      {"Pe\xF1" "a\x85\xA0\x80\xFF", "Pe\xF1" "a\x85\xA0\x80\xFF"},
   };
   for (const auto& c : cases) EXPECT_EQ(CleanRecordField(c.raw), c.clean) << c.raw;
+  EXPECT_EQ(RecordFileText({{"DDET", "Smith\r\nJones"}, {"DFTR", 1}}), "DDET,Smith  Jones\r\nDFTR,1\r\n");
 }
 
 TEST(LongDate, FourDigitYearWhateverTheCenturySetting) {

@@ -42,9 +42,9 @@ TEST_F(RegistrationFile, EveryClientInRecordOrderWrittenByteForByte) {
                 {"ADDR2", "Harbour"}, {"GST", "12-345-678"}, {"AGENTFIN", "1111111"}}});
   const auto rows = ReadRegistrationRows();
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(RegistrationFileName(rows), "F7654321.ERG");
+  ASSERT_EQ(RegistrationFileName(rows), "F7654321.ERG");
 
-  const std::string file = path(RegistrationFileName(rows));
+  const std::string file = path(*RegistrationFileName(rows));
   ASSERT_EQ(MakeEDTFile(file, RegistrationRecords(rows, kMade, "14:05:33")), "");
   const std::string text = ReadFile(file);
   EXPECT_GOLDEN(text, "client/F7654321.ERG");

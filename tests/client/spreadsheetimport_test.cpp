@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "client/clientchoice.h"
+#include "client/datafile.h"
+#include "client/registrationfile.h"
 #include "tests/client/importfolder.h"
 #include "tests/support/commalocale.h"
 
@@ -249,6 +252,55 @@ TEST_F(SpreadsheetRun, DecimalPointsReadAlikeUnderADecimalComma) {
   SpreadsheetData();
   EXPECT_EQ(stockRecords("8765432"), (std::vector<std::string>{"HAK1 2 0 0 0 T", "SNA1 101 41 1 0 T"}))
       << comma.name();
+}
+
+
+namespace {
+
+// The lines of a record file, each ended by CR LF; a CR or LF elsewhere
+// fails the test.
+std::vector<std::string> RecordLines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t from = 0; from < text.size();) {
+    const size_t end = text.find("\r\n", from);
+    lines.push_back(text.substr(from, end - from));
+    EXPECT_EQ(lines.back().find_first_of("\r\n"), std::string::npos) << lines.back();
+    from = end == std::string::npos ? text.size() : end + 2;
+  }
+  return lines;
+}
+
+}  // namespace
+
+// A new client's name written on several lines (a cell between quotes) is
+// stored on one, its line breaks made blanks, and the user told; the files
+// sent to the trading service keep one record per line.
+TEST_F(SpreadsheetRun, ANameWithLineBreaksIsStoredWithBlanksAndTheFilesSentKeepTheirRecords) {
+  answers["FIN :8765432 not set up"] = 2;
+  chosen = {file("sheet.csv", "8765432,\"Smith\r\nJones\nLtd\"\r\nStock,ACE,Catch,Carry,TACCACE\r\n"
+                              "SNA1,1000,300\r\nBCO2,80,10\r\n")};
+  SpreadsheetData();
+  const std::string name = "Smith Jones Ltd";  // the reader keeps a line break in a cell as one LF
+  EXPECT_EQ(clients(), std::vector<std::string>{"8765432|" + name});
+  EXPECT_EQ(boxes, (std::vector<std::vector<std::string>>{
+                       {"FIN :8765432 not set up"},
+                       {"Line breaks or control characters made blanks in the name for 8765432", "Line 1: " + name}}));
+
+  const rt::Date made = rt::Date::fromYmd(2026, 12, 14);
+  rt::DbSelectArea(rt::Value("CLIENTS"));
+  ASSERT_EQ(MakeEDTFile(path("F8765432.ERG"), RegistrationRecords(ReadRegistrationRows(), made, "09:30:15")), "");
+  const std::vector<std::string> registration = RecordLines(read("F8765432.ERG"));
+  ASSERT_EQ(registration.size(), 3u);
+  EXPECT_TRUE(registration[1].starts_with("DDET,VHCREG,1,1,8765432," + name + ",")) << registration[1];
+
+  const std::vector<ClientName> listed = ClientList();
+  ASSERT_EQ(listed.size(), 1u);
+  // The key record, in hexadecimal, is left out: it holds no text of the table.
+  const RecordList records = DataFileRecords(listed[0], {{"SNA1", 1000, 300, 0, 0}}, made, "09:30:15");
+  ASSERT_EQ(MakeEDTFile(path("A8765432.ADT"), records), "");
+  const std::vector<std::string> data = RecordLines(read("A8765432.ADT"));
+  ASSERT_EQ(data.size(), 3u);
+  EXPECT_TRUE(data[0].starts_with("DHDR,ACECC,1,8765432," + name + ",14/12/2026,")) << data[0];
 }
 
 }  // namespace client

@@ -39,6 +39,23 @@ bool isEditingKey(int code) {
   }
 }
 
+// The keys a read-only text uses: the cursor moved, the text scrolled, a
+// part marked and copied.
+bool isReadingKey(int code) {
+  switch (code) {
+    case key::kLeft: case key::kRight: case key::kUp: case key::kDown:
+    case key::kPgUp: case key::kPgDn: case key::kHome: case key::kEnd:
+    case key::kShift + key::kLeft: case key::kShift + key::kRight:
+    case key::kShift + key::kUp: case key::kShift + key::kDown:
+    case key::kShift + key::kHome: case key::kShift + key::kEnd:
+    case key::kCtrl + key::kLeft: case key::kCtrl + key::kRight:
+    case 1: case 3:  // Ctrl+A, C
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool isListKey(int code) {
   switch (code) {
     case key::kUp: case key::kDown: case key::kPgUp: case key::kPgDn:
@@ -113,9 +130,8 @@ bool NativeKeepsKey(Window::KeyUse use, int code) {
     case Window::KeyUse::Spin:
       return isEditingKey(code) || code == key::kUp || code == key::kDown || code == key::kPgUp ||
              code == key::kPgDn;
-    case Window::KeyUse::MultiLine:
-      return isEditingKey(code) || isListKey(code) || code == key::kEnter ||
-             code == key::kShift + key::kUp || code == key::kShift + key::kDown;
+    case Window::KeyUse::Reading: return isReadingKey(code);
+    case Window::KeyUse::MultiLine: return isReadingKey(code) || isEditingKey(code) || code == key::kEnter;
   }
   return false;
 }

@@ -82,6 +82,12 @@ GuiMle::GuiMle(const Value& parent, const Value& owner, gui::Point pos, gui::Siz
   setKeyUse(KeyUse::MultiLine);
 }
 
+void GuiMle::useKeysAsSet() {
+  // A derived edit that chose its own key use (one that keeps every key) keeps it.
+  if (keyUse() != KeyUse::MultiLine && keyUse() != KeyUse::Reading) return;
+  setKeyUse(editable ? KeyUse::MultiLine : KeyUse::Reading);
+}
+
 struct GuiMle::Settings {
   bool editable, wordWrap, horizScroll, vertScroll, border, ignoreTab;
 };
@@ -100,10 +106,12 @@ void GuiMle::apply(QPlainTextEdit* edit, const Settings& s) {
 }
 
 void GuiMle::configure() {
+  useKeysAsSet();
   widgetOp<QPlainTextEdit>([s = settings()](QPlainTextEdit* edit) { apply(edit, s); });
 }
 
 QWidget* GuiMle::makeWidget(QWidget* parentWidget) {
+  useKeysAsSet();
   auto* edit = new QPlainTextEdit(parentWidget);
   edit->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
   apply(edit, settings());

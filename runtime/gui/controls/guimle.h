@@ -59,6 +59,10 @@ class GuiMle : public gui::DataControl {
  private:
   struct Settings;
   Settings settings() const;
+  // The keys the native edit keeps: a read-only one has no use for Enter,
+  // Space or the characters, which go on to the window (a box's Enter). A
+  // derived edit that set a key use of its own keeps it.
+  void useKeysAsSet();
   static void apply(QPlainTextEdit* edit, const Settings& s);
 
   gui::TextMirror text_;  // CR LF line ends

@@ -222,6 +222,45 @@ TEST(NotifyBox, AListOfAThousandNamedRowsShowsItsCountLineAtItsEnd) {
   });
 }
 
+// A click in a long box's list of lines (to copy rows) leaves the focus
+// there: Enter and Space still go on with the option that had the focus,
+// and Tab reaches the buttons.
+TEST(NotifyBox, AfterAClickInItsListEnterSpaceAndTabStillReachTheOptions) {
+  RunScenario([] {
+    std::vector<Value> lines = {Value("Rows not imported from /home/agent/report.csv")};
+    for (int row = 8; row < 40; ++row) lines.push_back(Value("row " + std::to_string(row) + ": its stock cell is blank"));
+    const Value list(rt::NewArray(lines));
+    struct Case {
+      const char* what;
+      Value options;
+      Value focus;
+      std::vector<Stroke> keys;
+      bool tabFirst;  // Tab, and the focus on a button, before the keys
+      int answer;
+    };
+    const Case cases[] = {
+        {"Enter", Value(), Value(), {{Qt::Key_Return}}, false, 1},
+        {"Space", Value(), Value(), {{Qt::Key_Space}}, false, 1},
+        {"Tab, then Enter", Value(), Value(), {{Qt::Key_Return}}, true, 1},
+        {"Enter of a choice", Texts({"No", "Yes"}), 2, {{Qt::Key_Return}}, false, 2},
+        {"Esc", Value(), Value(), {{Qt::Key_Escape}}, false, 0},
+    };
+    for (const Case& c : cases) {
+      const QString title = c.options.isArray() ? "Choose Option" : "Message Alert";
+      Driver user([&c, title] {
+        testing::ClickText(title);
+        EXPECT_TRUE(testing::AwaitFocusOn(title, "QPlainTextEdit")) << c.what;
+        if (c.tabFirst) {
+          TypeInto(title, {{Qt::Key_Tab}});
+          EXPECT_TRUE(testing::AwaitFocusOn(title, "QPushButton")) << c.what;
+        }
+        TypeInto(title, c.keys);
+      });
+      EXPECT_EQ(Notify(list, c.options, c.focus), c.answer) << c.what;
+    }
+  });
+}
+
 TEST(NotifyBox, PagingKeepsTheFocusedOptionAndHotKeysReachOptionsOffThePage) {
   RunScenario([] {
     Value clients = Texts({"1000001 : Alpha", "1000002 : Beta", "1000003 : Gamma", "1000004 : Delta",

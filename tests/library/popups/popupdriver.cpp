@@ -169,6 +169,13 @@ void ScrollTextToEnd(const QString& title) {
   });
 }
 
+void ClickText(const QString& title) {
+  if (!AwaitFocusOrFail(title)) return;
+  CallOnQt([&] {
+    if (QPlainTextEdit* edit = ShownText(title)) QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+  });
+}
+
 Driver::Driver(std::function<void()> script) : thread_(std::move(script)), watchdog_([this] { watch(); }) {}
 
 Driver::~Driver() {

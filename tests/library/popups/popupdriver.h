@@ -62,6 +62,9 @@ bool AwaitShownText(const QString& title, const QString& text);
 QString LastShownLine(const QString& title);
 // Scrolls that text to its end, as the user dragging its bar to the bottom.
 void ScrollTextToEnd(const QString& title);
+// Waits for the window and clicks into that text, as a user who copies rows
+// from it does.
+void ClickText(const QString& title);
 
 // Runs `script` in a thread of its own and joins it when it goes out of
 // scope. A popup still waiting four times the tests' patience after the

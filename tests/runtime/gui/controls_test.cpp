@@ -295,6 +295,56 @@ TEST(Controls, MultiLineEditTakesChangedSettingsOnConfigure) {
   });
 }
 
+// A read-only text (a box's list of rows) keeps the keys that move, mark and
+// copy; Enter, Space and the characters go on to its window, as a box's
+// "Press Enter to Continue" needs after a click in the list.
+TEST(Controls, AReadOnlyMultiLineEditHandsEnterSpaceAndCharactersToItsWindow) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog({400, 300});
+    std::vector<int> keys;
+    dialog->onKeyboard = testing::Recorder(keys);
+    struct Case {
+      bool editable;
+      std::vector<int> toWindow;
+      std::string text;
+    };
+    const Case cases[] = {
+        {false, {key::kEnter, key::kSpace, 'x'}, "one\r\ntwo\r\nthree"},
+        {true, {}, "one\r\n\r\n xtwo\r\nthree"},
+    };
+    for (const Case& c : cases) {
+      const std::string what = c.editable ? "editable" : "read-only";
+      auto mle = std::make_shared<GuiMle>(Value(dialog->drawingArea), Value(), Point{10, 10}, Size{360, 200});
+      mle->editable = c.editable;
+      ASSERT_TRUE(mle->create());
+      mle->setData(Value("one\r\ntwo\r\nthree"));
+      SetAppFocus(Value(mle));
+      PumpPending();
+      keys.clear();
+      // Down and Home move (or, read-only, scroll) within the text, whatever follows.
+      for (Qt::Key k : {Qt::Key_Down, Qt::Key_Home, Qt::Key_Return, Qt::Key_Space, Qt::Key_X}) Type(mle, k);
+      PumpPending();
+      EXPECT_EQ(keys, c.toWindow) << what;
+      EXPECT_EQ(mle->editBuffer(), c.text) << what;
+      mle->destroy();
+    }
+    // Made editable, it keeps them again.
+    auto mle = std::make_shared<GuiMle>(Value(dialog->drawingArea), Value(), Point{10, 10}, Size{360, 200});
+    mle->editable = false;
+    ASSERT_TRUE(mle->create());
+    mle->editable = true;
+    mle->configure();
+    SetAppFocus(Value(mle));
+    PumpPending();
+    keys.clear();
+    Type(mle, Qt::Key_Return);
+    PumpPending();
+    EXPECT_EQ(keys, std::vector<int>{});
+    EXPECT_EQ(mle->editBuffer(), "\r\n");
+    dialog->destroy();
+  });
+}
+
 TEST(Controls, MultiLineEditCutsToItsBufferOnlyTheTextItEdits) {
   RunScenario([] {
     GuiDialogPtr dialog = MakeDialog({400, 300});
