@@ -82,6 +82,15 @@ class DataFolder : public ::testing::Test {
     if (const char* previous = ::getenv("XDG_RUNTIME_DIR")) previousRuntimeDir_ = previous;
     ::setenv("XDG_RUNTIME_DIR", path("run").c_str(), 1);
   }
+  // Gives the test's folders (and all they hold) to `uid`: a child that
+  // runs as that user can then remove them itself, in TearDown.
+  void giveFoldersTo(uid_t uid, gid_t gid) {
+    for (const std::filesystem::path& top : {dir_, bin_}) {
+      (void)!::lchown(top.c_str(), uid, gid);
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(top))
+        (void)!::lchown(entry.path().c_str(), uid, gid);
+    }
+  }
   // Table waits show the program's wait window again, still bounded.
   void useWaitWindow() { data::SetWaitServices(BoundedWaits(previousWaits_, true)); }
   // The folder with a final separator, as cDatapath holds it.

@@ -432,11 +432,11 @@ TEST_F(VornRun, ATableTheUserMayOnlyReadIsImportedAsAWritableOneIs) {
       {
         std::filesystem::create_directory(path("vorn"));
         WriteLfrace(path("vorn/LFRACE.DBF"), {"2008-10-01|1234567|SNA|1||A|100|T"});
-        // The data folder is the user's; the Vorn table is not.
-        ::chmod(folder().c_str(), 0777);
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder()))
-          ::chmod(entry.path().c_str(), entry.is_directory() ? 0777 : 0666);
-        ::chmod(path("vorn").c_str(), 0755);
+        // The data folder is the user's, who removes it as the child ends;
+        // the Vorn table is root's.
+        privateInstanceClaims();
+        giveFoldersTo(kNobody, kNobody);
+        (void)!::lchown(path("vorn/LFRACE.DBF").c_str(), 0, 0);
         ::chmod(path("vorn/LFRACE.DBF").c_str(), 0444);
         if (::getuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) std::_Exit(2);
         if (::access(path("vorn/LFRACE.DBF").c_str(), W_OK) == 0) std::_Exit(3);
@@ -449,7 +449,9 @@ TEST_F(VornRun, ATableTheUserMayOnlyReadIsImportedAsAWritableOneIs) {
         for (const auto& box : boxes) std::fprintf(stderr, "box: %s\n", box.empty() ? "" : box[0].c_str());
         for (const std::string& record : records) std::fprintf(stderr, "record: %s\n", record.c_str());
         std::fflush(nullptr);
-        std::_Exit(boxes.empty() && records == std::vector<std::string>{"SNA1 100 0 0 100 T"} ? 0 : 1);
+        const bool imported = boxes.empty() && records == std::vector<std::string>{"SNA1 100 0 0 100 T"};
+        TearDown();
+        std::_Exit(imported ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
