@@ -9,6 +9,7 @@
 #include "client/csvrows.h"
 #include "client/globals.h"
 #include "client/launcher.h"
+#include "client/recordfile.h"
 #include "client/mainwindow.h"
 #include "library/data/sharedtables.h"
 #include "library/util/prompts.h"
@@ -197,10 +198,14 @@ bool ImportRun::FindClient(const std::string& fin, const std::string& name) {
     return false;
   }
   rt::FieldPut(finField, Value(fin));
-  Put("LEGALNAME", Value(name));
+  // The name goes into the files sent, where a line break would split its record.
+  const std::string stored = ControlsAsBlanks(name);
+  Put("LEGALNAME", Value(stored));
   rt::DbUnlock();
   clientFins_.insert(fin);
   if (kind_ == ImportKind::FishServe) rt::DbCommit();
+  if (stored != name)
+    Tell({"Line breaks or control characters made blanks in the name for " + fin, ShownFileText(stored)});
   return true;
 }
 

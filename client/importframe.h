@@ -106,7 +106,8 @@ class ImportRun {
   ImportRun& operator=(const ImportRun&) = delete;
 
   // Looks up the client whose F_FIN is exactly `fin` in CLIENTS; when there
-  // is none, asks to add it (named `name`). False, the user told, when the
+  // is none, asks to add it (named `name`, its control characters made
+  // blanks, which the user is told). False, the user told, when the
   // run must stop: "Cancel" or Esc, or the added record could not be made.
   // CLIENTS is read once a run, and again only for a FIN not seen in it.
   bool FindClient(const std::string& fin, const std::string& name);

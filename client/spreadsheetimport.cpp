@@ -4,7 +4,6 @@
 
 #include "client/fishserveimport.h"
 #include "client/importframe.h"
-#include "client/recordfile.h"
 #include "runtime/core/procedures.h"
 #include "runtime/core/text.h"
 #include "runtime/table/tablefunctions.h"
@@ -126,10 +125,7 @@ bool ImportSheet(ImportRun& run, const std::string& file, const std::string& tex
     Tell(sheet.stop);
     return false;
   }
-  // A new client's name goes to the clients and into the files sent, where a
-  // line break would split its record.
-  const std::string name = ControlsAsBlanks(sheet.newClientName);
-  if (!run.OpenFileClient(sheet.fin, name)) return false;
+  if (!run.OpenFileClient(sheet.fin, sheet.newClientName)) return false;
   NamedRows unknown;
   SheetRowsLeft left;
   ReadSpreadsheetStocks(text, sheet, [&](const SpreadsheetStock& stock) {
@@ -140,9 +136,6 @@ bool ImportSheet(ImportRun& run, const std::string& file, const std::string& tex
       unknown.add(ShownFileText(stock.stock));
   }, left);
   run.ListUntouched(sheet.fin, file, UntouchedListed::All);
-  if (name != sheet.newClientName)
-    TellAny("Line breaks or control characters made blanks in the name for " + sheet.fin,
-            {LineName(1) + ShownFileText(name)});
   TellAny("Stocks imported not found on file for " + sheet.fin, unknown.lines());
   std::vector<std::string> excluded = left.excluded.lines();
   const std::vector<std::string> notImported = left.notImported.lines();

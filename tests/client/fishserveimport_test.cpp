@@ -396,6 +396,21 @@ TEST_F(FishServeRun, ARowWithABlankStockCellIsNamedAndNoBlankStockIsStored) {
                        {"Rows not imported from " + path("report.csv"), "row 7: its stock cell is blank"}}));
 }
 
+// A new client's name goes into the files sent: its line breaks and other
+// control characters are stored as blanks, and the user is told.
+TEST_F(FishServeRun, ANewClientsNameIsStoredWithBlanksForItsLineBreaks) {
+  answers["FIN :8765432 not set up"] = 2;
+  std::string report = FishServeText("8765432", "SNA1,1 Oct 2008,0,10,1\r\n");
+  report.replace(report.find("Northern Catch Company"), 22, "\"Smith\r\nJones\tLtd\"");
+  chosen = {file("report.csv", report)};
+  FishServeData();
+  EXPECT_EQ(clients(), std::vector<std::string>{"8765432|Smith Jones Ltd"});
+  EXPECT_EQ(boxes, (std::vector<std::vector<std::string>>{
+                       {"FIN :8765432 not set up"},
+                       {"Line breaks or control characters made blanks in the name for 8765432", "Smith Jones Ltd"}}));
+  EXPECT_EQ(stockRecords("8765432"), std::vector<std::string>{"SNA1 10 1 0 0 T"});
+}
+
 TEST_F(FishServeRun, TwoReportsOfOneClientInARunEachClearTheMarksBefore) {
   storeClient("1234567", "Northern Catch Company");
   chosen = {file("one.csv", FishServeText("1234567", "SNA1,1 Oct 2008,0,1000,10\r\nGUR1,1 Oct 2008,0,0,5\r\n")),

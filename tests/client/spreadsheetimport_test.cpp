@@ -284,7 +284,7 @@ TEST_F(SpreadsheetRun, ANameWithLineBreaksIsStoredWithBlanksAndTheFilesSentKeepT
   EXPECT_EQ(clients(), std::vector<std::string>{"8765432|" + name});
   EXPECT_EQ(boxes, (std::vector<std::vector<std::string>>{
                        {"FIN :8765432 not set up"},
-                       {"Line breaks or control characters made blanks in the name for 8765432", "Line 1: " + name}}));
+                       {"Line breaks or control characters made blanks in the name for 8765432", name}}));
 
   const rt::Date made = rt::Date::fromYmd(2026, 12, 14);
   rt::DbSelectArea(rt::Value("CLIENTS"));
