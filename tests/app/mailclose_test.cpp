@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "tests/app/userroad.h"
+// Last: it brings in Xlib, whose macros would break the headers above.
+#include "tests/app/windowmanagerclose.h"
 
 namespace {
 
@@ -47,8 +49,7 @@ TEST_F(MailClose, ClosedWhileTheMailProgramRunsTheProgramAndItsWatcherEndWithinA
   ASSERT_GT(watcher, 1);
   ASSERT_GT(mailProgram, 1);
   ASSERT_FALSE(Ended(watcher)) << "the watcher is gone before the close: the case cannot be shown";
-  ASSERT_TRUE(x_->activate(main));
-  ASSERT_TRUE(x_->keys({"alt+F4"}));
+  ASSERT_TRUE(CloseThroughTheWindowManager(x_->display(), main));
   const auto bound = std::chrono::steady_clock::now() + 1s;
   const auto left = [&] {
     return std::max(0ms, std::chrono::duration_cast<std::chrono::milliseconds>(bound - std::chrono::steady_clock::now()));

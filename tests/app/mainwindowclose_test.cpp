@@ -19,9 +19,8 @@
 
 #include "tests/app/userroad.h"
 #include "tests/client/lfracewriter.h"
-
-// After the test's headers: Xlib's macros (None, Bool, Status) would break them.
-#include <X11/Xlib.h>
+// Last: it brings in Xlib, whose macros would break the headers above.
+#include "tests/app/windowmanagerclose.h"
 
 namespace {
 
@@ -29,24 +28,6 @@ using namespace userroad;
 
 constexpr Spot kEmailFiles{140, 165};  // "eMail File(s) to Trelvik"
 constexpr char kHandedOver[] = "Files were given to your email client to send.";
-
-// Asks the window manager to close `window` as its close box does: openbox
-// sends the window WM_DELETE_WINDOW. What a taskbar's close sends.
-bool CloseThroughTheWindowManager(const std::string& display, const std::string& window) {
-  Display* x = XOpenDisplay(display.c_str());
-  if (x == nullptr) return false;
-  XEvent request{};
-  request.xclient.type = ClientMessage;
-  request.xclient.window = std::stoul(window);
-  request.xclient.message_type = XInternAtom(x, "_NET_CLOSE_WINDOW", False);
-  request.xclient.format = 32;
-  request.xclient.data.l[0] = CurrentTime;
-  request.xclient.data.l[1] = 2;  // from a pager or taskbar, as the user asked
-  const bool sent = XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask,
-                               &request) != 0;
-  XCloseDisplay(x);  // flushes the request
-  return sent;
-}
 
 // How the user closes the main window.
 struct Closing {
