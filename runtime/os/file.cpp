@@ -272,24 +272,22 @@ bool File::truncate(int64_t length) {
   return false;
 }
 
-bool File::setMode(unsigned mode) {
+bool File::changeOwnership(int (*change)(int fd, unsigned value), unsigned value) {
   if (Injected(path_, IoStep::Ownership, [] { return false; })) {
     error_ = EPERM;
     return false;
   }
-  if (::fchmod(fd_, mode_t(mode)) == 0) return true;
+  if (change(fd_, value) == 0) return true;
   error_ = errno;
   return false;
 }
 
+bool File::setMode(unsigned mode) {
+  return changeOwnership([](int fd, unsigned bits) { return ::fchmod(fd, mode_t(bits)); }, mode);
+}
+
 bool File::setGroup(unsigned group) {
-  if (Injected(path_, IoStep::Ownership, [] { return false; })) {
-    error_ = EPERM;
-    return false;
-  }
-  if (::fchown(fd_, uid_t(-1), gid_t(group)) == 0) return true;
-  error_ = errno;
-  return false;
+  return changeOwnership([](int fd, unsigned gid) { return ::fchown(fd, uid_t(-1), gid_t(gid)); }, group);
 }
 
 bool File::tryLock(int64_t start, int64_t length, LockKind kind) {

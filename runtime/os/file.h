@@ -129,6 +129,9 @@ class File {
 
  private:
   File(int fd, std::string path, bool writable) : fd_(fd), writable_(writable), path_(std::move(path)) {}
+  // setMode and setGroup: `change` is the system call (0 on success), run
+  // unless the tests' seam refuses it.
+  bool changeOwnership(int (*change)(int fd, unsigned value), unsigned value);
 
   int fd_ = -1;
   bool writable_ = false;
