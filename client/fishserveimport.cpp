@@ -80,7 +80,10 @@ FishServeReport ReadFishServeReport(std::string_view text) {
     report.newClientName = next->cells[0];
 
   const auto headerRow = FindRow(text, [](const CsvCells& r) { return r[0] == "Stock"; });
-  const auto firstData = headerRow ? CsvRowAt(text, headerRow->index + 1) : std::nullopt;
+  // A row that leaves a quote open is one line of unknown cells.
+  const auto firstData = headerRow ? FindCsvRow(text, [&](size_t index, const CsvRow& row) {
+    return index > headerRow->index && !row.unclosedQuote;
+  }) : std::nullopt;
   if (!headerRow || headerRow->index == 0 || !firstData) {
     report.stop = {"Cannot find column Headers"};
     return report;
@@ -98,7 +101,7 @@ FishServeReport ReadFishServeReport(std::string_view text) {
     report.stop.push_back("Aborting further processing");
     return report;
   }
-  report.columns = {headerRow->index, header.size(), firstData->cells.size(), *year, *ace, *catchColumn};
+  report.columns = {headerRow->index, header.size(), firstData->row.cells.size(), *year, *ace, *catchColumn};
   return report;
 }
 
@@ -114,6 +117,10 @@ void ReadFishServeStocks(std::string_view text, const FishServeReport& report, r
     const size_t index = i++;
     const CsvCells& row = read.cells;
     if (index <= at.headerRow) return true;
+    if (read.unclosedQuote) {
+      notImported.add(UnclosedQuoteNote("line " + std::to_string(read.line) + ": ", read));
+      return true;
+    }
     if (end) {
       // The first shorter row ends the stock rows; stock rows after it are named.
       if (isStockRow(row))
@@ -126,12 +133,13 @@ void ReadFishServeStocks(std::string_view text, const FishServeReport& report, r
     } else if (row.size() != at.headerCells || row.size() < needed) {
       notImported.add(RowName(index, row) + " (its cells do not match the header)");
     } else if (Contains(row[at.year], yearText) || Contains(row[at.year], yearText2)) {
-      const std::string stock = rt::AllTrim(row[0]);
+      const std::string stock(TrimmedCell(row[0]));
       const std::string named = "row " + std::to_string(index + 1) + ": ";
-      const FishServeStock taken{stock, CellNumber(row[at.ace]), CellNumber(row[at.ace - 1]),
-                                 CellNumber(row[at.catchFigure]), index + 1};
+      const FishServeStock taken{
+          stock, CellNumber(row[at.ace]), CellNumber(row[at.ace - 1]), CellNumber(row[at.catchFigure]), index + 1,
+          {CellFigureText(row[at.ace]), CellFigureText(row[at.catchFigure]), CellFigureText(row[at.ace - 1])}};
       const bool hasFigures = taken.ace > 0 || taken.catchFigure > 0;
-      if (IsBlankCell(stock)) {
+      if (stock.empty()) {
         // Stored, it would be a stock without a code.
         if (hasFigures) notImported.add(named + "its stock cell is blank");
       } else if (auto why = WrittenWithExponent(stock, {{"ACE", row[at.ace]}, {"TAC ACE", row[at.ace - 1]},
@@ -159,7 +167,8 @@ bool ImportReport(ImportRun& run, const std::string& file, const std::string& te
   NamedRows notImported;
   ReadFishServeStocks(text, report, BalanceYearStart(), [&](const FishServeStock& stock) {
     if (auto why = run.WriteStock(stock.stock, {.ace = stock.ace, .catchFigure = stock.catchFigure,
-                                                .tacAce = stock.tacAce, .catchOnlyWhenGreater = true}))
+                                                .tacAce = stock.tacAce, .catchOnlyWhenGreater = true,
+                                                .exact = stock.written}))
       notImported.add("row " + std::to_string(stock.row) + ": " + *why);
   }, notImported);
   run.ListUntouched(report.fin, file, UntouchedListed::ZeroAceOnly);

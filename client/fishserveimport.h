@@ -9,16 +9,18 @@
 #include <vector>
 
 #include "client/csvrows.h"
+#include "client/importframe.h"
 #include "runtime/core/date.h"
 
 namespace client {
 
 struct FishServeStock {
-  std::string stock;  // first cell, blanks at both ends removed
+  std::string stock;  // first cell, white space at both ends removed
   double ace = 0;     // total ACE
   double tacAce = 0;  // the cell left of the total ACE
   double catchFigure = 0;
   size_t row = 0;  // the report's row it stands in, from 1
+  ImportedFigures::Exact written;  // the figures as the report writes them
 };
 
 // Where a report's stock rows stand.
@@ -54,7 +56,8 @@ FishServeReport ReadFishServeReport(std::string_view text);
 // N: stock: why"): rows of another cell count than the header, rows of the
 // year with a figure written with an exponent, rows of the year that would be
 // taken but for their blank stock cell, and rows after the end as long as the
-// first data row.
+// first data row; and, by the line they begin on, rows that leave a double
+// quote open to the end of the file.
 // REQUIRES: `report` read from `text` without a stop.
 void ReadFishServeStocks(std::string_view text, const FishServeReport& report, rt::Date yearStart,
                          const std::function<void(const FishServeStock&)>& take, NamedRows& notImported);

@@ -144,8 +144,8 @@ std::string QuotedCode(const std::string& code) {
 }
 
 std::string UnfitFigure(const std::string& code, const std::string& figure, double value, const std::string& exact) {
-  return QuotedCode(code) + ": " + figure + " " + (exact.empty() ? FigureText(value) : exact) +
-         (std::isfinite(value) ? " does not fit" : " is not a finite number");
+  return QuotedCode(code) + ": " + figure + " " + (exact.empty() ? FigureText(value) : ShownFileText(exact)) +
+         (std::isfinite(value) || !exact.empty() ? " does not fit" : " is not a finite number");
 }
 
 bool ProgramEnding() { return rt::QuitPending(); }
@@ -153,9 +153,13 @@ bool ProgramEnding() { return rt::QuitPending(); }
 std::optional<std::string> WrittenWithExponent(const std::string& code, std::initializer_list<FigureCell> cells) {
   for (const FigureCell& figure : cells)
     if (HasExponent(figure.cell))
-      return QuotedCode(code) + ": " + figure.figure + " " + ShownFileText(rt::AllTrim(figure.cell)) +
+      return QuotedCode(code) + ": " + figure.figure + " " + ShownFileText(TrimmedCell(figure.cell)) +
              " is written with an exponent";
   return std::nullopt;
+}
+
+std::string UnclosedQuoteNote(const std::string& lineName, const CsvRow& row) {
+  return lineName + ShownFileText(row.text) + " (a double quote opened in it is never closed)";
 }
 
 void NamedRows::add(std::string line) {
@@ -237,7 +241,7 @@ std::optional<std::string> ImportRun::UnfitFigureIn(const std::string& code, con
     const std::string& exact;
   } given[] = {{"ACE", figures.ace, sizes_.ace, exact.ace},
                {"Catch", catchFigure, sizes_.catchFigure, exact.catchFigure},
-               {"Carry", figures.carry, sizes_.carry, {}},
+               {"Carry", figures.carry, sizes_.carry, exact.carry},
                {"TAC ACE", figures.tacAce, sizes_.tacAce, exact.tacAce}};
   for (const auto& figure : given)
     if (figure.value && !figure.size.holds(*figure.value))

@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "client/csvrows.h"
 #include "client/fieldpositions.h"
 #include "client/importnotes.h"
 #include "runtime/core/date.h"
@@ -31,9 +32,10 @@ struct ImportedFigures {
   bool catchOnlyWhenGreater = false;  // a smaller catch leaves the stored one
   std::optional<double> carry;        // none: the stored carry stays (0 for a new record)
   // The figures as a message quotes them, where the import has them exactly
-  // (Vorn's sums, past a double's 15 digits); none: their doubles are quoted.
+  // (Vorn's sums, past a double's 15 digits; a CSV file's figures as written);
+  // none, or one empty: their doubles are quoted.
   struct Exact {
-    std::string ace, catchFigure, tacAce;
+    std::string ace, catchFigure, tacAce, carry;
   };
   std::optional<Exact> exact;
 };
@@ -53,8 +55,9 @@ std::string FigureText(double value);
 
 // Why figure `figure` (ACE, Catch ...) of stock `code` (quoted) is not stored:
 // "SNA1: ACE 12000000000 does not fit", or "... is not a finite number".
-// `exact`, when given, is quoted in place of the value's digits: the figure
-// as read, which a double may only come near.
+// `exact`, when given, is quoted in place of the value's digits (cut as
+// ShownFileText cuts): the figure as read, which a double may only come near
+// or, past a double's range, not hold at all; such a figure does not fit.
 std::string UnfitFigure(const std::string& code, const std::string& figure, double value,
                         const std::string& exact = {});
 
@@ -68,6 +71,10 @@ struct FigureCell {
 // exponent, which CellNumber does not read: "SNA1: ACE 1.5e3 is written with
 // an exponent".
 std::optional<std::string> WrittenWithExponent(const std::string& code, std::initializer_list<FigureCell> cells);
+
+// How an import names a CSV row that leaves a double quote open to the end
+// of the file: `lineName` ("line 8: "), its text, then why.
+std::string UnclosedQuoteNote(const std::string& lineName, const CsvRow& row);
 
 // The rows an import names as left out, with why: the first kMostNamedRows
 // lines are kept, the rest only counted, so a file of millions of such rows

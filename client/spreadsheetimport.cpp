@@ -29,6 +29,7 @@ bool IsHeader(const CsvRow& row) {
 
 std::string_view CellText(const CsvCells& row, size_t i) { return i < row.size() ? row[i] : std::string_view(); }
 double Cell(const CsvCells& row, size_t i) { return CellNumber(CellText(row, i)); }
+std::string Written(const CsvCells& row, size_t i) { return CellFigureText(CellText(row, i)); }
 
 // "Line N: ", N the row's own first line in the file.
 std::string LineName(size_t line) { return "Line " + std::to_string(line) + ": "; }
@@ -73,6 +74,10 @@ void ReadSpreadsheetStocks(std::string_view text, const SpreadsheetSheet& sheet,
   ForEachCsvRow(text, [&](const CsvRow& row) {
     const CsvCells& cells = row.cells;
     if (i++ <= sheet.headerRow) return true;
+    if (row.unclosedQuote) {
+      left.notImported.add(UnclosedQuoteNote(LineName(row.line), row));
+      return true;
+    }
     if (ended || cells.size() < kLeastCells) {
       // The first shorter row ends the reading; stock rows after it are named.
       if (ended && cells.size() >= kLeastCells) left.excluded.add(Listed(row));
@@ -83,8 +88,9 @@ void ReadSpreadsheetStocks(std::string_view text, const SpreadsheetSheet& sheet,
       left.notImported.add(Listed(row));
       return true;
     }
-    const std::string code = IsBlankCell(cells[0]) ? "" : WithoutBlanks(cells[0]);
-    SpreadsheetStock stock{code, Cell(cells, 1), Cell(cells, 2), Cell(cells, 3), Cell(cells, 4), row.line};
+    const std::string code = WithoutBlanks(std::string(TrimmedCell(cells[0])));
+    SpreadsheetStock stock{code, Cell(cells, 1), Cell(cells, 2), Cell(cells, 3), Cell(cells, 4), row.line,
+                           {Written(cells, 1), Written(cells, 2), Written(cells, 4), Written(cells, 3)}};
     const auto exponent = stock.stock.empty() ? std::nullopt
                                               : WrittenWithExponent(stock.stock, {{"ACE", CellText(cells, 1)},
                                                                                   {"Catch", CellText(cells, 2)},
@@ -130,7 +136,8 @@ bool ImportSheet(ImportRun& run, const std::string& file, const std::string& tex
   SheetRowsLeft left;
   ReadSpreadsheetStocks(text, sheet, [&](const SpreadsheetStock& stock) {
     if (auto why = run.WriteStock(stock.stock, {.ace = stock.ace, .catchFigure = stock.catchFigure,
-                                                .tacAce = stock.tacAce, .carry = stock.carry}))
+                                                .tacAce = stock.tacAce, .carry = stock.carry,
+                                                .exact = stock.written}))
       left.notImported.add(LineName(stock.line) + *why);
     else if (!StocksKnows(stock.stock))
       unknown.add(ShownFileText(stock.stock));

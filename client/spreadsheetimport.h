@@ -14,9 +14,10 @@
 namespace client {
 
 struct SpreadsheetStock {
-  std::string stock;  // first cell without any blank
+  std::string stock;  // first cell without any blank, nor white space at its ends
   double ace = 0, catchFigure = 0, carry = 0, tacAce = 0;
   size_t line = 0;  // the file's line its row begins on
+  ImportedFigures::Exact written;  // the figures as the sheet writes them
 };
 
 struct SpreadsheetSheet {
@@ -33,7 +34,8 @@ struct SheetRowsLeft {
   // ended the reading.
   NamedRows excluded;
   // Rows with more cells than the five columns and the header ("Line N:
-  // text"), and rows with a figure written with an exponent ("Line N: stock: why").
+  // text"), rows with a figure written with an exponent ("Line N: stock:
+  // why"), and rows that leave a double quote open to the end of the file.
   NamedRows notImported;
 };
 

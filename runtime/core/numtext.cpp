@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 
 namespace rt {
 namespace {
@@ -88,10 +90,15 @@ std::string toText(const Decimal& d) {
   return text;
 }
 
-double toDouble(const std::string& text) {
+// The number `text` begins with, as from_chars reads it; one past a double's
+// range, which from_chars leaves unread, as strtod gives it in the "C" locale:
+// an infinity of its sign when too large, 0 or nearly when too small.
+double toDouble(std::string_view text) {
   double value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc::result_out_of_range) return value;
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+  return strtod_l(std::string(text.data(), end).c_str(), nullptr, cLocale);
 }
 
 int clampDecimals(int decimals) { return std::clamp(decimals, 0, kMaxDecimals); }
@@ -175,8 +182,7 @@ double ReadDouble(std::string_view text) {
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
   // from_chars takes a sign of its own, which strtod would not after one.
   if (i == text.size() || text[i] == '-') return 0;
-  double value = 0;
-  std::from_chars(text.data() + i, text.data() + text.size(), value);
+  const double value = toDouble(text.substr(i));
   return negative ? -value : value;
 }
 

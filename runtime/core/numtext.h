@@ -55,11 +55,14 @@ std::string NumText(const Number& n);
 // The number at the start of `text`: leading blanks skipped, an optional sign,
 // digits with an optional decimal point, read up to the first other character.
 // 0 when no number starts the text. Decimals are the digits written after the point.
+// A number past a double's range is an infinity of its sign (as strtod gives
+// it), which a caller finds with std::isfinite; never 0.
 Number Val(std::string_view text);
 
 // The number at the start of `text` as strtod reads it in the "C" locale,
 // whatever locale the program runs under: leading white space, an optional
-// sign, digits with an optional point and exponent. 0 when none starts it.
+// sign, digits with an optional point and exponent. 0 when none starts it; an
+// infinity of its sign past a double's range.
 double ReadDouble(std::string_view text);
 
 // The decimal text of `value` rounded to `decimals` places, half away from zero,

@@ -1,6 +1,7 @@
 #include "client/fishserveimport.h"
 
 #include <filesystem>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -48,23 +49,57 @@ TEST(CsvRows, QuotesKeepCommasAndLineEndsMayMix) {
   EXPECT_EQ(rows[0].cells, (CsvCells{"a", "1,500", "b"}));
   EXPECT_TRUE(rows[1].cells.empty());
   EXPECT_EQ(rows[2].cells, (CsvCells{" x ", " y"}));
-  EXPECT_EQ(rows[3].cells, (CsvCells{"q", "z"}));
+  EXPECT_EQ(rows[3].cells, (CsvCells{"q\"", "z"})) << "a doubled quote in a quoted cell is one quote";
 }
 
 // A spreadsheet writes a cell holding a line break between quotes, on two
 // lines: the row goes on, and keeps the line it began on.
 TEST(CsvRows, ALineBreakBetweenQuotesStaysInItsCell) {
-  const auto rows = CsvRows("FIN,\"two\r\nlines\"\r\nSNA1,5\r\n\"left open\nto the end");
-  ASSERT_EQ(rows.size(), 3u);
+  const auto rows = CsvRows("FIN,\"two\r\nlines\"\r\nSNA1,5\r\n");
+  ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].cells, (CsvCells{"FIN", "two\nlines"}));
   EXPECT_EQ(rows[0].line, 1u);
   EXPECT_EQ(rows[0].text, "FIN,\"two\nlines\"");
   EXPECT_EQ(rows[1].cells, (CsvCells{"SNA1", "5"}));
   EXPECT_EQ(rows[1].line, 3u);
-  EXPECT_EQ(rows[2].cells, (CsvCells{"left open\nto the end"})) << "a quote never closed ends with the text";
-  EXPECT_EQ(rows[2].line, 4u);
   EXPECT_EQ(FirstRowWiderThan("x,\"a\nb,c,d\"\r\n", 2), std::nullopt) << "the commas are the cell's";
   EXPECT_EQ(FirstRowWiderThan("\"a\nb\"\r\nc,d,e\r\n", 2), 3u) << "the line the wide row begins on";
+}
+
+// A row as a test names it: "line: cell|cell", "(open)" after the line when
+// its double quote is never closed.
+std::string Shown(const CsvRow& row) {
+  std::string shown = std::to_string(row.line) + (row.unclosedQuote ? " (open)" : "") + ":";
+  for (size_t i = 0; i < row.cells.size(); ++i) shown += (i ? "|" : " ") + row.cells[i];
+  return shown;
+}
+
+// A double quote still open at the end of the text damages only the row it
+// opened in: that row is its own line, marked, and the lines after it are
+// rows again; a quoted line break that closes stays in its cell.
+TEST(CsvRows, AQuoteLeftOpenToTheEndCostsOnlyItsOwnRow) {
+  const struct {
+    const char* text;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"SNA1,1,2\r\n\"HAK1,1 Oct 2008,0,8,5\r\nTAR1,3,4\r\nBCO1,5,6\r\n",
+       {"1: SNA1|1|2", "2 (open): HAK1,1 Oct 2008,0,8,5", "3: TAR1|3|4", "4: BCO1|5|6"}},
+      {"HAK1,\"8,5\nTAR1,3\n", {"1 (open): HAK1|8,5", "2: TAR1|3"}},
+      {"x\n\"HAK1\n", {"1: x", "2 (open): HAK1"}},
+      {"a,\"b\r\nc\"\r\nd,\"e\r\nf,\"\"\"g\"\r\n",
+       {"1: a|b\nc", "3 (open): d|e", "4: f|\"g"}},
+      {"\"a\nb\",\"c\nd\n", {"1 (open): a", "2: b,c", "3: d"}},
+      {"\"A,\"\"B\"\",C\",\"\"\n\"x\"\"\"\"\"\n", {"1: A,\"B\",C|", "2: x\"\""}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> rows;
+    for (const CsvRow& row : CsvRows(c.text)) rows.push_back(Shown(row));
+    EXPECT_EQ(rows, c.rows) << c.text;
+  }
+  EXPECT_EQ(FirstRowWiderThan("\"a\nb,c,d\n", 2), 2u) << "the line after an open quote is counted alone";
+  const auto open = CsvRowAt("x\n\"HAK1,8\r\ny\n", 1);
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->text, "\"HAK1,8") << "its text is its own line";
 }
 
 void ExpectCellNumbers() {
@@ -74,6 +109,11 @@ void ExpectCellNumbers() {
   } cases[] = {{"1,500", 1500}, {"  -40.5kg", -40.5}, {"abc", 0},    {"", 0},
                {"12,", 12},     {",12", 0},          {"1.5,000", 1.5}, {"100.50", 100.5}};
   for (const auto& c : cases) EXPECT_EQ(CellNumber(c.cell), c.value) << c.cell;
+  // White space before the figure is skipped as a blank is.
+  for (const char* cell : {"\t100", "\xA0" "100", " \t\xA0 100kg", "\r\n100"}) EXPECT_EQ(CellNumber(cell), 100) << cell;
+  // Past a double's range: infinite, never 0.
+  EXPECT_EQ(CellNumber(std::string(400, '9')), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(CellNumber("-1" + std::string(400, '0')), -std::numeric_limits<double>::infinity());
 }
 
 TEST(CellNumber, LeadingNumberWithThousandsCommas) { ExpectCellNumbers(); }
@@ -322,11 +362,22 @@ TEST_F(FishServeRun, TheCatchRisesButNeverFallsAndRowsOfTheWrongLengthAreShown) 
 // row, named with the value; the rows around it are written.
 TEST_F(FishServeRun, AFigureTheFieldDoesNotHoldOrWithAnExponentLeavesItsRowNamed) {
   storeClient("1234567", "Northern Catch Company");
+  const std::string huge = "1" + std::string(400, '0'), nines = std::string(309, '9');
+  const std::string hugeShown = huge.substr(0, 197) + "...";
   const struct {
-    const char* row;     // TAC ACE, total ACE, catch of SNA1
-    const char* stored;  // SNA1's record; "" when none
-    const char* named;   // the line naming row 7; "" when none
+    std::string row;     // TAC ACE, total ACE, catch of SNA1
+    std::string stored;  // SNA1's record; "" when none
+    std::string named;   // the line naming row 7; "" when none
   } cases[] = {
+      // Quoted as the file writes them, however many digits they have.
+      {"0," + huge + ",0", "", "row 7: SNA1: ACE " + hugeShown + " does not fit"},
+      {"0," + nines + ",0", "", "row 7: SNA1: ACE " + nines.substr(0, 197) + "... does not fit"},
+      {"0,-" + huge + ",5", "", "row 7: SNA1: ACE -" + huge.substr(0, 196) + "... does not fit"},
+      {"0,10," + huge, "", "row 7: SNA1: Catch " + hugeShown + " does not fit"},
+      {huge + ",10,0", "", "row 7: SNA1: TAC ACE " + hugeShown + " does not fit"},
+      {"0,1" + std::string(308, '0') + ",0", "", "row 7: SNA1: ACE 1" + std::string(196, '0') + "... does not fit"},
+      {"0,12345678901234567,0", "", "row 7: SNA1: ACE 12345678901234567 does not fit"},
+      {"0,1000000000000000000000,0", "", "row 7: SNA1: ACE 1000000000000000000000 does not fit"},
       {"0,9999999999,0", "SNA1 9999999999 0 0 0 T", ""},
       {"0,12000000000,0", "", "row 7: SNA1: ACE 12000000000 does not fit"},
       {"0,\"12,000,000,000\",0", "", "row 7: SNA1: ACE 12000000000 does not fit"},
@@ -344,14 +395,14 @@ TEST_F(FishServeRun, AFigureTheFieldDoesNotHoldOrWithAnExponentLeavesItsRowNamed
   for (const auto& c : cases) {
     boxes.clear();
     std::filesystem::remove(path("A1234567.dbf"));
-    chosen = {file("report.csv", FishServeText("1234567", std::string("SNA1,1 Oct 2008,") + c.row +
+    chosen = {file("report.csv", FishServeText("1234567", "SNA1,1 Oct 2008," + c.row +
                                                               "\r\nGUR1,1 Oct 2008,0,40,4\r\n"))};
     FishServeData();
     std::vector<std::string> stored = {"GUR1 40 4 0 0 T"};
-    if (*c.stored) stored.push_back(c.stored);
+    if (!c.stored.empty()) stored.push_back(c.stored);
     EXPECT_EQ(stockRecords("1234567"), stored) << c.row;
     const std::vector<std::vector<std::string>> named = {{"Rows not imported from " + path("report.csv"), c.named}};
-    EXPECT_EQ(boxes, *c.named ? named : std::vector<std::vector<std::string>>{}) << c.row;
+    EXPECT_EQ(boxes, !c.named.empty() ? named : std::vector<std::vector<std::string>>{}) << c.row;
   }
 }
 
@@ -384,6 +435,50 @@ TEST_F(FishServeRun, ACodeLongerThanTheStockFieldIsNamedAndNotWritten) {
     if (!c.named.empty()) named.push_back({"Rows not imported from " + path("report.csv")});
     if (!c.named.empty()) named[0].insert(named[0].end(), c.named.begin(), c.named.end());
     EXPECT_EQ(boxes, named) << c.first << " " << c.second;
+  }
+}
+
+// A double quote left open to the end of the report costs only the row it
+// opened in, named by its line (a cell written on two lines before it makes
+// the line differ from the row); the rows after it are read and stored.
+TEST_F(FishServeRun, AQuoteLeftOpenCostsOnlyItsOwnRowWhichIsNamed) {
+  storeClient("1234567", "Northern Catch Company");
+  const std::string never = " (a double quote opened in it is never closed)";
+  for (const std::string row : {"\"HAK1,1 Oct 2008,0,8,5", "HAK1,\"8,5", "HAK1,1 Oct 2008,0,\"8,5",
+                                "HAK1,1 Oct 2008,\"0,8,5\"\""}) {
+    boxes.clear();
+    std::filesystem::remove(path("A1234567.dbf"));
+    chosen = {file("report.csv", FishServeText("1234567", "SNA1,1 Oct 2008,0,10,1\r\n"
+                                                              "HPB1,\"1 Oct 2008\r\nnote\",0,40,4\r\n" +
+                                                              row +
+                                                              "\r\nTAR1,1 Oct 2008,0,20,2\r\n"
+                                                              "BCO1,1 Oct 2008,0,\"2,000\",3\r\n"))};
+    FishServeData();
+    EXPECT_EQ(stockRecords("1234567"), (std::vector<std::string>{"BCO1 2000 3 0 0 T", "HPB1 40 4 0 0 T",
+                                                                 "SNA1 10 1 0 0 T", "TAR1 20 2 0 0 T"}))
+        << row;
+    EXPECT_EQ(boxes, (std::vector<std::vector<std::string>>{
+                         {"Rows not imported from " + path("report.csv"), "line 10: " + row + never}}))
+        << row;
+  }
+}
+
+// A stock code is read without the white space around it that a blank cell
+// may hold (tabs, no-break spaces, CR): it is the stock stored without it;
+// a figure after such white space is read as after a blank.
+TEST_F(FishServeRun, WhiteSpaceAroundACodeOrBeforeAFigureIsSkipped) {
+  storeClient("1234567", "Northern Catch Company");
+  for (const std::string row : {"SNA1\t,1 Oct 2008,5,1000,600", "\tSNA1,1 Oct 2008,5,1000,600",
+                                "SNA1\xA0,1 Oct 2008,5,1000,600", "\"SNA1\r\",1 Oct 2008,5,1000,600",
+                                "\xA0 SNA1\t ,1 Oct 2008,5,1000,600", "SNA1,1 Oct 2008,\t5,\t1000,\xA0" "600",
+                                "SNA1,1 Oct 2008,\xA0 5, \t1000,\"\r600\""}) {
+    boxes.clear();
+    std::filesystem::remove(path("A1234567.dbf"));
+    storeStocks("1234567", {{"SNA1", 100, 500, 0}});
+    chosen = {file("report.csv", FishServeText("1234567", row + "\r\n"))};
+    FishServeData();
+    EXPECT_EQ(stockRecords("1234567"), std::vector<std::string>{"SNA1 1000 600 0 5 T"}) << row;
+    EXPECT_EQ(firstLines(), std::vector<std::string>{"Existing data in file"}) << row;
   }
 }
 

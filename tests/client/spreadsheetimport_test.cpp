@@ -172,17 +172,29 @@ TEST_F(SpreadsheetRun, ANulByteRefusesTheSheetAndLongLinesAreShownCut) {
 // row, named with the value among the lines excluded; the rows around it are written.
 TEST_F(SpreadsheetRun, AFigureTheFieldDoesNotHoldOrWithAnExponentLeavesItsRowNamed) {
   storeClient("8765432", "Southern Quota Ltd");
+  const std::string huge = "1" + std::string(400, '0'), nines = std::string(309, '9');
+  const std::string hugeShown = huge.substr(0, 197) + "...";
   const struct {
-    const char* cells;   // ACE, catch, carry, TAC ACE of SNA1
-    const char* stored;  // SNA1's record; "" when none
-    const char* named;   // the line naming line 3; "" when none
+    std::string cells;   // ACE, catch, carry, TAC ACE of SNA1
+    std::string stored;  // SNA1's record; "" when none
+    std::string named;   // the line naming line 3; "" when none
   } cases[] = {
+      // Quoted as the file writes them, however many digits they have.
+      {huge + ",0", "", "Line 3: SNA1: ACE " + hugeShown + " does not fit"},
+      {nines + ",0", "", "Line 3: SNA1: ACE " + nines.substr(0, 197) + "... does not fit"},
+      {"-" + huge + ",5", "", "Line 3: SNA1: ACE -" + huge.substr(0, 196) + "... does not fit"},
+      {"100," + huge, "", "Line 3: SNA1: Catch " + hugeShown + " does not fit"},
+      {"100,0," + nines, "", "Line 3: SNA1: Carry " + nines.substr(0, 197) + "... does not fit"},
+      {"100,0,0,-" + huge, "", "Line 3: SNA1: TAC ACE -" + huge.substr(0, 196) + "... does not fit"},
+      {"1" + std::string(308, '0') + ",0", "", "Line 3: SNA1: ACE 1" + std::string(196, '0') + "... does not fit"},
+      {"12345678901234567,0", "", "Line 3: SNA1: ACE 12345678901234567 does not fit"},
+      {"1000000000000000000000,0", "", "Line 3: SNA1: ACE 1000000000000000000000 does not fit"},
       {"9999999999,0,0,0", "SNA1 9999999999 0 0 0 T", ""},
       {"12000000000,0", "", "Line 3: SNA1: ACE 12000000000 does not fit"},
       {"\"12,000,000,000\",0", "", "Line 3: SNA1: ACE 12000000000 does not fit"},
       {"100,0,10000000000", "", "Line 3: SNA1: Carry 10000000000 does not fit"},
       {"100,0,0,-1000000000", "", "Line 3: SNA1: TAC ACE -1000000000 does not fit"},
-      {"100,99999999999999999999", "", "Line 3: SNA1: Catch 100000000000000000000 does not fit"},
+      {"100,99999999999999999999", "", "Line 3: SNA1: Catch 99999999999999999999 does not fit"},
       {"1.5e3,0", "", "Line 3: SNA1: ACE 1.5e3 is written with an exponent"},
       {"1500,1E6", "", "Line 3: SNA1: Catch 1E6 is written with an exponent"},
       {"1500,0,5e1", "", "Line 3: SNA1: Carry 5e1 is written with an exponent"},
@@ -192,14 +204,14 @@ TEST_F(SpreadsheetRun, AFigureTheFieldDoesNotHoldOrWithAnExponentLeavesItsRowNam
   for (const auto& c : cases) {
     boxes.clear();
     std::filesystem::remove(path("A8765432.dbf"));
-    chosen = {file("sheet.csv", testing::SheetText("8765432", std::string("SNA1,") + c.cells + "\r\nGUR1,40,4\r\n"))};
+    chosen = {file("sheet.csv", testing::SheetText("8765432", "SNA1," + c.cells + "\r\nGUR1,40,4\r\n"))};
     SpreadsheetData();
     std::vector<std::string> stored = {"GUR1 40 4 0 0 T"};
-    if (*c.stored) stored.push_back(c.stored);
+    if (!c.stored.empty()) stored.push_back(c.stored);
     EXPECT_EQ(stockRecords("8765432"), stored) << c.cells;
     const std::vector<std::string> named = {"Lines excluded from file for 8765432", c.named};
     const bool excludedShown = !boxes.empty() && boxes.back().front() == named.front();
-    EXPECT_EQ(excludedShown, *c.named != 0) << c.cells;
+    EXPECT_EQ(excludedShown, !c.named.empty()) << c.cells;
     if (excludedShown) {
       EXPECT_EQ(boxes.back(), named) << c.cells;
     }
@@ -224,6 +236,45 @@ TEST_F(SpreadsheetRun, ACodeLongerThanTheStockFieldIsNamedAndNotWritten) {
                         "Line 5: SNA1234567... (1 more character)" + tooLong},
                        {"WARNING - Some items not updated for 8765432", kWarningHeading,
                         "ABCDEFGHIJ         500           0           0"}}));
+}
+
+// A double quote left open to the end of the sheet costs only the row it
+// opened in, named by its line among the lines excluded; the rows after it
+// are read and stored.
+TEST_F(SpreadsheetRun, AQuoteLeftOpenCostsOnlyItsOwnRowWhichIsNamed) {
+  storeClient("8765432", "Southern Quota Ltd");
+  const std::string never = " (a double quote opened in it is never closed)";
+  for (const std::string row : {"\"HAK1,8,5", "HAK1,\"8,5", "HAK1,8,\"5\"\"", "\"HAK1\"\",8,5"}) {
+    boxes.clear();
+    std::filesystem::remove(path("A8765432.dbf"));
+    chosen = {file("sheet.csv", testing::SheetText("8765432", "SNA1,10,1,0,\"9\r\n\"\r\n" + row +
+                                                                 "\r\nTAR1,20,2\r\nBCO1,\"2,000\",3\r\n"))};
+    SpreadsheetData();
+    EXPECT_EQ(stockRecords("8765432"),
+              (std::vector<std::string>{"BCO1 2000 3 0 0 T", "SNA1 10 1 0 9 T", "TAR1 20 2 0 0 T"}))
+        << row;
+    EXPECT_EQ(boxes, (std::vector<std::vector<std::string>>{
+                         {"Stocks imported not found on file for 8765432", "BCO1"},
+                         {"Lines excluded from file for 8765432", "Line 5: " + row + never}}))
+        << row;
+  }
+}
+
+// A stock code is read without the white space around it that a blank cell
+// may hold (tabs, no-break spaces, CR): it is the stock stored without it;
+// a figure after such white space is read as after a blank.
+TEST_F(SpreadsheetRun, WhiteSpaceAroundACodeOrBeforeAFigureIsSkipped) {
+  storeClient("8765432", "Southern Quota Ltd");
+  for (const std::string row : {"SNA1\t,1000,600", "\tSNA1,1000,600", "SNA1\xA0,1000,600", "\"SNA1\r\",1000,600",
+                                "\xA0 SNA 1\t ,1000,600", "SNA1,\t1000,\xA0" "600", "SNA1,\xA0 1000,\"\r600\""}) {
+    boxes.clear();
+    std::filesystem::remove(path("A8765432.dbf"));
+    storeStocks("8765432", {{"SNA1", 100, 500, 0}});
+    chosen = {file("sheet.csv", testing::SheetText("8765432", row + "\r\nBCO2,40,4\r\n"))};
+    SpreadsheetData();
+    EXPECT_EQ(stockRecords("8765432"), (std::vector<std::string>{"BCO2 40 4 0 0 T", "SNA1 1000 600 0 0 T"})) << row;
+    EXPECT_EQ(firstLines(), std::vector<std::string>{"Existing data in file"}) << row << ": the code is known";
+  }
 }
 
 // A sheet saved as "CSV UTF-8" begins with a byte-order mark.

@@ -1,3 +1,5 @@
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "runtime/core/numtext.h"
@@ -73,6 +75,28 @@ TEST(NumText, ValReadsTheLeadingNumber) {
     EXPECT_EQ(n.value, c.value) << c.text;
     EXPECT_EQ(n.decimals, c.decimals) << c.text;
   }
+}
+
+// A number past a double's range reads as an infinity of its sign, as strtod
+// gives it, never as 0; one too small to tell from 0 reads as 0.
+TEST(NumText, ANumberPastTheRangeReadsInfinite) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::string huge = "1" + std::string(400, '0'), nines = std::string(309, '9');
+  const std::string tiny = "0." + std::string(400, '0') + "1";
+  const struct {
+    std::string text;
+    double value;
+  } cases[] = {
+      {huge, inf},        {"-" + huge, -inf}, {"+" + nines + ".5", inf}, {nines + "x", inf},
+      {tiny, 0},          {"-" + tiny, -0.0}, {"1" + std::string(308, '0'), 1e308},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Val(c.text).value, c.value) << c.text;
+    EXPECT_EQ(ReadDouble(c.text), c.value) << c.text;
+  }
+  EXPECT_EQ(ReadDouble("1e400"), inf);
+  EXPECT_EQ(ReadDouble(" -1E+999"), -inf);
+  EXPECT_EQ(ReadDouble("1e-400"), 0);
 }
 
 // ReadDouble reads as strtod does in the C locale, whatever the locale is.
