@@ -12,6 +12,11 @@
 // client, each of a stock code of its own (a damaged or foreign table): the
 // sums must grow with the rows, within 2 s (BENCH_VORN_CODES sets another
 // count). The peer sums the same rows with SQLite, grouped by client and code.
+//
+// Last, the CSV reading of a report of 100,000 and 1,000,000 stock rows, clean
+// and with a double quote left open on its first stock row (the rows after it
+// are read once more): the time per row must not grow with the rows, and the
+// stray quote may cost at most about a second reading.
 
 #include <sqlite3.h>
 #include <sys/syscall.h>
@@ -20,6 +25,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -304,6 +310,34 @@ void BenchVornSums() {
   std::filesystem::remove_all(folder);
 }
 
+// A report's text of `rows` stock rows, the first leaving a double quote open when `stray`.
+std::string CsvReport(size_t rows, bool stray) {
+  std::string text = "ACE Register Report\r\nClient Number,1234567\r\nName\r\n"
+                     "Stock,Fishing Year,In-season TAC ACE,Total ACE,Reported Catch\r\n";
+  text += stray ? "\"SNA0,1 Oct 2008,0,10,1\r\n" : "SNA0,1 Oct 2008,0,10,1\r\n";
+  for (size_t i = 1; i < rows; ++i) text += "S" + std::to_string(i) + ",1 Oct 2008,0,\"1,000\",1\r\n";
+  return text;
+}
+
+void BenchCsvRows() {
+  std::printf("\n%-40s %8s %12s %11s\n", "CSV rows read (check and reading)", "ours s", "ours us/row", "stray/clean");
+  for (long rows : {bench::Sized(100000L, 1000L), bench::Sized(1000000L, 10000L)}) {
+    double clean = 0;
+    for (bool stray : {false, true}) {
+      const std::string text = CsvReport(static_cast<size_t>(rows), stray);
+      size_t read = 0;
+      const double seconds = Seconds([&] {
+        if (client::FirstRowWiderThan(text, client::kMostImportCells)) std::abort();
+        client::ForEachCsvRow(text, [&read](const client::CsvRow&) { return ++read > 0; });
+      });
+      if (read != static_cast<size_t>(rows) + 4) std::abort();
+      if (!stray) clean = seconds;
+      std::printf("%7ld rows, %-27s %8.3f %12.2f %11.1f\n", rows, stray ? "a stray quote on the first" : "clean",
+                  seconds, seconds / static_cast<double>(rows) * 1e6, stray ? seconds / clean : 1.0);
+    }
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -324,5 +358,6 @@ int main() {
   }
   std::filesystem::current_path(start);
   BenchVornSums();
+  BenchCsvRows();
   return 0;
 }
