@@ -1,6 +1,7 @@
 // The memory a CSV import takes for a file at the import's size limit (64 MB)
-// of short stock lines: the FishServe report and the spreadsheet sheet, each
-// run once into a fresh data folder. Printed: the file's size and the peak of
+// of short stock lines: the FishServe report (clean, and with a double quote
+// left open on its first stock row, which must cost no copy of the rows after
+// it) and the spreadsheet sheet, each run once into a fresh data folder. Printed: the file's size and the peak of
 // the process's resident memory above what it held before the run, beside a
 // peer that reads the same file whole and splits it into lines (the least a
 // reader of the whole text holds). The boxes are answered through the
@@ -110,17 +111,18 @@ int main() {
 
   std::printf("%-12s %9s %10s %7s %8s %10s %7s\n", "import", "file MiB", "peak MiB", "x file", "ours s",
               "peer MiB", "x file");
-  {
+  // The second report leaves a double quote open on its first stock row.
+  for (const char* opened : {"", "\""}) {
     const auto folder = FreshFolder("bench_importmemory_fishserve");
     const std::string file = WriteFile(
         folder / "report.csv",
         "ACE Register Report for balance year,\r\nPrinted 14/12/2008\r\nClient Number,8400001\r\nBench Client\r\n\r\n"
         "Stock,Fishing Year,In-season TAC ACE,Total ACE,Reported Catch\r\n",
-        [](long n) {
-          return "S" + std::to_string(n % kStocks) + ",1 Oct 2008,0," + std::to_string(n % 9000 + 1) + "," +
-                 std::to_string(n % 7) + "\r\n";
+        [opened](long n) {
+          return (n == 0 ? opened : "") + ("S" + std::to_string(n % kStocks)) + ",1 Oct 2008,0," +
+                 std::to_string(n % 9000 + 1) + "," + std::to_string(n % 7) + "\r\n";
         });
-    Measure("FishServe", file, client::FishServeData);
+    Measure(*opened ? "FishServe \"" : "FishServe", file, client::FishServeData);
   }
   {
     const auto folder = FreshFolder("bench_importmemory_sheet");
