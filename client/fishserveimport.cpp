@@ -80,10 +80,9 @@ FishServeReport ReadFishServeReport(std::string_view text) {
     report.newClientName = next->cells[0];
 
   const auto headerRow = FindRow(text, [](const CsvCells& r) { return r[0] == "Stock"; });
-  // A row that leaves a quote open is one line of unknown cells.
-  const auto firstData = headerRow ? FindCsvRow(text, [&](size_t index, const CsvRow& row) {
-    return index > headerRow->index && !row.unclosedQuote;
-  }) : std::nullopt;
+  // A row that leaves a quote open is one line of unknown cells: it does not set the data rows' width.
+  const auto isData = [&](size_t index, const CsvRow& row) { return index > headerRow->index && !row.unclosedQuote; };
+  const auto firstData = headerRow ? FindCsvRow(text, isData) : std::nullopt;
   if (!headerRow || headerRow->index == 0 || !firstData) {
     report.stop = {"Cannot find column Headers"};
     return report;

@@ -178,6 +178,9 @@ TEST(FishServeReport, OnlyStockRowsAfterTheRowThatEndsTheReadingAreNamed) {
        {"row 9: GUR1 (after row 8, which ended the stock rows)", "row 11: TAR1 (after row 8, which ended the stock rows)"}},
       {"SNA1,1 Oct 2008,0,10,1\r\nGUR1,1 Oct 2008,0,5\r\nTAR1,1 Oct 2008,0,4,1\r\n",
        {"row 9: TAR1 (after row 8, which ended the stock rows)"}},
+      // A first data row that leaves a quote open does not set the width that ends the reading.
+      {"\"HAK1,1 Oct 2008,0,8,5\r\nSNA1,1 Oct 2008,0,10,1\r\nTotals,10\r\n",
+       {"line 7: \"HAK1,1 Oct 2008,0,8,5 (a double quote opened in it is never closed)"}},
   };
   for (const auto& c : cases) {
     const auto [report, stocks, notImported] = Read(FishServeText("1234567", c.rows));
