@@ -89,9 +89,9 @@ bool TogglesQuote(std::string_view line) { return std::ranges::count(line, '"') 
 // (from 1) it begins on and whether it leaves a double quote open, until it
 // answers false. A line that leaves a quote open goes on in the next. A quote
 // still open at the end costs only the row it opened in, given as its first
-// line alone; the lines after that one are read again. They are read so once
-// at most (their quotes then close in pairs to the end), and the row is never
-// copied: a stray quote early in a large file costs one more reading of it.
+// line alone; the lines after that one are read again, which happens once at
+// most (their quotes then close in pairs to the end). Nothing is copied: a
+// stray quote early in a large file costs one more reading of the file.
 void ForEachRow(std::string_view text, const auto& visit) {
   text = WithoutTrailingBlanks(text);
   size_t line = 1;
