@@ -58,10 +58,20 @@ struct SentTexts {
 constexpr SentTexts kDetailsSent{"File was given to your email client to send.", "File was sent to Trelvik."};
 constexpr SentTexts kFilesSent{"Files were given to your email client to send.", "Files were sent to Trelvik."};
 
-// A failed send whose whole mail had gone to the server when the program's
-// end cut it short: sending it by hand now might send it twice.
-constexpr char kPerhapsSent[] = "The mail may or may not have been sent: the program ended as the server took it.";
+// A failed send whose whole mail had gone to the server when it was cut
+// short (the program's end, or the server hung up or said nothing more):
+// sending it by hand now might send it twice. The mail library's box says
+// which.
+constexpr char kPerhapsSent[] =
+    "The mail may or may not have been sent: the send was cut short once the server had the whole mail.";
 constexpr char kCheckFirst[] = "Check that it arrived before sending it again.";
+
+// A box's lines as one result line of the mail log, two blanks between them.
+std::string OneLogLine(const std::vector<std::string>& lines) {
+  std::string line;
+  for (const std::string& part : lines) line += (line.empty() ? "" : "  ") + part;
+  return line;
+}
 
 // Tells the user how the send of `what` went; returns the log's result text.
 std::string TellOutcome(bool sent, const SentTexts& texts, const std::string& what) {
@@ -111,14 +121,22 @@ void SendFiles() {
   const Attempt attempt;
   const std::string recipients = Recipients();
   if (recipients.empty()) return;
+  // A client without a data file ends the run before anything is sent.
+  const auto abort = [&attempt](const std::vector<std::string>& lines) {
+    util::Notify(lines);
+    AppendMailLog(MailLogEntry(attempt.day, attempt.time, "", OneLogLine(lines)));
+  };
   std::string files, clientText;
   for (const ClientName& client : ChooseClients("What files to send")) {
     const std::optional<std::string> table = ClientTableName(client.fin);
-    const std::string path = table ? DataPath() + *table + ".ADT" : std::string();
-    if (path.empty() || !rt::File(path)) {
-      const std::string missing = "File not created for FIN " + client.fin + "  - aborting.";
-      util::Notify({missing});
-      AppendMailLog(MailLogEntry(attempt.day, attempt.time, "", missing));
+    if (!table) {
+      abort(FinRefused("The client " + ShownClientText(client.legalName), client.fin, "its data file",
+                       "Nothing was sent."));
+      return;
+    }
+    const std::string path = DataPath() + *table + ".ADT";
+    if (!rt::File(path)) {
+      abort({"File not created for FIN " + client.fin + "  - aborting."});
       return;
     }
     files += (files.empty() ? "" : ";") + path;

@@ -15,8 +15,11 @@ void SendDetails();
 
 // Mails the data files A<FIN>.ADT of one client or of every client (the
 // user chooses; Esc cancels) in one mail; tells the outcome and logs it. When
-// a chosen client's file is missing, nothing is mailed and the log says so.
-// Nothing is mailed or logged when the recipients are not set.
+// a chosen client's FIN is not 7 digits (it names no file: named on one line,
+// as SendDetails names it) or its file is missing, nothing is mailed and the
+// log says so. Nothing is mailed or logged when the recipients are not set.
+// A send cut short once the whole mail had gone to the server is told and
+// logged as perhaps sent: to be checked before it is sent again.
 void SendFiles();
 
 // Registers SendDetails and SendFiles, which the menu and the main window start by name.

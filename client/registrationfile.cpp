@@ -44,13 +44,19 @@ std::optional<std::string> RegistrationFileName(const std::vector<RegistrationRo
   return *name + ".ERG";
 }
 
+std::string ShownClientText(std::string_view text) { return rt::Trim(ControlsAsBlanks(std::string(text))); }
+
+std::vector<std::string> FinRefused(const std::string& client, std::string_view fin, const std::string& file,
+                                    const std::string& undone) {
+  return {client + " has the FIN '" + ShownClientText(fin) + "'.",
+          "A FIN is 7 digits: " + file + " is named after it.",
+          undone + " Correct the FIN in Setup FINs and try again."};
+}
+
 std::vector<std::string> RegistrationFinRefused(const RegistrationRow& first) {
-  // A FIN or name of a damaged table may hold line breaks: shown on one line.
-  const auto shown = [&first](size_t field) { return rt::Trim(ControlsAsBlanks(first.values[field])); };
-  return {"The first client, record " + std::to_string(first.record) + " of the clients (" + shown(kLegalName) +
-              "), has the FIN '" + shown(kFin) + "'.",
-          "A FIN is 7 digits: the registration file is named after it.",
-          "Nothing was written or sent. Correct the FIN in Setup FINs and try again."};
+  return FinRefused("The first client, record " + std::to_string(first.record) + " of the clients (" +
+                        ShownClientText(first.values[kLegalName]) + "),",
+                    first.values[kFin], "the registration file", "Nothing was written or sent.");
 }
 
 RecordList RegistrationRecords(const std::vector<RegistrationRow>& rows, rt::Date made, const std::string& time) {

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/recordfile.h"
@@ -30,8 +31,19 @@ std::vector<RegistrationRow> ReadRegistrationRows();
 // REQUIRES: rows not empty.
 std::optional<std::string> RegistrationFileName(const std::vector<RegistrationRow>& rows);
 
-// The lines that tell the user why no registration file is made when the
-// first client's FIN (of `first`) is not 7 digits: its record named.
+// A text of a client's record as a box or the mail log shows it: on one
+// line, its control characters as blanks (a damaged table's FIN or name may
+// hold line breaks), trailing blanks removed.
+std::string ShownClientText(std::string_view text);
+
+// The lines that tell the user why nothing is sent for a client whose FIN
+// is not 7 digits: `client` names the client, as "The client Name", `fin`
+// (shown by ShownClientText) names `file`, and `undone` says what was not done.
+std::vector<std::string> FinRefused(const std::string& client, std::string_view fin, const std::string& file,
+                                    const std::string& undone);
+
+// FinRefused for the registration file, when the first client's FIN (of
+// `first`) is not 7 digits: its record named.
 std::vector<std::string> RegistrationFinRefused(const RegistrationRow& first);
 
 // DHDR (made at `made`, `time` hh:mm:ss), one DDET per client, DFTR with the count.

@@ -63,12 +63,15 @@ std::string CommandName(std::string_view line) {
   return verb;
 }
 
+// QUIT leaves the conversation as it stood: whether the last command or
+// the message was answered.
 void NoteSent(Conversation& c, std::string_view line) {
-  c.awaitingAnswer = true;
-  if (c.loggingIn) return;
-  const std::string command = CommandName(line.substr(0, line.find_first_of("\r\n")));
+  const std::string command =
+      c.loggingIn ? std::string() : CommandName(line.substr(0, line.find_first_of("\r\n")));
   c.quitting = command == "QUIT";
   if (c.quitting) return;
+  c.awaitingAnswer = true;
+  if (c.loggingIn) return;
   c.lastCommand = command;
   c.loggingIn = command == "AUTH";
   c.loginSent = c.loginSent || c.loggingIn;
@@ -287,15 +290,34 @@ std::string WhatFailed(const Session& session, const Ending& ending) {
   return "failed after " + LastStep(c) + ": " + ending.curlText + ".";
 }
 
-// A send the program's end cut short. Curl sends the message's end (the
-// line ".") as soon as the whole message went out; from then on the server
-// may have taken the mail, though no answer said so.
+// Curl sends the message's end (the line ".") as soon as the whole message
+// went out; from then on the server may have taken the mail, though no
+// answer said so.
+bool WholeMessageWent(const Session& session) {
+  return session.conversation.messageBytesOut >= session.messageSize;
+}
+
+// Follows the reason of a send that ended once the whole message went out,
+// unanswered: sending it again might send it twice.
+constexpr char kPerhapsSent[] =
+    " The mail may or may not have been sent: check that it arrived before sending it again.";
+
+// A send the program's end cut short.
 Submission CutShort(const MailSettings& s, const Session& session) {
   const std::string cut = "The send to the mail server " + HostAndPort(s) + " was cut short";
-  if (session.conversation.messageBytesOut < session.messageSize) return {kFailure, cut + ": the program is ending."};
+  if (!WholeMessageWent(session)) return {kFailure, cut + ": the program is ending."};
+  return {kFailure, cut + " as the server was taking the message: the program is ending." + kPerhapsSent, true};
+}
+
+// A send whose whole message went out and whose answer to it never came:
+// the connection was closed (curl's own text for it may name a stale
+// errno), or nothing came in time.
+Submission Unanswered(const MailSettings& s, const Ending& ending) {
+  const std::string why =
+      ending.result == CURLE_OPERATION_TIMEDOUT ? "no answer came in time." : "the connection was closed.";
   return {kFailure,
-          cut + " as the server was taking the message: the program is ending. The mail may or may not have "
-                "been sent: check that it arrived before sending it again.",
+          "The mail server " + HostAndPort(s) + " stopped answering once it had the whole message: " + why +
+              kPerhapsSent,
           true};
 }
 
@@ -303,6 +325,7 @@ Submission Classify(const Ending& ending, const MailSettings& s, const Session& 
   const Conversation& c = session.conversation;
   if (ending.result == CURLE_OK) return {kSuccess, {}};
   if (session.cutShort) return CutShort(s, session);
+  if (c.lastCommand == "DATA" && c.awaitingAnswer && WholeMessageWent(session)) return Unanswered(s, ending);
   if (ending.result == CURLE_LOGIN_DENIED) return {kLoginFailure, LoginRefusal(s, c, ending)};
   if (session.clearLoginRefused && ending.result == CURLE_COULDNT_CONNECT) return {kLoginFailure, kClearLoginRefused};
   if (ending.result == CURLE_USE_SSL_FAILED && s.tls == TlsMode::StartTls) return {kFailure, NoStartTls(s)};

@@ -51,9 +51,11 @@ struct ServerReach {
 // its code and what the code means, so that nothing the login sent is shown
 // back in any form. Within a HelperWaitScope the program's end
 // (rt::os::EndHelperWaits) cuts the send short within a second: kFailure,
-// with a text that says so; once the whole message has gone (the server may
-// have taken it), the text says the mail may or may not have been sent, and
-// perhapsTaken is set.
+// with a text that says so. Once the whole message has gone, its end
+// included, a send that ends without an answer to it (cut short, the
+// connection closed, or no answer in time) may have been taken by the server:
+// the text says the mail may or may not have been sent, and perhapsTaken is
+// set.
 // REQUIRES: curl_global_init has run.
 Submission SubmitMail(const MailSettings& settings, const std::string& password,
                       const std::vector<std::string>& recipients, const std::string& mime,

@@ -44,6 +44,10 @@ constexpr char kFailed[] = "Mapi failed to find your email client.";
 constexpr char kFailedResult[] =
     "Mapi failed to find your email client.  Send Manually.  See help for instructions.";
 constexpr char kStamp[] = "\r\n13/12/2008 14:05:33\r\n";
+constexpr char kPerhapsSent[] =
+    "The mail may or may not have been sent: the send was cut short once the server had the whole mail.";
+constexpr char kCheckFirst[] = "Check that it arrived before sending it again.";
+const std::string kPerhapsSentResult = std::string(kPerhapsSent) + "  " + kCheckFirst;
 const std::string kFailedEntry = std::string(kStamp) + kFailedResult + "\r\n";
 
 class MailSending : public testing::DataFolder {
@@ -481,13 +485,64 @@ TEST_F(MailSending, AMissingDataFileOrEscSendsNothing) {
   EXPECT_TRUE(received().empty());
 }
 
+// Puts in place of the work area Clients a CLIENTS whose F_FIN is 60 wide,
+// holding `client`: a table replaced on the shared folder after the start.
+void ReplaceClients(const std::string& folder, const ClientName& client) {
+  rt::DbSelectArea(rt::Value("Clients"));
+  rt::DbCloseArea();
+  const auto field = [](const char* name, int width) { return rt::Value(rt::NewArray({name, "C", width, 0})); };
+  rt::DbCreate(folder + "CLIENTS.DBF", rt::Value(rt::NewArray({field("F_FIN", 60), field("LEGALNAME", 40)})));
+  rt::DbUseArea(rt::Value(true), {}, folder + "CLIENTS", rt::Value("Clients"), rt::Value(true));
+  rt::DbAppend();
+  rt::FieldPut(rt::FieldPos("F_FIN"), rt::Value(client.fin));
+  rt::FieldPut(rt::FieldPos("LEGALNAME"), rt::Value(client.legalName));
+  rt::DbUnlock();
+}
+
 // A FIN that is not 7 digits names no file, even when one stands under the
-// name it would make.
+// name it would make: it is named, on one line, as Send Details names it, and
+// nothing is sent. A damaged FIN's line breaks never reach the box or the
+// mail log, where they would forge lines.
 TEST_F(MailSending, AFinOfOtherThanSevenDigitsHasNoDataFile) {
   startPeer();
-  WriteBytes(path("A12345  .ADT"), "data");
-  withClients({{"12345", "Short Fin Ltd"}}, [] { SendFiles(); });
-  EXPECT_EQ(firstLines(), Lines{"File not created for FIN 12345    - aborting."});
+  const struct {
+    const char* what;
+    ClientName client;
+    bool replaced;  // CLIENTS replaced after the start, its F_FIN wider
+    std::string shown;      // the FIN
+    std::string shownName;  // the client's name
+  } cases[] = {
+      {"a short FIN", {"12345", "Short Fin Ltd"}, false, "12345", "Short Fin Ltd"},
+      {"CR LF", {"12\r\n456", "Damaged\r\nLtd"}, false, "12  456", "Damaged  Ltd"},
+      {"a forged log line",
+       {"7654321\r\nFiles were given to your email client to send.", "Forged Ltd"}, true,
+       "7654321  Files were given to your email client to send.", "Forged Ltd"},
+  };
+  int folderNumber = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    fs::remove(path("MAPILog.txt"));
+    // A data folder of the case's own, with files under the names a FIN cut
+    // or trimmed to 7 characters would make.
+    const std::string data = path("data" + std::to_string(++folderNumber)) + "/";
+    fs::create_directories(data);
+    for (const char* decoy : {"A12345  .ADT", "A12345.ADT", "A12  456.ADT", "A7654321.ADT"}) {
+      WriteBytes(data + decoy, "data");
+    }
+    rt::MemvarPut("cDatapath", rt::Value(data));
+    RunScenario([&] {
+      testing::OpenExchangeTables(data, c.replaced ? std::vector<ClientName>{} : std::vector{c.client});
+      if (c.replaced) ReplaceClients(data, c.client);
+      SendFiles();
+      rt::DbCloseAll();
+    });
+    const Lines told = {"The client " + c.shownName + " has the FIN '" + c.shown + "'.",
+                        "A FIN is 7 digits: its data file is named after it.",
+                        "Nothing was sent. Correct the FIN in Setup FINs and try again."};
+    EXPECT_EQ(boxes, std::vector<Lines>{told});
+    EXPECT_EQ(file("MAPILog.txt"), kStamp + told[0] + "  " + told[1] + "  " + told[2] + "\r\n");
+  }
   EXPECT_TRUE(received().empty());
 }
 
@@ -573,8 +628,6 @@ TEST_F(MailSending, TheMailLayersOwnBoxSaysWhatFailed) {
 // say it may or may not have been sent, so that it is checked before it is
 // sent again.
 TEST_F(MailSending, ASendCutShortAfterTheMessagesEndMayHaveBeenSent) {
-  const std::string perhaps = "The mail may or may not have been sent: the program ended as the server took it.";
-  const std::string checkFirst = "Check that it arrived before sending it again.";
   struct Case {
     const char* step;  // where the server stalls
     std::string told;  // the mail library's box, after "... was cut short"
@@ -587,7 +640,7 @@ TEST_F(MailSending, ASendCutShortAfterTheMessagesEndMayHaveBeenSent) {
       {"message",
        " as the server was taking the message: the program is ending. The mail may or may not have been sent: "
        "check that it arrived before sending it again.",
-       {perhaps, checkFirst, "F7654321.ERG"}, std::string(kStamp) + perhaps + "  " + checkFirst + "\r\n"},
+       {kPerhapsSent, kCheckFirst, "F7654321.ERG"}, kStamp + kPerhapsSentResult + "\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);
@@ -607,6 +660,40 @@ TEST_F(MailSending, ASendCutShortAfterTheMessagesEndMayHaveBeenSent) {
     EXPECT_EQ(boxes, std::vector<Lines>{c.box});
     EXPECT_EQ(file("MAPILog.txt"), c.logged);
   }
+}
+
+// A server that hangs up once it has the whole mail, its end included, may
+// have taken it: the files are told and logged as perhaps sent, as after
+// the program's end, never as a failure to send by hand, which could send
+// them twice.
+TEST_F(MailSending, AServerThatHangsUpOnceItHasTheWholeMailMayHaveTakenTheFiles) {
+  const fs::path certificate = path("server");
+  ASSERT_TRUE(testing_support::MakeCertificate(certificate, "IP:127.0.0.1"));
+  WriteBytes(path("A7654321.ADT"), "data");
+  const std::string attached = path("A7654321.ADT");
+  withClients({kSouthern}, [&] {
+    for (const std::string tls : {"none", "starttls"}) {
+      SCOPED_TRACE(tls);
+      plain.clear();
+      boxes.clear();
+      passing.clear();
+      fs::remove(path("MAPILog.txt"));
+      std::vector<std::string> options = {"--act", "stall", "--stall-at", "message", "--hang-up"};
+      if (tls == "starttls") {
+        for (const std::string& option : testing_support::StartTlsOptions(certificate)) options.push_back(option);
+      }
+      startPeer(options);
+      WriteBytes(settings() / "mail.conf", testing_support::MailSettingsText(peerPort(), "127.0.0.1", tls) +
+                                               "ca_file = " + certificate.string() + ".pem\n");
+      SendFiles();
+      EXPECT_EQ(plain, Lines{"The mail server 127.0.0.1:" + std::to_string(peerPort()) +
+                             " stopped answering once it had the whole message: the connection was closed. The mail "
+                             "may or may not have been sent: check that it arrived before sending it again."});
+      EXPECT_EQ(boxes, (std::vector<Lines>{{kPerhapsSent, kCheckFirst, attached}}));
+      EXPECT_EQ(file("MAPILog.txt"), kStamp + ("Files: " + attached) + "\r\n" + kPerhapsSentResult + "\r\n");
+      EXPECT_EQ(passing, Lines{"Please Check that files were sent! 275"});
+    }
+  });
 }
 
 }  // namespace

@@ -507,7 +507,9 @@ std::optional<AfterTheStall> ReadAfterTheStall(const fs::path& out) {
 // agent understands, and given up on within the waits given (short here).
 // An answer that did not come in time ends the connection at once: the
 // client says QUIT but waits for no answer to it, which would not come
-// either. Each case has a server of its own, and all run at once.
+// either. A server that stops answering once it has the whole message may
+// hold the mail: the text says so. Each case has a server of its own, and
+// all run at once.
 TEST_F(MailTest, AServerThatCannotTakeTheMailSaysWhatFailed) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   const std::string name = "smtp.example.co.nz";
@@ -521,12 +523,24 @@ TEST_F(MailTest, AServerThatCannotTakeTheMailSaysWhatFailed) {
     bool login;
     std::string problem;  // after "The mail server smtp.example.co.nz:<port> "
     bool quitUnanswered = false;  // the peer stalls and tells how the client ended
+    bool perhapsTaken = false;    // the whole message went: the server may hold it
   };
   // The peer's refusal of the connection, `length` characters long.
   const auto refusal = [](size_t length) { return "554 5.3.2 No mail service h?re; " + std::string(length - 32, 'x'); };
   const std::vector<std::string> refuseIn200 = {"--act", "refuse", "--refusal-length", "200"};
   const std::vector<std::string> refuseIn201 = {"--act", "refuse", "--refusal-length", "201"};
   const std::string timedOut = ": no answer came in time.";
+  const std::string wholeMessage = "stopped answering once it had the whole message: ";
+  const std::string perhapsSent =
+      " The mail may or may not have been sent: check that it arrived before sending it again.";
+  const fs::path certificate = root_ / "server";
+  ASSERT_TRUE(MakeCertificate(certificate, "DNS:" + name));
+  const auto withTls = [&](std::vector<std::string> options) {
+    for (const std::string& option : StartTlsOptions(certificate)) options.push_back(option);
+    return options;
+  };
+  const std::vector<std::string> silentAfterMessage = {"--act", "stall", "--stall-at", "message"};
+  const std::vector<std::string> hangUpAfterMessage = {"--act", "stall", "--stall-at", "message", "--hang-up"};
   const Case cases[] = {
       {"nothing listens", Listener::kNobody, {}, qmx::TlsMode::None, true,
        "could not be reached: connection refused."},
@@ -555,8 +569,16 @@ TEST_F(MailTest, AServerThatCannotTakeTheMailSaysWhatFailed) {
        "stopped answering after MAIL FROM" + timedOut, true},
       {"it stalls at DATA", Listener::kPeer, {"--act", "stall", "--stall-at", "DATA"}, qmx::TlsMode::None, true,
        "stopped answering after DATA" + timedOut, true},
-      {"it stalls after the message", Listener::kPeer, {"--act", "stall", "--stall-at", "message"},
-       qmx::TlsMode::None, true, "stopped answering after DATA" + timedOut, true},
+      {"it stalls after the message", Listener::kPeer, silentAfterMessage, qmx::TlsMode::None, true,
+       wholeMessage + "no answer came in time." + perhapsSent, true, true},
+      {"it stalls after the message over STARTTLS", Listener::kPeer, withTls(silentAfterMessage),
+       qmx::TlsMode::StartTls, true, wholeMessage + "no answer came in time." + perhapsSent, true, true},
+      {"it hangs up after the message", Listener::kPeer, hangUpAfterMessage, qmx::TlsMode::None, true,
+       wholeMessage + "the connection was closed." + perhapsSent, false, true},
+      {"it hangs up after the message over STARTTLS", Listener::kPeer, withTls(hangUpAfterMessage),
+       qmx::TlsMode::StartTls, true, wholeMessage + "the connection was closed." + perhapsSent, false, true},
+      {"it refuses the message", Listener::kPeer, {"--act", "refuse-message"}, qmx::TlsMode::None, true,
+       "refused DATA: 554 (the server would not go on)"},
       {"it refuses the sender", Listener::kPeer, {"--act", "refuse-sender"}, qmx::TlsMode::None, false,
        "refused MAIL FROM: 553 5.7.1 Sender address rejected"},
       {"it refuses the sender after the login", Listener::kPeer, {"--act", "refuse-sender"}, qmx::TlsMode::None,
@@ -594,6 +616,7 @@ TEST_F(MailTest, AServerThatCannotTakeTheMailSaysWhatFailed) {
     settings.tls = c.tls;
     settings.user = c.login ? testing_support::kSmtpUser : "";
     settings.from = "agent@agents.test";
+    settings.caFile = certificate.string() + ".pem";
     qmx::MailMessage message;
     message.from = settings.from;
     message.to = {"box@trelvik.test"};
@@ -617,6 +640,7 @@ TEST_F(MailTest, AServerThatCannotTakeTheMailSaysWhatFailed) {
     EXPECT_LT(took, std::chrono::seconds(12)) << "the waits given were not kept";
     EXPECT_EQ(submission.code, qmx::kFailure);
     EXPECT_EQ(submission.problem, "The mail server " + name + ":" + std::to_string(port) + " " + cases[i].problem);
+    EXPECT_EQ(submission.perhapsTaken, cases[i].perhapsTaken);
     if (!cases[i].quitUnanswered) continue;
     ASSERT_TRUE(after) << "the connection was not closed";
     EXPECT_EQ(after->heard, std::vector<std::string>{"QUIT"});
@@ -671,6 +695,38 @@ TEST_F(MailTest, TheProgramsEndCutsASendToAStalledServerShort) {
     EXPECT_EQ(LastProblem(dll), "The send to the mail server 127.0.0.1:" + std::to_string(port) + " was cut short" +
                                     told);
     EXPECT_EQ(CallDll(dll, "QmxMapiSubmitted", {}), submitted);
+  }
+  rt::os::UnloadDll(dll);
+}
+
+// A server that hangs up once it has the whole message, its end included,
+// may have taken the mail: the library says it may or may not have gone and
+// that the message went out, in place of a failure that would have it sent
+// again. (Its silence then is bounded by the answer wait: see
+// AServerThatCannotTakeTheMailSaysWhatFailed.)
+TEST_F(MailTest, AServerThatHangsUpOnceItHasTheWholeMessageMayHaveTakenIt) {
+  ASSERT_TRUE(MakeCertificate(root_ / "server", "IP:127.0.0.1"));
+  const int dll = rt::os::LoadDll("QmxMapi.Dll");
+  ASSERT_NE(dll, 0);
+  for (const std::string tls : {"none", "starttls"}) {
+    SCOPED_TRACE(tls);
+    const fs::path out = root_ / "out" / tls;
+    fs::create_directories(out);
+    std::vector<std::string> options = {"--act", "stall", "--stall-at", "message", "--hang-up"};
+    if (tls == "starttls") {
+      for (const std::string& option : StartTlsOptions(root_ / "server")) options.push_back(option);
+    }
+    const SmtpPeer peer(out, options);
+    ASSERT_NE(peer.port(), 0);
+    WriteBytes(root_ / "mail.conf",
+               testing_support::MailSettingsText(peer.port(), "127.0.0.1", tls) + "ca_file = server.pem\n");
+    EXPECT_EQ(CallDll(dll, "QmxMapiSendMail", {"box@trelvik.test", "ACE Files", "text", "", 0}), 2);
+    EXPECT_EQ(LastProblem(dll), "The mail server 127.0.0.1:" + std::to_string(peer.port()) +
+                                    " stopped answering once it had the whole message: the connection was closed. "
+                                    "The mail may or may not have been sent: check that it arrived before sending "
+                                    "it again.");
+    EXPECT_EQ(CallDll(dll, "QmxMapiSubmitted", {}), 1);
+    EXPECT_TRUE(fs::exists(out / "stalled.json")) << "the server never had the whole message";
   }
   rt::os::UnloadDll(dll);
 }

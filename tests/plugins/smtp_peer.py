@@ -25,8 +25,9 @@ closes.
                         stall (greets, answers EHLO, then nothing more; with
                         --stall-at it answers up to that step), refuse-sender
                         (answers MAIL FROM with 553), defer-sender (answers
-                        MAIL FROM with 451), huge-reply (answers EHLO without
-                        end). Short of these faults it takes any login and
+                        MAIL FROM with 451), refuse-message (answers the
+                        message's end with 554), huge-reply (answers EHLO
+                        without end). Short of these faults it takes any login and
                         answers MAIL FROM, RCPT TO and DATA as a server does.
 --refusal-length N      the length of refuse's 554 line (298 by default)
 --stall-at STEP         where stall stops answering: MAIL, DATA or message
@@ -36,6 +37,9 @@ closes.
                         and how long after QUIT the client closed.
 --stall-mid-reply       stall sends the first line of a reply of two lines
                         to STEP before it stops answering
+--hang-up               stall closes the connection at STEP instead, after
+                        writing <out>/stalled.json
+With --cert and --key a faulty server takes STARTTLS too.
 """
 import argparse
 import asyncio
@@ -137,11 +141,14 @@ def write_json(out, name, record):
 
 
 async def stall(step, reader, writer, args):
-    """Answers nothing more, noting what the client does meanwhile."""
+    """Answers nothing more, noting what the client does meanwhile; or
+    hangs up."""
     if args.stall_mid_reply:
         writer.write(b"250-Going on\r\n")
         await writer.drain()
     write_json(args.out, "stalled.json", {"at": step})
+    if args.hang_up:
+        return
     heard = []
     quit_at = None
     while line := await reader.readline():
@@ -191,7 +198,12 @@ async def act_out(fault, reader, writer, args):
             if stall_at == b"MESSAGE":
                 await stall("message", reader, writer, args)
                 return
-            writer.write(b"250 OK\r\n")
+            writer.write(b"554 5.6.0 Message refused\r\n" if fault == "refuse-message" else b"250 OK\r\n")
+        elif verb == b"STARTTLS" and args.cert:
+            writer.write(b"220 2.0.0 Ready to start TLS\r\n")
+            await writer.drain()
+            await writer.start_tls(server_tls(args))
+            continue
         elif fault == "drop-after-starttls" and verb == b"STARTTLS":
             writer.write(b"220 2.0.0 Ready to start TLS\r\n")
             await writer.drain()
@@ -224,6 +236,12 @@ async def serve_faulty(args):
     server.close()
 
 
+def server_tls(args):
+    tls = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    tls.load_cert_chain(args.cert, args.key)
+    return tls
+
+
 def main():
     # Login without TLS is what these tests want; keep the peer quiet about it.
     warnings.simplefilter("ignore")
@@ -238,10 +256,11 @@ def main():
     parser.add_argument("--cert")
     parser.add_argument("--key")
     parser.add_argument("--act", choices=["refuse", "hang-up", "silent", "drop-after-starttls", "stall",
-                                          "refuse-sender", "defer-sender", "huge-reply"])
+                                          "refuse-sender", "defer-sender", "refuse-message", "huge-reply"])
     parser.add_argument("--refusal-length", type=int, default=298)
     parser.add_argument("--stall-at", type=str.upper, choices=["MAIL", "DATA", "MESSAGE"])
     parser.add_argument("--stall-mid-reply", action="store_true")
+    parser.add_argument("--hang-up", action="store_true")
     args = parser.parse_args()
     if args.act:
         asyncio.run(serve_faulty(args))
@@ -255,10 +274,7 @@ def main():
         return AuthResult(success=ok, handled=False)
 
     store = Store(args.out, set(args.refuse))
-    tls = None
-    if args.cert:
-        tls = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
-        tls.load_cert_chain(args.cert, args.key)
+    tls = server_tls(args) if args.cert else None
 
     def factory():
         options = {"auth_require_tls": False, "decode_data": False}
