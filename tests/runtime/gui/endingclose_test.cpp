@@ -353,7 +353,7 @@ TEST(EndingClose, AWindowABoxBlocksStaysWhenClosedAndItsThreadHearsNothing) {
 
 TEST(EndingClose, ClosedWhileItsThreadWaitsForAHelperTheWaitEndsAtOnceAndTheMainLoopRunsTheClose) {
   std::atomic<bool> closed = false;
-  bool ranInTheMainLoop = false;
+  bool endRequested = true, ranInTheMainLoop = false;
   os::ProgramRun run;
   std::chrono::steady_clock::duration waited{};
   const std::string started = ::testing::TempDir() + "endingclose-helper";
@@ -376,11 +376,13 @@ TEST(EndingClose, ClosedWhileItsThreadWaitsForAHelperTheWaitEndsAtOnceAndTheMain
       run = os::RunProgramFor("sh", {"-c", "echo $$ > " + started + "; exec sleep 60"}, 60s);
     }
     waited = std::chrono::steady_clock::now() - begun;
+    endRequested = QuitRequested();
     ranInTheMainLoop = MainLoopUntilTheClose(closed) && closed;
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(run.outcome, os::ProgramRun::Outcome::kRunning);
   EXPECT_LT(waited, 10s) << "the wait went on after the close";
+  EXPECT_FALSE(endRequested) << "the wait ended by the end request, not by the close";
   EXPECT_TRUE(ranInTheMainLoop) << "the close was not left for the main loop (its questions unasked)";
   pid_t helper = 0;
   if (std::ifstream(started) >> helper) kill(helper, SIGTERM);
