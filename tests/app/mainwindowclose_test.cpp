@@ -75,21 +75,47 @@ class MainWindowClose : public UserRoad {
     EXPECT_EQ(x_->programLog().find("did not end"), std::string::npos) << x_->programLog();
     EXPECT_TRUE(fs::exists(path("VHC.QVF"))) << "the program ended without closing down";
   }
-  // File, "Get Data from Vorn. System": the menu waited for before its item.
-  void getDataFromVorn() {
+  // The File menu's item of `letter`: the menu waited for before its item.
+  void chooseFromTheFileMenu(const char* letter) {
     ASSERT_TRUE(x_->activate(main_));
     ASSERT_TRUE(x_->keys({"alt+f"}));
     ASSERT_TRUE(x_->awaitPopups([](const std::vector<std::string>& shown) { return !shown.empty(); }))
         << "the File menu did not open";
-    ASSERT_TRUE(x_->keys({"g"}));
+    ASSERT_TRUE(x_->keys({letter}));
   }
-  // File, "Prepare email to send File(s) to Trelvik".
-  void prepareEmail() {
-    ASSERT_TRUE(x_->activate(main_));
-    ASSERT_TRUE(x_->keys({"alt+f"}));
-    ASSERT_TRUE(x_->awaitPopups([](const std::vector<std::string>& shown) { return !shown.empty(); }))
-        << "the File menu did not open";
-    ASSERT_TRUE(x_->keys({"p"}));
+  // Starts the program with client 1234567, whose data file is there to
+  // mail, and a stand-in of the mail program that notes its id in "started"
+  // and runs on.
+  void startWithAClientToMail() {
+    ASSERT_NO_FATAL_FAILURE(writeTables({"1234567"}));
+    std::ofstream(path("A1234567.ADT")) << "data";
+    ASSERT_TRUE(x_->start(VARNHOLT_PROGRAM, folder_.string(),
+                          MailThroughStandIn(folder_, "echo $$ > " + path("started") + "\nexec sleep 600",
+                                             "helper_wait = 300\n")));
+    main_ = x_->awaitWindow(kMainWindow);
+    ASSERT_NE(main_, "") << "the main window did not appear";
+  }
+  // File, "Get Data from Vorn. System".
+  void getDataFromVorn() { chooseFromTheFileMenu("g"); }
+  // Starts the program with a Vorn folder whose LFRACE.DBF has a row for
+  // 1234567 and takes the Vorn import past its folder question (Return: the
+  // folder the settings name); `next` receives the import's next box.
+  void vornImportToItsNextBox(std::string& next) {
+    fs::create_directories(folder_ / "vorn");
+    ASSERT_NO_FATAL_FAILURE(
+        client::testing::WriteLfrace(path("vorn/LFRACE.DBF"), {"2008-10-01|1234567|SNA|1||A|120|T"}));
+    const fs::path settings = folder_ / "config" / "varnholt";
+    fs::create_directories(settings);
+    std::ofstream(settings / "varnholt.conf") << "vorn_folder = " << path("vorn") << "\n";
+    ASSERT_TRUE(x_->start(VARNHOLT_PROGRAM, folder_.string(), {"XDG_CONFIG_HOME=" + (folder_ / "config").string()}));
+    main_ = x_->awaitWindow(kMainWindow);
+    ASSERT_NE(main_, "") << "the main window did not appear";
+    ASSERT_NO_FATAL_FAILURE(getDataFromVorn());
+    const std::string folderBox = awaitBox();  // "Enter Path to Vorn Folder"
+    ASSERT_NE(folderBox, "") << "the import's first box did not show";
+    ASSERT_TRUE(x_->awaitActive(folderBox));
+    ASSERT_TRUE(x_->keys({"Return"}));  // c:\vorn\, the folder the settings name
+    next = awaitBox(folderBox);
   }
   // A window of the program besides the main window and `shownBefore` (a
   // box without a title of its own), waited for; "" when none came.
@@ -128,21 +154,8 @@ TEST_F(MainWindowClose, AtAnImportsQuestionAboutExistingDataTheProgramEndsWithIt
                                             "STOCK C(10); ACE N(10,0); CATCH N(10,0); CARRY N(10,0); "
                                             "TACACE N(10,0); LUPD L; CREATEMOD C(6); LASTMOD C(6)",
                                             {"\"SNA1\", 100, 40, 0, 100, False, \"\", \"\""}));
-  fs::create_directories(folder_ / "vorn");
-  ASSERT_NO_FATAL_FAILURE(
-      client::testing::WriteLfrace(path("vorn/LFRACE.DBF"), {"2008-10-01|1234567|SNA|1||A|120|T"}));
-  const fs::path settings = folder_ / "config" / "varnholt";
-  fs::create_directories(settings);
-  std::ofstream(settings / "varnholt.conf") << "vorn_folder = " << path("vorn") << "\n";
-  ASSERT_TRUE(x_->start(VARNHOLT_PROGRAM, folder_.string(), {"XDG_CONFIG_HOME=" + (folder_ / "config").string()}));
-  main_ = x_->awaitWindow(kMainWindow);
-  ASSERT_NE(main_, "") << "the main window did not appear";
-  ASSERT_NO_FATAL_FAILURE(getDataFromVorn());
-  const std::string folderBox = awaitBox();  // "Enter Path to Vorn Folder"
-  ASSERT_NE(folderBox, "") << "the import's first box did not show";
-  ASSERT_TRUE(x_->awaitActive(folderBox));
-  ASSERT_TRUE(x_->keys({"Return"}));  // c:\vorn\, the folder the settings name
-  const std::string question = awaitBox(folderBox);  // "Existing data in file"
+  std::string question;
+  ASSERT_NO_FATAL_FAILURE(vornImportToItsNextBox(question));  // "Existing data in file"
   ASSERT_NE(question, "") << "\"Existing data in file\" did not show";
   EXPECT_NE(x_->screenshot(picture("question")), "");
   ASSERT_NO_FATAL_FAILURE(closeAndExpectTheEnd(kWindowManagersClose, rt::testing::kPatience));
@@ -156,21 +169,8 @@ TEST_F(MainWindowClose, AtAnImportsQuestionAboutExistingDataTheProgramEndsWithIt
 TEST_F(MainWindowClose, AtTheQuestionOfANotesFileThatCannotBeWrittenTheProgramEndsThroughItsEnd) {
   ASSERT_NO_FATAL_FAILURE(writeTables({"1234567"}));
   fs::create_directories(folder_ / "UpdNotes.TXT");
-  fs::create_directories(folder_ / "vorn");
-  ASSERT_NO_FATAL_FAILURE(
-      client::testing::WriteLfrace(path("vorn/LFRACE.DBF"), {"2008-10-01|1234567|SNA|1||A|120|T"}));
-  const fs::path settings = folder_ / "config" / "varnholt";
-  fs::create_directories(settings);
-  std::ofstream(settings / "varnholt.conf") << "vorn_folder = " << path("vorn") << "\n";
-  ASSERT_TRUE(x_->start(VARNHOLT_PROGRAM, folder_.string(), {"XDG_CONFIG_HOME=" + (folder_ / "config").string()}));
-  main_ = x_->awaitWindow(kMainWindow);
-  ASSERT_NE(main_, "") << "the main window did not appear";
-  ASSERT_NO_FATAL_FAILURE(getDataFromVorn());
-  const std::string folderBox = awaitBox();  // "Enter Path to Vorn Folder"
-  ASSERT_NE(folderBox, "") << "the import's first box did not show";
-  ASSERT_TRUE(x_->awaitActive(folderBox));
-  ASSERT_TRUE(x_->keys({"Return"}));  // c:\vorn\, the folder the settings name
-  const std::string question = awaitBox(folderBox);  // "Error 5 opening ...UpdNotes.TXT"
+  std::string question;
+  ASSERT_NO_FATAL_FAILURE(vornImportToItsNextBox(question));  // "Error 5 opening ...UpdNotes.TXT"
   ASSERT_NE(question, "") << "the failed write's question did not show";
   EXPECT_NE(x_->screenshot(picture("question")), "");
   ASSERT_NO_FATAL_FAILURE(closeAndExpectTheEnd(kWindowManagersClose, rt::testing::kPatience));
@@ -214,13 +214,7 @@ TEST_F(MainWindowClose, WhileTheMailProgramRunsTheProgramEndsAtOnceAndTheMailLog
     SCOPED_TRACE(closing.name);
     fs::remove_all(folder_);
     fs::create_directories(folder_);
-    ASSERT_NO_FATAL_FAILURE(writeTables({"1234567"}));
-    std::ofstream(path("A1234567.ADT")) << "data";
-    ASSERT_TRUE(x_->start(VARNHOLT_PROGRAM, folder_.string(),
-                          MailThroughStandIn(folder_, "echo $$ > " + path("started") + "\nexec sleep 600",
-                                             "helper_wait = 300\n")));
-    main_ = x_->awaitWindow(kMainWindow);
-    ASSERT_NE(main_, "") << "the main window did not appear";
+    ASSERT_NO_FATAL_FAILURE(startWithAClientToMail());
     ASSERT_TRUE(x_->click(main_, kEmailFiles.x, kEmailFiles.y));
     ASSERT_TRUE(rt::testing::AwaitTrue([this] { return fs::exists(path("started")); }))
         << "the mail program's stand-in did not start";
@@ -390,27 +384,18 @@ class UnsavedClient : public MainWindowClose, public ::testing::WithParamInterfa
         EXPECT_TRUE(x_->keys({"Tab"}));
         return awaitBox(clients);  // "A FIN is 7 digits."
       case Where::kWhileTheMailProgramStarts:
-        prepareEmail();
+        chooseFromTheFileMenu("p");  // "Prepare email to send File(s) to Trelvik"
         EXPECT_TRUE(rt::testing::AwaitTrue([this] { return fs::exists(path("started")); }))
             << "the mail program's stand-in did not start";
         return clients;
     }
     return "";
   }
-  // The program started; for the mail program's start with a client whose
-  // data file is there to mail, and the mail program's stand-in.
+  // The program started, for the mail program's start with a client to mail.
   void startFor(Where where) {
-    if (where != Where::kWhileTheMailProgramStarts) {
-      ASSERT_NO_FATAL_FAILURE(writeTables({}));
-      main_ = start();
-      return;
-    }
-    ASSERT_NO_FATAL_FAILURE(writeTables({"1234567"}));
-    std::ofstream(path("A1234567.ADT")) << "data";
-    ASSERT_TRUE(x_->start(VARNHOLT_PROGRAM, folder_.string(),
-                          MailThroughStandIn(folder_, "echo $$ > " + path("started") + "\nexec sleep 600",
-                                             "helper_wait = 300\n")));
-    main_ = x_->awaitWindow(kMainWindow);
+    if (where == Where::kWhileTheMailProgramStarts) return startWithAClientToMail();
+    ASSERT_NO_FATAL_FAILURE(writeTables({}));
+    main_ = start();
   }
   // Ends the mail program's stand-in, which the program leaves running.
   void endTheMailProgram() {

@@ -416,7 +416,8 @@ TEST(EndingClose, ClosedWhileItsThreadNeverComesBackToItsMainLoopTheCloseBecomes
 bool ABoxShows() {
   return CallOnQt([] {
     const QWidgetList shown = QApplication::topLevelWidgets();
-    return std::any_of(shown.begin(), shown.end(), [](QWidget* w) { return qobject_cast<QDialog*>(w) && w->isVisible(); });
+    return std::any_of(shown.begin(), shown.end(),
+                       [](QWidget* w) { return qobject_cast<QDialog*>(w) && w->isVisible(); });
   });
 }
 
