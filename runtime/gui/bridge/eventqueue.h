@@ -116,7 +116,7 @@ class EventQueue {
   mutable std::mutex mutex_;
   bool runningEndingClose_ = false;  // guarded by mutex_: its main loop dispatched such a close last
   std::atomic<int> endingClosesQueued_{0};  // closes that end the program in events_
-  std::atomic<int> endingClosesTaken_{0};
+  std::atomic<int> endingClosesTaken_{0};  // by the main loop
   // A close that ends the program came while the thread was away from its
   // main loop's fetch; it has not been back there since.
   std::atomic<bool> closeReached_{false};

@@ -84,12 +84,12 @@ bool isInputEvent(QEvent::Type type) {
 constexpr int kEndingCloseLimitMs = 3000;
 
 // Makes the close posted to `queue` the end request once the limit has
-// passed with the close still waiting there.
-void BoundEndingClose(const QueuePtr& queue) {
-  QTimer::singleShot(kEndingCloseLimitMs, [weak = std::weak_ptr<EventQueue>(queue),
-                                           taken = queue->endingClosesTaken()] {
+// passed with the close still waiting there: its main loop has taken no
+// close since `takenBefore` closes, counted before it was posted.
+void BoundEndingClose(const QueuePtr& queue, int takenBefore) {
+  QTimer::singleShot(kEndingCloseLimitMs, [weak = std::weak_ptr<EventQueue>(queue), takenBefore] {
     QueuePtr waiting = weak.lock();
-    if (!waiting || waiting->endingClosesTaken() == taken) RequestQuit(0);
+    if (!waiting || waiting->endingClosesTaken() == takenBefore) RequestQuit(0);
   });
 }
 
@@ -347,8 +347,9 @@ bool Router::takeProgramEndingClose(QWidget* receiver) {
   if (dialog == nullptr || !dialog->closeEndsProgram) return false;
   if (QueuePtr queue = window->ownerQueue()) {
     // Closed again while the close runs: its question is the one to answer.
+    const int taken = queue->endingClosesTaken();
     if (queue->postEndingClose(window->self()))
-      BoundEndingClose(queue);
+      BoundEndingClose(queue, taken);
     else
       bringModalForward();
   } else {
