@@ -38,14 +38,15 @@ double Figure(const char* name) { return rt::FieldGet(Field(name)).numOr(0); }
 void Put(const char* name, const Value& value) { rt::FieldPut(Field(name), value); }
 
 // Erases the records when the user chooses to, then clears every LUPD mark.
-// Runs on the client's table, open alone and not indexed yet. The program's
-// end at the question leaves the records as they are.
-void PrepareForImport() {
+// Runs on the client's table, open alone and not indexed yet. False, the
+// records as they are, when the question was cancelled (Esc, its close, the
+// program's end).
+bool PrepareForImport() {
   rt::DbGoTop();
-  if (rt::Eof()) return;
+  if (rt::Eof()) return true;
   const int answer =
       util::Notify({"Existing data in file"}, {"Leave it and warn of any not updated", "Erase it and start again"});
-  if (ProgramEnding()) return;
+  if (answer == 0 || ProgramEnding()) return false;
   if (answer == 2) {
     rt::DbZap();
     rt::DbPack();
@@ -55,6 +56,7 @@ void PrepareForImport() {
     Put("LUPD", Value(false));
     rt::DbUnlock();
   }
+  return true;
 }
 
 // The shared file-open dialog, or one of its own before the main window made it.
@@ -222,9 +224,11 @@ bool ImportRun::OpenFileClient(const std::string& fin, const std::string& name) 
 
 std::optional<std::string> ImportRun::OpenClient(const std::string& fin) {
   templateOut_ = true;
-  auto failure = OpenClientStockTable(fin, PrepareForImport);
+  bool prepared = false;
+  auto failure = OpenClientStockTable(fin, [&prepared] { prepared = PrepareForImport(); });
   if (failure) return failure;
   if (ProgramEnding()) return "The import of FIN " + fin + " stops: the program is ending";
+  if (!prepared) return "The import was cancelled at FIN " + fin;
   if (kind_ == ImportKind::Spreadsheet) rt::DbCommit();
   sizes_ = {FieldSizeAt(Field("ACE")), FieldSizeAt(Field("CATCH")), FieldSizeAt(Field("CARRY")),
             FieldSizeAt(Field("TACACE"))};

@@ -127,7 +127,8 @@ class ImportRun {
   // template when missing, its records kept or erased as the user chooses
   // (asked only when it has some), every LUPD cleared, then indexed on STOCK.
   // The reason when the table can't be had (ACECC is then not open), or when
-  // the program's end came at the question: its records are then as they were.
+  // the question was cancelled (Esc, its close, the program's end): its
+  // records are then as they were, and the run stops.
   std::optional<std::string> OpenClient(const std::string& fin);
 
   // Writes `figures` to the record of stock `code` (appended when missing),

@@ -445,9 +445,10 @@ bool sysexcl(const rt::Value& msg, const rt::Value& NoNTX) {
       if (!NoNTX.logicalOr(false)) data::AttachSysFileIndex();
       return true;
     }
+    // Only Retry asks again: cancelled (Esc, the program's end) is the Quit.
     if (util::Notify({" Other Users are Using the System ", "This process needs exclusive use.",
                       "Ask others to Log out then Retry", rt::ProcName(1) + " " + rt::ProcName(2)},
-                     {" Retry ", " Quit "}) == 2) {
+                     {" Retry ", " Quit "}) != 1) {
       return false;
     }
   }

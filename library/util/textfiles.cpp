@@ -131,7 +131,8 @@ bool MyFileAppend(std::string& cFile, std::string_view cText, const rt::Value& l
     silent = false;
     int choice = util::Notify({cMsg}, {"Close any other program using the file and try again",
                                        "Change file name/location and try again", "Abort file write"});
-    if (choice == 3) {
+    // Cancelled (0: Esc, the box's close, the program's end) is the abort.
+    if (choice != 1 && choice != 2) {
       ReportAbort(cMsg);
       return false;
     }

@@ -18,14 +18,16 @@
 // so, and never a table, index or memo file of the program. lNoNew true retries
 // 50 failures silently, 20 ms apart, before asking. On a failure the user may
 // retry, enter another name (used from then on: cFile receives it) or abort
-// (false; a problem report is written). True when the whole text was written.
+// (false; a problem report is written); a cancelled question is the abort.
+// True when the whole text was written.
 bool MyFileAppend(std::string& cFile, std::string_view cText, const rt::Value& lCrAtEnd = {},
                   const rt::Value& cNew = {}, const rt::Value& lNoNew = {});
 // MyFileAppend(cFile, cText, lCrAtEnd, "new"): writes the file anew.
 bool MyFileStart(std::string& cFile, std::string_view cText, const rt::Value& lCrAtEnd = {});
 // Erases cFile; on a failure writes a problem report and asks: lIgnore true
 // offers retry, another name (cFile receives it) or abort; false retry or
-// abort. 0 when the file is gone or the new name is free, else the last code.
+// abort; a cancelled question is the abort. 0 when the file is gone or the
+// new name is free, else the last code.
 int MyFErase(std::string& cFile, const rt::Value& lIgnore = {});
 
 namespace util {

@@ -37,9 +37,10 @@ class GuiDialog : public gui::Window {
   Value onClose;
   // Set before create(): the window's close ends the program. Its thread's
   // main loop (DispatchMainLoop) runs onClose for it as for any window; where
-  // the thread is anywhere else (a box's loop, a table or helper wait), the
-  // close is the program's end request instead (EventQueue::postEndingClose),
-  // and the window stays until the program ends, a box up or not.
+  // the thread is anywhere else (a box's loop, a table or helper wait), that
+  // wait ends and the close waits for the main loop
+  // (EventQueue::postEndingClose), and the window stays until the program
+  // ends, a box up or not.
   bool closeEndsProgram = false;
 
   // The parent of the dialog's controls, made by create() to fill the

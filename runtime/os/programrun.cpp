@@ -176,6 +176,13 @@ void EndHelperWaits() {
   for (pid_t thread : gWaitingThreads) SendEndSignal(thread);
 }
 
+void EndHelperWaitsOf(pid_t thread) {
+  std::lock_guard lock(gScopesMutex);
+  // Outside a scope the signal is not blocked: it would end the process.
+  if (std::find(gWaitingThreads.begin(), gWaitingThreads.end(), thread) != gWaitingThreads.end())
+    SendEndSignal(thread);
+}
+
 int HelperWaitEndDescriptor() {
   // Only a scope blocks the signal; elsewhere it never comes. It stays
   // pending for the waits after this one: the scope takes it at its end.

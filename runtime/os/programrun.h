@@ -67,6 +67,9 @@ class HelperWaitScope {
 
 // Ends the waits of every thread within a HelperWaitScope now. Any thread.
 void EndHelperWaits();
+// Ends the waits of the thread `thread` (its gettid) now, when it is within a
+// HelperWaitScope; else nothing. Any thread.
+void EndHelperWaitsOf(pid_t thread);
 
 // For a wait of another kind within a HelperWaitScope (a plugin's transfer):
 // a descriptor that turns readable, to a poll of the calling thread, once

@@ -1,6 +1,7 @@
 // Closing the main window on a real X desktop ends the program whatever its
-// threads are doing, within a second: at an import's file dialog or box, at
-// a record window's box, list or table view, at the stock window's list of
+// threads are doing, within a second: at an import's file dialog (its own
+// box too) or box, at a failed write's question, at a record window's box,
+// list or table view, at the stock window's list of
 // clients, at a dialog of the main window's thread and its boxes, or while
 // the main window's thread waits for the desktop's mail program; so does the
 // desktop's end request (SIGTERM). The close comes as a user's does: the
@@ -74,13 +75,47 @@ class MainWindowClose : public UserRoad {
     EXPECT_EQ(x_->programLog().find("did not end"), std::string::npos) << x_->programLog();
     EXPECT_TRUE(fs::exists(path("VHC.QVF"))) << "the program ended without closing down";
   }
-  // File, "Get Data from Vorn. System": the menu waited for before its item.
-  void getDataFromVorn() {
+  // The File menu's item of `letter`: the menu waited for before its item.
+  void chooseFromTheFileMenu(const char* letter) {
     ASSERT_TRUE(x_->activate(main_));
     ASSERT_TRUE(x_->keys({"alt+f"}));
     ASSERT_TRUE(x_->awaitPopups([](const std::vector<std::string>& shown) { return !shown.empty(); }))
         << "the File menu did not open";
-    ASSERT_TRUE(x_->keys({"g"}));
+    ASSERT_TRUE(x_->keys({letter}));
+  }
+  // Starts the program with client 1234567, whose data file is there to
+  // mail, and a stand-in of the mail program that notes its id in "started"
+  // and runs on.
+  void startWithAClientToMail() {
+    ASSERT_NO_FATAL_FAILURE(writeTables({"1234567"}));
+    std::ofstream(path("A1234567.ADT")) << "data";
+    ASSERT_TRUE(x_->start(VARNHOLT_PROGRAM, folder_.string(),
+                          MailThroughStandIn(folder_, "echo $$ > " + path("started") + "\nexec sleep 600",
+                                             "helper_wait = 300\n")));
+    main_ = x_->awaitWindow(kMainWindow);
+    ASSERT_NE(main_, "") << "the main window did not appear";
+  }
+  // File, "Get Data from Vorn. System".
+  void getDataFromVorn() { chooseFromTheFileMenu("g"); }
+  // Starts the program with a Vorn folder whose LFRACE.DBF has a row for
+  // 1234567 and takes the Vorn import past its folder question (Return: the
+  // folder the settings name); `next` receives the import's next box.
+  void vornImportToItsNextBox(std::string& next) {
+    fs::create_directories(folder_ / "vorn");
+    ASSERT_NO_FATAL_FAILURE(
+        client::testing::WriteLfrace(path("vorn/LFRACE.DBF"), {"2008-10-01|1234567|SNA|1||A|120|T"}));
+    const fs::path settings = folder_ / "config" / "varnholt";
+    fs::create_directories(settings);
+    std::ofstream(settings / "varnholt.conf") << "vorn_folder = " << path("vorn") << "\n";
+    ASSERT_TRUE(x_->start(VARNHOLT_PROGRAM, folder_.string(), {"XDG_CONFIG_HOME=" + (folder_ / "config").string()}));
+    main_ = x_->awaitWindow(kMainWindow);
+    ASSERT_NE(main_, "") << "the main window did not appear";
+    ASSERT_NO_FATAL_FAILURE(getDataFromVorn());
+    const std::string folderBox = awaitBox();  // "Enter Path to Vorn Folder"
+    ASSERT_NE(folderBox, "") << "the import's first box did not show";
+    ASSERT_TRUE(x_->awaitActive(folderBox));
+    ASSERT_TRUE(x_->keys({"Return"}));  // c:\vorn\, the folder the settings name
+    next = awaitBox(folderBox);
   }
   // A window of the program besides the main window and `shownBefore` (a
   // box without a title of its own), waited for; "" when none came.
@@ -119,26 +154,26 @@ TEST_F(MainWindowClose, AtAnImportsQuestionAboutExistingDataTheProgramEndsWithIt
                                             "STOCK C(10); ACE N(10,0); CATCH N(10,0); CARRY N(10,0); "
                                             "TACACE N(10,0); LUPD L; CREATEMOD C(6); LASTMOD C(6)",
                                             {"\"SNA1\", 100, 40, 0, 100, False, \"\", \"\""}));
-  fs::create_directories(folder_ / "vorn");
-  ASSERT_NO_FATAL_FAILURE(
-      client::testing::WriteLfrace(path("vorn/LFRACE.DBF"), {"2008-10-01|1234567|SNA|1||A|120|T"}));
-  const fs::path settings = folder_ / "config" / "varnholt";
-  fs::create_directories(settings);
-  std::ofstream(settings / "varnholt.conf") << "vorn_folder = " << path("vorn") << "\n";
-  ASSERT_TRUE(x_->start(VARNHOLT_PROGRAM, folder_.string(), {"XDG_CONFIG_HOME=" + (folder_ / "config").string()}));
-  main_ = x_->awaitWindow(kMainWindow);
-  ASSERT_NE(main_, "") << "the main window did not appear";
-  ASSERT_NO_FATAL_FAILURE(getDataFromVorn());
-  const std::string folderBox = awaitBox();  // "Enter Path to Vorn Folder"
-  ASSERT_NE(folderBox, "") << "the import's first box did not show";
-  ASSERT_TRUE(x_->awaitActive(folderBox));
-  ASSERT_TRUE(x_->keys({"Return"}));  // c:\vorn\, the folder the settings name
-  const std::string question = awaitBox(folderBox);  // "Existing data in file"
+  std::string question;
+  ASSERT_NO_FATAL_FAILURE(vornImportToItsNextBox(question));  // "Existing data in file"
   ASSERT_NE(question, "") << "\"Existing data in file\" did not show";
   EXPECT_NE(x_->screenshot(picture("question")), "");
   ASSERT_NO_FATAL_FAILURE(closeAndExpectTheEnd(kWindowManagersClose, rt::testing::kPatience));
   // Unanswered, the question keeps the client's figures, as its Esc does.
   EXPECT_EQ(ReadWithDbfread(path("A1234567.dbf"), "\"STOCK\""), "SNA1\n") << "the client's figures were erased";
+}
+
+// The import's notes file cannot be written (a folder of its name): the
+// write's question, cancelled by the close, is the write's abort, so that the
+// program ends through its own end, not asked again for ever.
+TEST_F(MainWindowClose, AtTheQuestionOfANotesFileThatCannotBeWrittenTheProgramEndsThroughItsEnd) {
+  ASSERT_NO_FATAL_FAILURE(writeTables({"1234567"}));
+  fs::create_directories(folder_ / "UpdNotes.TXT");
+  std::string question;
+  ASSERT_NO_FATAL_FAILURE(vornImportToItsNextBox(question));  // "Error 5 opening ...UpdNotes.TXT"
+  ASSERT_NE(question, "") << "the failed write's question did not show";
+  EXPECT_NE(x_->screenshot(picture("question")), "");
+  ASSERT_NO_FATAL_FAILURE(closeAndExpectTheEnd(kWindowManagersClose, rt::testing::kPatience));
 }
 
 TEST_F(MainWindowClose, AtTheStockWindowsListOfClientsTheProgramEndsWithItsTablesClosed) {
@@ -179,13 +214,7 @@ TEST_F(MainWindowClose, WhileTheMailProgramRunsTheProgramEndsAtOnceAndTheMailLog
     SCOPED_TRACE(closing.name);
     fs::remove_all(folder_);
     fs::create_directories(folder_);
-    ASSERT_NO_FATAL_FAILURE(writeTables({"1234567"}));
-    std::ofstream(path("A1234567.ADT")) << "data";
-    ASSERT_TRUE(x_->start(VARNHOLT_PROGRAM, folder_.string(),
-                          MailThroughStandIn(folder_, "echo $$ > " + path("started") + "\nexec sleep 600",
-                                             "helper_wait = 300\n")));
-    main_ = x_->awaitWindow(kMainWindow);
-    ASSERT_NE(main_, "") << "the main window did not appear";
+    ASSERT_NO_FATAL_FAILURE(startWithAClientToMail());
     ASSERT_TRUE(x_->click(main_, kEmailFiles.x, kEmailFiles.y));
     ASSERT_TRUE(rt::testing::AwaitTrue([this] { return fs::exists(path("started")); }))
         << "the mail program's stand-in did not start";
@@ -215,6 +244,15 @@ class ClosingAt : public MainWindowClose, public ::testing::WithParamInterface<P
     ASSERT_NO_FATAL_FAILURE(openTheFileMenu());
     ASSERT_TRUE(x_->keys({"f"}));
     ASSERT_NE(x_->awaitWindow("Select CSV File from FishServe"), "") << "the file dialog did not show";
+  }
+  // The file dialog's own box: a name typed that is not there.
+  void reachTheFileDialogsOwnBox() {
+    ASSERT_NO_FATAL_FAILURE(reachTheImportsFileDialog());
+    const std::string dialog = x_->awaitWindow("Select CSV File from FishServe");
+    ASSERT_TRUE(x_->awaitActive(dialog));
+    ASSERT_TRUE(x_->type("nosuchfile.csv"));
+    ASSERT_TRUE(x_->keys({"Return"}));
+    ASSERT_NE(awaitBox(dialog), "") << "the dialog's \"File not found\" box did not show";
   }
   // The client window's question whether to delete its client, in the
   // window's thread.
@@ -306,6 +344,7 @@ TEST_P(ClosingAt, TheCloseAndTheEndRequestEndTheProgramWithinASecond) {
 INSTANTIATE_TEST_SUITE_P(
     EveryKindOfWait, ClosingAt,
     ::testing::Values(Place{"ImportsFileDialog", {"1234567"}, &ClosingAt::reachTheImportsFileDialog},
+                      Place{"FileDialogsOwnBox", {"1234567"}, &ClosingAt::reachTheFileDialogsOwnBox},
                       Place{"RecordWindowsBox", {"1234567"}, &ClosingAt::reachARecordWindowsBox},
                       Place{"StockPickList", {"1234567"}, &ClosingAt::reachTheStockPickList},
                       Place{"TableView", {"1234567"}, &ClosingAt::reachTheTableView},
@@ -318,10 +357,11 @@ INSTANTIATE_TEST_SUITE_P(
 // A client typed into the client window and not saved: the close asks about
 // it whether it comes twice (a double click on the close box: the second
 // only brings the question forward), at a box of the main window's thread
-// (the Vorn import's first, which it ends) or at the client window's own box
-// (a FIN too short, which it ends); the client is kept after "Save" and
-// dropped only after "Cancel the changes".
-enum class Where { kClosedTwice, kAtTheImportsBox, kAtTheRecordWindowsBox };
+// (the Vorn import's first, which it ends), at the client window's own box
+// (a FIN too short, which it ends) or while the main window's thread waits
+// for the mail program to start (a stand-in that runs on: the wait ends);
+// the client is kept after "Save" and dropped only after "Cancel the changes".
+enum class Where { kClosedTwice, kAtTheImportsBox, kAtTheRecordWindowsBox, kWhileTheMailProgramStarts };
 struct UnsavedCase {
   const char* name;
   Where where;
@@ -343,15 +383,30 @@ class UnsavedClient : public MainWindowClose, public ::testing::WithParamInterfa
       case Where::kAtTheRecordWindowsBox:
         EXPECT_TRUE(x_->keys({"Tab"}));
         return awaitBox(clients);  // "A FIN is 7 digits."
+      case Where::kWhileTheMailProgramStarts:
+        chooseFromTheFileMenu("p");  // "Prepare email to send File(s) to Trelvik"
+        EXPECT_TRUE(rt::testing::AwaitTrue([this] { return fs::exists(path("started")); }))
+            << "the mail program's stand-in did not start";
+        return clients;
     }
     return "";
+  }
+  // The program started, for the mail program's start with a client to mail.
+  void startFor(Where where) {
+    if (where == Where::kWhileTheMailProgramStarts) return startWithAClientToMail();
+    ASSERT_NO_FATAL_FAILURE(writeTables({}));
+    main_ = start();
+  }
+  // Ends the mail program's stand-in, which the program leaves running.
+  void endTheMailProgram() {
+    pid_t helper = 0;
+    if (std::ifstream(path("started")) >> helper) kill(helper, SIGTERM);
   }
 };
 
 TEST_P(UnsavedClient, TheCloseAsksAboutItAndDoesWhatTheAnswerSays) {
   const UnsavedCase& c = GetParam();
-  ASSERT_NO_FATAL_FAILURE(writeTables({}));
-  main_ = start();
+  ASSERT_NO_FATAL_FAILURE(startFor(c.where));
   ASSERT_NE(main_, "");
   const std::string clients = open(main_, kSetupFin, kClientWindow);
   ASSERT_TRUE(x_->keys({"a"}));
@@ -381,6 +436,7 @@ TEST_P(UnsavedClient, TheCloseAsksAboutItAndDoesWhatTheAnswerSays) {
   ASSERT_TRUE(x_->keys(c.answer));
   EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0);
   EXPECT_EQ(ReadWithDbfread(path("CLIENTS.dbf"), "\"F_FIN\""), c.kept);
+  endTheMailProgram();
 }
 
 std::string UnsavedCaseName(const ::testing::TestParamInfo<UnsavedCase>& info) { return info.param.name; }
@@ -393,7 +449,9 @@ INSTANTIATE_TEST_SUITE_P(
                       UnsavedCase{"AtTheImportsBoxSaved", Where::kAtTheImportsBox, "7654321", {"Return"}, "7654321\n"},
                       UnsavedCase{"AtTheImportsBoxDropped", Where::kAtTheImportsBox, "7654321", {"Down", "Return"}, ""},
                       UnsavedCase{"AtTheRecordWindowsBoxDropped", Where::kAtTheRecordWindowsBox, "12",
-                                  {"Down", "Return"}, ""}),
+                                  {"Down", "Return"}, ""},
+                      UnsavedCase{"WhileTheMailProgramStartsSaved", Where::kWhileTheMailProgramStarts, "7654321",
+                                  {"Return"}, "1234567\n7654321\n"}),
     UnsavedCaseName);
 
 }  // namespace

@@ -72,7 +72,7 @@ class UserRoad : public ::testing::Test {
     for (const auto& entry : fs::directory_iterator(folder_, none)) {
       std::string kind = entry.path().extension().string();
       std::transform(kind.begin(), kind.end(), kind.begin(), [](unsigned char c) { return std::tolower(c); });
-      if (kind != ".prn" && kind != ".log" && kind != ".txt") continue;
+      if ((kind != ".prn" && kind != ".log" && kind != ".txt") || !entry.is_regular_file()) continue;
       std::ifstream in(entry.path(), std::ios::binary);
       notes += "--- " + entry.path().filename().string() + ":\n" +
                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) + "\n";

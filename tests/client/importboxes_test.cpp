@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QWidget>
 #include <cstdio>
 #include <filesystem>
@@ -42,7 +43,7 @@ TEST_F(ImportBoxes, AddTheClientKeepItsDataAndReadTheWarning) {
       EXPECT_TRUE(AwaitShownText("Choose Option", "FIN :1234567 not set up"));
       TypeInto("Choose Option", {{Qt::Key_A}});
       EXPECT_TRUE(AwaitShownText("Choose Option", "Existing data in file"));
-      TypeInto("Choose Option", {{Qt::Key_Escape}});
+      popups::testing::ClickButton("Choose Option", "Leave it and warn of any not updated");
       EXPECT_TRUE(AwaitShownText("Message Alert", "WARNING - Some items not updated for 1234567"));
       EXPECT_TRUE(SaveShot("Message Alert", VARNHOLT_BUILD_DIR "/import_warning.png"));
       TypeInto("Message Alert", {{Qt::Key_Return}});
@@ -76,6 +77,46 @@ TEST_F(ImportBoxes, TwoSheetsChosenInTheFileDialog) {
   EXPECT_EQ(stockRecords("8456789"), (std::vector<std::string>{"HAK1 10 1 0 0 T", "SNA1 1 0 0 0 T"}));
   EXPECT_NE(read("UpdNotes.TXT").find("File: " + path("one.csv") + "  \r\nFile: " + path("two.csv")),
             std::string::npos);
+}
+
+// Esc, the box's "Cancel" and its close at "Existing data in file" cancel
+// the import there: the client's table as it was (not HAK1 60, TAR1 300/30),
+// no notes written, no stock window started; the user is told where it
+// stopped.
+TEST_F(ImportBoxes, ACancelledQuestionAboutExistingDataEndsTheImportWithTheTableAsItWas) {
+  const struct {
+    const char* how;
+    std::function<void()> cancel;
+  } ways[] = {
+      {"Esc", [] { TypeInto("Choose Option", {{Qt::Key_Escape}}); }},
+      {"Cancel", [] { popups::testing::ClickButton("Choose Option", "Cancel"); }},
+      {"the box's close", [] {
+         rt::gui::CallOnQt([] {
+           for (QWidget* w : QApplication::topLevelWidgets())
+             if (w->isVisible() && w->windowTitle() == "Choose Option") w->close();
+         });
+       }},
+  };
+  storeClient("8765432", "Southern Quota Ltd");
+  for (const auto& way : ways) {
+    storeStocks("8765432", {{"SNA1", 100, 40, 0}});
+    chosen = {file("sheet.csv", testing::SheetText("8765432", "HAK1,60,0\r\nTAR1,300,30\r\n"))};
+    rt::gui::testing::RunScenario([&] {
+      testing::OpenExchangeTables(folder(), {});
+      UsePopupPrompts();
+      Driver user([&] {
+        EXPECT_TRUE(AwaitShownText("Choose Option", "Existing data in file"));
+        way.cancel();
+        EXPECT_TRUE(AwaitShownText("Message Alert", "The import was cancelled at FIN 8765432")) << way.how;
+        TypeInto("Message Alert", {{Qt::Key_Return}});
+      });
+      SpreadsheetData();
+      rt::DbCloseAll();
+    });
+    EXPECT_EQ(stockRecords("8765432"), std::vector<std::string>{"SNA1 100 40 0 0 T"}) << way.how;
+    EXPECT_FALSE(exists("UpdNotes.TXT")) << way.how;
+  }
+  EXPECT_EQ(stockWindowStarts(0), 0);
 }
 
 // The program's end comes while an import asks "Existing data in file": as

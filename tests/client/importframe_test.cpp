@@ -116,29 +116,37 @@ class ImportFrame : public testing::ImportFolder {
   }
 };
 
-TEST_F(ImportFrame, ExistingDataIsKeptOnLeaveOrEscAndGoesOnErase) {
+// Esc, the box's Cancel and its close answer 0: the import ends there, the
+// table as it was and no notes written.
+TEST_F(ImportFrame, ExistingDataIsKeptOnLeaveGoesOnEraseAndACancelEndsTheImportWithTheTableAsItWas) {
+  const Records warning = {"WARNING - Some items not updated for 1234567", kWarningHeading,
+                           "GUR1                 0          40           0"};
   const struct {
     int answer;
     Records records;
-    bool warned;
+    std::vector<Records> boxesAfter;  // after the question
+    bool noted;
   } cases[] = {
-      {1, {"BCO2 80 10 0 0 T", "GUR1 0 40 0 0 F", "HAK1 1200 0 0 0 F", "SNA1 1000 500 100 30 T"}, true},
-      {0, {"BCO2 80 10 0 0 T", "GUR1 0 40 0 0 F", "HAK1 1200 0 0 0 F", "SNA1 1000 500 100 30 T"}, true},
-      {2, {"BCO2 80 10 0 0 T", "SNA1 1000 300 0 30 T"}, false},
+      {1, {"BCO2 80 10 0 0 T", "GUR1 0 40 0 0 F", "HAK1 1200 0 0 0 F", "SNA1 1000 500 100 30 T"}, {warning}, true},
+      {0,
+       {"GUR1 0 40 0 0 T", "HAK1 1200 0 0 0 T", "SNA1 100 500 400 0 T"},
+       {{"The import was cancelled at FIN 1234567"}},
+       false},
+      {2, {"BCO2 80 10 0 0 T", "SNA1 1000 300 0 30 T"}, {}, true},
   };
   storeClient("1234567", "Northern Catch Company");
   chosen = {file("report.csv", FishServeText("1234567", "SNA1,1 Oct 2008,30,1000,300\r\nBCO2,1 Oct 2008,0,80,10\r\n"))};
   for (const auto& c : cases) {
     storeStocks("1234567", {{"SNA1", 100, 500, 400}, {"GUR1", 0, 40, 0}, {"HAK1", 1200, 0, 0}});
+    std::filesystem::remove(path("UpdNotes.TXT"));
     boxes.clear();
     answers = {{"Existing data in file", c.answer}};
     FishServeData();
     EXPECT_EQ(stockRecords("1234567"), c.records) << c.answer;
-    const Records warning = {"WARNING - Some items not updated for 1234567", kWarningHeading,
-                             "GUR1                 0          40           0"};
     std::vector<Records> expected = {{"Existing data in file"}};
-    if (c.warned) expected.push_back(warning);
+    expected.insert(expected.end(), c.boxesAfter.begin(), c.boxesAfter.end());
     EXPECT_EQ(boxes, expected) << c.answer;
+    EXPECT_EQ(exists("UpdNotes.TXT"), c.noted) << c.answer;
     EXPECT_TRUE(templateBackFor("1234567"));
     std::filesystem::remove(path("A1234567.dbf"));
   }

@@ -1,6 +1,8 @@
 #include "client/vornimport.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QWidget>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +21,9 @@
 #include "client/tableopening.h"
 #include "runtime/core/array.h"
 #include "runtime/core/numtext.h"
+#include "runtime/gui/bridge/eventqueue.h"
+#include "runtime/gui/bridge/qtcall.h"
+#include "runtime/gui/bridge/quitpending.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/client/datafolder.h"
 #include "tests/client/importfolder.h"
@@ -495,6 +500,43 @@ TEST_F(VornRun, WithoutClientsTheTableOrGoodFinsTheRunStopsBeforeWritingAnything
     EXPECT_FALSE(exists("UpdNotes.TXT"));
     EXPECT_EQ(stockWindowStarts(0), 0);
   });
+}
+
+// The program's end reaches the thread as the folder is answered (the quit
+// comes as the answered box goes): the run stops there, though LFRACE.DBF
+// is in the folder answered: no table written, no notes, no later box.
+TEST_F(VornRun, TheProgramsEndAtTheFolderQuestionStopsTheRunThere) {
+  scenario([this] {
+    storeClient("1234567", "Northern Catch Company");
+    std::filesystem::create_directory(path("vorn"));
+    WriteLfrace(path("vorn/LFRACE.DBF"), {"2008-10-01|1234567|SNA|1||A|100|T"});
+    const rt::gui::QueuePtr queue = rt::gui::ThisThreadQueue();
+    boxes.clear();
+    {
+      popups::testing::Driver user([&queue] {
+        using popups::testing::TypeInto;
+        ASSERT_TRUE(popups::testing::AwaitShownText(" ", "Enter Path to Vorn Folder eg ('C:\\VORN\\')"));
+        TypeInto(" ", {{Qt::Key_A, Qt::ControlModifier}});
+        popups::testing::TypeTextInto(" ", "vorn");
+        rt::gui::CallOnQt([&queue] {
+          for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == " ")
+              QObject::connect(w, &QObject::destroyed, [queue] { queue->post({rt::gui::event::kQuit}); });
+        });
+        TypeInto(" ", {{Qt::Key_Return}});
+      });
+      VornData();
+    }
+    const bool ended = rt::QuitPending();
+    rt::Value mp1, mp2, target;
+    while (rt::AppEvent(mp1, mp2, target, rt::Value(0)) != rt::gui::event::kNone) {
+    }  // the quit taken back: the scenario goes on
+    EXPECT_TRUE(ended) << "the case was not reached: the end did not come with the answer";
+    EXPECT_EQ(boxes, std::vector<std::vector<std::string>>{});
+    EXPECT_FALSE(exists("A1234567.dbf"));
+    EXPECT_FALSE(exists("UpdNotes.TXT"));
+  });
+  EXPECT_EQ(stockWindowStarts(0), 0);
 }
 
 TEST_F(VornRun, ATableInUseElsewhereIsWaitedForAndADamagedOneIsTold) {

@@ -100,44 +100,14 @@ bool EventQueue::closeWaits() const { return endingClosesQueued_ > 0 || closeRea
 bool EventQueue::endHidesEvents() const { return !tMainLoopFetch && closeWaits(); }
 
 bool EventQueue::postEndingClose(Value target) {
-  bool posted = false;
   {
     std::lock_guard lock(mutex_);
     if (runningEndingClose_ || endingClosesQueued_ > 0) return false;
-    if (waitsWithoutEvents_ == 0) {
-      events_.push_back({.number = event::kClose, .target = std::move(target), .endsProgram = true});
-      ++endingClosesQueued_;
-      posted = true;
-    }
+    events_.push_back({.number = event::kClose, .target = std::move(target), .endsProgram = true});
+    ++endingClosesQueued_;
   }
-  if (posted)
-    endReachedEverywhere();
-  else
-    RequestQuit(0);
+  endReachedEverywhere();
   return true;
-}
-
-void EventQueue::beginWaitWithoutEvents() {
-  std::vector<Event> ending;  // let go after the lock: a window may go with its last reference
-  {
-    std::lock_guard lock(mutex_);
-    ++waitsWithoutEvents_;
-    for (auto it = events_.begin(); it != events_.end();) {
-      if (!it->endsProgram) {
-        ++it;
-        continue;
-      }
-      --endingClosesQueued_;
-      ending.push_back(std::move(*it));
-      it = events_.erase(it);
-    }
-  }
-  if (!ending.empty()) RequestQuit(0);
-}
-
-void EventQueue::endWaitWithoutEvents() {
-  std::lock_guard lock(mutex_);
-  --waitsWithoutEvents_;
 }
 
 int EventQueue::watchEnd(std::function<void()> cancel) {
@@ -204,6 +174,7 @@ std::optional<Event> EventQueue::take(std::optional<std::chrono::milliseconds> w
   if (event.number == event::kQuit) --quitsWaiting_;
   if (event.endsProgram) {
     --endingClosesQueued_;
+    ++endingClosesTaken_;
     runningEndingClose_ = true;
   }
   answering_ = event.input || event.answer;

@@ -94,15 +94,14 @@ class EventQueue {
   // takes the close): the thread's other fetches see no event and every wait
   // ends as cancelled (QuitPending), so that the owner gets back to its main
   // loop and no box of any thread hides the close's own questions.
-  // Posted while the owner waits without taking events, it is the program's
-  // end request (RequestQuit(0)) instead. While such a close waits, or the
-  // owner runs one, a new one is dropped: false then (the questions of the
-  // one before are the user's to answer). Any thread.
+  // A wait that takes no events ends on it through its end watch (watchEnd).
+  // While such a close waits, or the owner runs one, a new one is dropped:
+  // false then (the questions of the one before are the user's to answer).
+  // Any thread.
   bool postEndingClose(Value target);
-  // Between these two the owning thread takes no event: it waits for
-  // something else (a desktop helper). Owning thread.
-  void beginWaitWithoutEvents();
-  void endWaitWithoutEvents();
+  // How many closes that end the program the main loop has taken: while the
+  // count stays, the close posted last still waits for it. Any thread.
+  int endingClosesTaken() const { return endingClosesTaken_; }
 
   // Calls `cancel` once the program's end reaches this thread (endWaiting),
   // at once when it has: it ends a wait that takes no event (a box of the Qt
@@ -115,9 +114,9 @@ class EventQueue {
   std::atomic<int> quitsWaiting_{0};  // quit events posted and not yet taken
   bool answering_ = false;  // owning thread only: the event it took last is input or an answer
   mutable std::mutex mutex_;
-  int waitsWithoutEvents_ = 0;  // guarded by mutex_
   bool runningEndingClose_ = false;  // guarded by mutex_: its main loop dispatched such a close last
   std::atomic<int> endingClosesQueued_{0};  // closes that end the program in events_
+  std::atomic<int> endingClosesTaken_{0};  // by the main loop
   // A close that ends the program came while the thread was away from its
   // main loop's fetch; it has not been back there since.
   std::atomic<bool> closeReached_{false};

@@ -6,12 +6,16 @@
 // choice) dropped at its end, so that the box that follows the wait shows and
 // hears only what is given to it. The program's end cuts the wait short
 // (os::HelperWaitScope), and so does a close of the window whose close ends
-// the program, which is the end request meanwhile: the helper goes on by
-// itself.
+// the program, which the thread's main loop then runs as ever (with its
+// questions): the helper goes on by itself.
+
+#include <memory>
 
 #include "runtime/os/programrun.h"
 
 namespace rt::gui {
+
+class EventQueue;
 
 class HelperWait {
  public:
@@ -22,6 +26,8 @@ class HelperWait {
 
  private:
   os::HelperWaitScope endedByQuit_;
+  std::shared_ptr<EventQueue> queue_;
+  int endWatch_ = 0;  // the close's end of the wait
 };
 
 }  // namespace rt::gui

@@ -3,9 +3,10 @@
 // runtime thread waits for. It holds the input as a modal window of the
 // program does, through the router, not as a Qt modal window: Qt would keep
 // the window manager's close from the windows it blocks, and the close of
-// the main window must reach the program whatever shows. The program's end
-// (QuitPending) closes it as its escape does; once the end has reached the
-// thread no box is shown.
+// the main window must reach the program whatever shows. So are the boxes
+// it shows of its own (the file dialog's "File not found"). The program's
+// end (QuitPending) closes them and it as their escape does; once the end
+// has reached the thread no box is shown.
 
 #include <QDialog>
 #include <QPointer>

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStyleHints>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 #include <utility>
@@ -75,6 +76,21 @@ bool isInputEvent(QEvent::Type type) {
     default:
       return false;
   }
+}
+
+// How long a close that ends the program may wait for its thread's main
+// loop before it becomes the program's end request: whatever a thread's
+// loop does, the program then ends (its threads given their own time too).
+constexpr int kEndingCloseLimitMs = 3000;
+
+// Makes the close posted to `queue` the end request once the limit has
+// passed with the close still waiting there: its main loop has taken no
+// close since `takenBefore` closes, counted before it was posted.
+void BoundEndingClose(const QueuePtr& queue, int takenBefore) {
+  QTimer::singleShot(kEndingCloseLimitMs, [weak = std::weak_ptr<EventQueue>(queue), takenBefore] {
+    QueuePtr waiting = weak.lock();
+    if (!waiting || waiting->endingClosesTaken() == takenBefore) RequestQuit(0);
+  });
 }
 
 // Marks the widgets made popups by Router::makePopup.
@@ -331,7 +347,11 @@ bool Router::takeProgramEndingClose(QWidget* receiver) {
   if (dialog == nullptr || !dialog->closeEndsProgram) return false;
   if (QueuePtr queue = window->ownerQueue()) {
     // Closed again while the close runs: its question is the one to answer.
-    if (!queue->postEndingClose(window->self())) bringModalForward();
+    const int taken = queue->endingClosesTaken();
+    if (queue->postEndingClose(window->self()))
+      BoundEndingClose(queue, taken);
+    else
+      bringModalForward();
   } else {
     RequestQuit(0);  // its thread has ended
   }

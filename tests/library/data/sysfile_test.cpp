@@ -607,6 +607,23 @@ TEST_F(SysFileTest, TheUpdatesOrderWaitsForAnotherCopysLockOrStopsTheUpdate) {
   }
 }
 
+// Another copy uses the system table: the exclusive-use question cancelled
+// (Esc, its close, any box at the program's end) is its " Quit ", not a
+// retry that would ask again for ever.
+TEST_F(SysFileTest, TheExclusiveUseQuestionCancelledGivesUp) {
+  MakeSysFile();
+  LockElsewhere other(dir_.path() / "SYSFILE.DBF");
+  CountedTicks ticks;
+  int asked = 0;
+  util::Prompts previous = util::SetPrompts({.notify = [&asked](const auto&, const auto&) {
+    return ++asked == 1 ? 0 : 2;  // cancelled, then " Quit " should it ask again
+  }});
+  EXPECT_FALSE(sysexcl());
+  util::SetPrompts(previous);
+  EXPECT_EQ(asked, 1) << "asked again after the cancel";
+  other.letGo();
+}
+
 TEST(ZipStatus, TextsOfTheStatusWindow) {
   EXPECT_EQ(SplitZipMessage("x|y"), (std::vector<std::string>{"x"}));
   EXPECT_EQ(SplitZipMessage("x|y|"), (std::vector<std::string>{"x", "y"}));

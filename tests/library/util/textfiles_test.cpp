@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 
 #include "library/util/prompts.h"
 #include "runtime/os/file.h"
@@ -135,6 +136,41 @@ TEST_F(TextFileTest, AbortWritesAProblemReportAndFails) {
   EXPECT_FALSE(MyFileAppend(file, "text"));
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_NE(ReadAll(dir_ / "VERUVERE.ZID").find("Error 5 opening folder.txt"), std::string::npos);
+}
+
+// A question cancelled (Esc, its close, or any box at the program's end) is
+// the abort: asked again, it would be cancelled again for ever.
+TEST_F(TextFileTest, ACancelledQuestionAbortsTheWriteAndTheErase) {
+  fs::create_directory(dir_ / "folder.txt");
+  WriteAll(dir_ / "busy.txt", "x");
+  int locker = rt::FOpen("busy.txt", rt::os::kOpenRead | rt::os::kShareDenyNone);
+  ASSERT_GE(locker, 0);
+  struct Case {
+    const char* what;
+    std::function<bool()> gaveUp;
+  } cases[] = {
+      {"the failed write's question", [] {
+         std::string file = "folder.txt";
+         return !MyFileAppend(file, "text");
+       }},
+      {"the erase's three-choice question", [] {
+         std::string file = "busy.txt";
+         return MyFErase(file, Value(true)) == -1;
+       }},
+      {"the erase's retry or abort", [] {
+         std::string file = "busy.txt";
+         return MyFErase(file) == -1;
+       }},
+  };
+  for (const Case& c : cases) {
+    notices.clear();
+    choices = {0};  // asked again, the script's default answer, the abort, ends it
+    EXPECT_TRUE(c.gaveUp()) << c.what;
+    EXPECT_EQ(notices.size(), 1u) << c.what << ": asked again after the cancel";
+  }
+  EXPECT_NE(ReadAll(dir_ / "VERUVERE.ZID").find("Error 5 opening folder.txt"), std::string::npos)
+      << "no problem report of the write given up";
+  rt::FClose(locker);
 }
 
 TEST_F(TextFileTest, AFullDiskOnAppendIsReportedAndTheOldTextKept) {

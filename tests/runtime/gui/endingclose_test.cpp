@@ -5,8 +5,9 @@
 // and end as cancelled, the boxes of the Qt thread the threads wait for
 // close, and the close's handler runs outside them all; a close that comes
 // while it runs brings its question forward. While the thread waits for a
-// helper, the close is the program's end request. A window a box blocks
-// stays when it is closed. Each test is a program of its own (CTest runs one
+// helper, that wait ends, and the main loop runs the close. A close its
+// main loop does not take becomes the end request before long. A window a
+// box blocks stays when it is closed. Each test is a program of its own (CTest runs one
 // test a process), as a quit is for the whole process.
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
@@ -24,6 +27,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,11 +39,13 @@
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/helperwait.h"
+#include "runtime/gui/bridge/nativebox_qt.h"
 #include "runtime/gui/bridge/program.h"
 #include "runtime/gui/bridge/qtcall.h"
 #include "runtime/gui/bridge/quitpending.h"
 #include "runtime/gui/confirmbox.h"
 #include "runtime/gui/guidialog.h"
+#include "runtime/gui/guifiledialog.h"
 #include "runtime/os/programrun.h"
 #include "tests/support/await.h"
 
@@ -125,7 +131,7 @@ struct Case {
   bool endRequested;
 };
 
-TEST(EndingClose, OnlyTheMainLoopTakesItOtherLoopsSeeTheEndAndAWaitWithoutEventsMakesItTheEndRequest) {
+TEST(EndingClose, OnlyTheMainLoopTakesItAndOtherLoopsSeeTheEnd) {
   const Case cases[] = {
       {"taken by the main loop, after which the end no longer waits",
        [](EventQueue& queue, const Value& window) {
@@ -174,24 +180,6 @@ TEST(EndingClose, OnlyTheMainLoopTakesItOtherLoopsSeeTheEndAndAWaitWithoutEvents
          return std::vector<int>{before, after};
        },
        {1, 1}, false},
-      {"posted while the thread waits without taking events",
-       [](EventQueue& queue, const Value& window) {
-         queue.beginWaitWithoutEvents();
-         queue.postEndingClose(window);
-         const bool heard = QuitRequested();
-         queue.endWaitWithoutEvents();
-         return std::vector<int>{heard, QuitPending(), MainLoopTake()};
-       },
-       {1, 0, event::kNone}, true},
-      {"waiting when the thread begins a wait without events",
-       [](EventQueue& queue, const Value& window) {
-         queue.postEndingClose(window);
-         queue.beginWaitWithoutEvents();
-         const bool heard = QuitRequested();
-         queue.endWaitWithoutEvents();
-         return std::vector<int>{heard, MainLoopTake()};
-       },
-       {1, event::kNone}, true},
   };
   for (const Case& c : cases) {
     ClearQuitRequest();
@@ -363,8 +351,9 @@ TEST(EndingClose, AWindowABoxBlocksStaysWhenClosedAndItsThreadHearsNothing) {
   EXPECT_FALSE(endRequested);
 }
 
-TEST(EndingClose, ClosedWhileItsThreadWaitsForAHelperTheWaitEndsAtOnce) {
+TEST(EndingClose, ClosedWhileItsThreadWaitsForAHelperTheWaitEndsAtOnceAndTheMainLoopRunsTheClose) {
   std::atomic<bool> closed = false;
+  bool endRequested = true, ranInTheMainLoop = false;
   os::ProgramRun run;
   std::chrono::steady_clock::duration waited{};
   const std::string started = ::testing::TempDir() + "endingclose-helper";
@@ -387,13 +376,173 @@ TEST(EndingClose, ClosedWhileItsThreadWaitsForAHelperTheWaitEndsAtOnce) {
       run = os::RunProgramFor("sh", {"-c", "echo $$ > " + started + "; exec sleep 60"}, 60s);
     }
     waited = std::chrono::steady_clock::now() - begun;
+    endRequested = QuitRequested();
+    ranInTheMainLoop = MainLoopUntilTheClose(closed) && closed;
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(run.outcome, os::ProgramRun::Outcome::kRunning);
   EXPECT_LT(waited, 10s) << "the wait went on after the close";
-  EXPECT_FALSE(closed);
+  EXPECT_FALSE(endRequested) << "the wait ended by the end request, not by the close";
+  EXPECT_TRUE(ranInTheMainLoop) << "the close was not left for the main loop (its questions unasked)";
   pid_t helper = 0;
   if (std::ifstream(started) >> helper) kill(helper, SIGTERM);
+}
+
+// The main window's thread asks again each time its box is cancelled, never
+// back in its main loop: the close becomes the end request before long, and
+// the loop, which stops on that, lets the program end its own way.
+TEST(EndingClose, ClosedWhileItsThreadNeverComesBackToItsMainLoopTheCloseBecomesTheEndRequest) {
+  std::atomic<bool> closed = false;
+  bool heard = false;
+  int asked = 0;
+  const int code = RunAsProgram([&] {
+    const GuiDialogPtr main = ShownWindow("Main", true, closed);
+    CloseAsTheUser(main);
+    const auto until = std::chrono::steady_clock::now() + rt::testing::kPatience;
+    while (!QuitRequested() && std::chrono::steady_clock::now() < until) {
+      ConfirmBox(Value(main), "Try again?", "Question", confirm::kRetryCancel);
+      ++asked;
+      std::this_thread::sleep_for(10ms);
+    }
+    heard = QuitRequested();
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_GT(asked, 0);
+  EXPECT_TRUE(heard) << "the close waited for the main loop for ever";
+  EXPECT_FALSE(closed) << "the close ran outside the main loop";
+}
+
+// Whether a box of the Qt thread's own is up.
+bool ABoxShows() {
+  return CallOnQt([] {
+    const QWidgetList shown = QApplication::topLevelWidgets();
+    return std::any_of(shown.begin(), shown.end(),
+                       [](QWidget* w) { return qobject_cast<QDialog*>(w) && w->isVisible(); });
+  });
+}
+
+// The file dialog shows a box of its own for a name typed that is not
+// there ("File not found"): no Qt modality keeps the window manager's close
+// from the main window meanwhile, and the close ends both, innermost first.
+TEST(EndingClose, ClosedWhileTheFileDialogShowsItsOwnBoxBothEndAndTheMainLoopRunsTheClose) {
+  std::atomic<bool> closed = false;
+  bool qtModal = true, boxLeft = true, ranInTheMainLoop = false;
+  Value chosen("none yet");
+  const std::string folder = ::testing::TempDir();
+  const int code = RunAsProgram([&] {
+    const GuiDialogPtr main = ShownWindow("Main", true, closed);
+    // Types a name that is not there and opens it; closes the main window once the dialog's box shows.
+    PostToQt([&] {
+      auto* poll = new QTimer(main->widget());
+      auto typed = std::make_shared<bool>(false);
+      QObject::connect(poll, &QTimer::timeout, [&, poll, typed] {
+        QFileDialog* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dialog = d;
+        if (dialog == nullptr) return;
+        if (auto* box = dialog->findChild<QMessageBox*>(); box && box->isVisible()) {
+          poll->stop();
+          qtModal = QApplication::activeModalWidget() != nullptr;
+          main->widget()->close();
+        } else if (!*typed) {
+          *typed = true;
+          dialog->findChild<QLineEdit*>("fileNameEdit")->setText("nosuchfile.csv");
+          QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        }
+      });
+      poll->start(20);
+    });
+    chosen = GuiFileDialog(Value(main)).open(folder + "/*.csv");
+    boxLeft = !rt::testing::AwaitTrue([] { return !ABoxShows(); });
+    ranInTheMainLoop = MainLoopUntilTheClose(closed) && closed;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(qtModal) << "the dialog's box was a Qt modal window: the window manager's close would be lost";
+  EXPECT_TRUE(chosen.isNil());
+  EXPECT_FALSE(boxLeft) << "the dialog's box stayed after the close";
+  EXPECT_TRUE(ranInTheMainLoop) << "the main loop did not run the window's close";
+}
+
+// Counts the message boxes shown. Qt thread.
+class ShownBoxes : public QObject {
+ public:
+  std::atomic<int> count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched)) ++count;
+    return false;
+  }
+};
+
+// The end reached the thread before it asks: each set of buttons gets its
+// cancelling answer (Cancel, else its last button), never its first, and no
+// box shows.
+TEST(EndingClose, AConfirmBoxAskedAfterTheEndReachedItsThreadAnswersItsCancelWithoutShowing) {
+  const struct {
+    int buttons;
+    int answer;
+  } sets[] = {
+      {confirm::kOk, confirm::kAnswerOk},
+      {confirm::kOkCancel, confirm::kAnswerCancel},
+      {confirm::kAbortRetryIgnore, confirm::kAnswerIgnore},
+      {confirm::kYesNoCancel, confirm::kAnswerCancel},
+      {confirm::kYesNo, confirm::kAnswerNo},
+      {confirm::kRetryCancel, confirm::kAnswerCancel},
+  };
+  std::atomic<bool> closed = false;
+  std::vector<int> answers;
+  ShownBoxes shown;
+  const int code = RunAsProgram([&] {
+    CallOnQt([&shown] { qApp->installEventFilter(&shown); });
+    const GuiDialogPtr main = ShownWindow("Main", true, closed);
+    CloseAsTheUser(main);
+    for (const auto& set : sets) answers.push_back(ConfirmBox(Value(main), "Erase it?", "Question", set.buttons));
+    CallOnQt([&shown] { qApp->removeEventFilter(&shown); });
+    MainLoopUntilTheClose(closed);
+  });
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(answers.size(), std::size(sets));
+  for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], sets[i].answer) << "buttons " << sets[i].buttons;
+  EXPECT_EQ(shown.count, 0) << "a box showed after the end";
+}
+
+// The end comes while the Qt thread makes the box (posted from the function
+// that makes it): the box made is dropped, not shown, and the wait answers
+// as cancelled.
+TEST(EndingClose, ANativeBoxMadeAfterTheEndCameIsNotShownAndAnswersCancelled) {
+  std::atomic<bool> closed = false;
+  std::optional<int> answer;
+  bool shownAfterTheEnd = false;
+  const int code = RunAsProgram([&] {
+    const GuiDialogPtr main = ShownWindow("Main", true, closed);
+    QueuePtr queue = ThisThreadQueue();
+    // A box left up would hold the thread: it is noted and answered.
+    PostToQt([&] {
+      auto* poll = new QTimer(main->widget());
+      QObject::connect(poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+            shownAfterTheEnd = true;
+            box->done(QMessageBox::Ok);
+          }
+      });
+      poll->start(20);
+    });
+    answer = AwaitNativeBox<int>(
+        [&](std::function<void(int)> reply) -> QDialog* {
+          queue->postEndingClose(Value(main));
+          auto* box = new QMessageBox(QMessageBox::Question, "Box", "Erase it?", QMessageBox::Ok);
+          box->setAttribute(Qt::WA_DeleteOnClose);
+          QObject::connect(box, &QMessageBox::finished, [reply] { reply(1); });
+          return box;
+        },
+        0);
+    MainLoopUntilTheClose(closed);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(answer, std::optional<int>(0));
+  EXPECT_FALSE(shownAfterTheEnd) << "the box made after the end showed";
 }
 
 }  // namespace
