@@ -245,9 +245,12 @@ bool XSession::startServer() {
   // The server picks a free display number itself and writes it to fd 3.
   int number[2];
   if (pipe2(number, O_CLOEXEC) != 0) return error_ = "no pipe for the display number", false;
-  // The screen is kept in a file there, read for screenshots.
-  server_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-fbdir", home_, "-nolisten", "tcp"}, "",
-                  {}, number[1]);
+  // The screen is kept in a file there, read for screenshots. No key repeat
+  // (-r): the tests press and release each key, and a release that comes
+  // late on a busy machine must not type the key again. (xset's "r off"
+  // does not reach the keyboard xdotool types on.)
+  server_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-fbdir", home_, "-nolisten", "tcp", "-r"},
+                  "", {}, number[1]);
   close(number[1]);
   std::string answer = server_ > 0 ? Drain(number[0], Clock::now() + kPatience) : "";
   close(number[0]);
@@ -521,9 +524,10 @@ WaylandSession::WaylandSession(const std::string& xDisplay)
   const bool onX = !xDisplay.empty();
   // No input method: its on-screen keyboard, a client of its own, would pass
   // the keys typed into a text field on to the program itself, in its own
-  // time, and show over the program's windows.
+  // time, and show over the program's windows. No key repeat: the clients
+  // repeat a key whose release comes late, as an X server does.
   const std::string config = (fs::path(home_) / "weston.ini").string();
-  std::ofstream(config) << "[input-method]\npath=\n";
+  std::ofstream(config) << "[input-method]\npath=\n[keyboard]\nrepeat-rate=0\n";
   std::vector<std::string> argv = {"weston", onX ? "--backend=x11-backend.so" : "--backend=headless-backend.so",
                                    "--socket=wayland-test", onX ? "--width=1024" : "--width=1280",
                                    onX ? "--height=768" : "--height=1024", "--idle-time=0", "--config=" + config};
