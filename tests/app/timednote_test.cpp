@@ -12,7 +12,6 @@ namespace {
 using namespace userroad;
 
 constexpr Spot kEmailFiles{140, 165};  // "eMail File(s) to Trelvik"
-constexpr char kNote[] = "^ $";        // the note has a blank title
 
 class TimedNote : public UserRoad {
  protected:

@@ -31,6 +31,7 @@ using rt::testing::XSession;
 
 constexpr char kMainWindow[] = "^Kestrine Interface";
 constexpr char kAlert[] = "^Message Alert$";
+constexpr char kNote[] = "^ $";  // the self-closing note, whose title is blank
 constexpr char kClientWindow[] = "Client Data Edit";
 constexpr char kStockWindow[] = "Stock/ACE/Catch Data Edit for";
 
