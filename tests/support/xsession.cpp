@@ -549,7 +549,13 @@ WaylandSession::WaylandSession(const std::string& xDisplay)
   }
   // The socket appears once the compositor and its shell are ready for clients.
   for (auto until = Clock::now() + kPatience; Clock::now() < until; std::this_thread::sleep_for(50ms)) {
-    if (fs::exists(run / "wayland-test")) return;
+    if (fs::exists(run / "wayland-test")) {
+      // Its output window asked to be shown once more: on a busy machine a
+      // window manager just started can lose the first request (openbox left
+      // the window unmapped); a second one for a shown window does nothing.
+      if (onX) RunCommand({"xdotool", "search", "--name", kWestonWindow, "windowmap", "%@"}, {"DISPLAY=" + xDisplay}, kPatience);
+      return;
+    }
     if (Reap(compositor_, 0ms) >= 0) {
       compositor_ = -1;
       break;
