@@ -524,10 +524,9 @@ WaylandSession::WaylandSession(const std::string& xDisplay)
   const bool onX = !xDisplay.empty();
   // No input method: its on-screen keyboard, a client of its own, would pass
   // the keys typed into a text field on to the program itself, in its own
-  // time, and show over the program's windows. No key repeat: the clients
-  // repeat a key whose release comes late, as an X server does.
+  // time, and show over the program's windows.
   const std::string config = (fs::path(home_) / "weston.ini").string();
-  std::ofstream(config) << "[input-method]\npath=\n[keyboard]\nrepeat-rate=0\n";
+  std::ofstream(config) << "[input-method]\npath=\n";
   std::vector<std::string> argv = {"weston", onX ? "--backend=x11-backend.so" : "--backend=headless-backend.so",
                                    "--socket=wayland-test", onX ? "--width=1024" : "--width=1280",
                                    onX ? "--height=768" : "--height=1024", "--idle-time=0", "--config=" + config};
