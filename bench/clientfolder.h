@@ -1,11 +1,13 @@
 // A data folder as the program leaves it after a first start, for the
 // benchmarks that run the program's windows: every table and index made,
-// with `clients` clients in CLIENTS, each with a stock table of 20 stocks.
+// with `clients` clients in CLIENTS, each with a stock table of 20 stocks,
+// and the reference stocks `stocks` in STOCKS.
 
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "client/tablecatalogue.h"
@@ -28,12 +30,18 @@ inline std::filesystem::path EnterFreshFolder(const std::string& name) {
 }
 
 // `folder` ends in a slash; it becomes cDatapath.
-inline void MakeClientFolder(const std::string& folder, int clients) {
+inline void MakeClientFolder(const std::string& folder, int clients, const std::vector<std::string>& stocks = {}) {
   rt::DeclarePublic("cDatapath");
   rt::MemvarPut("cDatapath", rt::Value(folder));
   auto field = [](const char* name, const char* type, int width) { return rt::Value(rt::NewArray({name, type, width, 0})); };
   rt::DbCreate(folder + "STOCKS.DBF",
                rt::Value(rt::NewArray({field("STOCK", "C", 10), field("CANCARRY", "L", 1), field("CARRYPC", "N", 2)})));
+  rt::DbUseArea(true, {}, folder + "STOCKS.DBF", {}, false, false);
+  for (const std::string& stock : stocks) {
+    rt::DbAppend();
+    rt::FieldPut(1, rt::Value(stock));
+  }
+  rt::DbCloseAll();
   client::kpCheckDbf();
   client::tUseDbf();
   rt::DbCloseAll();

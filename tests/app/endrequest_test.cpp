@@ -43,7 +43,7 @@ std::string EndWhileEditing(XSession& x, const std::string& folder, int signal, 
   if (!x.signal(signal)) return "the program had ended before the signal";
   const int code = x.awaitExit(rt::testing::kPatience);
   if (code == 0) return "";
-  if (code == -1) return "the program did not end within 20 s";
+  if (code == -1) return "the program did not end within " + std::to_string(rt::testing::kPatience.count()) + " s";
   return code > 128 ? "ended by signal " + std::to_string(code - 128) : "exit code " + std::to_string(code);
 }
 

@@ -110,6 +110,9 @@ TEST_F(HelperWait, AMenuOpenedAndClosedWithTheMouseAndAKeyLoseNoBoxAndTheBusyPoi
   EXPECT_NE(x_->screenshot(picture("mapifailed")), "");
   ASSERT_TRUE(x_->keys({"Return"}));
   EXPECT_TRUE(x_->awaitWindowGone(kAlert));
+  // "Please Check that files were sent!", which drops what is typed while it shows.
+  EXPECT_NE(x_->awaitWindow(kNote), "") << "the note after the send did not show";
+  EXPECT_TRUE(x_->awaitWindowGone(kNote));
   std::ifstream log(path("MAPILog.txt"));
   EXPECT_NE(std::string(std::istreambuf_iterator<char>(log), {}).find(kMapiFailed), std::string::npos);
   EXPECT_EQ(pointerOverTheMainWindow(), idle) << "the busy pointer stayed after the wait";

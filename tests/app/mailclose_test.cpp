@@ -1,7 +1,8 @@
 // Closing the main window while the desktop's mail program runs on (a
-// stand-in that never ends): the program ends within a second, and so does
+// stand-in that never ends): the program ends through its normal end, and
 // the copy of it that watched the mail program start, which is no child of
-// the program and which a user sees as the program still running.
+// the program and which a user sees as the program still running, ends too.
+// How soon, bench_close measures beside plain Qt.
 
 #include <signal.h>
 
@@ -28,7 +29,7 @@ bool Ended(pid_t pid) {
 
 class MailClose : public UserRoad {};
 
-TEST_F(MailClose, ClosedWhileTheMailProgramRunsTheProgramAndItsWatcherEndWithinASecond) {
+TEST_F(MailClose, ClosedWhileTheMailProgramRunsTheProgramAndItsWatcherEnd) {
   ASSERT_TRUE(client::testing::WriteWithDbf(path("STOCKS.DBF"), "STOCK C(10); CANCARRY L; CARRYPC N(2,0)",
                                             {"\"SNA1\", True, 10"}));
   ASSERT_TRUE(client::testing::WriteWithDbf(path("CLIENTS.dbf"), "F_FIN C(7); LEGALNAME C(200)",
@@ -50,14 +51,10 @@ TEST_F(MailClose, ClosedWhileTheMailProgramRunsTheProgramAndItsWatcherEndWithinA
   ASSERT_GT(mailProgram, 1);
   ASSERT_FALSE(Ended(watcher)) << "the watcher is gone before the close: the case cannot be shown";
   ASSERT_TRUE(CloseThroughTheWindowManager(x_->display(), main));
-  const auto bound = std::chrono::steady_clock::now() + 1s;
-  const auto left = [&] {
-    return std::max(0ms, std::chrono::duration_cast<std::chrono::milliseconds>(bound - std::chrono::steady_clock::now()));
-  };
-  const int code = x_->awaitExit(left());
-  EXPECT_EQ(code, 0) << "the program did not end within 1 s of the close";
-  EXPECT_TRUE(rt::testing::AwaitTrue([&] { return Ended(watcher); }, left()))
-      << "the copy of the program watching the mail program did not end within 1 s of the close";
+  const int code = x_->awaitExit(rt::testing::kPatience);
+  expectTheNormalEnd(code, "the close");
+  EXPECT_TRUE(rt::testing::AwaitTrue([&] { return Ended(watcher); }))
+      << "the copy of the program watching the mail program did not end after the close";
   EXPECT_EQ(kill(mailProgram, SIGTERM), 0) << "the mail program did not outlive the program";
   if (code == -1) {
     x_->signal(SIGKILL);

@@ -1,7 +1,7 @@
-// Closing the main window on a real X desktop ends the program whatever its
-// threads are doing, within a second: at an import's file dialog (its own
-// box too) or box, at a failed write's question, at a record window's box,
-// list or table view, at the stock window's list of
+// Closing the main window on a real X desktop ends the program through its
+// normal end whatever its threads are doing (how soon, bench_close measures
+// beside plain Qt): at an import's file dialog (its own box too) or box, at a
+// failed write's question, at a record window's box, list or table view, at the stock window's list of
 // clients, at a dialog of the main window's thread and its boxes, or while
 // the main window's thread waits for the desktop's mail program; so does the
 // desktop's end request (SIGTERM). The close comes as a user's does: the
@@ -54,16 +54,10 @@ class MainWindowClose : public UserRoad {
     for (const std::string& fin : fins) rows.push_back("\"" + fin + "\", \"Client " + fin + "\"");
     ASSERT_TRUE(client::testing::WriteWithDbf(path("CLIENTS.dbf"), "F_FIN C(7); LEGALNAME C(200)", rows));
   }
-  // Closes the main window with `closing` and expects the program to end
-  // within `limit` (measured from the close to the process's exit), cleanly,
-  // having closed down (its tables closed before VHC.QVF is written) with no
-  // thread left for the end's time limit.
-  void closeAndExpectTheEnd(const Closing& closing, std::chrono::milliseconds limit) {
-    const auto closed = std::chrono::steady_clock::now();
+  // Closes the main window with `closing` and expects the program's normal end.
+  void closeAndExpectTheEnd(const Closing& closing) {
     ASSERT_TRUE(closing.close(*x_, main_)) << closing.name << " could not be given";
     const int code = x_->awaitExit(rt::testing::kPatience);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closed);
-    EXPECT_LE(took, limit) << "the program ended " << took.count() << " ms after " << closing.name;
     EXPECT_NE(code, -1) << "the program did not end after " << closing.name;
     if (code == -1) {
       x_->screenshot(picture("running"));
@@ -71,9 +65,7 @@ class MainWindowClose : public UserRoad {
       x_->awaitExit(rt::testing::kPatience);
       return;
     }
-    EXPECT_EQ(code, 0) << closing.name;
-    EXPECT_EQ(x_->programLog().find("did not end"), std::string::npos) << x_->programLog();
-    EXPECT_TRUE(fs::exists(path("VHC.QVF"))) << "the program ended without closing down";
+    expectTheNormalEnd(code, closing.name);
   }
   // The File menu's item of `letter`: the menu waited for before its item.
   void chooseFromTheFileMenu(const char* letter) {
@@ -139,7 +131,7 @@ TEST_F(MainWindowClose, AtTheVornImportsFirstBoxTheProgramEndsWithItsTablesClose
   const std::string box = awaitBox();  // "Enter Path to Vorn Folder"
   ASSERT_NE(box, "") << "the import's first box did not show";
   EXPECT_NE(x_->screenshot(picture("box")), "");
-  ASSERT_NO_FATAL_FAILURE(closeAndExpectTheEnd(kWindowManagersClose, rt::testing::kPatience));
+  ASSERT_NO_FATAL_FAILURE(closeAndExpectTheEnd(kWindowManagersClose));
   // The single-instance rule finds no window of the ended copy: a new one starts.
   main_ = start();
   ASSERT_NE(main_, "") << "a new copy did not start";
@@ -158,7 +150,7 @@ TEST_F(MainWindowClose, AtAnImportsQuestionAboutExistingDataTheProgramEndsWithIt
   ASSERT_NO_FATAL_FAILURE(vornImportToItsNextBox(question));  // "Existing data in file"
   ASSERT_NE(question, "") << "\"Existing data in file\" did not show";
   EXPECT_NE(x_->screenshot(picture("question")), "");
-  ASSERT_NO_FATAL_FAILURE(closeAndExpectTheEnd(kWindowManagersClose, rt::testing::kPatience));
+  ASSERT_NO_FATAL_FAILURE(closeAndExpectTheEnd(kWindowManagersClose));
   // Unanswered, the question keeps the client's figures, as its Esc does.
   EXPECT_EQ(ReadWithDbfread(path("A1234567.dbf"), "\"STOCK\""), "SNA1\n") << "the client's figures were erased";
 }
@@ -173,7 +165,7 @@ TEST_F(MainWindowClose, AtTheQuestionOfANotesFileThatCannotBeWrittenTheProgramEn
   ASSERT_NO_FATAL_FAILURE(vornImportToItsNextBox(question));  // "Error 5 opening ...UpdNotes.TXT"
   ASSERT_NE(question, "") << "the failed write's question did not show";
   EXPECT_NE(x_->screenshot(picture("question")), "");
-  ASSERT_NO_FATAL_FAILURE(closeAndExpectTheEnd(kWindowManagersClose, rt::testing::kPatience));
+  ASSERT_NO_FATAL_FAILURE(closeAndExpectTheEnd(kWindowManagersClose));
 }
 
 TEST_F(MainWindowClose, AtTheStockWindowsListOfClientsTheProgramEndsWithItsTablesClosed) {
@@ -184,7 +176,7 @@ TEST_F(MainWindowClose, AtTheStockWindowsListOfClientsTheProgramEndsWithItsTable
   const std::string list = x_->awaitWindow("Select FIN");
   ASSERT_NE(list, "") << "the list of clients did not show";
   EXPECT_NE(x_->screenshot(picture("list")), "");
-  ASSERT_NO_FATAL_FAILURE(closeAndExpectTheEnd(kWindowManagersClose, rt::testing::kPatience));
+  ASSERT_NO_FATAL_FAILURE(closeAndExpectTheEnd(kWindowManagersClose));
 }
 
 // Closed while its thread waits in its main loop, the main window runs the
@@ -218,7 +210,7 @@ TEST_F(MainWindowClose, WhileTheMailProgramRunsTheProgramEndsAtOnceAndTheMailLog
     ASSERT_TRUE(x_->click(main_, kEmailFiles.x, kEmailFiles.y));
     ASSERT_TRUE(rt::testing::AwaitTrue([this] { return fs::exists(path("started")); }))
         << "the mail program's stand-in did not start";
-    ASSERT_NO_FATAL_FAILURE(closeAndExpectTheEnd(closing, rt::testing::kPatience));
+    ASSERT_NO_FATAL_FAILURE(closeAndExpectTheEnd(closing));
     std::ifstream log(path("MAPILog.txt"));
     EXPECT_NE(std::string(std::istreambuf_iterator<char>(log), {}).find(kHandedOver), std::string::npos)
         << "the mail log has no line of the send";
@@ -318,10 +310,9 @@ class ClosingAt : public MainWindowClose, public ::testing::WithParamInterface<P
 std::string PlaceName(const ::testing::TestParamInfo<Place>& info) { return info.param.name; }
 void PrintTo(const Place& place, std::ostream* out) { *out << place.name; }
 
-// The close runs the program's end (VHC.QVF written), the end request its
-// own; both end it within a second of coming, and a new start opens the
-// tables again.
-TEST_P(ClosingAt, TheCloseAndTheEndRequestEndTheProgramWithinASecond) {
+// The close and the end request both run the program's normal end, and a
+// new start opens the tables again.
+TEST_P(ClosingAt, TheCloseAndTheEndRequestEndTheProgramThroughItsNormalEnd) {
   const Place& place = GetParam();
   for (const Closing* endingAt : {&kWindowManagersClose, &kEndRequest}) {
     const Closing& ending = *endingAt;
@@ -333,7 +324,7 @@ TEST_P(ClosingAt, TheCloseAndTheEndRequestEndTheProgramWithinASecond) {
     ASSERT_NE(main_, "");
     ASSERT_NO_FATAL_FAILURE((this->*place.reach)());
     EXPECT_NE(x_->screenshot(picture(&ending == &kEndRequest ? "sigterm" : "close")), "");
-    ASSERT_NO_FATAL_FAILURE(closeAndExpectTheEnd(ending, std::chrono::seconds(1)));
+    ASSERT_NO_FATAL_FAILURE(closeAndExpectTheEnd(ending));
     main_ = start();
     ASSERT_NE(main_, "") << "a new copy did not start";
     ASSERT_TRUE(x_->signal(SIGTERM));

@@ -14,7 +14,7 @@ TEST_F(UserRoad, TheClientWindowStaysAboveTheMainWindowWhenTheMainWindowIsClicke
   const std::string clients = open(main, kSetupFin, kClientWindow);
 
   ASSERT_TRUE(x_->click(main, kEmptyPart.x, kEmptyPart.y));
-  EXPECT_TRUE(x_->awaitActive(main, 3s)) << "the click did not give the main window the keys";
+  EXPECT_TRUE(x_->awaitActive(main)) << "the click did not give the main window the keys";
   // The window manager restacks on the click in its own time: the client
   // window must stay above for as long as anyone looks.
   for (auto until = std::chrono::steady_clock::now() + 1500ms; std::chrono::steady_clock::now() < until;

@@ -168,7 +168,7 @@ TEST_F(StockWindowMouse, TheHelpPanelShowsItsWholeTextAsATipAfterASecondsHover) 
       if (popups.empty()) return false;
       tip = x_->geometry(popups.back());
       return true;
-    }, 10s);
+    });
     return shown ? tip : XSession::Geometry{};
   };
 

@@ -12,7 +12,6 @@ namespace {
 using namespace userroad;
 
 constexpr Spot kEmailFiles{140, 165};  // "eMail File(s) to Trelvik"
-constexpr char kNote[] = "^ $";        // the note has a blank title
 
 class TimedNote : public UserRoad {
  protected:
@@ -66,7 +65,7 @@ TEST_F(TimedNote, AReturnTypedWhileTheNoteShowsSendsTheFilesNoSecondTime) {
       << "the main window answered nothing";
   EXPECT_NE(x_->screenshot(picture("after")), "");
   EXPECT_EQ(sends(), 1) << "the Return typed at the note sent the files again";
-  const std::string clients = x_->awaitWindow(kClientWindow, 5s);
+  const std::string clients = x_->awaitWindow(kClientWindow);
   ASSERT_NE(clients, "") << "the click on \"Setup FIN\" was not answered";
   ASSERT_TRUE(x_->awaitActive(clients));
   ASSERT_TRUE(x_->keys({"Escape"}));

@@ -31,6 +31,7 @@ using rt::testing::XSession;
 
 constexpr char kMainWindow[] = "^Kestrine Interface";
 constexpr char kAlert[] = "^Message Alert$";
+constexpr char kNote[] = "^ $";  // the self-closing note, whose title is blank
 constexpr char kClientWindow[] = "Client Data Edit";
 constexpr char kStockWindow[] = "Stock/ACE/Catch Data Edit for";
 
@@ -115,6 +116,15 @@ class UserRoad : public ::testing::Test {
     rt::testing::AwaitTrue([&] { return (read = ReadWithDbfread(path(table), fields)) == expected; },
                            rt::testing::kPatience, 100ms);
     return read;
+  }
+  // Expects the program's normal end after `what` (a close, an end request),
+  // whose exit code is `code`: 0, no thread left for the end's time limit,
+  // and VHC.QVF written, which the end does once its tables are closed. How
+  // soon it ends is bench_close's to measure, beside plain Qt.
+  void expectTheNormalEnd(int code, const std::string& what) {
+    EXPECT_EQ(code, 0) << "after " << what;
+    EXPECT_EQ(x_->programLog().find("did not end"), std::string::npos) << x_->programLog();
+    EXPECT_TRUE(fs::exists(path("VHC.QVF"))) << "the program ended without closing down after " << what;
   }
   // Whether the record window `window` shows that it edits a record.
   bool editing(const std::string& window) { return x_->pixelsOfColour(kEditingRed, x_->geometry(window)) > 0; }

@@ -20,7 +20,7 @@ TEST_F(UserRoad, TheAlertOfAnEmptyFolderStaysInFrontWhenItsMainWindowIsClicked) 
   for (auto until = std::chrono::steady_clock::now() + 1500ms; std::chrono::steady_clock::now() < until;
        std::this_thread::sleep_for(50ms))
     ASSERT_TRUE(Above(x_->stacking(), alert, main)) << "the alert went behind the main window";
-  EXPECT_TRUE(x_->awaitActive(alert, 3s)) << "the alert does not take the main window's input";
+  EXPECT_TRUE(x_->awaitActive(alert)) << "the alert does not take the main window's input";
   EXPECT_NE(x_->screenshot(picture("clicked")), "");
 
   ASSERT_TRUE(x_->keys({"Return"}));
@@ -73,6 +73,26 @@ TEST_F(UserRoad, AClientAndItsFiguresTypedWithRealKeysAreStoredAsTyped) {
   EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0) << "File, Exit did not end the program";
   EXPECT_EQ(ReadWithDbfread(path("A1234567.dbf"), "\"STOCK\", \"ACE\", \"CATCH\", \"CARRY\""),
             "HAK1|1500|300|100\n");
+}
+
+// A key whose release comes late, as on a busy machine, is a key held down:
+// the desktop the tests start repeats no key, so it is typed once.
+TEST_F(UserRoad, AKeyWhoseReleaseComesLateIsTypedOnce) {
+  ASSERT_TRUE(client::testing::WriteWithDbf(path("STOCKS.DBF"), "STOCK C(10); CANCARRY L; CARRYPC N(2,0)",
+                                            {"\"SNA1\", True, 10"}));
+  const std::string main = start();
+  open(main, kSetupFin, kClientWindow);
+  ASSERT_TRUE(x_->keys({"a"}));
+  ASSERT_TRUE(x_->type("1234567"));
+  ASSERT_TRUE(x_->keys({"Tab", "Tab"}));
+  ASSERT_TRUE(x_->type("Held"));
+  // Released a second later: past any repeat's delay.
+  ASSERT_EQ(rt::testing::RunCommand({"xdotool", "keydown", "x", "sleep", "1", "keyup", "x"},
+                                    {"DISPLAY=" + x_->display()}, rt::testing::kPatience)
+                .exitCode,
+            0);
+  ASSERT_TRUE(x_->keys({"Next"}));
+  EXPECT_EQ(awaitRecords("CLIENTS.dbf", "\"F_FIN\", \"LEGALNAME\"", "1234567|Heldx\n"), "1234567|Heldx\n");
 }
 
 TEST_F(UserRoad, AStockTheClientHasAlreadyIsRefusedThroughRealKeys) {

@@ -56,7 +56,9 @@ TEST_F(UserRoad, OnWaylandTheClientWindowTakesTheKeysAndOpensTheMainWindowsMenu)
   ASSERT_TRUE(x_->keys({"alt+f"}));
   EXPECT_NE(x_->screenshot(picture("menu")), "");
   ASSERT_TRUE(x_->keys({"x"}));
-  EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0) << "Alt+F, X in the client window did not reach the main window's menu";
+  const int code = x_->awaitExit(rt::testing::kPatience);
+  EXPECT_EQ(code, 0) << "Alt+F, X in the client window did not reach the main window's menu";
+  if (code == -1) x_->screenshot(picture("running"));  // weston's output, gone by the test's end
 }
 
 }  // namespace

@@ -245,9 +245,12 @@ bool XSession::startServer() {
   // The server picks a free display number itself and writes it to fd 3.
   int number[2];
   if (pipe2(number, O_CLOEXEC) != 0) return error_ = "no pipe for the display number", false;
-  // The screen is kept in a file there, read for screenshots.
-  server_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-fbdir", home_, "-nolisten", "tcp"}, "",
-                  {}, number[1]);
+  // The screen is kept in a file there, read for screenshots. No key repeat
+  // (-r): the tests press and release each key, and a release that comes
+  // late on a busy machine must not type the key again. (xset's "r off"
+  // does not reach the keyboard xdotool types on.)
+  server_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-fbdir", home_, "-nolisten", "tcp", "-r"},
+                  "", {}, number[1]);
   close(number[1]);
   std::string answer = server_ > 0 ? Drain(number[0], Clock::now() + kPatience) : "";
   close(number[0]);
@@ -545,7 +548,13 @@ WaylandSession::WaylandSession(const std::string& xDisplay)
   }
   // The socket appears once the compositor and its shell are ready for clients.
   for (auto until = Clock::now() + kPatience; Clock::now() < until; std::this_thread::sleep_for(50ms)) {
-    if (fs::exists(run / "wayland-test")) return;
+    if (fs::exists(run / "wayland-test")) {
+      // Its output window asked to be shown once more: on a busy machine a
+      // window manager just started can lose the first request (openbox left
+      // the window unmapped); a second one for a shown window does nothing.
+      if (onX) RunCommand({"xdotool", "search", "--name", kWestonWindow, "windowmap", "%@"}, {"DISPLAY=" + xDisplay}, kPatience);
+      return;
+    }
     if (Reap(compositor_, 0ms) >= 0) {
       compositor_ = -1;
       break;

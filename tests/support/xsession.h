@@ -1,9 +1,9 @@
 #pragma once
 // A real X desktop for tests that drive the program as a user does: its own
-// Xvfb on a display number the server picks, openbox as the window manager,
-// the program started as a separate process, and input only through
-// xdotool (XTEST key presses, typing, clicks). Every wait is bounded and
-// fails with a message naming what did not come.
+// Xvfb on a display number the server picks, its key repeat off, openbox as
+// the window manager, the program started as a separate process, and input
+// only through xdotool (XTEST key presses, typing, clicks). Every wait is
+// bounded and fails with a message naming what did not come.
 
 #include <sys/types.h>
 
@@ -34,7 +34,7 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::vector
 
 class XSession {
  public:
-  // Starts Xvfb (1280x1024, 24 bits) and openbox on it; see ready().
+  // Starts Xvfb (1280x1024, 24 bits, no key repeat) and openbox on it; see error().
   // Screenshots go to `pictureFolder`.
   explicit XSession(std::string pictureFolder);
   ~XSession();  // ends the program if it still runs, then openbox and Xvfb

@@ -1,6 +1,7 @@
 #include "runtime/gui/controls/guipushbutton.h"
 
 #include <QPushButton>
+#include <QStyleOptionButton>
 
 #include "runtime/graphics/image_qt.h"
 #include "runtime/gui/bridge/eventqueue.h"
@@ -50,6 +51,21 @@ void showCaption(QPushButton* button, const Value& caption, const QImage& image,
   }
 }
 
+// A push button that shows its focus however the focus came. Qt's styles
+// mark a focused button only after a move by Tab; the program moves the
+// focus itself too (a box's first focus, its Up and Down), and Enter then
+// presses the button the user must see.
+class FocusShowingButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void initStyleOption(QStyleOptionButton* option) const override {
+    QPushButton::initStyleOption(option);
+    if (hasFocus()) option->state |= QStyle::State_KeyboardFocusChange;
+  }
+};
+
 }  // namespace
 
 GuiPushButton::GuiPushButton(const Value& parent, const Value& owner, gui::Point pos, gui::Size size,
@@ -60,7 +76,7 @@ GuiPushButton::GuiPushButton(const Value& parent, const Value& owner, gui::Point
 }
 
 QWidget* GuiPushButton::makeWidget(QWidget* parentWidget) {
-  auto* button = new QPushButton(parentWidget);
+  auto* button = new FocusShowingButton(parentWidget);
   button->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
   button->setDefault(preSelect);
   button->setAutoDefault(false);  // Enter is the program's key

@@ -301,6 +301,28 @@ TEST(NotifyBox, PictureOfAChoice) {
   });
 }
 
+// The option Enter would take shows the focus from the box's start and after
+// Up or Down, as a focused button does anywhere: its edge is drawn unlike an
+// option's without the focus, and the mark goes where the focus goes.
+TEST(NotifyBox, TheOptionEnterWouldTakeShowsTheFocus) {
+  RunScenario([] {
+    Driver user([] {
+      const QString title = "Choose Option";
+      ASSERT_TRUE(testing::AwaitFocusOnButton(title, "One only"));
+      const QImage marked = testing::ButtonEdge(title, "One only"), plain = testing::ButtonEdge(title, "All FINs");
+      ASSERT_FALSE(marked.isNull());
+      EXPECT_NE(marked, plain) << "the focused option looks as the other does";
+      TypeInto(title, {{Qt::Key_Down}});
+      ASSERT_TRUE(testing::AwaitFocusOnButton(title, "All FINs"));
+      EXPECT_EQ(testing::ButtonEdge(title, "All FINs"), marked) << "the mark did not go with the focus";
+      EXPECT_EQ(testing::ButtonEdge(title, "One only"), plain) << "the mark stayed where the focus was";
+      EXPECT_TRUE(testing::SaveShot(title, "popups_notify_focus.png"));
+      TypeInto(title, {{Qt::Key_Return}});
+    });
+    EXPECT_EQ(Notify("What files to send", Texts({"One only", "All FINs"})), 2);
+  });
+}
+
 TEST(Popups, TwoApplicationModalBoxesInTwoThreadsEachAnswerTheirOwnCaller) {
   RunScenario([] {
     std::atomic<int> newerAnswer{-1};

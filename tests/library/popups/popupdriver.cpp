@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -85,14 +87,19 @@ void TypeTextInto(const QString& title, const QString& text) {
 
 namespace {
 
+// The button captioned `caption` (its "&" marks left out) in the shown window titled `title`.
+QPushButton* ShownButton(const QString& title, const QString& caption) {
+  QWidget* w = ShownWindow(title);
+  for (QPushButton* b : w != nullptr ? w->findChildren<QPushButton*>() : QList<QPushButton*>())
+    if (b->text().remove('&') == caption) return b;
+  return nullptr;
+}
+
 void ClickTimes(const QString& title, const QString& caption, int times) {
   if (!AwaitFocusOrFail(title)) return;
   CallOnQt([&] {
-    QWidget* w = ShownWindow(title);
-    if (w == nullptr) return;
-    for (QPushButton* b : w->findChildren<QPushButton*>())
-      if (b->text().remove('&') == caption)
-        for (int i = 0; i < times; ++i) QTest::mouseClick(b, Qt::LeftButton);
+    if (QPushButton* b = ShownButton(title, caption))
+      for (int i = 0; i < times; ++i) QTest::mouseClick(b, Qt::LeftButton);
   });
 }
 
@@ -108,6 +115,26 @@ void ClickButtonAndAwaitFocusOn(const QString& title, const QString& caption, co
   // can be where it ends up before the action ran: give the action its time.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   AwaitFocusOn(title, focusClass);
+}
+
+QImage ButtonEdge(const QString& title, const QString& caption) {
+  constexpr int kEdge = 4;  // pixels: frame and focus mark, short of the caption
+  return CallOnQt([&] {
+    QPushButton* b = ShownButton(title, caption);
+    if (b == nullptr) return QImage();
+    QImage picture = b->grab().toImage();
+    QPainter(&picture).fillRect(picture.rect().adjusted(kEdge, kEdge, -kEdge, -kEdge), Qt::black);
+    return picture;
+  });
+}
+
+bool AwaitFocusOnButton(const QString& title, const QString& caption) {
+  return AwaitTrue([&] {
+    return CallOnQt([&] {
+      QPushButton* b = ShownButton(title, caption);
+      return b != nullptr && b->hasFocus();
+    });
+  });
 }
 
 bool SaveShot(const QString& title, const QString& file) {

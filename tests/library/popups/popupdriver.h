@@ -4,6 +4,7 @@
 // and holds the focus, then types into it through Qt as a user would, or
 // takes its picture.
 
+#include <QImage>
 #include <QString>
 #include <Qt>
 #include <condition_variable>
@@ -62,6 +63,14 @@ bool AwaitShownText(const QString& title, const QString& text);
 QString LastShownLine(const QString& title);
 // Scrolls that text to its end, as the user dragging its bar to the bottom.
 void ScrollTextToEnd(const QString& title);
+// The picture of the edge of the button captioned `caption` (its "&" marks
+// left out) in the window titled `title`, as it draws now: its outer pixels
+// all round, where a focus mark shows, the caption blanked. Null when there
+// is no such button.
+QImage ButtonEdge(const QString& title, const QString& caption);
+// Waits until the button captioned `caption` there has the focus.
+bool AwaitFocusOnButton(const QString& title, const QString& caption);
+
 // Waits for the window and clicks into that text, as a user who copies rows
 // from it does.
 void ClickText(const QString& title);
