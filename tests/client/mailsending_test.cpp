@@ -440,7 +440,9 @@ TEST_F(MailSending, TheMailProgramsLateAnswerIsTheOutcome) {
       boxes.clear();
       plain.clear();
       SendFiles();
-      if (c.answer) EXPECT_TRUE(fs::exists(painted)) << c.what << ": no paint while the mail program was asked";
+      if (c.answer) {
+        EXPECT_TRUE(fs::exists(painted)) << c.what << ": no paint while the mail program was asked";
+      }
       if (c.sent) {
         EXPECT_EQ(firstLines(), Lines{"Files were given to your email client to send."}) << c.what;
         EXPECT_EQ(plain, Lines{}) << c.what;
@@ -450,7 +452,9 @@ TEST_F(MailSending, TheMailProgramsLateAnswerIsTheOutcome) {
                                               path("A7654321.ADT")}}))
             << c.what;
         EXPECT_EQ(plain.size(), 1u) << c.what;
-        if (!plain.empty()) EXPECT_NE(plain[0].find("ended with 3"), std::string::npos) << plain[0];
+        if (!plain.empty()) {
+          EXPECT_NE(plain[0].find("ended with 3"), std::string::npos) << plain[0];
+        }
         EXPECT_EQ(file("MAPILog.txt"), entry + kFailedResult + "\r\n") << c.what;
       }
     }
