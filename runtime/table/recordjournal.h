@@ -12,7 +12,9 @@
 // journals a write of its own and by a taker of a record or file lock; the
 // table is synced and the file goes. The open and the lock calls only try the
 // journal lock and the record's guard, so that no stopped copy holds them up,
-// and leave what they cannot settle to the next. Until then every read shows
+// and leave what they cannot settle to the next; a lock that would hold a
+// torn record left so is refused. A read that fails while a tear is judged
+// cannot tell: the journal stays, and what judged it fails. Until then every read shows
 // the record as its old image. A record inside one page is one write for the disk and
 // needs none of this. The journal has the table's permission bits and, where
 // its writer may give it that, the table's group, so whoever may write the

@@ -176,20 +176,42 @@ class RecordJournalTest : public TableTest {
     ASSERT_TRUE(DbCreateIndex(path("j"), "NAME"));
     DbCloseAll();
   }
+  // makeTable(10, 800), its folder and the table open to every user, for copies that become user nobody.
+  void makeTableEveryUserMayUse() {
+    makeTable(10, 800);
+    ASSERT_EQ(0, ::chmod(path("").c_str(), 0777));
+    ASSERT_EQ(0, ::chmod(path("j.dbf").c_str(), 0666));
+  }
   static std::string name(int n) { return "n" + std::to_string(n); }
   std::string journal() const { return path(".j.dbf.journal"); }
-  // Kills a writer of another open between the two pages of its write of
-  // record n, whose name it changes to `rename`; the writer's exit code.
-  int killWriterOf(int n, const std::string& rename) {
+  // Kills a writer of another open (shared, or exclusive) between the two
+  // pages of its write of record n, whose name it changes to `rename`; the
+  // writer's exit code.
+  int killWriterOf(int n, const std::string& rename, bool shared = true) {
     return rt::testing::ExitCodeInChild([&] {
-      if (!DbUseArea(true, {}, path("j"), "DIES", true, false)) _exit(1);
+      if (!DbUseArea(true, {}, path("j"), "DIES", shared, false)) _exit(1);
       DbGoto(n);
-      if (!RLock()) _exit(2);
+      if (shared && !RLock()) _exit(2);
       AtWrite kill(AcrossPagesOfATable, KillBetweenPages);
       FieldPut(1, Value(rename));
       DbCommit();
       _exit(3);
     });
+  }
+  // Forks a writer of record n that stops (SIGSTOP) once it journalled its
+  // write and synced the journal's name, before it writes the record; its pid.
+  pid_t writerStoppedAfterJournalling(int n) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (!DbUseArea(true, {}, path("j"), {}, true, false)) _exit(1);
+      DbGoto(n);
+      if (!RLock()) _exit(2);
+      StopsAt stop(os::DiskChange::Kind::kSyncFolder);
+      FieldPut(1, Value("renamed"));
+      DbCommit();
+      _exit(3);
+    }
+    return pid;
   }
   // The `size` bytes at `at` of the table on the disk.
   std::string onDisk(int64_t at, size_t size) const { return ReadBytes(path("j.dbf")).substr(size_t(at), size); }
@@ -675,15 +697,7 @@ TEST_F(RecordJournalTest, AnExclusiveOpensLastRecordTornWithItsEndMarkIsPutBack)
   constexpr int kLast = 367;
   constexpr int64_t kLastAt = 65 + 11 * (kLast - 1);
   const std::string before = ReadBytes(path("j.dbf"));
-  const int code = rt::testing::ExitCodeInChild([&] {
-    if (!DbUseArea(true, {}, path("j"), {}, false, false)) _exit(1);
-    DbGoto(kLast);
-    AtWrite kill(AcrossPagesOfATable, KillBetweenPages);
-    FieldPut(1, Value("renamed"));
-    DbCommit();
-    _exit(3);
-  });
-  ASSERT_EQ(kKilledExit, code);
+  ASSERT_EQ(kKilledExit, killWriterOf(kLast, "renamed", false));
   ASSERT_EQ(16u + 2 * (11 + 1) + 4, std::filesystem::file_size(journal())) << "images of the record and its end mark";
   ASSERT_NE(before.substr(size_t(kLastAt), 12), onDisk(kLastAt, 12));
 
@@ -885,9 +899,7 @@ TEST_F(RecordJournalTest, ACopyThatCannotReadTheJournalFailsReadsOfRecordsItMayH
        std::filesystem::path(path("")).parent_path().string(), "make it searchable"},
   };
   for (const Case& c : cases) {
-    makeTable(10, 800);
-    ASSERT_EQ(0, ::chmod(path("").c_str(), 0777));
-    ASSERT_EQ(0, ::chmod(path("j.dbf").c_str(), 0666));
+    makeTableEveryUserMayUse();
     int opened[2], go[2];
     ASSERT_EQ(0, pipe(opened));
     ASSERT_EQ(0, pipe(go));
@@ -940,9 +952,7 @@ TEST_F(RecordJournalTest, ACopyThatCannotReadTheJournalFailsReadsOfRecordsItMayH
 // meanwhile, which meets the journal empty, reads on as if none were there.
 TEST_F(RecordJournalTest, AJournalJustMadeThatOthersCannotReadYetFailsNoRead) {
   constexpr uid_t kNobody = 65534;
-  makeTable(10, 800);
-  ASSERT_EQ(0, ::chmod(path("").c_str(), 0777));
-  ASSERT_EQ(0, ::chmod(path("j.dbf").c_str(), 0666));
+  makeTableEveryUserMayUse();
   ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, true, false));
   DbGoto(kTorn);
   ASSERT_TRUE(RLock());
@@ -969,9 +979,7 @@ TEST_F(RecordJournalTest, AJournalJustMadeThatOthersCannotReadYetFailsNoRead) {
 // shared open's do, though nobody else writes.
 TEST_F(RecordJournalTest, AnExclusiveOpenThatCannotSettleTheJournalFailsReadsOfRecordsItMayHold) {
   constexpr uid_t kNobody = 65534;
-  makeTable(10, 800);
-  ASSERT_EQ(0, ::chmod(path("").c_str(), 0777));
-  ASSERT_EQ(0, ::chmod(path("j.dbf").c_str(), 0666));
+  makeTableEveryUserMayUse();
   ASSERT_EQ(kKilledExit, killWriterOf(kTorn, "renamed"));
   ASSERT_EQ(0, ::chmod(journal().c_str(), 0600));
   EXPECT_EQ(0, ExitCodeOfChild([&] {
@@ -1014,19 +1022,7 @@ TEST_F(RecordJournalTest, ALockWhoseTakingSettlesTheJournalStaysHeld) {
 // record reads as it was meanwhile, its lock is refused, and it goes back
 // once the reader is gone.
 TEST_F(RecordJournalTest, LockCallsAndAnOpenAnswerWithinASecondBesideAStoppedCopy) {
-  const auto stoppedWriter = [&] {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (!DbUseArea(true, {}, path("j"), {}, true, false)) _exit(1);
-      DbGoto(kTorn);
-      if (!RLock()) _exit(2);
-      StopsAt stop(os::DiskChange::Kind::kSyncFolder);  // the journal's name synced
-      FieldPut(1, Value("renamed"));
-      DbCommit();
-      _exit(3);
-    }
-    return pid;
-  };
+  const auto stoppedWriter = [&] { return writerStoppedAfterJournalling(kTorn); };
   const auto stoppedReader = [&] {
     if (killWriterOf(kTorn, "renamed") != kKilledExit) return pid_t(-1);
     const pid_t pid = fork();
@@ -1193,16 +1189,17 @@ TEST_F(RecordJournalTest, AJournalOfNoRecordOfThisTableIsSetAsideAndNoted) {
   }
 }
 
-// Takes, in this process, a process-owned write lock at `start` of `table`,
-// as other xBase programs lock; false when it cannot.
-bool LockAsAnotherProgram(const std::string& table, int64_t start) {
+// Takes, in this process, a write lock at `start` of `table`: process-owned
+// (F_SETLK) as other xBase programs lock, or a description's (F_OFD_SETLK)
+// as a copy of this program does; false when it cannot.
+bool WriteLockAt(const std::string& table, int64_t start, int command) {
   const int fd = ::open(table.c_str(), O_RDWR | O_CLOEXEC);
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   lock.l_start = start;
   lock.l_len = 1;
-  return fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0;
+  return fd >= 0 && ::fcntl(fd, command, &lock) == 0;
 }
 
 // A table made anew under the name of one whose writer died half-way through
@@ -1258,19 +1255,8 @@ TEST_F(RecordJournalTest, ATableMadeAnewUnderTheNameTakesEveryWriteAcrossAPage) 
 // nobody.
 TEST_F(RecordJournalTest, AnUnreadableJournalFailsReadsOnlyWhenNoWriterHoldsIt) {
   constexpr uid_t kNobody = 65534;
-  makeTable(10, 800);
-  ASSERT_EQ(0, ::chmod(path("").c_str(), 0777));
-  ASSERT_EQ(0, ::chmod(path("j.dbf").c_str(), 0666));
-  const pid_t writer = fork();
-  if (writer == 0) {
-    if (!DbUseArea(true, {}, path("j"), {}, true, false)) _exit(1);
-    DbGoto(kTorn);
-    if (!RLock()) _exit(2);
-    StopsAt stop(os::DiskChange::Kind::kSyncFolder);  // journalled, its name synced, the record not written yet
-    FieldPut(1, Value("renamed"));
-    DbCommit();
-    _exit(3);
-  }
+  makeTableEveryUserMayUse();
+  const pid_t writer = writerStoppedAfterJournalling(kTorn);
   int status = 0;
   ASSERT_TRUE(rt::testing::AwaitTrue([&] { return waitpid(writer, &status, WNOHANG | WUNTRACED) == writer; }));
   ASSERT_TRUE(WIFSTOPPED(status)) << status;
@@ -1361,14 +1347,7 @@ TEST_F(RecordJournalTest, ATornLastRecordIsPutBackAfterAnotherProgramAppended) {
   constexpr int kLast = 367;
   constexpr int64_t kLastAt = 65 + 11 * (kLast - 1);
   const std::string before = ReadBytes(path("j.dbf")), theirs = " " + PadR("theirs", 10);
-  ASSERT_EQ(kKilledExit, rt::testing::ExitCodeInChild([&] {
-              if (!DbUseArea(true, {}, path("j"), {}, false, false)) _exit(1);
-              DbGoto(kLast);
-              AtWrite kill(AcrossPagesOfATable, KillBetweenPages);
-              FieldPut(1, Value("renamed"));
-              DbCommit();
-              _exit(3);
-            }));
+  ASSERT_EQ(kKilledExit, killWriterOf(kLast, "renamed", false));
   ASSERT_EQ(standin::kAppended, ExitCodeOfChild([&] { return standin::Append(path("j.dbf"), kOtherProgram, theirs); }));
   ASSERT_EQ(theirs + "\x1A", onDisk(kLastAt + 11, 12));
   ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, true, false));
@@ -1396,17 +1375,9 @@ TEST_F(RecordJournalTest, ATornRecordIsJudgedOnlyUnderItsGuard) {
   const int fd = ::open(path("j.dbf").c_str(), O_WRONLY | O_CLOEXEC);
   ASSERT_EQ(11, ::pwrite(fd, before.data() + kFarAt, 11, kFarAt));
   ::close(fd);
-  HeldInChild otherProgram([&] { return LockAsAnotherProgram(path("j.dbf"), kRecordLockBase + kFar); });
+  HeldInChild otherProgram([&] { return WriteLockAt(path("j.dbf"), kRecordLockBase + kFar, F_SETLK); });
   ASSERT_TRUE(otherProgram.took());
-  HeldInChild stoppedCopy([&] {
-    const int guard = ::open(path("j.dbf").c_str(), O_RDWR | O_CLOEXEC);
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = kRecordGuardBase + kFar;
-    lock.l_len = 1;
-    return guard >= 0 && ::fcntl(guard, F_OFD_SETLK, &lock) == 0;
-  });
+  HeldInChild stoppedCopy([&] { return WriteLockAt(path("j.dbf"), kRecordGuardBase + kFar, F_OFD_SETLK); });
   ASSERT_TRUE(stoppedCopy.took());
   ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, true, false));
   EXPECT_TRUE(std::filesystem::exists(journal())) << "an open for writing";
