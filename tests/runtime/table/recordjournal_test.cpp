@@ -1341,20 +1341,42 @@ TEST_F(RecordJournalTest, AReadErrorWhileATearIsJudgedKeepsTheJournalAndFails) {
 // An exclusive open's last record, torn with the end mark its journal holds
 // after it, is still put back after another xBase program appended a record
 // over that end mark: the tear is judged on the record's own bytes, and only
-// they are put back, the appended record kept.
+// they are shown as they were and put back, the appended record (one marked
+// deleted) kept.
 TEST_F(RecordJournalTest, ATornLastRecordIsPutBackAfterAnotherProgramAppended) {
   makeTable(10, 367);  // the last record runs from 4091 to 4101, the end mark at 4102
   constexpr int kLast = 367;
   constexpr int64_t kLastAt = 65 + 11 * (kLast - 1);
-  const std::string before = ReadBytes(path("j.dbf")), theirs = " " + PadR("theirs", 10);
+  const std::string before = ReadBytes(path("j.dbf")), theirs = "*" + PadR("theirs", 10);
   ASSERT_EQ(kKilledExit, killWriterOf(kLast, "renamed", false));
   ASSERT_EQ(standin::kAppended, ExitCodeOfChild([&] { return standin::Append(path("j.dbf"), kOtherProgram, theirs); }));
   ASSERT_EQ(theirs + "\x1A", onDisk(kLastAt + 11, 12));
+  ASSERT_TRUE(DbUseArea(true, {}, path("j"), "READER", true, true));
+  EXPECT_EQ(name(kLast), nameIn("READER", kLast));
+  EXPECT_TRUE((DbGoto(kLast + 1), Deleted())) << "read-only";
+  DbCloseArea();
   ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, true, false));
   EXPECT_FALSE(std::filesystem::exists(journal()));
   EXPECT_EQ(before.substr(size_t(kLastAt), 11) + theirs + "\x1A", onDisk(kLastAt, 23));
   EXPECT_EQ(name(kLast), nameIn("J", kLast));
   EXPECT_EQ("theirs", nameIn("J", kLast + 1));
+  EXPECT_TRUE(Deleted());
+  EXPECT_TRUE(errors.empty()) << lastError();
+}
+
+// A journal of a record wholly past the table's end (cut since by another
+// program's pack or zap) holds nothing torn: a writable open drops it, and
+// writes across pages go on.
+TEST_F(RecordJournalTest, AJournalOfARecordPastTheTablesEndIsDropped) {
+  makeTable(10, 800);
+  JournalThatTears(path("j.dbf"), 65 + 11 * 900, std::string(11, 'o'));
+  ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, true, false));
+  EXPECT_FALSE(std::filesystem::exists(journal()));
+  DbGoto(kOther);
+  ASSERT_TRUE(RLock());
+  FieldPut(1, Value("mine"));
+  DbCommit();
+  EXPECT_EQ(" " + PadR("mine", 10), onDisk(kOtherAt, 11));
   EXPECT_TRUE(errors.empty()) << lastError();
 }
 
