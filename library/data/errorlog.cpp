@@ -113,6 +113,8 @@ std::string AppendToErrorLog(const std::string& folder, const std::string& repor
   return "";
 }
 
+void NoteInErrorLog(const rt::ErrorPtr& oError) { AppendToErrorLog(MySystemPath(), ErrorLogReport(*oError)); }
+
 void TellUser(const std::string& text) { rt::ConfirmBox(rt::Value(), text, "", rt::confirm::kOk); }
 
 }  // namespace data

@@ -24,6 +24,10 @@ std::string ErrorLogReport(const rt::Error& oError);
 // separator) that can be opened for appending; the file's name without its
 // folder, or "" when none could be.
 std::string AppendToErrorLog(const std::string& folder, const std::string& report);
+// Appends the report for oError to the error log without a word to the user:
+// what the runtime did on its own that a user must be able to find later
+// (a journal of another table set aside).
+void NoteInErrorLog(const rt::ErrorPtr& oError);
 // Tells the user `text` in the runtime's message box, until the library's
 // own notice exists.
 void TellUser(const std::string& text);

@@ -10,6 +10,7 @@
 #include "runtime/core/thread.h"
 #include "runtime/gui/confirmbox.h"
 #include "runtime/os/errorcodes.h"
+#include "runtime/table/tablefault.h"
 
 namespace data {
 namespace {
@@ -120,6 +121,7 @@ data::ErrorHandler& ProgramHandler() {
 }  // namespace
 
 void ErrorSys() {
+  rt::table::SetNoteSink(data::NoteInErrorLog);
   rt::ErrorBlock(rt::Value(rt::NewBlock([](rt::ValueList& args) {
     RT_PROC("(b)ERRORSYS");
     rt::ErrorPtr oError = args.empty() ? nullptr : args[0].as<rt::Error>();

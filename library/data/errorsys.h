@@ -21,7 +21,8 @@
 #include "runtime/core/error.h"
 #include "runtime/core/value.h"
 
-// Installs the error block that hands every error to StandardEH.
+// Installs the error block that hands every error to StandardEH, and has
+// the table engine's notes written to the error log.
 void ErrorSys();
 // The program's handler: the answer to the runtime by the error-block contract
 // (true retry, false default, 0 the result, NIL from the nested case). Does not

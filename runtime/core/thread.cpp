@@ -279,8 +279,10 @@ void Sleep(int hundredths) {
 }
 
 void RequestQuit(int exitCode) {
-  int64_t none = kNoQuit;
-  gQuitExitCode.compare_exchange_strong(none, exitCode);
+  int64_t kept = kNoQuit;
+  // An error found while the program ends (a write that fails as its tables close) is not told as success.
+  while ((kept == kNoQuit || (kept == 0 && exitCode != 0)) && !gQuitExitCode.compare_exchange_weak(kept, exitCode)) {
+  }
   wakeQuitWatcher();
 }
 

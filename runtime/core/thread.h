@@ -38,7 +38,9 @@ bool RunProgramCode(const std::function<void()>& body);
 
 // Program end. Any thread may ask for it, and a signal handler: it is
 // async-signal-safe. app/ reads the flag and the exit code and ends the
-// process. The first request's exit code is kept.
+// process. The first request's exit code is kept, but for a plain end's 0,
+// which a later request's nonzero code (an error found as the program
+// ends) replaces.
 void RequestQuit(int exitCode = 0);
 bool QuitRequested();
 int QuitExitCode();

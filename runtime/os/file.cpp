@@ -37,6 +37,7 @@ bool Matches(IoFault fault, IoStep step) {
     case IoFault::FullDisk: return step == IoStep::GrowingWrite;
     case IoFault::FailedLock: return step == IoStep::Lock;
     case IoFault::RefusedOwnership: return step == IoStep::Ownership;
+    case IoFault::FailedRead: return step == IoStep::Read;
     default: return step == IoStep::Write || step == IoStep::GrowingWrite;
   }
 }
@@ -188,6 +189,10 @@ bool File::readAt(void* out, size_t size, int64_t offset) const {
 }
 
 int64_t File::readSomeAt(void* out, size_t size, int64_t offset) const {
+  if (Injected(path_, IoStep::Read, [] { return false; })) {
+    errno = EIO;
+    return -1;
+  }
   size_t done = 0;
   while (done < size) {
     ssize_t n = ::pread(fd_, static_cast<char*>(out) + done, size - done, offset + int64_t(done));

@@ -151,16 +151,17 @@ bool SyncFolder(const std::string& nativeFolder);
 // kill would. FailedLock: the next waiting locks (lockWait) are refused with
 // ENOLCK, as by a lock service that is down. RefusedOwnership: the next
 // setMode and setGroup calls are refused with EPERM, as on a share whose files
-// show a fixed owner. Whole-file replacements (filereplacer.h) meet them too,
+// show a fixed owner. FailedRead: the next reads fail with EIO, as on a
+// share that reconnects. Whole-file replacements (filereplacer.h) meet them too,
 // under the name of the file they replace.
-enum class IoFault { FailedWrite, ShortWrite, FullDisk, FailedSync, FailedRename, Crash, FailedLock, RefusedOwnership };
+enum class IoFault { FailedWrite, ShortWrite, FullDisk, FailedSync, FailedRename, Crash, FailedLock, RefusedOwnership, FailedRead };
 constexpr int kCrashExit = 86;
 void InjectIoFault(IoFault fault, const std::string& pathSuffix, int skip = 0, int count = 1);
 void ClearIoFaults();
 
 // For writers of runtime/os that do not go through File: the fault this
 // operation on `path` is to meet, if any (counted as File counts its own).
-enum class IoStep { Write, GrowingWrite, Sync, Rename, Lock, Ownership };
+enum class IoStep { Write, GrowingWrite, Sync, Rename, Lock, Ownership, Read };
 std::optional<IoFault> TakeInjectedFault(const std::string& path, IoStep step);
 
 // Tests only: every stamp's times are cut down to whole multiples of

@@ -17,6 +17,7 @@
 #include "runtime/core/numtext.h"
 #include "runtime/core/text.h"
 #include "runtime/table/dbtfile.h"
+#include "runtime/os/diskrecorder.h"
 #include "runtime/os/filereplacer.h"
 #include "runtime/os/files.h"
 #include "runtime/os/wholefilelock.h"
@@ -279,6 +280,15 @@ void DbfFile::Create(const std::string& path, std::vector<FieldDef> fields) {
     DbtFile::Create(p.replace_extension(".dbt").string());
   }
   ReplaceFile(path, HeaderBytes(fields, hasMemo ? 0x83 : 0x03, 0x03, 0) + '\x1A', "Table", gen::kCreate);
+  // A journal a stopped writer left is the replaced table's: it goes, once
+  // the new table's name is on the disk (before, a power loss could bring
+  // the old table back without it). One that cannot go yet is set aside by
+  // the next open that can write, as no journal of this table.
+  const std::string journal = RecordJournalPath(path);
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  if (SomethingAt(journal) && os::SyncFolder(folder.empty() ? "." : folder)) {
+    RemoveRecordJournal(journal);
+  }
 }
 
 DbfFile::~DbfFile() {
@@ -398,7 +408,8 @@ const char* DbfFile::readBlock(uint32_t n, off_t at) const {
     cache_.pagesFilled(start, got > 0 ? size_t(got) : 0, kept);
   }
   if (got < at - start + recordLength_) Fail(gen::kRead, "Record " + std::to_string(n) + " cannot be read", path_);
-  if (journal.left != Left::kNothing && CrossesPage(at, size_t(recordLength_))) failForUnreadableJournal(n, gen::kRead, journal);
+  const bool mayHoldIt = journal.left == Left::kCannotTell ? journal.record == n : CrossesPage(at, size_t(recordLength_));
+  if (journal.left != Left::kNothing && mayHoldIt) failForUnreadableJournal(n, gen::kRead, journal);
   return bytes + (at - start);
 }
 
@@ -487,7 +498,7 @@ DbfFile::Settled DbfFile::settleDeadJournal(Waiting waiting) {
     case Kind::kWhole: break;
   }
   const JournalledWrite& write = found.write;
-  if (!ofThisTable(write)) return {Left::kNotThisTables};
+  if (!ofThisTable(write)) return setAside();
   const uint32_t n = recordAt(write.offset);
   // Put back only under the record's lock: its holder may be another program writing it.
   const bool held = !shared_ || fileLocked_ || lockedRecords_.count(n) > 0;
@@ -499,52 +510,73 @@ DbfFile::Settled DbfFile::settleDeadJournal(Waiting waiting) {
       if (lock != 0) file.unlock(lock, 1);
     }
   } release{file_, taken ? kRecordLockBase + n : 0};
-  if (held || taken) {
-    if (!putBackIfTorn(write, n, waiting)) return {Left::kTornRecordLocked, 0, n};
-  } else {
-    // A record its holder has written whole since needs its journal no more.
-    RecordGuard guard(file_, shared_, n, LockKind::Read, waiting == Waiting::kTriesOnce);
-    if (!guard.taken() || readsTorn(write)) return {Left::kTornRecordLocked, 0, n};
-  }
-  DropRecordJournal(path_);
+  const Settled left = held || taken ? putBackIfTorn(write, n, waiting) : leftToItsHolder(write, n, waiting);
+  if (left.left == Left::kNothing) DropRecordJournal(path_);
+  return left;
+}
+
+DbfFile::Settled DbfFile::setAside() {
+  const std::string stale = StaleJournalPath(path_);
+  os::NoteDiskChange({os::DiskChange::Kind::kRename, 0, stale, journalPath_});
+  if (::rename(journalPath_.c_str(), stale.c_str()) != 0) return {Left::kNotThisTables, errno};
+  Note(gen::kCorruption,
+       "The record journal beside the table held no record of this table (a table made anew under the name of one "
+       "whose writer stopped); it was set aside under this name",
+       stale);
   return {};
 }
 
-bool DbfFile::putBackIfTorn(const JournalledWrite& write, uint32_t n, Waiting waiting) {
+DbfFile::Settled DbfFile::putBackIfTorn(const JournalledWrite& write, uint32_t n, Waiting waiting) {
   // Under its lock and the journal lock no copy writes the record: it is looked at unguarded.
-  if (!readsTorn(write)) return true;
+  const Settled judged = judge(write, n);
+  if (judged.left != Left::kTornRecordLocked) return judged;
   {
     RecordGuard guard(file_, shared_, n, LockKind::Write, waiting == Waiting::kTriesOnce);
-    if (!guard.taken()) return false;  // a reader stopped in its read: the next lock or write puts it back
+    if (!guard.taken()) return judged;  // a reader stopped in its read: the next lock or write puts it back
     forgetReads();
     cache_.noteWrite();
     unsynced_ = true;
-    if (!file_.writeAt(write.old.data(), write.old.size(), write.offset)) {
+    // The record's own bytes: the end mark after it may be another program's appended record by now.
+    if (!file_.writeAt(write.old.data(), size_t(recordLength_), write.offset)) {
       Fail(gen::kWrite, "A record left half-written cannot be put back", path_, file_.error());
     }
   }
   sync();  // before the journal goes: a power loss after that must find the record whole
-  return true;
+  return {};
 }
 
-bool DbfFile::readsTorn(const JournalledWrite& write) const {
-  std::string now(write.old.size(), '\0');
-  return file_.readAt(now.data(), now.size(), write.offset) && Torn(write, now);
+DbfFile::Settled DbfFile::leftToItsHolder(const JournalledWrite& write, uint32_t n, Waiting waiting) const {
+  // Judged under its guard only: a copy inside a write of the record may hold it half written.
+  RecordGuard guard(file_, shared_, n, LockKind::Read, waiting == Waiting::kTriesOnce);
+  if (!guard.taken()) return {Left::kTornRecordLocked, 0, n};
+  return judge(write, n);
+}
+
+DbfFile::Settled DbfFile::judge(const JournalledWrite& write, uint32_t n) const {
+  std::string now(size_t(recordLength_), '\0');
+  const int64_t got = file_.readSomeAt(now.data(), now.size(), write.offset);
+  if (got < 0) return {Left::kCannotTell, errno, n};
+  // Wholly or partly past the file's end: cut since, and nothing of the write's is there.
+  if (got < int64_t(now.size()) || !Torn(write, now)) return {};
+  return {Left::kTornRecordLocked, 0, n};
 }
 
 void DbfFile::requireJournalFree(uint32_t n, const Settled& settled) const {
   const std::string cannot = "Record " + std::to_string(n) + " cannot be written: ";
   switch (settled.left) {
     case Left::kNothing: return;
-    case Left::kUnreadable: failForUnreadableJournal(n, gen::kWrite, settled);
+    case Left::kUnreadable:
+    case Left::kCannotTell: failForUnreadableJournal(n, gen::kWrite, settled);
     case Left::kUnremovable:
       Fail(gen::kWrite,
            cannot + "what has the record journal's name is no journal and cannot be removed (" +
                std::strerror(settled.error) + "); remove it, then try again",
            journalPath_, settled.error);
     case Left::kNotThisTables:
-      Fail(gen::kWrite, cannot + "the record journal beside the table holds no record of this table; remove it, then try again",
-           journalPath_);
+      Fail(gen::kWrite,
+           cannot + "the record journal beside the table holds no record of this table and cannot be set aside (" +
+               std::strerror(settled.error) + "); remove it, then try again",
+           journalPath_, settled.error);
     case Left::kTornRecordLocked:
       Fail(gen::kLock,
            cannot + "record " + std::to_string(settled.record) +
@@ -555,12 +587,18 @@ void DbfFile::requireJournalFree(uint32_t n, const Settled& settled) const {
 
 void DbfFile::failForUnreadableJournal(uint32_t n, int genCode, const Settled& settled) const {
   const std::string cannot = "Record " + std::to_string(n) + (genCode == gen::kRead ? " cannot be read: " : " cannot be written: ");
+  if (settled.left == Left::kCannotTell) {
+    Fail(gen::kRead,
+         cannot + "whether record " + std::to_string(settled.record) +
+             ", which a stopped copy may have left half-written, is whole cannot be told: the table cannot be read there",
+         path_, settled.error);
+  }
   const std::string why = std::string(" (") + std::strerror(settled.error) + "); make it ";
   const std::string whoever = " for every user who writes the table, then try again";
   const bool journal = settled.unreadable == journalPath_;
   Fail(genCode,
        cannot +
-           (journal ? "the record journal a stopped copy left beside the table cannot be read" + why + "readable"
+           (journal ? "the record journal beside the table, which no copy is writing (a stopped copy left it), cannot be read" + why + "readable"
                     : "the table's folder cannot be searched for a record journal" + why + "searchable") +
            whoever,
        settled.unreadable, settled.error);
@@ -569,14 +607,22 @@ void DbfFile::failForUnreadableJournal(uint32_t n, int genCode, const Settled& s
 DbfFile::Settled DbfFile::showTornRecordAsItWas(char* bytes, off_t start, size_t size) const {
   if (!readsLookForJournal_ || !CrossesPage(start, size) || !SomethingAt(journalPath_)) return {};
   const FoundJournal found = FindRecordJournal(journalPath_, recordLength_);
-  if (found.kind == FoundJournal::Kind::kUnreadable) return {Left::kUnreadable, found.error, 0, found.unreadable};
+  if (found.kind == FoundJournal::Kind::kUnreadable) {
+    // A live writer's, which the guard held keeps from being met torn: read as it is.
+    if (file_.lockedElsewhere(kRecordJournalLock, 1)) return {};
+    return {Left::kUnreadable, found.error, 0, found.unreadable};
+  }
   if (found.kind != FoundJournal::Kind::kWhole || !ofThisTable(found.write)) return {};
   const JournalledWrite& write = found.write;
   const off_t from = std::max<off_t>(start, write.offset);
-  const off_t to = std::min<off_t>(start + off_t(size), write.offset + off_t(write.old.size()));
-  if (from >= to || !readsTorn(write)) return {};
-  std::memcpy(bytes + (from - start), write.old.data() + (from - write.offset), size_t(to - from));
-  return {};
+  const off_t to = std::min<off_t>(start + off_t(size), write.offset + off_t(recordLength_));
+  if (from >= to) return {};
+  const Settled judged = judge(write, recordAt(write.offset));
+  if (judged.left == Left::kTornRecordLocked) {
+    std::memcpy(bytes + (from - start), write.old.data() + (from - write.offset), size_t(to - from));
+    return {};
+  }
+  return judged;
 }
 
 bool DbfFile::ofThisTable(const JournalledWrite& write) const {
@@ -742,8 +788,7 @@ uint32_t DbfFile::memoBlock(std::string_view raw) const {
 // A lock taken or let go ends the reuse of what was read: what the lock's
 // holder wrote before it let go is read from the file.
 bool DbfFile::lockRecord(uint32_t n) {
-  return lockSettling(CrossesPage(offsetOf(n), size_t(recordLength_)), [&] { return takeRecordLock(n); },
-                      [&] { unlockRecord(n); });
+  return lockSettling(n, [&] { return takeRecordLock(n); }, [&] { unlockRecord(n); });
 }
 
 bool DbfFile::takeRecordLock(uint32_t n) {
@@ -764,26 +809,46 @@ bool DbfFile::lockFile() {
     fileLocked_ = file_.tryLock(kFileLockStart, kFileLockLength, file_.writable() ? LockKind::Write : LockKind::Read);
     return fileLocked_;
   };
-  return lockSettling(true, take, [&, kept = lockedRecords_] { unlockFileKeeping(kept); });
+  return lockSettling(0, take, [&, kept = lockedRecords_] { unlockFileKeeping(kept); });
 }
 
-bool DbfFile::lockSettling(bool mayMeetTear, const std::function<bool()>& take, const std::function<void()>& release) {
+bool DbfFile::lockSettling(uint32_t n, const std::function<bool()>& take, const std::function<void()>& release) {
   forgetReads();
+  const bool mayMeetTear = n == 0 || CrossesPage(offsetOf(n), size_t(recordLength_));
   if (readOnly_ || !mayMeetTear || !SomethingAt(journalPath_)) return take();
   // The journal lock first, so that a writer settling the journal meanwhile
   // finds the record's lock still free; tried once, as the lock is: another
   // holds it only while it lives, and settles a dead writer's journal itself
-  // before it journals. Then the lock goes on, and a later one settles.
+  // before it journals.
   JournalLock journal(file_, std::try_to_lock);
   if (!take()) return false;
-  if (!journal.taken()) return true;
+  Settled left;
   try {
-    settleDeadJournal(Waiting::kTriesOnce);
+    left = journal.taken() ? settleDeadJournal(Waiting::kTriesOnce) : tornBesideALiveWriter(n);
   } catch (const TableFault&) {
     release();
     throw;
   }
+  // No lock is held on a torn record left unsettled: it is refused as a held one is, and tried again.
+  const bool covered = n == 0 || left.record == n;
+  if (left.left == Left::kTornRecordLocked && covered) {
+    release();
+    return false;
+  }
+  if (left.left == Left::kCannotTell && covered) {
+    release();
+    failForUnreadableJournal(left.record, gen::kRead, left);
+  }
   return true;
+}
+
+DbfFile::Settled DbfFile::tornBesideALiveWriter(uint32_t n) const {
+  const FoundJournal found = FindRecordJournal(journalPath_, recordLength_);
+  if (found.kind != FoundJournal::Kind::kWhole || !ofThisTable(found.write)) return {};
+  const uint32_t m = recordAt(found.write.offset);
+  if (n != 0 && m != n) return {};
+  // Under the lock just taken nobody writes record m: a whole journal of it is a dead writer's.
+  return leftToItsHolder(found.write, m, Waiting::kTriesOnce);
 }
 
 void DbfFile::unlockAll() {

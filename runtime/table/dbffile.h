@@ -113,9 +113,11 @@ class DbfFile {
   // A record (n) or the file lock, tried. Taken while a dead writer's journal
   // is there (and, for a record, when it crosses a page), it first tries the
   // journal lock and, when it has it, puts the torn record back (its guard
-  // only tried) before its holder reads it; the reads show it as it was
-  // meanwhile. Never waits for another copy. Throws TableFault, holding
-  // nothing new, when the put-back fails.
+  // only tried) before its holder reads it. A torn record under the lock
+  // that it cannot put back (the journal lock or the guard held) refuses the
+  // lock as a lock held does. Never waits for another copy. Throws
+  // TableFault, holding nothing new, when the put-back fails or the record
+  // cannot be read to tell.
   bool lockRecord(uint32_t n);
   void unlockRecord(uint32_t n);
   bool lockFile();
@@ -151,11 +153,12 @@ class DbfFile {
   uint32_t readCount();
   // What settling a dead writer's record journal left in the way of a new
   // one, or what a read met at the journal's name that it cannot use.
-  enum class Left { kNothing, kUnreadable, kUnremovable, kNotThisTables, kTornRecordLocked };
+  // kCannotTell: the journal's record could not be read to tell whether it is torn.
+  enum class Left { kNothing, kUnreadable, kUnremovable, kNotThisTables, kTornRecordLocked, kCannotTell };
   struct Settled {
     Left left = Left::kNothing;
-    int error = 0;        // kUnreadable, kUnremovable: why
-    uint32_t record = 0;  // kTornRecordLocked: the torn record another holds (or, tried, guards)
+    int error = 0;        // kUnreadable, kUnremovable, kNotThisTables, kCannotTell: why
+    uint32_t record = 0;  // kTornRecordLocked, kCannotTell: the journal's record
     std::string unreadable;  // kUnreadable: the journal, or its folder
   };
   // The block (reading on or back) or the span holding record n at `at`,
@@ -180,10 +183,13 @@ class DbfFile {
   // journal, or no whole one, is removed; a torn record is put back under
   // its lock and its guard, the table synced, and the journal removed, as it
   // is when its record is whole. A torn record another holds the lock of
-  // (or, tried, the guard) stays, and its journal with it, as does a journal
-  // of no record of this table. Throws TableFault when the put-back fails.
+  // (or, tried, the guard) stays, and its journal with it, as does one that
+  // cannot be read; a journal of no record of this table is set aside.
+  // Throws TableFault when the put-back fails.
   // REQUIRES: the record journal lock held.
   Settled settleDeadJournal(Waiting waiting);
+  // Moves a journal of no record of this table out of the way, noting it in the error log.
+  Settled setAside();
   // settleDeadJournal, at an open for writing, when no live writer holds the journal lock.
   void settleAtOpen();
   // Throws TableFault, naming what stands in the way, unless `settled` left
@@ -193,19 +199,28 @@ class DbfFile {
   // which cannot be read or written while the journal, or its folder, cannot
   // be read (`settled`), naming what to make readable.
   [[noreturn]] void failForUnreadableJournal(uint32_t n, int genCode, const Settled& settled) const;
-  // Puts `write`'s old image back when its record n reads torn; false when
-  // it is torn still, its guard tried and held by another.
+  // Puts `write`'s old image back when its record n reads torn; tells when
+  // it is torn still (its guard tried and held by another) or cannot be read.
   // REQUIRES: record n's lock held.
-  bool putBackIfTorn(const JournalledWrite& write, uint32_t n, Waiting waiting);
+  Settled putBackIfTorn(const JournalledWrite& write, uint32_t n, Waiting waiting);
+  // Whether record n, whose lock another holds, reads torn under its guard
+  // (kTornRecordLocked also when the guard, tried, is held).
+  Settled leftToItsHolder(const JournalledWrite& write, uint32_t n, Waiting waiting) const;
+  // Whether record n, which `write` journals, reads torn (kTornRecordLocked)
+  // or cannot be read (kCannotTell); a record past the file's end is not torn.
+  // REQUIRES: its guard held (shared), or its lock and the journal lock.
+  Settled judge(const JournalledWrite& write, uint32_t n) const;
   // Whether `write` is of a record of this table: at a record's start, a
   // record long, and a record whose lock lies in the file lock's range.
   bool ofThisTable(const JournalledWrite& write) const;
-  // Whether the record `write` journals reads torn now. REQUIRES: its guard held (shared).
-  bool readsTorn(const JournalledWrite& write) const;
-  // Takes a lock through `take`, and while it holds it settles a dead
-  // writer's journal that `mayMeetTear` says may hold a record under it;
-  // `release` lets go of the lock when the settling fails.
-  bool lockSettling(bool mayMeetTear, const std::function<bool()>& take, const std::function<void()>& release);
+  // Takes record n's lock (0: the file lock) through `take`, and while it
+  // holds it settles a dead writer's journal that may hold a record under
+  // it; `release` lets go of the lock when a torn record under it stays
+  // (false, as for a lock held) or the settling fails (throws).
+  bool lockSettling(uint32_t n, const std::function<bool()>& take, const std::function<void()>& release);
+  // What a dead writer's journal leaves torn under record n's lock just
+  // taken (0: the file lock) while another holds the journal lock.
+  Settled tornBesideALiveWriter(uint32_t n) const;
   bool takeRecordLock(uint32_t n);
   // Puts the old image of a torn record, which a dead writer's journal holds,
   // over its part of the `size` bytes read at `start` into `bytes`; tells of

@@ -49,7 +49,9 @@
 // record journal lock; a record guard is taken last and held only while no
 // other lock is waited for. No holder of a later lock waits for an earlier one:
 // a record or file lock taken under the record journal lock is only tried.
-// Lock calls and opens wait for no other copy's journal lock or guard.
+// Lock calls and opens wait for no other copy's journal lock or guard; a
+// record or file lock that would hold a torn record it cannot put back lets
+// go and is refused, as one another holds is.
 
 #include <cstdint>
 

@@ -146,14 +146,20 @@ bool RemoveRecordJournal(const std::string& journalPath) {
   return (S_ISDIR(there.st_mode) ? ::rmdir(journalPath.c_str()) : ::unlink(journalPath.c_str())) == 0;
 }
 
+std::string StaleJournalPath(const std::string& tablePath) {
+  const std::filesystem::path table(tablePath);
+  return (table.parent_path() / ("." + table.filename().string() + ".stale-journal-of-another-table")).string();
+}
+
 bool Torn(const JournalledWrite& write, std::string_view now) {
-  if (now == write.fresh || now == write.old) return false;
+  const std::string_view old = std::string_view(write.old).substr(0, now.size()),
+                         fresh = std::string_view(write.fresh).substr(0, now.size());
+  if (now == fresh || now == old) return false;
   for (size_t from = 0; from < now.size();) {
     const int64_t pageEnd = ((write.offset + int64_t(from)) / kDiskPage + 1) * kDiskPage;
     const size_t to = std::min<size_t>(now.size(), size_t(pageEnd - write.offset));
     const std::string_view part = now.substr(from, to - from);
-    if (part != std::string_view(write.old).substr(from, to - from) &&
-        part != std::string_view(write.fresh).substr(from, to - from)) {
+    if (part != old.substr(from, to - from) && part != fresh.substr(from, to - from)) {
       return false;  // written by something else since
     }
     from = to;

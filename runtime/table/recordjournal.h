@@ -12,16 +12,21 @@
 // journals a write of its own and by a taker of a record or file lock; the
 // table is synced and the file goes. The open and the lock calls only try the
 // journal lock and the record's guard, so that no stopped copy holds them up,
-// and leave what they cannot settle to the next. Until then every read shows
+// and leave what they cannot settle to the next; a lock that would hold a
+// torn record left so is refused. A read that fails while a tear is judged
+// cannot tell: the journal stays, and what judged it fails. Until then every read shows
 // the record as its old image. A record inside one page is one write for the disk and
 // needs none of this. The journal has the table's permission bits and, where
 // its writer may give it that, the table's group, so whoever may write the
 // table may read it and put its record back; where the system refuses both
 // (a share whose files show a fixed owner), it stays as it was made. A
 // journal that cannot be read fails the writes and the reads of every record
-// it may hold (those that cross a page). A journal whose offset is no
-// record's start (or a record past those the file lock covers) is no journal
-// of this table: it is named by the write that needs its name, and never used.
+// it may hold (those that cross a page) while its journal lock is free (a
+// live writer's journal is never met torn under a record's guard). A journal
+// whose offset is no record's start (or a record past those the file lock
+// covers) can be no writer's of this table, live or dead (a table made anew
+// under the name of one whose writer died): whoever settles journals sets it
+// aside under a name that says so, and notes that in the error log.
 //
 // Journal file: "RECJ", the record's offset (8 bytes), the image size (4),
 // the old image, the new one, and the checksum of all before it (4). An image
@@ -82,10 +87,14 @@ FoundJournal FindRecordJournal(const std::string& journalPath, int recordLength)
 // Removes what has the journal's name, never following it; false (errno
 // set) when it cannot.
 bool RemoveRecordJournal(const std::string& journalPath);
+// Where a journal of no record of the table at `tablePath` is set aside:
+// ".NAME.stale-journal-of-another-table" beside it.
+std::string StaleJournalPath(const std::string& tablePath);
 
-// Whether `now`, the bytes at the journal's offset, hold each page's part from
-// one image or the other and not all from either: the write began and did
-// not finish.
+// Whether `now`, the record's own bytes at the journal's offset (the images
+// may run on to the end mark after it, which another program's append
+// overwrites), hold each page's part from one image or the other and not all
+// from either: the write began and did not finish.
 bool Torn(const JournalledWrite& write, std::string_view now);
 
 }  // namespace rt::table

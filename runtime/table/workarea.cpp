@@ -53,7 +53,8 @@ WorkArea::~WorkArea() {
   try {
     commit();
   } catch (const TableFault&) {
-    // Closing cannot report a failed write; the file keeps its last good state.
+    // Every close saved reporting first (DbCloseArea, DbCloseAll, a thread's
+    // end): a failure again here was told; the file keeps its last good state.
   }
 }
 

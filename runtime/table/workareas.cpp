@@ -6,6 +6,7 @@
 
 #include "runtime/core/text.h"
 #include "runtime/core/thread.h"
+#include "runtime/table/tablefunctions.h"
 #include "runtime/table/workarea.h"
 
 namespace rt::table {
@@ -43,10 +44,21 @@ struct ThreadAreas {
   }
 };
 
+// A thread's end writes back what its areas hold as DbCloseAll does, so
+// that a write that fails then reaches its error block as any failed write
+// does; whatever that block does to end the program, every area closes.
+void CloseAtThreadEnd() {
+  try {
+    DbCloseAll();
+  } catch (...) {
+    CloseThreadAreas();
+  }
+}
+
 ThreadAreas& Mine() {
   static std::once_flag hookOnce;
   // Each thread closes only its own areas: another thread's may be in use.
-  std::call_once(hookOnce, [] { AtThreadExit(CloseThreadAreas); });
+  std::call_once(hookOnce, [] { AtThreadExit(CloseAtThreadEnd); });
   thread_local ThreadAreas areas;
   return areas;
 }

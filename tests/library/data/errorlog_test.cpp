@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "library/data/errorsys.h"
 #include "library/data/waitwindow.h"
 #include "library/util/logsecrets.h"
 #include "library/util/paths.h"
@@ -11,6 +12,7 @@
 #include "runtime/core/callstack.h"
 #include "runtime/os/places.h"
 #include "runtime/os/programinfo.h"
+#include "runtime/table/tablefault.h"
 #include "tests/library/testfolder.h"
 #include "tests/support/golden.h"
 #include "tests/support/seams.h"
@@ -116,6 +118,20 @@ std::string QuitReports() {
 
 TEST_F(ErrorLogTest, QuitReportMatchesTheGoldenFile) {
   EXPECT_GOLDEN(QuitReports(), "data/myquit_report.txt");
+}
+
+// What the table engine notes on its own (a journal of another table set
+// aside) reaches the error log once ErrorSys is installed.
+TEST_F(ErrorLogTest, TheTableEnginesNotesReachTheErrorLog) {
+  MySystemPath(Value(folder()));
+  const Value previous = rt::ErrorBlock();
+  ErrorSys();
+  rt::table::Note(rt::gen::kCorruption, "The record journal was set aside", "/data/.J.DBF.stale");
+  rt::table::SetNoteSink({});
+  rt::ErrorBlock(previous);
+  const std::string log = ReadAll(dir_ / "Varnholt.PRN");
+  EXPECT_NE(log.find("The record journal was set aside"), std::string::npos) << log;
+  EXPECT_NE(log.find("/data/.J.DBF.stale"), std::string::npos) << log;
 }
 
 TEST_F(ErrorLogTest, NoFolderNoFile) {

@@ -95,6 +95,22 @@ TEST_P(QuitWake, TurnsReadableAtARequestWhateverTheSystemGives) {
   EXPECT_FALSE(QuitRequested());
 }
 
+// A plain end's 0 gives way to an error's code that comes after it (a write
+// that fails as the program's tables close): the end is not told as success.
+// A nonzero code, once there, stays.
+TEST(QuitExitCode, AnErrorAfterAPlainEndIsNotToldAsSuccess) {
+  const struct {
+    int first, then, kept;
+  } cases[] = {{0, 1, 1}, {0, 0, 0}, {3, 1, 3}, {1, 0, 1}};
+  for (const auto& c : cases) {
+    ClearQuitRequest();
+    RequestQuit(c.first);
+    RequestQuit(c.then);
+    EXPECT_EQ(QuitExitCode(), c.kept) << c.first << " then " << c.then;
+  }
+  ClearQuitRequest();
+}
+
 // A signal handler's request leaves errno as the code it interrupted had it,
 // even when the descriptor's write is refused.
 TEST_P(QuitWake, ARequestKeepsErrno) {

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "runtime/core/text.h"
+#include "runtime/core/thread.h"
 #include "runtime/os/file.h"
 #include "runtime/os/filereplacer.h"
 #include "runtime/table/littleendian.h"
@@ -348,6 +349,28 @@ TEST_F(DurabilityTest, ANewRecordThatCannotBeWrittenBehindOthersIsMarkedDeleted)
   EXPECT_EQ(Value(std::string(10, ' ')), FieldGet(1));
   DbGoto(7);
   EXPECT_EQ(Value(PadR("later", 10)), FieldGet(1));
+}
+
+// A change a runtime thread leaves pending as it ends is written as its areas
+// close; a write that fails then reaches the thread's error block (here the
+// test's, which it inherits), as any failed write does, instead of going
+// unseen with the area.
+TEST_F(DurabilityTest, AWriteThatFailsAsAThreadEndsReachesItsErrorBlock) {
+  makeTable(5);
+  {
+    Thread thread;
+    ASSERT_TRUE(thread.start([&] {
+      if (!DbUseArea(true, {}, path("d"), {}, true, false)) return;
+      DbGoto(2);
+      if (!RLock()) return;
+      FieldPut(1, Value("pending"));
+      os::InjectIoFault(os::IoFault::FailedWrite, ".dbf");
+    }));
+  }
+  os::ClearIoFaults();
+  ASSERT_EQ(1u, errors.size()) << lastError();
+  EXPECT_EQ(gen::kWrite, errors[0]->genCode);
+  EXPECT_EQ(path("d.dbf"), errors[0]->fileName);
 }
 
 // Damage that gets past a careless reader: a numeric field with more decimals

@@ -19,8 +19,10 @@
 
 #include "runtime/core/text.h"
 #include "runtime/os/diskrecorder.h"
+#include "runtime/os/filereplacer.h"
 #include "runtime/table/lockrange.h"
 #include "runtime/table/recordjournal.h"
+#include "runtime/table/tablefault.h"
 #include "tabletest.h"
 #include "tests/support/await.h"
 #include "tests/support/childprocess.h"
@@ -73,6 +75,19 @@ class StopsAt : public os::DiskRecorder {
 
  private:
   os::DiskChange::Kind kind_;
+};
+
+// Every change of this process, in order, as kind and name, while it is set.
+class ChangesSeen : public os::DiskRecorder {
+ public:
+  ChangesSeen() { os::RecordDiskChanges(this); }
+  ~ChangesSeen() override { os::RecordDiskChanges(nullptr); }
+  void record(const os::DiskChange& c) override { seen.emplace_back(c.kind, std::string(c.path)); }
+  // Where (kind, path) came first; seen.size() when never.
+  size_t at(os::DiskChange::Kind kind, const std::string& path) const {
+    return size_t(std::find(seen.begin(), seen.end(), std::pair(kind, path)) - seen.begin());
+  }
+  std::vector<std::pair<os::DiskChange::Kind, std::string>> seen;
 };
 
 // A write across a 4 KB page of a .dbf file (journalled by then).
@@ -161,20 +176,42 @@ class RecordJournalTest : public TableTest {
     ASSERT_TRUE(DbCreateIndex(path("j"), "NAME"));
     DbCloseAll();
   }
+  // makeTable(10, 800), its folder and the table open to every user, for copies that become user nobody.
+  void makeTableEveryUserMayUse() {
+    makeTable(10, 800);
+    ASSERT_EQ(0, ::chmod(path("").c_str(), 0777));
+    ASSERT_EQ(0, ::chmod(path("j.dbf").c_str(), 0666));
+  }
   static std::string name(int n) { return "n" + std::to_string(n); }
   std::string journal() const { return path(".j.dbf.journal"); }
-  // Kills a writer of another open between the two pages of its write of
-  // record n, whose name it changes to `rename`; the writer's exit code.
-  int killWriterOf(int n, const std::string& rename) {
+  // Kills a writer of another open (shared, or exclusive) between the two
+  // pages of its write of record n, whose name it changes to `rename`; the
+  // writer's exit code.
+  int killWriterOf(int n, const std::string& rename, bool shared = true) {
     return rt::testing::ExitCodeInChild([&] {
-      if (!DbUseArea(true, {}, path("j"), "DIES", true, false)) _exit(1);
+      if (!DbUseArea(true, {}, path("j"), "DIES", shared, false)) _exit(1);
       DbGoto(n);
-      if (!RLock()) _exit(2);
+      if (shared && !RLock()) _exit(2);
       AtWrite kill(AcrossPagesOfATable, KillBetweenPages);
       FieldPut(1, Value(rename));
       DbCommit();
       _exit(3);
     });
+  }
+  // Forks a writer of record n that stops (SIGSTOP) once it journalled its
+  // write and synced the journal's name, before it writes the record; its pid.
+  pid_t writerStoppedAfterJournalling(int n) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (!DbUseArea(true, {}, path("j"), {}, true, false)) _exit(1);
+      DbGoto(n);
+      if (!RLock()) _exit(2);
+      StopsAt stop(os::DiskChange::Kind::kSyncFolder);
+      FieldPut(1, Value("renamed"));
+      DbCommit();
+      _exit(3);
+    }
+    return pid;
   }
   // The `size` bytes at `at` of the table on the disk.
   std::string onDisk(int64_t at, size_t size) const { return ReadBytes(path("j.dbf")).substr(size_t(at), size); }
@@ -581,15 +618,29 @@ TEST_F(RecordJournalTest, ATornRecordAnotherProgramHoldsIsLeftForItsWrite) {
   EXPECT_FALSE(std::filesystem::exists(journal()));
 }
 
+// Runs `call` in a child process: its exit code, 0 when it answered within
+// a second, kHung when it had not within the patience.
+int AnswersWithinASecond(const std::function<void()>& call) {
+  return ExitCodeOfChild([&] {
+    const auto began = std::chrono::steady_clock::now();
+    call();
+    return std::chrono::steady_clock::now() - began < std::chrono::seconds(1) ? 0 : 1;
+  });
+}
+
 // A copy that locks a record while a dead writer's journal is there and
-// another copy holds the journal lock does not wait for it: it takes the
-// record's lock at once and reads the record as it was. The holder's next
-// journalled write, once the copy let go, puts the record back.
-TEST_F(RecordJournalTest, ALockerDoesNotWaitForAJournalLockAnotherHolds) {
+// another copy holds the journal lock does not wait for it, nor holds the
+// torn record unput back: RLock, DbRLock and FLock, which cover it, are
+// refused at once as a held lock is, writing nothing; a record the journal
+// does not hold is locked, and reads as it is. The holder's next journalled
+// write, never refused by the locker, puts the record back, and the lock is
+// then taken.
+TEST_F(RecordJournalTest, ALockOnATornRecordAnotherCopyMaySettleIsRefusedWithoutWaiting) {
   makeTable(10, 800);
   const std::string before = ReadBytes(path("j.dbf"));
   ASSERT_TRUE(DbUseArea(true, {}, path("j"), "STAYS", true, false));
   ASSERT_EQ(kKilledExit, killWriterOf(kTorn, "renamed"));
+  const std::string torn = onDisk(kTornAt, 11);
   // The journal lock taken through this open's own description: its next
   // lock and write go on under it, as a writer's that holds it would.
   const int stays = DescriptorOf(path("j.dbf"));
@@ -600,13 +651,23 @@ TEST_F(RecordJournalTest, ALockerDoesNotWaitForAJournalLockAnotherHolds) {
   journalLock.l_start = kRecordJournalLock;
   journalLock.l_len = 1;
   ASSERT_EQ(0, ::fcntl(stays, F_OFD_SETLK, &journalLock));
-  EXPECT_EQ(0, ExitCodeOfChild([&] {
-    if (!DbUseArea(true, {}, path("j"), "LOCKER", true, false)) return 1;
-    DbGoto(kTorn);
-    if (!RLock()) return 2;
-    return nameIn("LOCKER", kTorn) == name(kTorn) && errors.empty() ? 0 : 3;
-  })) << "the locker answers, holding the record, and reads it as it was";
-  EXPECT_TRUE(std::filesystem::exists(journal()));
+  const struct {
+    const char* call;
+    bool (*take)();
+  } refused[] = {{"RLock", [] { return (DbGoto(kTorn), RLock()); }},
+                 {"DbRLock", [] { return DbRLock(Value(kTorn)); }},
+                 {"FLock", [] { return FLock(); }}};
+  for (const auto& c : refused) {
+    EXPECT_EQ(0, AnswersWithinASecond([&] {
+      if (!DbUseArea(true, {}, path("j"), "LOCKER", true, false)) _exit(1);
+      if (c.take()) _exit(2);
+      if (!os::File::Open(path("j.dbf"), true).tryLock(kRecordLockBase + kTorn, 1, LockKind::Write)) _exit(3);
+      DbGoto(kOther);
+      if (!RLock() || nameIn("LOCKER", kOther) != name(kOther) || !errors.empty()) _exit(4);
+    })) << c.call;
+    EXPECT_TRUE(std::filesystem::exists(journal())) << c.call;
+    EXPECT_EQ(torn, onDisk(kTornAt, 11)) << c.call;
+  }
   DbSelectArea(Value("STAYS"));
   DbGoto(kOther);
   ASSERT_TRUE(RLock());
@@ -617,6 +678,14 @@ TEST_F(RecordJournalTest, ALockerDoesNotWaitForAJournalLockAnotherHolds) {
   EXPECT_EQ(before.substr(size_t(kTornAt), 11), onDisk(kTornAt, 11));
   EXPECT_FALSE(std::filesystem::exists(journal()));
   EXPECT_EQ("mine", nameIn("STAYS", kOther));
+  journalLock.l_type = F_UNLCK;
+  ASSERT_EQ(0, ::fcntl(stays, F_OFD_SETLK, &journalLock));
+  for (const auto& c : refused) {
+    EXPECT_EQ(0, ExitCodeOfChild([&] {
+      if (!DbUseArea(true, {}, path("j"), "LOCKER", true, false)) return 1;
+      return c.take() && nameIn("LOCKER", kTorn) == name(kTorn) && errors.empty() ? 0 : 2;
+    })) << c.call << ", once put back";
+  }
 }
 
 // An exclusive open writes its last record with the end mark after it, and
@@ -628,15 +697,7 @@ TEST_F(RecordJournalTest, AnExclusiveOpensLastRecordTornWithItsEndMarkIsPutBack)
   constexpr int kLast = 367;
   constexpr int64_t kLastAt = 65 + 11 * (kLast - 1);
   const std::string before = ReadBytes(path("j.dbf"));
-  const int code = rt::testing::ExitCodeInChild([&] {
-    if (!DbUseArea(true, {}, path("j"), {}, false, false)) _exit(1);
-    DbGoto(kLast);
-    AtWrite kill(AcrossPagesOfATable, KillBetweenPages);
-    FieldPut(1, Value("renamed"));
-    DbCommit();
-    _exit(3);
-  });
-  ASSERT_EQ(kKilledExit, code);
+  ASSERT_EQ(kKilledExit, killWriterOf(kLast, "renamed", false));
   ASSERT_EQ(16u + 2 * (11 + 1) + 4, std::filesystem::file_size(journal())) << "images of the record and its end mark";
   ASSERT_NE(before.substr(size_t(kLastAt), 12), onDisk(kLastAt, 12));
 
@@ -838,9 +899,7 @@ TEST_F(RecordJournalTest, ACopyThatCannotReadTheJournalFailsReadsOfRecordsItMayH
        std::filesystem::path(path("")).parent_path().string(), "make it searchable"},
   };
   for (const Case& c : cases) {
-    makeTable(10, 800);
-    ASSERT_EQ(0, ::chmod(path("").c_str(), 0777));
-    ASSERT_EQ(0, ::chmod(path("j.dbf").c_str(), 0666));
+    makeTableEveryUserMayUse();
     int opened[2], go[2];
     ASSERT_EQ(0, pipe(opened));
     ASSERT_EQ(0, pipe(go));
@@ -893,9 +952,7 @@ TEST_F(RecordJournalTest, ACopyThatCannotReadTheJournalFailsReadsOfRecordsItMayH
 // meanwhile, which meets the journal empty, reads on as if none were there.
 TEST_F(RecordJournalTest, AJournalJustMadeThatOthersCannotReadYetFailsNoRead) {
   constexpr uid_t kNobody = 65534;
-  makeTable(10, 800);
-  ASSERT_EQ(0, ::chmod(path("").c_str(), 0777));
-  ASSERT_EQ(0, ::chmod(path("j.dbf").c_str(), 0666));
+  makeTableEveryUserMayUse();
   ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, true, false));
   DbGoto(kTorn);
   ASSERT_TRUE(RLock());
@@ -922,9 +979,7 @@ TEST_F(RecordJournalTest, AJournalJustMadeThatOthersCannotReadYetFailsNoRead) {
 // shared open's do, though nobody else writes.
 TEST_F(RecordJournalTest, AnExclusiveOpenThatCannotSettleTheJournalFailsReadsOfRecordsItMayHold) {
   constexpr uid_t kNobody = 65534;
-  makeTable(10, 800);
-  ASSERT_EQ(0, ::chmod(path("").c_str(), 0777));
-  ASSERT_EQ(0, ::chmod(path("j.dbf").c_str(), 0666));
+  makeTableEveryUserMayUse();
   ASSERT_EQ(kKilledExit, killWriterOf(kTorn, "renamed"));
   ASSERT_EQ(0, ::chmod(journal().c_str(), 0600));
   EXPECT_EQ(0, ExitCodeOfChild([&] {
@@ -957,15 +1012,6 @@ TEST_F(RecordJournalTest, ALockWhoseTakingSettlesTheJournalStaysHeld) {
   EXPECT_TRUE(errors.empty()) << lastError();
 }
 
-// Runs `call` in a child process: its exit code, 0 when it answered within
-// a second, kHung when it had not within the patience.
-int AnswersWithinASecond(const std::function<void()>& call) {
-  return ExitCodeOfChild([&] {
-    const auto began = std::chrono::steady_clock::now();
-    call();
-    return std::chrono::steady_clock::now() - began < std::chrono::seconds(1) ? 0 : 1;
-  });
-}
 
 // Lock calls and an open for writing are tries, which a copy stopped in the
 // middle of its work keeps from nothing: a writer stopped after journalling
@@ -973,21 +1019,10 @@ int AnswersWithinASecond(const std::function<void()>& call) {
 // stopped inside its block read beside a dead writer's journal (holding the
 // guards the torn record's put-back needs). RLock, DbRLock and FLock of
 // another copy, and a writable open, each answer within a second; the torn
-// record reads as it was meanwhile, and goes back once the reader is gone.
+// record reads as it was meanwhile, its lock is refused, and it goes back
+// once the reader is gone.
 TEST_F(RecordJournalTest, LockCallsAndAnOpenAnswerWithinASecondBesideAStoppedCopy) {
-  const auto stoppedWriter = [&] {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (!DbUseArea(true, {}, path("j"), {}, true, false)) _exit(1);
-      DbGoto(kTorn);
-      if (!RLock()) _exit(2);
-      StopsAt stop(os::DiskChange::Kind::kSyncFolder);  // the journal's name synced
-      FieldPut(1, Value("renamed"));
-      DbCommit();
-      _exit(3);
-    }
-    return pid;
-  };
+  const auto stoppedWriter = [&] { return writerStoppedAfterJournalling(kTorn); };
   const auto stoppedReader = [&] {
     if (killWriterOf(kTorn, "renamed") != kKilledExit) return pid_t(-1);
     const pid_t pid = fork();
@@ -1048,9 +1083,8 @@ TEST_F(RecordJournalTest, LockCallsAndAnOpenAnswerWithinASecondBesideAStoppedCop
     if (c.locked == kTorn) {
       ASSERT_TRUE(DbUseArea(true, {}, path("j"), "A", true, false));
       DbGoto(kTorn);
-      ASSERT_TRUE(RLock()) << c.stopped;
+      EXPECT_FALSE(RLock()) << c.stopped << ": the torn record cannot be put back, and is not held";
       EXPECT_EQ(name(kTorn), nameIn("A", kTorn)) << c.stopped << ": read as it was";
-      DbUnlock();
       ::kill(stopped, SIGKILL);
       waitpid(stopped, &status, 0);
       DbGoto(kTorn);
@@ -1094,12 +1128,24 @@ TEST_F(RecordJournalTest, ALinkToAWholeJournalIsNeverFollowed) {
   EXPECT_TRUE(errors.empty()) << lastError();
 }
 
+// Collects what the engine notes for the error log while it stands.
+class NotesTaken {
+ public:
+  NotesTaken() {
+    SetNoteSink([this](const ErrorPtr& note) { notes.push_back(note); });
+  }
+  ~NotesTaken() { SetNoteSink({}); }
+  std::vector<ErrorPtr> notes;
+};
+
 // A whole journal whose offset is not a record's start of this table (within
 // a record, in the header, or a record whose number passes 2^32 or would
-// lock the journal lock's own byte) is no journal of this table, though the
-// bytes at its offset read torn: reads and locks never use it, and a write across a page, whose journal needs the
-// name, fails naming it, writing nothing. It is left where it is.
-TEST_F(RecordJournalTest, AJournalOfNoRecordOfThisTableIsNamedAndLeft) {
+// lock the journal lock's own byte) can be no writer's of this table, though
+// the bytes at its offset read torn: reads never use it, a read-only open
+// leaves it, and a writable open, shared or exclusive, sets it aside under a
+// name that says what it is, notes that in the error log, and writes across
+// pages.
+TEST_F(RecordJournalTest, AJournalOfNoRecordOfThisTableIsSetAsideAndNoted) {
   const struct {
     const char* what;
     int64_t at;
@@ -1109,27 +1155,258 @@ TEST_F(RecordJournalTest, AJournalOfNoRecordOfThisTableIsNamedAndLeft) {
       {"past 2^32 records", kTornAt + (int64_t(11) << 32)},
       {"the record whose lock is the journal lock's byte", 65 + 11 * (kRecordJournalLock - kRecordLockBase - 1)},
   };
+  const std::string stale = path(".j.dbf.stale-journal-of-another-table");
+  for (const auto& c : cases) {
+    for (bool shared : {true, false}) {
+      const std::string what = std::string(c.what) + (shared ? ", shared" : ", exclusive");
+      makeTable(10, 800);
+      const std::string table = ReadBytes(path("j.dbf"));
+      JournalThatTears(path("j.dbf"), c.at,
+                       table.size() >= size_t(c.at) + 11 ? table.substr(size_t(c.at), 11) : std::string(11, 'o'));
+      const std::string written = ReadBytes(journal());
+      NotesTaken noted;
+      ASSERT_TRUE(DbUseArea(true, {}, path("j"), "READER", true, true)) << what;
+      for (int n : {kTorn, kOther}) EXPECT_EQ(name(n), nameIn("READER", n)) << what;
+      DbCloseArea();
+      EXPECT_EQ(written, ReadBytes(journal())) << what << ": left by a read-only open";
+      ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, shared, false)) << what;
+      EXPECT_FALSE(std::filesystem::exists(journal())) << what;
+      EXPECT_EQ(written, ReadBytes(stale)) << what;
+      ASSERT_EQ(1u, noted.notes.size()) << what;
+      EXPECT_EQ(stale, noted.notes[0]->fileName) << what;
+      EXPECT_NE(std::string::npos, noted.notes[0]->description.find("no record of this table")) << what;
+      EXPECT_TRUE(table == ReadBytes(path("j.dbf"))) << what;
+      DbGoto(kOther);
+      ASSERT_TRUE(RLock()) << what;
+      FieldPut(1, Value("mine"));
+      DbCommit();
+      EXPECT_EQ(" " + PadR("mine", 10), onDisk(kOtherAt, 11)) << what;
+      EXPECT_TRUE(errors.empty()) << what << ": " << lastError();
+      DbCloseAll();
+      errors.clear();
+      std::filesystem::remove(stale);
+    }
+  }
+}
+
+// Takes, in this process, a write lock at `start` of `table`: process-owned
+// (F_SETLK) as other xBase programs lock, or a description's (F_OFD_SETLK)
+// as a copy of this program does; false when it cannot.
+bool WriteLockAt(const std::string& table, int64_t start, int command) {
+  const int fd = ::open(table.c_str(), O_RDWR | O_CLOEXEC);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = start;
+  lock.l_len = 1;
+  return fd >= 0 && ::fcntl(fd, command, &lock) == 0;
+}
+
+// A table made anew under the name of one whose writer died half-way through
+// a write across a page (a work table made afresh each run, or one of another
+// record length) inherits no journal: DbCreate removes it once the new
+// table's name is on the disk (the folder synced first, also in a batch that
+// would sync it later), and every write across a page and append commits.
+TEST_F(RecordJournalTest, ATableMadeAnewUnderTheNameTakesEveryWriteAcrossAPage) {
+  makeTable(10, 800);
+  ASSERT_EQ(kKilledExit, killWriterOf(kTorn, "renamed"));
+  ASSERT_TRUE(std::filesystem::exists(journal()));
+  ChangesSeen changes;
+  {
+    os::SyncBatch batch;
+    create("j", {Field("NAME", "C", 12)});  // records of 13 bytes from byte 65
+  }
+  const size_t renamed = changes.at(os::DiskChange::Kind::kRename, path("j.dbf"));
+  const size_t removed = changes.at(os::DiskChange::Kind::kRemove, journal());
+  ASSERT_LT(removed, changes.seen.size()) << "the journal is removed";
+  EXPECT_LT(renamed, removed);
+  EXPECT_TRUE(std::any_of(changes.seen.begin() + ptrdiff_t(renamed), changes.seen.begin() + ptrdiff_t(removed),
+                          [](const auto& change) { return change.first == os::DiskChange::Kind::kSyncFolder; }))
+      << "the table's new name synced before the journal goes";
+  EXPECT_FALSE(std::filesystem::exists(journal()));
+  constexpr int kRecords = 700;  // 2 of them cross a page
+  int acrossPages = 0;
+  for (bool shared : {true, false}) {
+    ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, shared, false));
+    for (int n = 1; n <= kRecords; ++n) {
+      if (shared) {
+        ASSERT_TRUE(DbAppend()) << n;
+      } else {
+        DbGoto(n);
+      }
+      acrossPages += CrossesPage(65 + 13 * (n - 1), 13);
+      FieldPut(1, Value(name(n) + (shared ? "s" : "x")));
+      DbCommit();
+      DbUnlock();
+    }
+    DbCloseAll();
+  }
+  EXPECT_EQ(4, acrossPages);
+  ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, true, true));
+  for (int n = 1; n <= kRecords; ++n) ASSERT_EQ(name(n) + "x", nameIn("J", n));
+  EXPECT_TRUE(errors.empty()) << lastError();
+}
+
+// A user who cannot read the journal of a live writer (it holds the journal
+// lock) reads every record without error while it writes: under the guard of
+// what it reads it never meets the writer's tear. Once the writer is gone,
+// the journal may be a dead writer's, and the read of a record across a page
+// fails, saying so. The reader opened the table as root and then became user
+// nobody.
+TEST_F(RecordJournalTest, AnUnreadableJournalFailsReadsOnlyWhenNoWriterHoldsIt) {
+  constexpr uid_t kNobody = 65534;
+  makeTableEveryUserMayUse();
+  const pid_t writer = writerStoppedAfterJournalling(kTorn);
+  int status = 0;
+  ASSERT_TRUE(rt::testing::AwaitTrue([&] { return waitpid(writer, &status, WNOHANG | WUNTRACED) == writer; }));
+  ASSERT_TRUE(WIFSTOPPED(status)) << status;
+  ASSERT_EQ(0, ::chmod(journal().c_str(), 0600));
+  const auto readAsNobody = [&](bool fails) {
+    return ExitCodeOfChild([&] {
+      if (!DbUseArea(true, {}, path("j"), "READER", true, true) || ::setuid(kNobody) != 0) return 1;
+      DbSkip(0);  // what it read as root is read again
+      for (int n : {kTorn + 1, kTorn}) {  // on one page, across two
+        if (nameIn("READER", n) != name(n) && !(fails && n == kTorn)) return 2;
+      }
+      if (!fails) return errors.empty() ? 0 : 3;
+      return errors.size() == 1 && errors[0]->genCode == gen::kRead && errors[0]->fileName == journal() &&
+                     errors[0]->description.find("no copy is writing") != std::string::npos
+                 ? 0
+                 : 4;
+    });
+  };
+  EXPECT_EQ(0, readAsNobody(false)) << "beside the live writer";
+  ::kill(writer, SIGKILL);
+  waitpid(writer, &status, 0);
+  EXPECT_EQ(0, readAsNobody(true)) << "beside a dead writer's journal";
+}
+
+// A read that fails while a record's tear is judged (a share reconnecting)
+// cannot tell: the journal stays, and the lock, the write or the read that
+// judged it fails with the error instead of taking the torn record as whole
+// (or, read, serving its torn bytes, then from its cache). Once the table
+// reads again the record is put back. The count of reads the fault lets by
+// is each operation's own, before the judging read.
+TEST_F(RecordJournalTest, AReadErrorWhileATearIsJudgedKeepsTheJournalAndFails) {
+  const auto nothing = [] {};
+  const struct {
+    const char* what;
+    std::function<void()> prepare, act;
+    int readsFirst;
+  } cases[] = {
+      {"RLock", nothing, [] { EXPECT_FALSE(RLock()); }, 0},
+      {"FLock", nothing, [] { EXPECT_FALSE(FLock()); }, 0},
+      {"a write across a page",
+       [] {
+         DbGoto(kOther);
+         FieldPut(1, Value("mine"));
+       },
+       [] { DbCommit(); }, 0},
+      {"a read", nothing, [] { DbSkip(0); }, 1},
+  };
   for (const auto& c : cases) {
     makeTable(10, 800);
-    const std::string table = ReadBytes(path("j.dbf"));
-    JournalThatTears(path("j.dbf"), c.at, table.size() >= size_t(c.at) + 11 ? table.substr(size_t(c.at), 11) : std::string(11, 'o'));
-    const std::string written = ReadBytes(journal());
-    ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, true, false)) << c.what;
-    for (int n : {kTorn, kOther}) EXPECT_EQ(name(n), nameIn("J", n)) << c.what;
+    const std::string before = ReadBytes(path("j.dbf"));
+    ASSERT_TRUE(DbUseArea(true, {}, path("j"), "J", true, false));
     DbGoto(kOther);
-    ASSERT_TRUE(RLock()) << c.what;
-    EXPECT_FALSE(os::File::Open(path("j.dbf"), true).tryLock(kRecordLockBase + kOther, 1, LockKind::Write)) << c.what;
-    FieldPut(1, Value("mine"));
-    DbCommit();
+    ASSERT_TRUE(RLock());
+    DbGoto(kTorn);
+    ASSERT_EQ(kKilledExit, killWriterOf(kTorn, "renamed")) << c.what;
+    const std::string torn = onDisk(kTornAt, 11);
+    DbSelectArea(Value("J"));
+    c.prepare();
+    os::InjectIoFault(os::IoFault::FailedRead, "j.dbf", c.readsFirst);
+    c.act();
+    const bool faultMet = !os::TakeInjectedFault(path("j.dbf"), os::IoStep::Read);
+    os::ClearIoFaults();
+    ASSERT_TRUE(faultMet) << c.what;
     ASSERT_EQ(1u, errors.size()) << c.what;
-    EXPECT_EQ(journal(), errors[0]->fileName) << c.what;
-    EXPECT_NE(std::string::npos, errors[0]->description.find("no record of this table")) << errors[0]->description;
-    EXPECT_EQ(written, ReadBytes(journal())) << c.what;
-    EXPECT_TRUE(table == ReadBytes(path("j.dbf"))) << c.what;
-    DbCloseAll();
+    EXPECT_EQ(gen::kRead, errors[0]->genCode) << c.what;
+    EXPECT_NE(std::string::npos, errors[0]->description.find("cannot be told")) << c.what << ": " << errors[0]->description;
+    EXPECT_TRUE(std::filesystem::exists(journal())) << c.what;
+    EXPECT_EQ(torn, onDisk(kTornAt, 11)) << c.what;
+    EXPECT_EQ(before.substr(size_t(kOtherAt), 11), onDisk(kOtherAt, 11)) << c.what;
     errors.clear();
-    std::filesystem::remove(journal());
+    DbSkip(0);
+    EXPECT_EQ(name(kTorn), nameIn("J", kTorn)) << c.what << ": read as it was";
+    DbGoto(kTorn);
+    ASSERT_TRUE(RLock()) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(journal())) << c.what << ": put back";
+    EXPECT_EQ(before.substr(size_t(kTornAt), 11), onDisk(kTornAt, 11)) << c.what;
+    EXPECT_TRUE(errors.empty()) << c.what << ": " << lastError();
+    DbCloseAll();
   }
+}
+
+// An exclusive open's last record, torn with the end mark its journal holds
+// after it, is still put back after another xBase program appended a record
+// over that end mark: the tear is judged on the record's own bytes, and only
+// they are shown as they were and put back, the appended record (one marked
+// deleted) kept.
+TEST_F(RecordJournalTest, ATornLastRecordIsPutBackAfterAnotherProgramAppended) {
+  makeTable(10, 367);  // the last record runs from 4091 to 4101, the end mark at 4102
+  constexpr int kLast = 367;
+  constexpr int64_t kLastAt = 65 + 11 * (kLast - 1);
+  const std::string before = ReadBytes(path("j.dbf")), theirs = "*" + PadR("theirs", 10);
+  ASSERT_EQ(kKilledExit, killWriterOf(kLast, "renamed", false));
+  ASSERT_EQ(standin::kAppended, ExitCodeOfChild([&] { return standin::Append(path("j.dbf"), kOtherProgram, theirs); }));
+  ASSERT_EQ(theirs + "\x1A", onDisk(kLastAt + 11, 12));
+  ASSERT_TRUE(DbUseArea(true, {}, path("j"), "READER", true, true));
+  EXPECT_EQ(name(kLast), nameIn("READER", kLast));
+  EXPECT_TRUE((DbGoto(kLast + 1), Deleted())) << "read-only";
+  DbCloseArea();
+  ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, true, false));
+  EXPECT_FALSE(std::filesystem::exists(journal()));
+  EXPECT_EQ(before.substr(size_t(kLastAt), 11) + theirs + "\x1A", onDisk(kLastAt, 23));
+  EXPECT_EQ(name(kLast), nameIn("J", kLast));
+  EXPECT_EQ("theirs", nameIn("J", kLast + 1));
+  EXPECT_TRUE(Deleted());
+  EXPECT_TRUE(errors.empty()) << lastError();
+}
+
+// A journal of a record wholly past the table's end (cut since by another
+// program's pack or zap) holds nothing torn: a writable open drops it, and
+// writes across pages go on.
+TEST_F(RecordJournalTest, AJournalOfARecordPastTheTablesEndIsDropped) {
+  makeTable(10, 800);
+  JournalThatTears(path("j.dbf"), 65 + 11 * 900, std::string(11, 'o'));
+  ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, true, false));
+  EXPECT_FALSE(std::filesystem::exists(journal()));
+  DbGoto(kOther);
+  ASSERT_TRUE(RLock());
+  FieldPut(1, Value("mine"));
+  DbCommit();
+  EXPECT_EQ(" " + PadR("mine", 10), onDisk(kOtherAt, 11));
+  EXPECT_TRUE(errors.empty()) << lastError();
+}
+
+// A torn record another program holds the lock of is judged only under its
+// guard: a copy stopped inside a write of it holds its write guard, and the
+// record may read whole at that moment with that write still to come. An
+// open for writing and a lock that settle journals leave the journal then.
+// (The torn record lies past the first 64 KB, which the open reads under
+// the guards of their records.)
+TEST_F(RecordJournalTest, ATornRecordIsJudgedOnlyUnderItsGuard) {
+  constexpr int kFar = 6325;  // from 69629 to 69639, across byte 69632
+  constexpr int64_t kFarAt = 65 + 11 * (kFar - 1);
+  makeTable(10, 8000);
+  const std::string before = ReadBytes(path("j.dbf"));
+  ASSERT_EQ(kKilledExit, killWriterOf(kFar, "renamed"));
+  ASSERT_NE(before.substr(size_t(kFarAt), 11), onDisk(kFarAt, 11));
+  // The stopped copy's write so far: the record whole as it was.
+  const int fd = ::open(path("j.dbf").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_EQ(11, ::pwrite(fd, before.data() + kFarAt, 11, kFarAt));
+  ::close(fd);
+  HeldInChild otherProgram([&] { return WriteLockAt(path("j.dbf"), kRecordLockBase + kFar, F_SETLK); });
+  ASSERT_TRUE(otherProgram.took());
+  HeldInChild stoppedCopy([&] { return WriteLockAt(path("j.dbf"), kRecordGuardBase + kFar, F_OFD_SETLK); });
+  ASSERT_TRUE(stoppedCopy.took());
+  ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, true, false));
+  EXPECT_TRUE(std::filesystem::exists(journal())) << "an open for writing";
+  DbGoto(kOther);
+  ASSERT_TRUE(RLock());
+  EXPECT_TRUE(std::filesystem::exists(journal())) << "a lock";
+  EXPECT_TRUE(errors.empty()) << lastError();
 }
 
 }  // namespace
