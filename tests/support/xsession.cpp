@@ -284,13 +284,6 @@ bool XSession::startServer() {
     return error_ = "Xvfb did not start (is the xvfb package installed?): it " + ProcessState(server_) + "\n" + logs(),
            false;
   display_ = ":" + answer;
-  // The first key of xdotool's keyboard (the server's XTEST device) switches
-  // the server's keyboard map to that device's, and every client hears the
-  // map changed. Openbox then takes its key grabs down and makes them again,
-  // and a key pressed meanwhile goes past them to the focused window (seen:
-  // Alt+F4 in the program, not in openbox, which closed nothing). That first
-  // key is pressed here, before openbox runs.
-  if (x({"xdotool", "key", "shift"}).exitCode != 0) return error_ = "xdotool could not press a key on " + display_, false;
   return true;
 }
 
@@ -300,10 +293,32 @@ bool XSession::startWindowManager() {
   std::string state = "runs";
   for (auto until = Clock::now() + kPatience; Clock::now() < until && state == "runs";
        std::this_thread::sleep_for(50ms)) {
-    if (x({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") != std::string::npos) return true;
+    if (x({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") != std::string::npos)
+      return settleWindowManagersKeys();
     state = ProcessState(windowManager_);
   }
   error_ = "openbox did not announce itself on " + display_ + ": it " + state + "\n" + logs();
+  return false;
+}
+
+bool XSession::settleWindowManagersKeys() {
+  // On the first key after it starts, openbox hears that the keyboard map
+  // changed, takes its key grabs down and makes them again; a key pressed
+  // meanwhile goes past them to the focused window (seen: an Alt+F4 the
+  // program got and openbox never saw, so nothing closed). That key is
+  // pressed here, once openbox handles requests, and then a request that
+  // openbox answers after it.
+  auto desktops = [this] { return std::atoi(x({"xdotool", "get_num_desktops"}).out.c_str()); };
+  int count = 0;
+  auto ask = [&](int wanted) {
+    return x({"xdotool", "set_num_desktops", std::to_string(wanted)}).exitCode == 0 &&
+           AwaitTrue([&] { return desktops() == wanted; }, kPatience, 50ms);
+  };
+  auto answered = [&] { return ask(count + 1) && ask(count); };  // a desktop more and back
+  if (AwaitTrue([&] { return (count = desktops()) > 0; }, kPatience, 50ms) && answered() && keys({"shift"}) &&
+      answered())
+    return true;
+  error_ = "openbox did not take the first key and a request after it on " + display_ + "\n" + logs();
   return false;
 }
 

@@ -34,8 +34,8 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::vector
 
 class XSession {
  public:
-  // Starts Xvfb (1280x1024, 24 bits, no key repeat), presses xdotool's first
-  // key, and starts openbox on it; see error().
+  // Starts Xvfb (1280x1024, 24 bits, no key repeat) and openbox on it, and
+  // presses the first key, whose keyboard map change openbox handles; see error().
   // Screenshots go to `pictureFolder`.
   explicit XSession(std::string pictureFolder);
   ~XSession();  // ends the program if it still runs, then openbox and Xvfb
@@ -156,6 +156,7 @@ class XSession {
               const std::vector<std::string>& extraEnv, int keepFd = -1);
   bool startServer();
   bool startWindowManager();
+  bool settleWindowManagersKeys();  // the first key's map change handled
   QImage screen() const;  // the screen as the server holds it now
   std::filesystem::path logFile(const std::string& program) const;  // where what `program` writes goes
 
