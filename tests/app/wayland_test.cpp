@@ -7,8 +7,9 @@ namespace {
 
 using namespace userroad;
 
-// Colours of the main window's drawing area and of a record window's face.
-constexpr uint32_t kDrawingArea = 0x788CAA, kFace = 0xEFEFEF;
+// Colours of the main window's drawing area, of a record window's face and
+// of the menu bar's open menu title.
+constexpr uint32_t kDrawingArea = 0x788CAA, kFace = 0xEFEFEF, kOpenMenuTitle = 0x308CC6;
 
 // On Wayland the compositor keeps the keys with the client window, whatever
 // the user clicks, so the main window's menu must open from it. Real X input
@@ -53,7 +54,11 @@ TEST_F(UserRoad, OnWaylandTheClientWindowTakesTheKeysAndOpensTheMainWindowsMenu)
   ASSERT_TRUE(x_->keys({"Next"}));
   EXPECT_EQ(awaitRecords("CLIENTS.dbf", "\"F_FIN\"", "7654321\n"), "7654321\n") << "its keys went elsewhere";
 
+  // Exit's key once the menu shows (its title marked and drawn still), as a
+  // user types it; not while the program may not have opened it yet.
   ASSERT_TRUE(x_->keys({"alt+f"}));
+  ASSERT_TRUE(awaitColour(kOpenMenuTitle, [](long n) { return n > 0; }) && !x_->awaitStill(area).empty())
+      << "the File menu did not open";
   EXPECT_NE(x_->screenshot(picture("menu")), "");
   ASSERT_TRUE(x_->keys({"x"}));
   const int code = x_->awaitExit(rt::testing::kPatience);

@@ -145,6 +145,31 @@ std::string ProcessState(pid_t& pid) {
   return "ended with " + std::to_string(code);
 }
 
+// A window of the X server, managed by the window manager or not.
+struct TitledWindow {
+  std::string id;
+  bool shown = false;  // mapped, its parents too
+};
+
+// The windows of the X server on `display` whose titles match the regular
+// expression `title` (POSIX extended), whether a window manager took them on
+// or not.
+std::vector<TitledWindow> WindowsTitled(const std::string& display, const std::string& title) {
+  // Every window of the server, one a line: 0x400005 "Its title": ...
+  static const std::regex named(R"((0x[0-9a-fA-F]+) "([^"]*)\")");
+  const std::regex wanted(title, std::regex::extended);
+  const std::vector<std::string> env = {"DISPLAY=" + display};
+  std::vector<TitledWindow> found;
+  std::istringstream tree(RunCommand({"xwininfo", "-root", "-tree"}, env, kPatience).out);
+  std::smatch window;
+  for (std::string line; std::getline(tree, line);) {
+    if (!std::regex_search(line, window, named) || !std::regex_search(window[2].str(), wanted)) continue;
+    const std::string id = std::to_string(std::stoul(window[1].str(), nullptr, 16));
+    found.push_back({id, RunCommand({"xwininfo", "-id", id}, env, kPatience).out.find("IsViewable") != std::string::npos});
+  }
+  return found;
+}
+
 // A folder of this session's own for the server's, the window manager's and
 // the program's files.
 fs::path SessionFolder() {
@@ -268,10 +293,32 @@ bool XSession::startWindowManager() {
   std::string state = "runs";
   for (auto until = Clock::now() + kPatience; Clock::now() < until && state == "runs";
        std::this_thread::sleep_for(50ms)) {
-    if (x({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") != std::string::npos) return true;
+    if (x({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).out.find("window id") != std::string::npos)
+      return settleWindowManagersKeys();
     state = ProcessState(windowManager_);
   }
   error_ = "openbox did not announce itself on " + display_ + ": it " + state + "\n" + logs();
+  return false;
+}
+
+bool XSession::settleWindowManagersKeys() {
+  // On the first key after it starts, openbox hears that the keyboard map
+  // changed, takes its key grabs down and makes them again; a key pressed
+  // meanwhile goes past them to the focused window (seen: an Alt+F4 the
+  // program got and openbox never saw, so nothing closed). That key is
+  // pressed here, once openbox handles requests, and then a request that
+  // openbox answers after it.
+  auto desktops = [this] { return std::atoi(x({"xdotool", "get_num_desktops"}).out.c_str()); };
+  int count = 0;
+  auto ask = [&](int wanted) {
+    return x({"xdotool", "set_num_desktops", std::to_string(wanted)}).exitCode == 0 &&
+           AwaitTrue([&] { return desktops() == wanted; }, kPatience, 50ms);
+  };
+  auto answered = [&] { return ask(count + 1) && ask(count); };  // a desktop more and back
+  if (AwaitTrue([&] { return (count = desktops()) > 0; }, kPatience, 50ms) && answered() && keys({"shift"}) &&
+      answered())
+    return true;
+  error_ = "openbox did not take the first key and a request after it on " + display_ + "\n" + logs();
   return false;
 }
 
@@ -321,18 +368,9 @@ std::string XSession::awaitWindow(const std::string& title, std::chrono::millise
 }
 
 std::string XSession::awaitShownWindow(const std::string& title, std::chrono::milliseconds limit) {
-  // Every window of the server, one a line: 0x400005 "Its title": ...
-  static const std::regex named(R"((0x[0-9a-fA-F]+) "([^"]*)\")");
-  const std::regex wanted(title, std::regex::extended);
-  for (auto until = Clock::now() + limit; Clock::now() < until; std::this_thread::sleep_for(50ms)) {
-    std::istringstream tree(x({"xwininfo", "-root", "-tree"}).out);
-    std::smatch window;
-    for (std::string line; std::getline(tree, line);) {
-      if (!std::regex_search(line, window, named) || !std::regex_search(window[2].str(), wanted)) continue;
-      const std::string id = std::to_string(std::stoul(window[1].str(), nullptr, 16));
-      if (x({"xwininfo", "-id", id}).out.find("IsViewable") != std::string::npos) return id;
-    }
-  }
+  for (auto until = Clock::now() + limit; Clock::now() < until; std::this_thread::sleep_for(50ms))
+    for (const TitledWindow& window : WindowsTitled(display_, title))
+      if (window.shown) return window.id;
   return "";
 }
 
@@ -549,10 +587,7 @@ WaylandSession::WaylandSession(const std::string& xDisplay)
   // The socket appears once the compositor and its shell are ready for clients.
   for (auto until = Clock::now() + kPatience; Clock::now() < until; std::this_thread::sleep_for(50ms)) {
     if (fs::exists(run / "wayland-test")) {
-      // Its output window asked to be shown once more: on a busy machine a
-      // window manager just started can lose the first request (openbox left
-      // the window unmapped); a second one for a shown window does nothing.
-      if (onX) RunCommand({"xdotool", "search", "--name", kWestonWindow, "windowmap", "%@"}, {"DISPLAY=" + xDisplay}, kPatience);
+      if (onX) showOutputWindow();
       return;
     }
     if (Reap(compositor_, 0ms) >= 0) {
@@ -561,6 +596,22 @@ WaylandSession::WaylandSession(const std::string& xDisplay)
     }
   }
   error_ = "weston did not start: " + FileText(log);
+}
+
+void WaylandSession::showOutputWindow() {
+  // On a busy machine openbox, just started, can leave weston's window
+  // unmapped and unmanaged (seen for a minute; its debug output named no
+  // request for it), while a map request made later it takes: the request is
+  // made again while the window stays unmapped. (xdotool's search by name
+  // did not find that window; xwininfo's tree does.)
+  AwaitTrue([this] {
+    const std::vector<TitledWindow> outputs = WindowsTitled(xDisplay_, kWestonWindow);
+    for (const TitledWindow& output : outputs) {
+      if (output.shown) return true;
+      RunCommand({"xdotool", "windowmap", output.id}, {"DISPLAY=" + xDisplay_}, kPatience);
+    }
+    return false;
+  }, kPatience, 250ms);
 }
 
 WaylandSession::~WaylandSession() {

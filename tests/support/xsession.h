@@ -34,7 +34,8 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::vector
 
 class XSession {
  public:
-  // Starts Xvfb (1280x1024, 24 bits, no key repeat) and openbox on it; see error().
+  // Starts Xvfb (1280x1024, 24 bits, no key repeat) and openbox on it, and
+  // presses the first key, whose keyboard map change openbox handles; see error().
   // Screenshots go to `pictureFolder`.
   explicit XSession(std::string pictureFolder);
   ~XSession();  // ends the program if it still runs, then openbox and Xvfb
@@ -155,6 +156,7 @@ class XSession {
               const std::vector<std::string>& extraEnv, int keepFd = -1);
   bool startServer();
   bool startWindowManager();
+  bool settleWindowManagersKeys();  // the first key's map change handled
   QImage screen() const;  // the screen as the server holds it now
   std::filesystem::path logFile(const std::string& program) const;  // where what `program` writes goes
 
@@ -196,6 +198,10 @@ class WaylandSession {
   std::string state();
 
  private:
+  // Waits until its output window shows on the X display, asking for it
+  // again while it does not; the test's own wait tells when it never did.
+  void showOutputWindow();
+
   std::string home_;  // its runtime folder, socket and log
   std::string xDisplay_;  // the X display its output shows on, "" when headless
   std::string error_;
