@@ -186,7 +186,9 @@ TEST_F(MailClient, ALateAnswerIsWaitedForAndOnlyRunningOnPastTheWaitIsAHandOver)
     if (c.helperWait) WriteBytes(settings / "varnholt.conf", std::string("helper_wait = ") + c.helperWait);
     standIn(c.exitCode, c.before);
     EXPECT_EQ(send("ACE Files", (root_ / "A1234567.ADT").string()), c.code) << c.what;
-    if (c.code == kFailure) EXPECT_NE(lastProblem().find("ended with 3"), std::string::npos) << lastProblem();
+    if (c.code == kFailure) {
+      EXPECT_NE(lastProblem().find("ended with 3"), std::string::npos) << lastProblem();
+    }
   }
 }
 

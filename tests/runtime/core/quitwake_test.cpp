@@ -122,7 +122,9 @@ TEST_P(QuitWake, ARequestKeepsErrno) {
   ASSERT_EQ(QuitWakeKindMade(), c.made) << "an earlier test of this process made the descriptor";
   for (bool full : {false, true}) {
     if (full && !c.made) continue;  // nothing to fill
-    if (full) ASSERT_NO_FATAL_FAILURE(FillQuitWake());
+    if (full) {
+      ASSERT_NO_FATAL_FAILURE(FillQuitWake());
+    }
     errno = EDOM;
     RequestQuit(0);
     EXPECT_EQ(errno, EDOM) << (full ? "with the descriptor full" : "");

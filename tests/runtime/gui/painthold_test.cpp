@@ -64,7 +64,9 @@ TEST(PaintHold, APaintDueWhileATypedKeyIsOwedRunsOnceWhenTheProgramHasAnswered) 
       std::shared_ptr<const void> answer = PaintHold::instance().keyOnItsWay();
       window->update();
       QCoreApplication::sendPostedEvents();
-      if (since.elapsed() < PaintHold::kLongestHold.count()) EXPECT_TRUE(log.shown.empty()) << "held";
+      if (since.elapsed() < PaintHold::kLongestHold.count()) {
+        EXPECT_TRUE(log.shown.empty()) << "held";
+      }
       answer.reset();  // the program has queued its answer
       QCoreApplication::sendPostedEvents();
       EXPECT_EQ(log.shown.size(), 1u);

@@ -433,7 +433,9 @@ TEST_F(CrashTest, AFailedIndexSyncIsReportedAsSuchAndTheFilesStaySound) {
       // Pages split: the write-back is journalled. A shared append whose index
       // could not be marked on the disk is refused and tried again.
       for (int i = 5; i < 120; ++i) {
-        if (!DbAppend()) ASSERT_TRUE(DbAppend());
+        if (!DbAppend()) {
+          ASSERT_TRUE(DbAppend());
+        }
         FieldPut(1, Value(KeyOf(i)));
         DbUnlock();
       }
