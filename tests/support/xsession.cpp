@@ -215,10 +215,13 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::vector
 
 XSession::XSession(std::string pictureFolder)
     : pictureFolder_(std::move(pictureFolder)), home_(SessionFolder().string()) {
-  // A window manager that cannot open the display the server named (seen
-  // while other servers start and end beside this one) gets a new server.
-  for (int tries = 0; tries < 3 && startServer() && !startWindowManager() && windowManager_ < 0; ++tries)
+  // A window manager that cannot open the display the server named, or that
+  // never answers after its first key (both seen while other servers start
+  // and end beside this one), gets a new server.
+  for (int tries = 0; tries < 3 && startServer() && !startWindowManager(); ++tries) {
+    Stop(windowManager_);
     Stop(server_);
+  }
 }
 
 XSession::~XSession() {
@@ -318,7 +321,8 @@ bool XSession::settleWindowManagersKeys() {
   if (AwaitTrue([&] { return (count = desktops()) > 0; }, kPatience, 50ms) && answered() && keys({"shift"}) &&
       answered())
     return true;
-  error_ = "openbox did not take the first key and a request after it on " + display_ + "\n" + logs();
+  error_ = "openbox did not take the first key and a request after it on " + display_ + " (desktops: " +
+           std::to_string(count) + "; openbox " + ProcessState(windowManager_) + ")\n" + logs();
   return false;
 }
 
