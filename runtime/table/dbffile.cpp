@@ -190,6 +190,19 @@ class AppendLock {
   bool taken_;
 };
 
+// Removes the journal of the table that the new one at `path` replaced.
+// REQUIRES: the new table's journal lock held.
+void RemoveReplacedTablesJournal(const std::string& path) {
+  // It goes once the new table's name is on the disk (before, a power loss
+  // could bring the old table back without it). One that cannot go yet is
+  // set aside by the next open that can write, as no journal of this table.
+  const std::string journal = RecordJournalPath(path);
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  if (SomethingAt(journal) && os::SyncFolder(folder.empty() ? "." : folder)) {
+    RemoveRecordJournal(journal);
+  }
+}
+
 // The value of an N field's text. Plain digits with an optional sign and
 // point are read directly: up to 15 digits the integer and the power of ten are
 // exact, so their quotient is the correctly rounded value strtod would give.
@@ -244,12 +257,13 @@ std::unique_ptr<DbfFile> DbfFile::Open(const std::string& path, bool shared, boo
     if (attempt == kSwapRetries) Fail(gen::kSharedOpen, "Table is in use by another", path, EBUSY);
   }
   if (shared) f->cache_ = RecordCache(WriteCounterOf(f->file_.descriptor()));
-  f->journalPath_ = RecordJournalPath(path);
+  f->realPath_ = RealTablePath(path);
+  f->journalPath_ = RecordJournalPath(f->realPath_);
   f->readHeader();
   if (!readOnly) f->settleAtOpen();
   if (!shared && !readOnly) {
     // Alone on the table: what a killed or powerless pack or zap left is nobody's now.
-    os::RemoveLeftoverTemporaries(path);
+    os::RemoveLeftoverTemporaries(f->realPath_);
     os::RemoveLeftoverTemporaries(MemoPath(path));
   }
   for (const auto& field : f->fields_) {
@@ -279,16 +293,14 @@ void DbfFile::Create(const std::string& path, std::vector<FieldDef> fields) {
     std::filesystem::path p(path);
     DbtFile::Create(p.replace_extension(".dbt").string());
   }
-  ReplaceFile(path, HeaderBytes(fields, hasMemo ? 0x83 : 0x03, 0x03, 0) + '\x1A', "Table", gen::kCreate);
-  // A journal a stopped writer left is the replaced table's: it goes, once
-  // the new table's name is on the disk (before, a power loss could bring
-  // the old table back without it). One that cannot go yet is set aside by
-  // the next open that can write, as no journal of this table.
-  const std::string journal = RecordJournalPath(path);
-  const std::string folder = std::filesystem::path(path).parent_path().string();
-  if (SomethingAt(journal) && os::SyncFolder(folder.empty() ? "." : folder)) {
-    RemoveRecordJournal(journal);
-  }
+  // The new table holds its journal lock before it takes the name, until
+  // the replaced table's journal is gone: no copy that opens it meanwhile
+  // journals a write of it, so what has the journal's name is the replaced
+  // table's.
+  const os::File fresh =
+      ReplaceFileLocked(path, HeaderBytes(fields, hasMemo ? 0x83 : 0x03, 0x03, 0) + '\x1A', "Table", gen::kCreate,
+                        [](os::File& file) { return file.tryLock(kRecordJournalLock, 1, LockKind::Write); });
+  RemoveReplacedTablesJournal(path);
 }
 
 DbfFile::~DbfFile() {
@@ -453,10 +465,10 @@ void DbfFile::writeAcrossPages(uint32_t n, std::string_view bytes, off_t at, con
   if (!file_.readAt(old.data(), old.size(), at)) {
     Fail(gen::kRead, "Record " + std::to_string(n) + " cannot be read", path_, file_.error());
   }
-  JournalRecordWrite(path_, at, old, bytes);
+  JournalRecordWrite(realPath_, at, old, bytes);
   writeInPlace(n, bytes, at, before);
   sync();
-  DropRecordJournal(path_);
+  DropRecordJournal(realPath_);
 }
 
 void DbfFile::writeInPlace(uint32_t n, std::string_view bytes, off_t at, const std::string* before) {
@@ -487,7 +499,7 @@ void DbfFile::settleAtOpen() {
 
 DbfFile::Settled DbfFile::settleDeadJournal(Waiting waiting) {
   using Kind = FoundJournal::Kind;
-  const FoundJournal found = FindRecordJournal(journalPath_, recordLength_);
+  const FoundJournal found = FindRecordJournal(journalPath_);
   switch (found.kind) {
     case Kind::kNone: return {};
     case Kind::kUnreadable: return {Left::kUnreadable, found.error, 0, found.unreadable};
@@ -511,14 +523,13 @@ DbfFile::Settled DbfFile::settleDeadJournal(Waiting waiting) {
     }
   } release{file_, taken ? kRecordLockBase + n : 0};
   const Settled left = held || taken ? putBackIfTorn(write, n, waiting) : leftToItsHolder(write, n, waiting);
-  if (left.left == Left::kNothing) DropRecordJournal(path_);
+  if (left.left == Left::kNothing) DropRecordJournal(realPath_);
   return left;
 }
 
 DbfFile::Settled DbfFile::setAside() {
-  const std::string stale = StaleJournalPath(path_);
-  os::NoteDiskChange({os::DiskChange::Kind::kRename, 0, stale, journalPath_});
-  if (::rename(journalPath_.c_str(), stale.c_str()) != 0) return {Left::kNotThisTables, errno};
+  const std::string stale = StaleJournalPath(realPath_);
+  if (!SetJournalAside(journalPath_, stale)) return {Left::kNotThisTables, errno};
   Note(gen::kCorruption,
        "The record journal beside the table held no record of this table (a table made anew under the name of one "
        "whose writer stopped); it was set aside under this name",
@@ -606,7 +617,7 @@ void DbfFile::failForUnreadableJournal(uint32_t n, int genCode, const Settled& s
 
 DbfFile::Settled DbfFile::showTornRecordAsItWas(char* bytes, off_t start, size_t size) const {
   if (!readsLookForJournal_ || !CrossesPage(start, size) || !SomethingAt(journalPath_)) return {};
-  const FoundJournal found = FindRecordJournal(journalPath_, recordLength_);
+  const FoundJournal found = FindRecordJournal(journalPath_);
   if (found.kind == FoundJournal::Kind::kUnreadable) {
     // A live writer's, which the guard held keeps from being met torn: read as it is.
     if (file_.lockedElsewhere(kRecordJournalLock, 1)) return {};
@@ -843,7 +854,7 @@ bool DbfFile::lockSettling(uint32_t n, const std::function<bool()>& take, const 
 }
 
 DbfFile::Settled DbfFile::tornBesideALiveWriter(uint32_t n) const {
-  const FoundJournal found = FindRecordJournal(journalPath_, recordLength_);
+  const FoundJournal found = FindRecordJournal(journalPath_);
   if (found.kind != FoundJournal::Kind::kWhole || !ofThisTable(found.write)) return {};
   const uint32_t m = recordAt(found.write.offset);
   if (n != 0 && m != n) return {};
@@ -895,8 +906,10 @@ void DbfFile::rewrite(bool keepLive) {
   }
   bytes += '\x1A';
   PutU32(reinterpret_cast<unsigned char*>(bytes.data()) + 4, kept);
-  // The new file is locked before it takes the table's name, so no other copy can open it in between.
-  os::File fresh = ReplaceFileLocked(path_, bytes, "Table", gen::kCreate,
+  // The new file is locked before it takes the table's name, so no other
+  // copy can open it in between; it replaces the real file, so that a link
+  // the table was opened through still leads to it, and to its journal.
+  os::File fresh = ReplaceFileLocked(realPath_, bytes, "Table", gen::kCreate,
                                      [](os::File& f) { return LockForSharing(f, false, false); });
   forgetReads();
   file_ = std::move(fresh);

@@ -255,7 +255,8 @@ class DbfFile {
   bool unsynced_ = false;    // written since the last sync
   mutable RecordCache cache_;
   mutable uint32_t lastRead_ = 0;  // the record read last, 0 after a write
-  std::string journalPath_;  // the record journal's (recordjournal.h)
+  std::string realPath_;     // the table's real file, which names its journal (recordjournal.h)
+  std::string journalPath_;  // the record journal's
   // Whether reads look for a dead writer's journal: all but an exclusive
   // writer's that settled it at its open (nobody else writes).
   bool readsLookForJournal_ = true;

@@ -18,6 +18,9 @@ namespace {
 constexpr int64_t kDiskPage = 4096;
 constexpr char kMagic[4] = {'R', 'E', 'C', 'J'};
 constexpr size_t kHeadSize = 16;  // magic, offset (8), image size (4)
+// A whole journal of any table is at most this long: a record is at most
+// 65,535 bytes, and an image may carry the end mark after it.
+constexpr int64_t kLongestJournal = int64_t(kHeadSize) + 2 * (65535 + 1) + 4;
 
 std::string FolderOf(const std::string& path) {
   const std::string folder = std::filesystem::path(path).parent_path().string();
@@ -52,13 +55,14 @@ std::optional<JournalledWrite> ParseJournal(const std::string& bytes) {
                          bytes.substr(kHeadSize + size, size)};
 }
 
-// The journal `file` holds. A file longer than a whole journal of a record
-// `recordLength` bytes long can be is not whole either, and is not read.
-FoundJournal ReadJournal(const os::File& file, int recordLength) {
+// The journal `file` holds. A file longer than a whole journal of any table
+// can be is not whole either, and is not read; one of another table's longer
+// records is read whole, so that it is told from one cut short.
+FoundJournal ReadJournal(const os::File& file) {
   using Kind = FoundJournal::Kind;
-  const int64_t size = file.size(), most = int64_t(kHeadSize) + 2 * (int64_t(recordLength) + 1) + 4;
+  const int64_t size = file.size();
   if (size < 0) return {Kind::kUnreadable, {}, errno, file.path()};
-  if (size > most) return {Kind::kCutShort};
+  if (size > kLongestJournal) return {Kind::kCutShort};
   std::string bytes(size_t(size), '\0');
   const int64_t got = file.readSomeAt(bytes.data(), bytes.size(), 0);
   if (got != size) return {Kind::kUnreadable, {}, got < 0 ? errno : EIO, file.path()};
@@ -119,11 +123,11 @@ bool SomethingAt(const std::string& journalPath) {
   return ::lstat(journalPath.c_str(), &there) == 0 || errno != ENOENT;
 }
 
-FoundJournal FindRecordJournal(const std::string& journalPath, int recordLength) {
+FoundJournal FindRecordJournal(const std::string& journalPath) {
   using Kind = FoundJournal::Kind;
   // Opened first, never following a link: a link put at the name after a look would be followed.
   const os::File file = os::File::Open(journalPath, false, false);
-  if (file.valid()) return ReadJournal(file, recordLength);
+  if (file.valid()) return ReadJournal(file);
   const int error = file.error();
   if (error == ENOENT) return {};
   if (error == os::File::kNotRegular || error == EISDIR || error == ELOOP) return {Kind::kNotAFile};
@@ -149,6 +153,21 @@ bool RemoveRecordJournal(const std::string& journalPath) {
 std::string StaleJournalPath(const std::string& tablePath) {
   const std::filesystem::path table(tablePath);
   return (table.parent_path() / ("." + table.filename().string() + ".stale-journal-of-another-table")).string();
+}
+
+bool SetJournalAside(const std::string& journalPath, const std::string& stalePath) {
+  os::NoteDiskChange({os::DiskChange::Kind::kRename, 0, stalePath, journalPath});
+  if (os::TakeInjectedFault(stalePath, os::IoStep::Rename)) {
+    errno = ENOSPC;  // as every step of the seam fails
+    return false;
+  }
+  return ::rename(journalPath.c_str(), stalePath.c_str()) == 0;
+}
+
+std::string RealTablePath(const std::string& tablePath) {
+  std::error_code error;
+  const std::filesystem::path real = std::filesystem::canonical(tablePath, error);
+  return error ? tablePath : real.string();
 }
 
 bool Torn(const JournalledWrite& write, std::string_view now) {

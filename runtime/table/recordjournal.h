@@ -24,14 +24,26 @@
 // it may hold (those that cross a page) while its journal lock is free (a
 // live writer's journal is never met torn under a record's guard). A journal
 // whose offset is no record's start (or a record past those the file lock
-// covers) can be no writer's of this table, live or dead (a table made anew
-// under the name of one whose writer died): whoever settles journals sets it
-// aside under a name that says so, and notes that in the error log.
+// covers), or whose images are not a record of this table long, can be no
+// writer's of this table, live or dead (a table made anew under the name of
+// one whose writer died): whoever settles journals sets it aside under a name
+// that says so, and notes that in the error log; one that cannot be set aside
+// fails the write that needs the name. The journal is named from the table's
+// real file (every link resolved), so copies that reach the table through a
+// link meet the journal of those that open it by its own path. DbCreate makes
+// the new table with the journal lock taken before it has the name, and
+// removes the replaced table's journal under it once the name is synced: no
+// copy can have journalled a write of the new table by then.
 //
 // Journal file: "RECJ", the record's offset (8 bytes), the image size (4),
 // the old image, the new one, and the checksum of all before it (4). An image
 // is a record, with the end mark after an exclusive open's last one, so a
-// whole journal is 16 + 2 x (record length + 1) + 4 bytes at most.
+// whole journal is 16 + 2 x (record length + 1) + 4 bytes at most, and no
+// journal of any table is longer than 16 + 2 x 65,536 + 4. A file whose head,
+// image size, length and checksum do not agree is one cut short (a power loss
+// before it was synced: its write had not begun) and is removed; a whole one
+// of images of another length than this table's records, longer or shorter,
+// is of another table, and is set aside as above.
 
 #include <cstdint>
 #include <optional>
@@ -67,9 +79,11 @@ void DropRecordJournal(const std::string& tablePath);
 // Whether anything may have the journal's name at `journalPath` (true when
 // the folder cannot be looked in).
 bool SomethingAt(const std::string& journalPath);
-// What the name at `journalPath` holds, for a table of records
-// `recordLength` bytes long. A symbolic link is not followed; a file longer
-// than a whole journal can be is not read.
+// What the name at `journalPath` holds. A symbolic link is not followed; a
+// file longer than a whole journal of any table can be is not read. A whole
+// journal (its head, its image size agreeing with its length, its checksum)
+// is kWhole whatever table's records it holds: the caller tells whether they
+// are its table's.
 struct FoundJournal {
   enum class Kind {
     kNone,        // nothing
@@ -83,13 +97,20 @@ struct FoundJournal {
   int error = 0;
   std::string unreadable;  // the journal, or its folder
 };
-FoundJournal FindRecordJournal(const std::string& journalPath, int recordLength);
+FoundJournal FindRecordJournal(const std::string& journalPath);
 // Removes what has the journal's name, never following it; false (errno
 // set) when it cannot.
 bool RemoveRecordJournal(const std::string& journalPath);
 // Where a journal of no record of the table at `tablePath` is set aside:
 // ".NAME.stale-journal-of-another-table" beside it.
 std::string StaleJournalPath(const std::string& tablePath);
+// Renames the journal at `journalPath` to `stalePath`; false (errno set) when it cannot.
+bool SetJournalAside(const std::string& journalPath, const std::string& stalePath);
+
+// The table's real file: `tablePath` with every symbolic link resolved (as
+// given when it cannot be), which the journal is named from, so that copies
+// reaching the table through a link and by its own path meet one journal.
+std::string RealTablePath(const std::string& tablePath);
 
 // Whether `now`, the record's own bytes at the journal's offset (the images
 // may run on to the end mark after it, which another program's append

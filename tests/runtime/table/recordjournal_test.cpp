@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <new>
+#include <optional>
 
 #include "runtime/core/text.h"
 #include "runtime/os/diskrecorder.h"
@@ -34,17 +35,26 @@ namespace {
 constexpr int64_t kPage = 4096;
 constexpr int kKilledExit = 88;
 
-// Runs `act` as a journal is made, while it is set.
-class AtCreate : public os::DiskRecorder {
+// Runs `act` just before each change of kind `kind` to a journal, while it is set.
+class AtJournal : public os::DiskRecorder {
  public:
-  explicit AtCreate(std::function<void()> act) : act_(std::move(act)) { os::RecordDiskChanges(this); }
-  ~AtCreate() override { os::RecordDiskChanges(nullptr); }
+  AtJournal(os::DiskChange::Kind kind, std::function<void()> act) : kind_(kind), act_(std::move(act)) {
+    os::RecordDiskChanges(this);
+  }
+  ~AtJournal() override { os::RecordDiskChanges(nullptr); }
   void record(const os::DiskChange& c) override {
-    if (c.kind == os::DiskChange::Kind::kCreate && c.path.ends_with(".journal")) act_();
+    if (c.kind == kind_ && c.path.ends_with(".journal")) act_();
   }
 
  private:
+  os::DiskChange::Kind kind_;
   std::function<void()> act_;
+};
+
+// Runs `act` as a journal is made, while it is set.
+class AtCreate : public AtJournal {
+ public:
+  explicit AtCreate(std::function<void()> act) : AtJournal(os::DiskChange::Kind::kCreate, std::move(act)) {}
 };
 
 // Runs `act` just before each write of this process that `when` picks, while it is set.
@@ -187,12 +197,23 @@ class RecordJournalTest : public TableTest {
   // Kills a writer of another open (shared, or exclusive) between the two
   // pages of its write of record n, whose name it changes to `rename`; the
   // writer's exit code.
-  int killWriterOf(int n, const std::string& rename, bool shared = true) {
+  // `when`: kAsItsJournalGoes kills it later, once its write is whole and
+  // synced, just before its journal goes. `table`: the table's path, when
+  // not path("j").
+  enum class Kill { kBetweenPages, kAsItsJournalGoes };
+  int killWriterOf(int n, const std::string& rename, bool shared = true, Kill when = Kill::kBetweenPages,
+                   const std::string& table = {}) {
     return rt::testing::ExitCodeInChild([&] {
-      if (!DbUseArea(true, {}, path("j"), "DIES", shared, false)) _exit(1);
+      if (!DbUseArea(true, {}, table.empty() ? path("j") : table, "DIES", shared, false)) _exit(1);
       DbGoto(n);
       if (shared && !RLock()) _exit(2);
-      AtWrite kill(AcrossPagesOfATable, KillBetweenPages);
+      std::optional<AtWrite> betweenPages;
+      std::optional<AtJournal> asItGoes;
+      if (when == Kill::kBetweenPages) {
+        betweenPages.emplace(AcrossPagesOfATable, KillBetweenPages);
+      } else {
+        asItGoes.emplace(os::DiskChange::Kind::kRemove, [] { _exit(kKilledExit); });
+      }
       FieldPut(1, Value(rename));
       DbCommit();
       _exit(3);
@@ -713,6 +734,56 @@ TEST_F(RecordJournalTest, AnExclusiveOpensLastRecordTornWithItsEndMarkIsPutBack)
   EXPECT_TRUE(errors.empty()) << lastError();
 }
 
+// A writer killed once its write across a page was whole and synced, just
+// before its journal went, left nothing torn: every settle after it keeps
+// the new bytes, and every read shows them. Among them the last record of an
+// exclusive open, whose journal's images hold the end mark after it.
+TEST_F(RecordJournalTest, ARecordWrittenWholeIsNeverPutBack) {
+  const struct {
+    const char* what;
+    int count;  // of records in the table
+    bool shared;
+  } writers[] = {
+      {"a shared open's record", 800, true},
+      {"an exclusive open's last record", kTorn, false},
+  };
+  // Each settle runs in an area "J" opened before the writer was killed
+  // (shared and writable), or in one of its own it opens after it.
+  const struct {
+    const char* what;
+    bool openedBefore;
+    std::function<void()> settle;
+  } settles[] = {
+      {"a read-only open", false, [this] { ASSERT_TRUE(DbUseArea(true, {}, path("j"), "J", true, true)); }},
+      {"a shared open for writing", false, [this] { ASSERT_TRUE(DbUseArea(true, {}, path("j"), "J", true, false)); }},
+      {"an exclusive open for writing", false,
+       [this] { ASSERT_TRUE(DbUseArea(true, {}, path("j"), "J", false, false)); }},
+      {"RLock", true, [] { ASSERT_TRUE((DbGoto(kTorn), RLock())); }},
+      {"FLock", true, [] { ASSERT_TRUE(FLock()); }},
+  };
+  for (const auto& w : writers) {
+    for (const auto& s : settles) {
+      if (s.openedBefore && !w.shared) continue;
+      const std::string what = std::string(w.what) + ", " + s.what;
+      makeTable(10, w.count);
+      if (s.openedBefore) {
+        ASSERT_TRUE(DbUseArea(true, {}, path("j"), "J", true, false));
+      }
+      ASSERT_EQ(kKilledExit, killWriterOf(kTorn, "renamed", w.shared, Kill::kAsItsJournalGoes)) << what;
+      ASSERT_TRUE(std::filesystem::exists(journal())) << what;
+      const std::string written = ReadBytes(path("j.dbf"));
+      if (s.openedBefore) DbSelectArea(Value("J"));
+      s.settle();
+      EXPECT_EQ("renamed", nameIn("J", kTorn)) << what;
+      EXPECT_TRUE(written == ReadBytes(path("j.dbf"))) << what;
+      EXPECT_TRUE(errors.empty()) << what << ": " << lastError();
+      DbCloseAll();
+      errors.clear();
+      std::filesystem::remove(journal());
+    }
+  }
+}
+
 // What has the journal's name but is no regular file is no journal: the
 // write that needs the name removes it, never following a link, and goes on,
 // as does an open for writing. A link's target stays as it was.
@@ -1140,20 +1211,25 @@ class NotesTaken {
 
 // A whole journal whose offset is not a record's start of this table (within
 // a record, in the header, or a record whose number passes 2^32 or would
-// lock the journal lock's own byte) can be no writer's of this table, though
-// the bytes at its offset read torn: reads never use it, a read-only open
-// leaves it, and a writable open, shared or exclusive, sets it aside under a
-// name that says what it is, notes that in the error log, and writes across
-// pages.
+// lock the journal lock's own byte), or whose images are longer or shorter
+// than this table's records (and its end mark), can be no writer's of this
+// table, though the bytes at its offset read torn: reads never use it, a
+// read-only open leaves it, and a writable open, shared or exclusive, sets it
+// aside under a name that says what it is, notes that in the error log, and
+// writes across pages.
 TEST_F(RecordJournalTest, AJournalOfNoRecordOfThisTableIsSetAsideAndNoted) {
   const struct {
     const char* what;
     int64_t at;
+    size_t length = 11;  // of each image
   } cases[] = {
       {"within a record", kTornAt + 3},
       {"in the header", 10},
       {"past 2^32 records", kTornAt + (int64_t(11) << 32)},
       {"the record whose lock is the journal lock's byte", 65 + 11 * (kRecordJournalLock - kRecordLockBase - 1)},
+      {"of longer records", kTornAt, 40},
+      {"of records longer by two", kTornAt, 13},
+      {"of shorter records", kTornAt, 6},
   };
   const std::string stale = path(".j.dbf.stale-journal-of-another-table");
   for (const auto& c : cases) {
@@ -1162,7 +1238,8 @@ TEST_F(RecordJournalTest, AJournalOfNoRecordOfThisTableIsSetAsideAndNoted) {
       makeTable(10, 800);
       const std::string table = ReadBytes(path("j.dbf"));
       JournalThatTears(path("j.dbf"), c.at,
-                       table.size() >= size_t(c.at) + 11 ? table.substr(size_t(c.at), 11) : std::string(11, 'o'));
+                       table.size() >= size_t(c.at) + c.length ? table.substr(size_t(c.at), c.length)
+                                                               : std::string(c.length, 'o'));
       const std::string written = ReadBytes(journal());
       NotesTaken noted;
       ASSERT_TRUE(DbUseArea(true, {}, path("j"), "READER", true, true)) << what;
@@ -1187,6 +1264,41 @@ TEST_F(RecordJournalTest, AJournalOfNoRecordOfThisTableIsSetAsideAndNoted) {
       std::filesystem::remove(stale);
     }
   }
+}
+
+// A journal of no record of this table that cannot be set aside (the
+// folder refuses the rename) stops the write across a page that needs its
+// name, saying why; the journal stays where it was, nothing is noted as set
+// aside and the record is not written. Once the rename goes, so does the write.
+TEST_F(RecordJournalTest, AJournalOfAnotherTableThatCannotBeSetAsideStopsTheWrite) {
+  makeTable(10, 800);
+  const std::string before = ReadBytes(path("j.dbf")), stale = path(".j.dbf.stale-journal-of-another-table");
+  ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, true, false));
+  DbGoto(kOther);
+  ASSERT_TRUE(RLock());
+  JournalThatTears(path("j.dbf"), kTornAt + 3, onDisk(kTornAt + 3, 11));
+  const std::string written = ReadBytes(journal());
+  NotesTaken noted;
+  os::InjectIoFault(os::IoFault::FailedRename, ".stale-journal-of-another-table");
+  FieldPut(1, Value("mine"));
+  DbCommit();
+  const bool faultMet = !os::TakeInjectedFault(stale, os::IoStep::Rename);
+  os::ClearIoFaults();
+  ASSERT_TRUE(faultMet);
+  ASSERT_EQ(1u, errors.size());
+  EXPECT_EQ(gen::kWrite, errors[0]->genCode);
+  EXPECT_EQ(journal(), errors[0]->fileName);
+  EXPECT_NE(std::string::npos, errors[0]->description.find("cannot be set aside")) << errors[0]->description;
+  EXPECT_EQ(written, ReadBytes(journal()));
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(noted.notes.empty());
+  EXPECT_EQ(before.substr(size_t(kOtherAt), 11), onDisk(kOtherAt, 11));
+  errors.clear();
+  FieldPut(1, Value("mine"));
+  DbCommit();
+  EXPECT_EQ(" " + PadR("mine", 10), onDisk(kOtherAt, 11));
+  EXPECT_EQ(written, ReadBytes(stale));
+  EXPECT_TRUE(errors.empty()) << lastError();
 }
 
 // Takes, in this process, a write lock at `start` of `table`: process-owned
@@ -1244,6 +1356,59 @@ TEST_F(RecordJournalTest, ATableMadeAnewUnderTheNameTakesEveryWriteAcrossAPage) 
   EXPECT_EQ(4, acrossPages);
   ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, true, true));
   for (int n = 1; n <= kRecords; ++n) ASSERT_EQ(name(n) + "x", nameIn("J", n));
+  EXPECT_TRUE(errors.empty()) << lastError();
+}
+
+// DbCreate removes the replaced table's journal only under the new table's
+// journal lock, taken before the table has its name: a copy that opens the
+// new table between its rename and that removal (a folder sync, slow on a
+// share) and rewrites a record across a page journals after the removal, so
+// that, killed half-way through the write, it leaves its journal to the next
+// open, which puts the record back. The copy does its work just as the
+// removal comes.
+TEST_F(RecordJournalTest, DbCreateNeverRemovesAJournalOfTheNewTable) {
+  makeTable(10, 800);
+  ASSERT_EQ(kKilledExit, killWriterOf(kTorn, "renamed"));
+  ASSERT_TRUE(std::filesystem::exists(journal())) << "the replaced table's";
+  constexpr int kAcross = 40;  // in a table of NAME C(100): from byte 4004 to 4104
+  int go[2];
+  ASSERT_EQ(0, ::pipe(go));
+  const pid_t copy = fork();
+  if (copy == 0) {
+    ::close(go[1]);
+    char byte = 0;
+    if (::read(go[0], &byte, 1) != 1) _exit(1);
+    if (!DbUseArea(true, {}, path("j"), {}, true, false)) _exit(2);
+    for (int n = 1; n <= kAcross; ++n) {
+      if (!DbAppend()) _exit(3);
+      FieldPut(1, Value(name(n)));
+      DbUnlock();
+    }
+    DbGoto(kAcross);
+    if (!RLock()) _exit(4);
+    AtWrite kill(AcrossPagesOfATable, KillBetweenPages);
+    FieldPut(1, Value(std::string(100, 'r')));
+    DbCommit();
+    _exit(5);
+  }
+  ::close(go[0]);
+  int status = 0;
+  bool ended = false;
+  const auto endedNow = [&] { return ended || (ended = waitpid(copy, &status, WNOHANG) == copy); };
+  {
+    AtJournal removal(os::DiskChange::Kind::kRemove, [&] {
+      const ino_t created = InodeOf(path("j.dbf"));
+      ASSERT_EQ(1, ::write(go[1], "g", 1));
+      EXPECT_TRUE(rt::testing::AwaitTrue([&] { return endedNow() || SomeoneWaitsForTheJournalLock(created); }));
+    });
+    create("j", {Field("NAME", "C", 100)});
+  }
+  ::close(go[1]);
+  ASSERT_TRUE(rt::testing::AwaitTrue(endedNow));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kKilledExit) << status;
+  ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, true, false)) << lastError();
+  EXPECT_EQ(name(kAcross), nameIn("J", kAcross)) << "put back";
+  EXPECT_FALSE(std::filesystem::exists(journal()));
   EXPECT_TRUE(errors.empty()) << lastError();
 }
 
@@ -1378,6 +1543,123 @@ TEST_F(RecordJournalTest, AJournalOfARecordPastTheTablesEndIsDropped) {
   DbCommit();
   EXPECT_EQ(" " + PadR("mine", 10), onDisk(kOtherAt, 11));
   EXPECT_TRUE(errors.empty()) << lastError();
+}
+
+// A journal of a record the table's end cuts short (another program cut the
+// table) is judged on the bytes the table holds, which are one image's, and
+// never on zeros past the end, which here are the other image's: an open for
+// writing drops it and leaves the table as it was, never putting the old
+// image back past its end.
+TEST_F(RecordJournalTest, ARecordCutShortByTheTablesEndIsJudgedOnItsOwnBytes) {
+  makeTable(10, 800);
+  const std::string table = ReadBytes(path("j.dbf")).substr(0, size_t(kTornAt) + 8);  // 5 bytes before 4096, 3 after
+  WriteBytes(path("j.dbf"), table);
+  const std::string held = table.substr(size_t(kTornAt));
+  JournalRecordWrite(path("j.dbf"), kTornAt, held + "RRR", "YYYYY" + held.substr(5) + std::string(3, '\0'));
+  for (bool shared : {true, false}) {
+    ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, shared, false));
+    EXPECT_FALSE(std::filesystem::exists(journal()));
+    EXPECT_TRUE(table == ReadBytes(path("j.dbf"))) << (shared ? "shared" : "exclusive");
+    DbCloseAll();
+    JournalRecordWrite(path("j.dbf"), kTornAt, held + "RRR", "YYYYY" + held.substr(5) + std::string(3, '\0'));
+  }
+  EXPECT_TRUE(errors.empty()) << lastError();
+}
+
+// A read that fails while the tear of a journal's record is judged fails
+// the read of that record alone, whether it crosses a page or lies on one
+// with its end mark on the next (an exclusive open's last record): the
+// reads of the records beside it, across a page or not, go on.
+TEST_F(RecordJournalTest, AReadErrorWhileATearIsJudgedFailsOnlyThatRecordsRead) {
+  const struct {
+    const char* what;
+    int width, count, journalled;
+    std::vector<int> readable;
+    bool endMark;
+  } cases[] = {
+      {"a record across a page", 10, 800, kTorn, {kTorn - 1, kTorn + 1, kOther}, false},
+      // Records of 29 bytes from byte 65: the last ends at 4095.
+      {"a last record on one page, its end mark on the next", 28, 139, 139, {138}, true},
+  };
+  for (const auto& c : cases) {
+    makeTable(c.width, c.count);
+    const int64_t at = 65 + int64_t(c.width + 1) * (c.journalled - 1);
+    const std::string now = onDisk(at, size_t(c.width + 1) + (c.endMark ? 1 : 0));
+    JournalThatTears(path("j.dbf"), at, now);
+    ASSERT_TRUE(DbUseArea(true, {}, path("j"), "J", true, true));
+    const auto readFailingTheJudge = [&](int n) {
+      DbGoto(n);
+      os::InjectIoFault(os::IoFault::FailedRead, "j.dbf", 1);  // the record's, then the judge's
+      DbSkip(0);
+      const bool faultMet = !os::TakeInjectedFault(path("j.dbf"), os::IoStep::Read);
+      os::ClearIoFaults();
+      return faultMet;
+    };
+    ASSERT_TRUE(readFailingTheJudge(c.journalled)) << c.what;
+    ASSERT_EQ(1u, errors.size()) << c.what;
+    EXPECT_EQ(gen::kRead, errors[0]->genCode) << c.what;
+    EXPECT_NE(std::string::npos, errors[0]->description.find("cannot be told")) << c.what;
+    errors.clear();
+    for (int n : c.readable) {
+      ASSERT_TRUE(readFailingTheJudge(n)) << c.what << ", record " << n;
+      EXPECT_EQ(name(n), nameIn("J", n)) << c.what;
+      EXPECT_TRUE(errors.empty()) << c.what << ", record " << n << ": " << lastError();
+      errors.clear();
+    }
+    DbCloseAll();
+    std::filesystem::remove(journal());
+  }
+}
+
+// A table reached through a symbolic link (to the file from another folder
+// or beside it under another name, or to its folder) journals beside its
+// real file: a tear a writer killed through the link left is read as it was
+// by a copy that opens the real path, and put back by it, and the other way
+// round. A journal of another table is set aside beside the real file, and a
+// pack through the link packs the real file, the link kept.
+TEST_F(RecordJournalTest, CopiesThroughALinkAndByTheRealPathMeetOneJournal) {
+  const struct {
+    const char* what;
+    const char* link;  // what links to the table or its folder
+    std::string target, table;  // where it leads, and the table's path through it
+  } links[] = {
+      {"a link to the table from another folder", "elsewhere/j.dbf", path("j.dbf"), path("elsewhere/j.dbf")},
+      {"a link to the table beside it", "alias.dbf", path("j.dbf"), path("alias.dbf")},
+      {"a link to its folder", "linked", path(""), path("linked/j.dbf")},
+  };
+  std::filesystem::create_directory(path("elsewhere"));
+  const std::string stale = path(".j.dbf.stale-journal-of-another-table");
+  for (const auto& l : links) {
+    makeTable(10, 800);
+    const std::string before = ReadBytes(path("j.dbf"));
+    ASSERT_EQ(0, ::symlink(l.target.c_str(), path(l.link).c_str())) << l.what;
+    for (bool throughTheLink : {true, false}) {
+      const std::string what = std::string(l.what) + (throughTheLink ? ", killed through it" : ", killed by the real path");
+      const std::string killedBy = throughTheLink ? l.table : path("j.dbf"), other = throughTheLink ? path("j.dbf") : l.table;
+      ASSERT_EQ(kKilledExit, killWriterOf(kTorn, "renamed", true, Kill::kBetweenPages, killedBy)) << what;
+      ASSERT_NE(before.substr(size_t(kTornAt), 11), onDisk(kTornAt, 11)) << what;
+      EXPECT_TRUE(std::filesystem::exists(journal())) << what << ": beside the real file";
+      ASSERT_TRUE(DbUseArea(true, {}, other, "READER", true, true)) << what;
+      EXPECT_EQ(name(kTorn), nameIn("READER", kTorn)) << what;
+      ASSERT_TRUE(DbUseArea(true, {}, other, "WRITER", true, false)) << what;
+      EXPECT_FALSE(std::filesystem::exists(journal())) << what;
+      EXPECT_TRUE(before == ReadBytes(path("j.dbf"))) << what << ": put back";
+      DbCloseAll();
+    }
+    JournalThatTears(path("j.dbf"), kTornAt + 3, onDisk(kTornAt + 3, 11));
+    ASSERT_TRUE(DbUseArea(true, {}, l.table, {}, false, false)) << l.what;
+    EXPECT_TRUE(std::filesystem::exists(stale)) << l.what << ": set aside beside the real file";
+    DbGoto(1);
+    DbDelete();
+    ASSERT_TRUE(DbPack()) << l.what << ": " << lastError();
+    DbCloseAll();
+    EXPECT_TRUE(std::filesystem::is_symlink(path(l.link))) << l.what;
+    EXPECT_EQ(before.size() - 11, ReadBytes(path("j.dbf")).size()) << l.what << ": packed";
+    EXPECT_TRUE(errors.empty()) << l.what << ": " << lastError();
+    errors.clear();
+    std::filesystem::remove(path(l.link));
+    std::filesystem::remove(stale);
+  }
 }
 
 // A torn record another program holds the lock of is judged only under its
