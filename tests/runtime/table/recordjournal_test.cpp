@@ -1615,8 +1615,9 @@ TEST_F(RecordJournalTest, AReadErrorWhileATearIsJudgedFailsOnlyThatRecordsRead) 
 // or beside it under another name, or to its folder) journals beside its
 // real file: a tear a writer killed through the link left is read as it was
 // by a copy that opens the real path, and put back by it, and the other way
-// round. A journal of another table is set aside beside the real file, and a
-// pack through the link packs the real file, the link kept.
+// round. A journal of another table is set aside beside the real file, a
+// killed pack's temporary file there is removed, and a pack through the link
+// packs the real file, the link kept.
 TEST_F(RecordJournalTest, CopiesThroughALinkAndByTheRealPathMeetOneJournal) {
   const struct {
     const char* what;
@@ -1647,8 +1648,11 @@ TEST_F(RecordJournalTest, CopiesThroughALinkAndByTheRealPathMeetOneJournal) {
       DbCloseAll();
     }
     JournalThatTears(path("j.dbf"), kTornAt + 3, onDisk(kTornAt + 3, 11));
+    const std::string leftover = path(".j.dbf.1.1.tmp");  // a killed pack's
+    WriteBytes(leftover, "x");
     ASSERT_TRUE(DbUseArea(true, {}, l.table, {}, false, false)) << l.what;
     EXPECT_TRUE(std::filesystem::exists(stale)) << l.what << ": set aside beside the real file";
+    EXPECT_FALSE(std::filesystem::exists(leftover)) << l.what;
     DbGoto(1);
     DbDelete();
     ASSERT_TRUE(DbPack()) << l.what << ": " << lastError();
