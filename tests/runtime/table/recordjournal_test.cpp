@@ -1630,6 +1630,7 @@ TEST_F(RecordJournalTest, CopiesThroughALinkAndByTheRealPathMeetOneJournal) {
   };
   std::filesystem::create_directory(path("elsewhere"));
   const std::string stale = path(".j.dbf.stale-journal-of-another-table");
+  NotesTaken noted;
   for (const auto& l : links) {
     makeTable(10, 800);
     const std::string before = ReadBytes(path("j.dbf"));
