@@ -193,14 +193,16 @@ class AppendLock {
 // Removes the journal of the table that the new one at `path` replaced.
 // REQUIRES: the new table's journal lock held.
 void RemoveReplacedTablesJournal(const std::string& path) {
-  // It goes once the new table's name is on the disk (before, a power loss
-  // could bring the old table back without it). One that cannot go yet is
-  // set aside by the next open that can write, as no journal of this table.
+  // It goes once the new table is on the disk, its bytes and its name
+  // (before, a power loss could bring the old table back without it, or
+  // the new name without its bytes): a batch open in the thread syncs what
+  // it holds first. One that cannot go yet is set aside by the next open
+  // that can write, as no journal of this table.
   const std::string journal = RecordJournalPath(path);
+  if (!SomethingAt(journal)) return;
+  CommitDeferredSyncs();
   const std::string folder = std::filesystem::path(path).parent_path().string();
-  if (SomethingAt(journal) && os::SyncFolder(folder.empty() ? "." : folder)) {
-    RemoveRecordJournal(journal);
-  }
+  if (os::SyncFolder(folder.empty() ? "." : folder)) RemoveRecordJournal(journal);
 }
 
 // The value of an N field's text. Plain digits with an optional sign and
@@ -289,10 +291,13 @@ void DbfFile::Create(const std::string& path, std::vector<FieldDef> fields) {
   if (recordLength > 65535) Fail(gen::kCreate, "Record longer than 65,535 bytes", path);
   // Replacing a table another area or copy has open would leave it writing to a file nobody sees.
   if (os::FileIsOpen(path)) Fail(gen::kCreate, "Table is in use by another", path, EBUSY);
-  if (hasMemo) {
-    std::filesystem::path p(path);
-    DbtFile::Create(p.replace_extension(".dbt").string());
-  }
+  // A memo file made where none is goes before the table, which never names
+  // one that is not there; one that replaces another goes after it, so that
+  // a power loss in between never leaves the old table's records without
+  // their memos (the new table names no block of the old file).
+  const std::string memo = std::filesystem::path(path).replace_extension(".dbt").string();
+  const bool replacesMemo = hasMemo && SomethingAt(memo);
+  if (hasMemo && !replacesMemo) DbtFile::Create(memo);
   // The new table holds its journal lock before it takes the name, until
   // the replaced table's journal is gone: no copy that opens it meanwhile
   // journals a write of it, so what has the journal's name is the replaced
@@ -301,6 +306,14 @@ void DbfFile::Create(const std::string& path, std::vector<FieldDef> fields) {
       ReplaceFileLocked(path, HeaderBytes(fields, hasMemo ? 0x83 : 0x03, 0x03, 0) + '\x1A', "Table", gen::kCreate,
                         [](os::File& file) { return file.tryLock(kRecordJournalLock, 1, LockKind::Write); });
   RemoveReplacedTablesJournal(path);
+  if (replacesMemo) {
+    // The table is empty already: a memo file that cannot be replaced keeps
+    // its old blocks, which no record names, as after a zap.
+    try {
+      DbtFile::Create(memo);
+    } catch (const TableFault&) {
+    }
+  }
 }
 
 DbfFile::~DbfFile() {
