@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "runtime/core/text.h"
 #include "runtime/os/file.h"
@@ -462,18 +463,20 @@ class EveryCommitPath : public PowerLossTest, public ::testing::WithParamInterfa
   const auto longMemo = [](int n) { return Value(LongMemo(n)); };
   const auto renamedAgain = [](int n) { return Value("s" + Name(n + 200)); };
   const auto memoAgain = [](int n) { return Value("again " + std::to_string(n)); };
-  // The table made anew, its fields as before, in a batch (which syncs its
-  // folder last), and opened exclusive.
-  const Step createAnew = {[this] {
-                             DbCloseAll();
-                             {
-                               os::SyncBatch batch;
-                               DbCreate(path("t"), Value(NewArray({Field("NAME", "C", 10), Field("QTY", "N", 8),
-                                                                   Field("NOTES", "M", 10)})));
-                             }
-                             DbUseArea(true, {}, path("t"), {}, false, false);
-                           },
-                           [](State& s) { s = State{true, false, {}}; }};
+  // The table made anew, its fields as before, alone or in a batch (which
+  // syncs the new files and their folder last), and opened exclusive.
+  const auto createAnew = [this](bool inBatch) -> Step {
+    return {[this, inBatch] {
+              DbCloseAll();
+              std::optional<os::SyncBatch> batch;
+              if (inBatch) batch.emplace();
+              DbCreate(path("t"),
+                       Value(NewArray({Field("NAME", "C", 10), Field("QTY", "N", 8), Field("NOTES", "M", 10)})));
+              batch.reset();
+              DbUseArea(true, {}, path("t"), {}, false, false);
+            },
+            [](State& s) { s = State{true, false, {}}; }};
+  };
   // The last commit writes both records that cross a page before it syncs.
   const std::vector<Step> keyChanges = {Change({5}, {{1, renamed}}), Change({137}, {{1, renamed}, {3, shortMemo}}),
                                         Change({30}, {{1, renamed}}), Change({279}, {{1, renamed}}),
@@ -488,8 +491,10 @@ class EveryCommitPath : public PowerLossTest, public ::testing::WithParamInterfa
       {"dead_writer", true, start, {DeadWriterTore(137, path("t.dbf")), Change({279}, {{1, renamed}})}, true,
        {137, 279}},
       // The replaced table's journal goes only once the new table's name is on the disk.
-      {"create_over_dead_writer", true, unindexed, {DeadWriterTore(137, path("t.dbf")), createAnew, Append(600, 3, false)},
-       false, {137}},
+      {"create_over_dead_writer", true, unindexed,
+       {DeadWriterTore(137, path("t.dbf")), createAnew(false), Append(600, 3, false)}, false, {137}},
+      {"create_over_dead_writer_in_a_batch", true, unindexed,
+       {DeadWriterTore(137, path("t.dbf")), createAnew(true), Append(600, 3, false)}, false, {137}},
       {"refused_locks", true, start,
        {Change({5}, {{1, renamed}}), Refused(Change({30}, {{1, renamed}}), ".ntx", errors),
         Refused(Change({7}, {{3, longMemo}}), ".dbt", errors), Refused(Change({9}, {{1, renamed}}), ".dbf", errors)}},
@@ -535,7 +540,8 @@ TEST_P(EveryCommitPath, KeepsWhatItCommitted) {
 
 INSTANTIATE_TEST_SUITE_P(PowerLoss, EveryCommitPath,
                          ::testing::Values("shared_append", "exclusive_append", "key_change", "exclusive_key_change",
-                                           "dead_writer", "create_over_dead_writer", "refused_locks", "memo_rewrite", "bulk_append", "pack", "zap", "reindex", "shared_reindex",
+                                           "dead_writer", "create_over_dead_writer",
+                                           "create_over_dead_writer_in_a_batch", "refused_locks", "memo_rewrite", "bulk_append", "pack", "zap", "reindex", "shared_reindex",
                                            "create_index", "import_batch"),
                          [](const auto& info) { return info.param; });
 
