@@ -269,6 +269,38 @@ TEST_F(DurabilityTest, AZapWhoseMemoFileCannotBeReplacedLeavesAUsableTable) {
   EXPECT_TRUE(errors.empty()) << lastError();
 }
 
+// DbCreate makes a memo file where none is before the table, and replaces
+// one that is there after it, so that no table names a memo file that is not
+// there and no power loss leaves a table's records without their memos: a
+// new memo file that cannot take its name makes no table; one that cannot
+// replace another leaves the table made anew usable, taking memos into the
+// old file, whose blocks no record names, as after a zap.
+TEST_F(DurabilityTest, AMemoFileThatCannotTakeItsNameAtDbCreate) {
+  for (bool over : {false, true}) {
+    const char* what = over ? "over a table" : "where none is";
+    std::filesystem::remove(path("m.dbf"));
+    std::filesystem::remove(path("m.dbt"));
+    if (over) create("m", {Field("NAME", "C", 10), Field("NOTES", "M", 10)});
+    os::InjectIoFault(os::IoFault::FailedRename, ".dbt");
+    const bool made = DbCreate(path("m"), Value(NewArray({Field("NAME", "C", 12), Field("NOTES", "M", 10)})));
+    os::ClearIoFaults();
+    EXPECT_EQ(over, made) << what << ": " << lastError();
+    EXPECT_EQ(over, std::filesystem::exists(path("m.dbf"))) << what;
+    EXPECT_EQ(over ? 0u : 1u, errors.size()) << what;
+    errors.clear();
+    if (!over) continue;
+    ASSERT_TRUE(DbUseArea(true, {}, path("m"), {}, false, false)) << lastError();
+    EXPECT_EQ(0, LastRec());
+    ASSERT_TRUE(DbAppend());
+    FieldPut(2, Value("new memo"));
+    DbCommit();
+    EXPECT_EQ(Value("new memo"), FieldGet(2));
+    EXPECT_EQ(12, DbStruct()->items[0].array()->get(3).intOr(0)) << "the new table";
+    DbCloseAll();
+    EXPECT_TRUE(errors.empty()) << lastError();
+  }
+}
+
 // A new record whose first write fails (its record or its index entry; a
 // full disk) is taken back: no blank record stays counted, the file ends
 // where it ended, the index holds no entry for it, and the next append,
