@@ -1615,9 +1615,10 @@ TEST_F(RecordJournalTest, AReadErrorWhileATearIsJudgedFailsOnlyThatRecordsRead) 
 // or beside it under another name, or to its folder) journals beside its
 // real file: a tear a writer killed through the link left is read as it was
 // by a copy that opens the real path, and put back by it, and the other way
-// round. A journal of another table is set aside beside the real file, a
-// killed pack's temporary file there is removed, and a pack through the link
-// packs the real file, the link kept.
+// round. A write across a page through the link drops its journal, a journal
+// of another table is set aside beside the real file, a killed pack's
+// temporary file there is removed, and a pack through the link packs the
+// real file, the link kept.
 TEST_F(RecordJournalTest, CopiesThroughALinkAndByTheRealPathMeetOneJournal) {
   const struct {
     const char* what;
@@ -1648,6 +1649,14 @@ TEST_F(RecordJournalTest, CopiesThroughALinkAndByTheRealPathMeetOneJournal) {
       EXPECT_TRUE(before == ReadBytes(path("j.dbf"))) << what << ": put back";
       DbCloseAll();
     }
+    ASSERT_TRUE(DbUseArea(true, {}, l.table, {}, true, false)) << l.what;
+    DbGoto(kOther);
+    ASSERT_TRUE(RLock()) << l.what;
+    FieldPut(1, Value("mine"));
+    DbCommit();
+    EXPECT_EQ(" " + PadR("mine", 10), onDisk(kOtherAt, 11)) << l.what;
+    EXPECT_FALSE(std::filesystem::exists(journal())) << l.what << ": a write through the link drops its journal";
+    DbCloseAll();
     JournalThatTears(path("j.dbf"), kTornAt + 3, onDisk(kTornAt + 3, 11));
     const std::string leftover = path(".j.dbf.1.1.tmp");  // a killed pack's
     WriteBytes(leftover, "x");
