@@ -18,14 +18,18 @@
 #include <thread>
 #include <vector>
 
+#include "client/closecuts.h"
 #include "client/tableopening.h"
 #include "runtime/core/array.h"
 #include "runtime/core/numtext.h"
+#include "runtime/gui/bridge/eventloop.h"
 #include "runtime/gui/bridge/eventqueue.h"
+#include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/qtcall.h"
 #include "runtime/gui/bridge/quitpending.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/client/datafolder.h"
+#include "tests/client/endatwrite.h"
 #include "tests/client/importfolder.h"
 #include "tests/client/lfracewriter.h"
 #include "tests/client/tableholder.h"
@@ -384,6 +388,48 @@ TEST_F(VornRun, EachClientGetsItsFiguresAndTheUntouchedAreListedAndNoted) {
               "\"1234567\",\"GUR1\",0,40,0,0\r\n\"5555555\",\"TAR1\",300,20,10,0\r\n");
     EXPECT_EQ(stockWindowStarts(1), 1);
     EXPECT_TRUE(templateBackFor("1234567"));
+  });
+}
+
+// The main window's close comes while a stock is written: the run writes
+// it whole and stops before the next one, the client's table holding the
+// stocks written; the notes say where it stopped and which clients it did
+// not reach, and the box that says so comes once the user stays in the
+// program.
+TEST_F(VornRun, TheProgramsEndStopsTheImportBetweenTwoStocksAndNotesWhereAndWhatWasLeft) {
+  constexpr int kStocks = 3000;
+  scenario([this] {
+    storeClient("1234567", "Northern Catch Company");
+    storeClient("7654321", "Not Reached Ltd");
+    std::vector<std::string> rows;
+    for (int stock = 1; stock <= kStocks; ++stock)
+      rows.push_back("2008-10-01|1234567|SNA|" + std::to_string(stock) + "||A|60|T");
+    std::filesystem::create_directory(path("vorn"));
+    WriteLfrace(path("vorn/LFRACE.DBF"), rows);
+    const rt::gui::QueuePtr queue = rt::gui::ThisThreadQueue();
+    {
+      testing::EndAtWrite end("A1234567.dbf", 400, [&queue] { queue->postEndingClose(rt::Value()); });
+      runVorn("vorn", false);
+    }
+    const std::vector<std::string> records = stockRecords("1234567");
+    EXPECT_GT(records.size(), 0u);
+    EXPECT_LT(records.size(), size_t(kStocks)) << "the import did not stop";
+    for (const std::string& record : records) EXPECT_TRUE(record.ends_with(" 60 0 0 60 T")) << record;
+    EXPECT_FALSE(exists("A7654321.dbf")) << "the client after the stop was imported";
+    const std::string notes = read("UpdNotes.TXT");
+    EXPECT_NE(notes.find("The import stopped: the program was asked to end.\r\nNot imported: FIN 1234567, stock "),
+              std::string::npos) << notes;
+    EXPECT_NE(notes.find(" of " + std::to_string(kStocks) + ") and what follows it\r\nNot imported either:\r\nFIN 7654321\r\n"),
+              std::string::npos) << notes;
+    EXPECT_TRUE(firstLines().empty()) << "a box came while the close waited";
+    {
+      const rt::gui::MainLoopFetch mainLoop;
+      rt::Value mp1, mp2, target;
+      EXPECT_EQ(rt::AppEvent(mp1, mp2, target, rt::Value(0)), rt::gui::event::kClose);
+    }
+    TellWhatTheCloseCut();  // the user stayed in the program
+    EXPECT_EQ(firstLines(), std::vector<std::string>{"The import stopped: the program was asked to end."});
+    EXPECT_EQ(stockWindowStarts(1), 1);
   });
 }
 

@@ -254,6 +254,13 @@ void PostQuitToEveryThread() {
   for (auto& queue : live) queue->post(quitEvent());
 }
 
+namespace {
+std::atomic<int> gEndingCloseBoundsPassed{0};
+}  // namespace
+
+int EndingCloseBoundsPassed() { return gEndingCloseBoundsPassed; }
+void CountEndingCloseBoundPassed() { ++gEndingCloseBoundsPassed; }
+
 void ForgetQuitEvent() {
   std::lock_guard lock(gQueuesMutex);
   gQuitSent = false;
@@ -288,6 +295,9 @@ int AppEvent(Value& mp1, Value& mp2, Value& target, const Value& timeout) {
 int NextAppEvent() { return gui::ThisThreadQueue()->peek(); }
 
 bool QuitPending() { return gui::ThisThreadQueue()->endWaiting(); }
+
+WindingDown::WindingDown() { ++gui::ThisThreadQueue()->windingDown_; }
+WindingDown::~WindingDown() { --gui::ThisThreadQueue()->windingDown_; }
 
 int NextAppEvent(double timeout) {
   return gui::ThisThreadQueue()->peek(std::chrono::milliseconds(static_cast<long long>(std::max(0.0, timeout) * 10)));
