@@ -353,7 +353,8 @@ void ImportRun::FinishStopped(const std::vector<std::string>& notReached) {
                                                   !notUpdated_.empty());
   std::string notes = NotesBlock(kind_, source_, notUpdated_, rt::Date::today(), rt::Time());
   for (const std::string& line : told) notes += line + "\r\n";
-  MyFileAppend(DataPath() + "UpdNotes.TXT", notes);
+  std::string notesFile = DataPath() + "UpdNotes.TXT";
+  MyFileAppend(notesFile, notes);
   windingDown_.reset();
   TellIfTheProgramGoesOn([told] {
     Tell(told);

@@ -422,11 +422,13 @@ TEST_F(VornRun, TheProgramsEndStopsTheImportBetweenTwoStocksAndNotesWhereAndWhat
     EXPECT_NE(notes.find(" of " + std::to_string(kStocks) + ") and what follows it\r\nNot imported either:\r\nFIN 7654321\r\n"),
               std::string::npos) << notes;
     EXPECT_TRUE(firstLines().empty()) << "a box came while the close waited";
-    {
+    int taken = 0;
+    do {  // the prompt's focus news come before the close
       const rt::gui::MainLoopFetch mainLoop;
       rt::Value mp1, mp2, target;
-      EXPECT_EQ(rt::AppEvent(mp1, mp2, target, rt::Value(0)), rt::gui::event::kClose);
-    }
+      taken = rt::AppEvent(mp1, mp2, target, rt::Value(0));
+    } while (taken != rt::gui::event::kNone && taken != rt::gui::event::kClose);
+    EXPECT_EQ(taken, rt::gui::event::kClose);
     TellWhatTheCloseCut();  // the user stayed in the program
     EXPECT_EQ(firstLines(), std::vector<std::string>{"The import stopped: the program was asked to end."});
     EXPECT_EQ(stockWindowStarts(1), 1);
