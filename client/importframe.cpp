@@ -338,7 +338,8 @@ std::vector<std::string> StopLines(const std::string& stoppedBefore, const std::
     lines.push_back("Not imported either:");
     lines.insert(lines.end(), notReached.begin(), notReached.end());
   }
-  if (warnings) lines.push_back("The warnings for what was imported before are in UpdNotes.TXT.");
+  lines.push_back("What came before it was imported and saved.");
+  if (warnings) lines.push_back("Its warnings are in UpdNotes.TXT.");
   return lines;
 }
 
