@@ -99,15 +99,17 @@ bool EventQueue::closeWaits() const { return endingClosesQueued_ > 0 || closeRea
 
 bool EventQueue::endHidesEvents() const { return !tMainLoopFetch && closeWaits(); }
 
-bool EventQueue::postEndingClose(Value target) {
+std::optional<int> EventQueue::postEndingClose(Value target) {
+  int takenBefore = 0;
   {
     std::lock_guard lock(mutex_);
-    if (runningEndingClose_ || endingClosesQueued_ > 0) return false;
+    if (runningEndingClose_ || endingClosesQueued_ > 0) return std::nullopt;
+    takenBefore = endingClosesTaken_;
     events_.push_back({.number = event::kClose, .target = std::move(target), .endsProgram = true});
     ++endingClosesQueued_;
   }
   endReachedEverywhere();
-  return true;
+  return takenBefore;
 }
 
 int EventQueue::watchEnd(std::function<void()> cancel) {

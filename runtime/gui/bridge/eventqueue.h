@@ -100,9 +100,11 @@ class EventQueue {
   // loop and no box of any thread hides the close's own questions.
   // A wait that takes no events ends on it through its end watch (watchEnd).
   // While such a close waits, or the owner runs one, a new one is dropped:
-  // false then (the questions of the one before are the user's to answer).
-  // Any thread.
-  bool postEndingClose(Value target);
+  // none then (the questions of the one before are the user's to answer);
+  // else how many such closes the main loop had taken before this one was
+  // posted (endingClosesTaken), counted with the post, so that the owner
+  // cannot take this one first. Any thread.
+  std::optional<int> postEndingClose(Value target);
   // How many closes that end the program the main loop has taken: while the
   // count stays, the close posted last still waits for it. Any thread.
   int endingClosesTaken() const { return endingClosesTaken_; }

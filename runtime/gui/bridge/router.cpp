@@ -349,9 +349,8 @@ bool Router::takeProgramEndingClose(QWidget* receiver) {
   if (dialog == nullptr || !dialog->closeEndsProgram) return false;
   if (QueuePtr queue = window->ownerQueue()) {
     // Closed again while the close runs: its question is the one to answer.
-    const int taken = queue->endingClosesTaken();
-    if (queue->postEndingClose(window->self()))
-      BoundEndingClose(queue, taken);
+    if (const std::optional<int> takenBefore = queue->postEndingClose(window->self()))
+      BoundEndingClose(queue, *takenBefore);
     else
       bringModalForward();
   } else {

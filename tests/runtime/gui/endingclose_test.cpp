@@ -160,14 +160,15 @@ TEST(EndingClose, OnlyTheMainLoopTakesItAndOtherLoopsSeeTheEnd) {
          return std::vector<int>{Fetch(), MainLoopTake(), MainLoopTake()};
        },
        {event::kNone, kMarker, event::kClose}, false},
-      {"dropped while the main loop runs the one before, taken once that has returned",
+      {"dropped while the main loop runs the one before, taken once that has returned (posted with "
+       "the count of those taken before it)",
        [](EventQueue& queue, const Value& window) {
          queue.postEndingClose(window);
          const int first = MainLoopTake();
-         const bool again = queue.postEndingClose(window);
+         const bool again = queue.postEndingClose(window).has_value();
          const bool pending = QuitPending();
          const int none = MainLoopTake();  // the first close's handler has returned
-         const bool later = queue.postEndingClose(window);
+         const int later = queue.postEndingClose(window).value_or(-1);
          return std::vector<int>{first, again, pending, none, later, MainLoopTake()};
        },
        {event::kClose, 0, 0, event::kNone, 1, event::kClose}, false},
