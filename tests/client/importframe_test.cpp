@@ -23,6 +23,7 @@
 #include "client/closecuts.h"
 #include "client/fishserveimport.h"
 #include "client/spreadsheetimport.h"
+#include "library/util/prompts.h"
 #include "runtime/core/text.h"
 #include "runtime/gui/bridge/eventloop.h"
 #include "runtime/gui/bridge/eventqueue.h"
@@ -364,6 +365,36 @@ TEST_F(ImportFrame, TheProgramsEndStopsAnImportBetweenTwoRowsWithTheTableWholeAn
       EXPECT_EQ(stockWindowStarts(startsBefore + 1), startsBefore + 1) << where;
     }
   }
+}
+
+// The program's end comes at the warning of a run whose rows are all
+// written: the box ends as cancelled, the notes still keep every warning,
+// and no stock window is started for a program that is ending.
+TEST_F(ImportFrame, TheProgramsEndAtAFinishedRunsWarningStillNotesItsWarnings) {
+  storeClient("1234567", "Northern Catch Company");
+  storeStocks("1234567", {{"SNA1", 100, 500, 400}, {"GUR1", 0, 40, 0}});
+  chosen = {file("report.csv", FishServeText("1234567", "SNA1,1 Oct 2008,30,1000,300\r\n"))};
+  const rt::gui::QueuePtr queue = rt::gui::ThisThreadQueue();
+  std::vector<std::string> asked;
+  const util::Prompts fixtures = util::SetPrompts({[&](const std::vector<std::string>& lines,
+                                                       const std::vector<std::string>&) {
+                                                     asked.push_back(lines.front());
+                                                     if (!lines.front().starts_with("WARNING")) return 1;
+                                                     queue->postEndingClose(rt::Value());
+                                                     return 0;  // the end answers the box as cancelled
+                                                   },
+                                                   [](const std::string&) { return std::string(); },
+                                                   [](const std::string&) { return false; }});
+  FishServeData();
+  util::SetPrompts(fixtures);
+  EXPECT_EQ(asked, (Records{"Existing data in file", "WARNING - Some items not updated for 1234567"}));
+  EXPECT_NE(read("UpdNotes.TXT").find("GUR1                 0          40           0"), std::string::npos)
+      << "the warning went unnoted";
+  EXPECT_EQ(stockRecords("1234567"), (Records{"GUR1 0 40 0 0 F", "SNA1 1000 500 100 30 T"}));
+  EXPECT_EQ(stockWindowStarts(0), 0);
+  rt::Value mp1, mp2, target;
+  const rt::gui::MainLoopFetch mainLoop;
+  EXPECT_EQ(rt::AppEvent(mp1, mp2, target, rt::Value(0)), rt::gui::event::kClose);
 }
 
 // A FIFO at `path` that nothing writes to. Should an open of it wait for a
