@@ -334,7 +334,9 @@ TEST_F(ProgramEnd, AForcedEndLetsTheTableWriteInFlightFinishStartsNoneAndIsNoSuc
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // One name in this process and in the death test's child, which runs the test anew.
   static const std::string log = ::testing::TempDir() + "programend-forced-end-writes.log";
+  static const std::string errorLog = ::testing::TempDir() + "programend-forced-end-errors.log";
   std::remove(log.c_str());
+  std::remove(errorLog.c_str());
   EXPECT_EXIT(
       {
         RegisterProcedure("Writer", [log](ValueList&) {
@@ -346,6 +348,7 @@ TEST_F(ProgramEnd, AForcedEndLetsTheTableWriteInFlightFinishStartsNoneAndIsNoSuc
           }
           return Value();
         });
+        SetForcedEndSink([](const std::string& line) { std::ofstream(errorLog, std::ios::app) << line << "\n"; });
         RunAsProgram([] {
           LaunchProcedure("Writer");
           Quit(0);
@@ -356,6 +359,9 @@ TEST_F(ProgramEnd, AForcedEndLetsTheTableWriteInFlightFinishStartsNoneAndIsNoSuc
   std::string line, last;
   while (std::getline(written, line)) last = line;
   EXPECT_TRUE(last.starts_with("ended ")) << "the end cut a write: its last line is " << last;
+  std::ifstream noted(errorLog);
+  ASSERT_TRUE(std::getline(noted, line)) << "the error log has no line of the cut";
+  EXPECT_NE(line.find("(Writer) did not end within 5 s and was cut short"), std::string::npos) << line;
 }
 
 }  // namespace
