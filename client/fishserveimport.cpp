@@ -165,8 +165,8 @@ bool ImportReport(ImportRun& run, const std::string& file, const std::string& te
   if (!run.OpenFileClient(report.fin, report.newClientName)) return false;
   NamedRows notImported;
   ReadFishServeStocks(text, report, BalanceYearStart(), [&](const FishServeStock& stock) {
-    if (run.StopsBefore("FIN " + report.fin + ", row " + std::to_string(stock.row) + " (" + QuotedCode(stock.stock) + ")"))
-      return;
+    const std::string row = "row " + std::to_string(stock.row) + " (" + QuotedCode(stock.stock) + ")";
+    if (run.StopsBefore("FIN " + report.fin + ", " + row)) return;
     if (auto why = run.WriteStock(stock.stock, {.ace = stock.ace, .catchFigure = stock.catchFigure,
                                                 .tacAce = stock.tacAce, .catchOnlyWhenGreater = true,
                                                 .exact = stock.written}))

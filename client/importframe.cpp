@@ -278,6 +278,7 @@ std::optional<std::string> ImportRun::WriteStock(const std::string& code, const 
   CarryChk();
   Put("LUPD", Value(true));
   rt::DbUnlock();
+  wroteRows_ = true;
   return std::nullopt;
 }
 
@@ -331,14 +332,14 @@ namespace {
 
 // What a stopped run tells: where it stopped and what it left out.
 std::vector<std::string> StopLines(const std::string& stoppedBefore, const std::vector<std::string>& notReached,
-                                   bool warnings) {
+                                   bool wroteRows, bool warnings) {
   std::vector<std::string> lines = {"The import stopped: the program was asked to end.",
                                     "Not imported: " + stoppedBefore + " and what follows it"};
   if (!notReached.empty()) {
     lines.push_back("Not imported either:");
     lines.insert(lines.end(), notReached.begin(), notReached.end());
   }
-  lines.push_back("What came before it was imported and saved.");
+  lines.push_back(wroteRows ? "What came before it was imported and saved." : "Nothing was imported.");
   if (warnings) lines.push_back("Its warnings are in UpdNotes.TXT.");
   return lines;
 }
@@ -350,8 +351,8 @@ void ImportRun::FinishStopped(const std::vector<std::string>& notReached) {
   // Whole on the disk before the notes say what was imported.
   rt::DbCommitAll();
   committed_ = true;
-  const std::vector<std::string> told = StopLines(stoppedBefore_.value_or("its first row"), notReached,
-                                                  !notUpdated_.empty());
+  const std::vector<std::string> told =
+      StopLines(stoppedBefore_.value_or("its first row"), notReached, wroteRows_, !notUpdated_.empty());
   std::string notes = NotesBlock(kind_, source_, notUpdated_, rt::Date::today(), rt::Time());
   for (const std::string& line : told) notes += line + "\r\n";
   std::string notesFile = DataPath() + "UpdNotes.TXT";

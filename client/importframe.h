@@ -193,6 +193,7 @@ class ImportRun {
   FigureSizes sizes_;  // of the open client table
   bool templateOut_ = false;  // the ACECC work area holds a client's table, or nothing
   bool committed_ = false;    // Finish committed the run
+  bool wroteRows_ = false;  // WriteStock wrote a record
   std::optional<std::string> stoppedBefore_;  // the row the program's end stopped the run before
   std::optional<rt::WindingDown> windingDown_;  // from the stop until its end is done
   rt::os::SyncBatch syncs_;   // the syncs of the files the run makes whole, until it commits

@@ -135,8 +135,8 @@ bool ImportSheet(ImportRun& run, const std::string& file, const std::string& tex
   NamedRows unknown;
   SheetRowsLeft left;
   ReadSpreadsheetStocks(text, sheet, [&](const SpreadsheetStock& stock) {
-    if (run.StopsBefore("FIN " + sheet.fin + ", line " + std::to_string(stock.line) + " (" + QuotedCode(stock.stock) + ")"))
-      return;
+    const std::string line = "line " + std::to_string(stock.line) + " (" + QuotedCode(stock.stock) + ")";
+    if (run.StopsBefore("FIN " + sheet.fin + ", " + line)) return;
     if (auto why = run.WriteStock(stock.stock, {.ace = stock.ace, .catchFigure = stock.catchFigure,
                                                 .tacAce = stock.tacAce, .carry = stock.carry,
                                                 .exact = stock.written}))

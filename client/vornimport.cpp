@@ -247,7 +247,8 @@ bool WriteVornClient(ImportRun& run, const VornClient& client, std::vector<Untou
       return false;
     if (auto why = run.WriteStock(stock.code, WrittenFigures(stock, run.figureSizes()))) notWritten.add(*why);
   }
-  const std::vector<UntouchedRecord> left = run.ListUntouched(client.fin, "", UntouchedListed::All, notWritten.lines());
+  const std::vector<UntouchedRecord> left =
+      run.ListUntouched(client.fin, "", UntouchedListed::All, notWritten.lines());
   untouched.insert(untouched.end(), left.begin(), left.end());
   return true;
 }

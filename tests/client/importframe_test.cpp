@@ -344,7 +344,8 @@ TEST_F(ImportFrame, TheProgramsEndStopsAnImportBetweenTwoRowsWithTheTableWholeAn
       const Records records = stockRecords("8765432");
       ASSERT_GT(records.size(), 0u) << where;
       ASSERT_LT(records.size(), size_t(kRows)) << where << ": the import did not stop";
-      for (const std::string& record : records) EXPECT_TRUE(record.ends_with(import.figures)) << where << ": " << record;
+      for (const std::string& record : records)
+        EXPECT_TRUE(record.ends_with(import.figures)) << where << ": " << record;
       expectIndexAgrees("8765432", where);
       const std::string next = "S" + std::to_string(100000 + records.size() + 1);
       const std::string notes = read("UpdNotes.TXT");

@@ -111,6 +111,20 @@ TEST_F(VornRows, AKilosThatIsNoNumberIsLeftOutAndNamed) {
                                       "LFRACE record 7: SNA1: Q_KILOS \"1e9\" is unreadable: it is not a number"}));
 }
 
+// The program's end, come before a row is read, stops the reading there
+// and names the rows not read; nothing of the rows after it is summed.
+TEST_F(VornRows, TheProgramsEndStopsTheReadingBeforeTheNextRow) {
+  WriteLfrace(path("LFRACE.DBF"), {"2008-10-01|1234567|SNA|1||A|100|T", "2008-10-01|1234567|TAR|1||A|200|T"});
+  ASSERT_TRUE(rt::DbUseArea(Value(true), {}, folder() + "LFRACE", Value("LFRACE"), Value(true)));
+  std::vector<VornClient> clients = {{"1234567", {}}};
+  rt::gui::ThisThreadQueue()->postEndingClose(Value());
+  EXPECT_EQ(SumVornRows(clients), "LFRACE.DBF from record 1");
+  EXPECT_TRUE(clients[0].stocks.empty());
+  Value mp1, mp2, target;
+  const rt::gui::MainLoopFetch mainLoop;
+  EXPECT_EQ(rt::AppEvent(mp1, mp2, target, Value(0)), rt::gui::event::kClose);
+}
+
 // Q_KILOS read from its bytes: a row whose bytes are other than blanks, one
 // sign, digits and one point (stars where a writer's figure overflowed,
 // letters, zeroed bytes), a figure of 10^20 or more (in a field wider than
@@ -419,7 +433,8 @@ TEST_F(VornRun, TheProgramsEndStopsTheImportBetweenTwoStocksAndNotesWhereAndWhat
     const std::string notes = read("UpdNotes.TXT");
     EXPECT_NE(notes.find("The import stopped: the program was asked to end.\r\nNot imported: FIN 1234567, stock "),
               std::string::npos) << notes;
-    EXPECT_NE(notes.find(" of " + std::to_string(kStocks) + ") and what follows it\r\nNot imported either:\r\nFIN 7654321\r\n"),
+    EXPECT_NE(notes.find(" of " + std::to_string(kStocks) +
+                         ") and what follows it\r\nNot imported either:\r\nFIN 7654321\r\n"),
               std::string::npos) << notes;
     EXPECT_TRUE(firstLines().empty()) << "a box came while the close waited";
     int taken = 0;

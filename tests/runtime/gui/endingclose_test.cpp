@@ -481,7 +481,8 @@ TEST(EndingClose, TheBoundIsTheFigureTheMapGives) {
   text << map.rdbuf();
   const std::string flat = std::regex_replace(text.str(), std::regex("\\s+"), " ");
   std::smatch figure;
-  ASSERT_TRUE(std::regex_search(flat, figure, std::regex("has not taken ([0-9.]+) s on becomes the program's end request")))
+  const std::regex sentence("has not taken ([0-9.]+) s on becomes the program's end request");
+  ASSERT_TRUE(std::regex_search(flat, figure, sentence))
       << "the map names no bound";
   EXPECT_EQ(std::chrono::duration<double>(kEndingCloseBound).count(), std::stod(figure[1].str()));
 }

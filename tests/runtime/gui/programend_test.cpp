@@ -354,7 +354,8 @@ TEST_F(ProgramEnd, AForcedEndLetsTheTableWriteInFlightFinishStartsNoneAndIsNoSuc
           Quit(0);
         });
       },
-      ::testing::ExitedWithCode(kForcedEndExitCode), "thread [0-9]+ \\(Writer\\) did not end within 5 s and was cut short");
+      ::testing::ExitedWithCode(kForcedEndExitCode),
+      "thread [0-9]+ \\(Writer\\) did not end within 5 s and was cut short");
   std::ifstream written(log);
   std::string line, last;
   while (std::getline(written, line)) last = line;
