@@ -299,9 +299,9 @@ TEST_F(ImportFrame, ARunKilledAtAnyWriteLeavesEachTableAgreeingWithItsIndex) {
 // close brings it (its question still to come) or as an end request
 // (SIGTERM) does: the run writes that row whole and stops before the next,
 // the client's table and its index whole and agreeing with the rows written,
-// and notes where it stopped and what it did not import. The box that says
-// so comes once the program goes on (the user stayed at the close's
-// question), with the stock window started again.
+// and notes where it stopped and what it did not import (the file chosen
+// after it too). The box that says so comes once the program goes on (the
+// user stayed at the close's question), with the stock window started again.
 TEST_F(ImportFrame, TheProgramsEndStopsAnImportBetweenTwoRowsWithTheTableWholeAndTheStopNoted) {
   constexpr int kRows = 3000;
   std::string sheetRows, reportRows;
@@ -330,7 +330,7 @@ TEST_F(ImportFrame, TheProgramsEndStopsAnImportBetweenTwoRowsWithTheTableWholeAn
       std::filesystem::remove(path("UpdNotes.TXT"));
       boxes.clear();
       const int startsBefore = stockWindowStarts(0);
-      chosen = {file("stocks.csv", import.text)};
+      chosen = {file("stocks.csv", import.text), file("later.csv", import.text)};
       const rt::gui::QueuePtr queue = rt::gui::ThisThreadQueue();
       {
         testing::EndAtWrite end("A8765432.dbf", 400, [&] {
@@ -351,7 +351,10 @@ TEST_F(ImportFrame, TheProgramsEndStopsAnImportBetweenTwoRowsWithTheTableWholeAn
       const std::string notes = read("UpdNotes.TXT");
       EXPECT_NE(notes.find("The import stopped: the program was asked to end.\r\n"), std::string::npos) << where;
       EXPECT_NE(notes.find("Not imported: FIN 8765432, "), std::string::npos) << where << notes;
-      EXPECT_NE(notes.find("(" + next + ") and what follows it\r\n"), std::string::npos) << where << notes;
+      EXPECT_NE(notes.find("(" + next + ") and what follows it\r\nNot imported either:\r\n" + path("later.csv") +
+                           "\r\nWhat came before it was imported and saved.\r\n"),
+                std::string::npos)
+          << where << notes;
       EXPECT_TRUE(boxes.empty()) << where << ": a box came while the end waited";
       rt::Value mp1, mp2, target;
       {
