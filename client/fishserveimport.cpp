@@ -165,11 +165,14 @@ bool ImportReport(ImportRun& run, const std::string& file, const std::string& te
   if (!run.OpenFileClient(report.fin, report.newClientName)) return false;
   NamedRows notImported;
   ReadFishServeStocks(text, report, BalanceYearStart(), [&](const FishServeStock& stock) {
+    const std::string row = "row " + std::to_string(stock.row) + " (" + QuotedCode(stock.stock) + ")";
+    if (run.StopsBefore("FIN " + report.fin + ", " + row)) return;
     if (auto why = run.WriteStock(stock.stock, {.ace = stock.ace, .catchFigure = stock.catchFigure,
                                                 .tacAce = stock.tacAce, .catchOnlyWhenGreater = true,
                                                 .exact = stock.written}))
       notImported.add("row " + std::to_string(stock.row) + ": " + *why);
   }, notImported);
+  if (run.stopped()) return false;
   run.ListUntouched(report.fin, file, UntouchedListed::ZeroAceOnly);
   if (!notImported.empty()) {
     std::vector<std::string> lines = {"Rows not imported from " + file};

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "client/clientstocktable.h"
+#include "client/closecuts.h"
 #include "client/csvrows.h"
 #include "client/globals.h"
 #include "client/launcher.h"
@@ -277,6 +278,7 @@ std::optional<std::string> ImportRun::WriteStock(const std::string& code, const 
   CarryChk();
   Put("LUPD", Value(true));
   rt::DbUnlock();
+  wroteRows_ = true;
   return std::nullopt;
 }
 
@@ -305,8 +307,8 @@ void ImportRun::CloseClient() {
 
 void ImportRun::Finish(const std::function<void()>& beforeRestart) {
   for (const NotUpdatedEntry& entry : notUpdated_) {
+    if (ProgramEnding()) break;  // the notes still keep every block
     if (auto block = WarningBlock(kind_, entry); !block.empty()) Tell(block);
-    if (ProgramEnding()) return;
   }
   std::string notes = DataPath() + "UpdNotes.TXT";
   MyFileAppend(notes, NotesBlock(kind_, source_, notUpdated_, rt::Date::today(), rt::Time()));
@@ -316,6 +318,50 @@ void ImportRun::Finish(const std::function<void()>& beforeRestart) {
   if (beforeRestart) beforeRestart();
   if (ProgramEnding()) return;
   kpLaunchpad("ACECC", {Value("ACECC")});
+}
+
+bool ImportRun::StopsBefore(const std::string& next) {
+  if (stoppedBefore_) return true;
+  if (!ProgramEnding()) return false;
+  stoppedBefore_ = next;
+  windingDown_.emplace();
+  return true;
+}
+
+namespace {
+
+// What a stopped run tells: where it stopped and what it left out.
+std::vector<std::string> StopLines(const std::string& stoppedBefore, const std::vector<std::string>& notReached,
+                                   bool wroteRows, bool warnings) {
+  std::vector<std::string> lines = {"The import stopped: the program was asked to end.",
+                                    "Not imported: " + stoppedBefore + " and what follows it"};
+  if (!notReached.empty()) {
+    lines.push_back("Not imported either:");
+    lines.insert(lines.end(), notReached.begin(), notReached.end());
+  }
+  lines.push_back(wroteRows ? "What came before it was imported and saved." : "Nothing was imported.");
+  if (warnings) lines.push_back("Its warnings are in UpdNotes.TXT.");
+  return lines;
+}
+
+}  // namespace
+
+void ImportRun::FinishStopped(const std::vector<std::string>& notReached) {
+  if (templateOut_) CloseClient();
+  // Whole on the disk before the notes say what was imported.
+  rt::DbCommitAll();
+  committed_ = true;
+  const std::vector<std::string> told =
+      StopLines(stoppedBefore_.value_or("its first row"), notReached, wroteRows_, !notUpdated_.empty());
+  std::string notes = NotesBlock(kind_, source_, notUpdated_, rt::Date::today(), rt::Time());
+  for (const std::string& line : told) notes += line + "\r\n";
+  std::string notesFile = DataPath() + "UpdNotes.TXT";
+  MyFileAppend(notesFile, notes);
+  windingDown_.reset();
+  TellIfTheProgramGoesOn([told] {
+    Tell(told);
+    kpLaunchpad("ACECC", {Value("ACECC")});
+  });
 }
 
 void Tell(const std::vector<std::string>& lines) { util::Notify(lines, {"Press Enter to Continue"}); }
@@ -332,13 +378,16 @@ void RunCsvImport(ImportKind kind, const std::string& title, const CsvFileImport
     return;
   }
   ImportRun run(kind);
-  for (const std::string& file : files) {
-    const ImportFileText read = ReadImportFile(file);
+  for (auto file = files.begin(); file != files.end(); ++file) {
+    if (run.StopsBefore("the file " + *file)) return run.FinishStopped({file + 1, files.end()});
+    const ImportFileText read = ReadImportFile(*file);
     if (!read.refusal.empty()) {
       Tell(read.refusal);
       return;
     }
-    if (!importFile(run, file, read.text) || ProgramEnding()) return;
+    if (importFile(run, *file, read.text)) continue;
+    if (run.stopped()) run.FinishStopped({file + 1, files.end()});
+    return;
   }
   run.Finish();
 }

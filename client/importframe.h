@@ -19,6 +19,7 @@
 #include "client/fieldpositions.h"
 #include "client/importnotes.h"
 #include "runtime/core/date.h"
+#include "runtime/gui/bridge/quitpending.h"
 #include "runtime/os/filereplacer.h"
 
 namespace client {
@@ -158,6 +159,21 @@ class ImportRun {
   // ACECC again (ReopenStockTemplate).
   void CloseClient();
 
+  // Whether the program's end has come (the main window's close, SIGTERM):
+  // the run then stops before `next` ("FIN 1234567, row 12 (SNA1)"), the
+  // row it was about to write, and writes no more. Called between two rows,
+  // so that a row is written whole or not at all; the first stop is kept.
+  bool StopsBefore(const std::string& next);
+  bool stopped() const { return stoppedBefore_.has_value(); }
+
+  // The end of a stopped run: the client's table closed and every table
+  // committed, whole with the rows written so far; then UpdNotes.TXT gets
+  // the run's notes and where it stopped, and what it did not import
+  // (`notReached`: the clients or files after the stop). The box that says
+  // so waits for the program to go on (TellIfTheProgramGoesOn); then the
+  // stock figures window starts anew too.
+  void FinishStopped(const std::vector<std::string>& notReached);
+
   // The end of a run: each warning block in a box of its own, the run's notes
   // appended to UpdNotes.TXT, every table committed, `beforeRestart` (when
   // given), then the stock figures window started anew. The program's end at
@@ -177,6 +193,9 @@ class ImportRun {
   FigureSizes sizes_;  // of the open client table
   bool templateOut_ = false;  // the ACECC work area holds a client's table, or nothing
   bool committed_ = false;    // Finish committed the run
+  bool wroteRows_ = false;  // WriteStock wrote a record
+  std::optional<std::string> stoppedBefore_;  // the row the program's end stopped the run before
+  std::optional<rt::WindingDown> windingDown_;  // from the stop until its end is done
   rt::os::SyncBatch syncs_;   // the syncs of the files the run makes whole, until it commits
 };
 
@@ -196,8 +215,9 @@ std::string ShownFileText(std::string_view text);
 
 // A CSV import: the files the user chooses under `title` (none: the run
 // ends, the user told), each handed in turn to `importFile` with its text;
-// `importFile` returning false, or the program's end at one of its boxes,
-// stops the run. After the last file, Finish.
+// `importFile` returning false stops the run, FinishStopped when the
+// program's end stopped it between rows (ImportRun::StopsBefore), which it
+// also does before the next file. After the last file, Finish.
 // A file stops the run, the user told and the file named, when it reads
 // empty or not at all, is a folder or no regular file (a pipe, a socket or a
 // device: found at once, never waited on), is larger than kMostImportFileBytes (found before

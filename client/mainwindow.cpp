@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "client/closecuts.h"
 #include "client/globals.h"
 #include "client/launcher.h"
 #include "client/maker.h"
@@ -226,7 +227,7 @@ bool MainProcedure() {
 }
 
 void Enditall() {
-  if (!SettleOpenEdits()) return;
+  if (!SettleOpenEdits()) return TellWhatTheCloseCut();
   CloseDown();
   rt::Quit();
 }

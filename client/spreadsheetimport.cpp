@@ -135,6 +135,8 @@ bool ImportSheet(ImportRun& run, const std::string& file, const std::string& tex
   NamedRows unknown;
   SheetRowsLeft left;
   ReadSpreadsheetStocks(text, sheet, [&](const SpreadsheetStock& stock) {
+    const std::string line = "line " + std::to_string(stock.line) + " (" + QuotedCode(stock.stock) + ")";
+    if (run.StopsBefore("FIN " + sheet.fin + ", " + line)) return;
     if (auto why = run.WriteStock(stock.stock, {.ace = stock.ace, .catchFigure = stock.catchFigure,
                                                 .tacAce = stock.tacAce, .carry = stock.carry,
                                                 .exact = stock.written}))
@@ -142,6 +144,7 @@ bool ImportSheet(ImportRun& run, const std::string& file, const std::string& tex
     else if (!StocksKnows(stock.stock))
       unknown.add(ShownFileText(stock.stock));
   }, left);
+  if (run.stopped()) return false;
   run.ListUntouched(sheet.fin, file, UntouchedListed::All);
   TellAny("Stocks imported not found on file for " + sheet.fin, unknown.lines());
   std::vector<std::string> excluded = left.excluded.lines();

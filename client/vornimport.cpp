@@ -229,6 +229,41 @@ ImportedFigures WrittenFigures(const VornStock& stock, const ImportRun::FigureSi
                                           stock.tacAce.roundedText(tacAce)}};
 }
 
+// Writes client `client`'s stocks to its table and adds its untouched
+// records to `untouched`. False when the run stops: the user told why (a
+// box the program's end answers as cancelled among them), or the program's
+// end stopped it before a stock (ImportRun::stopped).
+bool WriteVornClient(ImportRun& run, const VornClient& client, std::vector<UntouchedRecord>& untouched) {
+  if (auto reason = run.OpenClient(client.fin)) {
+    Tell({*reason});
+    return false;
+  }
+  NamedRows notWritten = client.notRead;
+  const std::string of = " of " + std::to_string(client.stocks.size());
+  for (size_t s = 0; s < client.stocks.size(); ++s) {
+    const VornStock& stock = client.stocks[s];
+    if (run.StopsBefore("FIN " + client.fin + ", stock " + QuotedCode(stock.code) + " (" + std::to_string(s + 1) + of +
+                        ")"))
+      return false;
+    if (auto why = run.WriteStock(stock.code, WrittenFigures(stock, run.figureSizes()))) notWritten.add(*why);
+  }
+  const std::vector<UntouchedRecord> left =
+      run.ListUntouched(client.fin, "", UntouchedListed::All, notWritten.lines());
+  untouched.insert(untouched.end(), left.begin(), left.end());
+  return true;
+}
+
+// "FIN 1234567" for each client from `from` on: what a stop left out.
+std::vector<std::string> FinsFrom(std::vector<VornClient>::const_iterator from,
+                                  std::vector<VornClient>::const_iterator end) {
+  std::vector<std::string> fins;
+  for (; from != end; ++from) fins.push_back("FIN " + from->fin);
+  return fins;
+}
+
+// Where the program's end stopped the reading of LFRACE, as a stop names it.
+std::string StoppedReadingAt(long record) { return "LFRACE.DBF from record " + std::to_string(record); }
+
 }  // namespace
 
 std::string VornFolder(std::string answer) {
@@ -245,6 +280,7 @@ std::optional<std::string> SumVornRows(std::vector<VornClient>& clients) {
   const NumericFieldSize kilosSize = FieldSizeAt(at.kilos);
   VornEntries entries(clients);
   for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip()) {
+    if (ProgramEnding()) return StoppedReadingAt(rt::RecNo());
     const rt::Value year = rt::FieldGet(at.year);
     if (!year.isDate() || year.date() != yearStart) continue;
     const std::optional<size_t> client = entries.client(Text(at.fin));
@@ -275,18 +311,16 @@ void VornData() {
                           rt::Value("c:\\vorn\\")));
   if (ProgramEnding()) return;
   if (!rt::File(folder + "LFRACE.DBF")) return Tell({"Path doesn't point to Vorn folder as required"});
-  if (auto failure = ReadLfrace(folder, clients)) return Tell({*failure});
-
   ImportRun run(ImportKind::Vorn, folder);
+  if (auto failure = ReadLfrace(folder, clients)) {
+    if (run.StopsBefore(*failure)) return run.FinishStopped(FinsFrom(clients.begin(), clients.end()));
+    return Tell({*failure});
+  }
   std::vector<UntouchedRecord> untouched;
-  for (const VornClient& client : clients) {
-    if (auto reason = run.OpenClient(client.fin)) return Tell({*reason});
-    NamedRows notWritten = client.notRead;
-    for (const VornStock& stock : client.stocks)
-      if (auto why = run.WriteStock(stock.code, WrittenFigures(stock, run.figureSizes()))) notWritten.add(*why);
-    const std::vector<UntouchedRecord> left =
-        run.ListUntouched(client.fin, "", UntouchedListed::All, notWritten.lines());
-    untouched.insert(untouched.end(), left.begin(), left.end());
+  for (auto client = clients.cbegin(); client != clients.cend(); ++client) {
+    if (!run.StopsBefore("FIN " + client->fin) && WriteVornClient(run, *client, untouched)) continue;
+    if (run.stopped()) run.FinishStopped(FinsFrom(client + 1, clients.cend()));
+    return;
   }
   run.CloseClient();
   run.Finish([&untouched] {

@@ -45,7 +45,8 @@ std::string VornFolder(std::string answer);
 // point, when it is 10^20 or more, or when its field does not hold it.
 // Returns why the rows can't be read, and then adds nothing: the table lacks
 // a field the import reads, or holds it in another type than it reads
-// (Q_KILOS as text, QYEAR not a date ...).
+// (Q_KILOS as text, QYEAR not a date ...). The program's end (ProgramEnding)
+// stops it before the next row: it then names the rows not read.
 std::optional<std::string> SumVornRows(std::vector<VornClient>& clients);
 
 // The import, from the question for the folder to the closing note. Runs in

@@ -7,6 +7,7 @@
 #include "runtime/core/array.h"
 #include "runtime/core/callstack.h"
 #include "runtime/core/codeblock.h"
+#include "runtime/core/forcedend.h"
 #include "runtime/core/thread.h"
 #include "runtime/gui/confirmbox.h"
 #include "runtime/os/errorcodes.h"
@@ -122,6 +123,7 @@ data::ErrorHandler& ProgramHandler() {
 
 void ErrorSys() {
   rt::table::SetNoteSink(data::NoteInErrorLog);
+  rt::SetForcedEndSink([](const std::string& line) { data::NoteInErrorLog(rt::MakeError(0, line, {}, "VHC")); });
   rt::ErrorBlock(rt::Value(rt::NewBlock([](rt::ValueList& args) {
     RT_PROC("(b)ERRORSYS");
     rt::ErrorPtr oError = args.empty() ? nullptr : args[0].as<rt::Error>();

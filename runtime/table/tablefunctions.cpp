@@ -4,6 +4,7 @@
 #include <set>
 
 #include "runtime/core/codeblock.h"
+#include "runtime/core/forcedend.h"
 #include "runtime/core/sets.h"
 #include "runtime/core/text.h"
 #include "runtime/table/dbffile.h"
@@ -31,11 +32,13 @@ std::set<std::string> gLoaded;
 std::set<std::string> gBuilt{"DBFNTX"};
 std::string gDefault = "DBFNTX";
 
-// Runs `body`; a TableFault goes to the error block, which may ask for a retry.
+// Runs `body`, whole even under the program's forced end (TableWork); a
+// TableFault goes to the error block, which may ask for a retry.
 template <class R, class F>
 R Guarded(const char* operation, R fallback, F&& body) {
   for (int tries = 0;; ++tries) {
     try {
+      const TableWork whole;
       return body();
     } catch (const TableFault& fault) {
       Error& e = *fault.error;

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "runtime/core/forcedend.h"
 #include "runtime/core/text.h"
 #include "runtime/core/thread.h"
 #include "runtime/table/tablefunctions.h"
@@ -48,6 +49,7 @@ struct ThreadAreas {
 // that a write that fails then reaches its error block as any failed write
 // does; whatever that block does to end the program, every area closes.
 void CloseAtThreadEnd() {
+  const TableWork whole;  // the forced end lets it finish
   try {
     DbCloseAll();
   } catch (...) {

@@ -1,6 +1,7 @@
 // Closing the main window on a real X desktop ends the program through its
 // normal end whatever its threads are doing (how soon, bench_close measures
-// beside plain Qt): at an import's file dialog (its own box too) or box, at a
+// beside plain Qt): during an import's rows (it stops between two), at an
+// import's file dialog (its own box too) or box, at a
 // failed write's question, at a record window's box, list or table view, at the stock window's list of
 // clients, at a dialog of the main window's thread and its boxes, or while
 // the main window's thread waits for the desktop's mail program; so does the
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -428,6 +430,111 @@ TEST_P(UnsavedClient, TheCloseAsksAboutItAndDoesWhatTheAnswerSays) {
   EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0);
   EXPECT_EQ(ReadWithDbfread(path("CLIENTS.dbf"), "\"F_FIN\""), c.kept);
   endTheMailProgram();
+}
+
+// The Vorn import of a client's many stocks, started with a client typed
+// into the client window and not saved, and waited for until the client's
+// table has taken some thousands of them.
+class ImportClosed : public MainWindowClose {
+ protected:
+  static constexpr int kStocks = 200000;
+  // The client window's id.
+  std::string startTheImportWithATypedClient() {
+    writeTables({"1234567"});
+    fs::create_directories(folder_ / "vorn");
+    std::vector<client::testing::RawLfraceRow> rows;
+    for (int stock = 1; stock <= kStocks; ++stock) rows.push_back({"1234567", "SNA", std::to_string(stock), "A", "60"});
+    client::testing::WriteRawLfrace(path("vorn/LFRACE.DBF"), {.baseAreaWidth = 6}, rows);
+    const fs::path settings = folder_ / "config" / "varnholt";
+    fs::create_directories(settings);
+    std::ofstream(settings / "varnholt.conf") << "vorn_folder = " << path("vorn") << "\n";
+    EXPECT_TRUE(x_->start(VARNHOLT_PROGRAM, folder_.string(), {"XDG_CONFIG_HOME=" + (folder_ / "config").string()}));
+    main_ = x_->awaitWindow(kMainWindow);
+    if (main_.empty()) return "";
+    const std::string clients = open(main_, kSetupFin, kClientWindow);
+    EXPECT_TRUE(x_->keys({"a"}));
+    EXPECT_TRUE(x_->type("7654321"));
+    getDataFromVorn();
+    const std::string folderBox = awaitBox(clients);  // "Enter Path to Vorn Folder"
+    EXPECT_TRUE(!folderBox.empty() && x_->awaitActive(folderBox));
+    EXPECT_TRUE(x_->keys({"Return"}));
+    EXPECT_TRUE(rt::testing::AwaitTrue([&] {
+      std::error_code error;
+      return fs::file_size(table(), error) > 5000 * 40 && !error;
+    })) << "the import did not write the client's stocks";
+    return clients;
+  }
+  std::string table() const { return path("A1234567.dbf"); }
+  // The import stopped between two stocks: the client's table holds whole
+  // the records its header counts and nothing past them, and the notes say
+  // which stock it stopped before.
+  void expectStoppedWhole() {
+    const long counted = client::testing::HeaderRecordCount(table());
+    EXPECT_GT(counted, 0);
+    EXPECT_LT(counted, kStocks) << "the import did not stop";
+    std::ifstream bytes(table(), std::ios::binary);
+    unsigned char header[12] = {};
+    bytes.read(reinterpret_cast<char*>(header), sizeof header);
+    const long headerLength = header[8] | header[9] << 8, recordLength = header[10] | header[11] << 8;
+    const auto length = static_cast<long>(fs::file_size(table()));
+    EXPECT_LE(length - (headerLength + counted * recordLength), 1) << "records lie past the count";
+    std::ifstream notesFile(path("UpdNotes.TXT"), std::ios::binary);
+    const std::string notes((std::istreambuf_iterator<char>(notesFile)), std::istreambuf_iterator<char>());
+    EXPECT_NE(notes.find("The import stopped: the program was asked to end.\r\nNot imported: FIN 1234567, stock SNA" +
+                         std::to_string(counted + 1) + " ("),
+              std::string::npos)
+        << notes;
+  }
+  // A window of the program besides the main window and `shown`, waited
+  // for; "" when none came or the program ended.
+  std::string aWindowBesides(const std::vector<std::string>& shown) {
+    std::string found;
+    rt::testing::AwaitTrue([&] {
+      for (const std::string& id : x_->windows(""))
+        if (id != main_ && std::find(shown.begin(), shown.end(), id) == shown.end()) found = id;
+      return !found.empty() || x_->awaitExit(std::chrono::milliseconds(0)) != -1;
+    });
+    return found;
+  }
+};
+
+// Closed during the rows, the import stops between two stocks and the close
+// asks about the typed client as at rest. The user stays in the program: the
+// box then says where the import stopped and what it did not import. A
+// second close, answered "Save", ends the program with the client stored.
+TEST_F(ImportClosed, DuringItsRowsTheImportStopsBetweenTwoRowsAndTheCloseStillAsksAboutTypedChanges) {
+  const std::string clients = startTheImportWithATypedClient();
+  ASSERT_NE(clients, "");
+  ASSERT_TRUE(CloseThroughTheWindowManager(x_->display(), main_));
+  const std::string question = aWindowBesides({clients});
+  ASSERT_NE(question, "") << "the program ended without asking about the typed client";
+  ASSERT_TRUE(x_->awaitActive(question));
+  EXPECT_NE(x_->screenshot(picture("question")), "");
+  ASSERT_TRUE(x_->keys({"Down", "Down", "Return"}));  // "Stay in the program"
+  const std::string told = aWindowBesides({clients, question});
+  ASSERT_NE(told, "") << "nothing told where the import stopped";
+  ASSERT_TRUE(x_->awaitActive(told));
+  EXPECT_NE(x_->screenshot(picture("stopped")), "");
+  ASSERT_TRUE(x_->keys({"Return"}));
+  expectStoppedWhole();
+
+  const std::vector<std::string> shownNow = x_->windows("");  // the stock window started again among them
+  ASSERT_TRUE(CloseThroughTheWindowManager(x_->display(), main_));
+  const std::string again = aWindowBesides(shownNow);
+  ASSERT_NE(again, "") << "the second close did not ask about the typed client";
+  ASSERT_TRUE(x_->awaitActive(again));
+  ASSERT_TRUE(x_->keys({"Return"}));  // "Save"
+  EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0);
+  EXPECT_EQ(ReadWithDbfread(path("CLIENTS.dbf"), "\"F_FIN\""), "1234567\n7654321\n");
+}
+
+// The desktop's end request during the rows: the import stops between two
+// stocks, whole, and the program ends through its normal end.
+TEST_F(ImportClosed, TheEndRequestDuringItsRowsStopsTheImportBetweenTwoRowsAndEndsTheProgram) {
+  ASSERT_NE(startTheImportWithATypedClient(), "");
+  ASSERT_TRUE(x_->signal(SIGTERM));
+  EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0);
+  expectStoppedWhole();
 }
 
 std::string UnsavedCaseName(const ::testing::TestParamInfo<UnsavedCase>& info) { return info.param.name; }

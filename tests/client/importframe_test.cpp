@@ -20,11 +20,17 @@
 #include <set>
 #include <thread>
 
+#include "client/closecuts.h"
 #include "client/fishserveimport.h"
 #include "client/spreadsheetimport.h"
+#include "library/util/prompts.h"
 #include "runtime/core/text.h"
+#include "runtime/gui/bridge/eventloop.h"
+#include "runtime/gui/bridge/eventqueue.h"
+#include "runtime/gui/bridge/events.h"
 #include "runtime/os/file.h"
 #include "tests/client/dbfpeer.h"
+#include "tests/client/endatwrite.h"
 #include "tests/client/importfolder.h"
 #include "tests/client/tableholder.h"
 #include "tests/support/await.h"
@@ -287,6 +293,112 @@ TEST_F(ImportFrame, ARunKilledAtAnyWriteLeavesEachTableAgreeingWithItsIndex) {
     ++kills;
   }
   EXPECT_GT(kills, 10);
+}
+
+// The program's end comes while an import writes a row, as the main window's
+// close brings it (its question still to come) or as an end request
+// (SIGTERM) does: the run writes that row whole and stops before the next,
+// the client's table and its index whole and agreeing with the rows written,
+// and notes where it stopped and what it did not import (the file chosen
+// after it too). The box that says so comes once the program goes on (the
+// user stayed at the close's question), with the stock window started again.
+TEST_F(ImportFrame, TheProgramsEndStopsAnImportBetweenTwoRowsWithTheTableWholeAndTheStopNoted) {
+  constexpr int kRows = 3000;
+  std::string sheetRows, reportRows;
+  for (int row = 1; row <= kRows; ++row) {
+    const std::string code = "S" + std::to_string(100000 + row);
+    sheetRows += code + ",60,5\r\n";
+    reportRows += code + ",1 Oct 2008,30,60,5\r\n";
+  }
+  const struct {
+    const char* import;
+    std::string text;
+    void (*run)();
+    const char* figures;  // of each record written: ACE CATCH CARRY TACACE LUPD
+  } imports[] = {{"spreadsheet", SheetText("8765432", sheetRows), SpreadsheetData, " 60 5 0 0 T"},
+                 {"FishServe", FishServeText("8765432", reportRows), FishServeData, " 60 5 0 30 T"}};
+  const struct {
+    const char* how;
+    bool close;  // else the end request
+  } endings[] = {{"the main window's close", true}, {"the end request", false}};
+  storeClient("8765432", "Southern Quota Ltd");
+  for (const auto& import : imports) {
+    for (const auto& ending : endings) {
+      const std::string where = std::string(import.import) + ", " + ending.how;
+      std::filesystem::remove(path("A8765432.dbf"));
+      std::filesystem::remove(path("A8765432.ntx"));
+      std::filesystem::remove(path("UpdNotes.TXT"));
+      boxes.clear();
+      const int startsBefore = stockWindowStarts(0);
+      chosen = {file("stocks.csv", import.text), file("later.csv", import.text)};
+      const rt::gui::QueuePtr queue = rt::gui::ThisThreadQueue();
+      {
+        testing::EndAtWrite end("A8765432.dbf", 400, [&] {
+          if (ending.close)
+            queue->postEndingClose(rt::Value());
+          else
+            queue->post({rt::gui::event::kQuit});
+        });
+        import.run();
+      }
+      const Records records = stockRecords("8765432");
+      ASSERT_GT(records.size(), 0u) << where;
+      ASSERT_LT(records.size(), size_t(kRows)) << where << ": the import did not stop";
+      for (const std::string& record : records)
+        EXPECT_TRUE(record.ends_with(import.figures)) << where << ": " << record;
+      expectIndexAgrees("8765432", where);
+      const std::string next = "S" + std::to_string(100000 + records.size() + 1);
+      const std::string notes = read("UpdNotes.TXT");
+      EXPECT_NE(notes.find("The import stopped: the program was asked to end.\r\n"), std::string::npos) << where;
+      EXPECT_NE(notes.find("Not imported: FIN 8765432, "), std::string::npos) << where << notes;
+      EXPECT_NE(notes.find("(" + next + ") and what follows it\r\nNot imported either:\r\n" + path("later.csv") +
+                           "\r\nWhat came before it was imported and saved.\r\n"),
+                std::string::npos)
+          << where << notes;
+      EXPECT_TRUE(boxes.empty()) << where << ": a box came while the end waited";
+      rt::Value mp1, mp2, target;
+      {
+        const rt::gui::MainLoopFetch mainLoop;
+        EXPECT_EQ(rt::AppEvent(mp1, mp2, target, rt::Value(0)),
+                  ending.close ? rt::gui::event::kClose : rt::gui::event::kQuit);
+      }
+      TellWhatTheCloseCut();  // the user stayed in the program (after an end request, never)
+      if (!ending.close) continue;
+      ASSERT_FALSE(boxes.empty()) << where;
+      EXPECT_EQ(boxes.back().front(), "The import stopped: the program was asked to end.") << where;
+      EXPECT_EQ(stockWindowStarts(startsBefore + 1), startsBefore + 1) << where;
+    }
+  }
+}
+
+// The program's end comes at the warning of a run whose rows are all
+// written: the box ends as cancelled, the notes still keep every warning,
+// and no stock window is started for a program that is ending.
+TEST_F(ImportFrame, TheProgramsEndAtAFinishedRunsWarningStillNotesItsWarnings) {
+  storeClient("1234567", "Northern Catch Company");
+  storeStocks("1234567", {{"SNA1", 100, 500, 400}, {"GUR1", 0, 40, 0}});
+  chosen = {file("report.csv", FishServeText("1234567", "SNA1,1 Oct 2008,30,1000,300\r\n"))};
+  const rt::gui::QueuePtr queue = rt::gui::ThisThreadQueue();
+  std::vector<std::string> asked;
+  const util::Prompts fixtures = util::SetPrompts({[&](const std::vector<std::string>& lines,
+                                                       const std::vector<std::string>&) {
+                                                     asked.push_back(lines.front());
+                                                     if (!lines.front().starts_with("WARNING")) return 1;
+                                                     queue->postEndingClose(rt::Value());
+                                                     return 0;  // the end answers the box as cancelled
+                                                   },
+                                                   [](const std::string&) { return std::string(); },
+                                                   [](const std::string&) { return false; }});
+  FishServeData();
+  util::SetPrompts(fixtures);
+  EXPECT_EQ(asked, (Records{"Existing data in file", "WARNING - Some items not updated for 1234567"}));
+  EXPECT_NE(read("UpdNotes.TXT").find("GUR1                 0          40           0"), std::string::npos)
+      << "the warning went unnoted";
+  EXPECT_EQ(stockRecords("1234567"), (Records{"GUR1 0 40 0 0 F", "SNA1 1000 500 100 30 T"}));
+  EXPECT_EQ(stockWindowStarts(0), 0);
+  rt::Value mp1, mp2, target;
+  const rt::gui::MainLoopFetch mainLoop;
+  EXPECT_EQ(rt::AppEvent(mp1, mp2, target, rt::Value(0)), rt::gui::event::kClose);
 }
 
 // A FIFO at `path` that nothing writes to. Should an open of it wait for a

@@ -18,14 +18,18 @@
 #include <thread>
 #include <vector>
 
+#include "client/closecuts.h"
 #include "client/tableopening.h"
 #include "runtime/core/array.h"
 #include "runtime/core/numtext.h"
+#include "runtime/gui/bridge/eventloop.h"
 #include "runtime/gui/bridge/eventqueue.h"
+#include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/qtcall.h"
 #include "runtime/gui/bridge/quitpending.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/client/datafolder.h"
+#include "tests/client/endatwrite.h"
 #include "tests/client/importfolder.h"
 #include "tests/client/lfracewriter.h"
 #include "tests/client/tableholder.h"
@@ -105,6 +109,20 @@ TEST_F(VornRows, AKilosThatIsNoNumberIsLeftOutAndNamed) {
                                       "LFRACE record 4: BCO1: Q_KILOS \"1e300\" is unreadable: it is not a number",
                                       "LFRACE record 6: GUR1: Q_KILOS \"-inf\" is unreadable: it is not a number",
                                       "LFRACE record 7: SNA1: Q_KILOS \"1e9\" is unreadable: it is not a number"}));
+}
+
+// The program's end, come before a row is read, stops the reading there
+// and names the rows not read; nothing of the rows after it is summed.
+TEST_F(VornRows, TheProgramsEndStopsTheReadingBeforeTheNextRow) {
+  WriteLfrace(path("LFRACE.DBF"), {"2008-10-01|1234567|SNA|1||A|100|T", "2008-10-01|1234567|TAR|1||A|200|T"});
+  ASSERT_TRUE(rt::DbUseArea(Value(true), {}, folder() + "LFRACE", Value("LFRACE"), Value(true)));
+  std::vector<VornClient> clients = {{"1234567", {}}};
+  rt::gui::ThisThreadQueue()->postEndingClose(Value());
+  EXPECT_EQ(SumVornRows(clients), "LFRACE.DBF from record 1");
+  EXPECT_TRUE(clients[0].stocks.empty());
+  Value mp1, mp2, target;
+  const rt::gui::MainLoopFetch mainLoop;
+  EXPECT_EQ(rt::AppEvent(mp1, mp2, target, Value(0)), rt::gui::event::kClose);
 }
 
 // Q_KILOS read from its bytes: a row whose bytes are other than blanks, one
@@ -384,6 +402,51 @@ TEST_F(VornRun, EachClientGetsItsFiguresAndTheUntouchedAreListedAndNoted) {
               "\"1234567\",\"GUR1\",0,40,0,0\r\n\"5555555\",\"TAR1\",300,20,10,0\r\n");
     EXPECT_EQ(stockWindowStarts(1), 1);
     EXPECT_TRUE(templateBackFor("1234567"));
+  });
+}
+
+// The main window's close comes while a stock is written: the run writes
+// it whole and stops before the next one, the client's table holding the
+// stocks written; the notes say where it stopped and which clients it did
+// not reach, and the box that says so comes once the user stays in the
+// program.
+TEST_F(VornRun, TheProgramsEndStopsTheImportBetweenTwoStocksAndNotesWhereAndWhatWasLeft) {
+  constexpr int kStocks = 3000;
+  scenario([this] {
+    storeClient("1234567", "Northern Catch Company");
+    storeClient("7654321", "Not Reached Ltd");
+    std::vector<std::string> rows;
+    for (int stock = 1; stock <= kStocks; ++stock)
+      rows.push_back("2008-10-01|1234567|SNA|" + std::to_string(stock) + "||A|60|T");
+    std::filesystem::create_directory(path("vorn"));
+    WriteLfrace(path("vorn/LFRACE.DBF"), rows);
+    const rt::gui::QueuePtr queue = rt::gui::ThisThreadQueue();
+    {
+      testing::EndAtWrite end("A1234567.dbf", 400, [&queue] { queue->postEndingClose(rt::Value()); });
+      runVorn("vorn", false);
+    }
+    const std::vector<std::string> records = stockRecords("1234567");
+    EXPECT_GT(records.size(), 0u);
+    EXPECT_LT(records.size(), size_t(kStocks)) << "the import did not stop";
+    for (const std::string& record : records) EXPECT_TRUE(record.ends_with(" 60 0 0 60 T")) << record;
+    EXPECT_FALSE(exists("A7654321.dbf")) << "the client after the stop was imported";
+    const std::string notes = read("UpdNotes.TXT");
+    EXPECT_NE(notes.find("The import stopped: the program was asked to end.\r\nNot imported: FIN 1234567, stock "),
+              std::string::npos) << notes;
+    EXPECT_NE(notes.find(" of " + std::to_string(kStocks) +
+                         ") and what follows it\r\nNot imported either:\r\nFIN 7654321\r\n"),
+              std::string::npos) << notes;
+    EXPECT_TRUE(firstLines().empty()) << "a box came while the close waited";
+    int taken = 0;
+    do {  // the prompt's focus news come before the close
+      const rt::gui::MainLoopFetch mainLoop;
+      rt::Value mp1, mp2, target;
+      taken = rt::AppEvent(mp1, mp2, target, rt::Value(0));
+    } while (taken != rt::gui::event::kNone && taken != rt::gui::event::kClose);
+    EXPECT_EQ(taken, rt::gui::event::kClose);
+    TellWhatTheCloseCut();  // the user stayed in the program
+    EXPECT_EQ(firstLines(), std::vector<std::string>{"The import stopped: the program was asked to end."});
+    EXPECT_EQ(stockWindowStarts(1), 1);
   });
 }
 

@@ -99,15 +99,17 @@ bool EventQueue::closeWaits() const { return endingClosesQueued_ > 0 || closeRea
 
 bool EventQueue::endHidesEvents() const { return !tMainLoopFetch && closeWaits(); }
 
-bool EventQueue::postEndingClose(Value target) {
+std::optional<int> EventQueue::postEndingClose(Value target) {
+  int takenBefore = 0;
   {
     std::lock_guard lock(mutex_);
-    if (runningEndingClose_ || endingClosesQueued_ > 0) return false;
+    if (runningEndingClose_ || endingClosesQueued_ > 0) return std::nullopt;
+    takenBefore = endingClosesTaken_;
     events_.push_back({.number = event::kClose, .target = std::move(target), .endsProgram = true});
     ++endingClosesQueued_;
   }
   endReachedEverywhere();
-  return true;
+  return takenBefore;
 }
 
 int EventQueue::watchEnd(std::function<void()> cancel) {
@@ -254,6 +256,13 @@ void PostQuitToEveryThread() {
   for (auto& queue : live) queue->post(quitEvent());
 }
 
+namespace {
+std::atomic<int> gEndingCloseBoundsPassed{0};
+}  // namespace
+
+int EndingCloseBoundsPassed() { return gEndingCloseBoundsPassed; }
+void CountEndingCloseBoundPassed() { ++gEndingCloseBoundsPassed; }
+
 void ForgetQuitEvent() {
   std::lock_guard lock(gQueuesMutex);
   gQuitSent = false;
@@ -288,6 +297,9 @@ int AppEvent(Value& mp1, Value& mp2, Value& target, const Value& timeout) {
 int NextAppEvent() { return gui::ThisThreadQueue()->peek(); }
 
 bool QuitPending() { return gui::ThisThreadQueue()->endWaiting(); }
+
+WindingDown::WindingDown() { ++gui::ThisThreadQueue()->windingDown_; }
+WindingDown::~WindingDown() { --gui::ThisThreadQueue()->windingDown_; }
 
 int NextAppEvent(double timeout) {
   return gui::ThisThreadQueue()->peek(std::chrono::milliseconds(static_cast<long long>(std::max(0.0, timeout) * 10)));

@@ -17,6 +17,10 @@
 #include "runtime/core/value.h"
 #include "runtime/gui/bridge/events.h"
 
+namespace rt {
+class WindingDown;
+}  // namespace rt
+
 namespace rt::gui {
 
 // A key the user typed, as the Qt thread saw it (see DeliverTypedKey).
@@ -96,12 +100,18 @@ class EventQueue {
   // loop and no box of any thread hides the close's own questions.
   // A wait that takes no events ends on it through its end watch (watchEnd).
   // While such a close waits, or the owner runs one, a new one is dropped:
-  // false then (the questions of the one before are the user's to answer).
-  // Any thread.
-  bool postEndingClose(Value target);
+  // none then (the questions of the one before are the user's to answer);
+  // else how many such closes the main loop had taken before this one was
+  // posted (endingClosesTaken), counted with the post, so that the owner
+  // cannot take this one first. Any thread.
+  std::optional<int> postEndingClose(Value target);
   // How many closes that end the program the main loop has taken: while the
   // count stays, the close posted last still waits for it. Any thread.
   int endingClosesTaken() const { return endingClosesTaken_; }
+  // Whether the owning thread has stopped its work for the program's end
+  // and winds it down on its way back to its main loop (rt::WindingDown).
+  // Any thread.
+  bool windingDown() const { return windingDown_ > 0; }
 
   // Calls `cancel` once the program's end reaches this thread (endWaiting),
   // at once when it has: it ends a wait that takes no event (a box of the Qt
@@ -111,7 +121,10 @@ class EventQueue {
   void dropEndWatch(int id);
 
  private:
+  friend class rt::WindingDown;  // counts windingDown_ in the owning thread
+
   std::atomic<int> quitsWaiting_{0};  // quit events posted and not yet taken
+  std::atomic<int> windingDown_{0};  // rt::WindingDown scopes of the owning thread that live
   bool answering_ = false;  // owning thread only: the event it took last is input or an answer
   mutable std::mutex mutex_;
   bool runningEndingClose_ = false;  // guarded by mutex_: its main loop dispatched such a close last
@@ -146,6 +159,18 @@ class EventQueue {
 };
 
 using QueuePtr = std::shared_ptr<EventQueue>;
+
+// How long a close that ends the program may wait for its thread's main
+// loop before it becomes the program's end request (RequestQuit), unless
+// the thread winds its work down for it (rt::WindingDown): the backstop for
+// a thread that never reaches a point where it can stop (an outside call
+// that hangs, a loop that asks again and again).
+inline constexpr std::chrono::milliseconds kEndingCloseBound{3000};
+// How many times the bound has passed on a close that ends the program,
+// whatever it then found (the close taken, its thread winding down): a
+// test waits for it. Counted by the Qt thread.
+int EndingCloseBoundsPassed();
+void CountEndingCloseBoundPassed();
 
 // Marks the running thread's fetches, while it lives, as its main loop's:
 // they alone take the close that ends the program, or anything else while

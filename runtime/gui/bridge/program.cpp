@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/core/forcedend.h"
 #include "runtime/core/thread.h"
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/qtcall.h"
@@ -131,11 +132,14 @@ int RunProgram(std::function<void()> body) {
   int code = QuitExitCode();
   std::vector<std::string> left = unfinished(*finished);
   if (!left.empty()) {
+    // No table write is cut: those in flight end first, and none starts after.
+    StopTableWork();
     for (const std::string& thread : left)
-      std::fprintf(stderr, "program end: %s did not end within %d s\n", thread.c_str(), kEndLimitMs / 1000);
+      NoteForcedEnd("program end: " + thread + " did not end within " + std::to_string(kEndLimitMs / 1000) +
+                    " s and was cut short in what it did (its table writes were let finish)");
     // Leave without running destructors under the threads still running.
     std::fflush(nullptr);
-    std::_Exit(code);
+    std::_Exit(code != 0 ? code : kForcedEndExitCode);
   }
   first.join();
   return code;

@@ -12,4 +12,17 @@ namespace rt {
 // the user's cancel by asking here.
 bool QuitPending();
 
+// Held by a thread that has stopped its work for the program's end while it
+// winds that work down (commits what it did, notes what it cut) on its way
+// back to its main loop: meanwhile the close that ends the program waits for
+// that loop past its bound (gui::kEndingCloseBound), so that the close's
+// questions still come. Only around work that ends by itself.
+class WindingDown {
+ public:
+  WindingDown();
+  ~WindingDown();
+  WindingDown(const WindingDown&) = delete;
+  WindingDown& operator=(const WindingDown&) = delete;
+};
+
 }  // namespace rt

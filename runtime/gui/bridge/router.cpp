@@ -78,18 +78,20 @@ bool isInputEvent(QEvent::Type type) {
   }
 }
 
-// How long a close that ends the program may wait for its thread's main
-// loop before it becomes the program's end request: whatever a thread's
-// loop does, the program then ends (its threads given their own time too).
-constexpr int kEndingCloseLimitMs = 3000;
-
-// Makes the close posted to `queue` the end request once the limit has
+// Makes the close posted to `queue` the end request once the bound has
 // passed with the close still waiting there: its main loop has taken no
-// close since `takenBefore` closes, counted before it was posted.
+// close since `takenBefore` closes, counted before it was posted. A thread
+// that winds its work down for the close gets the bound again, as often as
+// it needs.
 void BoundEndingClose(const QueuePtr& queue, int takenBefore) {
-  QTimer::singleShot(kEndingCloseLimitMs, [weak = std::weak_ptr<EventQueue>(queue), takenBefore] {
+  QTimer::singleShot(kEndingCloseBound, [weak = std::weak_ptr<EventQueue>(queue), takenBefore] {
     QueuePtr waiting = weak.lock();
-    if (!waiting || waiting->endingClosesTaken() == takenBefore) RequestQuit(0);
+    const bool untaken = !waiting || waiting->endingClosesTaken() == takenBefore;
+    if (untaken && waiting && waiting->windingDown())
+      BoundEndingClose(waiting, takenBefore);
+    else if (untaken)
+      RequestQuit(0);
+    CountEndingCloseBoundPassed();
   });
 }
 
@@ -347,9 +349,8 @@ bool Router::takeProgramEndingClose(QWidget* receiver) {
   if (dialog == nullptr || !dialog->closeEndsProgram) return false;
   if (QueuePtr queue = window->ownerQueue()) {
     // Closed again while the close runs: its question is the one to answer.
-    const int taken = queue->endingClosesTaken();
-    if (queue->postEndingClose(window->self()))
-      BoundEndingClose(queue, taken);
+    if (const std::optional<int> takenBefore = queue->postEndingClose(window->self()))
+      BoundEndingClose(queue, *takenBefore);
     else
       bringModalForward();
   } else {

@@ -28,6 +28,8 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -158,14 +160,15 @@ TEST(EndingClose, OnlyTheMainLoopTakesItAndOtherLoopsSeeTheEnd) {
          return std::vector<int>{Fetch(), MainLoopTake(), MainLoopTake()};
        },
        {event::kNone, kMarker, event::kClose}, false},
-      {"dropped while the main loop runs the one before, taken once that has returned",
+      {"dropped while the main loop runs the one before, taken once that has returned (posted with "
+       "the count of those taken before it)",
        [](EventQueue& queue, const Value& window) {
          queue.postEndingClose(window);
          const int first = MainLoopTake();
-         const bool again = queue.postEndingClose(window);
+         const bool again = queue.postEndingClose(window).has_value();
          const bool pending = QuitPending();
          const int none = MainLoopTake();  // the first close's handler has returned
-         const bool later = queue.postEndingClose(window);
+         const int later = queue.postEndingClose(window).value_or(-1);
          return std::vector<int>{first, again, pending, none, later, MainLoopTake()};
        },
        {event::kClose, 0, 0, event::kNone, 1, event::kClose}, false},
@@ -410,6 +413,78 @@ TEST(EndingClose, ClosedWhileItsThreadNeverComesBackToItsMainLoopTheCloseBecomes
   EXPECT_GT(asked, 0);
   EXPECT_TRUE(heard) << "the close waited for the main loop for ever";
   EXPECT_FALSE(closed) << "the close ran outside the main loop";
+}
+
+// The close's question stays up however long the user takes over it: the
+// close's bound passes while it shows, and the question is answered (the
+// user stays in the program) before the program goes on, not ended.
+TEST(EndingClose, AQuestionTheCloseAskedStaysPastTheBoundUntilAnswered) {
+  bool endCameDuringTheQuestion = true, questionShownPastTheBound = false, wentOn = false;
+  int answeredBy = 0;
+  const int code = RunAsProgram([&] {
+    std::atomic<bool> unused = false;
+    const GuiDialogPtr main = ShownWindow("Main", true, unused);
+    const int boundsBefore = EndingCloseBoundsPassed();
+    main->onClose = NewBlock([&](ValueList&) {
+      const GuiDialogPtr question = ModalBox();
+      EXPECT_TRUE(rt::testing::AwaitTrue([&] { return EndingCloseBoundsPassed() > boundsBefore; }));
+      questionShownPastTheBound = Shown(question);
+      endCameDuringTheQuestion = QuitRequested();
+      PostAppEvent(kMarker);  // the user's answer
+      answeredBy = BoxLoop(kMarker);
+      question->destroy();
+      return Value();
+    });
+    CloseAsTheUser(main);
+    DispatchMainLoop([&](int last) { return answeredBy != 0 || last == event::kQuit; }, Value(1000));
+    PostAppEvent(kMarker);
+    wentOn = DispatchMainLoop([](int last) { return last == kMarker; }, Value(1000)) && !QuitRequested();
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(questionShownPastTheBound);
+  EXPECT_FALSE(endCameDuringTheQuestion) << "the close became the end request while its question was up";
+  EXPECT_EQ(answeredBy, kMarker) << "the question ended before the user answered it";
+  EXPECT_TRUE(wentOn) << "the program did not go on after the user stayed";
+}
+
+// Long work of the main window's thread stops for the close where it can
+// (it looks for the end between its steps) and winds down for longer than
+// the bound (its table committed, its notes written): the close then runs
+// in the main loop, its question still to come, the end not requested.
+TEST(EndingClose, AThreadWindingItsWorkDownForTheCloseIsWaitedForPastTheBoundAndTheCloseRunsInItsMainLoop) {
+  std::atomic<bool> closed = false;
+  bool sawTheClose = false, endRequested = true, ranInTheMainLoop = false;
+  const int code = RunAsProgram([&] {
+    const GuiDialogPtr main = ShownWindow("Main", true, closed);
+    const int boundsBefore = EndingCloseBoundsPassed();
+    CloseAsTheUser(main);
+    sawTheClose = rt::testing::AwaitTrue([] { return QuitPending(); });
+    {
+      const WindingDown windingDown;
+      EXPECT_TRUE(rt::testing::AwaitTrue([&] { return EndingCloseBoundsPassed() > boundsBefore; }));
+      endRequested = QuitRequested();
+    }
+    ranInTheMainLoop = MainLoopUntilTheClose(closed) && closed;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(sawTheClose);
+  EXPECT_FALSE(endRequested) << "the bound ended the program under work winding down for the close";
+  EXPECT_TRUE(ranInTheMainLoop) << "the close did not reach the main loop (its questions unasked)";
+}
+
+// The bound's figure is the one docs/architecture.md gives ("... has not
+// taken 3 s on becomes the program's end request").
+TEST(EndingClose, TheBoundIsTheFigureTheMapGives) {
+  std::ifstream map(std::string(VARNHOLT_SOURCE_DIR) + "/docs/architecture.md");
+  ASSERT_TRUE(map) << "docs/architecture.md not found";
+  std::stringstream text;
+  text << map.rdbuf();
+  const std::string flat = std::regex_replace(text.str(), std::regex("\\s+"), " ");
+  std::smatch figure;
+  const std::regex sentence("has not taken ([0-9.]+) s on becomes the program's end request");
+  ASSERT_TRUE(std::regex_search(flat, figure, sentence))
+      << "the map names no bound";
+  EXPECT_EQ(std::chrono::duration<double>(kEndingCloseBound).count(), std::stod(figure[1].str()));
 }
 
 // Whether a box of the Qt thread's own is up.

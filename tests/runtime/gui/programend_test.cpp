@@ -14,12 +14,15 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
 #include "runtime/core/array.h"
 #include "runtime/core/procedures.h"
+#include "runtime/core/forcedend.h"
 #include "runtime/core/thread.h"
 #include "runtime/gui/confirmbox.h"
 #include "runtime/gui/bridge/eventloop.h"
@@ -321,6 +324,45 @@ TEST_F(ProgramEnd, AThreadThatDoesNotEndIsNamedAndTheProcessEndsWithTheCode) {
         });
       },
       ::testing::ExitedWithCode(7), "thread [0-9]+ \\(Stubborn\\) did not end within 5 s");
+}
+
+// A thread that does not end is cut short at last, but never in the middle
+// of a table write: the write in flight finishes, none starts after it, and
+// the end tells of the cut: a line naming the thread, and an exit code that
+// is no success though the program asked for a plain end.
+TEST_F(ProgramEnd, AForcedEndLetsTheTableWriteInFlightFinishStartsNoneAndIsNoSuccess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // One name in this process and in the death test's child, which runs the test anew.
+  static const std::string log = ::testing::TempDir() + "programend-forced-end-writes.log";
+  static const std::string errorLog = ::testing::TempDir() + "programend-forced-end-errors.log";
+  std::remove(log.c_str());
+  std::remove(errorLog.c_str());
+  EXPECT_EXIT(
+      {
+        RegisterProcedure("Writer", [log](ValueList&) {
+          for (int n = 0;; ++n) {  // never looks at its queue
+            const TableWork write;
+            std::ofstream(log, std::ios::app) << "begun " << n << "\n";
+            Sleep(5);
+            std::ofstream(log, std::ios::app) << "ended " << n << "\n";
+          }
+          return Value();
+        });
+        SetForcedEndSink([](const std::string& line) { std::ofstream(errorLog, std::ios::app) << line << "\n"; });
+        RunAsProgram([] {
+          LaunchProcedure("Writer");
+          Quit(0);
+        });
+      },
+      ::testing::ExitedWithCode(kForcedEndExitCode),
+      "thread [0-9]+ \\(Writer\\) did not end within 5 s and was cut short");
+  std::ifstream written(log);
+  std::string line, last;
+  while (std::getline(written, line)) last = line;
+  EXPECT_TRUE(last.starts_with("ended ")) << "the end cut a write: its last line is " << last;
+  std::ifstream noted(errorLog);
+  ASSERT_TRUE(std::getline(noted, line)) << "the error log has no line of the cut";
+  EXPECT_NE(line.find("(Writer) did not end within 5 s and was cut short"), std::string::npos) << line;
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+#pragma once
+// The program's forced end: the last resort that ends the process under
+// runtime threads that did not end in time (gui/bridge/program.cpp). It cuts
+// no table write in the middle: the table engine runs each call the program
+// makes as a TableWork, and the forced end lets no new one start, waits for
+// those in flight, and only then ends the process, with a nonzero exit code
+// and a note naming what it cut.
+
+#include <functional>
+#include <string>
+
+namespace rt {
+
+// One call into the table engine. Once the forced end has begun, a new one
+// waits for the process's end; one inside another (a key block's own table
+// call) goes on, as its outer one holds the way.
+class TableWork {
+ public:
+  TableWork();
+  ~TableWork();
+  TableWork(const TableWork&) = delete;
+  TableWork& operator=(const TableWork&) = delete;
+};
+
+// Lets no TableWork start from now on and waits for those in flight. Called
+// by the forced end alone, in a thread that runs no table work itself.
+void StopTableWork();
+
+// The exit code of a forced end whose program had asked for none but a
+// plain end: a cut end is no success.
+inline constexpr int kForcedEndExitCode = 3;
+
+// Tells `line` on stderr and to the sink the program installs (its error
+// log). Never throws.
+void NoteForcedEnd(const std::string& line);
+void SetForcedEndSink(std::function<void(const std::string&)> sink);
+
+}  // namespace rt
