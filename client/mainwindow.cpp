@@ -15,6 +15,7 @@
 #include "library/controls/pushbuttons.h"
 #include "library/controls/resay.h"
 #include "library/controls/statusbar.h"
+#include "library/util/keptnews.h"
 #include "library/util/kpapi.h"
 #include "library/util/paths.h"
 #include "library/util/prompts.h"
@@ -226,7 +227,11 @@ bool MainProcedure() {
 }
 
 void Enditall() {
-  if (!SettleOpenEdits()) return;
+  if (!SettleOpenEdits()) {
+    // The user stays: what the close's wait kept from the boxes is told now.
+    util::TellKeptNews();
+    return;
+  }
   CloseDown();
   rt::Quit();
 }
