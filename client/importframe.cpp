@@ -6,13 +6,13 @@
 #include <cmath>
 
 #include "client/clientstocktable.h"
-#include "client/closecuts.h"
 #include "client/csvrows.h"
 #include "client/globals.h"
 #include "client/launcher.h"
 #include "client/recordfile.h"
 #include "client/mainwindow.h"
 #include "library/data/sharedtables.h"
+#include "library/util/keptnews.h"
 #include "library/util/prompts.h"
 #include "library/util/replaceable.h"
 #include "library/util/textfiles.h"
@@ -358,7 +358,7 @@ void ImportRun::FinishStopped(const std::vector<std::string>& notReached) {
   std::string notesFile = DataPath() + "UpdNotes.TXT";
   MyFileAppend(notesFile, notes);
   windingDown_.reset();
-  TellIfTheProgramGoesOn([told] {
+  util::KeepUntilTheProgramGoesOn([told] {
     Tell(told);
     kpLaunchpad("ACECC", {Value("ACECC")});
   });

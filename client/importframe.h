@@ -170,7 +170,7 @@ class ImportRun {
   // committed, whole with the rows written so far; then UpdNotes.TXT gets
   // the run's notes and where it stopped, and what it did not import
   // (`notReached`: the clients or files after the stop). The box that says
-  // so waits for the program to go on (TellIfTheProgramGoesOn); then the
+  // so waits for the program to go on (util::KeepUntilTheProgramGoesOn); then the
   // stock figures window starts anew too.
   void FinishStopped(const std::vector<std::string>& notReached);
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "library/popups/messagebox.h"
+#include "library/util/keptnews.h"
 #include "library/util/replaceable.h"
 #include "library/util/textfiles.h"
 #include "runtime/core/callstack.h"
@@ -63,7 +64,12 @@ util::Replaceable<MailBoxes>& InstalledBoxes() {
   return boxes;
 }
 
-void ShowPlain(const std::string& text) { CurrentMailBoxes().plain(text); }
+// A close that waits for its question cancels the box: the text is kept for
+// the user who stays in the program.
+void ShowPlain(const std::string& text) {
+  CurrentMailBoxes().plain(text);
+  util::KeepIfEnding({text});
+}
 
 void LogProblem(const std::string& line) {
   std::string file = kProblemLog;

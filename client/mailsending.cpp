@@ -9,6 +9,7 @@
 #include "client/globals.h"
 #include "client/maillibrary.h"
 #include "client/registrationfile.h"
+#include "library/util/keptnews.h"
 #include "library/util/prompts.h"
 #include "runtime/core/callstack.h"
 #include "runtime/core/datetext.h"
@@ -73,17 +74,18 @@ std::string OneLogLine(const std::vector<std::string>& lines) {
   return line;
 }
 
-// Tells the user how the send of `what` went; returns the log's result text.
+// Tells the user how the send of `what` went (kept for after a close that
+// waited meanwhile, should the user stay); returns the log's result text.
 std::string TellOutcome(bool sent, const SentTexts& texts, const std::string& what) {
   if (sent) {
-    util::Notify({MailWasSubmitted() ? texts.submitted : texts.handedOver});
+    util::TellDone({MailWasSubmitted() ? texts.submitted : texts.handedOver});
     return texts.handedOver;
   }
   if (MailWasSubmitted()) {
-    util::Notify({kPerhapsSent, kCheckFirst, what});
+    util::TellDone({kPerhapsSent, kCheckFirst, what});
     return std::string(kPerhapsSent) + "  " + kCheckFirst;
   }
-  util::Notify({kMapiFailed, "Please follow alternate instructions in the help file for", what});
+  util::TellDone({kMapiFailed, "Please follow alternate instructions in the help file for", what});
   return std::string(kMapiFailed) + "  Send Manually.  See help for instructions.";
 }
 
@@ -123,7 +125,7 @@ void SendFiles() {
   if (recipients.empty()) return;
   // A client without a data file ends the run before anything is sent.
   const auto abort = [&attempt](const std::vector<std::string>& lines) {
-    util::Notify(lines);
+    util::TellDone(lines);
     AppendMailLog(MailLogEntry(attempt.day, attempt.time, "", OneLogLine(lines)));
   };
   std::string files, clientText;

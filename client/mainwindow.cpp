@@ -4,7 +4,6 @@
 #include <memory>
 #include <mutex>
 
-#include "client/closecuts.h"
 #include "client/globals.h"
 #include "client/launcher.h"
 #include "client/maker.h"
@@ -16,6 +15,7 @@
 #include "library/controls/pushbuttons.h"
 #include "library/controls/resay.h"
 #include "library/controls/statusbar.h"
+#include "library/util/keptnews.h"
 #include "library/util/kpapi.h"
 #include "library/util/paths.h"
 #include "library/util/prompts.h"
@@ -227,7 +227,11 @@ bool MainProcedure() {
 }
 
 void Enditall() {
-  if (!SettleOpenEdits()) return TellWhatTheCloseCut();
+  if (!SettleOpenEdits()) {
+    // The user stays: what the close's wait kept from the boxes is told now.
+    util::TellKeptNews();
+    return;
+  }
   CloseDown();
   rt::Quit();
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include "library/util/argument.h"
 #include "runtime/core/datetext.h"
@@ -67,6 +70,31 @@ void kpKeyPause(const rt::Value& nTimeout) {
   std::optional<Clock::time_point> end;
   if (hundredths != 0) end = After(hundredths);
   WaitOnQueue(end, [](int event) { return event == rt::gui::event::kKeyboard; });
+}
+
+void WaitUnlessEnding(double hundredths) {
+  struct Ending {
+    std::mutex mutex;
+    std::condition_variable came;
+    bool ended = false;
+  };
+  // Shared with the watch: the end may call it once the wait is over.
+  auto ending = std::make_shared<Ending>();
+  const rt::gui::QueuePtr queue = rt::gui::ThisThreadQueue();
+  const int watch = queue->watchEnd([ending] {
+    {
+      std::lock_guard lock(ending->mutex);
+      ending->ended = true;
+    }
+    ending->came.notify_all();
+  });
+  const Clock::time_point end = After(hundredths);
+  {
+    std::unique_lock lock(ending->mutex);
+    while (!ending->ended && rt::waitclock::WaitUntil(ending->came, lock, end)) {
+    }
+  }
+  queue->dropEndWatch(watch);
 }
 
 bool timeChk(double nBeg, double nEnd) {

@@ -20,6 +20,12 @@ void kpPause(const rt::Value& n);
 // events meanwhile go to their windows.
 void kpKeyPause(const rt::Value& nTimeout = {});
 
+// Waits n hundredths of a second without looking at the queue (no event is
+// taken or handed on), ending at once when the program's end reaches the
+// thread (QuitPending): its quit, or a close that ends it, which the user
+// would otherwise wait out.
+void WaitUnlessEnding(double hundredths);
+
 // True while the clock (Seconds) is still before nEnd, for a wait that began
 // at nBeg; a clock below nBeg has passed midnight and counts 86400 more.
 bool timeChk(double nBeg, double nEnd);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -19,7 +18,6 @@
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/core/text.h"
-#include "runtime/core/waitclock.h"
 #include "runtime/gui/bridge/keys.h"
 #include "runtime/os/console.h"
 
@@ -190,7 +188,8 @@ void ShowTimedBox(const BoxSpec& spec, double n100) {
   std::unique_ptr<PopupSession> session = BuildBox(spec, nullptr);
   if (!session->created()) return;
   session->show();
-  rt::waitclock::SleepFor(std::chrono::milliseconds(static_cast<long>(n100 * 10)));
+  // The program's end closes the note at once, as it closes every box.
+  WaitUnlessEnding(n100);
   session->end();
   // What the user typed or clicked at the note, which takes none, would
   // otherwise reach the window beneath once the note is gone: a Return

@@ -94,7 +94,8 @@ void RunButtonBox(const BoxSpec& spec);
 
 // Shows the box without buttons for n100 hundredths of a second, no events
 // fetched meanwhile, then removes it and drops the keys and clicks given
-// meanwhile (kpMtQ), as a helper's wait does.
+// meanwhile (kpMtQ), as a helper's wait does. The program's end (a close
+// that ends it included) removes it at once.
 void ShowTimedBox(const BoxSpec& spec, double n100);
 
 // The upper-case character of key `code` (codes 0 to 255), or 0.

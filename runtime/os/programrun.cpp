@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <mutex>
 #include <sstream>
 
@@ -33,22 +34,26 @@ struct Report {
   int exitCode;
 };
 
-// The signal that ends the waits of a HelperWaitScope's thread. Every copy
-// of this code in the process takes the same one.
+// The signals that end the waits of a HelperWaitScope's thread; every copy
+// of this code in the process takes the same ones. The program's end ends
+// every wait; a close ends only the waits for a helper program, which goes
+// on by itself, and leaves a transfer to run on until the end is decided.
 int EndSignal() { return SIGRTMIN + 4; }
+int CloseSignal() { return SIGRTMIN + 5; }
 
-sigset_t EndSignalSet() {
+sigset_t SignalSet(std::initializer_list<int> signals) {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, EndSignal());
+  for (const int signal : signals) sigaddset(&set, signal);
   return set;
 }
+sigset_t ScopeSignals() { return SignalSet({EndSignal(), CloseSignal()}); }
 
 std::mutex gScopesMutex;
 std::vector<pid_t> gWaitingThreads;  // guarded by gScopesMutex: the threads within a scope
 thread_local int tScopeDepth = 0;
 
-void SendEndSignal(pid_t thread) { syscall(SYS_tgkill, getpid(), thread, EndSignal()); }
+void SendSignal(pid_t thread, int signal) { syscall(SYS_tgkill, getpid(), thread, signal); }
 
 int64_t NowMs() {
   timespec now{};
@@ -127,9 +132,10 @@ bool StartWatcher(const char* path, char* const* argv, int reportFd, int64_t dea
 }
 
 // Waits for the watcher's report until `deadlineMs`; kRunning when the end
-// signal came first, kNotStarted when no report came.
+// or a close came first, kNotStarted when no report came.
 Report AwaitReport(int reportFd, int64_t deadlineMs) {
-  const int endFd = HelperWaitEndDescriptor();
+  const sigset_t endOrClose = ScopeSignals();
+  const int endFd = signalfd(-1, &endOrClose, SFD_CLOEXEC | SFD_NONBLOCK);
   pollfd ready[] = {{reportFd, POLLIN, 0}, {endFd, POLLIN, 0}};
   Report report{ProgramRun::Outcome::kNotStarted, -1};
   for (int64_t left; (left = deadlineMs - NowMs()) > 0;) {
@@ -150,12 +156,12 @@ Report AwaitReport(int reportFd, int64_t deadlineMs) {
 
 HelperWaitScope::HelperWaitScope() {
   if (tScopeDepth++ > 0) return;
-  const sigset_t endSet = EndSignalSet();
-  pthread_sigmask(SIG_BLOCK, &endSet, &maskBefore_);
+  const sigset_t scopeSignals = ScopeSignals();
+  pthread_sigmask(SIG_BLOCK, &scopeSignals, &maskBefore_);
   std::lock_guard lock(gScopesMutex);
   gWaitingThreads.push_back(gettid());
   // A quit requested before EndHelperWaits found this thread.
-  if (QuitRequested()) SendEndSignal(gettid());
+  if (QuitRequested()) SendSignal(gettid(), EndSignal());
 }
 
 HelperWaitScope::~HelperWaitScope() {
@@ -164,29 +170,29 @@ HelperWaitScope::~HelperWaitScope() {
   // the mask's return, which would deliver it.
   std::lock_guard lock(gScopesMutex);
   std::erase(gWaitingThreads, gettid());
-  const sigset_t endSet = EndSignalSet();
+  const sigset_t scopeSignals = ScopeSignals();
   const timespec now{0, 0};
-  while (sigtimedwait(&endSet, nullptr, &now) > 0) {
+  while (sigtimedwait(&scopeSignals, nullptr, &now) > 0) {
   }
   pthread_sigmask(SIG_SETMASK, &maskBefore_, nullptr);
 }
 
 void EndHelperWaits() {
   std::lock_guard lock(gScopesMutex);
-  for (pid_t thread : gWaitingThreads) SendEndSignal(thread);
+  for (pid_t thread : gWaitingThreads) SendSignal(thread, EndSignal());
 }
 
-void EndHelperWaitsOf(pid_t thread) {
+void EndHelperProgramWaitsOf(pid_t thread) {
   std::lock_guard lock(gScopesMutex);
   // Outside a scope the signal is not blocked: it would end the process.
   if (std::find(gWaitingThreads.begin(), gWaitingThreads.end(), thread) != gWaitingThreads.end())
-    SendEndSignal(thread);
+    SendSignal(thread, CloseSignal());
 }
 
 int HelperWaitEndDescriptor() {
   // Only a scope blocks the signal; elsewhere it never comes. It stays
   // pending for the waits after this one: the scope takes it at its end.
-  const sigset_t endSet = EndSignalSet();
+  const sigset_t endSet = SignalSet({EndSignal()});
   return signalfd(-1, &endSet, SFD_CLOEXEC | SFD_NONBLOCK);
 }
 

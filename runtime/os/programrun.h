@@ -44,16 +44,17 @@ struct ProgramRun {
 // Runs `program` (a path, or a name looked up in PATH) with `args` (UTF-8),
 // standard input from /dev/null and no signal blocked, and waits up to
 // `limit` for it to end. Within a HelperWaitScope the wait ends at once
-// (kRunning: the program goes on by itself) when EndHelperWaits asks.
+// (kRunning: the program goes on by itself) when EndHelperWaits or
+// EndHelperProgramWaitsOf asks.
 ProgramRun RunProgramFor(const std::string& program, const std::vector<std::string>& args,
                          std::chrono::milliseconds limit);
 
 // Marks the calling thread, while it lives, as one whose waits for a helper
 // the program's end cuts short: EndHelperWaits, or a quit requested before
-// it was made (rt::QuitRequested), ends them at once. It works through a
-// signal the scope blocks in its thread, so that it reaches a wait of another
-// copy of this code in the process too (a plugin's: the program makes the
-// scope around its call). Scopes of one thread may nest.
+// it was made (rt::QuitRequested), ends them at once. It works through
+// signals the scope blocks in its thread, so that they reach a wait of
+// another copy of this code in the process too (a plugin's: the program
+// makes the scope around its call). Scopes of one thread may nest.
 class HelperWaitScope {
  public:
   HelperWaitScope();
@@ -65,11 +66,14 @@ class HelperWaitScope {
   sigset_t maskBefore_;  // the thread's signal mask before the outermost scope
 };
 
-// Ends the waits of every thread within a HelperWaitScope now. Any thread.
+// Ends the waits of every thread within a HelperWaitScope now: the
+// program's end. Any thread.
 void EndHelperWaits();
-// Ends the waits of the thread `thread` (its gettid) now, when it is within a
-// HelperWaitScope; else nothing. Any thread.
-void EndHelperWaitsOf(pid_t thread);
+// Ends the waits of the thread `thread` (its gettid) for a helper program
+// (RunProgramFor) now, when it is within a HelperWaitScope; else nothing.
+// Its transfers (HelperWaitEndDescriptor) go on: a close ends a wait that
+// loses nothing, and only the program's end cuts a transfer short. Any thread.
+void EndHelperProgramWaitsOf(pid_t thread);
 
 // For a wait of another kind within a HelperWaitScope (a plugin's transfer):
 // a descriptor that turns readable, to a poll of the calling thread, once

@@ -109,9 +109,11 @@ TEST_F(HelperWait, AMenuOpenedAndClosedWithTheMouseAndAKeyLoseNoBoxAndTheBusyPoi
   ASSERT_TRUE(x_->awaitActive(failed));
   EXPECT_NE(x_->screenshot(picture("mapifailed")), "");
   ASSERT_TRUE(x_->keys({"Return"}));
+  // "Please Check that files were sent!", which drops what is typed while it
+  // shows, held until seen: it closes itself on a timer.
+  EXPECT_NE(x_->holdWindow(kNote), "") << "the note after the send did not show";
   EXPECT_TRUE(x_->awaitWindowGone(kAlert));
-  // "Please Check that files were sent!", which drops what is typed while it shows.
-  EXPECT_NE(x_->awaitWindow(kNote), "") << "the note after the send did not show";
+  ASSERT_TRUE(x_->release());
   EXPECT_TRUE(x_->awaitWindowGone(kNote));
   std::ifstream log(path("MAPILog.txt"));
   EXPECT_NE(std::string(std::istreambuf_iterator<char>(log), {}).find(kMapiFailed), std::string::npos);

@@ -48,13 +48,15 @@ TEST_F(TimedNote, AReturnTypedWhileTheNoteShowsSendsTheFilesNoSecondTime) {
   ASSERT_TRUE(x_->awaitActive(told));
   ASSERT_TRUE(x_->keys({"Return"}));
 
-  // "Please Check that files were sent!" for 2.75 s: a Return meant to dismiss it.
-  const std::string note = x_->awaitWindow(kNote);
+  // "Please Check that files were sent!" for 2.75 s, held until the Return
+  // meant to dismiss it is typed at it.
+  const std::string note = x_->holdWindow(kNote);
   ASSERT_NE(note, "") << "the note did not show";
   ASSERT_TRUE(x_->awaitActive(note));
+  EXPECT_NE(x_->screenshot(picture("note")), "");
   ASSERT_TRUE(x_->keys({"Return"}));
   ASSERT_EQ(x_->activeWindow(), note) << "the note went before the Return was typed: the case is not reached";
-  EXPECT_NE(x_->screenshot(picture("note")), "");
+  ASSERT_TRUE(x_->release());
   ASSERT_TRUE(x_->awaitWindowGone(kNote));
 
   // The main window's answer to a later click comes after whatever the

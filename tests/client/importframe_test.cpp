@@ -20,10 +20,10 @@
 #include <set>
 #include <thread>
 
-#include "client/closecuts.h"
 #include "client/fishserveimport.h"
 #include "client/spreadsheetimport.h"
 #include "library/util/prompts.h"
+#include "library/util/keptnews.h"
 #include "runtime/core/text.h"
 #include "runtime/gui/bridge/eventloop.h"
 #include "runtime/gui/bridge/eventqueue.h"
@@ -362,7 +362,7 @@ TEST_F(ImportFrame, TheProgramsEndStopsAnImportBetweenTwoRowsWithTheTableWholeAn
         EXPECT_EQ(rt::AppEvent(mp1, mp2, target, rt::Value(0)),
                   ending.close ? rt::gui::event::kClose : rt::gui::event::kQuit);
       }
-      TellWhatTheCloseCut();  // the user stayed in the program (after an end request, never)
+      util::TellKeptNews();  // the user stayed in the program (after an end request, never)
       if (!ending.close) continue;
       ASSERT_FALSE(boxes.empty()) << where;
       EXPECT_EQ(boxes.back().front(), "The import stopped: the program was asked to end.") << where;

@@ -12,13 +12,17 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "client/maillibrary.h"
+#include "library/util/keptnews.h"
 #include "tests/client/datafolder.h"
 #include "tests/client/exchangetables.h"
 #include "tests/library/popups/popupdriver.h"
 #include "tests/plugins/smtppeer.h"
+#include "runtime/gui/bridge/eventqueue.h"
+#include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/qtcall.h"
 #include "runtime/os/programrun.h"
 #include "tests/runtime/gui/harness.h"
@@ -505,21 +509,25 @@ void ReplaceClients(const std::string& folder, const ClientName& client) {
 
 // A FIN that is not 7 digits names no file, even when one stands under the
 // name it would make: it is named, on one line, as Send Details names it, and
-// nothing is sent. A damaged FIN's line breaks never reach the box or the
-// mail log, where they would forge lines.
+// nothing is sent, not even the files of the other clients chosen with it. A
+// damaged FIN's line breaks never reach the box or the mail log, where they
+// would forge lines.
 TEST_F(MailSending, AFinOfOtherThanSevenDigitsHasNoDataFile) {
   startPeer();
   const struct {
     const char* what;
     ClientName client;
-    bool replaced;  // CLIENTS replaced after the start, its F_FIN wider
+    bool replaced;     // CLIENTS replaced after the start, its F_FIN wider
+    bool amongOthers;  // between the first and the last of kThree, whose files are there, all chosen
     std::string shown;      // the FIN
     std::string shownName;  // the client's name
   } cases[] = {
-      {"a short FIN", {"12345", "Short Fin Ltd"}, false, "12345", "Short Fin Ltd"},
-      {"CR LF", {"12\r\n456", "Damaged\r\nLtd"}, false, "12  456", "Damaged  Ltd"},
+      {"a short FIN", {"12345", "Short Fin Ltd"}, false, false, "12345", "Short Fin Ltd"},
+      {"a short FIN among clients whose files are there", {"12345", "Short Fin Ltd"}, false, true, "12345",
+       "Short Fin Ltd"},
+      {"CR LF", {"12\r\n456", "Damaged\r\nLtd"}, false, false, "12  456", "Damaged  Ltd"},
       {"a forged log line",
-       {"7654321\r\nFiles were given to your email client to send.", "Forged Ltd"}, true,
+       {"7654321\r\nFiles were given to your email client to send.", "Forged Ltd"}, true, false,
        "7654321  Files were given to your email client to send.", "Forged Ltd"},
   };
   int folderNumber = 0;
@@ -534,11 +542,23 @@ TEST_F(MailSending, AFinOfOtherThanSevenDigitsHasNoDataFile) {
     for (const char* decoy : {"A12345  .ADT", "A12345.ADT", "A12  456.ADT", "A7654321.ADT"}) {
       WriteBytes(data + decoy, "data");
     }
+    for (const ClientName& other : kThree) WriteBytes(data + "A" + other.fin + ".ADT", "data of " + other.fin);
     rt::MemvarPut("cDatapath", rt::Value(data));
+    std::vector<ClientName> clients = {c.client};
+    if (c.amongOthers) clients = {kThree[0], c.client, kThree[2]};
+    if (c.replaced) clients.clear();
     RunScenario([&] {
-      testing::OpenExchangeTables(data, c.replaced ? std::vector<ClientName>{} : std::vector{c.client});
+      testing::OpenExchangeTables(data, clients);
       if (c.replaced) ReplaceClients(data, c.client);
+      std::optional<Driver> user;
+      if (c.amongOthers) {
+        user.emplace([] {
+          EXPECT_TRUE(AwaitShownText("Choose Option", "What files to send"));
+          TypeInto("Choose Option", {{Qt::Key_A}});
+        });
+      }
       SendFiles();
+      user.reset();
       rt::DbCloseAll();
     });
     const Lines told = {"The client " + c.shownName + " has the FIN '" + c.shown + "'.",
@@ -664,6 +684,46 @@ TEST_F(MailSending, ASendCutShortAfterTheMessagesEndMayHaveBeenSent) {
     EXPECT_EQ(boxes, std::vector<Lines>{c.box});
     EXPECT_EQ(file("MAPILog.txt"), c.logged);
   }
+}
+
+// A close of the main window while the files go to the server: the send
+// goes on to its end, since only the program's end, once decided, cuts it.
+// The box telling how it went is cancelled while the close waits for its
+// question; should the user stay in the program, the close tells it then.
+TEST_F(MailSending, ACloseDuringASendLetsItEndAndTellsHowItWentWhenTheUserStays) {
+  startPeer({"--act", "stall", "--stall-at", "message", "--go-on"});
+  WriteBytes(path("A7654321.ADT"), "data");
+  std::atomic<rt::gui::EventQueue*> sending = nullptr;
+  std::thread closing([&] {
+    if (!rt::testing::AwaitTrue([&] { return exists("out/stalled.json"); })) return;
+    sending.load()->postEndingClose(rt::Value("the main window"));
+    WriteBytes(path("out/go"), "");
+  });
+  Lines toldAfterStaying;
+  int closeTaken = 0;
+  withClients({kSouthern}, [&] {
+    const rt::gui::QueuePtr queue = rt::gui::ThisThreadQueue();
+    sending = queue.get();
+    SendFiles();
+    closing.join();
+    const auto mainLoopTake = [] {
+      const rt::gui::MainLoopFetch mainLoop;
+      rt::Value mp1, mp2, target;
+      return rt::AppEvent(mp1, mp2, target, rt::Value(0));
+    };
+    // The main loop runs the close, whose question the user answers with
+    // "Stay in the program".
+    closeTaken = mainLoopTake();
+    boxes.clear();
+    util::TellKeptNews();
+    toldAfterStaying = firstLines();
+    mainLoopTake();  // back in the main loop: the close is over
+  });
+  EXPECT_EQ(closeTaken, rt::gui::event::kClose);
+  EXPECT_EQ(toldAfterStaying, Lines{"Files were sent to Trelvik."});
+  EXPECT_EQ(plain, Lines{});
+  EXPECT_EQ(file("MAPILog.txt"), kStamp + ("Files: " + path("A7654321.ADT")) +
+                                     "\r\nFiles were given to your email client to send.\r\n");
 }
 
 // A server that hangs up once it has the whole mail, its end included, may

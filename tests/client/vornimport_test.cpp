@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "client/closecuts.h"
 #include "client/tableopening.h"
+#include "library/util/keptnews.h"
 #include "runtime/core/array.h"
 #include "runtime/core/numtext.h"
 #include "runtime/gui/bridge/eventloop.h"
@@ -444,7 +444,7 @@ TEST_F(VornRun, TheProgramsEndStopsTheImportBetweenTwoStocksAndNotesWhereAndWhat
       taken = rt::AppEvent(mp1, mp2, target, rt::Value(0));
     } while (taken != rt::gui::event::kNone && taken != rt::gui::event::kClose);
     EXPECT_EQ(taken, rt::gui::event::kClose);
-    TellWhatTheCloseCut();  // the user stayed in the program
+    util::TellKeptNews();  // the user stayed in the program
     EXPECT_EQ(firstLines(), std::vector<std::string>{"The import stopped: the program was asked to end."});
     EXPECT_EQ(stockWindowStarts(1), 1);
   });

@@ -39,6 +39,8 @@ closes.
                         to STEP before it stops answering
 --hang-up               stall closes the connection at STEP instead, after
                         writing <out>/stalled.json
+--go-on                 stall answers on as a server does once the test has
+                        made <out>/go
 With --cert and --key a faulty server takes STARTTLS too.
 """
 import argparse
@@ -149,6 +151,10 @@ async def stall(step, reader, writer, args):
     write_json(args.out, "stalled.json", {"at": step})
     if args.hang_up:
         return
+    if args.go_on:
+        while not os.path.exists(os.path.join(args.out, "go")):
+            await asyncio.sleep(0.02)
+        return
     heard = []
     quit_at = None
     while line := await reader.readline():
@@ -177,7 +183,8 @@ async def act_out(fault, reader, writer, args):
         verb = line.split(b" ")[0].strip().upper()
         if fault == "stall" and (verb == stall_at if stall_at else verb != b"EHLO"):
             await stall(verb.decode(), reader, writer, args)
-            return
+            if not args.go_on:
+                return
         if fault == "refuse-sender" and verb == b"MAIL":
             writer.write(b"553 5.7.1 Sender address rejected\r\n")
         elif fault == "defer-sender" and verb == b"MAIL":
@@ -197,7 +204,8 @@ async def act_out(fault, reader, writer, args):
                 pass
             if stall_at == b"MESSAGE":
                 await stall("message", reader, writer, args)
-                return
+                if not args.go_on:
+                    return
             writer.write(b"554 5.6.0 Message refused\r\n" if fault == "refuse-message" else b"250 OK\r\n")
         elif verb == b"STARTTLS" and args.cert:
             writer.write(b"220 2.0.0 Ready to start TLS\r\n")
@@ -261,6 +269,7 @@ def main():
     parser.add_argument("--stall-at", type=str.upper, choices=["MAIL", "DATA", "MESSAGE"])
     parser.add_argument("--stall-mid-reply", action="store_true")
     parser.add_argument("--hang-up", action="store_true")
+    parser.add_argument("--go-on", action="store_true")
     args = parser.parse_args()
     if args.act:
         asyncio.run(serve_faulty(args))

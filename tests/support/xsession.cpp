@@ -70,6 +70,7 @@ int Reap(pid_t pid, std::chrono::milliseconds limit) {
 void Stop(pid_t& pid) {
   if (pid <= 0) return;
   kill(pid, SIGTERM);
+  kill(pid, SIGCONT);  // a program a failed test left held hears the request
   if (Reap(pid, 3s) < 0) {
     kill(pid, SIGKILL);
     Reap(pid, 3s);
@@ -383,6 +384,46 @@ bool XSession::awaitWindowGone(const std::string& title, std::chrono::millisecon
     if (windows(title).empty()) return true;
   return false;
 }
+
+namespace {
+
+// Whether the process `pid` is stopped by a signal, waiting until it is.
+bool AwaitStopped(pid_t pid) {
+  return AwaitTrue([pid] {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat(std::istreambuf_iterator<char>(in), {});
+    // "pid (name) state ...": the name may hold blanks and parentheses.
+    const size_t state = stat.rfind(')') + 2;
+    return state < stat.size() && stat[state] == 'T';
+  }, kPatience, 1ms);
+}
+
+}  // namespace
+
+std::string XSession::holdWindow(const std::string& title, std::chrono::milliseconds limit) {
+  constexpr auto kTurn = 50ms;  // the program's run between two looks
+  // A window made and not yet shown may wait for the window manager, which
+  // runs on, or for the program: the program runs again when it stays so.
+  constexpr auto kManaging = 2s;
+  std::string shown;
+  const auto look = [&] {
+    shown.clear();
+    const std::vector<TitledWindow> found = WindowsTitled(display_, title);
+    for (const TitledWindow& window : found)
+      if (window.shown) shown = window.id;
+    return !found.empty();
+  };
+  for (auto until = Clock::now() + limit; Clock::now() < until; std::this_thread::sleep_for(kTurn)) {
+    if (!signal(SIGSTOP) || !AwaitStopped(program_)) break;
+    if (look() && (!shown.empty() || AwaitTrue([&] { return look() && !shown.empty(); }, kManaging, 50ms)))
+      return shown;
+    release();
+  }
+  release();
+  return "";
+}
+
+bool XSession::release() { return signal(SIGCONT); }
 
 std::string XSession::activeWindow() {
   CommandResult active = x({"xdotool", "getactivewindow"});

@@ -75,6 +75,15 @@ class XSession {
   std::string awaitShownWindow(const std::string& title, std::chrono::milliseconds limit = kPatience);
   // Waits until no managed window's title matches `title`.
   bool awaitWindowGone(const std::string& title, std::chrono::milliseconds limit = kPatience);
+  // For a window the program takes away by itself on a timer (a note): the
+  // id of a window of the server titled `title`, managed or not yet, found
+  // with the program stopped (SIGSTOP), which then stays stopped, holding
+  // the window, until release(). Between looks it runs in short turns, so
+  // that a window it shows stays until the next look, however slow the
+  // machine. "" when none came within `limit` (the program then runs).
+  std::string holdWindow(const std::string& title, std::chrono::milliseconds limit = kPatience);
+  // Lets the program held by holdWindow() run on; false when it does not run.
+  bool release();
   // Waits until `window` holds the keyboard focus (the window manager's active window).
   bool awaitActive(const std::string& window, std::chrono::milliseconds limit = kPatience);
   // Gives `window` the keyboard focus itself, managed or not.

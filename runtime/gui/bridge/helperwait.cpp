@@ -10,8 +10,11 @@
 namespace rt::gui {
 
 HelperWait::HelperWait() : queue_(ThisThreadQueue()) {
-  // A close that ends the program ends the wait too; the thread's main loop then runs it.
-  endWatch_ = queue_->watchEnd([thread = gettid()] { os::EndHelperWaitsOf(thread); });
+  // A close that ends the program ends a wait for a helper program, in any
+  // thread, as it ends every thread's boxes (the helper goes on by itself);
+  // the thread's main loop then goes on. A transfer goes on until the end is
+  // decided (the quit's HelperWaitScope).
+  endWatch_ = queue_->watchEnd([thread = gettid()] { os::EndHelperProgramWaitsOf(thread); });
   PostToQt([] { QApplication::setOverrideCursor(Qt::WaitCursor); });
 }
 

@@ -5,9 +5,10 @@
 // what the user gave this thread's windows meanwhile (keys, clicks, a menu's
 // choice) dropped at its end, so that the box that follows the wait shows and
 // hears only what is given to it. The program's end cuts the wait short
-// (os::HelperWaitScope), and so does a close of the window whose close ends
-// the program, which the thread's main loop then runs as ever (with its
-// questions): the helper goes on by itself.
+// (os::HelperWaitScope). A close of the window whose close ends the program,
+// which the thread's main loop then runs as ever (with its questions), ends
+// a wait for a helper program, which goes on by itself, but not a transfer
+// (a plugin's send), which would be cut with nothing decided yet.
 
 #include <memory>
 

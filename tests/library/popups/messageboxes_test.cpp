@@ -76,6 +76,45 @@ TEST(MessageBox, TheTimedNoteShowsForItsTimeAndGoes) {
   });
 }
 
+// The program's end closes the note at once, as it closes every box: the
+// desktop's end request, and a close of the main window, which waits for its
+// thread's main loop (the note's thread here) to ask its questions.
+TEST(MessageBox, TheProgramsEndClosesTheTimedNoteAtOnce) {
+  const struct {
+    const char* what;
+    std::function<void(rt::gui::EventQueue&)> end;
+  } cases[] = {
+      {"the end request", [](rt::gui::EventQueue& queue) { queue.post({rt::gui::event::kQuit}); }},
+      {"a close that ends the program",
+       [](rt::gui::EventQueue& queue) { queue.postEndingClose(Value("the main window")); }},
+  };
+  for (const auto& c : cases) {
+    RunScenario([&c] {
+      const rt::gui::QueuePtr queue = rt::gui::ThisThreadQueue();
+      double took = 0;
+      {
+        Driver ending([&c, &queue] {
+          ASSERT_TRUE(testing::AwaitFocusIn("Sent"));
+          c.end(*queue);
+        });
+        // For as long as a test waits for anything: cut short, or not at all.
+        took = SecondsOf([] {
+          kpQmsg("Please Check that files were sent!", {}, rt::testing::kPatience.count() * 100.0, {}, {}, {}, {}, {},
+                 {}, {}, {}, {}, {}, "Sent");
+        });
+      }
+      EXPECT_LT(took, std::chrono::duration<double>(rt::testing::kPatience).count())
+          << c.what << " did not close the note";
+      EXPECT_FALSE(testing::IsShown("Sent")) << c.what;
+      // The end is the main loop's: taken there, it waits no more.
+      const rt::gui::MainLoopFetch mainLoop;
+      Value mp1, mp2, target;
+      while (rt::AppEvent(mp1, mp2, target, Value(0)) != 0) {
+      }
+    });
+  }
+}
+
 TEST(MessageBox, AKeyTypedAtTheTimedNoteGoesWithIt) {
   RunScenario([] {
     std::atomic<bool> typedWhileShown{false};

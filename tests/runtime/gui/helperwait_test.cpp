@@ -1,7 +1,8 @@
 // A runtime thread waiting for a desktop helper: the busy pointer shows
 // while it waits, and what the user gave its windows meanwhile reaches no
-// box that follows. A menu the user opens and closes posts no close event,
-// which a box's loop would take for its own.
+// box that follows; a close that comes as the wait ends does the thread no
+// harm. A menu the user opens and closes posts no close event, which a box's
+// loop would take for its own.
 
 #include "runtime/gui/bridge/helperwait.h"
 
@@ -11,13 +12,17 @@
 #include <QApplication>
 #include <QMenu>
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "runtime/core/array.h"
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/controls/guimenu.h"
 #include "runtime/gui/controls/guipushbutton.h"
+#include "runtime/os/programrun.h"
 #include "tests/runtime/gui/harness.h"
+#include "tests/support/await.h"
 
 namespace rt::gui {
 namespace {
@@ -85,6 +90,37 @@ TEST(HelperWait, TheBusyPointerShowsWhileItWaitsAndTheUsersInputMeanwhileIsDropp
     EXPECT_NE(std::find(pending.begin(), pending.end(), event::kUser), pending.end()) << "the program's own event went";
     menu->destroy();
     dialog->destroy();
+  });
+}
+
+// A close that comes just as the wait for a helper ends: the closing thread
+// took the wait's end watch before the wait dropped it and ends the wait once
+// the thread is out of it, no longer guarded against the wait's end signal,
+// which would end the program then. Here the test's own end watch, which the
+// close calls first, holds the close until the wait is over.
+TEST(HelperWait, ACloseThatComesAsTheWaitEndsLeavesTheProgramRunning) {
+  RunScenario([] {
+    const QueuePtr queue = ThisThreadQueue();
+    std::atomic<bool> closing = false, waitOver = false;
+    const int holder = queue->watchEnd([&] {
+      closing = true;
+      rt::testing::AwaitTrue([&waitOver] { return waitOver.load(); });
+    });
+    std::thread closer;
+    {
+      const HelperWait wait;
+      closer = std::thread([&queue] { queue->postEndingClose(Value("the main window")); });
+      EXPECT_TRUE(rt::testing::AwaitTrue([&closing] { return closing.load(); })) << "the close did not come";
+      EXPECT_EQ(os::RunProgramFor("true", {}, rt::testing::kPatience).outcome, os::ProgramRun::Outcome::kEnded);
+    }
+    waitOver = true;
+    closer.join();
+    queue->dropEndWatch(holder);
+    // The main loop takes the close and the user stays in the program.
+    const MainLoopFetch mainLoop;
+    Value mp1, mp2, target;
+    EXPECT_EQ(AppEvent(mp1, mp2, target, Value(0)), event::kClose);
+    EXPECT_EQ(AppEvent(mp1, mp2, target, Value(0)), event::kNone);
   });
 }
 

@@ -1,14 +1,17 @@
 #include "runtime/os/programrun.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <future>
 #include <string>
+#include <utility>
 
 #include "runtime/core/thread.h"
 #include "runtime/os/file.h"
@@ -165,20 +168,40 @@ TEST_F(RunProgramFor, AWaitLeavesNoDescriptorOpen) {
   EXPECT_EQ(OpenDescriptors(), before);
 }
 
-// The program's end cuts the wait short; the helper goes on by itself.
-TEST_F(RunProgramFor, TheProgramsEndEndsTheWaitAtOnceAndTheHelperGoesOn) {
-  std::promise<void> scopeMade;
-  auto run = std::async(std::launch::async, [&] {
-    const rt::os::HelperWaitScope scope;
-    scopeMade.set_value();
-    return rt::os::RunProgramFor(helperAwaitingGo(3), {}, 20s);
-  });
-  scopeMade.get_future().wait();
-  ASSERT_TRUE(awaitStarted()) << "the helper did not start";
-  rt::os::EndHelperWaits();
-  ASSERT_EQ(run.wait_for(10s), std::future_status::ready) << "the wait went on after the program's end";
-  EXPECT_EQ(run.get().outcome, Outcome::kRunning);
-  EXPECT_EQ(kill(startedHelper(), SIGTERM), 0) << "the helper did not go on";
+// The program's end cuts the wait short, and so does a close of the main
+// window; the helper goes on by itself. A transfer's wait (a plugin's send)
+// the close leaves running: only the program's end, once decided, cuts it.
+TEST_F(RunProgramFor, TheProgramsEndOrACloseEndsTheWaitAtOnceAndTheHelperGoesOn) {
+  const struct {
+    const char* what;
+    std::function<void(pid_t thread)> end;
+    bool transferCut;
+  } cases[] = {
+      {"the program's end", [](pid_t) { rt::os::EndHelperWaits(); }, true},
+      {"a close", [](pid_t thread) { rt::os::EndHelperProgramWaitsOf(thread); }, false},
+  };
+  for (const auto& c : cases) {
+    fs::remove(path("started"));
+    std::promise<pid_t> scopeMade;
+    auto run = std::async(std::launch::async, [&] {
+      const rt::os::HelperWaitScope scope;
+      scopeMade.set_value(gettid());
+      const Outcome outcome = rt::os::RunProgramFor(helperAwaitingGo(3), {}, 20s).outcome;
+      const int transferEnd = rt::os::HelperWaitEndDescriptor();
+      pollfd ended{transferEnd, POLLIN, 0};
+      const bool transferCut = poll(&ended, 1, 0) > 0;
+      close(transferEnd);
+      return std::pair{outcome, transferCut};
+    });
+    const pid_t thread = scopeMade.get_future().get();
+    ASSERT_TRUE(awaitStarted()) << c.what << ": the helper did not start";
+    c.end(thread);
+    ASSERT_EQ(run.wait_for(10s), std::future_status::ready) << "the wait went on after " << c.what;
+    const auto [outcome, transferCut] = run.get();
+    EXPECT_EQ(outcome, Outcome::kRunning) << c.what;
+    EXPECT_EQ(transferCut, c.transferCut) << c.what;
+    EXPECT_EQ(kill(startedHelper(), SIGTERM), 0) << c.what << ": the helper did not go on";
+  }
 }
 
 // A scope made once a quit was requested ends each of its waits at once; a
