@@ -279,8 +279,11 @@ void VornData() {
 
   ImportRun run(ImportKind::Vorn, folder);
   std::vector<UntouchedRecord> untouched;
+  const auto writeNotUpdated = [&untouched] {
+    if (!untouched.empty()) WriteNotUpdated(untouched);
+  };
   for (const VornClient& client : clients) {
-    if (auto reason = run.OpenClient(client.fin)) return Tell({*reason});
+    if (auto reason = run.OpenClient(client.fin)) return run.cancelled() ? run.FinishCancelled(writeNotUpdated) : Tell({*reason});
     NamedRows notWritten = client.notRead;
     for (const VornStock& stock : client.stocks)
       if (auto why = run.WriteStock(stock.code, WrittenFigures(stock, run.figureSizes()))) notWritten.add(*why);
@@ -289,9 +292,7 @@ void VornData() {
     untouched.insert(untouched.end(), left.begin(), left.end());
   }
   run.CloseClient();
-  run.Finish([&untouched] {
-    if (!untouched.empty()) WriteNotUpdated(untouched);
-  });
+  run.Finish(writeNotUpdated);
   kpQmsg(rt::Value("Data from Vorn - Completed"), {}, rt::Value(kCompletedHundredths));
 }
 

@@ -50,7 +50,14 @@ class ImportFolder : public DataFolder {
     previousPrompts_ = util::SetPrompts({[this](const std::vector<std::string>& lines,
                                                 const std::vector<std::string>&) {
                                            boxes.push_back(lines);
-                                           auto it = answers.find(lines.empty() ? "" : lines.front());
+                                           const std::string first = lines.empty() ? "" : lines.front();
+                                           if (auto turn = answersInTurn.find(first);
+                                               turn != answersInTurn.end() && !turn->second.empty()) {
+                                             const int answer = turn->second.front();
+                                             turn->second.erase(turn->second.begin());
+                                             return answer;
+                                           }
+                                           auto it = answers.find(first);
                                            return it == answers.end() ? 1 : it->second;
                                          },
                                          [](const std::string&) { return std::string(); },
@@ -168,6 +175,7 @@ class ImportFolder : public DataFolder {
   std::vector<std::string> chosen;      // the files the dialog answers
   std::vector<std::string> titles;      // the dialog's titles
   std::map<std::string, int> answers;   // a box's answer by its first line
+  std::map<std::string, std::vector<int>> answersInTurn;  // the answers of such boxes in turn, before `answers`
 
  private:
   util::Prompts previousPrompts_;
