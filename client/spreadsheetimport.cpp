@@ -89,8 +89,9 @@ void ReadSpreadsheetStocks(std::string_view text, const SpreadsheetSheet& sheet,
       if (cells.size() >= kLeastCells) named(left.excluded, Listed(row));
     } else if (cells.size() < kLeastCells) {
       ended = true;
-      endNote = LineName(row.line) + (IsBlankCell(row.text, sheet.encoding) ? "(an empty line)" : ShownFileText(row.text)) +
-                " (fewer than " + std::to_string(kLeastCells) + " cells: the stock rows end here)";
+      const std::string text = IsBlankCell(row.text, sheet.encoding) ? "(an empty line)" : ShownFileText(row.text);
+      endNote = LineName(row.line) + text + " (fewer than " + std::to_string(kLeastCells) +
+                " cells: the stock rows end here)";
     } else if (cells.size() > sheet.widest) {
       named(left.notImported, Listed(row));
     } else {

@@ -283,7 +283,8 @@ void VornData() {
     if (!untouched.empty()) WriteNotUpdated(untouched);
   };
   for (const VornClient& client : clients) {
-    if (auto reason = run.OpenClient(client.fin)) return run.cancelled() ? run.FinishCancelled(writeNotUpdated) : Tell({*reason});
+    if (auto reason = run.OpenClient(client.fin))
+      return run.cancelled() ? run.FinishCancelled(writeNotUpdated) : Tell({*reason});
     NamedRows notWritten = client.notRead;
     for (const VornStock& stock : client.stocks)
       if (auto why = run.WriteStock(stock.code, WrittenFigures(stock, run.figureSizes()))) notWritten.add(*why);

@@ -258,7 +258,8 @@ TEST(FishServeReport, OnlyStockRowsAfterTheRowThatEndsTheReadingAreNamed) {
       {"SNA1,1 Oct 2008,0,10,1\r\nTotals,10\r\n\r\n\r\n", {}},
       {"SNA1,1 Oct 2008,0,10,1\r\n\r\nGUR1,1 Oct 2008,0,5,1\r\nTotals,15\r\nTAR1,1 Oct 2008,0,0,0,x\r\n",
        {"row 8: (an empty row) (fewer cells than the header: the stock rows end here)",
-        "row 9: GUR1 (after row 8, which ended the stock rows)", "row 11: TAR1 (after row 8, which ended the stock rows)"}},
+        "row 9: GUR1 (after row 8, which ended the stock rows)",
+        "row 11: TAR1 (after row 8, which ended the stock rows)"}},
       // The short row that ends the stock rows is named with the rows after it.
       {"SNA1,1 Oct 2008,0,10,1\r\nGUR1,1 Oct 2008,0,5\r\nTAR1,1 Oct 2008,0,4,1\r\n",
        {"row 8: GUR1 (fewer cells than the header: the stock rows end here)",
@@ -575,7 +576,8 @@ TEST_F(FishServeRun, WhiteSpaceAroundACodeOrBeforeAFigureIsSkipped) {
                                 "SNA1\xA0,1 Oct 2008,5,1000,600", "\"SNA1\v\f\",1 Oct 2008,5,1000,600",
                                 "\xA0 SNA1\t ,1 Oct 2008,5,1000,600", "SNA1,1 Oct 2008,\t5,\t1000,\xA0" "600",
                                 "SNA1,1 Oct 2008,\xA0 5, \t1000,\"\v600\"", "SNA1\xC2\xA0,1 Oct 2008,5,1000,600",
-                                "\xE3\x80\x80SNA1\xE2\x80\xAF,1 Oct 2008,\xC2\xA0" "5,\xE2\x80\x89" "1000,600\xEF\xBB\xBF"}) {
+                                "\xE3\x80\x80SNA1\xE2\x80\xAF,1 Oct 2008,\xC2\xA0" "5,\xE2\x80\x89" "1000,"
+                                "600\xEF\xBB\xBF"}) {
     boxes.clear();
     std::filesystem::remove(path("A1234567.dbf"));
     storeStocks("1234567", {{"SNA1", 100, 500, 0}});

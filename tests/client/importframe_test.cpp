@@ -301,7 +301,8 @@ TEST_F(ImportFrame, EachStockRowOfABadFileIsStoredAsWrittenOrNamedAlikeByBothImp
       std::filesystem::remove(path("A8765432.dbf"));
       std::filesystem::remove(path("UpdNotes.TXT"));
       boxes.clear();
-      chosen = {file("bad.csv", fishServe ? FishServeText("8765432", rows + "\r\n") : SheetText("8765432", rows + "\r\n"))};
+      rows += "\r\n";
+      chosen = {file("bad.csv", fishServe ? FishServeText("8765432", rows) : SheetText("8765432", rows))};
       fishServe ? FishServeData() : SpreadsheetData();
       EXPECT_EQ(stockRecords("8765432"), c.stored) << what;
       Records named;
@@ -311,11 +312,13 @@ TEST_F(ImportFrame, EachStockRowOfABadFileIsStoredAsWrittenOrNamedAlikeByBothImp
           named.insert(named.end(), box.begin() + 1, box.end());
       }
       const std::string notes = read("UpdNotes.TXT");
-      for (const std::string& line : named) EXPECT_NE(notes.find(line + "\r\n"), std::string::npos) << what << ": " << line;
+      for (const std::string& line : named)
+        EXPECT_NE(notes.find(line + "\r\n"), std::string::npos) << what << ": " << line;
       for (const Row& row : c.rows) {
         const std::string code = row.code.substr(row.code.find_first_not_of("\r\""), 4);
         const bool stored = std::ranges::any_of(c.stored, [&](const std::string& r) { return r.starts_with(code); });
-        const bool isNamed = std::ranges::any_of(named, [&](const std::string& l) { return l.find(code) != std::string::npos; });
+        const bool isNamed =
+            std::ranges::any_of(named, [&](const std::string& l) { return l.find(code) != std::string::npos; });
         EXPECT_NE(stored, isNamed) << what << ": " << code << " is stored or named, never both or neither";
       }
     }

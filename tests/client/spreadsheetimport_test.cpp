@@ -280,7 +280,8 @@ TEST_F(SpreadsheetRun, WhiteSpaceAroundACodeOrBeforeAFigureIsSkipped) {
   storeClient("8765432", "Southern Quota Ltd");
   for (const std::string row : {"SNA1\t,1000,600", "\tSNA1,1000,600", "SNA1\xA0,1000,600", "\"SNA1\v\f\",1000,600",
                                 "\xA0 SNA 1\t ,1000,600", "SNA1,\t1000,\xA0" "600", "SNA1,\xA0 1000,\"\v600\"",
-                                "SNA1\xC2\xA0,1000,600", "\xE3\x80\x80SNA 1\xE2\x80\xAF,\xC2\xA0" "1000,600\xE2\x80\x8B"}) {
+                                "SNA1\xC2\xA0,1000,600",
+                                "\xE3\x80\x80SNA 1\xE2\x80\xAF,\xC2\xA0" "1000,600\xE2\x80\x8B"}) {
     boxes.clear();
     std::filesystem::remove(path("A8765432.dbf"));
     storeStocks("8765432", {{"SNA1", 100, 500, 0}});
