@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "runtime/core/numtext.h"
 
@@ -18,11 +19,18 @@ std::string_view WithoutTrailingBlanks(std::string_view text) {
   return text;
 }
 
-// Puts `row`, as the file holds it, into `text` with its CR LF line ends made LF.
+// `line` without the CRs at its end, which belong to its line end: a CR LF,
+// or the CR CR LF a file passed twice through a line-end conversion holds.
+std::string_view WithoutLineEndCrs(std::string_view line) {
+  while (line.ends_with('\r')) line.remove_suffix(1);
+  return line;
+}
+
+// Puts `row`, as the file holds it, into `text` with its line ends made LF.
 void AssignRowText(std::string& text, std::string_view row) {
   text.clear();
-  for (size_t crlf; (crlf = row.find("\r\n")) != std::string_view::npos; row.remove_prefix(crlf + 2)) {
-    text.append(row.substr(0, crlf));
+  for (size_t lf; (lf = row.find('\n')) != std::string_view::npos; row.remove_prefix(lf + 1)) {
+    text.append(WithoutLineEndCrs(row.substr(0, lf)));
     text += '\n';
   }
   text.append(row);
@@ -75,9 +83,7 @@ struct TextLine {
 
 TextLine LineAt(std::string_view text, size_t from) {
   const size_t end = std::min(text.find('\n', from), text.size());
-  std::string_view line = text.substr(from, end - from);
-  if (line.ends_with('\r')) line.remove_suffix(1);
-  return {line, end + 1};
+  return {WithoutLineEndCrs(text.substr(from, end - from)), end + 1};
 }
 
 // True when `line` leaves a double quote open that was closed before it, or
@@ -86,7 +92,8 @@ bool TogglesQuote(std::string_view line) { return std::ranges::count(line, '"') 
 
 // Calls `visit` with each row of `text` (as the file holds it, from the start
 // of its first line to the end of its last, line ends between), the line
-// (from 1) it begins on and whether it leaves a double quote open, until it
+// (from 1) it begins on, the lines it runs over and whether it leaves a
+// double quote open, until it
 // answers false. A line that leaves a quote open goes on in the next. A quote
 // still open at the end costs only the row it opened in, given as its first
 // line alone; the lines after that one are read again, which happens once at
@@ -110,7 +117,7 @@ void ForEachRow(std::string_view text, const auto& visit) {
       lines = 1;
     }
     const size_t end = static_cast<size_t>(last.text.data() + last.text.size() - text.data());
-    if (!visit(text.substr(from, end - from), line, open)) return;
+    if (!visit(text.substr(from, end - from), line, lines, open)) return;
     from = last.next;
     line += lines;
   }
@@ -147,14 +154,94 @@ LeadingNumber ReadLeadingNumber(std::string_view cell) {
   return {std::move(number), i};
 }
 
+
+// The bytes of the UTF-8 character `text` begins with (1 to 4); 0 when it
+// does not begin with a whole, well-formed one.
+size_t Utf8Length(std::string_view text) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong form
+    if (lead == 0xED) high = 0x9F;  // no surrogate
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+  } else {
+    return 0;
+  }
+  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+  for (size_t i = 2; i < length; ++i)
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  return length;
+}
+
+// The white space of a cell read as UTF-8, each character as its bytes: the
+// ASCII ones, then Unicode's spaces (U+0085, U+00A0, U+1680, U+2000 to
+// U+200A, U+2028, U+2029, U+202F, U+205F, U+3000) and its zero-width
+// spaces (U+200B, U+FEFF).
+constexpr std::string_view kUtf8Spaces[] = {
+    " ", "\t", "\r", "\n", "\v", "\f", "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80",
+    "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85",
+    "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\x8B",
+    "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80", "\xEF\xBB\xBF"};
+
+// The bytes of the UTF-8 space `text` begins, or ends, with; 0 when none.
+size_t Utf8SpaceAtStart(std::string_view text) {
+  for (std::string_view space : kUtf8Spaces)
+    if (text.starts_with(space)) return space.size();
+  return 0;
+}
+size_t Utf8SpaceAtEnd(std::string_view text) {
+  for (std::string_view space : kUtf8Spaces)
+    if (text.ends_with(space)) return space.size();
+  return 0;
+}
+
+// `cell` (trimmed) as its number is written without the thousands commas,
+// when it is wholly one number: an optional sign, then digits (grouped in
+// threes by commas, or not at all) with an optional decimal point and
+// fraction, or a point and a fraction alone. Nothing otherwise.
+std::optional<std::string> WhollyOneNumber(std::string_view cell) {
+  std::string number;
+  size_t i = 0;
+  if (i < cell.size() && (cell[i] == '-' || cell[i] == '+')) number += cell[i++];
+  const auto digits = [&] {
+    const size_t from = i;
+    while (i < cell.size() && IsDigit(cell[i])) number += cell[i++];
+    return i - from;
+  };
+  const size_t whole = digits();
+  if (whole > 0 && whole <= 3) {
+    while (i + 1 < cell.size() && cell[i] == ',') {
+      ++i;
+      if (digits() != 3) return std::nullopt;
+    }
+  }
+  size_t fraction = 0;
+  if (i < cell.size() && cell[i] == '.') {
+    number += cell[i++];
+    fraction = digits();
+  }
+  if (i != cell.size() || whole + fraction == 0) return std::nullopt;
+  return number;
+}
+
 }  // namespace
 
 void ForEachCsvRow(std::string_view text, const std::function<bool(const CsvRow&)>& visit) {
   CsvRow current;
-  ForEachRow(text, [&](std::string_view row, size_t line, bool unclosedQuote) {
+  ForEachRow(text, [&](std::string_view row, size_t line, size_t lines, bool unclosedQuote) {
     AssignRowText(current.text, row);
     current.cells = SplitRow(current.text);
     current.line = line;
+    current.lastLine = line + lines - 1;
     current.unclosedQuote = unclosedQuote;
     return visit(current);
   });
@@ -180,24 +267,61 @@ std::optional<CsvRow> CsvRowAt(std::string_view text, size_t index) {
 
 std::optional<size_t> FirstRowWiderThan(std::string_view text, size_t most) {
   std::optional<size_t> wider;
-  ForEachRow(text, [&](std::string_view row, size_t line, bool) {
+  ForEachRow(text, [&](std::string_view row, size_t line, size_t, bool) {
     if (CountCells(row) > most) wider = line;
     return !wider;
   });
   return wider;
 }
 
-bool IsBlankCell(std::string_view cell) { return TrimmedCell(cell).empty(); }
-
-std::string_view TrimmedCell(std::string_view cell) {
-  const size_t first = cell.find_first_not_of(kCellWhiteSpace);
-  if (first == std::string_view::npos) return {};
-  return cell.substr(first, cell.find_last_not_of(kCellWhiteSpace) + 1 - first);
+bool RunsOverLines(const CsvRow& row) {
+  return row.lastLine > row.line || row.text.find('\r') != std::string::npos;
 }
 
-double CellNumber(std::string_view cell) { return rt::Val(CellFigureText(cell)).value; }
+CsvEncoding DetectCsvEncoding(std::string_view text) {
+  bool pastAscii = false;
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t length = Utf8Length(text.substr(i));
+    if (length == 0) return CsvEncoding::Windows1252;
+    pastAscii = true;
+    i += length;
+  }
+  return pastAscii ? CsvEncoding::Utf8 : CsvEncoding::Windows1252;
+}
 
-std::string CellFigureText(std::string_view cell) { return ReadLeadingNumber(cell).text; }
+bool IsBlankCell(std::string_view cell, CsvEncoding encoding) { return TrimmedCell(cell, encoding).empty(); }
+
+std::string_view TrimmedCell(std::string_view cell, CsvEncoding encoding) {
+  if (encoding == CsvEncoding::Windows1252) {
+    const size_t first = cell.find_first_not_of(kCellWhiteSpace);
+    if (first == std::string_view::npos) return {};
+    return cell.substr(first, cell.find_last_not_of(kCellWhiteSpace) + 1 - first);
+  }
+  for (size_t space; !cell.empty() && (space = Utf8SpaceAtStart(cell)) > 0;) cell.remove_prefix(space);
+  for (size_t space; !cell.empty() && (space = Utf8SpaceAtEnd(cell)) > 0;) cell.remove_suffix(space);
+  return cell;
+}
+
+CellFigure ReadCellFigure(std::string_view cell, CsvEncoding encoding) {
+  CellFigure figure;
+  figure.cell = TrimmedCell(cell, encoding);
+  if (figure.cell.empty()) return figure;
+  if (auto written = WhollyOneNumber(figure.cell)) {
+    figure.kind = CellFigure::Kind::Number;
+    figure.value = rt::Val(*written).value;
+    figure.written = std::move(*written);
+  } else {
+    figure.kind = HasExponent(figure.cell) ? CellFigure::Kind::Exponent : CellFigure::Kind::NotANumber;
+  }
+  return figure;
+}
+
+double CellNumber(std::string_view cell) { return rt::Val(ReadLeadingNumber(cell).text).value; }
 
 bool HasExponent(std::string_view cell) {
   const LeadingNumber number = ReadLeadingNumber(cell);

@@ -11,17 +11,19 @@ namespace client {
 
 using CsvCells = std::vector<std::string>;
 
-// One row of a file: its cells, the file's line it begins on and its text.
+// One row of a file: its cells, the file's lines it runs over and its text.
 struct CsvRow {
   CsvCells cells;
-  size_t line = 0;   // from 1
-  std::string text;  // as the file holds it, without its line ends ("\n" between lines)
+  size_t line = 0;      // the line it begins on, from 1
+  size_t lastLine = 0;  // the line it ends on: after `line` when a quoted cell holds a line break
+  std::string text;     // as the file holds it, without its line ends ("\n" between lines)
   // A double quote opened in the row is still open at the end of the file:
   // the row is its first line alone, its last cell running to the line's end.
   bool unclosedQuote = false;
 };
 
-// Hands the rows of `text` (LF or CR LF line ends) to `visit` one at a time,
+// Hands the rows of `text` (LF or CR LF line ends; CRs just before an LF
+// belong to the line end) to `visit` one at a time,
 // in order, until it answers false: a file's rows are read without all of
 // them held at once. Trailing blanks of the text and of each row are dropped;
 // an empty line is a row without cells; a comma at the end of a row opens no
@@ -48,22 +50,49 @@ std::optional<CsvRow> CsvRowAt(std::string_view text, size_t index);
 // making the cells.
 std::optional<size_t> FirstRowWiderThan(std::string_view text, size_t most);
 
+// True when a row is not one line of the file: a quoted cell holds a line
+// break, or a CR stands alone inside it. Its cells may hold parts of several
+// rows.
+bool RunsOverLines(const CsvRow& row);
+
+// How a file's text is read: as Windows-1252 bytes, or as UTF-8, where a
+// character may take several bytes and Unicode has spaces of its own.
+enum class CsvEncoding { Windows1252, Utf8 };
+
+// Utf8 when `text` is valid UTF-8 and holds a character past ASCII, as a
+// file saved as "CSV UTF-8" does (a Windows-1252 text with letters past
+// ASCII almost never is valid UTF-8); else Windows1252.
+CsvEncoding DetectCsvEncoding(std::string_view text);
+
 // True when `cell` holds nothing but white space: blanks, tabs, line ends
-// and no-break spaces (0xA0 in Windows-1252), as a spreadsheet leaves them.
-bool IsBlankCell(std::string_view cell);
+// and no-break spaces (0xA0 in Windows-1252), as a spreadsheet leaves them;
+// read as UTF-8, every Unicode space (U+00A0, U+2000 to U+200A, U+202F,
+// U+3000 ...) and the zero-width ones (U+200B, U+FEFF) too, each whole.
+bool IsBlankCell(std::string_view cell, CsvEncoding encoding);
 
-// `cell` without the white space IsBlankCell finds at its ends.
-std::string_view TrimmedCell(std::string_view cell);
+// `cell` without the white space IsBlankCell finds at its ends: whole
+// characters only, so a UTF-8 cell never loses half of one.
+std::string_view TrimmedCell(std::string_view cell, CsvEncoding encoding);
 
-// A cell's number: leading white space skipped, an optional sign, then digits
-// with an optional decimal point, commas between digits (thousands) skipped;
-// read up to the first other character, 0 when no digit comes first. A number
-// past a double's range is an infinity of its sign.
+// A figure cell as the imports read it: past the white space around it, it
+// is blank, or wholly one number as the files write figures (an optional
+// sign, digits with or without commas between thousands, an optional decimal
+// point: "1,500", "-40.5", ".5"), or else it is not read.
+struct CellFigure {
+  enum class Kind { Blank, Number, Exponent, NotANumber };
+  Kind kind = Kind::Blank;
+  double value = 0;     // a Number's value (an infinity of its sign past a double's range); 0 otherwise
+  std::string written;  // a Number as written, its thousands commas left out
+  std::string_view cell;  // the cell without the white space around it
+};
+CellFigure ReadCellFigure(std::string_view cell, CsvEncoding encoding);
+
+// A cell's leading number: leading white space skipped, an optional sign,
+// then digits with an optional decimal point, commas between digits
+// (thousands) skipped; read up to the first other character, 0 when no digit
+// comes first. A number past a double's range is an infinity of its sign.
+// Finds a FIN ("8412345,Name"); a figure is read by ReadCellFigure.
 double CellNumber(std::string_view cell);
-
-// The number CellNumber reads from `cell` as the cell writes it (sign, digits
-// and point, the thousands commas left out), for a message to quote.
-std::string CellFigureText(std::string_view cell);
 
 // True when the number CellNumber reads from `cell` goes on with an exponent
 // ("1.5e3", "1E6", "2e-1": e or E, an optional sign, a digit), which it does

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "client/clienttable.h"
 #include "client/importframe.h"
@@ -50,7 +51,7 @@ std::optional<std::pair<size_t, std::string>> FindFin(std::string_view text) {
 
 // "row N: first cell", N counted from 1.
 std::string RowName(size_t index, const CsvCells& row) {
-  return "row " + std::to_string(index + 1) + ": " + ShownFileText(row[0]);
+  return "row " + std::to_string(index + 1) + ": " + (row.empty() ? "(an empty row)" : ShownFileText(row[0]));
 }
 
 }  // namespace
@@ -100,7 +101,8 @@ FishServeReport ReadFishServeReport(std::string_view text) {
     report.stop.push_back("Aborting further processing");
     return report;
   }
-  report.columns = {headerRow->index, header.size(), firstData->row.cells.size(), *year, *ace, *catchColumn};
+  report.columns = {headerRow->index, header.size(), *year, *ace, *catchColumn};
+  report.encoding = DetectCsvEncoding(text);
   return report;
 }
 
@@ -108,44 +110,46 @@ void ReadFishServeStocks(std::string_view text, const FishServeReport& report, r
                          const std::function<void(const FishServeStock&)>& take, NamedRows& notImported) {
   const FishServeColumns& at = report.columns;
   const std::string yearText = ShortYearText(yearStart), yearText2 = LongDate(yearStart);
-  const size_t needed = std::max({at.year, at.ace, at.catchFigure}) + 1;
-  const auto isStockRow = [&](const CsvCells& row) { return !row.empty() && row.size() >= at.dataCells; };
-  std::optional<size_t> end;  // the row that ended the stock rows
+  std::optional<size_t> end;           // the row that ended the stock rows
+  std::optional<std::string> endNote;  // how it is named, until a row after it is
+  const auto name = [&](std::string line) {
+    if (endNote) notImported.add(*std::exchange(endNote, std::nullopt));
+    notImported.add(std::move(line));
+  };
   size_t i = 0;
   ForEachCsvRow(text, [&](const CsvRow& read) {
     const size_t index = i++;
     const CsvCells& row = read.cells;
     if (index <= at.headerRow) return true;
     if (read.unclosedQuote) {
-      notImported.add(UnclosedQuoteNote("line " + std::to_string(read.line) + ": ", read));
-      return true;
-    }
-    if (end) {
+      name(UnclosedQuoteNote(read, "line"));
+    } else if (RunsOverLines(read)) {
+      name(JoinedLinesNote(read, "line"));
+    } else if (end) {
       // The first shorter row ends the stock rows; stock rows after it are named.
-      if (isStockRow(row))
-        notImported.add(RowName(index, row) + " (after row " + std::to_string(*end + 1) +
-                        ", which ended the stock rows)");
-      return true;
-    }
-    if (!isStockRow(row)) {
+      if (row.size() >= at.headerCells)
+        name(RowName(index, row) + " (after row " + std::to_string(*end + 1) + ", which ended the stock rows)");
+    } else if (row.size() < at.headerCells) {
       end = index;
-    } else if (row.size() != at.headerCells || row.size() < needed) {
-      notImported.add(RowName(index, row) + " (its cells do not match the header)");
+      endNote = RowName(index, row) + " (fewer cells than the header: the stock rows end here)";
+    } else if (row.size() > at.headerCells) {
+      name(RowName(index, row) + " (its cells do not match the header)");
     } else if (Contains(row[at.year], yearText) || Contains(row[at.year], yearText2)) {
-      const std::string stock(TrimmedCell(row[0]));
+      const std::string stock(TrimmedCell(row[0], report.encoding));
+      const FigureCell cells[] = {{"ACE", row[at.ace]}, {"TAC ACE", row[at.ace - 1]}, {"Catch", row[at.catchFigure]}};
+      CellFigure figures[std::size(cells)];
+      const auto unread = ReadFigureCells(stock, cells, report.encoding, figures);
+      const auto& [ace, tacAce, catchFigure] = figures;
+      const bool hasFigures = ace.value > 0 || catchFigure.value > 0;
       const std::string named = "row " + std::to_string(index + 1) + ": ";
-      const FishServeStock taken{
-          stock, CellNumber(row[at.ace]), CellNumber(row[at.ace - 1]), CellNumber(row[at.catchFigure]), index + 1,
-          {CellFigureText(row[at.ace]), CellFigureText(row[at.catchFigure]), CellFigureText(row[at.ace - 1])}};
-      const bool hasFigures = taken.ace > 0 || taken.catchFigure > 0;
       if (stock.empty()) {
         // Stored, it would be a stock without a code.
-        if (hasFigures) notImported.add(named + "its stock cell is blank");
-      } else if (auto why = WrittenWithExponent(stock, {{"ACE", row[at.ace]}, {"TAC ACE", row[at.ace - 1]},
-                                                        {"Catch", row[at.catchFigure]}})) {
-        notImported.add(named + *why);
+        if (hasFigures || unread) name(named + "its stock cell is blank");
+      } else if (unread) {
+        name(named + *unread);
       } else if (hasFigures) {
-        take(taken);
+        take({stock, ace.value, tacAce.value, catchFigure.value, index + 1,
+              {ace.written, catchFigure.written, tacAce.written}});
       }
     }
     return true;
@@ -179,6 +183,7 @@ bool ImportReport(ImportRun& run, const std::string& file, const std::string& te
     const std::vector<std::string> named = notImported.lines();
     lines.insert(lines.end(), named.begin(), named.end());
     Tell(lines);
+    run.NoteRowsNamed(std::move(lines));
   }
   run.CloseClient();
   return true;

@@ -26,8 +26,7 @@ struct FishServeStock {
 // Where a report's stock rows stand.
 struct FishServeColumns {
   size_t headerRow = 0;    // from 0
-  size_t headerCells = 0;  // the cells of the header row
-  size_t dataCells = 0;    // the cells of the first data row: a shorter row ends the stock rows
+  size_t headerCells = 0;  // the cells of the header row and of every stock row: a shorter row ends them
   size_t year = 0, ace = 0, catchFigure = 0;
 };
 
@@ -37,6 +36,7 @@ struct FishServeReport {
   std::string fin;                     // 7 digits
   std::string newClientName;           // first cell of the row after the FIN row
   FishServeColumns columns;
+  CsvEncoding encoding = CsvEncoding::Windows1252;
 };
 
 class NamedRows;
@@ -50,14 +50,15 @@ FishServeReport ReadFishServeReport(std::string_view text);
 
 // Reads the stock rows of `report`, for the balance year beginning
 // `yearStart`. A row is taken, and handed to `take` in file order, when its
-// year cell contains the year start as "1 Oct 2008" or "01/10/2008" and its
-// ACE or catch is above 0. The first row shorter than the first data row ends
-// the stock rows. Named in `notImported` ("row N: first cell (why)", or "row
-// N: stock: why"): rows of another cell count than the header, rows of the
-// year with a figure written with an exponent, rows of the year that would be
-// taken but for their blank stock cell, and rows after the end as long as the
-// first data row; and, by the line they begin on, rows that leave a double
-// quote open to the end of the file.
+// year cell contains the year start as "1 Oct 2008" or "01/10/2008", its
+// figure cells are blank or wholly numbers, and its ACE or catch is above 0.
+// The first row with fewer cells than the header ends the stock rows. Named
+// in `notImported` ("row N: first cell (why)", or "row N: stock: why"): rows
+// with more cells than the header, rows of the year with a figure cell that
+// is not a number, rows of the year that would be taken but for their blank
+// stock cell, and the row that ended the stock rows with the rows after it
+// as wide as the header; and, by the lines they run over, rows that leave a
+// double quote open to the end of the file or run over several lines.
 // REQUIRES: `report` read from `text` without a stop.
 void ReadFishServeStocks(std::string_view text, const FishServeReport& report, rt::Date yearStart,
                          const std::function<void(const FishServeStock&)>& take, NamedRows& notImported);

@@ -33,6 +33,7 @@ using rt::Value;
 constexpr size_t kStockWidth = 10;  // STOCK is C10
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // how a "CSV UTF-8" file begins
 constexpr double kMostPlainFigure = 1e21;  // FigureText writes larger numbers with an exponent
+constexpr char kShownLineBreak = '\xB6';    // a pilcrow in Windows-1252
 
 int Field(const char* name) { return rt::FieldPos(name); }
 double Figure(const char* name) { return rt::FieldGet(Field(name)).numOr(0); }
@@ -153,16 +154,32 @@ std::string UnfitFigure(const std::string& code, const std::string& figure, doub
 
 bool ProgramEnding() { return rt::QuitPending(); }
 
-std::optional<std::string> WrittenWithExponent(const std::string& code, std::initializer_list<FigureCell> cells) {
-  for (const FigureCell& figure : cells)
-    if (HasExponent(figure.cell))
-      return QuotedCode(code) + ": " + figure.figure + " " + ShownFileText(TrimmedCell(figure.cell)) +
-             " is written with an exponent";
+std::optional<std::string> ReadFigureCells(const std::string& code, std::span<const FigureCell> cells,
+                                           CsvEncoding encoding, std::span<CellFigure> read) {
+  for (size_t i = 0; i < cells.size(); ++i) {
+    read[i] = ReadCellFigure(cells[i].cell, encoding);
+    const std::string named = QuotedCode(code) + ": " + cells[i].figure + " ";
+    if (read[i].kind == CellFigure::Kind::Exponent)
+      return named + ShownFileText(read[i].cell) + " is written with an exponent";
+    if (read[i].kind == CellFigure::Kind::NotANumber)
+      return named + "\"" + ShownFileText(read[i].cell) + "\" is not a number";
+  }
   return std::nullopt;
 }
 
-std::string UnclosedQuoteNote(const std::string& lineName, const CsvRow& row) {
-  return lineName + ShownFileText(row.text) + " (a double quote opened in it is never closed)";
+std::string LinesName(const CsvRow& row, const std::string& word) {
+  if (row.lastLine <= row.line) return word + " " + std::to_string(row.line) + ": ";
+  return word + "s " + std::to_string(row.line) + "-" + std::to_string(row.lastLine) + ": ";
+}
+
+std::string UnclosedQuoteNote(const CsvRow& row, const std::string& word) {
+  return LinesName(row, word) + ShownFileText(row.text) + " (a double quote opened in it is never closed)";
+}
+
+std::string JoinedLinesNote(const CsvRow& row, const std::string& word) {
+  const std::string why = row.lastLine > row.line ? "a double quote joins its lines into one row"
+                                                  : "a CR alone breaks its line";
+  return LinesName(row, word) + ShownFileText(row.text) + " (" + why + ": none of it is read)";
 }
 
 void NamedRows::add(std::string line) {
@@ -199,7 +216,10 @@ bool ImportRun::FindClient(const std::string& fin, const std::string& name) {
   clientFins_.clear();
   for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip(1)) clientFins_.insert(rt::AllTrim(rt::FieldGet(finField).textOr("")));
   if (clientFins_.contains(fin)) return true;
-  if (util::Notify({"FIN :" + fin + " not set up"}, {"Cancel", "Add"}) != 2) return false;
+  if (util::Notify({"FIN :" + fin + " not set up"}, {"Cancel", "Add"}) != 2) {
+    cancelledAt_ = fin;
+    return false;
+  }
   if (!rt::DbAppend() || rt::NetErr()) {
     Tell({"FIN " + fin + " could not be added to the clients", "The import stops here"});
     return false;
@@ -219,7 +239,7 @@ bool ImportRun::FindClient(const std::string& fin, const std::string& name) {
 bool ImportRun::OpenFileClient(const std::string& fin, const std::string& name) {
   if (!FindClient(fin, name)) return false;
   const auto failure = OpenClient(fin);
-  if (failure) Tell({*failure});
+  if (failure && !cancelled()) Tell({*failure});
   return !failure;
 }
 
@@ -228,8 +248,15 @@ std::optional<std::string> ImportRun::OpenClient(const std::string& fin) {
   bool prepared = false;
   auto failure = OpenClientStockTable(fin, [&prepared] { prepared = PrepareForImport(); });
   if (failure) return failure;
-  if (ProgramEnding()) return "The import of FIN " + fin + " stops: the program is ending";
-  if (!prepared) return "The import was cancelled at FIN " + fin;
+  if (ProgramEnding()) {
+    cancelledAt_ = fin;  // as at the user's cancel: the end answered for the user
+    return "The import of FIN " + fin + " stops: the program is ending";
+  }
+  if (!prepared) {
+    cancelledAt_ = fin;
+    cancelBoxed_ = true;
+    return "The import was cancelled at FIN " + fin;
+  }
   if (kind_ == ImportKind::Spreadsheet) rt::DbCommit();
   sizes_ = {FieldSizeAt(Field("ACE")), FieldSizeAt(Field("CATCH")), FieldSizeAt(Field("CARRY")),
             FieldSizeAt(Field("TACACE"))};
@@ -298,6 +325,25 @@ std::vector<UntouchedRecord> ImportRun::ListUntouched(const std::string& fin, co
   return untouched;
 }
 
+void ImportRun::NoteRowsNamed(std::vector<std::string> lines) { notUpdated_.back().rowsNamed = std::move(lines); }
+
+void ImportRun::FinishCancelled(const std::function<void()>& beforeRestart) {
+  if (ProgramEnding()) return;
+  if (templateOut_) CloseClient();
+  std::vector<std::string> box;
+  if (cancelBoxed_ || !notUpdated_.empty()) box.push_back("The import was cancelled at FIN " + *cancelledAt_);
+  if (!notUpdated_.empty()) box.push_back("Imported before it, with their notes:");
+  constexpr size_t kFinsALine = 8;
+  for (size_t i = 0; i < notUpdated_.size(); i += kFinsALine) {
+    std::string fins;
+    for (size_t j = i; j < std::min(i + kFinsALine, notUpdated_.size()); ++j)
+      fins += (j > i ? ", " : "") + notUpdated_[j].fin;
+    box.push_back(fins);
+  }
+  if (!box.empty()) Tell(box);
+  if (!notUpdated_.empty() && !ProgramEnding()) Finish(beforeRestart);
+}
+
 void ImportRun::CloseClient() {
   // Shared, so the stock window started next can open it in its own thread;
   // by its full name, whatever folder is current.
@@ -318,6 +364,16 @@ void ImportRun::Finish(const std::function<void()>& beforeRestart) {
   if (beforeRestart) beforeRestart();
   if (ProgramEnding()) return;
   kpLaunchpad("ACECC", {Value("ACECC")});
+}
+
+void ImportRun::FinishEarly(const std::string& at, const std::vector<std::string>& notReached,
+                            const std::function<void()>& beforeRestart) {
+  // What the clients before it got is kept and noted as at a stop between rows.
+  if (!notUpdated_.empty()) StopsBefore(at);
+  if (stopped())
+    FinishStopped(notReached);
+  else if (cancelled())
+    FinishCancelled(beforeRestart);
 }
 
 bool ImportRun::StopsBefore(const std::string& next) {
@@ -367,8 +423,16 @@ void ImportRun::FinishStopped(const std::vector<std::string>& notReached) {
 void Tell(const std::vector<std::string>& lines) { util::Notify(lines, {"Press Enter to Continue"}); }
 
 std::string ShownFileText(std::string_view text) {
-  if (text.size() <= kMostShownFileText) return std::string(text);
-  return std::string(text.substr(0, kMostShownFileText - 3)) + "...";
+  std::string shown;
+  shown.reserve(std::min(text.size(), kMostShownFileText + 1));
+  for (size_t i = 0; i < text.size() && shown.size() <= kMostShownFileText; ++i) {
+    const bool crLf = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+    if (crLf) ++i;
+    shown += crLf || text[i] == '\r' || text[i] == '\n' ? kShownLineBreak : text[i];
+  }
+  if (shown.size() <= kMostShownFileText) return shown;
+  shown.resize(kMostShownFileText - 3);
+  return shown + "...";
 }
 
 void RunCsvImport(ImportKind kind, const std::string& title, const CsvFileImport& importFile) {
@@ -386,8 +450,7 @@ void RunCsvImport(ImportKind kind, const std::string& title, const CsvFileImport
       return;
     }
     if (importFile(run, *file, read.text)) continue;
-    if (run.stopped()) run.FinishStopped({file + 1, files.end()});
-    return;
+    return run.FinishEarly("the file " + *file, {file + 1, files.end()});
   }
   run.Finish();
 }

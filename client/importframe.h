@@ -8,8 +8,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -68,14 +68,25 @@ struct FigureCell {
   std::string_view cell;
 };
 
-// Why the row of stock `code` (quoted) is not read when one of `cells` goes on with an
-// exponent, which CellNumber does not read: "SNA1: ACE 1.5e3 is written with
-// an exponent".
-std::optional<std::string> WrittenWithExponent(const std::string& code, std::initializer_list<FigureCell> cells);
+// Reads the figure `cells` of the row of stock `code` (quoted) into `read`,
+// one for one. Why the row is not read, naming the first cell that is
+// neither blank nor wholly one number (ReadCellFigure): "SNA1: ACE 1.5e3 is
+// written with an exponent", "SNA1: ACE \"1 000\" is not a number".
+// REQUIRES: read.size() == cells.size().
+std::optional<std::string> ReadFigureCells(const std::string& code, std::span<const FigureCell> cells,
+                                           CsvEncoding encoding, std::span<CellFigure> read);
+
+// "line 8: " for a row on one line, "lines 8-10: " for one over several;
+// `word` is "line" or "Line".
+std::string LinesName(const CsvRow& row, const std::string& word);
 
 // How an import names a CSV row that leaves a double quote open to the end
-// of the file: `lineName` ("line 8: "), its text, then why.
-std::string UnclosedQuoteNote(const std::string& lineName, const CsvRow& row);
+// of the file: its lines ("line 8: "), its text, then why.
+std::string UnclosedQuoteNote(const CsvRow& row, const std::string& word);
+
+// How an import names a CSV row that runs over several lines (RunsOverLines):
+// its lines, its text, then why. None of the lines it joins is read.
+std::string JoinedLinesNote(const CsvRow& row, const std::string& word);
 
 // The rows an import names as left out, with why: the first kMostNamedRows
 // lines are kept, the rest only counted, so a file of millions of such rows
@@ -116,7 +127,8 @@ class ImportRun {
   // Looks up the client whose F_FIN is exactly `fin` in CLIENTS; when there
   // is none, asks to add it (named `name`, its control characters made
   // blanks, which the user is told). False, the user told, when the
-  // run must stop: "Cancel" or Esc, or the added record could not be made.
+  // run must stop: "Cancel" or Esc (the run cancelled), or the added record
+  // could not be made.
   // CLIENTS is read once a run, and again only for a FIN not seen in it.
   bool FindClient(const std::string& fin, const std::string& name);
 
@@ -128,9 +140,28 @@ class ImportRun {
   // template when missing, its records kept or erased as the user chooses
   // (asked only when it has some), every LUPD cleared, then indexed on STOCK.
   // The reason when the table can't be had (ACECC is then not open), or when
-  // the question was cancelled (Esc, its close, the program's end): its
-  // records are then as they were, and the run stops.
+  // the question was cancelled (Esc, its close: the run cancelled; the
+  // program's end): its records are then as they were, and the run stops.
   std::optional<std::string> OpenClient(const std::string& fin);
+
+  // True when the user, or the program's end, cancelled the run at a
+  // client's question (FindClient, OpenClient).
+  bool cancelled() const { return cancelledAt_.has_value(); }
+
+  // The end of a run the user cancelled at a client: the box says where, and
+  // which clients were imported before it (none after "Cancel" at the first
+  // client's "not set up": that question said it); those clients then get
+  // their warnings, notes and the stock window as at Finish.
+  // REQUIRES: cancelled().
+  void FinishCancelled(const std::function<void()>& beforeRestart = {});
+
+  // The end of a run that stops at client or file `at`, before it is done:
+  // stopped by the program's end (FinishStopped, `notReached` the clients or
+  // files after `at`), also at a question the end answered once clients were
+  // imported before it; cancelled by the user (FinishCancelled); else
+  // refused, the user told why already.
+  void FinishEarly(const std::string& at, const std::vector<std::string>& notReached,
+                   const std::function<void()>& beforeRestart = {});
 
   // Writes `figures` to the record of stock `code` (appended when missing),
   // bounds its carry (CarryChk) and marks it written (LUPD). Writes nothing
@@ -144,9 +175,15 @@ class ImportRun {
   // Adds the entry {fin, warning lines, `notWritten`} to the run's
   // not-updated list, a warning line for each record not written by this run
   // that `listed` admits, in STOCK order; `file` is the file read (empty for
-  // Vorn). Returns every untouched record, listed or not.
+  // Vorn). The client counts as imported. Returns every untouched record,
+  // listed or not.
   std::vector<UntouchedRecord> ListUntouched(const std::string& fin, const std::string& file,
                                              UntouchedListed listed, std::vector<std::string> notWritten = {});
+
+  // Puts `lines` (a title, then the rows of the last file named as left
+  // out, as their box showed them) into the run's notes under that file.
+  // REQUIRES: ListUntouched for that file.
+  void NoteRowsNamed(std::vector<std::string> lines);
 
   // The sizes of the figure fields of the client's table.
   // REQUIRES: OpenClient succeeded.
@@ -190,6 +227,8 @@ class ImportRun {
   std::string source_;
   std::vector<NotUpdatedEntry> notUpdated_;
   std::unordered_set<std::string> clientFins_;  // the FINs CLIENTS held when last read
+  std::optional<std::string> cancelledAt_;      // the FIN the user cancelled the run at
+  bool cancelBoxed_ = false;                    // that cancel tells where with a box of its own
   FigureSizes sizes_;  // of the open client table
   bool templateOut_ = false;  // the ACECC work area holds a client's table, or nothing
   bool committed_ = false;    // Finish committed the run
@@ -209,8 +248,10 @@ inline constexpr size_t kMostImportCells = 256;
 // The most of a file's text a message shows.
 inline constexpr size_t kMostShownFileText = 200;
 
-// `text` read from a file as a message shows it: cut to kMostShownFileText
-// characters, the cut marked by "...".
+// `text` read from a file as a message shows it: each line break (LF, CR LF,
+// a CR alone) as a pilcrow (0xB6 in Windows-1252), so no line of a box or of
+// the notes breaks, then cut to kMostShownFileText characters, the cut marked
+// by "...".
 std::string ShownFileText(std::string_view text);
 
 // A CSV import: the files the user chooses under `title` (none: the run

@@ -32,6 +32,9 @@ struct NotUpdatedEntry {
   std::vector<std::string> lines;
   std::string file;  // the CSV file read; empty for the Vorn import
   std::vector<std::string> notWritten;  // rows left out, each with why (Vorn)
+  // The rows of a CSV file named as left out, under their title, as their
+  // box showed them: in the notes after the warning block, not in its box.
+  std::vector<std::string> rowsNamed;
 };
 
 enum class ImportKind { Vorn, FishServe, Spreadsheet };
@@ -41,8 +44,8 @@ enum class ImportKind { Vorn, FishServe, Spreadsheet };
 std::vector<std::string> WarningBlock(ImportKind kind, const NotUpdatedEntry& entry);
 
 // The run's block for UpdNotes.TXT, made at `made` `time`: an empty line, the
-// date, time and heading (`source` is the Vorn folder), then each entry, ending
-// in CR LF.
+// date, time and heading (`source` is the Vorn folder), then each entry (its
+// warning block, then its rows named), ending in CR LF.
 std::string NotesBlock(ImportKind kind, const std::string& source, const std::vector<NotUpdatedEntry>& entries,
                        rt::Date made, const std::string& time);
 

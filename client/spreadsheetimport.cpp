@@ -1,6 +1,8 @@
 #include "client/spreadsheetimport.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "client/fishserveimport.h"
 #include "client/importframe.h"
@@ -28,8 +30,6 @@ bool IsHeader(const CsvRow& row) {
 }
 
 std::string_view CellText(const CsvCells& row, size_t i) { return i < row.size() ? row[i] : std::string_view(); }
-double Cell(const CsvCells& row, size_t i) { return CellNumber(CellText(row, i)); }
-std::string Written(const CsvCells& row, size_t i) { return CellFigureText(CellText(row, i)); }
 
 // "Line N: ", N the row's own first line in the file.
 std::string LineName(size_t line) { return "Line " + std::to_string(line) + ": "; }
@@ -64,44 +64,51 @@ SpreadsheetSheet ReadSpreadsheet(std::string_view text) {
   sheet.headerRow = header->index;
   // Cells past both the five columns and the header's have no column to go to.
   sheet.widest = std::max(kColumns, header->row.cells.size());
+  sheet.encoding = DetectCsvEncoding(text);
   return sheet;
 }
 
 void ReadSpreadsheetStocks(std::string_view text, const SpreadsheetSheet& sheet,
                            const std::function<void(const SpreadsheetStock&)>& take, SheetRowsLeft& left) {
-  bool ended = false;  // a row of fewer cells ended the reading
+  bool ended = false;                  // a row of fewer cells ended the reading
+  std::optional<std::string> endNote;  // how that row is named, until a row after it is
+  const auto named = [&](NamedRows& rows, std::string line) {
+    if (endNote) left.excluded.add(*std::exchange(endNote, std::nullopt));
+    rows.add(std::move(line));
+  };
   size_t i = 0;
   ForEachCsvRow(text, [&](const CsvRow& row) {
     const CsvCells& cells = row.cells;
     if (i++ <= sheet.headerRow) return true;
     if (row.unclosedQuote) {
-      left.notImported.add(UnclosedQuoteNote(LineName(row.line), row));
-      return true;
-    }
-    if (ended || cells.size() < kLeastCells) {
+      named(left.notImported, UnclosedQuoteNote(row, "Line"));
+    } else if (RunsOverLines(row)) {
+      named(left.notImported, JoinedLinesNote(row, "Line"));
+    } else if (ended) {
       // The first shorter row ends the reading; stock rows after it are named.
-      if (ended && cells.size() >= kLeastCells) left.excluded.add(Listed(row));
+      if (cells.size() >= kLeastCells) named(left.excluded, Listed(row));
+    } else if (cells.size() < kLeastCells) {
       ended = true;
-      return true;
+      const std::string text = IsBlankCell(row.text, sheet.encoding) ? "(an empty line)" : ShownFileText(row.text);
+      endNote = LineName(row.line) + text + " (fewer than " + std::to_string(kLeastCells) +
+                " cells: the stock rows end here)";
+    } else if (cells.size() > sheet.widest) {
+      named(left.notImported, Listed(row));
+    } else {
+      const std::string code = WithoutBlanks(std::string(TrimmedCell(cells[0], sheet.encoding)));
+      const FigureCell figureCells[] = {{"ACE", CellText(cells, 1)}, {"Catch", CellText(cells, 2)},
+                                        {"Carry", CellText(cells, 3)}, {"TAC ACE", CellText(cells, 4)}};
+      CellFigure figures[std::size(figureCells)];
+      const auto unread = ReadFigureCells(code, figureCells, sheet.encoding, figures);
+      const auto& [ace, catchFigure, carry, tacAce] = figures;
+      if (!code.empty() && unread)
+        named(left.notImported, LineName(row.line) + *unread);
+      else if (!code.empty() && (ace.value > 0 || catchFigure.value > 0))
+        take({code, ace.value, catchFigure.value, carry.value, tacAce.value, row.line,
+              {ace.written, catchFigure.written, tacAce.written, carry.written}});
+      else if (!rt::AllTrim(row.text).empty())
+        named(left.excluded, Listed(row));
     }
-    if (cells.size() > sheet.widest) {
-      left.notImported.add(Listed(row));
-      return true;
-    }
-    const std::string code = WithoutBlanks(std::string(TrimmedCell(cells[0])));
-    SpreadsheetStock stock{code, Cell(cells, 1), Cell(cells, 2), Cell(cells, 3), Cell(cells, 4), row.line,
-                           {Written(cells, 1), Written(cells, 2), Written(cells, 4), Written(cells, 3)}};
-    const auto exponent = stock.stock.empty() ? std::nullopt
-                                              : WrittenWithExponent(stock.stock, {{"ACE", CellText(cells, 1)},
-                                                                                  {"Catch", CellText(cells, 2)},
-                                                                                  {"Carry", CellText(cells, 3)},
-                                                                                  {"TAC ACE", CellText(cells, 4)}});
-    if (exponent)
-      left.notImported.add(LineName(row.line) + *exponent);
-    else if (!stock.stock.empty() && (stock.ace > 0 || stock.catchFigure > 0))
-      take(stock);
-    else if (!rt::AllTrim(row.text).empty())
-      left.excluded.add(Listed(row));
     return true;
   });
 }
@@ -116,12 +123,13 @@ bool StocksKnows(const std::string& code) {
   return rt::DbSeek(rt::Value(StockKey(code)), rt::Value(false));
 }
 
-// Shows `lines` after their title when there are any.
-void TellAny(const std::string& title, const std::vector<std::string>& lines) {
-  if (lines.empty()) return;
+// Shows `lines` after their title when there are any; returns the box's lines.
+std::vector<std::string> TellAny(const std::string& title, const std::vector<std::string>& lines) {
+  if (lines.empty()) return {};
   std::vector<std::string> box = {title};
   box.insert(box.end(), lines.begin(), lines.end());
   Tell(box);
+  return box;
 }
 
 // One sheet of the run: false when the run stops (its message shown).
@@ -150,7 +158,7 @@ bool ImportSheet(ImportRun& run, const std::string& file, const std::string& tex
   std::vector<std::string> excluded = left.excluded.lines();
   const std::vector<std::string> notImported = left.notImported.lines();
   excluded.insert(excluded.end(), notImported.begin(), notImported.end());
-  TellAny("Lines excluded from file for " + sheet.fin, excluded);
+  run.NoteRowsNamed(TellAny("Lines excluded from file for " + sheet.fin, excluded));
   run.CloseClient();
   return true;
 }

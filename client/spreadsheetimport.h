@@ -26,16 +26,18 @@ struct SpreadsheetSheet {
   std::string newClientName;      // second cell of the first row
   size_t headerRow = 0;           // from 0
   size_t widest = 0;              // the most cells a stock row may have
+  CsvEncoding encoding = CsvEncoding::Windows1252;
 };
 
 // The rows a sheet's reading leaves out, each as "Line N: ...".
 struct SheetRowsLeft {
-  // Rows not taken ("Line N: text"), and the stock rows after the row that
-  // ended the reading.
+  // Rows not taken ("Line N: text"), and the row that ended the reading with
+  // the stock rows after it.
   NamedRows excluded;
   // Rows with more cells than the five columns and the header ("Line N:
-  // text"), rows with a figure written with an exponent ("Line N: stock:
-  // why"), and rows that leave a double quote open to the end of the file.
+  // text"), rows with a figure cell that is not a number ("Line N: stock:
+  // why"), and rows that leave a double quote open to the end of the file
+  // or run over several lines ("Lines N-M: text (why)").
   NamedRows notImported;
 };
 
@@ -44,8 +46,9 @@ SpreadsheetSheet ReadSpreadsheet(std::string_view text);
 
 // Reads the stock rows of `sheet`: from the row after the header to the
 // first row of fewer than 3 cells. A row is taken, and handed to `take` in
-// file order, when its stock cell is not blank and its ACE or catch is above
-// 0, its carry and TAC ACE read from its own cells whatever the header holds.
+// file order, when its stock cell is not blank, its figure cells are blank or
+// wholly numbers, and its ACE or catch is above 0, its carry and TAC ACE read
+// from its own cells whatever the header holds (blank or missing: 0).
 // REQUIRES: `sheet` read from `text` without a stop.
 void ReadSpreadsheetStocks(std::string_view text, const SpreadsheetSheet& sheet,
                            const std::function<void(const SpreadsheetStock&)>& take, SheetRowsLeft& left);

@@ -231,11 +231,12 @@ ImportedFigures WrittenFigures(const VornStock& stock, const ImportRun::FigureSi
 
 // Writes client `client`'s stocks to its table and adds its untouched
 // records to `untouched`. False when the run stops: the user told why (a
-// box the program's end answers as cancelled among them), or the program's
-// end stopped it before a stock (ImportRun::stopped).
+// box the program's end answers as cancelled among them), the user
+// cancelled at the client's question (ImportRun::cancelled), or the
+// program's end stopped it before a stock (ImportRun::stopped).
 bool WriteVornClient(ImportRun& run, const VornClient& client, std::vector<UntouchedRecord>& untouched) {
   if (auto reason = run.OpenClient(client.fin)) {
-    Tell({*reason});
+    if (!run.cancelled()) Tell({*reason});
     return false;
   }
   NamedRows notWritten = client.notRead;
@@ -317,15 +318,15 @@ void VornData() {
     return Tell({*failure});
   }
   std::vector<UntouchedRecord> untouched;
+  const auto writeNotUpdated = [&untouched] {
+    if (!untouched.empty()) WriteNotUpdated(untouched);
+  };
   for (auto client = clients.cbegin(); client != clients.cend(); ++client) {
     if (!run.StopsBefore("FIN " + client->fin) && WriteVornClient(run, *client, untouched)) continue;
-    if (run.stopped()) run.FinishStopped(FinsFrom(client + 1, clients.cend()));
-    return;
+    return run.FinishEarly("FIN " + client->fin, FinsFrom(client + 1, clients.cend()), writeNotUpdated);
   }
   run.CloseClient();
-  run.Finish([&untouched] {
-    if (!untouched.empty()) WriteNotUpdated(untouched);
-  });
+  run.Finish(writeNotUpdated);
   kpQmsg(rt::Value("Data from Vorn - Completed"), {}, rt::Value(kCompletedHundredths));
 }
 

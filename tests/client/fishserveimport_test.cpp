@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/core/numtext.h"
 #include "tests/client/importfolder.h"
 #include "tests/support/commalocale.h"
 
@@ -66,10 +67,13 @@ TEST(CsvRows, ALineBreakBetweenQuotesStaysInItsCell) {
   EXPECT_EQ(FirstRowWiderThan("\"a\nb\"\r\nc,d,e\r\n", 2), 3u) << "the line the wide row begins on";
 }
 
-// A row as a test names it: "line: cell|cell", "(open)" after the line when
-// its double quote is never closed.
+// A row as a test names it: "line: cell|cell" ("line-last line" for a row
+// over several lines), "(open)" after the line when its double quote is
+// never closed, "(joined)" when it runs over lines.
 std::string Shown(const CsvRow& row) {
-  std::string shown = std::to_string(row.line) + (row.unclosedQuote ? " (open)" : "") + ":";
+  std::string shown = std::to_string(row.line) +
+                      (row.lastLine > row.line ? "-" + std::to_string(row.lastLine) : "") +
+                      (row.unclosedQuote ? " (open)" : "") + (RunsOverLines(row) ? " (joined)" : "") + ":";
   for (size_t i = 0; i < row.cells.size(); ++i) shown += (i ? "|" : " ") + row.cells[i];
   return shown;
 }
@@ -87,8 +91,10 @@ TEST(CsvRows, AQuoteLeftOpenToTheEndCostsOnlyItsOwnRow) {
       {"HAK1,\"8,5\nTAR1,3\n", {"1 (open): HAK1|8,5", "2: TAR1|3"}},
       {"x\n\"HAK1\n", {"1: x", "2 (open): HAK1"}},
       {"a,\"b\r\nc\"\r\nd,\"e\r\nf,\"\"\"g\"\r\n",
-       {"1: a|b\nc", "3 (open): d|e", "4: f|\"g"}},
+       {"1-2 (joined): a|b\nc", "3 (open): d|e", "4: f|\"g"}},
       {"\"a\nb\",\"c\nd\n", {"1 (open): a", "2: b,c", "3: d"}},
+      // CRs just before a line's LF are its line end; a CR alone joins two lines.
+      {"a,1\r\r\nb,2\rc,3\r\n\"d\r\r\ne\",4\r", {"1: a|1", "2 (joined): b|2\rc|3", "3-4 (joined): d\ne|4"}},
       {"\"A,\"\"B\"\",C\",\"\"\n\"x\"\"\"\"\"\n", {"1: A,\"B\",C|", "2: x\"\""}},
   };
   for (const auto& c : cases) {
@@ -135,6 +141,80 @@ TEST(CellNumber, TheSameUnderADecimalComma) {
   ExpectCellNumbers();
 }
 
+// A figure cell is read only when, past the white space around it, it is
+// blank or wholly one number as the files write figures.
+void ExpectCellFigures() {
+  using Kind = CellFigure::Kind;
+  const auto ansi = CsvEncoding::Windows1252, utf8 = CsvEncoding::Utf8;
+  const struct {
+    std::string cell;
+    CsvEncoding encoding;
+    Kind kind;
+    std::string written;  // a number's text; for the others, the cell as quoted
+  } cases[] = {
+      {"1,500", ansi, Kind::Number, "1500"},      {" -40.5 ", ansi, Kind::Number, "-40.5"},
+      {"+7", ansi, Kind::Number, "+7"},           {"1,234,567.25", ansi, Kind::Number, "1234567.25"},
+      {".5", ansi, Kind::Number, ".5"},           {"12.", ansi, Kind::Number, "12."},
+      {"\t\xA0" "100\xA0", ansi, Kind::Number, "100"}, {"", ansi, Kind::Blank, ""},
+      {" \t\xA0 ", ansi, Kind::Blank, ""},        {"1 000", ansi, Kind::NotANumber, "1 000"},
+      {"1'000", ansi, Kind::NotANumber, "1'000"}, {"1\xA0" "000", ansi, Kind::NotANumber, "1\xA0" "000"},
+      {"12abc", ansi, Kind::NotANumber, "12abc"}, {"12kg", ansi, Kind::NotANumber, "12kg"},
+      {"8,5", ansi, Kind::NotANumber, "8,5"},     {"1,5000", ansi, Kind::NotANumber, "1,5000"},
+      {"1234,567", ansi, Kind::NotANumber, "1234,567"}, {"12,", ansi, Kind::NotANumber, "12,"},
+      {",12", ansi, Kind::NotANumber, ",12"},     {"1.5,000", ansi, Kind::NotANumber, "1.5,000"},
+      {"-", ansi, Kind::NotANumber, "-"},         {".", ansi, Kind::NotANumber, "."},
+      {"--5", ansi, Kind::NotANumber, "--5"},     {"abc", ansi, Kind::NotANumber, "abc"},
+      {"5\n6", ansi, Kind::NotANumber, "5\n6"},   {"1.5e3", ansi, Kind::Exponent, "1.5e3"},
+      {"inf", ansi, Kind::NotANumber, "inf"},     {"0x10", ansi, Kind::NotANumber, "0x10"},
+      // Read as UTF-8, Unicode's spaces are white space, each taken whole.
+      {"\xC2\xA0" "7\xE2\x80\xAF", utf8, Kind::Number, "7"},
+      {"\xE3\x80\x80\xE2\x80\x89" "12\xEF\xBB\xBF", utf8, Kind::Number, "12"},
+      {"1\xE2\x80\xAF" "000", utf8, Kind::NotANumber, "1\xE2\x80\xAF" "000"},
+      {"\xC2\xA0", utf8, Kind::Blank, ""},
+      // Read as Windows-1252, C2 is a letter.
+      {"\xC2\xA0" "7", ansi, Kind::NotANumber, "\xC2\xA0" "7"},
+  };
+  for (const auto& c : cases) {
+    const CellFigure figure = ReadCellFigure(c.cell, c.encoding);
+    EXPECT_EQ(figure.kind, c.kind) << c.cell;
+    EXPECT_EQ(c.kind == Kind::Number ? figure.written : std::string(figure.cell), c.written) << c.cell;
+    if (c.kind == Kind::Number) {
+      EXPECT_EQ(figure.value, rt::Val(c.written).value) << c.cell;
+    } else {
+      EXPECT_EQ(figure.value, 0) << c.cell;
+    }
+  }
+}
+
+TEST(CellFigure, WhollyOneNumberOrBlank) { ExpectCellFigures(); }
+
+TEST(CellFigure, TheSameUnderADecimalComma) {
+  rt::testing::CommaDecimals comma;
+  if (!comma) GTEST_SKIP() << comma.kMissing;
+  ExpectCellFigures();
+}
+
+// A UTF-8 cell loses its spaces whole: never half a character; a text is
+// read as UTF-8 only when it is valid UTF-8 with a character past ASCII.
+TEST(CellFigure, UnicodeSpacesAreTrimmedWholeInUtf8Only) {
+  const auto utf8 = CsvEncoding::Utf8, ansi = CsvEncoding::Windows1252;
+  EXPECT_EQ(TrimmedCell("SNA1\xC2\xA0", utf8), "SNA1");
+  EXPECT_EQ(TrimmedCell("\xE2\x80\x83SNA1\xE2\x80\x8B\t", utf8), "SNA1");
+  EXPECT_EQ(TrimmedCell("SNA\xC3\xA0", utf8), "SNA\xC3\xA0") << "a letter (U+00E0) ends in A0";
+  EXPECT_EQ(TrimmedCell("SNA1\xC2\xA0", ansi), "SNA1\xC2");
+  EXPECT_TRUE(IsBlankCell("\xE3\x80\x80 \xC2\x85", utf8));
+  const struct {
+    std::string text;
+    CsvEncoding read;
+  } texts[] = {
+      {"SNA1,5\r\n", ansi},       {"SNA1\xC2\xA0,5", utf8},    {"SNA1\xA0,5", ansi},
+      {"Caf\xC3\xA9,\xE2\x82\xAC", utf8}, {"Caf\xE9,\xC3\xA9", ansi},  {"x\xC2", ansi},
+      {"\xE0\x80\x80", ansi},     {"\xED\xA0\x80", ansi},      {"\xF4\x90\x80\x80", ansi},
+      {"\xF0\x9F\x90\x9F", utf8},
+  };
+  for (const auto& t : texts) EXPECT_EQ(DetectCsvEncoding(t.text), t.read) << t.text;
+}
+
 // A report: title, FIN row, client name, the header and its stock rows.
 std::string Report(const std::string& finRow, const std::string& stockRows) {
   return "ACE Register Report for balance year,\r\n"
@@ -164,8 +244,10 @@ TEST(FishServeReport, StockRowsOfTheYearWithQuotedThousandsAndATotalsRow) {
   EXPECT_EQ(stocks[0].tacAce, 100);
   EXPECT_EQ(stocks[0].catchFigure, 200);
   EXPECT_EQ(stocks[1].stock, "HPB1");
-  EXPECT_EQ(notImported, (std::vector<std::string>{"row 10: BCO1 (its cells do not match the header)",
-                                                          "row 14: LIN1 (after row 13, which ended the stock rows)"}));
+  EXPECT_EQ(notImported,
+            (std::vector<std::string>{"row 10: BCO1 (its cells do not match the header)",
+                                      "row 13: Totals (fewer cells than the header: the stock rows end here)",
+                                      "row 14: LIN1 (after row 13, which ended the stock rows)"}));
 }
 
 TEST(FishServeReport, OnlyStockRowsAfterTheRowThatEndsTheReadingAreNamed) {
@@ -175,9 +257,16 @@ TEST(FishServeReport, OnlyStockRowsAfterTheRowThatEndsTheReadingAreNamed) {
   } cases[] = {
       {"SNA1,1 Oct 2008,0,10,1\r\nTotals,10\r\n\r\n\r\n", {}},
       {"SNA1,1 Oct 2008,0,10,1\r\n\r\nGUR1,1 Oct 2008,0,5,1\r\nTotals,15\r\nTAR1,1 Oct 2008,0,0,0,x\r\n",
-       {"row 9: GUR1 (after row 8, which ended the stock rows)", "row 11: TAR1 (after row 8, which ended the stock rows)"}},
+       {"row 8: (an empty row) (fewer cells than the header: the stock rows end here)",
+        "row 9: GUR1 (after row 8, which ended the stock rows)",
+        "row 11: TAR1 (after row 8, which ended the stock rows)"}},
+      // The short row that ends the stock rows is named with the rows after it.
       {"SNA1,1 Oct 2008,0,10,1\r\nGUR1,1 Oct 2008,0,5\r\nTAR1,1 Oct 2008,0,4,1\r\n",
-       {"row 9: TAR1 (after row 8, which ended the stock rows)"}},
+       {"row 8: GUR1 (fewer cells than the header: the stock rows end here)",
+        "row 9: TAR1 (after row 8, which ended the stock rows)"}},
+      // The width of the stock rows is the header's: a wider first row is named, the others read on.
+      {"HAK1,1 Oct 2008,0,8,5,x\r\nSNA1,1 Oct 2008,0,10,1\r\nTAR1,1 Oct 2008,0,4\r\n",
+       {"row 7: HAK1 (its cells do not match the header)"}},
       // A first data row that leaves a quote open does not set the width that ends the reading.
       {"\"HAK1,1 Oct 2008,0,8,5\r\nSNA1,1 Oct 2008,0,10,1\r\nTotals,10\r\n",
        {"line 7: \"HAK1,1 Oct 2008,0,8,5 (a double quote opened in it is never closed)"}},
@@ -393,7 +482,14 @@ TEST_F(FishServeRun, AFigureTheFieldDoesNotHoldOrWithAnExponentLeavesItsRowNamed
       {"0,1.5e3,0", "", "row 7: SNA1: ACE 1.5e3 is written with an exponent"},
       {"0,1500,1E6", "", "row 7: SNA1: Catch 1E6 is written with an exponent"},
       {"2e2,1500,0", "", "row 7: SNA1: TAC ACE 2e2 is written with an exponent"},
-      {"0,12kg,3east", "SNA1 12 3 0 0 T", ""},
+      {"0,12kg,3east", "", "row 7: SNA1: ACE \"12kg\" is not a number"},
+      {"0,\"1 000\",0", "", "row 7: SNA1: ACE \"1 000\" is not a number"},
+      {"0,1'000,0", "", "row 7: SNA1: ACE \"1'000\" is not a number"},
+      {"0,1\xA0" "000,0", "", "row 7: SNA1: ACE \"1\xA0" "000\" is not a number"},
+      {"0,\"8,5\",0", "", "row 7: SNA1: ACE \"8,5\" is not a number"},
+      {"x,10,0", "", "row 7: SNA1: TAC ACE \"x\" is not a number"},
+      {"0,10,1-", "", "row 7: SNA1: Catch \"1-\" is not a number"},
+      {" ,10,\t", "SNA1 10 0 0 0 T", ""},  // a blank figure is 0
   };
   for (const auto& c : cases) {
     boxes.clear();
@@ -442,8 +538,9 @@ TEST_F(FishServeRun, ACodeLongerThanTheStockFieldIsNamedAndNotWritten) {
 }
 
 // A double quote left open to the end of the report costs only the row it
-// opened in, named by its line (a cell written on two lines before it makes
-// the line differ from the row); the rows after it are read and stored.
+// opened in, named by its line (a row written on two lines before it, named
+// by both, makes the line differ from the row); the rows after it are read
+// and stored.
 TEST_F(FishServeRun, AQuoteLeftOpenCostsOnlyItsOwnRowWhichIsNamed) {
   storeClient("1234567", "Northern Catch Company");
   const std::string never = " (a double quote opened in it is never closed)";
@@ -457,24 +554,30 @@ TEST_F(FishServeRun, AQuoteLeftOpenCostsOnlyItsOwnRowWhichIsNamed) {
                                                               "\r\nTAR1,1 Oct 2008,0,20,2\r\n"
                                                               "BCO1,1 Oct 2008,0,\"2,000\",3\r\n"))};
     FishServeData();
-    EXPECT_EQ(stockRecords("1234567"), (std::vector<std::string>{"BCO1 2000 3 0 0 T", "HPB1 40 4 0 0 T",
-                                                                 "SNA1 10 1 0 0 T", "TAR1 20 2 0 0 T"}))
+    EXPECT_EQ(stockRecords("1234567"),
+              (std::vector<std::string>{"BCO1 2000 3 0 0 T", "SNA1 10 1 0 0 T", "TAR1 20 2 0 0 T"}))
         << row;
     EXPECT_EQ(boxes, (std::vector<std::vector<std::string>>{
-                         {"Rows not imported from " + path("report.csv"), "line 10: " + row + never}}))
+                         {"Rows not imported from " + path("report.csv"),
+                          "lines 8-9: HPB1,\"1 Oct 2008\xB6note\",0,40,4 (a double quote joins its lines into one "
+                          "row: none of it is read)",
+                          "line 10: " + row + never}}))
         << row;
   }
 }
 
 // A stock code is read without the white space around it that a blank cell
-// may hold (tabs, no-break spaces, CR): it is the stock stored without it;
-// a figure after such white space is read as after a blank.
+// may hold (tabs, no-break spaces; in a UTF-8 file Unicode's spaces, each
+// whole): it is the stock stored without it; a figure after such white space
+// is read as after a blank.
 TEST_F(FishServeRun, WhiteSpaceAroundACodeOrBeforeAFigureIsSkipped) {
   storeClient("1234567", "Northern Catch Company");
   for (const std::string row : {"SNA1\t,1 Oct 2008,5,1000,600", "\tSNA1,1 Oct 2008,5,1000,600",
-                                "SNA1\xA0,1 Oct 2008,5,1000,600", "\"SNA1\r\",1 Oct 2008,5,1000,600",
+                                "SNA1\xA0,1 Oct 2008,5,1000,600", "\"SNA1\v\f\",1 Oct 2008,5,1000,600",
                                 "\xA0 SNA1\t ,1 Oct 2008,5,1000,600", "SNA1,1 Oct 2008,\t5,\t1000,\xA0" "600",
-                                "SNA1,1 Oct 2008,\xA0 5, \t1000,\"\r600\""}) {
+                                "SNA1,1 Oct 2008,\xA0 5, \t1000,\"\v600\"", "SNA1\xC2\xA0,1 Oct 2008,5,1000,600",
+                                "\xE3\x80\x80SNA1\xE2\x80\xAF,1 Oct 2008,\xC2\xA0" "5,\xE2\x80\x89" "1000,"
+                                "600\xEF\xBB\xBF"}) {
     boxes.clear();
     std::filesystem::remove(path("A1234567.dbf"));
     storeStocks("1234567", {{"SNA1", 100, 500, 0}});

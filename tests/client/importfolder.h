@@ -50,7 +50,15 @@ class ImportFolder : public DataFolder {
     previousPrompts_ = util::SetPrompts({[this](const std::vector<std::string>& lines,
                                                 const std::vector<std::string>&) {
                                            boxes.push_back(lines);
-                                           auto it = answers.find(lines.empty() ? "" : lines.front());
+                                           const std::string first = lines.empty() ? "" : lines.front();
+                                           if (atBox) atBox(first);
+                                           if (auto turn = answersInTurn.find(first);
+                                               turn != answersInTurn.end() && !turn->second.empty()) {
+                                             const int answer = turn->second.front();
+                                             turn->second.erase(turn->second.begin());
+                                             return answer;
+                                           }
+                                           auto it = answers.find(first);
                                            return it == answers.end() ? 1 : it->second;
                                          },
                                          [](const std::string&) { return std::string(); },
@@ -168,6 +176,8 @@ class ImportFolder : public DataFolder {
   std::vector<std::string> chosen;      // the files the dialog answers
   std::vector<std::string> titles;      // the dialog's titles
   std::map<std::string, int> answers;   // a box's answer by its first line
+  std::map<std::string, std::vector<int>> answersInTurn;  // the answers of such boxes in turn, before `answers`
+  std::function<void(const std::string& first)> atBox;    // what comes as each box shows, before its answer
 
  private:
   util::Prompts previousPrompts_;

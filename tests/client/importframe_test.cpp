@@ -62,11 +62,13 @@ TEST(NumericFieldSize, HoldsWhatTheEngineWritesWithoutAsterisks) {
     EXPECT_EQ(c.size.holds(c.value), c.holds) << c.value << " in " << c.size.width << "." << c.size.decimals;
 }
 
-// What a message says of a figure left out: the value in plain digits.
+// What a message says of a figure left out: the value in plain digits, the
+// code whole up to the STOCK field's 10 characters.
 TEST(UnfitFigure, TheValueInPlainDigits) {
   const struct {
     double value;
     const char* said;
+    const char* code = "SNA1";
   } cases[] = {
       {12000000000, "SNA1: ACE 12000000000 does not fit"},
       {-1000000000, "SNA1: ACE -1000000000 does not fit"},
@@ -74,8 +76,9 @@ TEST(UnfitFigure, TheValueInPlainDigits) {
       {1e300, "SNA1: ACE 1e+300 does not fit"},
       {std::numeric_limits<double>::quiet_NaN(), "SNA1: ACE nan is not a finite number"},
       {-std::numeric_limits<double>::infinity(), "SNA1: ACE -inf is not a finite number"},
+      {12000000000, "ABCDEFGHIJ: ACE 12000000000 does not fit", "ABCDEFGHIJ"},
   };
-  for (const auto& c : cases) EXPECT_EQ(UnfitFigure("SNA1", "ACE", c.value), c.said);
+  for (const auto& c : cases) EXPECT_EQ(UnfitFigure(c.code, "ACE", c.value), c.said);
 }
 
 // A file of millions of rows left out is not held twice: the lines past the
@@ -170,7 +173,9 @@ TEST_F(ImportFrame, AnEmptyTableIsNotAskedAboutAndASecondRunClearsTheMarksOfTheF
   SpreadsheetData();
   EXPECT_EQ(stockRecords("8765432"), (Records{"BCO2 80 10 0 0 F", "SNA1 900 50 20 5 T"}));
   EXPECT_EQ(boxes, (std::vector<Records>{{"Existing data in file"},
-                                         {"Lines excluded from file for 8765432", "Line 5: BCO2,1,1"},
+                                         {"Lines excluded from file for 8765432",
+                                          "Line 4: (an empty line) (fewer than 3 cells: the stock rows end here)",
+                                          "Line 5: BCO2,1,1"},
                                          {"WARNING - Some items not updated for 8765432", kWarningHeading,
                                           "BCO2                80          10           0"}}))
       << "the row after the blank line is not read, and named";
@@ -208,16 +213,175 @@ TEST_F(ImportFrame, AClientThatCannotBeAddedStopsTheRunWithAMessage) {
   EXPECT_EQ(stockWindowStarts(0), 0);
 }
 
-TEST_F(ImportFrame, AStopAfterAFileWasWrittenKeepsItsDataAndLeavesTheTemplateInPlace) {
+// A cancel at a later client ends the run there; the clients imported before
+// it keep their data and still get their warnings, notes and the stock window,
+// and the box says which were imported.
+TEST_F(ImportFrame, ACancelAtALaterClientKeepsWhatTheEarlierClientsGot) {
+  const struct {
+    const char* how;
+    bool secondKnown;  // the second file's client is set up, with data: its question is cancelled
+    Records boxes;
+  } cases[] = {
+      {"Cancel at not set up", false, {"Existing data in file", "FIN :7654321 not set up"}},
+      {"Esc at Existing data", true, {"Existing data in file", "Existing data in file"}},
+  };
   storeClient("1234567", "Northern Catch Company");
-  chosen = {file("one.csv", FishServeText("1234567", "SNA1,1 Oct 2008,30,1000,300\r\n")),
-            file("two.csv", FishServeText("7654321", "SNA1,1 Oct 2008,30,1000,300\r\n"))};
-  answers = {{"FIN :7654321 not set up", 1}};
-  FishServeData();
-  EXPECT_EQ(stockRecords("1234567"), Records{"SNA1 1000 300 0 30 T"});
-  EXPECT_TRUE(templateBackFor("1234567"));
-  EXPECT_FALSE(exists("UpdNotes.TXT"));
-  EXPECT_EQ(stockWindowStarts(0), 0);
+  for (const auto& c : cases) {
+    storeStocks("1234567", {{"GUR1", 0, 40, 0}});
+    if (c.secondKnown) {
+      storeClient("7654321", "Southern Quota Ltd");
+      storeStocks("7654321", {{"TAR1", 5, 0, 0}});
+    }
+    std::filesystem::remove(path("UpdNotes.TXT"));
+    boxes.clear();
+    testing::gStockWindowStarts = 0;
+    answersInTurn = {{"Existing data in file", {1, 0}}};
+    answers = {{"FIN :7654321 not set up", 1}};
+    chosen = {file("one.csv", FishServeText("1234567", "SNA1,1 Oct 2008,30,1000,300\r\n")),
+              file("two.csv", FishServeText("7654321", "TAR1,1 Oct 2008,30,1000,300\r\n"))};
+    FishServeData();
+    Records expected = c.boxes;
+    expected.insert(expected.end(), {"The import was cancelled at FIN 7654321",
+                                     "WARNING - Some items not updated for 1234567"});
+    EXPECT_EQ(firstLines(), expected) << c.how;
+    EXPECT_EQ(boxes.size() > 2 ? boxes[2] : Records{},
+              (Records{"The import was cancelled at FIN 7654321", "Imported before it, with their notes:", "1234567"}))
+        << c.how;
+    EXPECT_EQ(stockRecords("1234567"), (Records{"GUR1 0 40 0 0 F", "SNA1 1000 300 0 30 T"})) << c.how;
+    EXPECT_EQ(stockRecords("7654321"), c.secondKnown ? Records{"TAR1 5 0 0 0 T"} : Records{}) << c.how;
+    const std::string notes = read("UpdNotes.TXT");
+    EXPECT_NE(notes.find("File :" + path("one.csv") + "WARNING - Some items not updated for 1234567"),
+              std::string::npos) << c.how;
+    EXPECT_EQ(notes.find("two.csv"), std::string::npos) << c.how;
+    EXPECT_EQ(stockWindowStarts(1), 1) << c.how;
+    EXPECT_TRUE(templateBackFor("1234567")) << c.how;
+  }
+}
+
+// The main window's close answers a later client's question: the client
+// before it keeps its figures and gets its warnings in the notes, which say
+// where the run stopped and what it did not reach; the box that says so
+// waits until the user stays in the program.
+TEST_F(ImportFrame, TheProgramsEndAtALaterClientsQuestionNotesWhatTheEarlierClientsGot) {
+  const struct {
+    const char* question;
+    bool secondKnown;  // the second file's client is set up, with data
+  } questions[] = {{"FIN :7654321 not set up", false}, {"Existing data in file", true}};
+  storeClient("1234567", "Northern Catch Company");
+  const rt::gui::QueuePtr queue = rt::gui::ThisThreadQueue();
+  for (const auto& q : questions) {
+    storeStocks("1234567", {{"GUR1", 0, 40, 0}});
+    if (q.secondKnown) {
+      storeClient("7654321", "Southern Quota Ltd");
+      storeStocks("7654321", {{"TAR1", 5, 0, 0}});
+    }
+    std::filesystem::remove(path("UpdNotes.TXT"));
+    boxes.clear();
+    testing::gStockWindowStarts = 0;
+    int asked = 0;
+    atBox = [&](const std::string& first) {
+      if (first == q.question && ++asked == (q.secondKnown ? 2 : 1)) queue->postEndingClose(rt::Value());
+    };
+    answers = {{"FIN :7654321 not set up", 0}};  // the end's answer: cancelled
+    answersInTurn = {{"Existing data in file", {1, 0}}};
+    chosen = {file("one.csv", FishServeText("1234567", "SNA1,1 Oct 2008,30,1000,300\r\n")),
+              file("two.csv", FishServeText("7654321", "TAR1,1 Oct 2008,30,1000,300\r\n")),
+              file("three.csv", FishServeText("1234567", "HAK1,1 Oct 2008,30,1000,300\r\n"))};
+    FishServeData();
+    atBox = nullptr;
+    EXPECT_EQ(stockRecords("1234567"), (Records{"GUR1 0 40 0 0 F", "SNA1 1000 300 0 30 T"})) << q.question;
+    EXPECT_EQ(stockRecords("7654321"), q.secondKnown ? Records{"TAR1 5 0 0 0 T"} : Records{}) << q.question;
+    EXPECT_EQ(boxes.back().front(), q.question) << q.question << ": a box came while the close waited";
+    const std::string notes = read("UpdNotes.TXT");
+    EXPECT_NE(notes.find("WARNING - Some items not updated for 1234567"), std::string::npos) << q.question << notes;
+    EXPECT_NE(notes.find("The import stopped: the program was asked to end.\r\nNot imported: the file " +
+                         path("two.csv") + " and what follows it\r\nNot imported either:\r\n" +
+                         path("three.csv") + "\r\nWhat came before it was imported and saved.\r\n"),
+              std::string::npos)
+        << q.question << notes;
+    {
+      const rt::gui::MainLoopFetch mainLoop;
+      rt::Value mp1, mp2, target;
+      EXPECT_EQ(rt::AppEvent(mp1, mp2, target, rt::Value(0)), rt::gui::event::kClose) << q.question;
+      util::TellKeptNews();  // the user stayed in the program
+      rt::AppEvent(mp1, mp2, target, rt::Value(0));  // the close is over: the next one is taken anew
+    }
+    EXPECT_EQ(boxes.back().front(), "The import stopped: the program was asked to end.") << q.question;
+    EXPECT_EQ(stockWindowStarts(1), 1) << q.question;
+  }
+}
+
+// One rule for both CSV imports: each stock row of a bad file is stored
+// exactly as written or named, with its line and why, in the file's box and
+// in the notes; no line of a box holds a line break; both imports agree.
+TEST_F(ImportFrame, EachStockRowOfABadFileIsStoredAsWrittenOrNamedAlikeByBothImports) {
+  // A stock row: its code, ACE and catch cells as written. A code that begins
+  // with a CR follows the row before it after that CR alone.
+  struct Row {
+    std::string code, ace, catchFigure;
+  };
+  const struct {
+    const char* what;
+    std::vector<Row> rows;
+    Records stored;
+  } cases[] = {
+      {"stray quotes in two ACE cells",
+       {{"SNA1", "10", "1"}, {"HAK1", "\"8", "5"}, {"TAR1", "20", "2"}, {"BCO1", "\"10", "5"}, {"ORH1", "30", "3"}},
+       {"ORH1 30 3 0 0 T", "SNA1 10 1 0 0 T"}},
+      {"stray quotes in two code cells",
+       {{"SNA1", "10", "1"}, {"\"HAK1", "8", "5"}, {"TAR1", "20", "2"}, {"\"BCO1", "10", "5"}, {"ORH1", "30", "3"}},
+       {"ORH1 30 3 0 0 T", "SNA1 10 1 0 0 T"}},
+      {"thousands set off by a blank, an apostrophe or a no-break space, a decimal comma, text after a number",
+       {{"SNA1", "\"1 000\"", "1"}, {"HAK1", "1'000", "5"}, {"TAR1", "1\xA0" "000", "2"}, {"BCO1", "12abc", "5"},
+        {"GUR1", "\"8,5\"", "5"}, {"ORH1", "30", "3"}},
+       {"ORH1 30 3 0 0 T"}},
+      {"Unicode spaces in a UTF-8 file",
+       {{"SNA1\xC2\xA0", "7", "1"}, {"HAK1", "\xC2\xA0" "8", "5"}, {"TAR1", "1\xE2\x80\xAF" "000", "2"}},
+       {"HAK1 8 5 0 0 T", "SNA1 7 1 0 0 T"}},
+      {"a CR alone between two rows",
+       {{"SNA1", "10", "1"}, {"\rHAK1", "8", "5"}, {"TAR1", "20", "2"}},
+       {"TAR1 20 2 0 0 T"}},
+      {"a first stock row wider than the header",
+       {{"SNA1", "7", "5,x"}, {"HAK1", "8", "5"}, {"TAR1", "20", "2"}},
+       {"HAK1 8 5 0 0 T", "TAR1 20 2 0 0 T"}},
+      {"a short row amid the stock rows",
+       {{"SNA1", "10", "1"}, {"HAK1", "8", ""}, {"TAR1", "20", "2"}, {"BCO1", "10", "5"}},
+       {"SNA1 10 1 0 0 T"}},
+  };
+  storeClient("8765432", "Northern Catch Company");
+  for (const auto& c : cases) {
+    for (const bool fishServe : {true, false}) {
+      const std::string what = std::string(c.what) + (fishServe ? " (FishServe)" : " (spreadsheet)");
+      std::string rows;
+      for (const Row& row : c.rows) {
+        if (!rows.empty() && !row.code.starts_with('\r')) rows += "\r\n";
+        rows += row.code + (fishServe ? ",1 Oct 2008,0," : ",") + row.ace + "," + row.catchFigure;
+      }
+      std::filesystem::remove(path("A8765432.dbf"));
+      std::filesystem::remove(path("UpdNotes.TXT"));
+      boxes.clear();
+      rows += "\r\n";
+      chosen = {file("bad.csv", fishServe ? FishServeText("8765432", rows) : SheetText("8765432", rows))};
+      fishServe ? FishServeData() : SpreadsheetData();
+      EXPECT_EQ(stockRecords("8765432"), c.stored) << what;
+      Records named;
+      for (const Records& box : boxes) {
+        for (const std::string& line : box) EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << what;
+        if (box.front().starts_with("Rows not imported") || box.front().starts_with("Lines excluded"))
+          named.insert(named.end(), box.begin() + 1, box.end());
+      }
+      const std::string notes = read("UpdNotes.TXT");
+      for (const std::string& line : named)
+        EXPECT_NE(notes.find(line + "\r\n"), std::string::npos) << what << ": " << line;
+      for (const Row& row : c.rows) {
+        const std::string code = row.code.substr(row.code.find_first_not_of("\r\""), 4);
+        const bool stored = std::ranges::any_of(c.stored, [&](const std::string& r) { return r.starts_with(code); });
+        const bool isNamed =
+            std::ranges::any_of(named, [&](const std::string& l) { return l.find(code) != std::string::npos; });
+        EXPECT_NE(stored, isNamed) << what << ": " << code << " is stored or named, never both or neither";
+      }
+    }
+  }
 }
 
 TEST_F(ImportFrame, ARunThatEndsWhileHoldingAClientsTableClosesIt) {

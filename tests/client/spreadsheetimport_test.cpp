@@ -52,7 +52,9 @@ TEST(Spreadsheet, StockRowsTakenExcludedAndOfTheWrongLength) {
   EXPECT_EQ(sheet.stocks[1].stock, "TAR1");
   EXPECT_EQ(sheet.stocks[1].carry, 0);
   EXPECT_EQ(sheet.excluded,
-            (std::vector<std::string>{"Line 6: GUR1,0,0,5,5", "Line 8: ,100,50", "Line 10: LIN1,100,50"}));
+            (std::vector<std::string>{"Line 6: GUR1,0,0,5,5", "Line 8: ,100,50",
+                                      "Line 9: end,1 (fewer than 3 cells: the stock rows end here)",
+                                      "Line 10: LIN1,100,50"}));
   EXPECT_EQ(sheet.notImported, (std::vector<std::string>{"Line 7: BCO1,1,200,2,3,4,5"}));
 }
 
@@ -77,11 +79,15 @@ TEST(Spreadsheet, EachRowIsReadByItsOwnCells) {
   EXPECT_EQ(sheet.stocks[1].ace, 0);
   EXPECT_EQ(sheet.stocks[1].catchFigure, 40);
   EXPECT_EQ(sheet.notImported, (std::vector<std::string>{"Line 5: TAR1,100,50,5,80,x"}));
-  EXPECT_EQ(sheet.excluded, (std::vector<std::string>{"Line 7: GUR1,0,0", "Line 9: LIN1,10,1"}))
-      << "the rows after the blank line are named, not read";
+  EXPECT_EQ(sheet.excluded,
+            (std::vector<std::string>{"Line 6: (an empty line) (fewer than 3 cells: the stock rows end here)",
+                                      "Line 7: GUR1,0,0", "Line 9: LIN1,10,1"}))
+      << "the blank line and the rows after it are named, not read";
 }
 
-TEST(Spreadsheet, ACellWrittenOnTwoLinesKeepsItsRowAndTheRowsAfterIt) {
+// A row written on two lines is named by both, none of it read; the rows
+// after it are read and named by their own lines.
+TEST(Spreadsheet, ACellWrittenOnTwoLinesCostsItsRowAndKeepsTheRowsAfterIt) {
   const auto sheet = Read(
       "8412345,Northern Catch Company\r\n"
       "Stock,ACE,Catch,Carry,TACCACE\r\n"
@@ -91,7 +97,9 @@ TEST(Spreadsheet, ACellWrittenOnTwoLinesKeepsItsRowAndTheRowsAfterIt) {
   ASSERT_TRUE(sheet.stop.empty());
   ASSERT_EQ(sheet.stocks.size(), 1u);
   EXPECT_EQ(sheet.stocks[0].stock, "BCO2");
-  EXPECT_EQ(sheet.notImported, (std::vector<std::string>{"Line 3: SNA1,1000,0,0,0,\"checked\ntwice\""}));
+  EXPECT_EQ(sheet.notImported,
+            (std::vector<std::string>{"Lines 3-4: SNA1,1000,0,0,0,\"checked\xB6twice\" (a double quote joins its "
+                                      "lines into one row: none of it is read)"}));
   EXPECT_EQ(sheet.excluded, (std::vector<std::string>{"Line 6: GUR1,0,0,0"})) << "each row names its own line";
 }
 
@@ -199,7 +207,11 @@ TEST_F(SpreadsheetRun, AFigureTheFieldDoesNotHoldOrWithAnExponentLeavesItsRowNam
       {"1500,1E6", "", "Line 3: SNA1: Catch 1E6 is written with an exponent"},
       {"1500,0,5e1", "", "Line 3: SNA1: Carry 5e1 is written with an exponent"},
       {"1500,0,0, 2E+2", "", "Line 3: SNA1: TAC ACE 2E+2 is written with an exponent"},
-      {"12kg,3east", "SNA1 12 3 0 0 T", ""},
+      {"12kg,3east", "", "Line 3: SNA1: ACE \"12kg\" is not a number"},
+      {"\"1 000\",0", "", "Line 3: SNA1: ACE \"1 000\" is not a number"},
+      {"10,0,0,1'000", "", "Line 3: SNA1: TAC ACE \"1'000\" is not a number"},
+      {"10,0,x", "", "Line 3: SNA1: Carry \"x\" is not a number"},
+      {"10, ,\t,", "SNA1 10 0 0 0 T", ""},  // a blank figure is 0
   };
   for (const auto& c : cases) {
     boxes.clear();
@@ -239,8 +251,8 @@ TEST_F(SpreadsheetRun, ACodeLongerThanTheStockFieldIsNamedAndNotWritten) {
 }
 
 // A double quote left open to the end of the sheet costs only the row it
-// opened in, named by its line among the lines excluded; the rows after it
-// are read and stored.
+// opened in, named by its line among the lines excluded (as is a row written
+// on two lines before it); the rows after it are read and stored.
 TEST_F(SpreadsheetRun, AQuoteLeftOpenCostsOnlyItsOwnRowWhichIsNamed) {
   storeClient("8765432", "Southern Quota Ltd");
   const std::string never = " (a double quote opened in it is never closed)";
@@ -250,12 +262,13 @@ TEST_F(SpreadsheetRun, AQuoteLeftOpenCostsOnlyItsOwnRowWhichIsNamed) {
     chosen = {file("sheet.csv", testing::SheetText("8765432", "SNA1,10,1,0,\"9\r\n\"\r\n" + row +
                                                                  "\r\nTAR1,20,2\r\nBCO1,\"2,000\",3\r\n"))};
     SpreadsheetData();
-    EXPECT_EQ(stockRecords("8765432"),
-              (std::vector<std::string>{"BCO1 2000 3 0 0 T", "SNA1 10 1 0 9 T", "TAR1 20 2 0 0 T"}))
-        << row;
+    EXPECT_EQ(stockRecords("8765432"), (std::vector<std::string>{"BCO1 2000 3 0 0 T", "TAR1 20 2 0 0 T"})) << row;
     EXPECT_EQ(boxes, (std::vector<std::vector<std::string>>{
                          {"Stocks imported not found on file for 8765432", "BCO1"},
-                         {"Lines excluded from file for 8765432", "Line 5: " + row + never}}))
+                         {"Lines excluded from file for 8765432",
+                          "Lines 3-4: SNA1,10,1,0,\"9\xB6\" (a double quote joins its lines into one row: none of it "
+                          "is read)",
+                          "Line 5: " + row + never}}))
         << row;
   }
 }
@@ -265,8 +278,10 @@ TEST_F(SpreadsheetRun, AQuoteLeftOpenCostsOnlyItsOwnRowWhichIsNamed) {
 // a figure after such white space is read as after a blank.
 TEST_F(SpreadsheetRun, WhiteSpaceAroundACodeOrBeforeAFigureIsSkipped) {
   storeClient("8765432", "Southern Quota Ltd");
-  for (const std::string row : {"SNA1\t,1000,600", "\tSNA1,1000,600", "SNA1\xA0,1000,600", "\"SNA1\r\",1000,600",
-                                "\xA0 SNA 1\t ,1000,600", "SNA1,\t1000,\xA0" "600", "SNA1,\xA0 1000,\"\r600\""}) {
+  for (const std::string row : {"SNA1\t,1000,600", "\tSNA1,1000,600", "SNA1\xA0,1000,600", "\"SNA1\v\f\",1000,600",
+                                "\xA0 SNA 1\t ,1000,600", "SNA1,\t1000,\xA0" "600", "SNA1,\xA0 1000,\"\v600\"",
+                                "SNA1\xC2\xA0,1000,600",
+                                "\xE3\x80\x80SNA 1\xE2\x80\xAF,\xC2\xA0" "1000,600\xE2\x80\x8B"}) {
     boxes.clear();
     std::filesystem::remove(path("A8765432.dbf"));
     storeStocks("8765432", {{"SNA1", 100, 500, 0}});

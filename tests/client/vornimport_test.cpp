@@ -450,6 +450,42 @@ TEST_F(VornRun, TheProgramsEndStopsTheImportBetweenTwoStocksAndNotesWhereAndWhat
   });
 }
 
+// A cancel at a later client ends the run there: the clients imported before
+// it keep their figures and still get their warnings, notes, NotUpdated.csv
+// and the stock window; the box names them.
+TEST_F(VornRun, ACancelAtALaterClientKeepsWhatTheEarlierClientsGot) {
+  scenario([this] {
+    storeClient("1234567", "Northern Catch Company");
+    storeClient("5555555", "Cancelled Ltd");
+    storeStocks("1234567", {{"SNA1", 999, 999, 50}, {"GUR1", 0, 40, 0}});
+    storeStocks("5555555", {{"TAR1", 300, 20, 10}});
+    std::filesystem::create_directory(path("vorn"));
+    WriteLfrace(path("vorn/LFRACE.DBF"), {"2008-10-01|1234567|SNA|1||A|100|T", "2008-10-01|5555555|TAR|1||A|7|T"});
+    answersInTurn = {{"Existing data in file", {1, 0}}};
+    answers = {{"Start Excel with NotUpdated.csv", 2}};
+    runVorn("vorn", false);
+
+    EXPECT_EQ(stockRecords("1234567"), (std::vector<std::string>{"GUR1 0 40 0 0 F", "SNA1 100 0 10 100 T"}));
+    EXPECT_EQ(stockRecords("5555555"), std::vector<std::string>{"TAR1 300 20 10 0 T"}) << "as it was";
+    EXPECT_EQ(firstLines(), (std::vector<std::string>{"Existing data in file", "Existing data in file",
+                                                      "The import was cancelled at FIN 5555555",
+                                                      "Some items not updated for 1234567",
+                                                      "Start Excel with NotUpdated.csv"}));
+    EXPECT_EQ(boxes.size() > 2 ? boxes[2] : std::vector<std::string>{},
+              (std::vector<std::string>{"The import was cancelled at FIN 5555555",
+                                        "Imported before it, with their notes:", "1234567"}));
+    EXPECT_EQ(read("UpdNotes.TXT"),
+              "\r\n14/12/2026 09:30:15 Update data from Vorn: vorn/\r\n"
+              "Some items not updated for 1234567\r\n" + std::string(kWarningHeading) + "\r\n"
+              "GUR1                 0          40           0\r\n");
+    EXPECT_EQ(read("NotUpdated.csv"),
+              "\"Things not updated\"\r\n\"\"\r\n\"FIN\",\"Stock\",\"ACE\",\"Catch\",\"Carry\",\"TAC ACE\"\r\n"
+              "\"1234567\",\"GUR1\",0,40,0,0\r\n");
+    EXPECT_EQ(stockWindowStarts(1), 1);
+    EXPECT_TRUE(templateBackFor("5555555"));
+  });
+}
+
 TEST_F(VornRun, NothingLeftUntouchedWritesNoListAndKeepsAnEarlierOne) {
   scenario([this] {
     storeClient("1234567", "Northern Catch Company");
