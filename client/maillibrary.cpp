@@ -12,6 +12,7 @@
 #include "library/util/textfiles.h"
 #include "runtime/core/callstack.h"
 #include "runtime/gui/bridge/helperwait.h"
+#include "runtime/gui/bridge/quitpending.h"
 #include "runtime/gui/confirmbox.h"
 #include "runtime/os/winapi/dllcall.h"
 
@@ -164,8 +165,11 @@ bool MyMapiSendMail(const std::string& cSubject, const std::string& cMessage, co
     }
   }
   // The library may wait for the desktop's mail program (or a mail server).
+  // A close lets a send to a server run to its end, however long, so that
+  // it asks its questions after it: cut, the mail may or may not have gone.
   const int32_t code = [&] {
     const rt::gui::HelperWait busy;
+    const rt::WindingDown sending;
     return Call(kSendMail, {cAdresses, cSubject, cMessage, attachments, 0});
   }();
   if (code != 0) {

@@ -687,16 +687,19 @@ TEST_F(MailSending, ASendCutShortAfterTheMessagesEndMayHaveBeenSent) {
 }
 
 // A close of the main window while the files go to the server: the send
-// goes on to its end, since only the program's end, once decided, cuts it.
+// goes on to its end, since only the program's end, once decided, cuts it,
+// and the close's bound waits for it.
 // The box telling how it went is cancelled while the close waits for its
 // question; should the user stay in the program, the close tells it then.
 TEST_F(MailSending, ACloseDuringASendLetsItEndAndTellsHowItWentWhenTheUserStays) {
   startPeer({"--act", "stall", "--stall-at", "message", "--go-on"});
   WriteBytes(path("A7654321.ADT"), "data");
   std::atomic<rt::gui::EventQueue*> sending = nullptr;
+  bool heldPastTheBound = false;  // the close's bound waits for the send
   std::thread closing([&] {
     if (!rt::testing::AwaitTrue([&] { return exists("out/stalled.json"); })) return;
     sending.load()->postEndingClose(rt::Value("the main window"));
+    heldPastTheBound = sending.load()->windingDown();
     WriteBytes(path("out/go"), "");
   });
   Lines toldAfterStaying;
@@ -720,6 +723,7 @@ TEST_F(MailSending, ACloseDuringASendLetsItEndAndTellsHowItWentWhenTheUserStays)
     mainLoopTake();  // back in the main loop: the close is over
   });
   EXPECT_EQ(closeTaken, rt::gui::event::kClose);
+  EXPECT_TRUE(heldPastTheBound);
   EXPECT_EQ(toldAfterStaying, Lines{"Files were sent to Trelvik."});
   EXPECT_EQ(plain, Lines{});
   EXPECT_EQ(file("MAPILog.txt"), kStamp + ("Files: " + path("A7654321.ADT")) +

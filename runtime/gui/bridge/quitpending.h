@@ -14,9 +14,11 @@ bool QuitPending();
 
 // Held by a thread that has stopped its work for the program's end while it
 // winds that work down (commits what it did, notes what it cut) on its way
-// back to its main loop: meanwhile the close that ends the program waits for
-// that loop past its bound (gui::kEndingCloseBound), so that the close's
-// questions still come. Only around work that ends by itself.
+// back to its main loop, or while it runs work that a close must not cut (a
+// send, which the server may have taken whole): meanwhile the close that
+// ends the program waits for that loop past its bound
+// (gui::kEndingCloseBound), so that the close's questions still come. Only
+// around work that ends by itself (a send, by its own time-outs).
 class WindingDown {
  public:
   WindingDown();
