@@ -1389,7 +1389,8 @@ TEST_F(RecordJournalTest, ACopyThatCannotReadTheJournalReadsNoTornRecordWhileAno
           if (errors.size() != 1 || errors[0]->genCode != gen::kRead || errors[0]->fileName != journal()) return 3;
         }
         errors.clear();
-        if (DbRLock(Value(kTorn)) || FLock()) return 4;
+        if (DbRLock(Value(kTorn))) return 4;
+        if (FLock()) return 7;
         if (!DbRLock(Value(kOnOnePage)) || !errors.empty()) return 5;
         DbUnlock();
       }
