@@ -36,7 +36,7 @@
 //                               its journal is made until after it goes, and let
 //                               go before the record journal lock. A copy that
 //                               cannot read the journal reads on beside it only
-//                               while this byte is held (or the journal is gone):
+//                               while this byte is held (or the journal went):
 //                               a holder of the journal lock alone may be settling
 //                               a dead writer's torn record.
 //       kRecordGuardBase + n    read while a shared open reads record n, write
@@ -55,8 +55,8 @@
 // Order: share region, then the file lock or record locks, then the append
 // lock, then (tried once, never waited for) the new record's lock, then the
 // memo locks (header lock first), an index lock (one index at a time) or the
-// record journal lock (then the live journal lock); a record guard is taken last and held only while no
-// other lock is waited for. No holder of a later lock waits for an earlier one:
+// record journal lock (then the live journal lock); a record guard is taken
+// last and held only while no other lock is waited for. No holder of a later lock waits for an earlier one:
 // a record or file lock taken under the record journal lock is only tried.
 // Lock calls and opens wait for no other copy's journal lock or guard; a
 // record or file lock that would hold a torn record it cannot put back lets
