@@ -153,9 +153,9 @@ class RecordGuard {
 
 // Holds the record journal lock while it stands (recordjournal.h), so that
 // one writer at a time journals a record and no open takes its journal for
-// a dead writer's meanwhile. One tried once (std::try_to_lock) may not be
-// taken: taken() tells.
-// Also holds the live journal lock (`byte`), which a writer holds over its own journal.
+// a dead writer's meanwhile; or, given kLiveJournalLock as `byte`, the lock
+// a writer holds over its own journal only (lockrange.h). One tried once
+// (std::try_to_lock) may not be taken: taken() tells.
 class JournalLock {
  public:
   explicit JournalLock(os::File& file, int64_t byte = kRecordJournalLock) : file_(file), byte_(byte) {
