@@ -153,15 +153,18 @@ class RecordGuard {
 
 // Holds the record journal lock while it stands (recordjournal.h), so that
 // one writer at a time journals a record and no open takes its journal for
-// a dead writer's meanwhile. One tried once (std::try_to_lock) may not be
-// taken: taken() tells.
+// a dead writer's meanwhile; or, given kLiveJournalLock as `byte`, the lock
+// a writer holds over its own journal only (lockrange.h). One tried once
+// (std::try_to_lock) may not be taken: taken() tells.
 class JournalLock {
  public:
-  explicit JournalLock(os::File& file) : file_(file) { LockOrFail(file_, kRecordJournalLock, 1, LockKind::Write, "Table"); }
+  explicit JournalLock(os::File& file, int64_t byte = kRecordJournalLock) : file_(file), byte_(byte) {
+    LockOrFail(file_, byte_, 1, LockKind::Write, "Table");
+  }
   JournalLock(os::File& file, std::try_to_lock_t)
-      : file_(file), taken_(file.tryLock(kRecordJournalLock, 1, LockKind::Write)) {}
+      : file_(file), byte_(kRecordJournalLock), taken_(file.tryLock(byte_, 1, LockKind::Write)) {}
   ~JournalLock() {
-    if (taken_) file_.unlock(kRecordJournalLock, 1);
+    if (taken_) file_.unlock(byte_, 1);
   }
   JournalLock(const JournalLock&) = delete;
   JournalLock& operator=(const JournalLock&) = delete;
@@ -169,6 +172,7 @@ class JournalLock {
 
  private:
   os::File& file_;
+  int64_t byte_;
   bool taken_ = true;
 };
 
@@ -474,6 +478,10 @@ void DbfFile::writeRecord(uint32_t n, const std::string& record, const std::stri
 void DbfFile::writeAcrossPages(uint32_t n, std::string_view bytes, off_t at, const std::string* before) {
   JournalLock lock(file_);
   requireJournalFree(n, settleDeadJournal(Waiting::kWaits));  // a dead writer's journal, before this write's takes its name
+  // No dead writer's journal is left torn now: what a copy that cannot read
+  // the journal meets until this goes (before the journal lock) is this
+  // write's own, whose record it reads whole under its guard.
+  JournalLock live(file_, kLiveJournalLock);
   std::string old(bytes.size(), '\0');
   if (!file_.readAt(old.data(), old.size(), at)) {
     Fail(gen::kRead, "Record " + std::to_string(n) + " cannot be read", path_, file_.error());
@@ -630,12 +638,8 @@ void DbfFile::failForUnreadableJournal(uint32_t n, int genCode, const Settled& s
 
 DbfFile::Settled DbfFile::showTornRecordAsItWas(char* bytes, off_t start, size_t size) const {
   if (!readsLookForJournal_ || !CrossesPage(start, size) || !SomethingAt(journalPath_)) return {};
-  const FoundJournal found = FindRecordJournal(journalPath_);
-  if (found.kind == FoundJournal::Kind::kUnreadable) {
-    // A live writer's, which the guard held keeps from being met torn: read as it is.
-    if (file_.lockedElsewhere(kRecordJournalLock, 1)) return {};
-    return {Left::kUnreadable, found.error, 0, found.unreadable};
-  }
+  const FoundJournal found = journalToJudgeBy();
+  if (found.kind == FoundJournal::Kind::kUnreadable) return {Left::kUnreadable, found.error, 0, found.unreadable};
   if (found.kind != FoundJournal::Kind::kWhole || !ofThisTable(found.write)) return {};
   const JournalledWrite& write = found.write;
   const off_t from = std::max<off_t>(start, write.offset);
@@ -647,6 +651,19 @@ DbfFile::Settled DbfFile::showTornRecordAsItWas(char* bytes, off_t start, size_t
     return {};
   }
   return judged;
+}
+
+FoundJournal DbfFile::journalToJudgeBy() const {
+  // A look may fall between two writers' journals (the byte let go, the
+  // next journal made since the name was read): a dead writer's journal
+  // stays unreadable at every look, with the byte free.
+  constexpr int kLooks = 3;
+  FoundJournal found = FindRecordJournal(journalPath_);
+  for (int look = 0; look < kLooks && found.kind == FoundJournal::Kind::kUnreadable; ++look) {
+    if (file_.lockedElsewhere(kLiveJournalLock, 1)) return {};
+    found = FindRecordJournal(journalPath_);
+  }
+  return found;
 }
 
 bool DbfFile::ofThisTable(const JournalledWrite& write) const {
@@ -839,7 +856,8 @@ bool DbfFile::lockFile() {
 bool DbfFile::lockSettling(uint32_t n, const std::function<bool()>& take, const std::function<void()>& release) {
   forgetReads();
   const bool mayMeetTear = n == 0 || CrossesPage(offsetOf(n), size_t(recordLength_));
-  if (readOnly_ || !mayMeetTear || !SomethingAt(journalPath_)) return take();
+  if (!mayMeetTear || !SomethingAt(journalPath_)) return take();
+  if (readOnly_) return takeBesideUnreadJournal(take, release);
   // The journal lock first, so that a writer settling the journal meanwhile
   // finds the record's lock still free; tried once, as the lock is: another
   // holds it only while it lives, and settles a dead writer's journal itself
@@ -853,9 +871,10 @@ bool DbfFile::lockSettling(uint32_t n, const std::function<bool()>& take, const 
     release();
     throw;
   }
-  // No lock is held on a torn record left unsettled: it is refused as a held one is, and tried again.
-  const bool covered = n == 0 || left.record == n;
-  if (left.left == Left::kTornRecordLocked && covered) {
+  // No lock is held on a torn record left unsettled, nor on one a journal
+  // that cannot be read may hold: it is refused as a held one is, and tried again.
+  const bool covered = n == 0 || left.record == n || left.left == Left::kUnreadable;
+  if ((left.left == Left::kTornRecordLocked || left.left == Left::kUnreadable) && covered) {
     release();
     return false;
   }
@@ -866,8 +885,16 @@ bool DbfFile::lockSettling(uint32_t n, const std::function<bool()>& take, const 
   return true;
 }
 
+bool DbfFile::takeBesideUnreadJournal(const std::function<bool()>& take, const std::function<void()>& release) {
+  if (!take()) return false;
+  if (journalToJudgeBy().kind != FoundJournal::Kind::kUnreadable) return true;
+  release();
+  return false;
+}
+
 DbfFile::Settled DbfFile::tornBesideALiveWriter(uint32_t n) const {
-  const FoundJournal found = FindRecordJournal(journalPath_);
+  const FoundJournal found = journalToJudgeBy();
+  if (found.kind == FoundJournal::Kind::kUnreadable) return {Left::kUnreadable, found.error, 0, found.unreadable};
   if (found.kind != FoundJournal::Kind::kWhole || !ofThisTable(found.write)) return {};
   const uint32_t m = recordAt(found.write.offset);
   if (n != 0 && m != n) return {};

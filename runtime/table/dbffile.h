@@ -115,7 +115,9 @@ class DbfFile {
   // journal lock and, when it has it, puts the torn record back (its guard
   // only tried) before its holder reads it. A torn record under the lock
   // that it cannot put back (the journal lock or the guard held) refuses the
-  // lock as a lock held does. Never waits for another copy. Throws
+  // lock as a lock held does, and so does a journal that cannot be read and
+  // is no live writer's own (any open, read-only too). Never waits for
+  // another copy. Throws
   // TableFault, holding nothing new, when the put-back fails or the record
   // cannot be read to tell.
   bool lockRecord(uint32_t n);
@@ -221,6 +223,21 @@ class DbfFile {
   // What a dead writer's journal leaves torn under record n's lock just
   // taken (0: the file lock) while another holds the journal lock.
   Settled tornBesideALiveWriter(uint32_t n) const;
+  // A read-only open's lock: taken through `take`, and let go through
+  // `release` (false, as for a lock held) when a journal it cannot read may
+  // hold a dead writer's torn record under it.
+  bool takeBesideUnreadJournal(const std::function<bool()>& take, const std::function<void()>& release);
+  // The journal at its name, for a copy that does not settle it to judge
+  // the records it read or locked by. One it cannot read is looked for again
+  // after a look at the live journal lock (lockrange.h), a few times: none
+  // when another copy holds that lock (the journal is a live writer's own),
+  // or when it went or reads since; else still kUnreadable. Sound under the
+  // guard of the records read, or the lock of the record locked: a dead
+  // writer's journal of a torn record among them cannot go meanwhile (its
+  // put-back needs them), nor can a writer take the live journal lock while
+  // it is there (it takes it once none is left torn); a live writer writes
+  // its own record under its guard and lock.
+  FoundJournal journalToJudgeBy() const;
   bool takeRecordLock(uint32_t n);
   // Puts the old image of a torn record, which a dead writer's journal holds,
   // over its part of the `size` bytes read at `start` into `bytes`; tells of

@@ -30,6 +30,15 @@
 //                               back under it, holding the record's lock
 //                               (tried, never waited for) and guard (waited
 //                               for by a writer only, tried by the others).
+//       kLiveJournalLock        write, by a writer over its own journal only:
+//                               taken under the record journal lock once no
+//                               dead writer's journal is left torn, from before
+//                               its journal is made until after it goes, and let
+//                               go before the record journal lock. A copy that
+//                               cannot read the journal reads on beside it only
+//                               while this byte is held (or the journal went):
+//                               a holder of the journal lock alone may be settling
+//                               a dead writer's torn record.
 //       kRecordGuardBase + n    read while a shared open reads record n, write
 //                               while one writes it: for that moment only, so
 //                               that no reader meets a record half written.
@@ -46,8 +55,8 @@
 // Order: share region, then the file lock or record locks, then the append
 // lock, then (tried once, never waited for) the new record's lock, then the
 // memo locks (header lock first), an index lock (one index at a time) or the
-// record journal lock; a record guard is taken last and held only while no
-// other lock is waited for. No holder of a later lock waits for an earlier one:
+// record journal lock (then the live journal lock); a record guard is taken
+// last and held only while no other lock is waited for. No holder of a later lock waits for an earlier one:
 // a record or file lock taken under the record journal lock is only tried.
 // Lock calls and opens wait for no other copy's journal lock or guard; a
 // record or file lock that would hold a torn record it cannot put back lets
@@ -67,6 +76,8 @@ constexpr int64_t kFileLockStart = kRecordLockBase + 1;  // FLock covers every r
 constexpr int64_t kFileLockLength = 1'000'000'000;
 constexpr int64_t kShareRegion = 0x7FFFFFFE;            // past every record lock
 constexpr int64_t kRecordJournalLock = kShareRegion - 1;  // past every record lock
+constexpr int64_t kLiveJournalLock = kRecordJournalLock - 1;  // past the file lock's last byte too
+static_assert(kLiveJournalLock >= kFileLockStart + kFileLockLength, "no other xBase program locks it");
 constexpr int64_t kRecordGuardBase = 0x80000000;        // record n guards kRecordGuardBase + n
 constexpr int64_t kMemoHeaderLock = 0;                  // on the .dbt
 constexpr int64_t kMemoLock = os::kLockBase;            // on the .dbt

@@ -21,8 +21,15 @@
 // table may read it and put its record back; where the system refuses both
 // (a share whose files show a fixed owner), it stays as it was made. A
 // journal that cannot be read fails the writes and the reads of every record
-// it may hold (those that cross a page) while its journal lock is free (a
-// live writer's journal is never met torn under a record's guard). A journal
+// it may hold (those that cross a page), and refuses their locks and the
+// file lock as held ones, unless it is a live writer's own: a writer holds
+// the live journal lock (lockrange.h) over its own journal only, taken once
+// no dead writer's journal is left torn, while a copy that settles a dead
+// writer's torn record holds the journal lock alone. A live writer's record
+// is never met torn under its guard or lock; a dead writer's torn record
+// cannot be put back while a reader holds its guard or a locker its lock, so
+// what such a copy reads or locks beside the byte held (or the journal gone
+// since) is whole. A journal
 // whose offset is no record's start (or a record past those the file lock
 // covers), or whose images are not a record of this table long, can be no
 // writer's of this table, live or dead (a table made anew under the name of

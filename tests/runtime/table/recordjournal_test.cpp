@@ -827,35 +827,51 @@ TEST_F(RecordJournalTest, WhatHasTheJournalsNameButIsNoFileIsRemovedUnfollowed) 
 }
 
 // A regular file at the journal's name that this user cannot read may be a
-// dead writer's journal: a write that needs the name fails, naming the file
-// and what to do, and writes nothing. The tests run as root, whom no mode
-// keeps from reading, so the writer is a child that becomes user nobody.
+// dead writer's journal: a write that needs the name, by a copy that held its
+// record's lock before the file came, fails, naming the file and what to do,
+// and writes nothing; a lock on another record the file may hold (one across
+// a page) is refused. The tests run as root, whom no mode keeps from reading,
+// so the writer is a child that becomes user nobody.
 TEST_F(RecordJournalTest, AJournalThisUserCannotReadFailsTheWriteWithWhatToDo) {
   makeTable(10, 800);  // records of 11 bytes from byte 65: 367 crosses 4096
   constexpr int kRecord = 367;
   constexpr int64_t kRecordAt = 65 + 11 * (kRecord - 1);
   constexpr uid_t kNobody = 65534;
   const std::string before = ReadBytes(path("j.dbf"));
-  WriteBytes(journal(), "RECJ, or anything");
-  ASSERT_EQ(0, ::chmod(journal().c_str(), 0));
   ASSERT_EQ(0, ::chmod(path("j.dbf").c_str(), 0666));
   ASSERT_EQ(0, ::chmod(path("").c_str(), 0777));
-  const int code = rt::testing::ExitCodeInChild([&] {
-    if (::getuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) _exit(1);
-    if (::access(journal().c_str(), R_OK) == 0) _exit(2);
-    if (!DbUseArea(true, {}, path("j"), {}, true, false)) _exit(3);
+  int locked[2], go[2];
+  ASSERT_EQ(0, pipe(locked));
+  ASSERT_EQ(0, pipe(go));
+  Child writer([&] {
+    ::close(locked[0]);
+    ::close(go[1]);
+    char byte = 0;
+    if (::getuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) return 1;
+    if (!DbUseArea(true, {}, path("j"), {}, true, false)) return 3;
     DbGoto(kRecord);
-    if (!RLock()) _exit(4);
+    if (!RLock() || ::write(locked[1], "l", 1) != 1 || ::read(go[0], &byte, 1) != 1) return 4;
+    if (::access(journal().c_str(), R_OK) == 0) return 2;
+    if (DbRLock(Value(kOther))) return 7;
     FieldPut(1, Value("mine"));
     DbCommit();
-    if (errors.size() != 1 || errors[0]->fileName != journal()) _exit(5);
+    if (errors.size() != 1 || errors[0]->fileName != journal()) return 5;
     const std::string& says = errors[0]->description;
     if (says.find("cannot be read") == std::string::npos || says.find("make it readable") == std::string::npos) {
-      _exit(6);
+      return 6;
     }
-    _exit(0);
+    return 0;
   });
-  EXPECT_EQ(0, code);
+  ::close(locked[1]);
+  ::close(go[0]);
+  char byte = 0;
+  ASSERT_EQ(1, ::read(locked[0], &byte, 1));
+  WriteBytes(journal(), "RECJ, or anything");
+  ASSERT_EQ(0, ::chmod(journal().c_str(), 0));
+  ASSERT_EQ(1, ::write(go[1], "g", 1));
+  EXPECT_EQ(0, writer.exitCode());
+  ::close(locked[0]);
+  ::close(go[1]);
   EXPECT_EQ(before.substr(size_t(kRecordAt), 11), onDisk(kRecordAt, 11));
   EXPECT_TRUE(std::filesystem::exists(journal()));
 }
@@ -1412,11 +1428,13 @@ TEST_F(RecordJournalTest, DbCreateNeverRemovesAJournalOfTheNewTable) {
   EXPECT_TRUE(errors.empty()) << lastError();
 }
 
-// A user who cannot read the journal of a live writer (it holds the journal
-// lock) reads every record without error while it writes: under the guard of
-// what it reads it never meets the writer's tear. Once the writer is gone,
-// the journal may be a dead writer's, and the read of a record across a page
-// fails, saying so. The reader opened the table as root and then became user
+// A user who cannot read the journal of a live writer (it holds the live
+// journal lock over its own journal) reads every record without error while
+// it writes: under the guard of what it reads it never meets the writer's
+// tear; and it locks a record across a page the writer does not hold,
+// read-only or not. Once the writer is gone, the journal may be a dead
+// writer's: the read of a record across a page fails, saying so, and the
+// lock is refused. The reader opened the table as root and then became user
 // nobody.
 TEST_F(RecordJournalTest, AnUnreadableJournalFailsReadsOnlyWhenNoWriterHoldsIt) {
   constexpr uid_t kNobody = 65534;
@@ -1428,7 +1446,18 @@ TEST_F(RecordJournalTest, AnUnreadableJournalFailsReadsOnlyWhenNoWriterHoldsIt) 
   ASSERT_EQ(0, ::chmod(journal().c_str(), 0600));
   const auto readAsNobody = [&](bool fails) {
     return ExitCodeOfChild([&] {
-      if (!DbUseArea(true, {}, path("j"), "READER", true, true) || ::setuid(kNobody) != 0) return 1;
+      // The writer opens as nobody: as root its open would settle the journal.
+      if (!DbUseArea(true, {}, path("j"), "READER", true, true) || ::setuid(kNobody) != 0 ||
+          !DbUseArea(true, {}, path("j"), "WRITER", true, false)) {
+        return 1;
+      }
+      for (const char* alias : {"READER", "WRITER"}) {
+        DbSelectArea(Value(alias));
+        if (DbRLock(Value(kOther)) == fails) return 5;
+        DbUnlock();
+      }
+      if (!errors.empty()) return 6;
+      DbSelectArea(Value("READER"));
       DbSkip(0);  // what it read as root is read again
       for (int n : {kTorn + 1, kTorn}) {  // on one page, across two
         if (nameIn("READER", n) != name(n) && !(fails && n == kTorn)) return 2;
@@ -1444,6 +1473,126 @@ TEST_F(RecordJournalTest, AnUnreadableJournalFailsReadsOnlyWhenNoWriterHoldsIt) 
   ::kill(writer, SIGKILL);
   waitpid(writer, &status, 0);
   EXPECT_EQ(0, readAsNobody(true)) << "beside a dead writer's journal";
+}
+
+// A copy that cannot read a dead writer's journal reads on only beside a
+// live writer's own journal (its writer holds the live journal lock), never
+// while another copy holds the journal lock alone to settle the dead
+// writer's torn record: meanwhile its reads of that record fail, read
+// again too (nothing torn was kept), a record on one page reads, and
+// DbRLock and FLock that would cover the torn record are refused, read-only
+// or not. The settlers: a writer settling before its own journal, waiting
+// for the torn record's guard, which a stopped reader holds; and the journal
+// lock held alone, as an open for writing and a lock call hold it while
+// they judge and put back. The copy opened the table as root and then
+// became user nobody.
+TEST_F(RecordJournalTest, ACopyThatCannotReadTheJournalReadsNoTornRecordWhileAnotherSettlesIt) {
+  constexpr uid_t kNobody = 65534;
+  constexpr int kOnOnePage = kTorn + 1;
+  // A reader stopped while it holds the torn record's guard; its pid.
+  const auto readerStoppedInItsRead = [&] {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int fd = ::open(path("j.dbf").c_str(), O_RDONLY | O_CLOEXEC);
+      struct flock guard {};
+      guard.l_type = F_RDLCK;
+      guard.l_whence = SEEK_SET;
+      guard.l_start = kRecordGuardBase + kTorn;
+      guard.l_len = 1;
+      if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &guard) != 0) _exit(1);
+      ::raise(SIGSTOP);
+      _exit(0);
+    }
+    int status = 0;
+    return rt::testing::AwaitTrue([&] { return waitpid(pid, &status, WNOHANG | WUNTRACED) == pid; }) && WIFSTOPPED(status)
+               ? pid
+               : pid_t(-1);
+  };
+  const auto writesAnotherRecord = [&] {
+    if (!DbUseArea(true, {}, path("j"), {}, true, false)) return 1;
+    DbGoto(kOther);
+    if (!RLock()) return 2;
+    FieldPut(1, Value("mine"));
+    DbCommit();
+    return errors.empty() ? 0 : 3;
+  };
+  for (const bool writerSettles : {true, false}) {
+    const char* settler = writerSettles ? "a writer settling" : "the journal lock held alone";
+    makeTableEveryUserMayUse();
+    const std::string before = ReadBytes(path("j.dbf"));
+    ASSERT_EQ(kKilledExit, killWriterOf(kTorn, "renamed")) << settler;
+    const std::string torn = onDisk(kTornAt, 11);
+    ASSERT_EQ(0, ::chmod(journal().c_str(), 0600));
+    std::optional<HeldInChild> journalLock;
+    std::optional<Child> writer;
+    pid_t stoppedReader = -1;
+    if (writerSettles) {
+      stoppedReader = readerStoppedInItsRead();
+      ASSERT_GT(stoppedReader, 0);
+      writer.emplace(writesAnotherRecord);
+      ASSERT_TRUE(rt::testing::AwaitTrue(
+          [&] { return SomeoneWaitsForALockAt(InodeOf(path("j.dbf")), kRecordGuardBase + kTorn); }));
+    } else {
+      journalLock.emplace([&] { return WriteLockAt(path("j.dbf"), kRecordJournalLock, F_OFD_SETLK); });
+      ASSERT_TRUE(journalLock->took());
+    }
+    EXPECT_TRUE(os::File::Open(path("j.dbf"), false).lockedElsewhere(kRecordJournalLock, 1)) << settler;
+    EXPECT_EQ(0, ExitCodeOfChild([&] {
+      // The writer opens as nobody: as root its open would settle the journal.
+      if (!DbUseArea(true, {}, path("j"), "READER", true, true) || ::setuid(kNobody) != 0 ||
+          !DbUseArea(true, {}, path("j"), "WRITER", true, false)) {
+        return 1;
+      }
+      for (const char* alias : {"READER", "WRITER"}) {
+        DbSelectArea(Value(alias));
+        DbSkip(0);  // what it read as root is read again
+        if (nameIn(alias, kOnOnePage) != name(kOnOnePage) || !errors.empty()) return 2;
+        for (int read = 0; read < 2; ++read) {
+          errors.clear();
+          nameIn(alias, kTorn);
+          if (errors.size() != 1 || errors[0]->genCode != gen::kRead || errors[0]->fileName != journal()) return 3;
+        }
+        errors.clear();
+        if (DbRLock(Value(kTorn))) return 4;
+        if (FLock()) return 7;
+        if (!DbRLock(Value(kOnOnePage)) || !errors.empty()) return 5;
+        DbUnlock();
+      }
+      return 0;
+    })) << settler;
+    EXPECT_EQ(torn, onDisk(kTornAt, 11)) << settler;
+    if (writerSettles) {
+      ::kill(stoppedReader, SIGKILL);
+      waitpid(stoppedReader, nullptr, 0);
+      EXPECT_EQ(0, writer->exitCode()) << settler;
+      EXPECT_EQ(before.substr(size_t(kTornAt), 11), onDisk(kTornAt, 11)) << settler << ": put back";
+      EXPECT_EQ(" " + PadR("mine", 10), onDisk(kOtherAt, 11)) << settler;
+    }
+    DbCloseAll();
+  }
+}
+
+// A read of the journal that fails (EIO, a share reconnecting) beside no
+// live writer is tried again: one that then reads judges by it, so a
+// read-only copy reads the torn record as it was and takes its lock.
+TEST_F(RecordJournalTest, AJournalReadThatFailsIsTriedAgain) {
+  makeTable(10, 800);
+  ASSERT_EQ(kKilledExit, killWriterOf(kTorn, "renamed"));
+  ASSERT_TRUE(DbUseArea(true, {}, path("j"), "READER", true, true));
+  const struct {
+    const char* what;
+    std::function<bool()> act;
+  } cases[] = {{"a read", [] { return (DbSkip(0), nameIn("READER", kTorn)) == name(kTorn); }},
+               {"a lock", [] { return DbRLock(Value(kTorn)); }}};
+  for (const auto& c : cases) {
+    os::InjectIoFault(os::IoFault::FailedRead, ".journal");
+    EXPECT_TRUE(c.act()) << c.what;
+    const bool faultMet = !os::TakeInjectedFault(journal(), os::IoStep::Read);
+    os::ClearIoFaults();
+    EXPECT_TRUE(faultMet) << c.what;
+  }
+  EXPECT_TRUE(std::filesystem::exists(journal()));
+  EXPECT_TRUE(errors.empty()) << lastError();
 }
 
 // A read that fails while a record's tear is judged (a share reconnecting)
