@@ -95,6 +95,26 @@ TEST(NamedRows, TheLinesPastTheMostAreCounted) {
 
 class ImportFrame : public testing::ImportFolder {
  protected:
+  // Two FishServe files, of client 1234567, whose GUR1 they leave untouched,
+  // and of 7654321, set up with data when `secondKnown`, then the files
+  // `after`; the first client's question about its data answered "Leave it";
+  // no notes, box or stock window yet.
+  void chooseALaterClient(bool secondKnown, const std::vector<std::string>& after = {}) {
+    storeClient("1234567", "Northern Catch Company");
+    storeStocks("1234567", {{"GUR1", 0, 40, 0}});
+    if (secondKnown) {
+      storeClient("7654321", "Southern Quota Ltd");
+      storeStocks("7654321", {{"TAR1", 5, 0, 0}});
+    }
+    std::filesystem::remove(path("UpdNotes.TXT"));
+    boxes.clear();
+    testing::gStockWindowStarts = 0;
+    answersInTurn = {{"Existing data in file", {1, 0}}};
+    chosen = {file("one.csv", FishServeText("1234567", "SNA1,1 Oct 2008,30,1000,300\r\n")),
+              file("two.csv", FishServeText("7654321", "TAR1,1 Oct 2008,30,1000,300\r\n"))};
+    chosen.insert(chosen.end(), after.begin(), after.end());
+  }
+
   // When the client's table and its index are there, the index reaches every
   // record once, in STOCK order, and finds each by its own key. A writer that
   // is gone may have left writes a power loss would have torn: the open, which
@@ -225,20 +245,9 @@ TEST_F(ImportFrame, ACancelAtALaterClientKeepsWhatTheEarlierClientsGot) {
       {"Cancel at not set up", false, {"Existing data in file", "FIN :7654321 not set up"}},
       {"Esc at Existing data", true, {"Existing data in file", "Existing data in file"}},
   };
-  storeClient("1234567", "Northern Catch Company");
   for (const auto& c : cases) {
-    storeStocks("1234567", {{"GUR1", 0, 40, 0}});
-    if (c.secondKnown) {
-      storeClient("7654321", "Southern Quota Ltd");
-      storeStocks("7654321", {{"TAR1", 5, 0, 0}});
-    }
-    std::filesystem::remove(path("UpdNotes.TXT"));
-    boxes.clear();
-    testing::gStockWindowStarts = 0;
-    answersInTurn = {{"Existing data in file", {1, 0}}};
+    chooseALaterClient(c.secondKnown);
     answers = {{"FIN :7654321 not set up", 1}};
-    chosen = {file("one.csv", FishServeText("1234567", "SNA1,1 Oct 2008,30,1000,300\r\n")),
-              file("two.csv", FishServeText("7654321", "TAR1,1 Oct 2008,30,1000,300\r\n"))};
     FishServeData();
     Records expected = c.boxes;
     expected.insert(expected.end(), {"The import was cancelled at FIN 7654321",
@@ -267,26 +276,14 @@ TEST_F(ImportFrame, TheProgramsEndAtALaterClientsQuestionNotesWhatTheEarlierClie
     const char* question;
     bool secondKnown;  // the second file's client is set up, with data
   } questions[] = {{"FIN :7654321 not set up", false}, {"Existing data in file", true}};
-  storeClient("1234567", "Northern Catch Company");
   const rt::gui::QueuePtr queue = rt::gui::ThisThreadQueue();
   for (const auto& q : questions) {
-    storeStocks("1234567", {{"GUR1", 0, 40, 0}});
-    if (q.secondKnown) {
-      storeClient("7654321", "Southern Quota Ltd");
-      storeStocks("7654321", {{"TAR1", 5, 0, 0}});
-    }
-    std::filesystem::remove(path("UpdNotes.TXT"));
-    boxes.clear();
-    testing::gStockWindowStarts = 0;
+    chooseALaterClient(q.secondKnown, {file("three.csv", FishServeText("1234567", "HAK1,1 Oct 2008,30,1000,300\r\n"))});
     int asked = 0;
     atBox = [&](const std::string& first) {
       if (first == q.question && ++asked == (q.secondKnown ? 2 : 1)) queue->postEndingClose(rt::Value());
     };
     answers = {{"FIN :7654321 not set up", 0}};  // the end's answer: cancelled
-    answersInTurn = {{"Existing data in file", {1, 0}}};
-    chosen = {file("one.csv", FishServeText("1234567", "SNA1,1 Oct 2008,30,1000,300\r\n")),
-              file("two.csv", FishServeText("7654321", "TAR1,1 Oct 2008,30,1000,300\r\n")),
-              file("three.csv", FishServeText("1234567", "HAK1,1 Oct 2008,30,1000,300\r\n"))};
     FishServeData();
     atBox = nullptr;
     EXPECT_EQ(stockRecords("1234567"), (Records{"GUR1 0 40 0 0 F", "SNA1 1000 300 0 30 T"})) << q.question;
