@@ -339,7 +339,7 @@ TEST_F(ProgramEnd, AForcedEndLetsTheTableWriteInFlightFinishStartsNoneAndIsNoSuc
   std::remove(errorLog.c_str());
   EXPECT_EXIT(
       {
-        RegisterProcedure("Writer", [log](ValueList&) {
+        RegisterProcedure("Writer", [](ValueList&) {
           for (int n = 0;; ++n) {  // never looks at its queue
             const TableWork write;
             std::ofstream(log, std::ios::app) << "begun " << n << "\n";

@@ -191,7 +191,9 @@ TEST_F(SharedReadsTest, AnotherCopysKeyIsFoundOnceALockIsTakenOrLetGoOrTheAreaRe
       ::close(go[0]);
       ::close(done[1]);
       ASSERT_TRUE(Heard(done[0])) << "the other copy did not open the table";
-      if (c.then == Then::kUnlock) ASSERT_TRUE(RLock());
+      if (c.then == Then::kUnlock) {
+        ASSERT_TRUE(RLock());
+      }
       outlastReuse();
       DbSeek(Value("n"));  // the tree is read now, the first leaf cached
       const auto cached = std::chrono::steady_clock::now();
