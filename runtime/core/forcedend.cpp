@@ -1,49 +1,54 @@
 #include "runtime/core/forcedend.h"
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
 namespace rt {
 namespace {
 
-std::mutex gMutex;  // guards the three below
-std::condition_variable gChanged;
-int gInFlight = 0;
-bool gStopped = false;
-std::function<void(const std::string&)> gSink;  // guarded by gMutex too
+// Every table call passes here, so its way in costs two atomic operations
+// and no lock. A call counts itself in flight, then looks for the stop; the
+// stop, once set, looks at the count: with both sequentially consistent,
+// either the call sees the stop and leaves, or the stop sees it in flight
+// and waits for it.
+std::atomic<int> gInFlight{0};      // outermost TableWorks that live
+std::atomic<bool> gStopped{false};  // set once, by the forced end
 
 thread_local int tDepth = 0;  // TableWorks of this thread that live
+
+std::mutex gSinkMutex;  // guards gSink
+std::function<void(const std::string&)> gSink;
+
+void LeaveFlight() {
+  if (gInFlight.fetch_sub(1) == 1 && gStopped.load()) gInFlight.notify_all();
+}
 
 }  // namespace
 
 TableWork::TableWork() {
   if (tDepth++ > 0) return;
-  std::unique_lock lock(gMutex);
-  gChanged.wait(lock, [] { return !gStopped; });  // once stopped, for ever: the process ends
-  ++gInFlight;
+  gInFlight.fetch_add(1);
+  if (!gStopped.load()) return;
+  LeaveFlight();
+  gStopped.wait(true);  // for ever: the process ends
 }
 
 TableWork::~TableWork() {
   if (--tDepth > 0) return;
-  {
-    std::lock_guard lock(gMutex);
-    --gInFlight;
-  }
-  gChanged.notify_all();
+  LeaveFlight();
 }
 
 void StopTableWork() {
-  std::unique_lock lock(gMutex);
-  gStopped = true;
-  gChanged.wait(lock, [] { return gInFlight == 0; });
+  gStopped.store(true);
+  for (int left = gInFlight.load(); left != 0; left = gInFlight.load()) gInFlight.wait(left);
 }
 
 void NoteForcedEnd(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());
   std::function<void(const std::string&)> sink;
   {
-    std::lock_guard lock(gMutex);
+    std::lock_guard lock(gSinkMutex);
     sink = gSink;
   }
   if (!sink) return;
@@ -54,7 +59,7 @@ void NoteForcedEnd(const std::string& line) {
 }
 
 void SetForcedEndSink(std::function<void(const std::string&)> sink) {
-  std::lock_guard lock(gMutex);
+  std::lock_guard lock(gSinkMutex);
   gSink = std::move(sink);
 }
 

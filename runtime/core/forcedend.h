@@ -2,7 +2,9 @@
 // The program's forced end: the last resort that ends the process under
 // runtime threads that did not end in time (gui/bridge/program.cpp). It cuts
 // no table write in the middle: the table engine runs each call the program
-// makes as a TableWork, and the forced end lets no new one start, waits for
+// makes that may write (a move writes the record left, a lock may put a torn
+// one back; a field's value or the record count only read) as a TableWork,
+// and the forced end lets no new one start, waits for
 // those in flight, and only then ends the process, with a nonzero exit code
 // and a note naming what it cut.
 

@@ -32,13 +32,12 @@ std::set<std::string> gLoaded;
 std::set<std::string> gBuilt{"DBFNTX"};
 std::string gDefault = "DBFNTX";
 
-// Runs `body`, whole even under the program's forced end (TableWork); a
-// TableFault goes to the error block, which may ask for a retry.
+// Runs `body`, which only reads; a TableFault goes to the error block,
+// which may ask for a retry.
 template <class R, class F>
-R Guarded(const char* operation, R fallback, F&& body) {
+R GuardedRead(const char* operation, R fallback, F&& body) {
   for (int tries = 0;; ++tries) {
     try {
-      const TableWork whole;
       return body();
     } catch (const TableFault& fault) {
       Error& e = *fault.error;
@@ -49,6 +48,16 @@ R Guarded(const char* operation, R fallback, F&& body) {
       if (ReadAnswer(e, RaiseError(fault.error)) != ErrorAction::Retry) return fallback;
     }
   }
+}
+
+// GuardedRead for `body` that may write (a move writes the record left),
+// run whole even under the program's forced end (TableWork).
+template <class R, class F>
+R Guarded(const char* operation, R fallback, F&& body) {
+  return GuardedRead(operation, fallback, [&] {
+    const TableWork whole;
+    return body();
+  });
 }
 
 template <class F>
@@ -321,7 +330,7 @@ long RecNo() {
   return area ? area->recNo() : 0;
 }
 long LastRec() {
-  return Guarded("LastRec", 0L, [] {
+  return GuardedRead("LastRec", 0L, [] {
     WorkArea* area = table::CurrentArea();
     return area ? area->lastRec() : 0L;
   });
@@ -384,7 +393,7 @@ int FieldPos(const std::string& name) {
   return area ? area->fieldPos(name) : 0;
 }
 Value FieldGet(int pos) {
-  return Guarded("FieldGet", Value(), [&] { return Area().fieldGet(pos); });
+  return GuardedRead("FieldGet", Value(), [&] { return Area().fieldGet(pos); });
 }
 Value FieldPut(int pos, const Value& value) {
   return Guarded("FieldPut", Value(), [&] {
