@@ -89,6 +89,7 @@ WorkArea* AreaOf(const Value& area) {
 // Closes area `n` after writing back what it holds, so that a failed write
 // reaches the error block instead of vanishing with the area.
 void CloseReporting(int n) {
+  const TableWork whole;  // the close itself writes the area's indexes back
   if (WorkArea* area = table::AreaByNumber(n)) GuardedVoid("DbCloseArea", [&] { area->save(); });
   table::CloseArea(n);
 }
@@ -233,6 +234,7 @@ void DbCloseAll() {
   std::vector<int> numbers;  // the error block may close areas itself
   for (WorkArea* area : table::OpenAreas()) numbers.push_back(area->number());
   for (int n : numbers) CloseReporting(n);
+  const TableWork whole;
   table::CloseThreadAreas();
   table::SelectAreaNumber(1);
 }
