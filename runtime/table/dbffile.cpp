@@ -315,7 +315,11 @@ void DbfFile::Create(const std::string& path, std::vector<FieldDef> fields) {
     // its old blocks, which no record names, as after a zap.
     try {
       DbtFile::Create(memo);
-    } catch (const TableFault&) {
+    } catch (const TableFault& fault) {
+      Note(fault.error->genCode,
+           "The memo file of the table made anew could not be replaced, and keeps the replaced table's memos, which "
+           "no record names (" + fault.error->description + ")",
+           memo);
     }
   }
 }

@@ -16,6 +16,7 @@
 #include "runtime/table/littleendian.h"
 #include "runtime/table/lockrange.h"
 #include "runtime/table/recordjournal.h"
+#include "runtime/table/tablefault.h"
 #include "tabletest.h"
 
 namespace rt::table::test {
@@ -281,10 +282,18 @@ TEST_F(DurabilityTest, AMemoFileThatCannotTakeItsNameAtDbCreate) {
     std::filesystem::remove(path("m.dbf"));
     std::filesystem::remove(path("m.dbt"));
     if (over) create("m", {Field("NAME", "C", 10), Field("NOTES", "M", 10)});
+    std::vector<ErrorPtr> notes;
+    SetNoteSink([&notes](const ErrorPtr& note) { notes.push_back(note); });
     os::InjectIoFault(os::IoFault::FailedRename, ".dbt");
     const bool made = DbCreate(path("m"), Value(NewArray({Field("NAME", "C", 12), Field("NOTES", "M", 10)})));
     os::ClearIoFaults();
+    SetNoteSink({});
     EXPECT_EQ(over, made) << what << ": " << lastError();
+    // The memo file kept, its old blocks named by no record, is told in the error log.
+    ASSERT_EQ(over ? 1u : 0u, notes.size()) << what;
+    if (over) {
+      EXPECT_EQ(path("m.dbt"), notes[0]->fileName) << what;
+    }
     EXPECT_EQ(over, std::filesystem::exists(path("m.dbf"))) << what;
     EXPECT_EQ(over ? 0u : 1u, errors.size()) << what;
     errors.clear();
