@@ -207,8 +207,8 @@ class ImportRun {
   // committed, whole with the rows written so far; then UpdNotes.TXT gets
   // the run's notes and where it stopped, and what it did not import
   // (`notReached`: the clients or files after the stop). The box that says
-  // so waits for the program to go on (util::KeepUntilTheProgramGoesOn); then the
-  // stock figures window starts anew too.
+  // so waits for the program to go on (util::KeepUntilTheProgramGoesOn);
+  // then the stock figures window starts anew too.
   void FinishStopped(const std::vector<std::string>& notReached);
 
   // The end of a run: each warning block in a box of its own, the run's notes
@@ -227,7 +227,7 @@ class ImportRun {
   std::string source_;
   std::vector<NotUpdatedEntry> notUpdated_;
   std::unordered_set<std::string> clientFins_;  // the FINs CLIENTS held when last read
-  std::optional<std::string> cancelledAt_;      // the FIN the user cancelled the run at
+  std::optional<std::string> cancelledAt_;      // the FIN whose question the user, or the end, cancelled
   bool cancelBoxed_ = false;                    // that cancel tells where with a box of its own
   FigureSizes sizes_;  // of the open client table
   bool templateOut_ = false;  // the ACECC work area holds a client's table, or nothing
