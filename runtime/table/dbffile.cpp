@@ -700,8 +700,9 @@ void DbfFile::flushCount() {
 
 void DbfFile::sync() {
   if (!unsynced_) return;
-  unsynced_ = false;
+  // Written since, until a sync succeeds: the next commit, or the count after the records, syncs again.
   if (!file_.sync()) Fail(gen::kWrite, "Table cannot be written to the disk", path_, file_.error());
+  unsynced_ = false;
 }
 
 void DbfFile::writeCount(uint32_t count) {
