@@ -424,23 +424,36 @@ Step Refused(const Step& change, const char* file, std::vector<ErrorPtr>& errors
           change.commits};
 }
 
+// A writer of another open journals its rewrite of record n of the table at
+// `table` (`change` makes the new image from the old) and dies: `whole`,
+// once it wrote all of the record and before it synced the table; else
+// half-way, its first page alone written and on the disk.
+void DeadWriterJournalled(int n, const std::string& table, const std::function<void(std::string&)>& change,
+                          bool whole) {
+  os::File file = os::File::Open(table, true);
+  unsigned char head[12];
+  if (!file.readAt(head, sizeof head, 0)) std::_Exit(7);
+  const int64_t at = RecordOffset(head, n);
+  std::string old(U16(head + 10), '\0');
+  if (!file.readAt(old.data(), old.size(), at)) std::_Exit(7);
+  std::string fresh = old;
+  change(fresh);
+  JournalRecordWrite(table, at, old, fresh);
+  const size_t written = whole ? fresh.size() : size_t(4096 - at % 4096);
+  if (!file.writeAt(fresh.data(), written, at) || (!whole && !file.sync())) std::_Exit(7);
+}
+
 // What a writer of another open, killed half-way through its rewrite of
 // record n across a 4 KB page, leaves of the table at `table`, all on the
 // disk: its journal, and the record new on its first page and old on the
 // next. It commits nothing: the next write journalled puts the record back.
 Step DeadWriterTore(int n, const std::string& table) {
   return {[=] {
-            os::File file = os::File::Open(table, true);
-            unsigned char head[12];
-            if (!file.readAt(head, sizeof head, 0)) std::_Exit(7);
-            const int64_t at = RecordOffset(head, n);
-            std::string old(U16(head + 10), '\0');
-            if (!file.readAt(old.data(), old.size(), at)) std::_Exit(7);
-            std::string fresh = old;  // a new name on the first page, a memo's number on the next
-            fresh.replace(1, 10, PadR("dead", 10));
-            fresh.back() = '7';
-            JournalRecordWrite(table, at, old, fresh);
-            if (!file.writeAt(fresh.data(), size_t(4096 - at % 4096), at) || !file.sync()) std::_Exit(7);
+            DeadWriterJournalled(n, table, [](std::string& fresh) {
+              // a new name on the first page, a memo's number on the next
+              fresh.replace(1, 10, PadR("dead", 10));
+              fresh.back() = '7';
+            }, false);
           },
           [](State&) {}};
 }
@@ -452,19 +465,10 @@ Step DeadWriterTore(int n, const std::string& table) {
 // record as written, and syncs it before the journal goes.
 Step DeadWriterWroteWholeThen(int n, const std::string& table, const Step& next) {
   return {[=] {
-            {
-              os::File file = os::File::Open(table, true);
-              unsigned char head[12];
-              if (!file.readAt(head, sizeof head, 0)) std::_Exit(7);
-              const int64_t at = RecordOffset(head, n);
-              std::string old(U16(head + 10), '\0');
-              if (!file.readAt(old.data(), old.size(), at)) std::_Exit(7);
-              std::string fresh = old;
+            DeadWriterJournalled(n, table, [](std::string& fresh) {
               fresh[0] = '*';
               fresh.replace(1, 10, PadR("dead", 10));
-              JournalRecordWrite(table, at, old, fresh);
-              if (!file.writeAt(fresh.data(), fresh.size(), at)) std::_Exit(7);
-            }
+            }, true);
             next.work();
           },
           [=](State& s) {
