@@ -548,7 +548,13 @@ DbfFile::Settled DbfFile::settleDeadJournal(Waiting waiting) {
     }
   } release{file_, taken ? kRecordLockBase + n : 0};
   const Settled left = held || taken ? putBackIfTorn(write, n, waiting) : leftToItsHolder(write, n, waiting);
-  if (left.left == Left::kNothing) DropRecordJournal(realPath_);
+  if (left.left != Left::kNothing) return left;
+  // Put back, or written whole by a writer that died before its sync, the
+  // record reaches the disk before the journal goes: a power loss after that
+  // must find it whole.
+  unsynced_ = true;
+  sync();
+  DropRecordJournal(realPath_);
   return left;
 }
 
@@ -577,7 +583,6 @@ DbfFile::Settled DbfFile::putBackIfTorn(const JournalledWrite& write, uint32_t n
       Fail(gen::kWrite, "A record left half-written cannot be put back", path_, file_.error());
     }
   }
-  sync();  // before the journal goes: a power loss after that must find the record whole
   return {};
 }
 
@@ -695,8 +700,9 @@ void DbfFile::flushCount() {
 
 void DbfFile::sync() {
   if (!unsynced_) return;
-  unsynced_ = false;
+  // Written since, until a sync succeeds: the next commit, or the count after the records, syncs again.
   if (!file_.sync()) Fail(gen::kWrite, "Table cannot be written to the disk", path_, file_.error());
+  unsynced_ = false;
 }
 
 void DbfFile::writeCount(uint32_t count) {

@@ -187,7 +187,7 @@ class DbfFile {
   // is when its record is whole. A torn record another holds the lock of
   // (or, tried, the guard) stays, and its journal with it, as does one that
   // cannot be read; a journal of no record of this table is set aside.
-  // Throws TableFault when the put-back fails.
+  // Throws TableFault when the put-back or the sync fails.
   // REQUIRES: the record journal lock held.
   Settled settleDeadJournal(Waiting waiting);
   // Moves a journal of no record of this table out of the way, noting it in the error log.

@@ -230,7 +230,7 @@ TEST_F(CrashTest, ARefusedLockReportsAndLeavesTheFilesAsTheyWere) {
 }
 
 // DbCommit flushes the table and the memo it changed to the disk, shared or
-// exclusive, and reports a flush that fails. It does not sync the index: the
+// exclusive, and reports a flush that fails, until one succeeds. It does not sync the index: the
 // open's first key change marks the index unsynced on the disk, synced, and a
 // failing sync there is reported; the index's pages reach the disk as the
 // open closes, before the mark goes, and a failing sync there leaves the
@@ -248,12 +248,18 @@ TEST_F(CrashTest, CommitFlushesTableAndMemoAndTheIndexReachesTheDiskAtItsClose) 
         RLock();
         FieldPut(2, Value("memo"));
         if (keyChanged) FieldPut(1, Value(KeyOf(++keys)));
-        os::InjectIoFault(os::IoFault::FailedSync, file);
+        // A commit after one whose flush failed flushes again: the second fails too.
+        os::InjectIoFault(os::IoFault::FailedSync, file, 0, 2);
         errors.clear();
         DbCommit();
-        ASSERT_EQ(1u, errors.size()) << what;
+        DbCommit();
+        ASSERT_EQ(2u, errors.size()) << what;
         EXPECT_EQ(gen::kWrite, errors[0]->genCode) << what;
+        EXPECT_EQ(gen::kWrite, errors[1]->genCode) << what;
         os::ClearIoFaults();
+        errors.clear();
+        DbCommit();
+        EXPECT_TRUE(errors.empty()) << what << ": " << lastError();
         DbCloseAll();
       }
     }

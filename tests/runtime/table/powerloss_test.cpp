@@ -424,25 +424,59 @@ Step Refused(const Step& change, const char* file, std::vector<ErrorPtr>& errors
           change.commits};
 }
 
+// A writer of another open journals its rewrite of record n of the table at
+// `table` (`change` makes the new image from the old) and dies: `whole`,
+// once it wrote all of the record and before it synced the table; else
+// half-way, its first page alone written and on the disk.
+void DeadWriterJournalled(int n, const std::string& table, const std::function<void(std::string&)>& change,
+                          bool whole) {
+  os::File file = os::File::Open(table, true);
+  unsigned char head[12];
+  if (!file.readAt(head, sizeof head, 0)) std::_Exit(7);
+  const int64_t at = RecordOffset(head, n);
+  std::string old(U16(head + 10), '\0');
+  if (!file.readAt(old.data(), old.size(), at)) std::_Exit(7);
+  std::string fresh = old;
+  change(fresh);
+  JournalRecordWrite(table, at, old, fresh);
+  const size_t written = whole ? fresh.size() : size_t(4096 - at % 4096);
+  if (!file.writeAt(fresh.data(), written, at) || (!whole && !file.sync())) std::_Exit(7);
+}
+
 // What a writer of another open, killed half-way through its rewrite of
 // record n across a 4 KB page, leaves of the table at `table`, all on the
 // disk: its journal, and the record new on its first page and old on the
 // next. It commits nothing: the next write journalled puts the record back.
 Step DeadWriterTore(int n, const std::string& table) {
   return {[=] {
-            os::File file = os::File::Open(table, true);
-            unsigned char head[12];
-            if (!file.readAt(head, sizeof head, 0)) std::_Exit(7);
-            const int64_t at = RecordOffset(head, n);
-            std::string old(U16(head + 10), '\0');
-            if (!file.readAt(old.data(), old.size(), at)) std::_Exit(7);
-            std::string fresh = old;  // a new name on the first page, a memo's number on the next
-            fresh.replace(1, 10, PadR("dead", 10));
-            fresh.back() = '7';
-            JournalRecordWrite(table, at, old, fresh);
-            if (!file.writeAt(fresh.data(), size_t(4096 - at % 4096), at) || !file.sync()) std::_Exit(7);
+            DeadWriterJournalled(n, table, [](std::string& fresh) {
+              // a new name on the first page, a memo's number on the next
+              fresh.replace(1, 10, PadR("dead", 10));
+              fresh.back() = '7';
+            }, false);
           },
           [](State&) {}};
+}
+
+// What a writer of another open leaves when it is killed once its rewrite of
+// record n across a 4 KB page is written whole, before it synced the table:
+// its journal on the disk, and the record (deleted and renamed "dead") not
+// yet. `next` follows in the same commit: the settle it meets keeps the
+// record as written, and syncs it before the journal goes.
+Step DeadWriterWroteWholeThen(int n, const std::string& table, const Step& next) {
+  return {[=] {
+            DeadWriterJournalled(n, table, [](std::string& fresh) {
+              fresh[0] = '*';
+              fresh.replace(1, 10, PadR("dead", 10));
+            }, true);
+            next.work();
+          },
+          [=](State& s) {
+            Row& r = s.rows[size_t(n - 1)];
+            r.name = "dead";
+            r.deleted = true;
+            next.commits(s);
+          }};
 }
 
 // Every commit path, each a test of its own.
@@ -491,6 +525,10 @@ class EveryCommitPath : public PowerLossTest, public ::testing::WithParamInterfa
       {"dead_writer", true, start, {DeadWriterTore(137, path("t.dbf")), Change({279}, {{1, renamed}})}, true,
        {137, 279}},
       // The replaced table's journal goes only once the new table's name is on the disk.
+      // Its flag alone is on the first page of record 279; the index would not know the new name.
+      {"dead_writer_wrote_whole", true, unindexed,
+       {DeadWriterWroteWholeThen(279, path("t.dbf"), Change({137}, {{1, renamed}, {3, shortMemo}}))}, true,
+       {137, 279}},
       {"create_over_dead_writer", true, unindexed,
        {DeadWriterTore(137, path("t.dbf")), createAnew(false), Append(600, 3, false)}, false, {137}},
       {"create_over_dead_writer_in_a_batch", true, unindexed,
@@ -540,7 +578,7 @@ TEST_P(EveryCommitPath, KeepsWhatItCommitted) {
 
 INSTANTIATE_TEST_SUITE_P(PowerLoss, EveryCommitPath,
                          ::testing::Values("shared_append", "exclusive_append", "key_change", "exclusive_key_change",
-                                           "dead_writer", "create_over_dead_writer",
+                                           "dead_writer", "dead_writer_wrote_whole", "create_over_dead_writer",
                                            "create_over_dead_writer_in_a_batch", "refused_locks", "memo_rewrite", "bulk_append", "pack", "zap", "reindex", "shared_reindex",
                                            "create_index", "import_batch"),
                          [](const auto& info) { return info.param; });
