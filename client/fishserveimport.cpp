@@ -88,6 +88,10 @@ FishServeReport ReadFishServeReport(std::string_view text) {
     report.stop = {"Cannot find column Headers"};
     return report;
   }
+  if (auto damaged = DamagedHeaderNote(headerRow->row)) {
+    report.stop = {"Cannot find column Headers", *damaged};
+    return report;
+  }
   const CsvCells& header = headerRow->row.cells;
   const auto year = FindColumn(header, "Fishing Year");
   const auto ace = FindColumn(header, "Total ACE");
@@ -125,6 +129,8 @@ void ReadFishServeStocks(std::string_view text, const FishServeReport& report, r
       name(UnclosedQuoteNote(read, "line"));
     } else if (RunsOverLines(read)) {
       name(JoinedLinesNote(read, "line"));
+    } else if (read.strayQuote) {
+      name(StrayQuoteNote(read, "line"));
     } else if (end) {
       // The first shorter row ends the stock rows; stock rows after it are named.
       if (row.size() >= at.headerCells)

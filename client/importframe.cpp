@@ -182,6 +182,16 @@ std::string JoinedLinesNote(const CsvRow& row, const std::string& word) {
   return LinesName(row, word) + ShownFileText(row.text) + " (" + why + ": none of it is read)";
 }
 
+std::string StrayQuoteNote(const CsvRow& row, const std::string& word) {
+  return LinesName(row, word) + ShownFileText(row.text) + " (a double quote stands inside a cell: none of it is read)";
+}
+
+std::optional<std::string> DamagedHeaderNote(const CsvRow& header) {
+  if (RunsOverLines(header)) return JoinedLinesNote(header, "Line");
+  if (header.strayQuote) return StrayQuoteNote(header, "Line");
+  return std::nullopt;
+}
+
 void NamedRows::add(std::string line) {
   if (lines_.size() < kMostNamedRows)
     lines_.push_back(std::move(line));

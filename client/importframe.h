@@ -88,6 +88,15 @@ std::string UnclosedQuoteNote(const CsvRow& row, const std::string& word);
 // its lines, its text, then why. None of the lines it joins is read.
 std::string JoinedLinesNote(const CsvRow& row, const std::string& word);
 
+// How an import names a CSV row with a stray double quote (strayQuote): its
+// line, its text, then why. None of it is read.
+std::string StrayQuoteNote(const CsvRow& row, const std::string& word);
+
+// Why a CSV file's header row cannot be read, when it runs over several
+// lines or has a stray double quote: its columns are then not the file's,
+// and the rows it joins would be neither read nor named.
+std::optional<std::string> DamagedHeaderNote(const CsvRow& header);
+
 // The rows an import names as left out, with why: the first kMostNamedRows
 // lines are kept, the rest only counted, so a file of millions of such rows
 // is not held twice over.

@@ -61,6 +61,10 @@ SpreadsheetSheet ReadSpreadsheet(std::string_view text) {
     sheet.stop = {"Cannot find column Headers"};
     return sheet;
   }
+  if (auto damaged = DamagedHeaderNote(header->row)) {
+    sheet.stop = {"Cannot find column Headers", *damaged};
+    return sheet;
+  }
   sheet.headerRow = header->index;
   // Cells past both the five columns and the header's have no column to go to.
   sheet.widest = std::max(kColumns, header->row.cells.size());
@@ -84,6 +88,8 @@ void ReadSpreadsheetStocks(std::string_view text, const SpreadsheetSheet& sheet,
       named(left.notImported, UnclosedQuoteNote(row, "Line"));
     } else if (RunsOverLines(row)) {
       named(left.notImported, JoinedLinesNote(row, "Line"));
+    } else if (row.strayQuote) {
+      named(left.notImported, StrayQuoteNote(row, "Line"));
     } else if (ended) {
       // The first shorter row ends the reading; stock rows after it are named.
       if (cells.size() >= kLeastCells) named(left.excluded, Listed(row));

@@ -37,7 +37,8 @@ struct SheetRowsLeft {
   // Rows with more cells than the five columns and the header ("Line N:
   // text"), rows with a figure cell that is not a number ("Line N: stock:
   // why"), and rows that leave a double quote open to the end of the file
-  // or run over several lines ("Lines N-M: text (why)").
+  // or run over several lines ("Lines N-M: text (why)"), or have a stray
+  // quote.
   NamedRows notImported;
 };
 

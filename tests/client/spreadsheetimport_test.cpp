@@ -127,6 +127,12 @@ TEST(Spreadsheet, FileChecks) {
       {"84000001,A\r\n" + rest, "The FIN '84000001' is not 7 digits"},
       {"8400000 ,A\r\n" + rest, "The FIN '8400000 ' is not 7 digits"},
       {"8400000,A\r\nx\r\ny\r\nz\r\n", ""},
+      // A header row over several lines would hide the rows it joins.
+      {"8400000,A\r\nStock,ACE,\"Catch\r\nSNA1,1,2\r\nTAR1,\"1,2\r\nBCO1,1,2\r\nGUR1,1,2\r\n",
+       "Lines 2-4: Stock,ACE,\"Catch\xB6SNA1,1,2\xB6TAR1,\"1,2 (a double quote joins its lines into one row: none of it "
+       "is read)"},
+      {"8400000,A\r\nStock,ACE,Catch\rSNA1,1,2\r\nTAR1,1,2\r\nBCO1,1,2\r\n",
+       "Line 2: Stock,ACE,Catch\xB6SNA1,1,2 (a CR alone breaks its line: none of it is read)"},
   };
   for (const auto& c : cases) {
     const auto sheet = Read(c.text);
