@@ -176,8 +176,9 @@ class ImportRun {
   // bounds its carry (CarryChk) and marks it written (LUPD). Writes nothing
   // and says why ("SNA1: ACE 12000000000 does not fit") when a figure is one
   // its field does not hold, or when the code is longer than the STOCK field
-  // (cut, it would land on another stock): the figures stored are always
-  // those of the file, or of none of its rows.
+  // (cut, it would land on another stock), or when this client's import
+  // wrote that stock already (a code twice in a file): the figures stored
+  // are always those of one row of the file, or of none of its rows.
   // REQUIRES: OpenClient succeeded.
   [[nodiscard]] std::optional<std::string> WriteStock(const std::string& code, const ImportedFigures& figures);
 
