@@ -76,6 +76,7 @@ void ReadSpreadsheetStocks(std::string_view text, const SpreadsheetSheet& sheet,
                            const std::function<void(const SpreadsheetStock&)>& take, SheetRowsLeft& left) {
   bool ended = false;                  // a row of fewer cells ended the reading
   std::optional<std::string> endNote;  // how that row is named, until a row after it is
+  bool endBlank = false;               // that row's cells are blank: it goes unnamed with none after it
   const auto named = [&](NamedRows& rows, std::string line) {
     if (endNote) left.excluded.add(*std::exchange(endNote, std::nullopt));
     rows.add(std::move(line));
@@ -95,6 +96,7 @@ void ReadSpreadsheetStocks(std::string_view text, const SpreadsheetSheet& sheet,
       if (cells.size() >= kLeastCells) named(left.excluded, Listed(row));
     } else if (cells.size() < kLeastCells) {
       ended = true;
+      endBlank = std::ranges::all_of(cells, [&](const std::string& cell) { return IsBlankCell(cell, sheet.encoding); });
       const std::string text = IsBlankCell(row.text, sheet.encoding) ? "(an empty line)" : ShownFileText(row.text);
       endNote = LineName(row.line) + text + " (fewer than " + std::to_string(kLeastCells) +
                 " cells: the stock rows end here)";
@@ -117,6 +119,8 @@ void ReadSpreadsheetStocks(std::string_view text, const SpreadsheetSheet& sheet,
     }
     return true;
   });
+  // A row of a code or a figure ends the stock rows named, even with none after it.
+  if (endNote && !endBlank) left.excluded.add(*endNote);
 }
 
 namespace {

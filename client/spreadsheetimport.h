@@ -32,7 +32,7 @@ struct SpreadsheetSheet {
 // The rows a sheet's reading leaves out, each as "Line N: ...".
 struct SheetRowsLeft {
   // Rows not taken ("Line N: text"), and the row that ended the reading with
-  // the stock rows after it.
+  // the stock rows after it (alone when its cells are not all blank).
   NamedRows excluded;
   // Rows with more cells than the five columns and the header ("Line N:
   // text"), rows with a figure cell that is not a number ("Line N: stock:

@@ -279,13 +279,17 @@ TEST(FishServeReport, OnlyStockRowsAfterTheRowThatEndsTheReadingAreNamed) {
        {"row 8: (an empty row) (fewer cells than the header: the stock rows end here)",
         "row 9: GUR1 (after row 8, which ended the stock rows)",
         "row 11: TAR1 (after row 8, which ended the stock rows)"}},
+      // A row of the year cut short is named even with none after it; a totals row is not (above).
+      {"SNA1,1 Oct 2008,0,10,1\r\nGUR1,1 Oct 2008,0,5,\r\n\r\n",
+       {"row 8: GUR1 (fewer cells than the header: the stock rows end here)"}},
       // The short row that ends the stock rows is named with the rows after it.
       {"SNA1,1 Oct 2008,0,10,1\r\nGUR1,1 Oct 2008,0,5\r\nTAR1,1 Oct 2008,0,4,1\r\n",
        {"row 8: GUR1 (fewer cells than the header: the stock rows end here)",
         "row 9: TAR1 (after row 8, which ended the stock rows)"}},
       // The width of the stock rows is the header's: a wider first row is named, the others read on.
       {"HAK1,1 Oct 2008,0,8,5,x\r\nSNA1,1 Oct 2008,0,10,1\r\nTAR1,1 Oct 2008,0,4\r\n",
-       {"row 7: HAK1 (its cells do not match the header)"}},
+       {"row 7: HAK1 (its cells do not match the header)",
+        "row 9: TAR1 (fewer cells than the header: the stock rows end here)"}},
       // A first data row that leaves a quote open does not set the width that ends the reading.
       {"\"HAK1,1 Oct 2008,0,8,5\r\nSNA1,1 Oct 2008,0,10,1\r\nTotals,10\r\n",
        {"line 7: \"HAK1,1 Oct 2008,0,8,5 (a double quote opened in it is never closed)"}},

@@ -344,6 +344,7 @@ TEST_F(ImportFrame, EachStockRowOfABadFileIsStoredAsWrittenOrNamedAlikeByBothImp
       {"stray quotes inside the cells of a row, the last row too",
        {{"SNA1", "10", "1"}, {"BCO1", "1\"0\"0", "5"}, {"TAR1", "20", "2"}, {"HAK\"1", "8\"", "5"}},
        {"SNA1 10 1 0 0 T", "TAR1 20 2 0 0 T"}},
+      {"a short row at the end", {{"SNA1", "10", "1"}, {"HAK1", "8", ""}}, {"SNA1 10 1 0 0 T"}},
       {"a short row amid the stock rows",
        {{"SNA1", "10", "1"}, {"HAK1", "8", ""}, {"TAR1", "20", "2"}, {"BCO1", "10", "5"}},
        {"SNA1 10 1 0 0 T"}},

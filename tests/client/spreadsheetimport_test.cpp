@@ -103,6 +103,26 @@ TEST(Spreadsheet, ACellWrittenOnTwoLinesCostsItsRowAndKeepsTheRowsAfterIt) {
   EXPECT_EQ(sheet.excluded, (std::vector<std::string>{"Line 6: GUR1,0,0,0"})) << "each row names its own line";
 }
 
+// The row that ends the stock rows is named with none after it too, unless
+// its cells are blank.
+TEST(Spreadsheet, TheRowThatEndsTheStockRowsIsNamedUnlessBlank) {
+  const struct {
+    const char* last;
+    std::vector<std::string> excluded;
+  } cases[] = {
+      {"HAK1,8,\r\n", {"Line 4: HAK1,8, (fewer than 3 cells: the stock rows end here)"}},
+      {"Total,1500\r\n\r\n", {"Line 4: Total,1500 (fewer than 3 cells: the stock rows end here)"}},
+      {" ,\t\r\n", {}},
+      {"\r\n\r\n", {}},
+  };
+  for (const auto& c : cases) {
+    const auto sheet = Read(testing::SheetText("8412345", std::string("SNA1,10,5\r\n") + c.last));
+    ASSERT_TRUE(sheet.stop.empty()) << c.last;
+    ASSERT_EQ(sheet.stocks.size(), 1u) << c.last;
+    EXPECT_EQ(sheet.excluded, c.excluded) << c.last;
+  }
+}
+
 // A stock cell of tabs or no-break spaces (0xA0), alone or with blanks, is
 // blank: the row is excluded as one of blanks is, never taken as a code.
 TEST(Spreadsheet, AStockCellOfWhiteSpaceIsBlank) {
