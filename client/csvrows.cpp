@@ -36,8 +36,6 @@ void AssignRowText(std::string& text, std::string_view row) {
   text.append(row);
 }
 
-bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
-
 // The cells of a row, and whether a double quote in it stands where a CSV
 // writer puts none.
 struct SplitCells {
@@ -52,7 +50,7 @@ SplitCells SplitRow(std::string_view line) {
   if (line.empty()) return split;
   std::string cell;
   bool quoted = false;
-  bool blankSoFar = true;  // the cell holds nothing but blanks and tabs yet
+  bool blankSoFar = true;  // the cell holds nothing but white space yet
   bool closed = false;     // a quoted part of the cell has closed
   for (size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
@@ -71,7 +69,7 @@ SplitCells SplitRow(std::string_view line) {
       closed = false;
     } else {
       cell += c;
-      if (!quoted && !IsBlankOrTab(c)) {
+      if (!quoted && kCellWhiteSpace.find(c) == std::string_view::npos) {
         if (closed) split.strayQuote = true;
         blankSoFar = false;
       }

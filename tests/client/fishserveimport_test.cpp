@@ -116,7 +116,7 @@ TEST(CsvRows, AQuoteThatAWriterWouldNotPutIsStray) {
     const char* text;
     bool stray;
   } cases[] = {
-      {"SNA1,\"1,500\",200", false},  {"SNA1, \"1,500\"\t,200", false}, {"\"A,\"\"B\"\"\",\"\"", false},
+      {"SNA1,\"1,500\",200", false},  {"SNA1, \xA0\"1,500\"\t,200", false}, {"\"A,\"\"B\"\"\",\"\"", false},
       {"\"two\nlines\",5", false},     {"SNA1,1\"0\"0,5", true},          {"HAK\"1,1 Oct 2008,0,8\",5", true},
       {"SNA1,\"1\"0,5", true},          {"SNA1,\"1\" \"0\",5", true},      {"SNA1,5,\"\"x", true},
   };
