@@ -69,7 +69,7 @@ SplitCells SplitRow(std::string_view line) {
       closed = false;
     } else {
       cell += c;
-      if (!quoted && kCellWhiteSpace.find(c) == std::string_view::npos) {
+      if (!quoted && (blankSoFar || closed) && kCellWhiteSpace.find(c) == std::string_view::npos) {
         if (closed) split.strayQuote = true;
         blankSoFar = false;
       }
