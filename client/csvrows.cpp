@@ -36,28 +36,47 @@ void AssignRowText(std::string& text, std::string_view row) {
   text.append(row);
 }
 
-CsvCells SplitRow(std::string_view line) {
+// The cells of a row, and whether a double quote in it stands where a CSV
+// writer puts none.
+struct SplitCells {
   CsvCells cells;
+  bool strayQuote = false;
+};
+
+SplitCells SplitRow(std::string_view line) {
+  SplitCells split;
+  CsvCells& cells = split.cells;
   line = WithoutTrailingBlanks(line);
-  if (line.empty()) return cells;
+  if (line.empty()) return split;
   std::string cell;
   bool quoted = false;
+  bool blankSoFar = true;  // the cell holds nothing but white space yet
+  bool closed = false;     // a quoted part of the cell has closed
   for (size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
     if (c == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"') {
       cell += c;  // a doubled quote in a quoted cell
       ++i;
     } else if (c == '"') {
+      // A writer opens a quote only at a cell's start, and closes it only at its end.
+      if (!quoted && (!blankSoFar || closed)) split.strayQuote = true;
+      closed = quoted;
       quoted = !quoted;
     } else if (c == ',' && !quoted) {
       cells.push_back(std::move(cell));
       cell.clear();
+      blankSoFar = true;
+      closed = false;
     } else {
       cell += c;
+      if (!quoted && (blankSoFar || closed) && kCellWhiteSpace.find(c) == std::string_view::npos) {
+        if (closed) split.strayQuote = true;
+        blankSoFar = false;
+      }
     }
   }
   if (!cell.empty() || line.back() != ',') cells.push_back(std::move(cell));
-  return cells;
+  return split;
 }
 
 // The cells SplitRow makes of `line`, counted.
@@ -239,7 +258,9 @@ void ForEachCsvRow(std::string_view text, const std::function<bool(const CsvRow&
   CsvRow current;
   ForEachRow(text, [&](std::string_view row, size_t line, size_t lines, bool unclosedQuote) {
     AssignRowText(current.text, row);
-    current.cells = SplitRow(current.text);
+    SplitCells split = SplitRow(current.text);
+    current.cells = std::move(split.cells);
+    current.strayQuote = split.strayQuote;
     current.line = line;
     current.lastLine = line + lines - 1;
     current.unclosedQuote = unclosedQuote;

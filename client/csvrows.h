@@ -20,6 +20,11 @@ struct CsvRow {
   // A double quote opened in the row is still open at the end of the file:
   // the row is its first line alone, its last cell running to the line's end.
   bool unclosedQuote = false;
+  // A double quote stands where a CSV writer puts none: inside a cell, after
+  // anything but blanks, or after the quote that closed the cell. Quotes
+  // toggle wherever they stand, so its cells may join several the file
+  // meant, or lose quotes it meant as text.
+  bool strayQuote = false;
 };
 
 // Hands the rows of `text` (LF or CR LF line ends; CRs just before an LF

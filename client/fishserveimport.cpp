@@ -88,6 +88,10 @@ FishServeReport ReadFishServeReport(std::string_view text) {
     report.stop = {"Cannot find column Headers"};
     return report;
   }
+  if (auto damaged = DamagedHeaderNote(headerRow->row)) {
+    report.stop = {"Cannot find column Headers", *damaged};
+    return report;
+  }
   const CsvCells& header = headerRow->row.cells;
   const auto year = FindColumn(header, "Fishing Year");
   const auto ace = FindColumn(header, "Total ACE");
@@ -112,6 +116,10 @@ void ReadFishServeStocks(std::string_view text, const FishServeReport& report, r
   const std::string yearText = ShortYearText(yearStart), yearText2 = LongDate(yearStart);
   std::optional<size_t> end;           // the row that ended the stock rows
   std::optional<std::string> endNote;  // how it is named, until a row after it is
+  bool endOfTheYear = false;           // that row is one of the year cut short: named even with none after it
+  const auto ofTheYear = [&](const CsvCells& row) {
+    return at.year < row.size() && (Contains(row[at.year], yearText) || Contains(row[at.year], yearText2));
+  };
   const auto name = [&](std::string line) {
     if (endNote) notImported.add(*std::exchange(endNote, std::nullopt));
     notImported.add(std::move(line));
@@ -125,6 +133,8 @@ void ReadFishServeStocks(std::string_view text, const FishServeReport& report, r
       name(UnclosedQuoteNote(read, "line"));
     } else if (RunsOverLines(read)) {
       name(JoinedLinesNote(read, "line"));
+    } else if (read.strayQuote) {
+      name(StrayQuoteNote(read, "line"));
     } else if (end) {
       // The first shorter row ends the stock rows; stock rows after it are named.
       if (row.size() >= at.headerCells)
@@ -132,9 +142,10 @@ void ReadFishServeStocks(std::string_view text, const FishServeReport& report, r
     } else if (row.size() < at.headerCells) {
       end = index;
       endNote = RowName(index, row) + " (fewer cells than the header: the stock rows end here)";
+      endOfTheYear = ofTheYear(row);
     } else if (row.size() > at.headerCells) {
       name(RowName(index, row) + " (its cells do not match the header)");
-    } else if (Contains(row[at.year], yearText) || Contains(row[at.year], yearText2)) {
+    } else if (ofTheYear(row)) {
       const std::string stock(TrimmedCell(row[0], report.encoding));
       const FigureCell cells[] = {{"ACE", row[at.ace]}, {"TAC ACE", row[at.ace - 1]}, {"Catch", row[at.catchFigure]}};
       CellFigure figures[std::size(cells)];
@@ -154,6 +165,8 @@ void ReadFishServeStocks(std::string_view text, const FishServeReport& report, r
     }
     return true;
   });
+  // A totals row may end the stock rows unnamed; a stock row of the year may not.
+  if (endNote && endOfTheYear) notImported.add(*endNote);
 }
 
 namespace {

@@ -57,8 +57,10 @@ FishServeReport ReadFishServeReport(std::string_view text);
 // with more cells than the header, rows of the year with a figure cell that
 // is not a number, rows of the year that would be taken but for their blank
 // stock cell, and the row that ended the stock rows with the rows after it
-// as wide as the header; and, by the lines they run over, rows that leave a
-// double quote open to the end of the file or run over several lines.
+// as wide as the header (alone when it is a row of the year, not a totals
+// row); and, by the lines they run over, rows that leave a
+// double quote open to the end of the file, run over several lines or have
+// a stray quote (CsvRow::strayQuote).
 // REQUIRES: `report` read from `text` without a stop.
 void ReadFishServeStocks(std::string_view text, const FishServeReport& report, rt::Date yearStart,
                          const std::function<void(const FishServeStock&)>& take, NamedRows& notImported);

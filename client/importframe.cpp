@@ -182,6 +182,16 @@ std::string JoinedLinesNote(const CsvRow& row, const std::string& word) {
   return LinesName(row, word) + ShownFileText(row.text) + " (" + why + ": none of it is read)";
 }
 
+std::string StrayQuoteNote(const CsvRow& row, const std::string& word) {
+  return LinesName(row, word) + ShownFileText(row.text) + " (a double quote stands inside a cell: none of it is read)";
+}
+
+std::optional<std::string> DamagedHeaderNote(const CsvRow& header) {
+  if (RunsOverLines(header)) return JoinedLinesNote(header, "Line");
+  if (header.strayQuote) return StrayQuoteNote(header, "Line");
+  return std::nullopt;
+}
+
 void NamedRows::add(std::string line) {
   if (lines_.size() < kMostNamedRows)
     lines_.push_back(std::move(line));
@@ -287,6 +297,10 @@ std::optional<std::string> ImportRun::WriteStock(const std::string& code, const 
     return QuotedCode(code) + ": the code is longer than the " + std::to_string(kStockWidth) +
            " characters a stock code keeps";
   const bool found = rt::DbSeek(Value(StockKey(code)), Value(false));
+  // Every mark was cleared when the client's table was opened: a marked
+  // record was written from a row before this one, which would overwrite it.
+  if (found && rt::FieldGet(Field("LUPD")).logicalOr(false))
+    return QuotedCode(code) + ": the stock was written from a row before it; this row is left out";
   // A smaller catch than the stored one leaves it, and is not checked.
   const double storedCatch = found ? Figure("CATCH") : 0;
   const std::optional<double> catchFigure =

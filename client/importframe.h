@@ -88,6 +88,15 @@ std::string UnclosedQuoteNote(const CsvRow& row, const std::string& word);
 // its lines, its text, then why. None of the lines it joins is read.
 std::string JoinedLinesNote(const CsvRow& row, const std::string& word);
 
+// How an import names a CSV row with a stray double quote (strayQuote): its
+// line, its text, then why. None of it is read.
+std::string StrayQuoteNote(const CsvRow& row, const std::string& word);
+
+// Why a CSV file's header row cannot be read, when it runs over several
+// lines or has a stray double quote: its columns are then not the file's,
+// and the rows it joins would be neither read nor named.
+std::optional<std::string> DamagedHeaderNote(const CsvRow& header);
+
 // The rows an import names as left out, with why: the first kMostNamedRows
 // lines are kept, the rest only counted, so a file of millions of such rows
 // is not held twice over.
@@ -167,8 +176,9 @@ class ImportRun {
   // bounds its carry (CarryChk) and marks it written (LUPD). Writes nothing
   // and says why ("SNA1: ACE 12000000000 does not fit") when a figure is one
   // its field does not hold, or when the code is longer than the STOCK field
-  // (cut, it would land on another stock): the figures stored are always
-  // those of the file, or of none of its rows.
+  // (cut, it would land on another stock), or when this client's import
+  // wrote that stock already (a code twice in a file): the figures stored
+  // are always those of one row of the file, or of none of its rows.
   // REQUIRES: OpenClient succeeded.
   [[nodiscard]] std::optional<std::string> WriteStock(const std::string& code, const ImportedFigures& figures);
 

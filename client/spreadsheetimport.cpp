@@ -61,6 +61,10 @@ SpreadsheetSheet ReadSpreadsheet(std::string_view text) {
     sheet.stop = {"Cannot find column Headers"};
     return sheet;
   }
+  if (auto damaged = DamagedHeaderNote(header->row)) {
+    sheet.stop = {"Cannot find column Headers", *damaged};
+    return sheet;
+  }
   sheet.headerRow = header->index;
   // Cells past both the five columns and the header's have no column to go to.
   sheet.widest = std::max(kColumns, header->row.cells.size());
@@ -72,6 +76,7 @@ void ReadSpreadsheetStocks(std::string_view text, const SpreadsheetSheet& sheet,
                            const std::function<void(const SpreadsheetStock&)>& take, SheetRowsLeft& left) {
   bool ended = false;                  // a row of fewer cells ended the reading
   std::optional<std::string> endNote;  // how that row is named, until a row after it is
+  bool endBlank = false;               // that row's cells are blank: it goes unnamed with none after it
   const auto named = [&](NamedRows& rows, std::string line) {
     if (endNote) left.excluded.add(*std::exchange(endNote, std::nullopt));
     rows.add(std::move(line));
@@ -84,11 +89,14 @@ void ReadSpreadsheetStocks(std::string_view text, const SpreadsheetSheet& sheet,
       named(left.notImported, UnclosedQuoteNote(row, "Line"));
     } else if (RunsOverLines(row)) {
       named(left.notImported, JoinedLinesNote(row, "Line"));
+    } else if (row.strayQuote) {
+      named(left.notImported, StrayQuoteNote(row, "Line"));
     } else if (ended) {
       // The first shorter row ends the reading; stock rows after it are named.
       if (cells.size() >= kLeastCells) named(left.excluded, Listed(row));
     } else if (cells.size() < kLeastCells) {
       ended = true;
+      endBlank = std::ranges::all_of(cells, [&](const std::string& cell) { return IsBlankCell(cell, sheet.encoding); });
       const std::string text = IsBlankCell(row.text, sheet.encoding) ? "(an empty line)" : ShownFileText(row.text);
       endNote = LineName(row.line) + text + " (fewer than " + std::to_string(kLeastCells) +
                 " cells: the stock rows end here)";
@@ -111,6 +119,8 @@ void ReadSpreadsheetStocks(std::string_view text, const SpreadsheetSheet& sheet,
     }
     return true;
   });
+  // A row of a code or a figure ends the stock rows named, even with none after it.
+  if (endNote && !endBlank) left.excluded.add(*endNote);
 }
 
 namespace {

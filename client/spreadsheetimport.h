@@ -32,12 +32,13 @@ struct SpreadsheetSheet {
 // The rows a sheet's reading leaves out, each as "Line N: ...".
 struct SheetRowsLeft {
   // Rows not taken ("Line N: text"), and the row that ended the reading with
-  // the stock rows after it.
+  // the stock rows after it (alone when its cells are not all blank).
   NamedRows excluded;
   // Rows with more cells than the five columns and the header ("Line N:
   // text"), rows with a figure cell that is not a number ("Line N: stock:
   // why"), and rows that leave a double quote open to the end of the file
-  // or run over several lines ("Lines N-M: text (why)").
+  // or run over several lines ("Lines N-M: text (why)"), or have a stray
+  // quote.
   NamedRows notImported;
 };
 

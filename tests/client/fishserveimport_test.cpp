@@ -108,6 +108,25 @@ TEST(CsvRows, AQuoteLeftOpenToTheEndCostsOnlyItsOwnRow) {
   EXPECT_EQ(open->text, "\"HAK1,8") << "its text is its own line";
 }
 
+// A double quote that a CSV writer would not put (inside a cell, or after
+// the one that closed it) marks its row: quotes toggle wherever they stand,
+// so its cells may join several or lose a quote meant as text.
+TEST(CsvRows, AQuoteThatAWriterWouldNotPutIsStray) {
+  const struct {
+    const char* text;
+    bool stray;
+  } cases[] = {
+      {"SNA1,\"1,500\",200", false},  {"SNA1, \xA0\"1,500\"\t,200", false}, {"\"A,\"\"B\"\"\",\"\"", false},
+      {"\"two\nlines\",5", false},     {"SNA1,1\"0\"0,5", true},          {"HAK\"1,1 Oct 2008,0,8\",5", true},
+      {"SNA1,\"1\"0,5", true},          {"SNA1,\"1\" \"0\",5", true},      {"SNA1,5,\"\"x", true},
+  };
+  for (const auto& c : cases) {
+    const auto row = CsvRowAt(c.text, 0);
+    ASSERT_TRUE(row) << c.text;
+    EXPECT_EQ(row->strayQuote, c.stray) << c.text;
+  }
+}
+
 void ExpectCellNumbers() {
   const struct {
     const char* cell;
@@ -260,13 +279,17 @@ TEST(FishServeReport, OnlyStockRowsAfterTheRowThatEndsTheReadingAreNamed) {
        {"row 8: (an empty row) (fewer cells than the header: the stock rows end here)",
         "row 9: GUR1 (after row 8, which ended the stock rows)",
         "row 11: TAR1 (after row 8, which ended the stock rows)"}},
+      // A row of the year cut short is named even with none after it; a totals row is not (above).
+      {"SNA1,1 Oct 2008,0,10,1\r\nGUR1,1 Oct 2008,0,5,\r\n\r\n",
+       {"row 8: GUR1 (fewer cells than the header: the stock rows end here)"}},
       // The short row that ends the stock rows is named with the rows after it.
       {"SNA1,1 Oct 2008,0,10,1\r\nGUR1,1 Oct 2008,0,5\r\nTAR1,1 Oct 2008,0,4,1\r\n",
        {"row 8: GUR1 (fewer cells than the header: the stock rows end here)",
         "row 9: TAR1 (after row 8, which ended the stock rows)"}},
       // The width of the stock rows is the header's: a wider first row is named, the others read on.
       {"HAK1,1 Oct 2008,0,8,5,x\r\nSNA1,1 Oct 2008,0,10,1\r\nTAR1,1 Oct 2008,0,4\r\n",
-       {"row 7: HAK1 (its cells do not match the header)"}},
+       {"row 7: HAK1 (its cells do not match the header)",
+        "row 9: TAR1 (fewer cells than the header: the stock rows end here)"}},
       // A first data row that leaves a quote open does not set the width that ends the reading.
       {"\"HAK1,1 Oct 2008,0,8,5\r\nSNA1,1 Oct 2008,0,10,1\r\nTotals,10\r\n",
        {"line 7: \"HAK1,1 Oct 2008,0,8,5 (a double quote opened in it is never closed)"}},
@@ -320,6 +343,19 @@ TEST(FishServeReport, FinRowAndRecognition) {
        {"Not in standard form", "The FIN 'Client Number' is not 7 digits"}},
       {"ACE Register Report\n1\n2\n3\n4\n5\n", "",
        {"Not in standard form", "First line needs to contain 'ACE Register Report'", "It is ACE Register Report"}},
+      // A header row that runs over lines, or has a stray quote, holds rows or columns not its own.
+      {"ACE Register Report\nx\nClient Number,1234567\nName\n\n"
+       "Stock,Fishing Year,In-season TAC ACE,\"Total ACE,Reported Catch\nSNA1,1 Oct 2008,0,10,1\n"
+       "HAK1,1 Oct 2008,0,\"8,5\nTAR1,1 Oct 2008,0,7,1\n",
+       "",
+       {"Cannot find column Headers",
+        "Lines 6-8: Stock,Fishing Year,In-season TAC ACE,\"Total ACE,Reported Catch\xB6SNA1,1 Oct 2008,0,10,1\xB6"
+        "HAK1,1 Oct 2008,0,\"8,5 (a double quote joins its lines into one row: none of it is read)"}},
+      {"ACE Register Report\nx\nClient Number,1234567\nName\n\n"
+       "Stock,Fishing \"Year,In-season\" TAC ACE,Total ACE,Reported Catch\nSNA1,1 Oct 2008,0,10,1\n",
+       "",
+       {"Cannot find column Headers", "Line 6: Stock,Fishing \"Year,In-season\" TAC ACE,Total ACE,Reported Catch "
+                                      "(a double quote stands inside a cell: none of it is read)"}},
   };
   for (const auto& c : cases) {
     const auto report = ReadFishServeReport(c.text);

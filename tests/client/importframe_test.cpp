@@ -341,6 +341,10 @@ TEST_F(ImportFrame, EachStockRowOfABadFileIsStoredAsWrittenOrNamedAlikeByBothImp
       {"a first stock row wider than the header",
        {{"SNA1", "7", "5,x"}, {"HAK1", "8", "5"}, {"TAR1", "20", "2"}},
        {"HAK1 8 5 0 0 T", "TAR1 20 2 0 0 T"}},
+      {"stray quotes inside the cells of a row, the last row too",
+       {{"SNA1", "10", "1"}, {"BCO1", "1\"0\"0", "5"}, {"TAR1", "20", "2"}, {"HAK\"1", "8\"", "5"}},
+       {"SNA1 10 1 0 0 T", "TAR1 20 2 0 0 T"}},
+      {"a short row at the end", {{"SNA1", "10", "1"}, {"HAK1", "8", ""}}, {"SNA1 10 1 0 0 T"}},
       {"a short row amid the stock rows",
        {{"SNA1", "10", "1"}, {"HAK1", "8", ""}, {"TAR1", "20", "2"}, {"BCO1", "10", "5"}},
        {"SNA1 10 1 0 0 T"}},
@@ -378,6 +382,31 @@ TEST_F(ImportFrame, EachStockRowOfABadFileIsStoredAsWrittenOrNamedAlikeByBothImp
         EXPECT_NE(stored, isNamed) << what << ": " << code << " is stored or named, never both or neither";
       }
     }
+  }
+}
+
+// A stock twice in a file: its first row is stored, the later one named
+// (written, it would put its figures over the first's); a later file of the
+// client in the same run writes the stock again.
+TEST_F(ImportFrame, AStockTwiceInAFileKeepsItsFirstRowAndNamesTheOther) {
+  storeClient("8765432", "Northern Catch Company");
+  for (const bool fishServe : {true, false}) {
+    const auto text = [&](std::initializer_list<const char*> rows) {
+      std::string lines;
+      for (const std::string row : rows)
+        lines += row.substr(0, 4) + (fishServe ? ",1 Oct 2008,0" : "") + row.substr(4) + "\r\n";
+      return fishServe ? FishServeText("8765432", lines) : SheetText("8765432", lines);
+    };
+    std::filesystem::remove(path("A8765432.dbf"));
+    std::filesystem::remove(path("UpdNotes.TXT"));
+    boxes.clear();
+    chosen = {file("one.csv", text({"SNA1,10,1", "HAK1,8,5", "SNA1,20,9"})), file("two.csv", text({"SNA1,7,6", "TAR1,3,1"}))};
+    fishServe ? FishServeData() : SpreadsheetData();
+    EXPECT_EQ(stockRecords("8765432"), (Records{"HAK1 8 5 0 0 F", "SNA1 7 6 0 0 T", "TAR1 3 1 0 0 T"})) << fishServe;
+    const std::string named = std::string(fishServe ? "row 9" : "Line 5") +
+                              ": SNA1: the stock was written from a row before it; this row is left out";
+    EXPECT_TRUE(std::ranges::any_of(boxes, [&](const Records& box) { return box.back() == named; })) << fishServe;
+    EXPECT_NE(read("UpdNotes.TXT").find(named + "\r\n"), std::string::npos) << fishServe;
   }
 }
 

@@ -103,6 +103,26 @@ TEST(Spreadsheet, ACellWrittenOnTwoLinesCostsItsRowAndKeepsTheRowsAfterIt) {
   EXPECT_EQ(sheet.excluded, (std::vector<std::string>{"Line 6: GUR1,0,0,0"})) << "each row names its own line";
 }
 
+// The row that ends the stock rows is named with none after it too, unless
+// its cells are blank.
+TEST(Spreadsheet, TheRowThatEndsTheStockRowsIsNamedUnlessBlank) {
+  const struct {
+    const char* last;
+    std::vector<std::string> excluded;
+  } cases[] = {
+      {"HAK1,8,\r\n", {"Line 4: HAK1,8, (fewer than 3 cells: the stock rows end here)"}},
+      {"Total,1500\r\n\r\n", {"Line 4: Total,1500 (fewer than 3 cells: the stock rows end here)"}},
+      {" ,\t\r\n", {}},
+      {"\r\n\r\n", {}},
+  };
+  for (const auto& c : cases) {
+    const auto sheet = Read(testing::SheetText("8412345", std::string("SNA1,10,5\r\n") + c.last));
+    ASSERT_TRUE(sheet.stop.empty()) << c.last;
+    ASSERT_EQ(sheet.stocks.size(), 1u) << c.last;
+    EXPECT_EQ(sheet.excluded, c.excluded) << c.last;
+  }
+}
+
 // A stock cell of tabs or no-break spaces (0xA0), alone or with blanks, is
 // blank: the row is excluded as one of blanks is, never taken as a code.
 TEST(Spreadsheet, AStockCellOfWhiteSpaceIsBlank) {
@@ -127,6 +147,12 @@ TEST(Spreadsheet, FileChecks) {
       {"84000001,A\r\n" + rest, "The FIN '84000001' is not 7 digits"},
       {"8400000 ,A\r\n" + rest, "The FIN '8400000 ' is not 7 digits"},
       {"8400000,A\r\nx\r\ny\r\nz\r\n", ""},
+      // A header row over several lines would hide the rows it joins.
+      {"8400000,A\r\nStock,ACE,\"Catch\r\nSNA1,1,2\r\nTAR1,\"1,2\r\nBCO1,1,2\r\nGUR1,1,2\r\n",
+       "Lines 2-4: Stock,ACE,\"Catch\xB6SNA1,1,2\xB6TAR1,\"1,2 (a double quote joins its lines into one row: none of it "
+       "is read)"},
+      {"8400000,A\r\nStock,ACE,Catch\rSNA1,1,2\r\nTAR1,1,2\r\nBCO1,1,2\r\n",
+       "Line 2: Stock,ACE,Catch\xB6SNA1,1,2 (a CR alone breaks its line: none of it is read)"},
   };
   for (const auto& c : cases) {
     const auto sheet = Read(c.text);
