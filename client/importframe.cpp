@@ -42,7 +42,7 @@ void Put(const char* name, const Value& value) { rt::FieldPut(Field(name), value
 // Erases the records when the user chooses to, then clears every LUPD mark.
 // Runs on the client's table, open alone and not indexed yet. False, the
 // records as they are, when the question was cancelled (Esc, its close, the
-// program's end).
+// program's end), or when the program's end came while the marks were cleared.
 bool PrepareForImport() {
   rt::DbGoTop();
   if (rt::Eof()) return true;
@@ -53,12 +53,14 @@ bool PrepareForImport() {
     rt::DbZap();
     rt::DbPack();
   }
-  for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip(1)) {
+  // The marks are the run's alone: the program's end stops their clearing
+  // between two records, and the run with it, as it stops the rows.
+  for (rt::DbGoTop(); !rt::Eof() && !ProgramEnding(); rt::DbSkip(1)) {
     RecLock();
     Put("LUPD", Value(false));
     rt::DbUnlock();
   }
-  return true;
+  return !ProgramEnding();
 }
 
 // The shared file-open dialog, or one of its own before the main window made it.
