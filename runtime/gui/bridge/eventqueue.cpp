@@ -20,6 +20,9 @@ std::vector<std::weak_ptr<EventQueue>>& allQueues() {
   return queues;
 }
 bool gQuitSent = false;  // new queues start with the quit event
+// A close that ends the program reached every queue and is not over: a
+// queue made meanwhile (a thread that had none, a report's) starts reached.
+bool gCloseReached = false;
 
 Event quitEvent() { return {event::kQuit, Value(), Value(), Value()}; }
 
@@ -140,6 +143,10 @@ void EventQueue::endReached() {
 }
 
 void EventQueue::endReachedEverywhere() {
+  {
+    std::lock_guard lock(gQueuesMutex);
+    gCloseReached = true;
+  }
   for (auto& queue : LiveQueues()) {
     queue->closeReached_ = true;
     queue->endReached();
@@ -147,6 +154,10 @@ void EventQueue::endReachedEverywhere() {
 }
 
 void EventQueue::closeOverEverywhere() {
+  {
+    std::lock_guard lock(gQueuesMutex);
+    gCloseReached = false;
+  }
   for (auto& queue : LiveQueues()) queue->closeReached_ = false;
 }
 
@@ -234,6 +245,7 @@ QueuePtr ThisThreadQueue() {
     auto& queues = allQueues();
     std::erase_if(queues, [](const std::weak_ptr<EventQueue>& q) { return q.expired(); });
     queues.push_back(tQueue);
+    tQueue->closeReached_ = gCloseReached;
     if (gQuitSent) tQueue->post(quitEvent());
   }
   return tQueue;

@@ -187,7 +187,10 @@ TEST(EndingClose, OnlyTheMainLoopTakesItAndOtherLoopsSeeTheEnd) {
   for (const Case& c : cases) {
     ClearQuitRequest();
     std::vector<int> seen;
-    std::thread([&] { seen = c.act(*ThisThreadQueue(), Value("the main window")); }).join();
+    std::thread([&] {
+      seen = c.act(*ThisThreadQueue(), Value("the main window"));
+      MainLoopTake();  // a close the case left running is over: the next case's threads start without it
+    }).join();
     EXPECT_EQ(seen, c.seen) << c.what;
     EXPECT_EQ(QuitRequested(), c.endRequested) << c.what;
     ForgetQuitEvent();
@@ -222,6 +225,29 @@ TEST(EndingClose, ABoxOfAnotherThreadEndsWhenTheCloseComesAndThatThreadsMainLoop
   EXPECT_LT(boxWaited, 10s) << "the box's loop did not end at the close";
   EXPECT_TRUE(pending);
   EXPECT_EQ(mainLoopTook, kMarker);
+  ForgetQuitEvent();
+}
+
+// A thread that has not looked at its queue yet when the close comes (a
+// report's, which only draws) sees the end waiting when it first looks, as
+// every other thread does, until the close is over: the user stayed in the
+// program, and a thread made after that sees nothing.
+TEST(EndingClose, AThreadWithoutAQueueWhenTheCloseCameSeesItUntilTheCloseIsOver) {
+  const auto pendingInANewThread = [] {
+    bool pending = false;
+    std::thread([&pending] { pending = QuitPending(); }).join();
+    return int{pending};
+  };
+  std::vector<int> seen;
+  std::thread([&] {
+    ThisThreadQueue()->postEndingClose(Value("the main window"));
+    seen.push_back(pendingInANewThread());
+    seen.push_back(MainLoopTake());  // its handler asks its question
+    seen.push_back(pendingInANewThread());
+    seen.push_back(MainLoopTake());  // the handler has returned
+    seen.push_back(pendingInANewThread());
+  }).join();
+  EXPECT_EQ(seen, (std::vector<int>{1, event::kClose, 1, event::kNone, 0}));
   ForgetQuitEvent();
 }
 
