@@ -21,7 +21,6 @@ thread_local int tDepth = 0;  // TableWorks of this thread that live
 std::mutex gSinkMutex;  // guards gSink
 std::function<void(const std::string&)> gSink;
 
-
 }  // namespace
 
 TableWork::TableWork() {

@@ -187,10 +187,7 @@ TEST(EndingClose, OnlyTheMainLoopTakesItAndOtherLoopsSeeTheEnd) {
   for (const Case& c : cases) {
     ClearQuitRequest();
     std::vector<int> seen;
-    std::thread([&] {
-      seen = c.act(*ThisThreadQueue(), Value("the main window"));
-      MainLoopTake();  // a close the case left running is over: the next case's threads start without it
-    }).join();
+    std::thread([&] { seen = c.act(*ThisThreadQueue(), Value("the main window")); }).join();
     EXPECT_EQ(seen, c.seen) << c.what;
     EXPECT_EQ(QuitRequested(), c.endRequested) << c.what;
     ForgetQuitEvent();
@@ -230,9 +227,9 @@ TEST(EndingClose, ABoxOfAnotherThreadEndsWhenTheCloseComesAndThatThreadsMainLoop
 
 // A thread that has not looked at its queue yet when the close comes (a
 // report's, which only draws) sees the end waiting when it first looks, as
-// every other thread does, until the close is over: the user stayed in the
-// program, and a thread made after that sees nothing.
-TEST(EndingClose, AThreadWithoutAQueueWhenTheCloseCameSeesItUntilTheCloseIsOver) {
+// every other thread does, until the main loop takes the close: a thread
+// its handler starts (news kept for a user who stays) sees nothing.
+TEST(EndingClose, AThreadWithoutAQueueWhenTheCloseCameSeesItUntilTheMainLoopTakesIt) {
   const auto pendingInANewThread = [] {
     bool pending = false;
     std::thread([&pending] { pending = QuitPending(); }).join();
@@ -242,12 +239,12 @@ TEST(EndingClose, AThreadWithoutAQueueWhenTheCloseCameSeesItUntilTheCloseIsOver)
   std::thread([&] {
     ThisThreadQueue()->postEndingClose(Value("the main window"));
     seen.push_back(pendingInANewThread());
-    seen.push_back(MainLoopTake());  // its handler asks its question
+    seen.push_back(MainLoopTake());  // its handler runs
     seen.push_back(pendingInANewThread());
-    seen.push_back(MainLoopTake());  // the handler has returned
+    seen.push_back(MainLoopTake());  // the handler has returned: the user stays
     seen.push_back(pendingInANewThread());
   }).join();
-  EXPECT_EQ(seen, (std::vector<int>{1, event::kClose, 1, event::kNone, 0}));
+  EXPECT_EQ(seen, (std::vector<int>{1, event::kClose, 0, event::kNone, 0}));
   ForgetQuitEvent();
 }
 
