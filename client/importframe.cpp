@@ -409,8 +409,11 @@ void ImportRun::FinishStopped(const std::vector<std::string>& notReached) {
   // Whole on the disk before the notes say what was imported.
   rt::DbCommitAll();
   committed_ = true;
+  const bool warnings = std::any_of(notUpdated_.begin(), notUpdated_.end(), [this](const NotUpdatedEntry& entry) {
+    return !WarningBlock(kind_, entry).empty() || !entry.rowsNamed.empty();
+  });
   const std::vector<std::string> told =
-      StopLines(stoppedBefore_.value_or("its first row"), notReached, wroteRows_, !notUpdated_.empty());
+      StopLines(stoppedBefore_.value_or("its first row"), notReached, wroteRows_, warnings);
   std::string notes = NotesBlock(kind_, source_, notUpdated_, rt::Date::today(), rt::Time());
   for (const std::string& line : told) notes += line + "\r\n";
   std::string notesFile = DataPath() + "UpdNotes.TXT";

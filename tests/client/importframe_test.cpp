@@ -293,7 +293,8 @@ TEST_F(ImportFrame, TheProgramsEndAtALaterClientsQuestionNotesWhatTheEarlierClie
     EXPECT_NE(notes.find("WARNING - Some items not updated for 1234567"), std::string::npos) << q.question << notes;
     EXPECT_NE(notes.find("The import stopped: the program was asked to end.\r\nNot imported: the file " +
                          path("two.csv") + " and what follows it\r\nNot imported either:\r\n" +
-                         path("three.csv") + "\r\nWhat came before it was imported and saved.\r\n"),
+                         path("three.csv") + "\r\nWhat came before it was imported and saved.\r\n"
+                         "Its warnings are in UpdNotes.TXT.\r\n"),
               std::string::npos)
         << q.question << notes;
     {
@@ -532,6 +533,29 @@ TEST_F(ImportFrame, TheProgramsEndStopsAnImportBetweenTwoRowsWithTheTableWholeAn
   }
 }
 
+// The program's end stops a run in its second file, the first client
+// imported with nothing to warn of: the stop says nothing of warnings.
+TEST_F(ImportFrame, AStopAfterAClientWithoutWarningsSpeaksOfNone) {
+  std::string reportRows;
+  for (int row = 1; row <= 3000; ++row) reportRows += "S" + std::to_string(100000 + row) + ",1 Oct 2008,30,60,5\r\n";
+  storeClient("1234567", "Northern Catch Company");
+  storeClient("8765432", "Southern Quota Ltd");
+  chosen = {file("one.csv", FishServeText("1234567", "SNA1,1 Oct 2008,30,1000,300\r\n")),
+            file("two.csv", FishServeText("8765432", reportRows))};
+  const rt::gui::QueuePtr queue = rt::gui::ThisThreadQueue();
+  {
+    testing::EndAtWrite end("A8765432.dbf", 400, [&] { queue->postEndingClose(rt::Value()); });
+    FishServeData();
+  }
+  const std::string notes = read("UpdNotes.TXT");
+  EXPECT_NE(notes.find("What came before it was imported and saved.\r\n"), std::string::npos) << notes;
+  EXPECT_EQ(notes.find("Its warnings are in UpdNotes.TXT."), std::string::npos) << notes;
+  rt::Value mp1, mp2, target;
+  const rt::gui::MainLoopFetch mainLoop;
+  EXPECT_EQ(rt::AppEvent(mp1, mp2, target, rt::Value(0)), rt::gui::event::kClose);
+  rt::AppEvent(mp1, mp2, target, rt::Value(0));  // the close is over: the next one is taken anew
+}
+
 // The program's end comes while the run clears the marks of a client's many
 // records ("Leave it and warn"), as the close brings it or as an end request
 // does: the clearing stops between two records and the run with it, nothing
@@ -572,6 +596,7 @@ TEST_F(ImportFrame, TheProgramsEndStopsTheClearingOfAClientsMarksBetweenTwoRecor
     const rt::gui::MainLoopFetch mainLoop;
     EXPECT_EQ(rt::AppEvent(mp1, mp2, target, rt::Value(0)), close ? rt::gui::event::kClose : rt::gui::event::kQuit)
         << where;
+    rt::AppEvent(mp1, mp2, target, rt::Value(0));  // the close is over: the next one is taken anew
   }
 }
 
