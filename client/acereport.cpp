@@ -19,6 +19,7 @@
 #include "library/print/kpcprv3.h"
 #include "library/util/columnfigure.h"
 #include "library/util/csvexport.h"
+#include "library/util/keptnews.h"
 #include "library/util/numbers.h"
 #include "library/util/prompts.h"
 #include "library/window/createorend.h"
@@ -221,11 +222,15 @@ rt::Value VHrpt(const std::string& cPrinter, const rt::Value& oMsg1, const rt::V
   const double nC1 = 3, nC2 = 15, nC3 = 30, nC4 = 45;
   p.setPt(rt::Value(25.41));
   const int pageLen = PrintPageLen();
-  for (size_t i = 0; i < clients.size(); ++i) {
+  // A preview is only looked at: the program's end stops its making between
+  // two rows. A print runs to its end; cut, it would print part of the report.
+  bool stopped = false;
+  for (size_t i = 0; i < clients.size() && !stopped; ++i) {
     const ClientPage& client = clients[i];
     VHHdr(p, nLine, nOrd, client.heading, nC1, nC2, nC3, nC4);
     int spaceCtr = 0;
     for (const ReportStock& s : client.stocks) {
+      if ((stopped = lPreview && rt::QuitPending())) break;
       if (nLine >= pageLen) {
         p.newPage();
         nLine = 1;
@@ -246,6 +251,11 @@ rt::Value VHrpt(const std::string& cPrinter, const rt::Value& oMsg1, const rt::V
       p.newPage();
       nLine = 1;
     }
+  }
+  if (stopped) {
+    engine->destroy();
+    util::KeepUntilTheProgramGoesOn([] { util::Notify({"The preview stopped: the program was asked to end"}); });
+    return rt::Value(false);
   }
   Say(oMsg3, "Sending Report to printer...");
   const bool printed = p.endDoc();
@@ -402,6 +412,13 @@ void ReportDialog::run() {
     } else {
       rt::DispatchEvent(event, mp1, mp2, target);
     }
+  }
+  if (running()) {
+    // Left for the program's end: the close's question waits for the report
+    // past its bound, as for work winding down, the dialog showing how it
+    // goes. A preview stops at its next row; a print ends.
+    const rt::WindingDown reportEnding;
+    report_.wait();
   }
   window_->destroy();
 }

@@ -42,7 +42,7 @@ void Put(const char* name, const Value& value) { rt::FieldPut(Field(name), value
 // Erases the records when the user chooses to, then clears every LUPD mark.
 // Runs on the client's table, open alone and not indexed yet. False, the
 // records as they are, when the question was cancelled (Esc, its close, the
-// program's end).
+// program's end), or when the program's end came while the marks were cleared.
 bool PrepareForImport() {
   rt::DbGoTop();
   if (rt::Eof()) return true;
@@ -53,12 +53,14 @@ bool PrepareForImport() {
     rt::DbZap();
     rt::DbPack();
   }
-  for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip(1)) {
+  // The marks are the run's alone: the program's end stops their clearing
+  // between two records, and the run with it, as it stops the rows.
+  for (rt::DbGoTop(); !rt::Eof() && !ProgramEnding(); rt::DbSkip(1)) {
     RecLock();
     Put("LUPD", Value(false));
     rt::DbUnlock();
   }
-  return true;
+  return !ProgramEnding();
 }
 
 // The shared file-open dialog, or one of its own before the main window made it.
@@ -421,8 +423,11 @@ void ImportRun::FinishStopped(const std::vector<std::string>& notReached) {
   // Whole on the disk before the notes say what was imported.
   rt::DbCommitAll();
   committed_ = true;
+  const bool warnings = std::any_of(notUpdated_.begin(), notUpdated_.end(), [this](const NotUpdatedEntry& entry) {
+    return !WarningBlock(kind_, entry).empty() || !entry.rowsNamed.empty();
+  });
   const std::vector<std::string> told =
-      StopLines(stoppedBefore_.value_or("its first row"), notReached, wroteRows_, !notUpdated_.empty());
+      StopLines(stoppedBefore_.value_or("its first row"), notReached, wroteRows_, warnings);
   std::string notes = NotesBlock(kind_, source_, notUpdated_, rt::Date::today(), rt::Time());
   for (const std::string& line : told) notes += line + "\r\n";
   std::string notesFile = DataPath() + "UpdNotes.TXT";

@@ -4,6 +4,7 @@
 
 #include "library/print/kpcprn3.h"
 #include "library/print/printprompts.h"
+#include "library/util/keptnews.h"
 #include "runtime/core/array.h"
 #include "runtime/core/callstack.h"
 #include "runtime/core/text.h"
@@ -100,8 +101,10 @@ bool kpcPrn3::endDoc() {
   lDoc = false;
   if (!GuiPrinter::endDoc()) return false;
   // A file in a folder is easily lost: the user learns where it went.
-  if (const std::string file = lastPdfFile(); !file.empty())
+  if (const std::string file = lastPdfFile(); !file.empty()) {
     print::CurrentPrompts().inform({"Printed to the file", file}, messageOwner());
+    util::KeepIfEnding({"Printed to the file", file});  // the box is cancelled while the program's end waits
+  }
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 namespace rt {
 namespace {
@@ -20,28 +21,28 @@ thread_local int tDepth = 0;  // TableWorks of this thread that live
 std::mutex gSinkMutex;  // guards gSink
 std::function<void(const std::string&)> gSink;
 
-void LeaveFlight() {
-  if (gInFlight.fetch_sub(1) == 1 && gStopped.load()) gInFlight.notify_all();
-}
-
 }  // namespace
 
 TableWork::TableWork() {
   if (tDepth++ > 0) return;
   gInFlight.fetch_add(1);
   if (!gStopped.load()) return;
-  LeaveFlight();
+  gInFlight.fetch_sub(1);
   gStopped.wait(true);  // for ever: the process ends
 }
 
 TableWork::~TableWork() {
   if (--tDepth > 0) return;
-  LeaveFlight();
+  gInFlight.fetch_sub(1);
 }
 
-void StopTableWork() {
+int StopTableWork(std::chrono::milliseconds bound) {
   gStopped.store(true);
-  for (int left = gInFlight.load(); left != 0; left = gInFlight.load()) gInFlight.wait(left);
+  // Looked at in short turns: the end comes once, and a turn costs the calls nothing.
+  constexpr auto kTurn = std::chrono::milliseconds(2);
+  const auto until = std::chrono::steady_clock::now() + bound;
+  while (gInFlight.load() != 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(kTurn);
+  return gInFlight.load();
 }
 
 void NoteForcedEnd(const std::string& line) {

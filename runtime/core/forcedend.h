@@ -5,9 +5,11 @@
 // makes that may write (a move writes the record left, a lock may put a torn
 // one back; a field's value or the record count only read) as a TableWork,
 // and the forced end lets no new one start, waits for
-// those in flight, and only then ends the process, with a nonzero exit code
-// and a note naming what it cut.
+// those in flight (for a bound: one may wait for ever for another copy's
+// lock), and only then ends the process, with a nonzero exit code and a
+// note naming what it cut.
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -24,9 +26,12 @@ class TableWork {
   TableWork& operator=(const TableWork&) = delete;
 };
 
-// Lets no TableWork start from now on and waits for those in flight. Called
-// by the forced end alone, in a thread that runs no table work itself.
-void StopTableWork();
+// Lets no TableWork start from now on and waits for those in flight, up to
+// `bound`: a call that waits for a lock held by a copy that stopped (a
+// machine gone from the network) may never return. How many are still in
+// flight. Called by the forced end alone, in a thread that runs no table
+// work itself.
+int StopTableWork(std::chrono::milliseconds bound);
 
 // The exit code of a forced end whose program had asked for none but a
 // plain end: a cut end is no success.

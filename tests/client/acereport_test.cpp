@@ -17,10 +17,14 @@
 #include "client/acereport.h"
 #include "library/print/kpcprv3.h"
 #include "library/print/printprompts.h"
+#include "library/util/keptnews.h"
 #include "library/util/prompts.h"
 #include "runtime/core/array.h"
 #include "runtime/gui/bridge/qtcall.h"
 #include "runtime/core/thread.h"
+#include "runtime/gui/bridge/eventloop.h"
+#include "runtime/gui/bridge/eventqueue.h"
+#include "runtime/gui/bridge/events.h"
 #include "runtime/graphics/displaylist.h"
 #include "runtime/graphics/guipresspace.h"
 #include "runtime/graphics/textmetrics.h"
@@ -409,6 +413,33 @@ TEST_F(AceReportTest, SixtyStocksBreakAfterFortyFourRowsWithTheHeaderAgain) {
   EXPECT_NEAR(At(second, "STK045").bottom, At(first, "STK001").bottom, 1);
 }
 
+// Takes the main window's close out of the queue as the main loop does, the
+// events before it with it: the user then stays in the program.
+void TakeTheClose() {
+  rt::Value mp1, mp2, target;
+  const rt::gui::MainLoopFetch mainLoop;
+  for (int event; (event = rt::AppEvent(mp1, mp2, target, rt::Value(0))) != rt::gui::event::kNone;)
+    if (event == rt::gui::event::kClose) return;
+  ADD_FAILURE() << "the close was not waiting";
+}
+
+// The main window's close comes while a preview is made: the making stops
+// between two rows, no preview shows, and the user hears of it once the
+// program goes on.
+TEST_F(AceReportTest, TheProgramsEndStopsAPreviewBetweenTwoRowsAndTellsItWhenTheProgramGoesOn) {
+  Value made;
+  rt::gui::testing::RunScenario([&] {
+    MakeFixture({{"1000060", 60}});
+    rt::gui::ThisThreadQueue()->postEndingClose(Value());
+    made = VHrpt("PDF", {}, {}, {}, 1, true, {});
+    TakeTheClose();
+    told_.clear();
+    util::TellKeptNews();
+  });
+  EXPECT_EQ(made, Value(false)) << "the preview was made whole";
+  EXPECT_EQ(told_, std::vector<std::string>{"The preview stopped: the program was asked to end"});
+}
+
 using client::testing::OnlyPdf;
 
 // The visible top-level window titled `title`, or null.
@@ -540,6 +571,37 @@ TEST_F(AceReportTest, WhileAReportRunsRunAndPreviewAreDisabled) {
     WaitForWindow(kTitle, false);
   });
   EXPECT_EQ(QDir(pdf_.path()).entryList({"*.pdf"}).size(), 1);
+}
+
+// The main window's close comes while the dialog prints: the dialog's
+// thread waits for the print to end as for work winding down, so that the
+// close's bound does not end the program under its question, and where the
+// file went is told once the program goes on.
+TEST_F(AceReportTest, LeftForTheProgramsEndTheDialogWaitsForItsPrintAsForWorkWindingDown) {
+  RegisterAceReportProcedures();
+  OnlyPdf printers;
+  bool windingDown = false;
+  rt::gui::testing::RunScenario([&] {
+    MakeFixture({{"1000001", 8000}});  // a print long enough for the close to come during it
+    const rt::gui::QueuePtr queue = rt::gui::ThisThreadQueue();
+    std::thread acting([&] {
+      QWidget* dialog = WaitForWindow(kTitle);
+      ASSERT_NE(dialog, nullptr);
+      Press(dialog, Qt::Key_R);
+      ASSERT_TRUE(rt::testing::AwaitTrue([&] { return !Enabled(dialog, "Run"); })) << "the print did not start";
+      queue->postEndingClose(Value());
+      windingDown = rt::testing::AwaitTrue([&] { return queue->windingDown(); }, rt::testing::kPatience,
+                                           std::chrono::milliseconds(1));
+    });
+    printRep();
+    acting.join();
+    TakeTheClose();
+    told_.clear();
+    util::TellKeptNews();
+  });
+  EXPECT_TRUE(windingDown) << "the dialog waited for its print as for none";
+  EXPECT_EQ(QDir(pdf_.path()).entryList({"*.pdf"}).size(), 1) << "the print did not run to its end";
+  EXPECT_EQ(told_, std::vector<std::string>{"Printed to the file"});
 }
 
 // A client's name is kept in Windows-1252; the report prints its letters.

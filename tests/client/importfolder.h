@@ -123,7 +123,7 @@ class ImportFolder : public DataFolder {
     return records;
   }
   // Puts records "STOCK ACE CATCH CARRY" into the client's table, made from the template.
-  void storeStocks(const std::string& fin, std::initializer_list<std::tuple<const char*, int, int, int>> rows) {
+  void storeStocks(const std::string& fin, const std::vector<std::tuple<std::string, int, int, int>>& rows) {
     const int current = rt::Select();
     ASSERT_TRUE(rt::DbCreate(path("A" + fin + ".dbf"), rt::Value(TableFields("ACECatchCarry"))));
     ASSERT_TRUE(rt::DbUseArea(true, {}, path("A" + fin), "FILL", false));

@@ -293,7 +293,8 @@ TEST_F(ImportFrame, TheProgramsEndAtALaterClientsQuestionNotesWhatTheEarlierClie
     EXPECT_NE(notes.find("WARNING - Some items not updated for 1234567"), std::string::npos) << q.question << notes;
     EXPECT_NE(notes.find("The import stopped: the program was asked to end.\r\nNot imported: the file " +
                          path("two.csv") + " and what follows it\r\nNot imported either:\r\n" +
-                         path("three.csv") + "\r\nWhat came before it was imported and saved.\r\n"),
+                         path("three.csv") + "\r\nWhat came before it was imported and saved.\r\n"
+                         "Its warnings are in UpdNotes.TXT.\r\n"),
               std::string::npos)
         << q.question << notes;
     {
@@ -558,6 +559,73 @@ TEST_F(ImportFrame, TheProgramsEndStopsAnImportBetweenTwoRowsWithTheTableWholeAn
       EXPECT_EQ(boxes.back().front(), "The import stopped: the program was asked to end.") << where;
       EXPECT_EQ(stockWindowStarts(startsBefore + 1), startsBefore + 1) << where;
     }
+  }
+}
+
+// The program's end stops a run in its second file, the first client
+// imported with nothing to warn of: the stop says nothing of warnings.
+TEST_F(ImportFrame, AStopAfterAClientWithoutWarningsSpeaksOfNone) {
+  std::string reportRows;
+  for (int row = 1; row <= 3000; ++row) reportRows += "S" + std::to_string(100000 + row) + ",1 Oct 2008,30,60,5\r\n";
+  storeClient("1234567", "Northern Catch Company");
+  storeClient("8765432", "Southern Quota Ltd");
+  chosen = {file("one.csv", FishServeText("1234567", "SNA1,1 Oct 2008,30,1000,300\r\n")),
+            file("two.csv", FishServeText("8765432", reportRows))};
+  const rt::gui::QueuePtr queue = rt::gui::ThisThreadQueue();
+  {
+    testing::EndAtWrite end("A8765432.dbf", 400, [&] { queue->postEndingClose(rt::Value()); });
+    FishServeData();
+  }
+  const std::string notes = read("UpdNotes.TXT");
+  EXPECT_NE(notes.find("What came before it was imported and saved.\r\n"), std::string::npos) << notes;
+  EXPECT_EQ(notes.find("Its warnings are in UpdNotes.TXT."), std::string::npos) << notes;
+  rt::Value mp1, mp2, target;
+  const rt::gui::MainLoopFetch mainLoop;
+  EXPECT_EQ(rt::AppEvent(mp1, mp2, target, rt::Value(0)), rt::gui::event::kClose);
+  rt::AppEvent(mp1, mp2, target, rt::Value(0));  // the close is over: the next one is taken anew
+}
+
+// The program's end comes while the run clears the marks of a client's many
+// records ("Leave it and warn"), as the close brings it or as an end request
+// does: the clearing stops between two records and the run with it, nothing
+// imported, the figures and the index as they were, the end left to the
+// thread's main loop.
+TEST_F(ImportFrame, TheProgramsEndStopsTheClearingOfAClientsMarksBetweenTwoRecords) {
+  constexpr int kRecords = 20000;  // the table's writes go in blocks of some hundred records
+  std::vector<std::tuple<std::string, int, int, int>> stored;
+  for (int record = 1; record <= kRecords; ++record) stored.emplace_back("S" + std::to_string(100000 + record), 7, 0, 0);
+  storeClient("8765432", "Southern Quota Ltd");
+  const rt::gui::QueuePtr queue = rt::gui::ThisThreadQueue();
+  for (const bool close : {true, false}) {
+    const char* where = close ? "the main window's close" : "the end request";
+    storeStocks("8765432", stored);
+    std::filesystem::remove(path("A8765432.ntx"));
+    chosen = {file("stocks.csv", SheetText("8765432", "S100001,60,5\r\nS100002,60,5\r\n"))};
+    answers["Existing data in file"] = 1;  // "Leave it and warn of any not updated"
+    {
+      testing::EndAtWrite end("A8765432.dbf", 1, [&] {
+        if (close)
+          queue->postEndingClose(rt::Value());
+        else
+          queue->post({rt::gui::event::kQuit});
+      });
+      SpreadsheetData();
+    }
+    const Records records = stockRecords("8765432");
+    ASSERT_EQ(records.size(), size_t(kRecords)) << where;
+    const auto count = [&records](const char* part) {
+      return std::count_if(records.begin(), records.end(),
+                           [part](const std::string& record) { return record.find(part) != std::string::npos; });
+    };
+    EXPECT_EQ(count(" 7 0 0 0 "), kRecords) << where << ": a figure changed";
+    EXPECT_GT(count(" T"), kRecords / 2) << where << ": the clearing of the marks did not stop";
+    expectIndexAgrees("8765432", where);
+    EXPECT_FALSE(exists("UpdNotes.TXT")) << where;
+    rt::Value mp1, mp2, target;
+    const rt::gui::MainLoopFetch mainLoop;
+    EXPECT_EQ(rt::AppEvent(mp1, mp2, target, rt::Value(0)), close ? rt::gui::event::kClose : rt::gui::event::kQuit)
+        << where;
+    rt::AppEvent(mp1, mp2, target, rt::Value(0));  // the close is over: the next one is taken anew
   }
 }
 

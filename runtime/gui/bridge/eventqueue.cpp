@@ -20,6 +20,11 @@ std::vector<std::weak_ptr<EventQueue>>& allQueues() {
   return queues;
 }
 bool gQuitSent = false;  // new queues start with the quit event
+// A close that ends the program reached every queue and waits for its main
+// loop: a queue made meanwhile (a thread that had none, a report's) starts
+// reached. Not once the main loop took it: the threads its handler starts
+// (the news kept for a user who stays) show their boxes.
+std::atomic<bool> gCloseReached = false;
 
 Event quitEvent() { return {event::kQuit, Value(), Value(), Value()}; }
 
@@ -140,6 +145,7 @@ void EventQueue::endReached() {
 }
 
 void EventQueue::endReachedEverywhere() {
+  gCloseReached = true;  // before the queues are listed: one made after the list sees it
   for (auto& queue : LiveQueues()) {
     queue->closeReached_ = true;
     queue->endReached();
@@ -178,6 +184,7 @@ std::optional<Event> EventQueue::take(std::optional<std::chrono::milliseconds> w
     --endingClosesQueued_;
     ++endingClosesTaken_;
     runningEndingClose_ = true;
+    gCloseReached = false;
   }
   answering_ = event.input || event.answer;
   return event;
@@ -234,6 +241,7 @@ QueuePtr ThisThreadQueue() {
     auto& queues = allQueues();
     std::erase_if(queues, [](const std::weak_ptr<EventQueue>& q) { return q.expired(); });
     queues.push_back(tQueue);
+    tQueue->closeReached_ = gCloseReached.load();
     if (gQuitSent) tQueue->post(quitEvent());
   }
   return tQueue;

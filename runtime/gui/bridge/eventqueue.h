@@ -122,6 +122,7 @@ class EventQueue {
 
  private:
   friend class rt::WindingDown;  // counts windingDown_ in the owning thread
+  friend std::shared_ptr<EventQueue> ThisThreadQueue();  // a queue made while a close waits starts reached
 
   std::atomic<int> quitsWaiting_{0};  // quit events posted and not yet taken
   std::atomic<int> windingDown_{0};  // rt::WindingDown scopes of the owning thread that live

@@ -225,6 +225,29 @@ TEST(EndingClose, ABoxOfAnotherThreadEndsWhenTheCloseComesAndThatThreadsMainLoop
   ForgetQuitEvent();
 }
 
+// A thread that has not looked at its queue yet when the close comes (a
+// report's, which only draws) sees the end waiting when it first looks, as
+// every other thread does, until the main loop takes the close: a thread
+// its handler starts (news kept for a user who stays) sees nothing.
+TEST(EndingClose, AThreadWithoutAQueueWhenTheCloseCameSeesItUntilTheMainLoopTakesIt) {
+  const auto pendingInANewThread = [] {
+    bool pending = false;
+    std::thread([&pending] { pending = QuitPending(); }).join();
+    return int{pending};
+  };
+  std::vector<int> seen;
+  std::thread([&] {
+    ThisThreadQueue()->postEndingClose(Value("the main window"));
+    seen.push_back(pendingInANewThread());
+    seen.push_back(MainLoopTake());  // its handler runs
+    seen.push_back(pendingInANewThread());
+    seen.push_back(MainLoopTake());  // the handler has returned: the user stays
+    seen.push_back(pendingInANewThread());
+  }).join();
+  EXPECT_EQ(seen, (std::vector<int>{1, event::kClose, 0, event::kNone, 0}));
+  ForgetQuitEvent();
+}
+
 TEST(EndingClose, ClosedWhileItsThreadWaitsInItsMainLoopTheWindowsCloseRunsThere) {
   std::atomic<bool> closed = false;
   bool ranInTheMainLoop = false;

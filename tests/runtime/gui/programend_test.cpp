@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -363,6 +364,33 @@ TEST_F(ProgramEnd, AForcedEndLetsTheTableWriteInFlightFinishStartsNoneAndIsNoSuc
   std::ifstream noted(errorLog);
   ASSERT_TRUE(std::getline(noted, line)) << "the error log has no line of the cut";
   EXPECT_NE(line.find("(Writer) did not end within 5 s and was cut short"), std::string::npos) << line;
+}
+
+// A table call that never returns (it waits for a lock that a stopped copy
+// of the program holds) does not hold the forced end for ever: a bound
+// later the process ends all the same, with no success, and says what it
+// cut. A watch of the child's own ends it with 99 should the end not come.
+TEST_F(ProgramEnd, ATableCallThatNeverReturnsDoesNotHoldTheForcedEndForEver) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::thread([] {
+          std::this_thread::sleep_for(std::chrono::seconds(60));
+          std::_Exit(99);
+        }).detach();
+        RegisterProcedure("Waiter", [](ValueList&) {
+          const TableWork waiting;
+          for (;;) Sleep(10);  // never looks at its queue, never leaves the call
+          return Value();
+        });
+        RunAsProgram([] {
+          LaunchProcedure("Waiter");
+          Quit(0);
+        });
+      },
+      ::testing::ExitedWithCode(kForcedEndExitCode),
+      "thread [0-9]+ \\(Waiter\\) did not end within 5 s and was cut short in what it did \\(1 table call\\(s\\) "
+      "not returned 5 s later");
 }
 
 }  // namespace
