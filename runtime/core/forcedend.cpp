@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
-#include <thread>
 
 namespace rt {
 namespace {
@@ -21,28 +20,38 @@ thread_local int tDepth = 0;  // TableWorks of this thread that live
 std::mutex gSinkMutex;  // guards gSink
 std::function<void(const std::string&)> gSink;
 
-}  // namespace
+void LeaveFlight() {
+  if (gInFlight.fetch_sub(1) == 1 && gStopped.load()) gInFlight.notify_all();
+}
 
-TableWork::TableWork() {
-  if (tDepth++ > 0) return;
+void EnterFlight() {
   gInFlight.fetch_add(1);
   if (!gStopped.load()) return;
-  gInFlight.fetch_sub(1);
+  LeaveFlight();
   gStopped.wait(true);  // for ever: the process ends
 }
 
-TableWork::~TableWork() {
-  if (--tDepth > 0) return;
-  gInFlight.fetch_sub(1);
+}  // namespace
+
+TableWork::TableWork() {
+  if (tDepth++ == 0) EnterFlight();
 }
 
-int StopTableWork(std::chrono::milliseconds bound) {
+TableWork::~TableWork() {
+  if (--tDepth == 0) LeaveFlight();
+}
+
+TableWorkWaits::TableWorkWaits() : inFlight_(tDepth > 0) {
+  if (inFlight_) LeaveFlight();
+}
+
+TableWorkWaits::~TableWorkWaits() {
+  if (inFlight_) EnterFlight();
+}
+
+void StopTableWork() {
   gStopped.store(true);
-  // Looked at in short turns: the end comes once, and a turn costs the calls nothing.
-  constexpr auto kTurn = std::chrono::milliseconds(2);
-  const auto until = std::chrono::steady_clock::now() + bound;
-  while (gInFlight.load() != 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(kTurn);
-  return gInFlight.load();
+  for (int left = gInFlight.load(); left != 0; left = gInFlight.load()) gInFlight.wait(left);
 }
 
 void NoteForcedEnd(const std::string& line) {

@@ -5,11 +5,10 @@
 // makes that may write (a move writes the record left, a lock may put a torn
 // one back; a field's value or the record count only read) as a TableWork,
 // and the forced end lets no new one start, waits for
-// those in flight (for a bound: one may wait for ever for another copy's
-// lock), and only then ends the process, with a nonzero exit code and a
-// note naming what it cut.
+// those in flight, and only then ends the process, with a nonzero exit code
+// and a note naming what it cut. A call waiting for a lock another copy
+// holds writes nothing meanwhile, and is not waited for.
 
-#include <chrono>
 #include <functional>
 #include <string>
 
@@ -26,12 +25,24 @@ class TableWork {
   TableWork& operator=(const TableWork&) = delete;
 };
 
-// Lets no TableWork start from now on and waits for those in flight, up to
-// `bound`: a call that waits for a lock held by a copy that stopped (a
-// machine gone from the network) may never return. How many are still in
-// flight. Called by the forced end alone, in a thread that runs no table
-// work itself.
-int StopTableWork(std::chrono::milliseconds bound);
+// A wait inside a TableWork for a lock another copy holds. The holder may
+// never let go (a copy stopped, a machine gone from the network), and the
+// call writes nothing while it waits: meanwhile the forced end does not wait
+// for it, and once that has begun, the call goes no further than its wait.
+class TableWorkWaits {
+ public:
+  TableWorkWaits();
+  ~TableWorkWaits();
+  TableWorkWaits(const TableWorkWaits&) = delete;
+  TableWorkWaits& operator=(const TableWorkWaits&) = delete;
+
+ private:
+  bool inFlight_;  // this thread's TableWork was in flight, and is again after the wait
+};
+
+// Lets no TableWork start from now on and waits for those in flight. Called
+// by the forced end alone, in a thread that runs no table work itself.
+void StopTableWork();
 
 // The exit code of a forced end whose program had asked for none but a
 // plain end: a cut end is no success.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "runtime/core/forcedend.h"
 #include "runtime/os/errorcodes.h"
 #include "runtime/os/file.h"
 
@@ -55,7 +56,12 @@ void FailOpen(const std::string& what, const std::string& path, int error) {
 }
 
 void LockOrFail(os::File& file, int64_t start, int64_t length, os::LockKind kind, const std::string& what) {
-  if (file.lockWait(start, length, kind)) return;
+  bool locked;
+  {
+    const TableWorkWaits waiting;  // the holder may never let go
+    locked = file.lockWait(start, length, kind);
+  }
+  if (locked) return;
   const int error = file.error();
   Fail(gen::kLock, what + " cannot be locked: " + std::strerror(error), file.path(), error);
 }

@@ -132,17 +132,13 @@ int RunProgram(std::function<void()> body) {
   int code = QuitExitCode();
   std::vector<std::string> left = unfinished(*finished);
   if (!left.empty()) {
-    // No table write is cut: those in flight end first, and none starts after;
-    // but one waiting for a lock that a stopped copy holds would hold the end
-    // for ever: it is cut past the bound, as a power loss would cut it.
-    const int cut = StopTableWork(std::chrono::milliseconds(kEndLimitMs));
-    const std::string seconds = std::to_string(kEndLimitMs / 1000) + " s";
-    const std::string writes = cut == 0 ? "its table writes were let finish"
-                                        : std::to_string(cut) + " table call(s) not returned " + seconds +
-                                              " later (waiting for another copy's lock or the disk) cut too";
+    // No table write is cut: those in flight end first, and none starts
+    // after (a call waiting for another copy's lock writes nothing, and goes
+    // no further).
+    StopTableWork();
     for (const std::string& thread : left)
-      NoteForcedEnd("program end: " + thread + " did not end within " + seconds + " and was cut short in what it did (" +
-                    writes + ")");
+      NoteForcedEnd("program end: " + thread + " did not end within " + std::to_string(kEndLimitMs / 1000) +
+                    " s and was cut short in what it did (its table writes were let finish)");
     // Leave without running destructors under the threads still running.
     std::fflush(nullptr);
     std::_Exit(code != 0 ? code : kForcedEndExitCode);

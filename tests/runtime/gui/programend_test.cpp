@@ -31,6 +31,8 @@
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/program.h"
 #include "runtime/gui/bridge/qtcall.h"
+#include "runtime/os/file.h"
+#include "runtime/table/tablefault.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/support/await.h"
 
@@ -366,11 +368,12 @@ TEST_F(ProgramEnd, AForcedEndLetsTheTableWriteInFlightFinishStartsNoneAndIsNoSuc
   EXPECT_NE(line.find("(Writer) did not end within 5 s and was cut short"), std::string::npos) << line;
 }
 
-// A table call that never returns (it waits for a lock that a stopped copy
-// of the program holds) does not hold the forced end for ever: a bound
-// later the process ends all the same, with no success, and says what it
-// cut. A watch of the child's own ends it with 99 should the end not come.
-TEST_F(ProgramEnd, ATableCallThatNeverReturnsDoesNotHoldTheForcedEndForEver) {
+// A table call that waits for a lock another copy holds may never return
+// (that copy stopped, its machine gone from the network); it writes nothing
+// meanwhile, so the forced end does not wait for it and ends the process,
+// with no success. A watch of the child's own ends it with 99 should the end
+// not come.
+TEST_F(ProgramEnd, ATableCallWaitingForAnotherCopysLockDoesNotHoldTheForcedEnd) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
@@ -378,9 +381,14 @@ TEST_F(ProgramEnd, ATableCallThatNeverReturnsDoesNotHoldTheForcedEndForEver) {
           std::this_thread::sleep_for(std::chrono::seconds(60));
           std::_Exit(99);
         }).detach();
+        static const std::string held = path("held");
+        std::ofstream(held) << "x";
+        static os::File otherCopy = os::File::Open(held, true);
+        if (!otherCopy.tryLock(0, 1, os::LockKind::Write)) std::_Exit(98);
         RegisterProcedure("Waiter", [](ValueList&) {
-          const TableWork waiting;
-          for (;;) Sleep(10);  // never looks at its queue, never leaves the call
+          const TableWork call;
+          os::File mine = os::File::Open(held, true);
+          table::LockOrFail(mine, 0, 1, os::LockKind::Write, "Table");
           return Value();
         });
         RunAsProgram([] {
@@ -388,9 +396,7 @@ TEST_F(ProgramEnd, ATableCallThatNeverReturnsDoesNotHoldTheForcedEndForEver) {
           Quit(0);
         });
       },
-      ::testing::ExitedWithCode(kForcedEndExitCode),
-      "thread [0-9]+ \\(Waiter\\) did not end within 5 s and was cut short in what it did \\(1 table call\\(s\\) "
-      "not returned 5 s later");
+      ::testing::ExitedWithCode(kForcedEndExitCode), "thread [0-9]+ \\(Waiter\\) did not end within 5 s");
 }
 
 }  // namespace
