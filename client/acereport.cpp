@@ -57,6 +57,7 @@ struct ClientPage {
   std::string fin;      // as stored
   std::string heading;  // "FIN: legal name"
   std::vector<ReportStock> stocks;
+  bool unread = false;  // the program's end refused the wait for its table
 };
 
 // Shows `text` on a message static, when there is one. Captions change
@@ -90,8 +91,11 @@ std::optional<std::string> ReadClients(std::vector<ClientPage>& clients) {
 // when the table lacks a field the report prints.
 std::optional<std::string> ReadStocks(ClientPage& client) {
   const std::optional<std::string> table = client::ClientTableName(client.fin);
-  if (!table || !rt::File(*table + ".dbf") || !NetUse(*table, rt::Value("Excl"), rt::Value("ACECC")))
+  if (!table || !rt::File(*table + ".dbf")) return std::nullopt;
+  if (!NetUse(*table, rt::Value("Excl"), rt::Value("ACECC"))) {
+    client.unread = rt::QuitPending();
     return std::nullopt;
+  }
   int stock = 0, ace = 0, catchPos = 0, carry = 0;
   const std::optional<std::string> missing =
       client::FindFields({{"STOCK", &stock}, {"ACE", &ace}, {"CATCH", &catchPos}, {"CARRY", &carry}});
@@ -198,6 +202,12 @@ rt::Value VHrpt(const std::string& cPrinter, const rt::Value& oMsg1, const rt::V
   std::vector<ClientPage> clients;
   if (const std::optional<std::string> failure = ReadReport(clients)) {
     util::Notify({*failure, "The report was not made"});
+    return rt::Value(false);
+  }
+  // The program's end refuses the wait for a table held elsewhere: a report
+  // read without it would lack what it holds, and nothing of it is made.
+  if (rt::QuitPending() && (clients.empty() || std::ranges::any_of(clients, &ClientPage::unread))) {
+    util::KeepUntilTheProgramGoesOn([] { util::Notify({"The report was not made: the program was asked to end"}); });
     return rt::Value(false);
   }
   if (clients.empty()) {

@@ -440,6 +440,36 @@ TEST_F(AceReportTest, TheProgramsEndStopsAPreviewBetweenTwoRowsAndTellsItWhenThe
   EXPECT_EQ(told_, std::vector<std::string>{"The preview stopped: the program was asked to end"});
 }
 
+// The main window's close comes while a print waits for a client's table
+// held elsewhere: the wait ends, and the report, which would lack that
+// client's stocks, is not printed; the user hears of it once the program
+// goes on.
+TEST_F(AceReportTest, TheProgramsEndDuringAWaitForAClientsTablePrintsNothing) {
+  Value made;
+  rt::gui::testing::RunScenario([&] {
+    MakeFixture({{"1000001", 2}});
+    std::atomic<bool> held = false, reportDone = false;
+    rt::Thread holder;
+    holder.start([&] {
+      rt::DbUseArea(Value(true), {}, "A1000001", Value("ACECC"), Value(false));
+      held = true;
+      while (!reportDone) rt::Sleep(1);
+      rt::DbCloseArea();
+    });
+    ASSERT_TRUE(rt::testing::AwaitTrue([&] { return held.load(); })) << "the other thread never held the table";
+    rt::gui::ThisThreadQueue()->postEndingClose(Value());
+    made = VHrpt("PDF", {}, {}, {}, 1, false, {});
+    reportDone = true;
+    holder.wait();
+    TakeTheClose();
+    told_.clear();
+    util::TellKeptNews();
+  });
+  EXPECT_EQ(made, Value(false));
+  EXPECT_TRUE(QDir(pdf_.path()).entryList({"*.pdf"}).isEmpty()) << "a report without the held client's stocks was printed";
+  EXPECT_EQ(told_, std::vector<std::string>{"The report was not made: the program was asked to end"});
+}
+
 using client::testing::OnlyPdf;
 
 // The visible top-level window titled `title`, or null.
