@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 namespace rt {
 namespace {
@@ -13,6 +15,7 @@ namespace {
 // either the call sees the stop and leaves, or the stop sees it in flight
 // and waits for it.
 std::atomic<int> gInFlight{0};      // outermost TableWorks that live
+std::atomic<int> gWaiting{0};       // of those, the ones in a TableWorkWaits
 std::atomic<bool> gStopped{false};  // set once, by the forced end
 
 thread_local int tDepth = 0;  // TableWorks of this thread that live
@@ -20,38 +23,47 @@ thread_local int tDepth = 0;  // TableWorks of this thread that live
 std::mutex gSinkMutex;  // guards gSink
 std::function<void(const std::string&)> gSink;
 
-void LeaveFlight() {
-  if (gInFlight.fetch_sub(1) == 1 && gStopped.load()) gInFlight.notify_all();
-}
-
-void EnterFlight() {
-  gInFlight.fetch_add(1);
-  if (!gStopped.load()) return;
-  LeaveFlight();
-  gStopped.wait(true);  // for ever: the process ends
-}
-
 }  // namespace
 
 TableWork::TableWork() {
-  if (tDepth++ == 0) EnterFlight();
+  if (tDepth++ > 0) return;
+  gInFlight.fetch_add(1);
+  if (!gStopped.load()) return;
+  gInFlight.fetch_sub(1);
+  gStopped.wait(true);  // for ever: the process ends
 }
 
 TableWork::~TableWork() {
-  if (--tDepth == 0) LeaveFlight();
+  if (--tDepth == 0) gInFlight.fetch_sub(1);
 }
 
-TableWorkWaits::TableWorkWaits() : inFlight_(tDepth > 0) {
-  if (inFlight_) LeaveFlight();
+TableWorkWaits::TableWorkWaits() : counted_(tDepth > 0) {
+  if (counted_) gWaiting.fetch_add(1);
 }
 
 TableWorkWaits::~TableWorkWaits() {
-  if (inFlight_) EnterFlight();
+  if (counted_) gWaiting.fetch_sub(1);
 }
 
-void StopTableWork() {
-  gStopped.store(true);
-  for (int left = gInFlight.load(); left != 0; left = gInFlight.load()) gInFlight.wait(left);
+void StopTableWork() { gStopped.store(true); }
+
+int AwaitTableWork(std::chrono::milliseconds waitBound) {
+  // Looked at in short turns: the end comes once, and the calls pay nothing for it.
+  constexpr auto kTurn = std::chrono::milliseconds(2);
+  std::optional<std::chrono::steady_clock::time_point> onlyWaitingSince;
+  for (;;) {
+    const int inFlight = gInFlight.load(), waiting = gWaiting.load();
+    if (inFlight == 0) return 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (waiting < inFlight) {
+      onlyWaitingSince.reset();
+    } else if (!onlyWaitingSince) {
+      onlyWaitingSince = now;
+    } else if (now - *onlyWaitingSince >= waitBound) {
+      return waiting;
+    }
+    std::this_thread::sleep_for(kTurn);
+  }
 }
 
 void NoteForcedEnd(const std::string& line) {

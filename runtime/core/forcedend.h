@@ -6,9 +6,10 @@
 // one back; a field's value or the record count only read) as a TableWork,
 // and the forced end lets no new one start, waits for
 // those in flight, and only then ends the process, with a nonzero exit code
-// and a note naming what it cut. A call waiting for a lock another copy
-// holds writes nothing meanwhile, and is not waited for.
+// and a note naming what it cut. Only calls that have waited a bound for a
+// lock another copy holds, and nothing else, are cut, in that wait.
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -26,9 +27,9 @@ class TableWork {
 };
 
 // A wait inside a TableWork for a lock another copy holds. The holder may
-// never let go (a copy stopped, a machine gone from the network), and the
-// call writes nothing while it waits: meanwhile the forced end does not wait
-// for it, and once that has begun, the call goes no further than its wait.
+// never let go (a copy stopped, a machine gone from the network): while
+// every call in flight only waits so, the forced end waits a bound, not for
+// ever. A call whose wait ends goes on to the end of its call.
 class TableWorkWaits {
  public:
   TableWorkWaits();
@@ -37,12 +38,17 @@ class TableWorkWaits {
   TableWorkWaits& operator=(const TableWorkWaits&) = delete;
 
  private:
-  bool inFlight_;  // this thread's TableWork was in flight, and is again after the wait
+  bool counted_;  // inside this thread's TableWork in flight
 };
 
-// Lets no TableWork start from now on and waits for those in flight. Called
-// by the forced end alone, in a thread that runs no table work itself.
+// Lets no TableWork start from now on. Called by the forced end alone.
 void StopTableWork();
+
+// Waits, after StopTableWork, for the TableWorks in flight to end: without a
+// bound while one of them works, for `waitBound` once all of them wait for
+// another copy's lock. How many it left in such a wait, to be cut there.
+// Called by the forced end alone, in a thread that runs no table work itself.
+int AwaitTableWork(std::chrono::milliseconds waitBound);
 
 // The exit code of a forced end whose program had asked for none but a
 // plain end: a cut end is no success.

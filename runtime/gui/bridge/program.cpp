@@ -133,12 +133,17 @@ int RunProgram(std::function<void()> body) {
   std::vector<std::string> left = unfinished(*finished);
   if (!left.empty()) {
     // No table write is cut: those in flight end first, and none starts
-    // after (a call waiting for another copy's lock writes nothing, and goes
-    // no further).
+    // after; only calls that wait for another copy's lock (that copy may be
+    // stopped) are cut in that wait, once all have waited the bound.
     StopTableWork();
+    const int cut = AwaitTableWork(std::chrono::milliseconds(kEndLimitMs));
+    const std::string seconds = std::to_string(kEndLimitMs / 1000) + " s";
+    const std::string writes = cut == 0 ? "its table writes were let finish"
+                                        : std::to_string(cut) + " table call(s) that waited " + seconds +
+                                              " for another copy's lock were cut in that wait";
     for (const std::string& thread : left)
-      NoteForcedEnd("program end: " + thread + " did not end within " + std::to_string(kEndLimitMs / 1000) +
-                    " s and was cut short in what it did (its table writes were let finish)");
+      NoteForcedEnd("program end: " + thread + " did not end within " + seconds + " and was cut short in what it did (" +
+                    writes + ")");
     // Leave without running destructors under the threads still running.
     std::fflush(nullptr);
     std::_Exit(code != 0 ? code : kForcedEndExitCode);

@@ -396,7 +396,39 @@ TEST_F(ProgramEnd, ATableCallWaitingForAnotherCopysLockDoesNotHoldTheForcedEnd) 
           Quit(0);
         });
       },
-      ::testing::ExitedWithCode(kForcedEndExitCode), "thread [0-9]+ \\(Waiter\\) did not end within 5 s");
+      ::testing::ExitedWithCode(kForcedEndExitCode),
+      "thread [0-9]+ \\(Waiter\\) did not end within 5 s and was cut short in what it did \\(1 table call\\(s\\) "
+      "that waited 5 s for another copy's lock were cut in that wait\\)");
+}
+
+// A call that waits for another copy's lock when the forced end begins, and
+// gets it, goes on to the end of its call, and the end waits for it: it may
+// have written part of its work before the wait.
+TEST_F(ProgramEnd, ACallWhoseLockComesAfterTheForcedEndBeganFinishesBeforeTheEnd) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::atomic<bool> waiting = false;
+        std::atomic<bool> letGo = false;
+        std::atomic<bool> finished = false;
+        std::thread call([&] {
+          const TableWork work;
+          {
+            const TableWorkWaits wait;
+            waiting = true;
+            while (!letGo) Sleep(1);
+          }
+          finished = true;  // the rest of its call
+        });
+        if (!rt::testing::AwaitTrue([&] { return waiting.load(); })) std::_Exit(10);
+        StopTableWork();
+        letGo = true;
+        const int cut = AwaitTableWork(rt::testing::kPatience);
+        const bool finishedBeforeTheEnd = finished;
+        call.join();
+        std::_Exit(cut != 0 ? 11 : !finishedBeforeTheEnd ? 12 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
