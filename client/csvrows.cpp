@@ -36,6 +36,55 @@ void AssignRowText(std::string& text, std::string_view row) {
   text.append(row);
 }
 
+// The bytes of the UTF-8 character `text` begins with (1 to 4); 0 when it
+// does not begin with a whole, well-formed one.
+size_t Utf8Length(std::string_view text) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong form
+    if (lead == 0xED) high = 0x9F;  // no surrogate
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+  } else {
+    return 0;
+  }
+  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+  for (size_t i = 2; i < length; ++i)
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  return length;
+}
+
+// The white space of a cell read as UTF-8, each character as its bytes: the
+// ASCII ones, then Unicode's spaces (U+0085, U+00A0, U+1680, U+2000 to
+// U+200A, U+2028, U+2029, U+202F, U+205F, U+3000) and its zero-width
+// spaces (U+200B, U+FEFF).
+constexpr std::string_view kUtf8Spaces[] = {
+    " ", "\t", "\r", "\n", "\v", "\f", "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80",
+    "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85",
+    "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\x8B",
+    "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80", "\xEF\xBB\xBF"};
+
+// The bytes of the UTF-8 space `text` begins, or ends, with; 0 when none.
+size_t Utf8SpaceAtStart(std::string_view text) {
+  for (std::string_view space : kUtf8Spaces)
+    if (text.starts_with(space)) return space.size();
+  return 0;
+}
+size_t Utf8SpaceAtEnd(std::string_view text) {
+  for (std::string_view space : kUtf8Spaces)
+    if (text.ends_with(space)) return space.size();
+  return 0;
+}
+
 // The cells of a row, and whether a double quote in it stands where a CSV
 // writer puts none.
 struct SplitCells {
@@ -43,7 +92,15 @@ struct SplitCells {
   bool strayQuote = false;
 };
 
-SplitCells SplitRow(std::string_view line) {
+// The bytes of the white space character `text` begins with, as a cell read
+// in `encoding` holds it; 0 when it begins with anything else.
+size_t WhiteSpaceAtStart(std::string_view text, CsvEncoding encoding) {
+  if (encoding == CsvEncoding::Windows1252 || static_cast<unsigned char>(text.front()) < 0x80)
+    return kCellWhiteSpace.find(text.front()) == std::string_view::npos ? 0 : 1;
+  return Utf8SpaceAtStart(text);
+}
+
+SplitCells SplitRow(std::string_view line, CsvEncoding encoding) {
   SplitCells split;
   CsvCells& cells = split.cells;
   line = WithoutTrailingBlanks(line);
@@ -67,9 +124,15 @@ SplitCells SplitRow(std::string_view line) {
       cell.clear();
       blankSoFar = true;
       closed = false;
-    } else {
+    } else if (quoted || !(blankSoFar || closed)) {
       cell += c;
-      if (!quoted && (blankSoFar || closed) && kCellWhiteSpace.find(c) == std::string_view::npos) {
+    } else {
+      // Before a cell's opening quote or after its closing one, white space
+      // is judged a whole character at a time, in the file's encoding.
+      const size_t space = WhiteSpaceAtStart(line.substr(i), encoding);
+      cell.append(line.substr(i, std::max<size_t>(space, 1)));
+      if (space > 1) i += space - 1;
+      if (space == 0) {
         if (closed) split.strayQuote = true;
         blankSoFar = false;
       }
@@ -174,55 +237,6 @@ LeadingNumber ReadLeadingNumber(std::string_view cell) {
 }
 
 
-// The bytes of the UTF-8 character `text` begins with (1 to 4); 0 when it
-// does not begin with a whole, well-formed one.
-size_t Utf8Length(std::string_view text) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return 1;
-  size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // no overlong form
-    if (lead == 0xED) high = 0x9F;  // no surrogate
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
-  } else {
-    return 0;
-  }
-  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
-  for (size_t i = 2; i < length; ++i)
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  return length;
-}
-
-// The white space of a cell read as UTF-8, each character as its bytes: the
-// ASCII ones, then Unicode's spaces (U+0085, U+00A0, U+1680, U+2000 to
-// U+200A, U+2028, U+2029, U+202F, U+205F, U+3000) and its zero-width
-// spaces (U+200B, U+FEFF).
-constexpr std::string_view kUtf8Spaces[] = {
-    " ", "\t", "\r", "\n", "\v", "\f", "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80",
-    "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85",
-    "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\x8B",
-    "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80", "\xEF\xBB\xBF"};
-
-// The bytes of the UTF-8 space `text` begins, or ends, with; 0 when none.
-size_t Utf8SpaceAtStart(std::string_view text) {
-  for (std::string_view space : kUtf8Spaces)
-    if (text.starts_with(space)) return space.size();
-  return 0;
-}
-size_t Utf8SpaceAtEnd(std::string_view text) {
-  for (std::string_view space : kUtf8Spaces)
-    if (text.ends_with(space)) return space.size();
-  return 0;
-}
-
 // `cell` (trimmed) as its number is written without the thousands commas,
 // when it is wholly one number: an optional sign, then digits (grouped in
 // threes by commas, or not at all) with an optional decimal point and
@@ -238,7 +252,11 @@ std::optional<std::string> WhollyOneNumber(std::string_view cell) {
   };
   const size_t whole = digits();
   if (whole > 0 && whole <= 3) {
+    // Nobody writes a first group of 0 or with a leading zero: "0,500" is a
+    // fraction written with a decimal comma.
+    const bool leadingZero = cell[i - whole] == '0';
     while (i + 1 < cell.size() && cell[i] == ',') {
+      if (leadingZero) return std::nullopt;
       ++i;
       if (digits() != 3) return std::nullopt;
     }
@@ -254,11 +272,11 @@ std::optional<std::string> WhollyOneNumber(std::string_view cell) {
 
 }  // namespace
 
-void ForEachCsvRow(std::string_view text, const std::function<bool(const CsvRow&)>& visit) {
+void ForEachCsvRow(std::string_view text, const std::function<bool(const CsvRow&)>& visit, CsvEncoding encoding) {
   CsvRow current;
   ForEachRow(text, [&](std::string_view row, size_t line, size_t lines, bool unclosedQuote) {
     AssignRowText(current.text, row);
-    SplitCells split = SplitRow(current.text);
+    SplitCells split = SplitRow(current.text, encoding);
     current.cells = std::move(split.cells);
     current.strayQuote = split.strayQuote;
     current.line = line;
@@ -269,20 +287,31 @@ void ForEachCsvRow(std::string_view text, const std::function<bool(const CsvRow&
 }
 
 std::optional<FoundCsvRow> FindCsvRow(std::string_view text,
-                                      const std::function<bool(size_t index, const CsvRow&)>& matches) {
+                                      const std::function<bool(size_t index, const CsvRow&)>& matches,
+                                      CsvEncoding encoding) {
   std::optional<FoundCsvRow> found;
   size_t index = 0;
-  ForEachCsvRow(text, [&](const CsvRow& row) {
-    if (matches(index, row)) found = FoundCsvRow{index, row};
-    ++index;
-    return !found;
-  });
+  ForEachCsvRow(
+      text,
+      [&](const CsvRow& row) {
+        if (matches(index, row)) found = FoundCsvRow{index, row};
+        ++index;
+        return !found;
+      },
+      encoding);
   return found;
 }
 
-std::optional<CsvRow> CsvRowAt(std::string_view text, size_t index) {
-  auto found = FindCsvRow(text, [index](size_t i, const CsvRow&) { return i == index; });
+std::optional<CsvRow> CsvRowAt(std::string_view text, size_t index, CsvEncoding encoding) {
+  auto found = FindCsvRow(text, [index](size_t i, const CsvRow&) { return i == index; }, encoding);
   if (!found) return std::nullopt;
+  return std::move(found->row);
+}
+
+std::optional<CsvRow> FirstRowOverLines(std::string_view text, size_t rows, CsvEncoding encoding) {
+  auto found = FindCsvRow(
+      text, [rows](size_t i, const CsvRow& row) { return i >= rows || RunsOverLines(row); }, encoding);
+  if (!found || found->index >= rows) return std::nullopt;
   return std::move(found->row);
 }
 

@@ -27,6 +27,10 @@ struct CsvRow {
   bool strayQuote = false;
 };
 
+// How a file's text is read: as Windows-1252 bytes, or as UTF-8, where a
+// character may take several bytes and Unicode has spaces of its own.
+enum class CsvEncoding { Windows1252, Utf8 };
+
 // Hands the rows of `text` (LF or CR LF line ends; CRs just before an LF
 // belong to the line end) to `visit` one at a time,
 // in order, until it answers false: a file's rows are read without all of
@@ -38,7 +42,15 @@ struct CsvRow {
 // is one quote ("A,""B""" is A,"B"). A quote still open at the end of the
 // file costs only the row it opened in (marked unclosedQuote): the lines
 // after that row's first are read as rows again.
-void ForEachCsvRow(std::string_view text, const std::function<bool(const CsvRow&)>& visit);
+// White space before a cell's opening quote or after its closing one is
+// judged a character at a time as `encoding` reads the text.
+void ForEachCsvRow(std::string_view text, const std::function<bool(const CsvRow&)>& visit,
+                   CsvEncoding encoding = CsvEncoding::Windows1252);
+
+// Asked by a reader of stock rows before each row it reads, with the row and
+// its index (from 0): true stops the reading there, the row and those after
+// it not read.
+using CsvStop = std::function<bool(const CsvRow& row, size_t index)>;
 
 // The first row of `text` that `matches` (given the row's index, from 0), and its index.
 struct FoundCsvRow {
@@ -46,9 +58,13 @@ struct FoundCsvRow {
   CsvRow row;
 };
 std::optional<FoundCsvRow> FindCsvRow(std::string_view text,
-                                      const std::function<bool(size_t index, const CsvRow&)>& matches);
+                                      const std::function<bool(size_t index, const CsvRow&)>& matches,
+                                      CsvEncoding encoding = CsvEncoding::Windows1252);
 // The row of `text` at `index` (from 0); nothing when it has fewer rows.
-std::optional<CsvRow> CsvRowAt(std::string_view text, size_t index);
+std::optional<CsvRow> CsvRowAt(std::string_view text, size_t index, CsvEncoding encoding = CsvEncoding::Windows1252);
+// The first of the first `rows` rows of `text` that runs over several lines
+// (RunsOverLines); nothing when none does.
+std::optional<CsvRow> FirstRowOverLines(std::string_view text, size_t rows, CsvEncoding encoding);
 
 // The line (from 1) that the first row of `text` ForEachCsvRow makes of more
 // than `most` cells begins on; nothing when there is none. Counts without
@@ -59,10 +75,6 @@ std::optional<size_t> FirstRowWiderThan(std::string_view text, size_t most);
 // break, or a CR stands alone inside it. Its cells may hold parts of several
 // rows.
 bool RunsOverLines(const CsvRow& row);
-
-// How a file's text is read: as Windows-1252 bytes, or as UTF-8, where a
-// character may take several bytes and Unicode has spaces of its own.
-enum class CsvEncoding { Windows1252, Utf8 };
 
 // Utf8 when `text` is valid UTF-8 and holds a character past ASCII, as a
 // file saved as "CSV UTF-8" does (a Windows-1252 text with letters past
@@ -82,7 +94,8 @@ std::string_view TrimmedCell(std::string_view cell, CsvEncoding encoding);
 // A figure cell as the imports read it: past the white space around it, it
 // is blank, or wholly one number as the files write figures (an optional
 // sign, digits with or without commas between thousands, an optional decimal
-// point: "1,500", "-40.5", ".5"), or else it is not read.
+// point: "1,500", "-40.5", ".5"; a first group of 0 or with a leading zero,
+// "0,500", is a decimal comma, not thousands), or else it is not read.
 struct CellFigure {
   enum class Kind { Blank, Number, Exponent, NotANumber };
   Kind kind = Kind::Blank;

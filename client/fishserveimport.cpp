@@ -27,8 +27,9 @@ std::string ShortYearText(rt::Date d) {
 }
 
 // The first row of more than one cell that `matches`.
-std::optional<FoundCsvRow> FindRow(std::string_view text, auto matches) {
-  return FindCsvRow(text, [&](size_t, const CsvRow& row) { return row.cells.size() > 1 && matches(row.cells); });
+std::optional<FoundCsvRow> FindRow(std::string_view text, CsvEncoding encoding, auto matches) {
+  return FindCsvRow(
+      text, [&](size_t, const CsvRow& row) { return row.cells.size() > 1 && matches(row.cells); }, encoding);
 }
 
 std::optional<size_t> FindColumn(const CsvCells& header, const std::string& text) {
@@ -39,13 +40,30 @@ std::optional<size_t> FindColumn(const CsvCells& header, const std::string& text
 
 // Where the FIN stands: the "Client Number" row's second cell (its first when
 // that is blank), else a first cell above eight million.
-std::optional<std::pair<size_t, std::string>> FindFin(std::string_view text) {
-  if (auto found = FindRow(text, [](const CsvCells& r) { return Contains(r[0], "Client Number"); })) {
+std::optional<std::pair<size_t, std::string>> FindFin(std::string_view text, CsvEncoding encoding) {
+  if (auto found = FindRow(text, encoding, [](const CsvCells& r) { return Contains(r[0], "Client Number"); })) {
     const CsvCells& r = found->row.cells;
     return std::pair{found->index, rt::AllTrim(r[1]).empty() ? r[0] : r[1]};
   }
-  if (auto found = FindRow(text, [](const CsvCells& r) { return CellNumber(r[0]) > 8000000; }))
+  if (auto found = FindRow(text, encoding, [](const CsvCells& r) { return CellNumber(r[0]) > 8000000; }))
     return std::pair{found->index, found->row.cells[0]};
+  return std::nullopt;
+}
+
+// A column the import reads, found in the header.
+struct FoundColumn {
+  const char* name;
+  size_t at;
+};
+
+// Why `header` is refused when two of `columns` fall into one of its cells:
+// the row's figures would be read twice from one cell.
+std::optional<std::string> SharedColumnNote(const CsvRow& header, std::initializer_list<FoundColumn> columns) {
+  for (auto one = columns.begin(); one != columns.end(); ++one)
+    for (auto other = one + 1; other != columns.end(); ++other)
+      if (one->at == other->at)
+        return LinesName(header, "Line") + ShownFileText(header.text) + " (\"" + one->name + "\" and \"" +
+               other->name + "\" are in one cell)";
   return std::nullopt;
 }
 
@@ -60,14 +78,21 @@ bool IsSevenDigitFin(const std::string& text) { return text.size() == 7 && IsVal
 
 FishServeReport ReadFishServeReport(std::string_view text) {
   FishServeReport report;
-  const auto first = CsvRowAt(text, 0);
+  report.encoding = DetectCsvEncoding(text);
+  const auto first = CsvRowAt(text, 0, report.encoding);
   const std::string firstCell = !first || first->cells.empty() ? "" : first->cells[0];
-  if (!CsvRowAt(text, kLeastRows - 1) || !Contains(rt::Upper(firstCell), "ACE REGISTER REPORT")) {
+  const bool tooFewRows = !CsvRowAt(text, kLeastRows - 1, report.encoding);
+  if (tooFewRows || !Contains(rt::Upper(firstCell), "ACE REGISTER REPORT")) {
+    // Double quotes that join lines make fewer rows of them, or take the title's cell.
+    if (auto joined = FirstRowOverLines(text, tooFewRows ? kLeastRows : 1, report.encoding)) {
+      report.stop = {"Not in standard form", JoinedLinesNote(*joined, "Line")};
+      return report;
+    }
     report.stop = {"Not in standard form", "First line needs to contain 'ACE Register Report'",
                    "It is " + ShownFileText(firstCell)};
     return report;
   }
-  const auto fin = FindFin(text);
+  const auto fin = FindFin(text, report.encoding);
   if (!fin) {
     report.stop = {"Not in standard form", "Cannot find 'Client Number'"};
     return report;
@@ -77,13 +102,13 @@ FishServeReport ReadFishServeReport(std::string_view text) {
     report.stop = {"Not in standard form", "The FIN '" + ShownFileText(fin->second) + "' is not 7 digits"};
     return report;
   }
-  if (const auto next = CsvRowAt(text, fin->first + 1); next && !next->cells.empty())
+  if (const auto next = CsvRowAt(text, fin->first + 1, report.encoding); next && !next->cells.empty())
     report.newClientName = next->cells[0];
 
-  const auto headerRow = FindRow(text, [](const CsvCells& r) { return r[0] == "Stock"; });
+  const auto headerRow = FindRow(text, report.encoding, [](const CsvCells& r) { return r[0] == "Stock"; });
   // A row that leaves a quote open is one line of unknown cells: it does not set the data rows' width.
   const auto isData = [&](size_t index, const CsvRow& row) { return index > headerRow->index && !row.unclosedQuote; };
-  const auto firstData = headerRow ? FindCsvRow(text, isData) : std::nullopt;
+  const auto firstData = headerRow ? FindCsvRow(text, isData, report.encoding) : std::nullopt;
   if (!headerRow || headerRow->index == 0 || !firstData) {
     report.stop = {"Cannot find column Headers"};
     return report;
@@ -105,21 +130,29 @@ FishServeReport ReadFishServeReport(std::string_view text) {
     report.stop.push_back("Aborting further processing");
     return report;
   }
+  if (auto shared = SharedColumnNote(headerRow->row, {{"Fishing Year", *year}, {"Total ACE", *ace},
+                                                      {"Reported Catch", *catchColumn}})) {
+    report.stop = {"Cannot find column Headers", *shared};
+    return report;
+  }
   report.columns = {headerRow->index, header.size(), *year, *ace, *catchColumn};
-  report.encoding = DetectCsvEncoding(text);
   return report;
 }
 
 void ReadFishServeStocks(std::string_view text, const FishServeReport& report, rt::Date yearStart,
-                         const std::function<void(const FishServeStock&)>& take, NamedRows& notImported) {
+                         const std::function<void(const FishServeStock&)>& take, NamedRows& notImported,
+                         const CsvStop& stops) {
   const FishServeColumns& at = report.columns;
   const std::string yearText = ShortYearText(yearStart), yearText2 = LongDate(yearStart);
   std::optional<size_t> end;           // the row that ended the stock rows
   std::optional<std::string> endNote;  // how it is named, until a row after it is
   bool endOfTheYear = false;           // that row is one of the year cut short: named even with none after it
-  const auto ofTheYear = [&](const CsvCells& row) {
-    return at.year < row.size() && (Contains(row[at.year], yearText) || Contains(row[at.year], yearText2));
+  const auto isTheYear = [&](const std::string& cell) {
+    return Contains(cell, yearText) || Contains(cell, yearText2);
   };
+  const auto ofTheYear = [&](const CsvCells& row) { return at.year < row.size() && isTheYear(row[at.year]); };
+  // A row cut short may have lost cells before its year: any cell holding the year makes it one of the year.
+  const auto holdsTheYear = [&](const CsvCells& row) { return std::ranges::any_of(row, isTheYear); };
   const auto name = [&](std::string line) {
     if (endNote) notImported.add(*std::exchange(endNote, std::nullopt));
     notImported.add(std::move(line));
@@ -129,6 +162,7 @@ void ReadFishServeStocks(std::string_view text, const FishServeReport& report, r
     const size_t index = i++;
     const CsvCells& row = read.cells;
     if (index <= at.headerRow) return true;
+    if (stops && stops(read, index)) return false;
     if (read.unclosedQuote) {
       name(UnclosedQuoteNote(read, "line"));
     } else if (RunsOverLines(read)) {
@@ -136,13 +170,14 @@ void ReadFishServeStocks(std::string_view text, const FishServeReport& report, r
     } else if (read.strayQuote) {
       name(StrayQuoteNote(read, "line"));
     } else if (end) {
-      // The first shorter row ends the stock rows; stock rows after it are named.
-      if (row.size() >= at.headerCells)
+      // The first shorter row ends the stock rows; stock rows after it are
+      // named: as wide as the header, or of the year whatever their width.
+      if (row.size() >= at.headerCells || holdsTheYear(row))
         name(RowName(index, row) + " (after row " + std::to_string(*end + 1) + ", which ended the stock rows)");
     } else if (row.size() < at.headerCells) {
       end = index;
       endNote = RowName(index, row) + " (fewer cells than the header: the stock rows end here)";
-      endOfTheYear = ofTheYear(row);
+      endOfTheYear = holdsTheYear(row);
     } else if (row.size() > at.headerCells) {
       name(RowName(index, row) + " (its cells do not match the header)");
     } else if (ofTheYear(row)) {
@@ -164,7 +199,7 @@ void ReadFishServeStocks(std::string_view text, const FishServeReport& report, r
       }
     }
     return true;
-  });
+  }, report.encoding);
   // A totals row may end the stock rows unnamed; a stock row of the year may not.
   if (endNote && endOfTheYear) notImported.add(*endNote);
 }
@@ -181,14 +216,19 @@ bool ImportReport(ImportRun& run, const std::string& file, const std::string& te
   }
   if (!run.OpenFileClient(report.fin, report.newClientName)) return false;
   NamedRows notImported;
+  // The program's end stops the reading before the next row, whatever it holds.
+  const auto stops = [&](const CsvRow& row, size_t index) {
+    if (!ProgramEnding()) return false;
+    const std::string code = row.cells.empty() ? "" : std::string(TrimmedCell(row.cells[0], report.encoding));
+    return run.StopsBefore("FIN " + report.fin + ", row " + std::to_string(index + 1) +
+                           (code.empty() ? "" : " (" + QuotedCode(code) + ")"));
+  };
   ReadFishServeStocks(text, report, BalanceYearStart(), [&](const FishServeStock& stock) {
-    const std::string row = "row " + std::to_string(stock.row) + " (" + QuotedCode(stock.stock) + ")";
-    if (run.StopsBefore("FIN " + report.fin + ", " + row)) return;
-    if (auto why = run.WriteStock(stock.stock, {.ace = stock.ace, .catchFigure = stock.catchFigure,
-                                                .tacAce = stock.tacAce, .catchOnlyWhenGreater = true,
-                                                .exact = stock.written}))
+    const ImportedFigures figures = {.ace = stock.ace, .catchFigure = stock.catchFigure, .tacAce = stock.tacAce,
+                                     .catchOnlyWhenGreater = true, .exact = stock.written};
+    if (auto why = run.WriteStock(stock.stock, RoundedAsWritten(figures, run.figureSizes())))
       notImported.add("row " + std::to_string(stock.row) + ": " + *why);
-  }, notImported);
+  }, notImported, stops);
   if (run.stopped()) return false;
   run.ListUntouched(report.fin, file, UntouchedListed::ZeroAceOnly);
   if (!notImported.empty()) {

@@ -57,13 +57,15 @@ FishServeReport ReadFishServeReport(std::string_view text);
 // with more cells than the header, rows of the year with a figure cell that
 // is not a number, rows of the year that would be taken but for their blank
 // stock cell, and the row that ended the stock rows with the rows after it
-// as wide as the header (alone when it is a row of the year, not a totals
-// row); and, by the lines they run over, rows that leave a
-// double quote open to the end of the file, run over several lines or have
-// a stray quote (CsvRow::strayQuote).
+// as wide as the header or holding the year in any cell (alone when it holds
+// the year itself, not a totals row); and, by the lines they run over, rows
+// that leave a double quote open to the end of the file, run over several
+// lines or have a stray quote (CsvRow::strayQuote). `stops`, when given, is
+// asked before each row past the header.
 // REQUIRES: `report` read from `text` without a stop.
 void ReadFishServeStocks(std::string_view text, const FishServeReport& report, rt::Date yearStart,
-                         const std::function<void(const FishServeStock&)>& take, NamedRows& notImported);
+                         const std::function<void(const FishServeStock&)>& take, NamedRows& notImported,
+                         const CsvStop& stops = {});
 
 // FishServeData: the user chooses one or more reports; each is read, its
 // client looked up (or added) and its stock table written; untouched records

@@ -17,6 +17,7 @@
 #include "library/util/replaceable.h"
 #include "library/util/textfiles.h"
 #include "runtime/core/datetext.h"
+#include "runtime/core/decimalsum.h"
 #include "runtime/core/text.h"
 #include "runtime/gui/bridge/quitpending.h"
 #include "runtime/gui/guifiledialog.h"
@@ -189,9 +190,31 @@ std::string StrayQuoteNote(const CsvRow& row, const std::string& word) {
 }
 
 std::optional<std::string> DamagedHeaderNote(const CsvRow& header) {
+  if (header.unclosedQuote) return UnclosedQuoteNote(header, "Line");
   if (RunsOverLines(header)) return JoinedLinesNote(header, "Line");
   if (header.strayQuote) return StrayQuoteNote(header, "Line");
   return std::nullopt;
+}
+
+namespace {
+
+// `value`, written `written` in the file, rounded from those digits to `decimals` places.
+double RoundedAsWritten(double value, const std::string& written, int decimals) {
+  rt::DecimalSum sum(decimals);
+  if (written.empty() || sum.add(written) != rt::DecimalSum::Added::kAdded) return value;
+  return sum.rounded(decimals).value;
+}
+
+}  // namespace
+
+ImportedFigures RoundedAsWritten(ImportedFigures figures, const ImportRun::FigureSizes& sizes) {
+  if (!figures.exact) return figures;
+  const ImportedFigures::Exact& exact = *figures.exact;
+  figures.ace = RoundedAsWritten(figures.ace, exact.ace, sizes.ace.decimals);
+  figures.catchFigure = RoundedAsWritten(figures.catchFigure, exact.catchFigure, sizes.catchFigure.decimals);
+  figures.tacAce = RoundedAsWritten(figures.tacAce, exact.tacAce, sizes.tacAce.decimals);
+  if (figures.carry) figures.carry = RoundedAsWritten(*figures.carry, exact.carry, sizes.carry.decimals);
+  return figures;
 }
 
 void NamedRows::add(std::string line) {

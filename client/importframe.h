@@ -93,7 +93,8 @@ std::string JoinedLinesNote(const CsvRow& row, const std::string& word);
 std::string StrayQuoteNote(const CsvRow& row, const std::string& word);
 
 // Why a CSV file's header row cannot be read, when it runs over several
-// lines or has a stray double quote: its columns are then not the file's,
+// lines, leaves a double quote open to the end of the file or has a stray
+// one: its columns are then not the file's (cells of several joined in one),
 // and the rows it joins would be neither read nor named.
 std::optional<std::string> DamagedHeaderNote(const CsvRow& header);
 
@@ -247,6 +248,13 @@ class ImportRun {
   std::optional<rt::WindingDown> windingDown_;  // from the stop until its end is done
   rt::os::SyncBatch syncs_;   // the syncs of the files the run makes whole, until it commits
 };
+
+// `figures` with each figure the file writes (`exact`) rounded from its
+// written digits, once, to the decimals of its field in `sizes`: a double
+// keeps about 16 digits, so "7.49999999999999999" read as a double is 7.5,
+// which the field would round again. A figure past what a numeric field
+// holds keeps its double.
+ImportedFigures RoundedAsWritten(ImportedFigures figures, const ImportRun::FigureSizes& sizes);
 
 // Shows `lines` in a box whose one option goes on.
 void Tell(const std::vector<std::string>& lines);

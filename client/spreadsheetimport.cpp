@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "client/fishserveimport.h"
@@ -20,9 +21,11 @@ constexpr double kLeastFin = 8400000;
 constexpr size_t kLeastCells = 3;
 constexpr size_t kColumns = 5;  // stock, ACE, catch, carry, TAC ACE
 
-std::string WithoutBlanks(std::string text) {
-  std::erase(text, ' ');
-  return text;
+// A stock cell's code: without white space at its ends, nor any blank.
+std::string StockCode(std::string_view cell, CsvEncoding encoding) {
+  std::string code(TrimmedCell(cell, encoding));
+  std::erase(code, ' ');
+  return code;
 }
 
 bool IsHeader(const CsvRow& row) {
@@ -41,22 +44,27 @@ std::string Listed(const CsvRow& row) { return LineName(row.line) + ShownFileTex
 
 SpreadsheetSheet ReadSpreadsheet(std::string_view text) {
   SpreadsheetSheet sheet;
-  const auto first = CsvRowAt(text, 0);
-  if (!CsvRowAt(text, kLeastRows - 1) || first->cells.empty() || CellNumber(first->cells[0]) < kLeastFin) {
-    sheet.stop = {"Not in standard form", "First line needs to be FIN,Name",
-                  "Second line is headers'Stock,ACE,Catch,Carry,TACCACE'",
-                  "Third and subsequent lines contain Stock,ACE,Catch,Carry,TACCACE",
-                  "Carry and TACCACE column may be left blank"};
+  sheet.encoding = DetectCsvEncoding(text);
+  const auto first = CsvRowAt(text, 0, sheet.encoding);
+  const bool tooFewRows = !CsvRowAt(text, kLeastRows - 1, sheet.encoding);
+  const bool finFirst = !tooFewRows && !first->cells.empty() && CellNumber(first->cells[0]) >= kLeastFin;
+  if (!finFirst || !IsSevenDigitFin(first->cells[0])) {
+    // Double quotes that join lines make fewer rows of them, or take the FIN's cell.
+    if (auto joined = FirstRowOverLines(text, tooFewRows ? kLeastRows : 1, sheet.encoding))
+      sheet.stop = {"Not in standard form", JoinedLinesNote(*joined, "Line")};
+    else if (!finFirst)
+      sheet.stop = {"Not in standard form", "First line needs to be FIN,Name",
+                    "Second line is headers'Stock,ACE,Catch,Carry,TACCACE'",
+                    "Third and subsequent lines contain Stock,ACE,Catch,Carry,TACCACE",
+                    "Carry and TACCACE column may be left blank"};
+    else
+      sheet.stop = {"Not in standard form", "The FIN '" + ShownFileText(first->cells[0]) + "' is not 7 digits"};
     return sheet;
   }
   const CsvCells& cells = first->cells;
-  if (!IsSevenDigitFin(cells[0])) {
-    sheet.stop = {"Not in standard form", "The FIN '" + ShownFileText(cells[0]) + "' is not 7 digits"};
-    return sheet;
-  }
   sheet.fin = cells[0];
   if (cells.size() > 1) sheet.newClientName = cells[1];
-  const auto header = FindCsvRow(text, [](size_t, const CsvRow& row) { return IsHeader(row); });
+  const auto header = FindCsvRow(text, [](size_t, const CsvRow& row) { return IsHeader(row); }, sheet.encoding);
   if (!header) {
     sheet.stop = {"Cannot find column Headers"};
     return sheet;
@@ -68,12 +76,12 @@ SpreadsheetSheet ReadSpreadsheet(std::string_view text) {
   sheet.headerRow = header->index;
   // Cells past both the five columns and the header's have no column to go to.
   sheet.widest = std::max(kColumns, header->row.cells.size());
-  sheet.encoding = DetectCsvEncoding(text);
   return sheet;
 }
 
 void ReadSpreadsheetStocks(std::string_view text, const SpreadsheetSheet& sheet,
-                           const std::function<void(const SpreadsheetStock&)>& take, SheetRowsLeft& left) {
+                           const std::function<void(const SpreadsheetStock&)>& take, SheetRowsLeft& left,
+                           const CsvStop& stops) {
   bool ended = false;                  // a row of fewer cells ended the reading
   std::optional<std::string> endNote;  // how that row is named, until a row after it is
   bool endBlank = false;               // that row's cells are blank: it goes unnamed with none after it
@@ -81,10 +89,15 @@ void ReadSpreadsheetStocks(std::string_view text, const SpreadsheetSheet& sheet,
     if (endNote) left.excluded.add(*std::exchange(endNote, std::nullopt));
     rows.add(std::move(line));
   };
+  const auto blank = [&](std::span<const std::string> cells) {
+    return std::ranges::all_of(cells, [&](const std::string& cell) { return IsBlankCell(cell, sheet.encoding); });
+  };
   size_t i = 0;
   ForEachCsvRow(text, [&](const CsvRow& row) {
     const CsvCells& cells = row.cells;
-    if (i++ <= sheet.headerRow) return true;
+    const size_t index = i++;
+    if (index <= sheet.headerRow) return true;
+    if (stops && stops(row, index)) return false;
     if (row.unclosedQuote) {
       named(left.notImported, UnclosedQuoteNote(row, "Line"));
     } else if (RunsOverLines(row)) {
@@ -92,18 +105,19 @@ void ReadSpreadsheetStocks(std::string_view text, const SpreadsheetSheet& sheet,
     } else if (row.strayQuote) {
       named(left.notImported, StrayQuoteNote(row, "Line"));
     } else if (ended) {
-      // The first shorter row ends the reading; stock rows after it are named.
-      if (cells.size() >= kLeastCells) named(left.excluded, Listed(row));
+      // The first shorter row ends the reading; a row after it with a cell
+      // past its first that is not blank (a figure) is named, whatever its width.
+      if (cells.size() > 1 && !blank(std::span(cells).subspan(1))) named(left.excluded, Listed(row));
     } else if (cells.size() < kLeastCells) {
       ended = true;
-      endBlank = std::ranges::all_of(cells, [&](const std::string& cell) { return IsBlankCell(cell, sheet.encoding); });
+      endBlank = blank(cells);
       const std::string text = IsBlankCell(row.text, sheet.encoding) ? "(an empty line)" : ShownFileText(row.text);
       endNote = LineName(row.line) + text + " (fewer than " + std::to_string(kLeastCells) +
                 " cells: the stock rows end here)";
     } else if (cells.size() > sheet.widest) {
       named(left.notImported, Listed(row));
     } else {
-      const std::string code = WithoutBlanks(std::string(TrimmedCell(cells[0], sheet.encoding)));
+      const std::string code = StockCode(cells[0], sheet.encoding);
       const FigureCell figureCells[] = {{"ACE", CellText(cells, 1)}, {"Catch", CellText(cells, 2)},
                                         {"Carry", CellText(cells, 3)}, {"TAC ACE", CellText(cells, 4)}};
       CellFigure figures[std::size(figureCells)];
@@ -118,7 +132,7 @@ void ReadSpreadsheetStocks(std::string_view text, const SpreadsheetSheet& sheet,
         named(left.excluded, Listed(row));
     }
     return true;
-  });
+  }, sheet.encoding);
   // A row of a code or a figure ends the stock rows named, even with none after it.
   if (endNote && !endBlank) left.excluded.add(*endNote);
 }
@@ -152,16 +166,21 @@ bool ImportSheet(ImportRun& run, const std::string& file, const std::string& tex
   if (!run.OpenFileClient(sheet.fin, sheet.newClientName)) return false;
   NamedRows unknown;
   SheetRowsLeft left;
+  // The program's end stops the reading before the next row, whatever it holds.
+  const auto stops = [&](const CsvRow& row, size_t) {
+    if (!ProgramEnding()) return false;
+    const std::string code = row.cells.empty() ? "" : StockCode(row.cells[0], sheet.encoding);
+    return run.StopsBefore("FIN " + sheet.fin + ", line " + std::to_string(row.line) +
+                           (code.empty() ? "" : " (" + QuotedCode(code) + ")"));
+  };
   ReadSpreadsheetStocks(text, sheet, [&](const SpreadsheetStock& stock) {
-    const std::string line = "line " + std::to_string(stock.line) + " (" + QuotedCode(stock.stock) + ")";
-    if (run.StopsBefore("FIN " + sheet.fin + ", " + line)) return;
-    if (auto why = run.WriteStock(stock.stock, {.ace = stock.ace, .catchFigure = stock.catchFigure,
-                                                .tacAce = stock.tacAce, .carry = stock.carry,
-                                                .exact = stock.written}))
+    const ImportedFigures figures = {.ace = stock.ace, .catchFigure = stock.catchFigure, .tacAce = stock.tacAce,
+                                     .carry = stock.carry, .exact = stock.written};
+    if (auto why = run.WriteStock(stock.stock, RoundedAsWritten(figures, run.figureSizes())))
       left.notImported.add(LineName(stock.line) + *why);
     else if (!StocksKnows(stock.stock))
       unknown.add(ShownFileText(stock.stock));
-  }, left);
+  }, left, stops);
   if (run.stopped()) return false;
   run.ListUntouched(sheet.fin, file, UntouchedListed::All);
   TellAny("Stocks imported not found on file for " + sheet.fin, unknown.lines());

@@ -32,7 +32,8 @@ struct SpreadsheetSheet {
 // The rows a sheet's reading leaves out, each as "Line N: ...".
 struct SheetRowsLeft {
   // Rows not taken ("Line N: text"), and the row that ended the reading with
-  // the stock rows after it (alone when its cells are not all blank).
+  // the rows after it that may hold a figure (alone when its cells are not
+  // all blank).
   NamedRows excluded;
   // Rows with more cells than the five columns and the header ("Line N:
   // text"), rows with a figure cell that is not a number ("Line N: stock:
@@ -49,10 +50,15 @@ SpreadsheetSheet ReadSpreadsheet(std::string_view text);
 // first row of fewer than 3 cells. A row is taken, and handed to `take` in
 // file order, when its stock cell is not blank, its figure cells are blank or
 // wholly numbers, and its ACE or catch is above 0, its carry and TAC ACE read
-// from its own cells whatever the header holds (blank or missing: 0).
+// from its own cells whatever the header holds (blank or missing: 0). A row
+// not taken is named: above the end unless its text is blanks; the row that
+// ends the reading unless its cells are all blank; a row after it when a cell
+// past its first is not blank (it may hold a figure), whatever its width.
+// `stops`, when given, is asked before each row past the header.
 // REQUIRES: `sheet` read from `text` without a stop.
 void ReadSpreadsheetStocks(std::string_view text, const SpreadsheetSheet& sheet,
-                           const std::function<void(const SpreadsheetStock&)>& take, SheetRowsLeft& left);
+                           const std::function<void(const SpreadsheetStock&)>& take, SheetRowsLeft& left,
+                           const CsvStop& stops = {});
 
 // SpreadsheetData: the user chooses one or more sheets; each is read, its
 // client looked up (or added) and its stock table written; every untouched

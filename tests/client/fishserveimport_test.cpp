@@ -24,12 +24,12 @@ struct ReadReport {
   std::vector<std::string> notImported;
 };
 
-ReadReport Read(const std::string& text) {
+ReadReport Read(const std::string& text, const CsvStop& stops = {}) {
   ReadReport read{ReadFishServeReport(text), {}, {}};
   if (!read.report.stop.empty()) return read;
   NamedRows named;
   ReadFishServeStocks(text, read.report, kYearStart, [&](const FishServeStock& s) { read.stocks.push_back(s); },
-                      named);
+                      named, stops);
   read.notImported = named.lines();
   return read;
 }
@@ -112,16 +112,26 @@ TEST(CsvRows, AQuoteLeftOpenToTheEndCostsOnlyItsOwnRow) {
 // the one that closed it) marks its row: quotes toggle wherever they stand,
 // so its cells may join several or lose a quote meant as text.
 TEST(CsvRows, AQuoteThatAWriterWouldNotPutIsStray) {
+  const auto utf8 = CsvEncoding::Utf8;
   const struct {
     const char* text;
     bool stray;
+    CsvEncoding encoding = CsvEncoding::Windows1252;
   } cases[] = {
       {"SNA1,\"1,500\",200", false},  {"SNA1, \xA0\"1,500\"\t,200", false}, {"\"A,\"\"B\"\"\",\"\"", false},
       {"\"two\nlines\",5", false},     {"SNA1,1\"0\"0,5", true},          {"HAK\"1,1 Oct 2008,0,8\",5", true},
       {"SNA1,\"1\"0,5", true},          {"SNA1,\"1\" \"0\",5", true},      {"SNA1,5,\"\"x", true},
+      // White space around a quoted cell is judged a character at a time in the text's encoding.
+      {"SNA1,\xC2\xA0\"1,500\"\xC2\xA0,200", false, utf8},
+      {"SNA1,\xE2\x80\xAF \xE3\x80\x80\"1,500\"\xE2\x80\x87\xEF\xBB\xBF,200", false, utf8},
+      {"\xE2\x80\x83\"SNA1\"\xE2\x80\x8B,5", false, utf8},
+      {"SNA1,\xC2\xA0\"1,500\",200", true},  // read as Windows-1252, C2 is a letter
+      {"SNA1,\"1,500\"\xC2\xA0,200", true},
+      {"SNA1,\xC3\xA0\"1,500\",200", true, utf8},  // a letter (U+00E0) ending in A0
+      {"SNA1,\"1,500\"\xC3\xA0,200", true, utf8},
   };
   for (const auto& c : cases) {
-    const auto row = CsvRowAt(c.text, 0);
+    const auto row = CsvRowAt(c.text, 0, c.encoding);
     ASSERT_TRUE(row) << c.text;
     EXPECT_EQ(row->strayQuote, c.stray) << c.text;
   }
@@ -185,6 +195,13 @@ void ExpectCellFigures() {
       {"--5", ansi, Kind::NotANumber, "--5"},     {"abc", ansi, Kind::NotANumber, "abc"},
       {"5\n6", ansi, Kind::NotANumber, "5\n6"},   {"1.5e3", ansi, Kind::Exponent, "1.5e3"},
       {"inf", ansi, Kind::NotANumber, "inf"},     {"0x10", ansi, Kind::NotANumber, "0x10"},
+      // A first thousands group of 0 or with a leading zero is a decimal comma.
+      {"0,500", ansi, Kind::NotANumber, "0,500"}, {"0,050", ansi, Kind::NotANumber, "0,050"},
+      {"00,750", ansi, Kind::NotANumber, "00,750"}, {"-0,250", ansi, Kind::NotANumber, "-0,250"},
+      {"+0,250", ansi, Kind::NotANumber, "+0,250"}, {"012,345", ansi, Kind::NotANumber, "012,345"},
+      {"0,500,000", ansi, Kind::NotANumber, "0,500,000"}, {"0", ansi, Kind::Number, "0"},
+      {"0.500", ansi, Kind::Number, "0.500"},     {"-0", ansi, Kind::Number, "-0"},
+      {"100,500", ansi, Kind::Number, "100500"},  {"007", ansi, Kind::Number, "007"},
       // Read as UTF-8, Unicode's spaces are white space, each taken whole.
       {"\xC2\xA0" "7\xE2\x80\xAF", utf8, Kind::Number, "7"},
       {"\xE3\x80\x80\xE2\x80\x89" "12\xEF\xBB\xBF", utf8, Kind::Number, "12"},
@@ -232,6 +249,38 @@ TEST(CellFigure, UnicodeSpacesAreTrimmedWholeInUtf8Only) {
       {"\xF0\x9F\x90\x9F", utf8},
   };
   for (const auto& t : texts) EXPECT_EQ(DetectCsvEncoding(t.text), t.read) << t.text;
+}
+
+// A figure is rounded from its written digits, once, to its field's
+// decimals; one past what a numeric field holds keeps its double.
+TEST(RoundedAsWritten, RoundsTheWrittenDigitsOnce) {
+  const struct {
+    std::string written;
+    int decimals;
+    double rounded;
+  } cases[] = {
+      {"7.49999999999999999", 0, 7}, {"0.49999999999999999", 0, 0}, {"1500.4999999999999", 0, 1500},
+      {"-7.49999999999999999", 0, -7}, {"7.5", 0, 8},                {"-7.5", 0, -8},
+      {".5", 0, 1},                    {"12.", 0, 12},              {"+7", 0, 7},
+      {"0.124999999999999999", 2, 0.12}, {"0.125", 2, 0.13},        {"1500", 2, 1500},
+      {"123456789012345678901.4", 0, 123456789012345678901.4},
+  };
+  for (const auto& c : cases) {
+    const double read = rt::Val(c.written).value;
+    ImportRun::FigureSizes sizes;
+    for (NumericFieldSize* size : {&sizes.ace, &sizes.catchFigure, &sizes.carry, &sizes.tacAce})
+      *size = {20, c.decimals};
+    const ImportedFigures rounded = RoundedAsWritten(
+        {.ace = read, .catchFigure = read, .tacAce = read, .carry = read,
+         .exact = ImportedFigures::Exact{c.written, c.written, c.written, c.written}},
+        sizes);
+    EXPECT_EQ(rounded.ace, c.rounded) << c.written;
+    EXPECT_EQ(rounded.catchFigure, c.rounded) << c.written;
+    EXPECT_EQ(rounded.tacAce, c.rounded) << c.written;
+    EXPECT_EQ(rounded.carry, c.rounded) << c.written;
+  }
+  const ImportedFigures unwritten = RoundedAsWritten({.ace = 7.5}, {});
+  EXPECT_EQ(unwritten.ace, 7.5) << "without its written digits a figure is left to its field";
 }
 
 // A report: title, FIN row, client name, the header and its stock rows.
@@ -302,6 +351,66 @@ TEST(FishServeReport, OnlyStockRowsAfterTheRowThatEndsTheReadingAreNamed) {
   }
 }
 
+// Every kind of line after the row that ends the stock rows is judged by
+// what it holds, not by where it stands: a row of the year (the year in any
+// of its cells) is named whatever its width, and so is one as wide as the
+// header; a totals line, a row of another year cut short, or one without
+// the year, is passed over as rows of other years are.
+TEST(FishServeReport, ALineAfterTheEndIsNamedByWhatItHolds) {
+  const std::string end = "row 9: (an empty row) (fewer cells than the header: the stock rows end here)";
+  const std::string after = " (after row 9, which ended the stock rows)";
+  const struct {
+    std::string line;  // row 10
+    std::vector<std::string> named;
+  } cases[] = {
+      {"ORH1,1 Oct 2008,0,715", {end, "row 10: ORH1" + after}},
+      {"ORH1,01/10/2008 00:00,715", {end, "row 10: ORH1" + after}},
+      {"ORH1,0,715,1 Oct 2008", {end, "row 10: ORH1" + after}},
+      {"ORH1,1 Oct 2008", {end, "row 10: ORH1" + after}},
+      {"GUR1,1 Oct 2007,0,5,1", {end, "row 10: GUR1" + after}},
+      {"GUR1,1 Oct 2008,0,5,1,x", {end, "row 10: GUR1" + after}},
+      {"Stock,Fishing Year,In-season TAC ACE,Total ACE,Reported Catch", {end, "row 10: Stock" + after}},
+      {"ORH1,1 Oct 2007,0,715", {}},
+      {"ORH1,715", {}},
+      {"Totals,15", {}},
+      {"", {}},
+      {"ORH1,\"1 Oct 2008,0,715", {end, "line 10: ORH1,\"1 Oct 2008,0,715 (a double quote opened in it is never closed)"}},
+      {"ORH1,\"1 Oct\r\n2008\",0,715",
+       {end, "lines 10-11: ORH1,\"1 Oct\xB6" "2008\",0,715 (a double quote joins its lines into one row: none of it is "
+             "read)"}},
+      {"ORH1,1 Oct 2008,0,7\"1\"5",
+       {end, "line 10: ORH1,1 Oct 2008,0,7\"1\"5 (a double quote stands inside a cell: none of it is read)"}},
+  };
+  for (const auto& c : cases) {
+    const auto [report, stocks, notImported] =
+        Read(FishServeText("1234567", "SNA1,1 Oct 2008,0,10,1\r\nTAR1,1 Oct 2008,0,5,1\r\n\r\n" + c.line + "\r\n"));
+    EXPECT_TRUE(report.stop.empty()) << c.line;
+    EXPECT_EQ(stocks.size(), 2u) << c.line;
+    EXPECT_EQ(notImported, c.named) << c.line;
+  }
+}
+
+// The reading asks before each row past the header whether it stops there:
+// a stop leaves that row and every row after it unread, neither taken nor
+// named, and nothing more is asked.
+TEST(FishServeReport, AStopEndsTheReadingBeforeTheRowItComesAt) {
+  const std::string text = FishServeText("1234567", "SNA1,1 Oct 2008,0,10,1\r\nGUR1,1 Oct 2008,0,5,1,x\r\n"
+                                                    "TAR1,1 Oct 2008,0,5,1\r\nHAK1,1 Oct 2008,0,x,1\r\n");
+  for (size_t stopAt = 6; stopAt <= 9; ++stopAt) {
+    std::vector<size_t> asked;
+    const auto [report, stocks, notImported] = Read(text, [&](const CsvRow&, size_t index) {
+      asked.push_back(index);
+      return index == stopAt;
+    });
+    ASSERT_TRUE(report.stop.empty());
+    std::vector<size_t> expected;
+    for (size_t index = 6; index <= stopAt; ++index) expected.push_back(index);
+    EXPECT_EQ(asked, expected) << "stop at row " << stopAt;
+    EXPECT_EQ(stocks.size(), size_t{stopAt > 6} + size_t{stopAt > 8}) << "stop at row " << stopAt;
+    EXPECT_EQ(notImported.size(), size_t{stopAt > 7}) << "stop at row " << stopAt;
+  }
+}
+
 // A row of the year with figures but a blank stock cell would be stored as
 // a stock without a code: it is named, and nothing is taken from it. A tab or
 // a no-break space (0xA0) is as blank as a blank.
@@ -356,6 +465,26 @@ TEST(FishServeReport, FinRowAndRecognition) {
        "",
        {"Cannot find column Headers", "Line 6: Stock,Fishing \"Year,In-season\" TAC ACE,Total ACE,Reported Catch "
                                       "(a double quote stands inside a cell: none of it is read)"}},
+      // A header that leaves a quote open is its first line alone, two columns in one cell.
+      {"ACE Register Report\nx\nClient Number,1234567\nName\n\n"
+       "Stock,Fishing Year,In-season TAC ACE,\"Total ACE,Reported Catch\nSNA1,1 Oct 2008,0,1500,\nTAR1,1 Oct 2008,0,300,\n",
+       "",
+       {"Cannot find column Headers", "Line 6: Stock,Fishing Year,In-season TAC ACE,\"Total ACE,Reported Catch (a "
+                                      "double quote opened in it is never closed)"}},
+      {"ACE Register Report\nx\nClient Number,1234567\nName\n\n"
+       "Stock,Fishing Year,In-season TAC ACE,\"Total ACE,Reported Catch\"\nSNA1,1 Oct 2008,0,1500\n",
+       "",
+       {"Cannot find column Headers", "Line 6: Stock,Fishing Year,In-season TAC ACE,\"Total ACE,Reported Catch\" "
+                                      "(\"Total ACE\" and \"Reported Catch\" are in one cell)"}},
+      {"ACE Register Report\nx\nClient Number,1234567\nName\n\n"
+       "Stock,\"Fishing Year, Total ACE\",In-season TAC ACE,Reported Catch\nSNA1,1 Oct 2008,1500,3\n",
+       "",
+       {"Cannot find column Headers", "Line 6: Stock,\"Fishing Year, Total ACE\",In-season TAC ACE,Reported Catch "
+                                      "(\"Fishing Year\" and \"Total ACE\" are in one cell)"}},
+      // Two stray quotes join lines into fewer rows than a report has: the refusal says so.
+      {"ACE Register Report\nx\nClient Number,1234567\n\"Name\n\nStock,Fishing Year\",Total ACE\n", "",
+       {"Not in standard form", "Lines 4-6: \"Name\xB6\xB6Stock,Fishing Year\",Total ACE (a double quote joins its "
+                                "lines into one row: none of it is read)"}},
   };
   for (const auto& c : cases) {
     const auto report = ReadFishServeReport(c.text);
@@ -543,6 +672,18 @@ TEST_F(FishServeRun, AFigureTheFieldDoesNotHoldOrWithAnExponentLeavesItsRowNamed
 
 // The STOCK field keeps 10 characters: a longer code, stored cut, would land
 // on another stock. Its row is named and not written; the rows around it are.
+// A figure with more digits than a double keeps is stored rounded once,
+// from the digits written, never first to the nearest double.
+TEST_F(FishServeRun, AFigurePastADoublesDigitsIsRoundedOnceFromItsDigits) {
+  storeClient("1234567", "Northern Catch Company");
+  chosen = {file("report.csv", FishServeText("1234567",
+                                             "SNA1,1 Oct 2008,0.49999999999999999,7.49999999999999999,"
+                                             "1500.4999999999999\r\n"
+                                             "TAR1,1 Oct 2008,\"1,500.4999999999999\",0.5,0.49999999999999999\r\n"))};
+  FishServeData();
+  EXPECT_EQ(stockRecords("1234567"), (std::vector<std::string>{"SNA1 7 1500 0 0 T", "TAR1 1 0 0 1500 T"}));
+}
+
 TEST_F(FishServeRun, ACodeLongerThanTheStockFieldIsNamedAndNotWritten) {
   storeClient("1234567", "Northern Catch Company");
   const std::string tooLong = ": the code is longer than the 10 characters a stock code keeps";

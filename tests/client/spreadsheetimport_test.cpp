@@ -18,12 +18,12 @@ struct ReadSheet : SpreadsheetSheet {
   std::vector<std::string> excluded, notImported;
 };
 
-ReadSheet Read(const std::string& text) {
+ReadSheet Read(const std::string& text, const CsvStop& stops = {}) {
   ReadSheet read;
   static_cast<SpreadsheetSheet&>(read) = ReadSpreadsheet(text);
   if (!read.stop.empty()) return read;
   SheetRowsLeft left;
-  ReadSpreadsheetStocks(text, read, [&](const SpreadsheetStock& s) { read.stocks.push_back(s); }, left);
+  ReadSpreadsheetStocks(text, read, [&](const SpreadsheetStock& s) { read.stocks.push_back(s); }, left, stops);
   read.excluded = left.excluded.lines();
   read.notImported = left.notImported.lines();
   return read;
@@ -123,6 +123,67 @@ TEST(Spreadsheet, TheRowThatEndsTheStockRowsIsNamedUnlessBlank) {
   }
 }
 
+// Every kind of line after the row that ends the stock rows is judged by
+// what it holds, not by where it stands: one with a cell past its first that
+// is not blank (a figure) is named, whatever its width; one of a single cell
+// or of blank cells is not; one a double quote damages is named as such.
+TEST(Spreadsheet, ALineAfterTheEndIsNamedByWhatItHolds) {
+  const std::string end = "Line 4: HAK1,900 (fewer than 3 cells: the stock rows end here)";
+  const struct {
+    std::string after;  // from line 5
+    std::vector<std::string> excluded, notImported;
+  } cases[] = {
+      {"TAR1,100,50\r\nBCO1,5,1\r\nORH1,715\r\n",
+       {end, "Line 5: TAR1,100,50", "Line 6: BCO1,5,1", "Line 7: ORH1,715"}, {}},
+      {"ORH1,715,\r\n", {end, "Line 5: ORH1,715,"}, {}},
+      {",715\r\n", {end, "Line 5: ,715"}, {}},
+      {"Total,1500\r\n", {end, "Line 5: Total,1500"}, {}},
+      {"TAR1,100,50,5,80,x\r\n", {end, "Line 5: TAR1,100,50,5,80,x"}, {}},
+      {"Stock,ACE,Catch,Carry,TACCACE\r\n", {end, "Line 5: Stock,ACE,Catch,Carry,TACCACE"}, {}},
+      {"GUR1,0,0\r\n", {end, "Line 5: GUR1,0,0"}, {}},
+      {"\r\n\r\nORH1,715\r\n", {end, "Line 7: ORH1,715"}, {}},
+      {"\r\n", {end}, {}},
+      {" ,\t, \r\n", {end}, {}},
+      {",,,,\r\n", {end}, {}},
+      {"note\r\n", {end}, {}},
+      {"ORH1, \xA0\r\n", {end}, {}},
+      {"ORH1,\"715\r\n", {end}, {"Line 5: ORH1,\"715 (a double quote opened in it is never closed)"}},
+      {"ORH1,\"7\r\n15\"\r\n", {end},
+       {"Lines 5-6: ORH1,\"7\xB6" "15\" (a double quote joins its lines into one row: none of it is read)"}},
+      {"ORH1,7\"1\"5\r\n", {end},
+       {"Line 5: ORH1,7\"1\"5 (a double quote stands inside a cell: none of it is read)"}},
+  };
+  for (const auto& c : cases) {
+    const auto sheet = Read(testing::SheetText("8412345", "SNA1,10,5\r\nHAK1,900\r\n" + c.after));
+    ASSERT_TRUE(sheet.stop.empty()) << c.after;
+    ASSERT_EQ(sheet.stocks.size(), 1u) << c.after;
+    EXPECT_EQ(sheet.excluded, c.excluded) << c.after;
+    EXPECT_EQ(sheet.notImported, c.notImported) << c.after;
+  }
+}
+
+// The reading asks before each row past the header whether it stops there:
+// a stop leaves that row and every row after it unread, neither taken nor
+// named, and nothing more is asked.
+TEST(Spreadsheet, AStopEndsTheReadingBeforeTheRowItComesAt) {
+  const std::string text =
+      testing::SheetText("8412345", "SNA1,10,5\r\nGUR1,0,0\r\nTAR1,20,2\r\nBCO1,0,0\r\n\r\nORH1,715\r\n");
+  for (size_t stopAt = 2; stopAt <= 7; ++stopAt) {
+    std::vector<size_t> asked;
+    const auto sheet = Read(text, [&](const CsvRow& row, size_t index) {
+      asked.push_back(row.line);
+      return index == stopAt;
+    });
+    ASSERT_TRUE(sheet.stop.empty());
+    std::vector<size_t> expected;
+    for (size_t line = 3; line <= stopAt + 1; ++line) expected.push_back(line);
+    EXPECT_EQ(asked, expected) << "stop at row " << stopAt;
+    EXPECT_EQ(sheet.stocks.size(), size_t{stopAt > 2} + size_t{stopAt > 4}) << "stop at row " << stopAt;
+    for (const std::string& line : sheet.excluded)
+      EXPECT_LT(std::stoul(line.substr(5)), stopAt + 1) << "named after the stop: " << line;
+  }
+}
+
 // A stock cell of tabs or no-break spaces (0xA0), alone or with blanks, is
 // blank: the row is excluded as one of blanks is, never taken as a code.
 TEST(Spreadsheet, AStockCellOfWhiteSpaceIsBlank) {
@@ -153,6 +214,19 @@ TEST(Spreadsheet, FileChecks) {
        "is read)"},
       {"8400000,A\r\nStock,ACE,Catch\rSNA1,1,2\r\nTAR1,1,2\r\nBCO1,1,2\r\n",
        "Line 2: Stock,ACE,Catch\xB6SNA1,1,2 (a CR alone breaks its line: none of it is read)"},
+      // Two stray quotes join lines into fewer rows than the check needs: the refusal says so.
+      {"8400000,A\r\nStock,\"ACE,Catch\r\nSNA1,1,2\r\nTAR1,1\",2\r\n",
+       "Lines 2-4: Stock,\"ACE,Catch\xB6SNA1,1,2\xB6TAR1,1\",2 (a double quote joins its lines into one row: none "
+       "of it is read)"},
+      {"8400000,\"A\r\nStock,ACE,Catch\r\nSNA1,1,2\"\r\nTAR1,1,2\r\n",
+       "Lines 1-3: 8400000,\"A\xB6Stock,ACE,Catch\xB6SNA1,1,2\" (a double quote joins its lines into one row: none "
+       "of it is read)"},
+      {"\"8400000,A\r\nStock\",ACE,Catch\r\nSNA1,1,2\r\nTAR1,1,2\r\nBCO1,1,2\r\n",
+       "Lines 1-2: \"8400000,A\xB6Stock\",ACE,Catch (a double quote joins its lines into one row: none of it is "
+       "read)"},
+      // A header that leaves a quote open is read as its first line, its cells not the file's.
+      {"8400000,A\r\nStock,ACE,\"Catch,Carry\r\nSNA1,1,2\r\nTAR1,1,2\r\n",
+       "Line 2: Stock,ACE,\"Catch,Carry (a double quote opened in it is never closed)"},
   };
   for (const auto& c : cases) {
     const auto sheet = Read(c.text);
@@ -325,6 +399,40 @@ TEST_F(SpreadsheetRun, AByteOrderMarkBeforeTheFirstCellIsSkipped) {
   SpreadsheetData();
   EXPECT_EQ(stockRecords("8765432"), (std::vector<std::string>{"BCO2 80 10 0 0 T", "SNA1 1000 300 0 0 T"}));
   EXPECT_EQ(firstLines(), std::vector<std::string>{}) << "no box: the sheet is in standard form";
+}
+
+// A figure with more digits than a double keeps is stored rounded once,
+// from the digits written, never first to the nearest double.
+TEST_F(SpreadsheetRun, AFigurePastADoublesDigitsIsRoundedOnceFromItsDigits) {
+  storeClient("8765432", "Southern Quota Ltd");
+  chosen = {file("sheet.csv", testing::SheetText("8765432",
+                                                 "SNA1,7.49999999999999999,0.49999999999999999,,1500.4999999999999\r\n"
+                                                 "TAR1,7.5,0.5000000000000000001,,\"1,500.4999999999999\"\r\n"))};
+  SpreadsheetData();
+  EXPECT_EQ(stockRecords("8765432"), (std::vector<std::string>{"SNA1 7 0 0 1500 T", "TAR1 8 1 0 1500 T"}));
+}
+
+// A sound row of a UTF-8 sheet is read with any Unicode space beside its
+// quoted cells, as the same row is in a Windows-1252 sheet with its no-break
+// space.
+TEST_F(SpreadsheetRun, UnicodeSpacesBesideAQuotedCellAreWhiteSpace) {
+  storeClient("8765432", "Southern Quota Ltd");
+  const struct {
+    const char* space;
+    const char* encoding;
+  } spaces[] = {{"\xA0", "Windows-1252"},       {"\xC2\xA0", "UTF-8"},     {"\xE2\x80\x87", "UTF-8"},
+                {"\xE2\x80\xAF", "UTF-8"}, {"\xE3\x80\x80", "UTF-8"}, {"\xEF\xBB\xBF", "UTF-8"}};
+  for (const auto& s : spaces) {
+    boxes.clear();
+    std::filesystem::remove(path("A8765432.dbf"));
+    const std::string sp = s.space;
+    chosen = {file("sheet.csv", testing::SheetText("8765432", sp + "\"SNA1\"" + sp + "," + sp + "\"1,500\"" + sp +
+                                                                 ",200\r\nTAR1,20," + sp + "\"2\"\r\n"))};
+    SpreadsheetData();
+    EXPECT_EQ(stockRecords("8765432"), (std::vector<std::string>{"SNA1 1500 200 0 0 T", "TAR1 20 2 0 0 T"}))
+        << s.encoding << " " << sp;
+    EXPECT_EQ(firstLines(), std::vector<std::string>{}) << s.encoding << " " << sp << ": no row is named";
+  }
 }
 
 TEST_F(SpreadsheetRun, ACatchWithoutACEIsWritten) {
