@@ -331,6 +331,8 @@ TEST(FishServeReport, OnlyStockRowsAfterTheRowThatEndsTheReadingAreNamed) {
       // A row of the year cut short is named even with none after it; a totals row is not (above).
       {"SNA1,1 Oct 2008,0,10,1\r\nGUR1,1 Oct 2008,0,5,\r\n\r\n",
        {"row 8: GUR1 (fewer cells than the header: the stock rows end here)"}},
+      {"SNA1,1 Oct 2008,0,10,1\r\nGUR1,5,1 Oct 2008\r\n",
+       {"row 8: GUR1 (fewer cells than the header: the stock rows end here)"}},
       // The short row that ends the stock rows is named with the rows after it.
       {"SNA1,1 Oct 2008,0,10,1\r\nGUR1,1 Oct 2008,0,5\r\nTAR1,1 Oct 2008,0,4,1\r\n",
        {"row 8: GUR1 (fewer cells than the header: the stock rows end here)",
