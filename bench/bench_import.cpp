@@ -13,10 +13,15 @@
 // sums must grow with the rows, within 2 s (BENCH_VORN_CODES sets another
 // count). The peer sums the same rows with SQLite, grouped by client and code.
 //
-// Last, the CSV reading of a report of 100,000 and 1,000,000 stock rows, clean
+// Then the CSV reading of a report of 100,000 and 1,000,000 stock rows, clean
 // and with a double quote left open on its first stock row (the rows after it
 // are read once more): the time per row must not grow with the rows, and the
 // stray quote may cost at most about a second reading.
+//
+// Last, the program's end request during the import of a sheet and of a
+// report of 1,500,000 stock rows, as a row is written: the time from the
+// request to the import's return must not grow with the rows left unread
+// (the goal: within a second).
 
 #include <sqlite3.h>
 #include <sys/syscall.h>
@@ -37,11 +42,15 @@
 #include "bench/smoke.h"
 #include "client/fishserveimport.h"
 #include "client/importframe.h"
+#include "client/spreadsheetimport.h"
 #include "client/vornimport.h"
 #include "runtime/core/array.h"
 #include "runtime/core/date.h"
 #include "runtime/core/memvar.h"
+#include "runtime/gui/bridge/eventqueue.h"
+#include "runtime/gui/bridge/events.h"
 #include "runtime/table/tablefunctions.h"
+#include "tests/client/endatwrite.h"
 #include "tests/client/exchangetables.h"
 
 // The process's syncs, counted: these stand in for the C library's functions
@@ -338,6 +347,69 @@ void BenchCsvRows() {
   }
 }
 
+// The end request's wait for an import of `rows` rows to stop, in seconds:
+// posted as the import makes its 400th write to the client's table.
+double StopSeconds(const std::string& head, const std::function<std::string(long)>& row, long rows,
+                   void (*import)()) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "bench_import_stop";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::filesystem::current_path(folder);
+  rt::MemvarPut("cDatapath", rt::Value(folder.string() + "/"));
+  client::testing::OpenExchangeTables(folder.string() + "/", {{"8400001", "Bench Client"}});
+  const std::string file = (folder / "stocks.csv").string();
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << head;
+    for (long n = 0; n < rows; ++n) out << row(n);
+  }
+  client::SetImportFileChooser([file](const std::string&) { return std::vector<std::string>{file}; });
+  const rt::gui::QueuePtr queue = rt::gui::ThisThreadQueue();
+  std::chrono::steady_clock::time_point posted;
+  {
+    client::testing::EndAtWrite end("A8400001.dbf", 400, [&] {
+      posted = std::chrono::steady_clock::now();
+      queue->post({rt::gui::event::kQuit});
+    });
+    import();
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - posted).count();
+  rt::Value mp1, mp2, target;
+  {
+    const rt::gui::MainLoopFetch mainLoop;  // the end request taken, as the main loop would
+    rt::AppEvent(mp1, mp2, target, rt::Value(0));
+  }
+  rt::DbCloseAll();
+  std::filesystem::remove_all(folder);
+  return seconds;
+}
+
+void BenchStop() {
+  constexpr double kGoalSeconds = 1;
+  const long rows = bench::Sized(1500000L, 5000L);
+  std::printf("\n%-40s %8s %11s\n", "An end request during an import", "ours s", "target s");
+  const auto code = [](long n) { return "S" + std::to_string(n); };
+  const struct {
+    const char* name;
+    std::string head;
+    std::function<std::string(long)> row;
+    void (*import)();
+  } imports[] = {
+      {"sheet", "8400001,Bench Client\r\nStock,ACE,Catch,Carry,TACCACE\r\n",
+       [&](long n) { return code(n) + "," + std::to_string(n % 9000 + 1) + ",5\r\n"; }, client::SpreadsheetData},
+      {"FishServe report",
+       "ACE Register Report for balance year,\r\nPrinted 14/12/2008\r\nClient Number,8400001\r\nBench Client\r\n\r\n"
+       "Stock,Fishing Year,In-season TAC ACE,Total ACE,Reported Catch\r\n",
+       [&](long n) { return code(n) + ",1 Oct 2008,0," + std::to_string(n % 9000 + 1) + ",5\r\n"; },
+       client::FishServeData},
+  };
+  for (const auto& import : imports) {
+    const double seconds = StopSeconds(import.head, import.row, rows, import.import);
+    std::printf("%7ld rows, %-27s %8.3f %11.1f%s\n", rows, import.name, seconds, kGoalSeconds,
+                seconds > kGoalSeconds ? "  OVER TARGET" : "");
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -359,5 +431,7 @@ int main() {
   std::filesystem::current_path(start);
   BenchVornSums();
   BenchCsvRows();
+  BenchStop();
+  std::filesystem::current_path(start);
   return 0;
 }
