@@ -130,11 +130,15 @@ SplitCells SplitRow(std::string_view line, CsvEncoding encoding) {
       // Before a cell's opening quote or after its closing one, white space
       // is judged a whole character at a time, in the file's encoding.
       const size_t space = WhiteSpaceAtStart(line.substr(i), encoding);
-      cell.append(line.substr(i, std::max<size_t>(space, 1)));
-      if (space > 1) i += space - 1;
       if (space == 0) {
         if (closed) split.strayQuote = true;
         blankSoFar = false;
+      }
+      if (space > 1) {
+        cell.append(line.substr(i, space));
+        i += space - 1;
+      } else {
+        cell += c;
       }
     }
   }

@@ -198,10 +198,15 @@ std::optional<std::string> DamagedHeaderNote(const CsvRow& header) {
 
 namespace {
 
+// The digits a double keeps whole: a number written with no more reads back
+// as its text, and the field rounds it as it would the text.
+constexpr std::ptrdiff_t kDoubleDigits = 15;
+
 // `value`, written `written` in the file, rounded from those digits to `decimals` places.
 double RoundedAsWritten(double value, const std::string& written, int decimals) {
+  if (std::ranges::count_if(written, [](char c) { return c >= '0' && c <= '9'; }) <= kDoubleDigits) return value;
   rt::DecimalSum sum(decimals);
-  if (written.empty() || sum.add(written) != rt::DecimalSum::Added::kAdded) return value;
+  if (sum.add(written) != rt::DecimalSum::Added::kAdded) return value;
   return sum.rounded(decimals).value;
 }
 

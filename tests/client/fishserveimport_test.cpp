@@ -251,36 +251,39 @@ TEST(CellFigure, UnicodeSpacesAreTrimmedWholeInUtf8Only) {
   for (const auto& t : texts) EXPECT_EQ(DetectCsvEncoding(t.text), t.read) << t.text;
 }
 
-// A figure is rounded from its written digits, once, to its field's
-// decimals; one past what a numeric field holds keeps its double.
-TEST(RoundedAsWritten, RoundsTheWrittenDigitsOnce) {
+// A figure stored in a field of some decimals is its written digits rounded
+// once to those decimals, as the field rounds the value handed to it; one
+// past what a numeric field holds keeps its double, which the field refuses.
+TEST(RoundedAsWritten, TheFieldStoresTheWrittenDigitsRoundedOnce) {
   const struct {
     std::string written;
     int decimals;
-    double rounded;
+    double stored;
   } cases[] = {
-      {"7.49999999999999999", 0, 7}, {"0.49999999999999999", 0, 0}, {"1500.4999999999999", 0, 1500},
-      {"-7.49999999999999999", 0, -7}, {"7.5", 0, 8},                {"-7.5", 0, -8},
-      {".5", 0, 1},                    {"12.", 0, 12},              {"+7", 0, 7},
-      {"0.124999999999999999", 2, 0.12}, {"0.125", 2, 0.13},        {"1500", 2, 1500},
-      {"123456789012345678901.4", 0, 123456789012345678901.4},
+      {"7.49999999999999999", 0, 7},      {"0.49999999999999999", 0, 0}, {"1500.4999999999999", 0, 1500},
+      {"-7.49999999999999999", 0, -7},    {"7.5", 0, 8},                 {"-7.5", 0, -8},
+      {".5", 0, 1},                       {"12.", 0, 12},                {"+7", 0, 7},
+      {"0.124999999999999999", 2, 0.12},  {"0.125", 2, 0.13},            {"1500", 2, 1500},
+      {"0.5000000000000000001", 0, 1},    {"2.4999999999999999999", 1, 2.5},
   };
   for (const auto& c : cases) {
     const double read = rt::Val(c.written).value;
     ImportRun::FigureSizes sizes;
     for (NumericFieldSize* size : {&sizes.ace, &sizes.catchFigure, &sizes.carry, &sizes.tacAce})
       *size = {20, c.decimals};
-    const ImportedFigures rounded = RoundedAsWritten(
+    const ImportedFigures handed = RoundedAsWritten(
         {.ace = read, .catchFigure = read, .tacAce = read, .carry = read,
          .exact = ImportedFigures::Exact{c.written, c.written, c.written, c.written}},
         sizes);
-    EXPECT_EQ(rounded.ace, c.rounded) << c.written;
-    EXPECT_EQ(rounded.catchFigure, c.rounded) << c.written;
-    EXPECT_EQ(rounded.tacAce, c.rounded) << c.written;
-    EXPECT_EQ(rounded.carry, c.rounded) << c.written;
+    const auto stored = [&](double value) { return rt::Round(rt::Number{value, 0}, c.decimals).value; };
+    EXPECT_EQ(stored(handed.ace), c.stored) << c.written;
+    EXPECT_EQ(stored(handed.catchFigure), c.stored) << c.written;
+    EXPECT_EQ(stored(handed.tacAce), c.stored) << c.written;
+    EXPECT_EQ(stored(*handed.carry), c.stored) << c.written;
   }
-  const ImportedFigures unwritten = RoundedAsWritten({.ace = 7.5}, {});
-  EXPECT_EQ(unwritten.ace, 7.5) << "without its written digits a figure is left to its field";
+  const std::string huge = "123456789012345678901.4";
+  const double read = rt::Val(huge).value;
+  EXPECT_EQ(RoundedAsWritten({.ace = read, .exact = ImportedFigures::Exact{huge, "", "", ""}}, {}).ace, read);
 }
 
 // A report: title, FIN row, client name, the header and its stock rows.
