@@ -351,7 +351,8 @@ void BenchCsvRows() {
 // posted as the import makes its 400th write to the client's table.
 double StopSeconds(const std::string& head, const std::function<std::string(long)>& row, long rows,
                    void (*import)()) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "bench_import_stop";
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("bench_import_stop_" + std::to_string(getpid()));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   std::filesystem::current_path(folder);
