@@ -278,6 +278,19 @@ TEST_F(VornRows, ATableWhoseBytesDoNotMatchItsHeaderIsNotSummed) {
     EXPECT_EQ(Sums(clients[0].stocks), c.sums) << c.what;
     EXPECT_TRUE(clients[0].notRead.empty()) << c.what;
   }
+  // The engine refuses a record length other than the fields' at the open:
+  // one that changes after it is told too.
+  WriteDamagedLfrace(path("LFRACE.DBF"), [](std::string&) {});
+  ASSERT_TRUE(rt::DbUseArea(Value(true), {}, folder() + "LFRACE", Value("LFRACE"), Value(true)));
+  {
+    std::fstream table(path("LFRACE.DBF"), std::ios::binary | std::ios::in | std::ios::out);
+    table.seekp(10);
+    table.put(static_cast<char>(kRecord - 1));
+  }
+  std::vector<VornClient> clients = {{"1234567", {}}};
+  EXPECT_EQ(SumVornRows(clients), "LFRACE.DBF does not match its header (the header gives records of 40 bytes, but "
+                                  "the fields add up to 41): its rows were not read");
+  EXPECT_TRUE(clients[0].stocks.empty());
 }
 
 TEST_F(VornRows, TakenRowsAddUpPerClientAndStockByTheirTransactionCode) {
