@@ -328,9 +328,8 @@ std::optional<std::string> ImportRun::WriteStock(const std::string& code, const 
            " characters a stock code keeps";
   const bool found = rt::DbSeek(Value(StockKey(code)), Value(false));
   // Every mark was cleared when the client's table was opened: a marked
-  // record was written from a row before this one, which would overwrite it.
-  if (found && rt::FieldGet(Field("LUPD")).logicalOr(false))
-    return QuotedCode(code) + ": the stock was written from a row before it; this row is left out";
+  // record was written from a row before this one.
+  const bool writtenBefore = found && rt::FieldGet(Field("LUPD")).logicalOr(false);
   // A smaller catch than the stored one leaves it, and is not checked.
   const double storedCatch = found ? Figure("CATCH") : 0;
   const std::optional<double> catchFigure =
@@ -350,7 +349,9 @@ std::optional<std::string> ImportRun::WriteStock(const std::string& code, const 
   Put("LUPD", Value(true));
   rt::DbUnlock();
   wroteRows_ = true;
-  return std::nullopt;
+  if (!writtenBefore) return std::nullopt;
+  return QuotedCode(code) + ": a row before it holds the same stock; this row's " +
+         (catchFigure ? "figures replace that row's" : "ACE and TAC ACE replace that row's, its catch not being greater");
 }
 
 std::vector<UntouchedRecord> ImportRun::ListUntouched(const std::string& fin, const std::string& file,

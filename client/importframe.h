@@ -174,12 +174,14 @@ class ImportRun {
                    const std::function<void()>& beforeRestart = {});
 
   // Writes `figures` to the record of stock `code` (appended when missing),
-  // bounds its carry (CarryChk) and marks it written (LUPD). Writes nothing
-  // and says why ("SNA1: ACE 12000000000 does not fit") when a figure is one
-  // its field does not hold, or when the code is longer than the STOCK field
-  // (cut, it would land on another stock), or when this client's import
-  // wrote that stock already (a code twice in a file): the figures stored
-  // are always those of one row of the file, or of none of its rows.
+  // bounds its carry (CarryChk) and marks it written (LUPD); a row's
+  // figures go over those an earlier row of the client's import wrote (a
+  // code twice in a file), a catch only when greater too, and the row is
+  // then named ("SNA1: a row before it holds the same stock; ..."). Writes
+  // nothing and says why ("SNA1: ACE 12000000000 does not fit") when a
+  // figure is one its field does not hold, or when the code is longer than
+  // the STOCK field (cut, it would land on another stock): every figure
+  // stored is one a row of the file holds, or the one stored before.
   // REQUIRES: OpenClient succeeded.
   [[nodiscard]] std::optional<std::string> WriteStock(const std::string& code, const ImportedFigures& figures);
 

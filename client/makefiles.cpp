@@ -1,5 +1,7 @@
 #include "client/makefiles.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "runtime/core/procedures.h"
 #include "runtime/core/text.h"
 #include "runtime/os/files.h"
+#include "runtime/table/fieldbytes.h"
 #include "runtime/table/tablefunctions.h"
 
 namespace client {
@@ -30,22 +33,40 @@ using rt::Value;
 constexpr int kPasswordChars = 20;
 constexpr int kFilesMadeHundredths = 75;
 
+constexpr size_t kMostNamedFigures = 10;  // of a client's damaged figure fields, in its box
+// The figure fields a data file carries.
+constexpr const char* kFigureFields[] = {"ACE", "CATCH", "CARRY", "TACACE"};
+
 Value FieldOf(const char* name) { return rt::FieldGet(rt::FieldPos(name)); }
 
-// The stocks of the client's table `name` in STOCK order, the ACECC template
-// open shared again afterwards; the message that ends the run when the
-// client has no table yet or it can't be opened.
+// The current record's figure fields whose bytes spell no number, each
+// named with its stock ("Stock SNA1, field ACE: \"**********\""): read, they
+// would go into the file as 0, an infinity or their leading digits.
+void NameDamagedFigures(const std::string& stock, std::vector<std::string>& damaged) {
+  for (const char* field : kFigureFields) {
+    const std::string bytes = rt::FieldBytes(rt::FieldPos(field));
+    if (!rt::SpellsNumber(bytes))
+      damaged.push_back("Stock " + stock + ", field " + field + ": \"" + rt::ShownBytes(bytes) + "\"");
+  }
+}
+
+// The stocks of the client's table `name` in STOCK order, and its figure
+// fields that hold no number in `damaged`; the ACECC template open shared
+// again afterwards. The message that ends the run when the client has no
+// table yet or it can't be opened.
 std::optional<std::string> ReadStocks(const ClientName& client, const std::optional<std::string>& name,
-                                      std::vector<StockFigures>& stocks) {
+                                      std::vector<StockFigures>& stocks, std::vector<std::string>& damaged) {
   // A FIN that is not 7 digits names no table: its client has none.
   if (!name || !rt::File(DataPath() + *name + ".dbf")) {
     ReopenStockTemplate();
     return "FIN " + client.fin + " Stocks not setup yet - aborting.";
   }
   std::optional<std::string> refusal = OpenClientStockTable(client.fin);
-  for (; !refusal && !rt::Eof(); rt::DbSkip(1))
-    stocks.push_back({rt::Trim(FieldOf("STOCK").textOr("")), FieldOf("ACE"), FieldOf("CATCH"), FieldOf("CARRY"),
-                      FieldOf("TACACE")});
+  for (; !refusal && !rt::Eof(); rt::DbSkip(1)) {
+    const std::string stock = rt::Trim(FieldOf("STOCK").textOr(""));
+    NameDamagedFigures(stock, damaged);
+    stocks.push_back({stock, FieldOf("ACE"), FieldOf("CATCH"), FieldOf("CARRY"), FieldOf("TACACE")});
+  }
   ReopenStockTemplate();
   return refusal;
 }
@@ -66,6 +87,21 @@ NotMade StocksHeldTwiceMessage(const ClientName& client, const std::vector<std::
           false};
 }
 
+// The message naming the figure fields of a client's table that hold no
+// number. The client's data file made before (`earlierFile`, named
+// `fileName`) stays, and mail would send it: the user is told.
+NotMade DamagedFiguresMessage(const ClientName& client, const std::vector<std::string>& damaged,
+                              const std::string& earlierFile, const std::string& fileName) {
+  std::vector<std::string> lines = {"FIN " + client.fin + " has figures that are not numbers: its file is not made."};
+  const size_t named = std::min(damaged.size(), kMostNamedFigures);
+  lines.insert(lines.end(), damaged.begin(), damaged.begin() + static_cast<std::ptrdiff_t>(named));
+  if (damaged.size() > named) lines.push_back("... and " + std::to_string(damaged.size() - named) + " more");
+  lines.push_back("Enter them again in \"Enter ACE, Catch and Carry\", then make its file again.");
+  if (rt::File(earlierFile))
+    lines.push_back("Its file " + fileName + " made before stays as it was: do not send it.");
+  return {std::move(lines), false};
+}
+
 void Show(const NotMade& notMade) {
   rt::ValueList lines(notMade.lines.begin(), notMade.lines.end());
   Notify(Value(rt::NewArray(std::move(lines))));
@@ -75,16 +111,18 @@ void Show(const NotMade& notMade) {
 std::optional<NotMade> MakeFile(const ClientName& client) {
   const std::optional<std::string> name = ClientTableName(client.fin);
   std::vector<StockFigures> stocks;
-  if (auto refusal = ReadStocks(client, name, stocks)) return NotMade{{*refusal}};
+  std::vector<std::string> damaged;
+  if (auto refusal = ReadStocks(client, name, stocks, damaged)) return NotMade{{*refusal}};
   if (const std::vector<std::string> twice = StocksHeldTwice(stocks); !twice.empty())
     return StocksHeldTwiceMessage(client, twice);
+  const std::string path = DataPath() + *name + ".ADT";
+  if (!damaged.empty()) return DamagedFiguresMessage(client, damaged, path, *name + ".ADT");
   const RecordList records = DataFileRecords(client, stocks, rt::Date::today(), rt::Time());
 
   const std::string password = kpPWbox("Enter the Password Supplied by Trelvik for " + client.fin, kPasswordChars);
   if (rt::AllTrim(password).empty()) return NotMade{{"Must enter a Password - Aborting"}};
   util::KeepOutOfLogs(password);
 
-  const std::string path = DataPath() + *name + ".ADT";
   if (std::string failure = WriteDataFile(path, records, password); !failure.empty()) return NotMade{{failure}};
   DispTxt(path);
   return std::nullopt;

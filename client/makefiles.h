@@ -8,8 +8,10 @@ namespace client {
 // In the GUI thread: chooses the clients ("What files to setup"), and for
 // each in turn reads its stock table in STOCK order, asks its password,
 // writes its data file and shows it; "Files made." once every client has its
-// file. A client whose table holds a stock more than once gets no file: a
-// message names the stocks and the run goes on with the next client. A
+// file. A client whose table holds a stock more than once, or a figure
+// field whose bytes spell no number (stars, letters, "nan", NULs), gets no
+// file, nor is its earlier file touched: a message names the stocks (and
+// the fields) and the run goes on with the next client. A
 // client without a stock table, a blank or cancelled password, or a file that
 // can't be written ends the run with a message; files made before stay.
 // Every way out leaves the ACECC template open shared under ACECC.

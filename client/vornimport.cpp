@@ -25,6 +25,7 @@
 #include "runtime/os/files.h"
 #include "runtime/os/places.h"
 #include "runtime/table/fieldbytes.h"
+#include "runtime/table/headercheck.h"
 #include "runtime/table/tablefunctions.h"
 
 namespace client {
@@ -140,15 +141,6 @@ void ApplyTransaction(const LfraceFields& at, const std::string& trans, const rt
   }
 }
 
-// A field's bytes as a message quotes them: blanks at both ends dropped, a
-// control character (a NUL of a zeroed record) shown as "?".
-std::string ShownBytes(const std::string& bytes) {
-  std::string shown = rt::AllTrim(bytes);
-  for (char& c : shown)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return shown;
-}
-
 // The current row's Q_KILOS read from its bytes into `kilos`, or why the row
 // of stock `code` is left out: bytes that are no number (a row of stars, as a
 // writer leaves a figure too wide for the field, or letters), a number too
@@ -158,14 +150,14 @@ std::optional<std::string> ReadKilos(const LfraceFields& at, const NumericFieldS
   const std::string bytes = rt::FieldBytes(at.kilos);
   switch (kilos.add(bytes)) {
     case rt::DecimalSum::Added::kNotANumber:
-      return QuotedCode(code) + ": Q_KILOS \"" + ShownBytes(bytes) + "\" is unreadable: it is not a number";
+      return QuotedCode(code) + ": Q_KILOS \"" + rt::ShownBytes(bytes) + "\" is unreadable: it is not a number";
     case rt::DecimalSum::Added::kTooLarge:
-      return QuotedCode(code) + ": Q_KILOS " + ShownBytes(bytes) + " is too large to add up (10^20 or more)";
+      return QuotedCode(code) + ": Q_KILOS " + rt::ShownBytes(bytes) + " is too large to add up (10^20 or more)";
     case rt::DecimalSum::Added::kAdded:
       break;
   }
   const double value = kilos.total().value;
-  if (!size.holds(value)) return UnfitFigure(code, "Q_KILOS", value, ShownBytes(bytes));
+  if (!size.holds(value)) return UnfitFigure(code, "Q_KILOS", value, rt::ShownBytes(bytes));
   return std::nullopt;
 }
 
@@ -275,6 +267,10 @@ std::string VornFolder(std::string answer) {
 }
 
 std::optional<std::string> SumVornRows(std::vector<VornClient>& clients) {
+  // Records read from bytes that do not line up with the header would give
+  // a client's year without some of its rows, or with rows made of others.
+  if (auto mismatch = rt::HeaderMismatch())
+    return "LFRACE.DBF does not match its header (" + *mismatch + "): its rows were not read";
   LfraceFields at{};
   if (auto unread = FindLfraceFields(at)) return unread;
   const rt::Date yearStart = BalanceYearStart();

@@ -43,9 +43,12 @@ std::string VornFolder(std::string answer);
 // row whose Q_KILOS would count is left out, and named in its client's
 // notRead, when its bytes are other than blanks, one sign, digits and one
 // point, when it is 10^20 or more, or when its field does not hold it.
-// Returns why the rows can't be read, and then adds nothing: the table lacks
-// a field the import reads, or holds it in another type than it reads
-// (Q_KILOS as text, QYEAR not a date ...). The program's end (ProgramEnding)
+// Returns why the rows can't be read, and then adds nothing: the table's
+// bytes do not match its header (rt::HeaderMismatch: its count past the
+// file's end, a record cut short or shifted ...; a file longer than its
+// count by whole records, as a Vorn system still appending leaves it, is
+// read to its count), it lacks a field the import reads, or holds one in
+// another type than it reads (Q_KILOS as text, QYEAR not a date ...). The program's end (ProgramEnding)
 // stops it before the next row: it then names the rows not read.
 std::optional<std::string> SumVornRows(std::vector<VornClient>& clients);
 

@@ -1,14 +1,26 @@
 #pragma once
 // A field of the current record as the table file holds it, before any
 // reading: what a caller checks when a value read from it could hide damage
-// (a numeric field of stars or letters reads as 0 or as its leading digits).
+// (a numeric field of stars or letters reads as 0 or as its leading digits,
+// "1e999" as an infinity, "nan" as no number at all).
 
 #include <string>
+#include <string_view>
 
 namespace rt {
 
 // The bytes of field `pos` (from 1) of the current work area's record, as
 // stored; empty when no table is open there or it has no such field.
 std::string FieldBytes(int pos);
+
+// Whether the bytes of a numeric field spell a number as a writer stores
+// one: blanks, an optional sign, digits with at most one point (at least
+// one digit), blanks; or blanks only, the empty value. Never stars,
+// letters, an exponent, "nan", "inf" or control bytes.
+bool SpellsNumber(std::string_view bytes);
+
+// A field's bytes as a message quotes them: blanks at both ends dropped, a
+// control character (a NUL of a zeroed record) shown as "?".
+std::string ShownBytes(std::string_view bytes);
 
 }  // namespace rt

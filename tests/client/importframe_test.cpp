@@ -386,10 +386,10 @@ TEST_F(ImportFrame, EachStockRowOfABadFileIsStoredAsWrittenOrNamedAlikeByBothImp
   }
 }
 
-// A stock twice in a file: its first row is stored, the later one named
-// (written, it would put its figures over the first's); a later file of the
-// client in the same run writes the stock again.
-TEST_F(ImportFrame, AStockTwiceInAFileKeepsItsFirstRowAndNamesTheOther) {
+// A stock twice in a file: the later row's figures go over the earlier's,
+// FishServe's catch only when greater, and the later row is named; a later
+// file of the client in the same run writes the stock again, unnamed.
+TEST_F(ImportFrame, AStockTwiceInAFileTakesTheLaterRowsFiguresAndNamesIt) {
   storeClient("8765432", "Northern Catch Company");
   for (const bool fishServe : {true, false}) {
     const auto text = [&](std::initializer_list<const char*> rows) {
@@ -401,13 +401,24 @@ TEST_F(ImportFrame, AStockTwiceInAFileKeepsItsFirstRowAndNamesTheOther) {
     std::filesystem::remove(path("A8765432.dbf"));
     std::filesystem::remove(path("UpdNotes.TXT"));
     boxes.clear();
-    chosen = {file("one.csv", text({"SNA1,10,1", "HAK1,8,5", "SNA1,20,9"})), file("two.csv", text({"SNA1,7,6", "TAR1,3,1"}))};
+    chosen = {file("one.csv", text({"SNA1,10,1", "HAK1,8,5", "SNA1,20,9", "TAR1,3,1", "HAK1,2,3"})),
+              file("two.csv", text({"SNA1,7,6", "TAR1,4,2"}))};
     fishServe ? FishServeData() : SpreadsheetData();
-    EXPECT_EQ(stockRecords("8765432"), (Records{"HAK1 8 5 0 0 F", "SNA1 7 6 0 0 T", "TAR1 3 1 0 0 T"})) << fishServe;
-    const std::string named = std::string(fishServe ? "row 9" : "Line 5") +
-                              ": SNA1: the stock was written from a row before it; this row is left out";
-    EXPECT_TRUE(std::ranges::any_of(boxes, [&](const Records& box) { return box.back() == named; })) << fishServe;
-    EXPECT_NE(read("UpdNotes.TXT").find(named + "\r\n"), std::string::npos) << fishServe;
+    const Records stored = fishServe ? Records{"HAK1 2 5 0 0 F", "SNA1 7 9 0 0 T", "TAR1 4 2 0 0 T"}
+                                     : Records{"HAK1 2 3 0 0 F", "SNA1 7 6 0 0 T", "TAR1 4 2 0 0 T"};
+    EXPECT_EQ(stockRecords("8765432"), stored) << fishServe;
+    const std::string replaced = ": a row before it holds the same stock; this row's figures replace that row's";
+    const Records named =
+        fishServe ? Records{"row 9: SNA1" + replaced,
+                            "row 11: HAK1: a row before it holds the same stock; this row's ACE and TAC ACE replace "
+                            "that row's, its catch not being greater"}
+                  : Records{"Line 5: SNA1" + replaced, "Line 7: HAK1" + replaced};
+    Records shown;
+    for (const Records& box : boxes)
+      for (const std::string& line : box)
+        if (line.find("a row before it") != std::string::npos) shown.push_back(line);
+    EXPECT_EQ(shown, named) << fishServe;
+    for (const std::string& line : named) EXPECT_NE(read("UpdNotes.TXT").find(line + "\r\n"), std::string::npos) << line;
   }
 }
 

@@ -5,16 +5,21 @@
 #include "client/makefiles.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QPlainTextEdit>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <set>
 #include <memory>
 #include <thread>
 
 #include "client/clientstocktable.h"
 #include "library/util/logsecrets.h"
+#include "runtime/gui/bridge/qtcall.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/client/dbfpeer.h"
 #include "tests/client/exchangetables.h"
@@ -176,6 +181,86 @@ TEST_F(MakeFilesRun, AClientWhoseTableHoldsAStockTwiceGetsNoFileTheOthersDo) {
     EXPECT_TRUE(exists("A1000001.ADT"));
     EXPECT_FALSE(exists("A1000002.ADT"));
     EXPECT_TRUE(exists("A1000003.ADT"));
+    ExpectTemplateOpenShared();
+    rt::DbCloseAll();
+  });
+}
+
+// The text below the first line of the shown message box titled `title`.
+QString ShownMessageText(const QString& title) {
+  return rt::gui::CallOnQt([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->windowTitle() == title)
+        if (const auto* text = w->findChild<QPlainTextEdit*>()) return text->toPlainText();
+    return QString();
+  });
+}
+
+// Writes `text`, right-aligned in the 10 places of a figure field, over the
+// figure the client's table holds as `figure`: what a damaged table, or
+// another xBase program, leaves there.
+void PatchFigure(const std::string& table, const std::string& figure, const std::string& text) {
+  std::string bytes = ReadAll(table);
+  const std::string stored = std::string(10 - figure.size(), ' ') + figure;
+  const size_t at = bytes.find(stored);
+  ASSERT_NE(at, std::string::npos) << figure;
+  bytes.replace(at, stored.size(), std::string(10 - text.size(), ' ') + text);
+  std::ofstream(table, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A figure field whose bytes spell no number (stars, an exponent, "nan",
+// "inf", trailing letters, NULs) in any of the four fields stops that
+// client's file, the box naming each stock and field: its earlier file
+// stays as it was, nothing of a new one is left; a blank field is 0 and the
+// other clients get their files.
+TEST_F(MakeFilesRun, AFigureFieldThatHoldsNoNumberStopsThatClientsFile) {
+  RunScenario([this] {
+    testing::OpenExchangeTables(folder(), kThree);
+    GiveStocks("1000001", {{"SNA1", 100, 10, 5, 0}});
+    GiveStocks("1000002", {{"SNA1", 111111, 10, 0, 0}, {"HAK1", 5, 222222, 0, 0}, {"TAR1", 7, 0, 333333, 0},
+                           {"BCO1", 9, 0, 0, 444444}, {"GUR1", 555555, 0, 0, 0}, {"ORH1", 1, 666666, 0, 0}});
+    GiveStocks("1000003", {{"HAK1", 50, 777777, 0, 0}});
+    const std::string damagedTable = path("A1000002.dbf");
+    PatchFigure(damagedTable, "111111", "**********");
+    PatchFigure(damagedTable, "222222", "1e999");
+    PatchFigure(damagedTable, "333333", "nan");
+    PatchFigure(damagedTable, "444444", "inf");
+    PatchFigure(damagedTable, "555555", "12abc");
+    PatchFigure(damagedTable, "666666", std::string(10, '\0'));
+    PatchFigure(path("A1000003.dbf"), "777777", "");
+    const std::string earlier = "the file made before\r\n";
+    std::ofstream(path("A1000002.ADT"), std::ios::binary) << earlier;
+    const auto filesOf = [this](const std::string& fin) {
+      std::set<std::string> names;
+      for (const auto& entry : std::filesystem::directory_iterator(folder()))
+        if (entry.path().filename().string().starts_with("A" + fin)) names.insert(entry.path().filename().string());
+      return names;
+    };
+    const std::set<std::string> before = filesOf("1000002");
+    EXPECT_FALSE(RunMakeFiles([this] {
+      ChooseAll();
+      TypePassword("1000001", "one");
+      CloseViewer("1000001");
+      const QString title = "Message Alert";
+      EXPECT_TRUE(AwaitShownText(title, "FIN 1000002 has figures that are not numbers: its file is not made."));
+      popups::testing::SaveShot(title, VARNHOLT_BUILD_DIR "/damaged-figures.png");
+      EXPECT_EQ(ShownMessageText(title).toStdString(),
+                "Stock BCO1, field TACACE: \"inf\"\n"
+                "Stock GUR1, field ACE: \"12abc\"\n"
+                "Stock HAK1, field CATCH: \"1e999\"\n"
+                "Stock ORH1, field CATCH: \"??????????\"\n"
+                "Stock SNA1, field ACE: \"**********\"\n"
+                "Stock TAR1, field CARRY: \"nan\"\n"
+                "Enter them again in \"Enter ACE, Catch and Carry\", then make its file again.\n"
+                "Its file A1000002.ADT made before stays as it was: do not send it.\n");
+      TypeInto(title, {{Qt::Key_Return}});
+      TypePassword("1000003", "three");
+      CloseViewer("1000003");
+    })) << "not every client has its file";
+    EXPECT_EQ(ReadAll(adt("1000002")), earlier);
+    EXPECT_EQ(filesOf("1000002"), before) << "nothing of a new file is left";
+    EXPECT_TRUE(KeyTextOf(adt("1000001")).starts_with("one|100|10|5|"));
+    EXPECT_TRUE(KeyTextOf(adt("1000003")).starts_with("three|50|0|0|")) << "a blank figure is 0";
     ExpectTemplateOpenShared();
     rt::DbCloseAll();
   });

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -189,6 +190,107 @@ TEST_F(VornRows, KilosAreReadFromTheirBytesAndWhatCannotBeSummedIsNamed) {
     EXPECT_EQ(Sums(clients[0].stocks), c.sums) << c.what;
     EXPECT_EQ(clients[0].notRead.lines(), c.named) << c.what;
   }
+}
+
+// Two rows a client's year takes, SNA1 1500 and TAR1 300, written byte by
+// byte (a header of 289 bytes, records of 41 ending in AINSEASON, the end
+// mark), then `damage` done to the file's bytes.
+void WriteDamagedLfrace(const std::string& file, const std::function<void(std::string&)>& damage) {
+  testing::WriteRawLfrace(file, {}, {{"1234567", "SNA", "1", "A", "1500.00"}, {"1234567", "TAR", "1", "A", "300.00"}});
+  std::string bytes;
+  {
+    std::ifstream table(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(table), std::istreambuf_iterator<char>());
+  }
+  ASSERT_EQ(bytes.size(), 289u + 2 * 41 + 1);
+  damage(bytes);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Every way the bytes of an LFRACE table can disagree with its header that
+// the engine still opens: nothing is summed from it, and why is told; a
+// table longer than its count by whole records (a Vorn system appending) is
+// read to its count, and a header padded with zeros as a header it is.
+TEST_F(VornRows, ATableWhoseBytesDoNotMatchItsHeaderIsNotSummed) {
+  constexpr size_t kHeader = 289, kRecord = 41, kSecond = kHeader + kRecord, kEnd = kSecond + kRecord;
+  const auto count = [](uint32_t n) {
+    return [n](std::string& bytes) {
+      for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>((n >> (8 * i)) & 0xFF);
+    };
+  };
+  const auto headerLength = [](unsigned length) {
+    return [length](std::string& bytes) {
+      bytes[8] = static_cast<char>(length & 0xFF), bytes[9] = static_cast<char>(length >> 8);
+    };
+  };
+  const std::vector<std::string> both = {"SNA1 1500.00 0.00 1500.00", "TAR1 300.00 0.00 300.00"};
+  const struct {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    const char* told;  // none: read
+    std::vector<std::string> sums;
+  } cases[] = {
+      {"the file ending after its header", [](std::string& b) { b.erase(kHeader, kEnd - kHeader); },
+       "the header counts 2 records, but the file holds none"},
+      {"a count of 1000", count(1000), "the header counts 1000 records, but the file holds only 2"},
+      {"a count of 2^32 - 1", count(0xFFFFFFFF), "the header counts 4294967295 records, but the file holds only 2"},
+      {"the last record cut 21 bytes short", [](std::string& b) { b.erase(kEnd - 21); },
+       "the header counts 2 records, but the file holds only 1 and 20 bytes of one more"},
+      {"the last record cut short, the end mark after it", [](std::string& b) { b.erase(kEnd - 21, 21); },
+       "the header counts 2 records, but the file holds only 1 and 21 bytes of one more"},
+      {"a byte inserted in the last record", [](std::string& b) { b.insert(kSecond + 20, "7"); },
+       "the file holds 2 bytes after its 2 counted records, neither whole records nor the end mark"},
+      {"a byte inserted in the first record, no end mark",
+       [](std::string& b) { b.insert(kHeader + 5, "0"), b.pop_back(); },
+       "the file holds 1 byte after its 2 counted records, neither whole records nor the end mark"},
+      {"a byte missing from the first record", [](std::string& b) { b.erase(kHeader + 20, 1); },
+       "record 2 does not begin with a record's flag (a blank, or * when deleted): the records are shifted"},
+      {"a byte missing from the last record", [](std::string& b) { b.erase(kSecond + 20, 1); },
+       "record 2 ends in the end-of-file mark: a byte of the records is missing"},
+      {"a zeroed record", [](std::string& b) { b.replace(kSecond, kRecord, kRecord, '\0'); },
+       "record 2 does not begin with a record's flag (a blank, or * when deleted): the records are shifted"},
+      {"a header length 5 bytes past the field list", headerLength(kHeader + 5),
+       "the header runs 5 bytes past the field list, into bytes other than zeros"},
+      {"a header length that leaves out the field list's end mark", headerLength(kHeader - 1),
+       "the field list has no end mark within the header's 288 bytes"},
+      {"part of a record past the count (an append cut short)",
+       [&](std::string& b) { count(1)(b), b.erase(kEnd - 5, 5); },
+       "the file holds 37 bytes after its 1 counted record, neither whole records nor the end mark"},
+      {"a record past the count that begins with no flag", [&](std::string& b) { count(1)(b), b[kSecond] = 'x'; },
+       "record 2 does not begin with a record's flag (a blank, or * when deleted): the records are shifted"},
+      {"a record appended past the count (a writer appending)", count(1), nullptr, {both[0]}},
+      {"the same without the end mark", [&](std::string& b) { count(1)(b), b.pop_back(); }, nullptr, {both[0]}},
+      {"no end mark", [](std::string& b) { b.pop_back(); }, nullptr, both},
+      {"a header padded with zeros past the field list",
+       [&](std::string& b) { headerLength(kHeader + 3)(b), b.insert(kHeader, 3, '\0'); }, nullptr, both},
+  };
+  for (const auto& c : cases) {
+    WriteDamagedLfrace(path("LFRACE.DBF"), c.damage);
+    ASSERT_TRUE(rt::DbUseArea(Value(true), {}, folder() + "LFRACE", Value("LFRACE"), Value(true))) << c.what;
+    std::vector<VornClient> clients = {{"1234567", {}}};
+    const std::optional<std::string> unread = SumVornRows(clients);
+    rt::DbCloseArea();
+    if (c.told)
+      EXPECT_EQ(unread, "LFRACE.DBF does not match its header (" + std::string(c.told) + "): its rows were not read")
+          << c.what;
+    else
+      EXPECT_EQ(unread, std::nullopt) << c.what;
+    EXPECT_EQ(Sums(clients[0].stocks), c.sums) << c.what;
+    EXPECT_TRUE(clients[0].notRead.empty()) << c.what;
+  }
+  // The engine refuses a record length other than the fields' at the open:
+  // one that changes after it is told too.
+  WriteDamagedLfrace(path("LFRACE.DBF"), [](std::string&) {});
+  ASSERT_TRUE(rt::DbUseArea(Value(true), {}, folder() + "LFRACE", Value("LFRACE"), Value(true)));
+  {
+    std::fstream table(path("LFRACE.DBF"), std::ios::binary | std::ios::in | std::ios::out);
+    table.seekp(10);
+    table.put(static_cast<char>(kRecord - 1));
+  }
+  std::vector<VornClient> clients = {{"1234567", {}}};
+  EXPECT_EQ(SumVornRows(clients), "LFRACE.DBF does not match its header (the header gives records of 40 bytes, but "
+                                  "the fields add up to 41): its rows were not read");
+  EXPECT_TRUE(clients[0].stocks.empty());
 }
 
 TEST_F(VornRows, TakenRowsAddUpPerClientAndStockByTheirTransactionCode) {
@@ -699,21 +801,39 @@ TEST_F(VornRun, ManyDecimalsAreRoundedOnceAndUnreadableRowsAreNamedWithTheirCode
   });
 }
 
-// A table whose Q_KILOS is text is refused before any client's table is
+// A table whose Q_KILOS is text, or whose bytes do not match its header, is
+// refused in a box naming the file and why, before any client's table is
 // opened: the stored figures stay, no notes, no restart.
-TEST_F(VornRun, AFieldOfAnotherTypeStopsTheRunBeforeAnythingIsWritten) {
-  scenario([this] {
+TEST_F(VornRun, ATableThatCannotBeReadStopsTheRunBeforeAnythingIsWritten) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> write;
+    const char* told;
+  } cases[] = {
+      {"Q_KILOS as text", [](const std::string& file) { WriteTypedLfrace(file, {"Q_KILOS", "C", 12, 0}); },
+       "LFRACE.DBF field Q_KILOS is of type C (text), not N (number): its rows were not read"},
+      {"a count past the file's end",
+       [](const std::string& file) {
+         WriteDamagedLfrace(file, [](std::string& bytes) { bytes[4] = '\xE8', bytes[5] = '\x03'; });
+       },
+       "LFRACE.DBF does not match its header (the header counts 1000 records, but the file holds only 2): its rows "
+       "were not read"},
+  };
+  scenario([&] {
     storeClient("1234567", "Northern Catch Company");
     storeStocks("1234567", {{"SNA1", 500, 20, 10}});
     std::filesystem::create_directory(path("vorn"));
-    WriteTypedLfrace(path("vorn/LFRACE.DBF"), {"Q_KILOS", "C", 12, 0});
-    runVorn("vorn", false);
-    EXPECT_EQ(boxes, (std::vector<std::vector<std::string>>{
-                         {"LFRACE.DBF field Q_KILOS is of type C (text), not N (number): its rows were not read"}}));
-    EXPECT_EQ(stockRecords("1234567"), std::vector<std::string>{"SNA1 500 20 10 0 T"});
-    EXPECT_FALSE(exists("UpdNotes.TXT"));
-    EXPECT_EQ(stockWindowStarts(0), 0);
+    for (const auto& c : cases) {
+      c.write(path("vorn/LFRACE.DBF"));
+      boxes.clear();
+      runVorn("vorn", false);
+      EXPECT_EQ(boxes, std::vector<std::vector<std::string>>{{c.told}}) << c.what;
+      EXPECT_EQ(stockRecords("1234567"), std::vector<std::string>{"SNA1 500 20 10 0 T"}) << c.what;
+      EXPECT_FALSE(exists("UpdNotes.TXT")) << c.what;
+      std::filesystem::remove(path("vorn/LFRACE.DBF"));
+    }
   });
+  EXPECT_EQ(stockWindowStarts(0), 0);
 }
 
 // 1,100 rows left out: the box and the notes name the first thousand and count the rest.
