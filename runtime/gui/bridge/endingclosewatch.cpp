@@ -34,10 +34,12 @@ void BoundEndingClose(const QueuePtr& queue, int takenBefore) {
   });
 }
 
-// What a thread winding down finishes, and the lock of another copy of the
-// program that a table call waits for meanwhile.
-std::string WhatItFinishes(const WindingDownWork& work) {
-  std::string what = work.what.empty() ? "the work it stopped (saving what it did)" : work.what;
+// What a thread winding down (or not) finishes, and the lock of another
+// copy of the program that a table call waits for meanwhile.
+std::string WhatItFinishes(const WindingDownWork& work, bool windingDown) {
+  std::string what = !work.what.empty() ? work.what
+                     : windingDown      ? "the work it stopped (saving what it did)"
+                                        : "the work under way";
   if (const std::vector<std::string> held = AnotherCopysLocksAwaited(); !held.empty())
     what += ", which waits for another copy of the program to let go of " + held.front();
   return what + ".";
@@ -63,14 +65,13 @@ class FinishingWindow : public QWidget {
   }
 
   // Shows `work` and the close's wait so far.
-  void tell(const WindingDownWork& work, std::chrono::milliseconds waited) {
+  void tell(const WindingDownWork& work, bool windingDown, std::chrono::milliseconds waited) {
     if (!stopping_) {
-      what_->setText(ToQString("Finishing before the program ends: " + WhatItFinishes(work)));
+      what_->setText(ToQString("Finishing before the program ends: " + WhatItFinishes(work, windingDown)));
       stopWork_ = work.stop;
     }
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(waited).count();
-    waited_->setText(ToQString((stopping_ ? "Stopping. Waited " : "Waited ") + std::to_string(seconds) + " s" +
-                               (stopWork_ || stopping_ ? "." : "; it ends by itself.")));
+    waited_->setText(ToQString((stopping_ ? "Stopping. Waited " : "Waited ") + std::to_string(seconds) + " s."));
     stop_->setVisible(bool(stopWork_));
     stop_->setEnabled(!stopping_);
     if (!isVisible()) {
@@ -98,16 +99,18 @@ class FinishingWindow : public QWidget {
 
 QPointer<FinishingWindow> gFinishing;  // the one that shows, for a second close
 
-// Looks, every kFinishingLook until the close is taken, whether its thread
-// winds down past kFinishingShownAfter, and shows or hides the window so.
+// Looks, every kFinishingLook until the close is taken, whether past
+// kFinishingShownAfter its thread winds down or a table call waits for
+// another copy's lock (the close's bound then makes it the program's end,
+// whose last resort cuts such a wait), and shows or hides the window so.
 void WatchWindingDown(std::weak_ptr<EventQueue> weak, int takenBefore, QElapsedTimer waited) {
   QueuePtr queue = weak.lock();
   const bool waiting = queue && queue->endingClosesTaken() == takenBefore;
-  const bool windingDown = waiting && queue->windingDown() &&
-                           waited.elapsed() >= kFinishingShownAfter.count();
-  if (windingDown) {
+  const bool windingDown = waiting && queue->windingDown();
+  if (waiting && waited.elapsed() >= kFinishingShownAfter.count() &&
+      (windingDown || !AnotherCopysLocksAwaited().empty())) {
     if (!gFinishing) gFinishing = new FinishingWindow;
-    gFinishing->tell(queue->windingDownWork(), std::chrono::milliseconds(waited.elapsed()));
+    gFinishing->tell(queue->windingDownWork(), windingDown, std::chrono::milliseconds(waited.elapsed()));
   } else if (gFinishing) {
     gFinishing->close();
   }

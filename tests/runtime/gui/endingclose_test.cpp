@@ -622,34 +622,59 @@ std::string FinishingText() {
   });
 }
 
-// Work winding down for the close (a send waiting for its server) past a
-// second: a window of the program says what the close waits for and how
-// long it has waited, and its button cuts the work. The close then runs in
-// the main loop, and the window goes.
-TEST(EndingClose, WorkWindingDownPastASecondShowsWhatTheCloseWaitsForAndItsButtonCutsIt) {
+// Whether the "Finishing" window's button shows.
+bool StopShown() {
+  return CallOnQt([] { return FinishingWindow()->findChild<QPushButton*>()->isVisible(); });
+}
+
+// Work winding down for the close, and whether it says what it finishes
+// and how to cut it.
+struct Winding {
+  bool described;
+  const char* what;  // as the window tells it (a regular expression)
+};
+
+class FinishingWindowShows : public ::testing::TestWithParam<Winding> {};
+
+// Work winding down for the close past a second: a window of the program
+// says what the close waits for and how long it has waited; work that can be
+// cut (a send waiting for its server) gets a button that cuts it, work that
+// cannot (an import's commit) none. The close then runs in the main loop,
+// and the window goes.
+TEST_P(FinishingWindowShows, WhatTheCloseWaitsForAndItsButtonCutsIt) {
+  const Winding& c = GetParam();
   std::atomic<bool> closed = false, cut = false;
   std::string told;
-  bool ranInTheMainLoop = false, gone = false;
+  bool stopShown = false, ranInTheMainLoop = false, gone = false;
   const int code = RunAsProgram([&] {
     const GuiDialogPtr main = ShownWindow("Main", true, closed);
     CloseAsTheUser(main);
     EXPECT_TRUE(rt::testing::AwaitTrue([] { return QuitPending(); }));
     {
-      const WindingDown sending({"the mail server's answer", [&cut] { cut = true; }});
+      const WindingDown winding = c.described ? WindingDown({"the mail server's answer", [&cut] { cut = true; }})
+                                              : WindingDown();
       EXPECT_TRUE(rt::testing::AwaitTrue([&] { return !(told = FinishingText()).empty(); }));
-      CallOnQt([] { FinishingWindow()->findChild<QPushButton*>()->click(); });
-      EXPECT_TRUE(rt::testing::AwaitTrue([&cut] { return cut.load(); })) << "the button did not cut the work";
+      stopShown = StopShown();
+      if (stopShown) CallOnQt([] { FinishingWindow()->findChild<QPushButton*>()->click(); });
+      EXPECT_EQ(rt::testing::AwaitTrue([&cut] { return cut.load(); }, c.described ? rt::testing::kPatience : 0ms),
+                c.described);
     }
     ranInTheMainLoop = MainLoopUntilTheClose(closed) && closed;
     gone = rt::testing::AwaitTrue([] { return FinishingText().empty(); });
   });
   EXPECT_EQ(code, 0);
-  EXPECT_TRUE(std::regex_search(told, std::regex("^Finishing before the program ends: the mail server's answer\\.\n"
-                                                 "Waited [1-9][0-9]* s\\.\n$")))
+  EXPECT_TRUE(std::regex_search(told, std::regex(std::string("^Finishing before the program ends: ") + c.what +
+                                                 "\\.\nWaited [1-9][0-9]* s\\.\n$")))
       << told;
+  EXPECT_EQ(stopShown, c.described);
   EXPECT_TRUE(ranInTheMainLoop) << "the close did not reach the main loop";
   EXPECT_TRUE(gone) << "the window stayed after the close was taken";
 }
+
+INSTANTIATE_TEST_SUITE_P(EndingClose, FinishingWindowShows,
+                         ::testing::Values(Winding{true, "the mail server's answer"},
+                                           Winding{false, "the work it stopped \\(saving what it did\\)"}),
+                         [](const auto& info) { return info.param.described ? "Described" : "Plain"; });
 
 // The bound's figure is the one docs/architecture.md gives ("... has not
 // taken 3 s on becomes the program's end request").
