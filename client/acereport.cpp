@@ -1,6 +1,9 @@
 #include "client/acereport.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -21,6 +24,7 @@
 #include "library/util/csvexport.h"
 #include "library/util/keptnews.h"
 #include "library/util/numbers.h"
+#include "library/util/problemreports.h"
 #include "library/util/prompts.h"
 #include "library/window/createorend.h"
 #include "library/window/dialogwindow.h"
@@ -29,6 +33,7 @@
 #include "runtime/core/codeblock.h"
 #include "runtime/core/date.h"
 #include "runtime/core/datetext.h"
+#include "runtime/core/forcedend.h"
 #include "runtime/core/procedures.h"
 #include "runtime/core/text.h"
 #include "runtime/core/thread.h"
@@ -51,6 +56,14 @@ constexpr double kFirstStockRow = 9.3;
 // The dialog's own event: its report thread posts it as the run ends, however
 // it ends.
 constexpr int kReportEnded = rt::gui::event::kUser + 0x3109;
+
+// Runs of the report, numbered as the dialog starts them; those up to
+// gRunsLeftUpTo were left by their dialog at the program's close, the user
+// having stopped waiting for them: they make nothing more.
+std::atomic<unsigned> gRunsStarted{0};
+std::atomic<unsigned> gRunsLeftUpTo{0};
+
+bool LeftByItsDialog(unsigned run) { return run != 0 && run <= gRunsLeftUpTo; }
 
 // One client's page group: its CLIENTS record and its stocks in STOCK order.
 struct ClientPage {
@@ -195,6 +208,7 @@ void VHStockRow(kpcPrn3& oP, double nLine, const ReportStock& s, double nC1, dou
 rt::Value VHrpt(const std::string& cPrinter, const rt::Value& oMsg1, const rt::Value& oMsg2, const rt::Value& oMsg3,
                 int nOrd, bool lPreview, const rt::Value& oDlg) {
   RT_PROC("VHrpt");
+  const unsigned run = oDlg.isNil() ? 0 : gRunsStarted.load();  // 0: no dialog's run
   const RunEndNotice notice(oDlg);
   const bool lDev = false;
   Say(oMsg1, "Processing...");
@@ -204,6 +218,7 @@ rt::Value VHrpt(const std::string& cPrinter, const rt::Value& oMsg1, const rt::V
     util::Notify({*failure, "The report was not made"});
     return rt::Value(false);
   }
+  if (LeftByItsDialog(run)) return rt::Value(false);  // its dialog told what was not made
   // The program's end refuses the wait for a table held elsewhere: a report
   // read without it would lack what it holds, and nothing of it is made.
   if (rt::QuitPending() && (clients.empty() || std::ranges::any_of(clients, &ClientPage::unread))) {
@@ -240,7 +255,7 @@ rt::Value VHrpt(const std::string& cPrinter, const rt::Value& oMsg1, const rt::V
     VHHdr(p, nLine, nOrd, client.heading, nC1, nC2, nC3, nC4);
     int spaceCtr = 0;
     for (const ReportStock& s : client.stocks) {
-      if ((stopped = lPreview && rt::QuitPending())) break;
+      if ((stopped = (lPreview && rt::QuitPending()) || LeftByItsDialog(run))) break;
       if (nLine >= pageLen) {
         p.newPage();
         nLine = 1;
@@ -262,9 +277,10 @@ rt::Value VHrpt(const std::string& cPrinter, const rt::Value& oMsg1, const rt::V
       nLine = 1;
     }
   }
-  if (stopped) {
+  if (stopped || LeftByItsDialog(run)) {
     engine->destroy();
-    util::KeepUntilTheProgramGoesOn([] { util::Notify({"The preview stopped: the program was asked to end"}); });
+    if (!LeftByItsDialog(run))
+      util::KeepUntilTheProgramGoesOn([] { util::Notify({"The preview stopped: the program was asked to end"}); });
     return rt::Value(false);
   }
   Say(oMsg3, "Sending Report to printer...");
@@ -310,6 +326,12 @@ class ReportDialog {
   void changePrinter();
   void startReport(bool preview);
   void reportEnded();
+  // Waits for the running report at the program's close, as for work
+  // winding down, until it ends or the user stops waiting.
+  void awaitReportAtTheClose();
+  // Leaves the running report to end by itself, making nothing more, and
+  // says so.
+  void leaveReport();
   bool running() const { return reportStarted_; }
 
   const rt::Value colors_ = kpSetColor();
@@ -319,7 +341,9 @@ class ReportDialog {
   rt::Value oPrName_, oMsg1_, oMsg2_, oMsg3_;
   std::shared_ptr<kpcPshBtn> preview_, run_;
   static constexpr int kOrder = 1;  // the only sort order: by stock
-  rt::Thread report_;               // the report's thread (VHrpt), one run at a time
+  // The report's thread (VHrpt), one run at a time; left to end by itself
+  // when the user stops waiting for it at the program's close.
+  std::unique_ptr<rt::Thread> report_ = std::make_unique<rt::Thread>();
   bool reportStarted_ = false;      // from a run's start until its end notice came
   bool lExit_ = false;              // the user has asked to leave
 };
@@ -423,14 +447,33 @@ void ReportDialog::run() {
       rt::DispatchEvent(event, mp1, mp2, target);
     }
   }
-  if (running()) {
-    // Left for the program's end: the close's question waits for the report
-    // past its bound, as for work winding down, the dialog showing how it
-    // goes. A preview stops at its next row; a print ends.
-    const rt::WindingDown reportEnding;
-    report_.wait();
-  }
+  if (running()) awaitReportAtTheClose();
   window_->destroy();
+}
+
+void ReportDialog::awaitReportAtTheClose() {
+  // The close's question waits for the report past its bound, the dialog
+  // showing how it goes. A preview stops at its next row; a print ends.
+  auto stopped = std::make_shared<std::atomic<bool>>(false);
+  const rt::WindingDown reportEnding({"the report", [stopped] { *stopped = true; }});
+  while (!report_->wait(10)) {
+    if (*stopped) return leaveReport();
+  }
+}
+
+void ReportDialog::leaveReport() {
+  gRunsLeftUpTo = gRunsStarted.load();
+  std::string why = "The report was not made: the program's close stopped waiting for it.";
+  if (const std::vector<std::string> held = rt::AnotherCopysLocksAwaited(); !held.empty())
+    why += " It waited for another copy of the program to let go of " + held.front() + ".";
+  ErrLog({rt::Value(why)});
+  util::KeepUntilTheProgramGoesOn([why] { util::Notify({why}); });
+  // Its thread ends by itself, should the wait ever end; until then nothing waits for it.
+  static std::mutex leftMutex;
+  static std::vector<std::unique_ptr<rt::Thread>> left;
+  std::lock_guard lock(leftMutex);
+  left.push_back(std::move(report_));
+  report_ = std::make_unique<rt::Thread>();
 }
 
 void ReportDialog::prnkeys(const rt::Value& nKey) {
@@ -467,7 +510,8 @@ void ReportDialog::startReport(bool preview) {
   Say(oMsg1_, " ");
   Say(oMsg2_, " ");
   Say(oMsg3_, " ");
-  if (!report_.start("VHrpt", {rt::Value(cPrinter_), oMsg1_, oMsg2_, oMsg3_, rt::Value(kOrder), rt::Value(preview),
+  ++gRunsStarted;
+  if (!report_->start("VHrpt", {rt::Value(cPrinter_), oMsg1_, oMsg2_, oMsg3_, rt::Value(kOrder), rt::Value(preview),
                                window_->self()}))
     return;
   reportStarted_ = true;
@@ -477,7 +521,7 @@ void ReportDialog::startReport(bool preview) {
 }
 
 void ReportDialog::reportEnded() {
-  report_.wait();  // its thread is at its end: the notice is the report's last act
+  report_->wait();  // its thread is at its end: the notice is the report's last act
   reportStarted_ = false;
   window_->lHandleKeys = true;
   preview_->enable();

@@ -1,5 +1,7 @@
 #include "client/maillibrary.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -165,11 +167,13 @@ bool MyMapiSendMail(const std::string& cSubject, const std::string& cMessage, co
     }
   }
   // The library may wait for the desktop's mail program (or a mail server).
-  // A close lets a send to a server run to its end, however long, so that
-  // it asks its questions after it: cut, the mail may or may not have gone.
+  // A close lets a send to a server run to its end, so that it asks its
+  // questions after it, unless the user stops waiting for the server: cut,
+  // the library's text says whether the mail may have gone.
   const int32_t code = [&] {
     const rt::gui::HelperWait busy;
-    const rt::WindingDown sending;
+    const rt::WindingDown sending({"the mail server's answer to the mail being sent",
+                                   [thread = gettid()] { rt::os::EndHelperWaitsOf(thread); }});
     return Call(kSendMail, {cAdresses, cSubject, cMessage, attachments, 0});
   }();
   if (code != 0) {

@@ -302,11 +302,11 @@ bool WholeMessageWent(const Session& session) {
 constexpr char kPerhapsSent[] =
     " The mail may or may not have been sent: check that it arrived before sending it again.";
 
-// A send the program's end cut short.
+// A send cut short at the program's close: its end, or the user who stopped waiting for it.
 Submission CutShort(const MailSettings& s, const Session& session) {
   const std::string cut = "The send to the mail server " + HostAndPort(s) + " was cut short";
-  if (!WholeMessageWent(session)) return {kFailure, cut + ": the program is ending."};
-  return {kFailure, cut + " as the server was taking the message: the program is ending." + kPerhapsSent, true};
+  if (!WholeMessageWent(session)) return {kFailure, cut + ": the program was being closed."};
+  return {kFailure, cut + " as the server was taking the message: the program was being closed." + kPerhapsSent, true};
 }
 
 // A send whose whole message went out and whose answer to it never came:

@@ -1,5 +1,6 @@
 #include "runtime/core/forcedend.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -23,6 +24,10 @@ thread_local int tDepth = 0;  // TableWorks of this thread that live
 std::mutex gSinkMutex;  // guards gSink
 std::function<void(const std::string&)> gSink;
 
+std::mutex gAwaitedMutex;  // guards the two below
+int gLastAwaited = 0;
+std::vector<std::pair<int, std::string>> gAwaited;  // the files of the lock waits in flight
+
 }  // namespace
 
 TableWork::TableWork() {
@@ -37,12 +42,29 @@ TableWork::~TableWork() {
   if (--tDepth == 0) gInFlight.fetch_sub(1);
 }
 
-TableWorkWaits::TableWorkWaits() : counted_(tDepth > 0) {
+TableWorkWaits::TableWorkWaits(std::string file) : counted_(tDepth > 0) {
   if (counted_) gWaiting.fetch_add(1);
+  if (file.empty()) return;
+  std::lock_guard lock(gAwaitedMutex);
+  noted_ = ++gLastAwaited;
+  gAwaited.emplace_back(noted_, std::move(file));
 }
 
 TableWorkWaits::~TableWorkWaits() {
   if (counted_) gWaiting.fetch_sub(1);
+  if (noted_ == 0) return;
+  std::lock_guard lock(gAwaitedMutex);
+  std::erase_if(gAwaited, [this](const auto& entry) { return entry.first == noted_; });
+}
+
+std::vector<std::string> AnotherCopysLocksAwaited() {
+  std::vector<std::string> files;
+  std::lock_guard lock(gAwaitedMutex);
+  for (const auto& [id, path] : gAwaited) {
+    std::string file = path.substr(path.rfind('/') + 1);
+    if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(std::move(file));
+  }
+  return files;
 }
 
 void StopTableWork() { gStopped.store(true); }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace rt {
 
@@ -30,16 +31,23 @@ class TableWork {
 // never let go (a copy stopped, a machine gone from the network): while
 // every call in flight only waits so, the forced end waits a bound, not for
 // ever. A call whose wait ends goes on to the end of its call.
+// `file` names what the lock is of, for a window that tells the user
+// (AnotherCopysLocksAwaited).
 class TableWorkWaits {
  public:
-  TableWorkWaits();
+  explicit TableWorkWaits(std::string file = {});
   ~TableWorkWaits();
   TableWorkWaits(const TableWorkWaits&) = delete;
   TableWorkWaits& operator=(const TableWorkWaits&) = delete;
 
  private:
   bool counted_;  // inside this thread's TableWork in flight
+  int noted_ = 0;  // its entry in the list of locks awaited; 0 for none
 };
+
+// The names (without folders) of the files whose locks the table calls in
+// flight wait for now, each once, in the order the waits began. Any thread.
+std::vector<std::string> AnotherCopysLocksAwaited();
 
 // Lets no TableWork start from now on. Called by the forced end alone.
 void StopTableWork();

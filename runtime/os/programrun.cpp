@@ -182,12 +182,21 @@ void EndHelperWaits() {
   for (pid_t thread : gWaitingThreads) SendSignal(thread, EndSignal());
 }
 
-void EndHelperProgramWaitsOf(pid_t thread) {
+namespace {
+
+// Sends `signal` to `thread` when it is within a scope: outside one the
+// signal is not blocked and would end the process.
+void SignalWaitingThread(pid_t thread, int signal) {
   std::lock_guard lock(gScopesMutex);
-  // Outside a scope the signal is not blocked: it would end the process.
   if (std::find(gWaitingThreads.begin(), gWaitingThreads.end(), thread) != gWaitingThreads.end())
-    SendSignal(thread, CloseSignal());
+    SendSignal(thread, signal);
 }
+
+}  // namespace
+
+void EndHelperProgramWaitsOf(pid_t thread) { SignalWaitingThread(thread, CloseSignal()); }
+
+void EndHelperWaitsOf(pid_t thread) { SignalWaitingThread(thread, EndSignal()); }
 
 int HelperWaitEndDescriptor() {
   // Only a scope blocks the signal; elsewhere it never comes. It stays

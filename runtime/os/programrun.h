@@ -75,6 +75,11 @@ void EndHelperWaits();
 // loses nothing, and only the program's end cuts a transfer short. Any thread.
 void EndHelperProgramWaitsOf(pid_t thread);
 
+// Ends every wait of the thread `thread` within a HelperWaitScope now, its
+// transfers too, as the program's end does: the user stopped waiting for
+// them. Else nothing. Any thread.
+void EndHelperWaitsOf(pid_t thread);
+
 // For a wait of another kind within a HelperWaitScope (a plugin's transfer):
 // a descriptor that turns readable, to a poll of the calling thread, once
 // EndHelperWaits asks. Nothing is to be read from it: the request stays for

@@ -58,7 +58,7 @@ void FailOpen(const std::string& what, const std::string& path, int error) {
 void LockOrFail(os::File& file, int64_t start, int64_t length, os::LockKind kind, const std::string& what) {
   bool locked;
   {
-    const TableWorkWaits waiting;  // the holder may never let go
+    const TableWorkWaits waiting(file.path());  // the holder may never let go
     locked = file.lockWait(start, length, kind);
   }
   if (locked) return;

@@ -1,11 +1,14 @@
 // The report dialog on a real X desktop: a second Run and a Quit while a
-// report waits for a client's table that another copy holds.
+// report waits for a client's table that another copy holds, and a close of
+// the main window while a report waits for a copy stopped in a write.
 
 #include <optional>
 
 #include "tests/app/userroad.h"
 #include "tests/client/tableholder.h"
 #include "tests/support/await.h"
+// Last: it brings in Xlib, whose macros would break the headers above.
+#include "tests/app/windowmanagerclose.h"
 
 namespace userroad {
 namespace {
@@ -118,6 +121,32 @@ TEST_F(ReportDialog, QuitWhileAReportRunsClosesTheDialogOnceTheReportHasEnded) {
   ASSERT_TRUE(x_->activate(main));
   ASSERT_TRUE(x_->keys({"alt+f", "x"}));
   EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0) << "File, Exit did not end the program";
+}
+
+// A close of the main window while the report waits for CLIENTS.dbf's
+// records, which a copy stopped in the middle of a write holds: a window of
+// the program says what the close waits for (that copy's lock), for how long,
+// and how to stop waiting. Stopped, the program ends without the report,
+// its error log saying so; the report's wait, which no copy ends, is cut by
+// the program's last resort, which says so too.
+TEST_F(ReportDialog, ClosedWhileTheReportWaitsForAStoppedCopyTheCloseShowsTheWaitAndStopsItOnRequest) {
+  ASSERT_NO_FATAL_FAILURE(writeReportTables());
+  const std::string main = start();
+  const std::string dialog = openReport(main);
+  const client::testing::Holder stopped(path("CLIENTS.dbf"), "guard");
+  ASSERT_TRUE(x_->keys({"r"}));
+  ASSERT_TRUE(CloseThroughTheWindowManager(x_->display(), main));
+  const std::string finishing = x_->awaitWindow("^Finishing$");
+  ASSERT_NE(finishing, "") << "the close waits unseen";
+  ASSERT_TRUE(x_->awaitActive(finishing));
+  x_->screenshot(picture("finishing"));
+  ASSERT_TRUE(x_->keys({"space"}));  // Stop waiting
+  EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 3) << "the report's wait was not cut at the end";
+  EXPECT_NE(programNotes().find("The report was not made: the program's close stopped waiting for it. It waited "
+                                "for another copy of the program to let go of CLIENTS.dbf."),
+            std::string::npos);
+  EXPECT_NE(x_->programLog().find("did not end within 5 s"), std::string::npos) << x_->programLog();
+  EXPECT_EQ(pdfs(), 0);
 }
 
 }  // namespace

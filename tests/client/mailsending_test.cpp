@@ -659,10 +659,10 @@ TEST_F(MailSending, ASendCutShortAfterTheMessagesEndMayHaveBeenSent) {
     std::string logged;
   };
   const Case cases[] = {
-      {"DATA", ": the program is ending.", {kFailed, "Please follow alternate instructions in the help file for",
+      {"DATA", ": the program was being closed.", {kFailed, "Please follow alternate instructions in the help file for",
                                              "F7654321.ERG"}, kFailedEntry},
       {"message",
-       " as the server was taking the message: the program is ending. The mail may or may not have been sent: "
+       " as the server was taking the message: the program was being closed. The mail may or may not have been sent: "
        "check that it arrived before sending it again.",
        {kPerhapsSent, kCheckFirst, "F7654321.ERG"}, kStamp + kPerhapsSentResult + "\r\n"},
   };

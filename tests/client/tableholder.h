@@ -1,7 +1,8 @@
 #pragma once
 // Another process that holds a table until it is destroyed: "shared",
-// "excl", "lock" (shared, record 1 locked) or "flock" (shared, the whole
-// table locked). Built from tests/library/data/table_holder.cpp.
+// "excl", "lock" (shared, record 1 locked), "flock" (shared, the whole
+// table locked) or "guard" (its records' guards, as a copy stopped in the
+// middle of a write). Built from tests/library/data/table_holder.cpp.
 
 #include <gtest/gtest.h>
 #include <spawn.h>

@@ -661,7 +661,7 @@ TEST_F(MailTest, TheProgramsEndCutsASendToAStalledServerShort) {
   const int dll = rt::os::LoadDll("QmxMapi.Dll");
   ASSERT_NE(dll, 0);
   const std::string perhapsSent =
-      " as the server was taking the message: the program is ending. The mail may or may not have been sent: "
+      " as the server was taking the message: the program was being closed. The mail may or may not have been sent: "
       "check that it arrived before sending it again.";
   struct Case {
     const char* step;  // where the server stalls
@@ -669,8 +669,8 @@ TEST_F(MailTest, TheProgramsEndCutsASendToAStalledServerShort) {
     int submitted;     // QmxMapiSubmitted
   };
   const Case cases[] = {
-      {"MAIL", ": the program is ending.", 0},
-      {"DATA", ": the program is ending.", 0},
+      {"MAIL", ": the program was being closed.", 0},
+      {"DATA", ": the program was being closed.", 0},
       {"message", perhapsSent, 1},
   };
   for (const auto& [step, told, submitted] : cases) {

@@ -20,11 +20,20 @@ std::vector<std::weak_ptr<EventQueue>>& allQueues() {
   return queues;
 }
 bool gQuitSent = false;  // new queues start with the quit event
-// A close that ends the program reached every queue and waits for its main
-// loop: a queue made meanwhile (a thread that had none, a report's) starts
-// reached. Not once the main loop took it: the threads its handler starts
-// (the news kept for a user who stays) show their boxes.
-std::atomic<bool> gCloseReached = false;
+
+// Closes that end the program, numbered as they are posted. Each thread
+// sees the last one until it is over (its handler returned: the user
+// stays) or the thread is back in its main loop after it. Only numbers that
+// grow: however the posting, the taking and the end of a close interleave,
+// nothing is left set that no close waits for.
+std::atomic<long> gClosesPosted{0};  // the number of the last close posted
+std::atomic<long> gClosesTaken{0};   // ... of the last one a main loop took
+std::atomic<long> gClosesOver{0};    // ... of the last one whose handler returned
+
+void RaiseTo(std::atomic<long>& counter, long value) {
+  for (long now = counter; now < value && !counter.compare_exchange_weak(now, value);) {
+  }
+}
 
 Event quitEvent() { return {event::kQuit, Value(), Value(), Value()}; }
 
@@ -100,28 +109,38 @@ void EventQueue::putBehindFocusNews(Event key) {
 
 bool EventQueue::endWaiting() const { return quitsWaiting_ > 0 || closeWaits(); }
 
-bool EventQueue::closeWaits() const { return endingClosesQueued_ > 0 || closeReached_; }
+bool EventQueue::closeWaits() const {
+  const long last = gClosesPosted;
+  return endingClosesQueued_ > 0 || (last > closesPassed_ && last > gClosesOver);
+}
 
 bool EventQueue::endHidesEvents() const { return !tMainLoopFetch && closeWaits(); }
 
 std::optional<int> EventQueue::postEndingClose(Value target) {
   int takenBefore = 0;
+  long close = 0;
   {
     std::lock_guard lock(mutex_);
     if (runningEndingClose_ || endingClosesQueued_ > 0) return std::nullopt;
     takenBefore = endingClosesTaken_;
+    close = closeNumber_ = ++gClosesPosted;  // with the event: no loop takes it unnumbered
     events_.push_back({.number = event::kClose, .target = std::move(target), .endsProgram = true});
     ++endingClosesQueued_;
   }
-  endReachedEverywhere();
+  endReachedEverywhere(close);
   return takenBefore;
+}
+
+WindingDownWork EventQueue::windingDownWork() const {
+  std::lock_guard lock(mutex_);
+  return windingWork_.empty() ? WindingDownWork{} : windingWork_.back().second;
 }
 
 int EventQueue::watchEnd(std::function<void()> cancel) {
   int id = 0;
   {
     std::lock_guard lock(mutex_);
-    id = ++lastWatch_;
+    id = ++lastId_;
     endWatches_.emplace_back(id, cancel);
   }
   if (endWaiting()) cancel();
@@ -144,16 +163,11 @@ void EventQueue::endReached() {
   for (const auto& cancel : watches) cancel();
 }
 
-void EventQueue::endReachedEverywhere() {
-  gCloseReached = true;  // before the queues are listed: one made after the list sees it
+void EventQueue::endReachedEverywhere(long close) {
   for (auto& queue : LiveQueues()) {
-    queue->closeReached_ = true;
+    if (gClosesOver >= close) return;  // the user stayed meanwhile: no wait is to end for it
     queue->endReached();
   }
-}
-
-void EventQueue::closeOverEverywhere() {
-  for (auto& queue : LiveQueues()) queue->closeReached_ = false;
 }
 
 std::optional<Event> EventQueue::take(std::optional<std::chrono::milliseconds> wait) {
@@ -162,13 +176,12 @@ std::optional<Event> EventQueue::take(std::optional<std::chrono::milliseconds> w
   if (tMainLoopFetch && runningEndingClose_) {
     // The close it ran last has returned: the user stays in the program.
     runningEndingClose_ = false;
-    lock.unlock();
-    closeOverEverywhere();
-    lock.lock();
+    RaiseTo(gClosesOver, closeNumber_);
   }
   for (;;) {
     releaseKept(lock);
-    if (tMainLoopFetch) closeReached_ = false;  // back in its main loop: the close has ended what it had to here
+    // Back in its main loop: the close has ended what it had to here.
+    if (tMainLoopFetch) closesPassed_ = gClosesPosted.load();
     if (endHidesEvents()) return std::nullopt;
     if (!events_.empty()) break;
     if (!wait) {
@@ -184,7 +197,7 @@ std::optional<Event> EventQueue::take(std::optional<std::chrono::milliseconds> w
     --endingClosesQueued_;
     ++endingClosesTaken_;
     runningEndingClose_ = true;
-    gCloseReached = false;
+    RaiseTo(gClosesTaken, closeNumber_);
   }
   answering_ = event.input || event.answer;
   return event;
@@ -241,7 +254,9 @@ QueuePtr ThisThreadQueue() {
     auto& queues = allQueues();
     std::erase_if(queues, [](const std::weak_ptr<EventQueue>& q) { return q.expired(); });
     queues.push_back(tQueue);
-    tQueue->closeReached_ = gCloseReached.load();
+    // A close a main loop has not taken yet reaches it; the threads a
+    // close's handler starts (the news kept for a user who stays) show their boxes.
+    tQueue->closesPassed_ = gClosesTaken.load();
     if (gQuitSent) tQueue->post(quitEvent());
   }
   return tQueue;
@@ -307,7 +322,23 @@ int NextAppEvent() { return gui::ThisThreadQueue()->peek(); }
 bool QuitPending() { return gui::ThisThreadQueue()->endWaiting(); }
 
 WindingDown::WindingDown() { ++gui::ThisThreadQueue()->windingDown_; }
-WindingDown::~WindingDown() { --gui::ThisThreadQueue()->windingDown_; }
+
+WindingDown::WindingDown(WindingDownWork work) {
+  gui::EventQueue& queue = *gui::ThisThreadQueue();
+  {
+    std::lock_guard lock(queue.mutex_);
+    work_ = ++queue.lastId_;
+    queue.windingWork_.emplace_back(work_, std::move(work));
+  }
+  ++queue.windingDown_;
+}
+
+WindingDown::~WindingDown() {
+  gui::EventQueue& queue = *gui::ThisThreadQueue();
+  --queue.windingDown_;
+  std::lock_guard lock(queue.mutex_);
+  std::erase_if(queue.windingWork_, [this](const auto& entry) { return entry.first == work_; });
+}
 
 int NextAppEvent(double timeout) {
   return gui::ThisThreadQueue()->peek(std::chrono::milliseconds(static_cast<long long>(std::max(0.0, timeout) * 10)));

@@ -17,9 +17,7 @@
 #include "runtime/core/value.h"
 #include "runtime/gui/bridge/events.h"
 
-namespace rt {
-class WindingDown;
-}  // namespace rt
+#include "runtime/gui/bridge/quitpending.h"
 
 namespace rt::gui {
 
@@ -87,8 +85,8 @@ class EventQueue {
 
   // Whether the program's end has reached this thread (QuitPending): a quit
   // event waits in its queue, or a close that ends the program waits in
-  // its queue or came since the thread was last back in its main loop. Any
-  // thread.
+  // its queue, or came since the thread was last back in its main loop and
+  // its handler has not returned. Any thread.
   bool endWaiting() const;
 
   // Posts the close of `target`, a window whose close ends the program, for
@@ -112,6 +110,9 @@ class EventQueue {
   // and winds it down on its way back to its main loop (rt::WindingDown).
   // Any thread.
   bool windingDown() const { return windingDown_ > 0; }
+  // What the owning thread winds down now: the innermost rt::WindingDown
+  // that says; its `what` empty when none says. Any thread.
+  WindingDownWork windingDownWork() const;
 
   // Calls `cancel` once the program's end reaches this thread (endWaiting),
   // at once when it has: it ends a wait that takes no event (a box of the Qt
@@ -129,12 +130,15 @@ class EventQueue {
   bool answering_ = false;  // owning thread only: the event it took last is input or an answer
   mutable std::mutex mutex_;
   bool runningEndingClose_ = false;  // guarded by mutex_: its main loop dispatched such a close last
+  long closeNumber_ = 0;  // guarded by mutex_: the close queued or run last (numbered as posted)
   std::atomic<int> endingClosesQueued_{0};  // closes that end the program in events_
   std::atomic<int> endingClosesTaken_{0};  // by the main loop
-  // A close that ends the program came while the thread was away from its
-  // main loop's fetch; it has not been back there since.
-  std::atomic<bool> closeReached_{false};
-  int lastWatch_ = 0;  // guarded by mutex_
+  // Closes that end the program, up to this number, no longer reach the
+  // thread: it was back in its main loop after them, or was made after a
+  // main loop took them.
+  std::atomic<long> closesPassed_{0};
+  int lastId_ = 0;  // guarded by mutex_: numbers the end watches and the work winding down
+  std::vector<std::pair<int, WindingDownWork>> windingWork_;  // guarded by mutex_: said by rt::WindingDown, innermost last
   std::vector<std::pair<int, std::function<void()>>> endWatches_;  // guarded by mutex_
   std::condition_variable arrived_;  // an event or a kept reference came
   std::deque<Event> events_;
@@ -144,7 +148,8 @@ class EventQueue {
   // destructors may post events here.
   void releaseKept(std::unique_lock<std::mutex>& lock);
   // Whether a close that ends the program waits for this thread: queued
-  // here, or come since the thread was last back in its main loop.
+  // here, or come since the thread was last back in its main loop and not
+  // over.
   bool closeWaits() const;
   // Whether a fetch of the running thread sees no event: it is not a main
   // loop's and a close waits.
@@ -153,10 +158,9 @@ class EventQueue {
   // this thread. No lock held.
   void endReached();
 
-  // endReached() for every queue: a close that ends the program reached them all.
-  static void endReachedEverywhere();
-  // The close ran and the program goes on: no thread waits for it any more.
-  static void closeOverEverywhere();
+  // endReached() for every queue: the close numbered `close` reached them
+  // all. Stops once that close is over.
+  static void endReachedEverywhere(long close);
 };
 
 using QueuePtr = std::shared_ptr<EventQueue>;

@@ -9,13 +9,13 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStyleHints>
-#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 #include <utility>
 
 #include "runtime/core/thread.h"
 #include "runtime/gui/bridge/application.h"
+#include "runtime/gui/bridge/endingclosewatch_qt.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/keys_qt.h"
 #include "runtime/gui/bridge/ownermenu_qt.h"
@@ -76,23 +76,6 @@ bool isInputEvent(QEvent::Type type) {
     default:
       return false;
   }
-}
-
-// Makes the close posted to `queue` the end request once the bound has
-// passed with the close still waiting there: its main loop has taken no
-// close since `takenBefore` closes, counted before it was posted. A thread
-// that winds its work down for the close gets the bound again, as often as
-// it needs.
-void BoundEndingClose(const QueuePtr& queue, int takenBefore) {
-  QTimer::singleShot(kEndingCloseBound, [weak = std::weak_ptr<EventQueue>(queue), takenBefore] {
-    QueuePtr waiting = weak.lock();
-    const bool untaken = !waiting || waiting->endingClosesTaken() == takenBefore;
-    if (untaken && waiting && waiting->windingDown())
-      BoundEndingClose(waiting, takenBefore);
-    else if (untaken)
-      RequestQuit(0);
-    CountEndingCloseBoundPassed();
-  });
 }
 
 // Marks the widgets made popups by Router::makePopup.
@@ -348,10 +331,11 @@ bool Router::takeProgramEndingClose(QWidget* receiver) {
   auto* dialog = dynamic_cast<GuiDialog*>(window.get());
   if (dialog == nullptr || !dialog->closeEndsProgram) return false;
   if (QueuePtr queue = window->ownerQueue()) {
-    // Closed again while the close runs: its question is the one to answer.
+    // Closed again while the close waits or runs: what it shows (the
+    // finishing window, its question) is the one to answer.
     if (const std::optional<int> takenBefore = queue->postEndingClose(window->self()))
-      BoundEndingClose(queue, *takenBefore);
-    else
+      WatchEndingClose(queue, *takenBefore);
+    else if (!RaiseFinishingWindow())
       bringModalForward();
   } else {
     RequestQuit(0);  // its thread has ended

@@ -17,6 +17,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
@@ -38,6 +40,7 @@
 #include "runtime/core/thread.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/eventloop.h"
+#include "runtime/gui/bridge/endingclosewatch_qt.h"
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/helperwait.h"
@@ -248,6 +251,98 @@ TEST(EndingClose, AThreadWithoutAQueueWhenTheCloseCameSeesItUntilTheMainLoopTake
   ForgetQuitEvent();
 }
 
+// Whether a thread made now sees the end waiting.
+bool PendingInANewThread() {
+  bool pending = false;
+  std::thread([&pending] { pending = QuitPending(); }).join();
+  return pending;
+}
+
+// A main loop that looks at its queue without pause as the close is posted
+// takes it, the moment the poster lets go of the queue, and its handler
+// returns (the user stays): no thread, made before or after, then sees a
+// close waiting. Rounds until one shows the fault, as the moment falls.
+TEST(EndingClose, ACloseTakenAsItIsPostedAndTakenBackLeavesNoThreadSeeingIt) {
+  constexpr int kRounds = 2000;
+  QueuePtr mainQueue, otherQueue;
+  std::atomic<bool> over = false;
+  std::thread other([&] {
+    otherQueue = ThisThreadQueue();
+    while (!over) std::this_thread::sleep_for(10ms);
+  });
+  std::atomic<int> looking = 0, finished = 0, faultAt = 0;
+  std::thread mainThread([&] {
+    mainQueue = ThisThreadQueue();
+    for (int round = 1; round <= kRounds && faultAt == 0; ++round) {
+      looking = round;
+      const auto until = std::chrono::steady_clock::now() + rt::testing::kPatience;
+      while (MainLoopTake() != event::kClose && std::chrono::steady_clock::now() < until) {
+      }
+      MainLoopTake();  // the handler has returned
+      if (PendingInANewThread() || otherQueue->endWaiting() || QuitPending()) faultAt = round;
+      finished = round;
+    }
+  });
+  ASSERT_TRUE(rt::testing::AwaitTrue([&] { return mainQueue && otherQueue; }));
+  for (int round = 1; round <= kRounds && faultAt == 0; ++round) {
+    ASSERT_TRUE(rt::testing::AwaitTrue([&] { return looking == round; }, rt::testing::kPatience, 0ms));
+    mainQueue->postEndingClose(Value("the main window"));
+    ASSERT_TRUE(rt::testing::AwaitTrue([&] { return finished == round; }, rt::testing::kPatience, 0ms));
+  }
+  mainThread.join();
+  over = true;
+  other.join();
+  EXPECT_EQ(faultAt, 0) << "a close taken and taken back still reached a thread after round " << faultAt;
+  ForgetQuitEvent();
+}
+
+// A thread that idles until `done`, its queue in `queue` and `watch` its end watch.
+std::thread IdleThread(QueuePtr& queue, const std::atomic<bool>& done, std::function<void()> watch) {
+  std::thread idle([&queue, &done, watch] {
+    QueuePtr own = ThisThreadQueue();
+    own->watchEnd(watch);
+    queue = own;
+    while (!done) std::this_thread::sleep_for(10ms);
+  });
+  EXPECT_TRUE(rt::testing::AwaitTrue([&queue] { return queue != nullptr; }));
+  return idle;
+}
+
+// The thread that posts the close is held in the end watch of a thread (its
+// box ending) until the main loop has taken the close and its handler has
+// returned: a thread the close reaches only after that sees nothing, and
+// no wait of it is ended.
+TEST(EndingClose, AThreadTheCloseReachesOnlyOnceItIsOverSeesNothing) {
+  std::atomic<bool> held = false, over = false, done = false;
+  std::atomic<int> laterWatchCalls = 0;
+  QueuePtr mainQueue, earlier, later;
+  int took = 0;
+  std::thread mainThread([&] {
+    mainQueue = ThisThreadQueue();
+    EXPECT_TRUE(rt::testing::AwaitTrue([&] { return held.load(); }));
+    took = MainLoopTake();
+    MainLoopTake();  // the handler has returned
+    over = true;
+  });
+  ASSERT_TRUE(rt::testing::AwaitTrue([&] { return mainQueue != nullptr; }));
+  // Made in this order, the close reaches them in this order.
+  std::thread earlierThread = IdleThread(earlier, done, [&] {
+    held = true;
+    EXPECT_TRUE(rt::testing::AwaitTrue([&] { return over.load(); }));
+  });
+  std::thread laterThread = IdleThread(later, done, [&] { ++laterWatchCalls; });
+  mainQueue->postEndingClose(Value("the main window"));
+  mainThread.join();
+  EXPECT_EQ(took, event::kClose);
+  EXPECT_FALSE(later->endWaiting()) << "a close over reached a thread";
+  EXPECT_EQ(laterWatchCalls, 0) << "a close over ended a wait";
+  EXPECT_FALSE(PendingInANewThread());
+  done = true;
+  earlierThread.join();
+  laterThread.join();
+  ForgetQuitEvent();
+}
+
 TEST(EndingClose, ClosedWhileItsThreadWaitsInItsMainLoopTheWindowsCloseRunsThere) {
   std::atomic<bool> closed = false;
   bool ranInTheMainLoop = false;
@@ -440,15 +535,24 @@ TEST(EndingClose, ClosedWhileItsThreadNeverComesBackToItsMainLoopTheCloseBecomes
 
 // The close's question stays up however long the user takes over it: the
 // close's bound passes while it shows, and the question is answered (the
-// user stays in the program) before the program goes on, not ended.
-TEST(EndingClose, AQuestionTheCloseAskedStaysPastTheBoundUntilAnswered) {
+// user stays in the program) before the program goes on, not ended. With
+// `posterHeldUntilTaken`, the Qt thread that posts the close is held (in
+// the end watch of the main window's thread) until the main loop has taken
+// it: the close is counted as taken all the same.
+void ExpectTheQuestionToStayPastTheBound(bool posterHeldUntilTaken) {
   bool endCameDuringTheQuestion = true, questionShownPastTheBound = false, wentOn = false;
   int answeredBy = 0;
   const int code = RunAsProgram([&] {
     std::atomic<bool> unused = false;
     const GuiDialogPtr main = ShownWindow("Main", true, unused);
     const int boundsBefore = EndingCloseBoundsPassed();
+    const QueuePtr queue = ThisThreadQueue();
+    const int takenBefore = queue->endingClosesTaken();
+    const int watch = queue->watchEnd([&] {
+      if (posterHeldUntilTaken) rt::testing::AwaitTrue([&] { return queue->endingClosesTaken() > takenBefore; });
+    });
     main->onClose = NewBlock([&](ValueList&) {
+      queue->dropEndWatch(watch);
       const GuiDialogPtr question = ModalBox();
       EXPECT_TRUE(rt::testing::AwaitTrue([&] { return EndingCloseBoundsPassed() > boundsBefore; }));
       questionShownPastTheBound = Shown(question);
@@ -458,7 +562,7 @@ TEST(EndingClose, AQuestionTheCloseAskedStaysPastTheBoundUntilAnswered) {
       question->destroy();
       return Value();
     });
-    CloseAsTheUser(main);
+    PostToQt([&main] { main->widget()->close(); });  // the user's close
     DispatchMainLoop([&](int last) { return answeredBy != 0 || last == event::kQuit; }, Value(1000));
     PostAppEvent(kMarker);
     wentOn = DispatchMainLoop([](int last) { return last == kMarker; }, Value(1000)) && !QuitRequested();
@@ -468,6 +572,12 @@ TEST(EndingClose, AQuestionTheCloseAskedStaysPastTheBoundUntilAnswered) {
   EXPECT_FALSE(endCameDuringTheQuestion) << "the close became the end request while its question was up";
   EXPECT_EQ(answeredBy, kMarker) << "the question ended before the user answered it";
   EXPECT_TRUE(wentOn) << "the program did not go on after the user stayed";
+}
+
+TEST(EndingClose, AQuestionTheCloseAskedStaysPastTheBoundUntilAnswered) { ExpectTheQuestionToStayPastTheBound(false); }
+
+TEST(EndingClose, ACloseTheMainLoopTakesBeforeItsPosterGoesOnIsCountedAsTaken) {
+  ExpectTheQuestionToStayPastTheBound(true);
 }
 
 // Long work of the main window's thread stops for the close where it can
@@ -494,6 +604,77 @@ TEST(EndingClose, AThreadWindingItsWorkDownForTheCloseIsWaitedForPastTheBoundAnd
   EXPECT_FALSE(endRequested) << "the bound ended the program under work winding down for the close";
   EXPECT_TRUE(ranInTheMainLoop) << "the close did not reach the main loop (its questions unasked)";
 }
+
+// The "Finishing" window of a close, when it shows. Qt thread.
+QWidget* FinishingWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->windowTitle() == kFinishingWindowTitle) return w;
+  return nullptr;
+}
+
+// What the "Finishing" window says, its lines joined; empty while none shows.
+std::string FinishingText() {
+  return CallOnQt([] {
+    std::string text;
+    if (QWidget* window = FinishingWindow())
+      for (QLabel* label : window->findChildren<QLabel*>()) text += label->text().toStdString() + "\n";
+    return text;
+  });
+}
+
+// Whether the "Finishing" window's button shows.
+bool StopShown() {
+  return CallOnQt([] { return FinishingWindow()->findChild<QPushButton*>()->isVisible(); });
+}
+
+// Work winding down for the close, and whether it says what it finishes
+// and how to cut it.
+struct Winding {
+  bool described;
+  const char* what;  // as the window tells it (a regular expression)
+};
+
+class FinishingWindowShows : public ::testing::TestWithParam<Winding> {};
+
+// Work winding down for the close past a second: a window of the program
+// says what the close waits for and how long it has waited; work that can be
+// cut (a send waiting for its server) gets a button that cuts it, work that
+// cannot (an import's commit) none. The close then runs in the main loop,
+// and the window goes.
+TEST_P(FinishingWindowShows, WhatTheCloseWaitsForAndItsButtonCutsIt) {
+  const Winding& c = GetParam();
+  std::atomic<bool> closed = false, cut = false;
+  std::string told;
+  bool stopShown = false, ranInTheMainLoop = false, gone = false;
+  const int code = RunAsProgram([&] {
+    const GuiDialogPtr main = ShownWindow("Main", true, closed);
+    CloseAsTheUser(main);
+    EXPECT_TRUE(rt::testing::AwaitTrue([] { return QuitPending(); }));
+    {
+      const WindingDown winding = c.described ? WindingDown({"the mail server's answer", [&cut] { cut = true; }})
+                                              : WindingDown();
+      EXPECT_TRUE(rt::testing::AwaitTrue([&] { return !(told = FinishingText()).empty(); }));
+      stopShown = StopShown();
+      if (stopShown) CallOnQt([] { FinishingWindow()->findChild<QPushButton*>()->click(); });
+      EXPECT_EQ(rt::testing::AwaitTrue([&cut] { return cut.load(); }, c.described ? rt::testing::kPatience : 0ms),
+                c.described);
+    }
+    ranInTheMainLoop = MainLoopUntilTheClose(closed) && closed;
+    gone = rt::testing::AwaitTrue([] { return FinishingText().empty(); });
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(std::regex_search(told, std::regex(std::string("^Finishing before the program ends: ") + c.what +
+                                                 "\\.\nWaited [1-9][0-9]* s\\.\n$")))
+      << told;
+  EXPECT_EQ(stopShown, c.described);
+  EXPECT_TRUE(ranInTheMainLoop) << "the close did not reach the main loop";
+  EXPECT_TRUE(gone) << "the window stayed after the close was taken";
+}
+
+INSTANTIATE_TEST_SUITE_P(EndingClose, FinishingWindowShows,
+                         ::testing::Values(Winding{true, "the mail server's answer"},
+                                           Winding{false, "the work it stopped \\(saving what it did\\)"}),
+                         [](const auto& info) { return info.param.described ? "Described" : "Plain"; });
 
 // The bound's figure is the one docs/architecture.md gives ("... has not
 // taken 3 s on becomes the program's end request").
