@@ -348,6 +348,41 @@ TEST_F(ContentionTest, AnIndexBuildLetsGoOfTheFileLockForAnotherCopy) {
   EXPECT_EQ(other->wait(), 0) << "the other copy could not lock the table";
 }
 
+// An index left unsynced by a writer that is gone cannot be rebuilt while
+// another copy holds a record lock: the open goes on without it, and AddRec
+// waits as for another's append lock until the rebuild can be made, then
+// appends with the index kept.
+TEST_F(ContentionTest, AddRecWaitsUntilAnIndexOutOfDateCanBeRebuilt) {
+  const std::string index = (dir_ / "clients").string();
+  ASSERT_TRUE(rt::DbUseArea(Value(true), {}, table_, {}, Value(false)));
+  ASSERT_TRUE(rt::DbCreateIndex(index, "NAME"));
+  rt::DbCloseAll();
+  const std::string file = index + rt::OrdBagExt();
+  std::string bytes = rt::MemoRead(file);
+  bytes[1021] = 1;  // unsynced, with no writer left to sync it
+  ASSERT_TRUE(rt::MemoWrit(file, bytes));
+  auto other = Hold("lock");
+  ASSERT_TRUE(NetUse(table_, Value("Shared"), {}, Value(0), Value("New")));
+  rt::ErrorPtr failure;
+  EXPECT_FALSE(data::RunGuarded([&] { rt::OrdListAdd(index); }, &failure));
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->genCode, rt::gen::kLock) << failure->description;
+  FakeWait fake;
+  fake.onTick = [&](int tick) {
+    if (tick == 3) {
+      other->closeInput();
+      other->wait();
+    }
+  };
+  ASSERT_TRUE(AddRec());
+  EXPECT_EQ(fake.ticks, 3);
+  rt::FieldPut(1, Value("added"));
+  rt::DbUnlock();
+  EXPECT_EQ(rt::IndexOrd(), 1);
+  EXPECT_TRUE(rt::DbSeek(Value("added")));
+  EXPECT_EQ(rt::RecNo(), 2);
+}
+
 TEST_F(ContentionTest, AddLockPutsThePointerBackOnAFilledTable) {
   ASSERT_TRUE(rt::DbUseArea(Value(true), {}, table_, {}, Value(true)));
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(AddRec());
