@@ -149,8 +149,16 @@ TEST_F(DurabilityTest, AnOpenThatCannotRebuildAnIndexWritesNothingUntilItCan) {
   };
   std::optional<HeldInChild> program;
   const Holder holders[] = {
-      {"another copy", [] { ASSERT_TRUE((DbSelectArea(Value("USER")), DbGoto(1), RLock())); },
-       [] { (DbSelectArea(Value("USER")), DbUnlock()); }},
+      {"another copy",
+       [] {
+         DbSelectArea(Value("USER"));
+         DbGoto(1);
+         ASSERT_TRUE(RLock());
+       },
+       [] {
+         DbSelectArea(Value("USER"));
+         DbUnlock();
+       }},
       {"another xBase program",
        [&] {
          program.emplace([&] {
@@ -212,6 +220,7 @@ TEST_F(DurabilityTest, AnOpenThatCannotRebuildAnIndexWritesNothingUntilItCan) {
     }
     DbSelectArea(Value("USER"));
     DbSkip(0);
+    EXPECT_EQ(kCount, LastRec()) << who;
     expectIndexAgrees(kCount, who + ", the other copy's seeks");
 
     holder.letGo();

@@ -1478,8 +1478,8 @@ TEST_F(RecordJournalTest, AnUnreadableJournalFailsReadsOnlyWhenNoWriterHoldsIt) 
 // A copy that cannot read a dead writer's journal is told so, and what to
 // do, by every step that needs the file lock to build orders: the open that
 // finds its index out of date (a writer killed left it unsynced), the writes
-// that first rebuild the index that open could not take, a new index and a
-// reindex. Never that the table is locked by another: no copy holds a lock.
+// that first rebuild the index that open could not take, a new index (of a
+// read-only open too) and a reindex. Never that the table is locked by another: no copy holds a lock.
 // The copy is user nobody.
 TEST_F(RecordJournalTest, OrdersThatCannotBeBuiltBesideAJournalItCannotReadSaySo) {
   constexpr uid_t kNobody = 65534;
@@ -1508,6 +1508,11 @@ TEST_F(RecordJournalTest, OrdersThatCannotBeBuiltBesideAJournalItCannotReadSaySo
          }},
         {"a new index", [&] { DbCreateIndex(path("k"), "NAME"); }},
         {"a reindex", [] { DbReindex(); }},
+        {"a read-only open's new index",
+         [&] {
+           DbUnlock();  // the replace's record lock, which would refuse the file lock itself
+           if (DbUseArea(true, {}, path("j"), "READER", true, true)) DbCreateIndex(path("r"), "NAME");
+         }},
     };
     int code = 10;
     for (const auto& step : steps) {
