@@ -5,8 +5,6 @@
 // a record a power loss tore across a page is put back by the next open, and
 // a new record that cannot be written is taken back.
 
-#include <fcntl.h>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -161,15 +159,7 @@ TEST_F(DurabilityTest, AnOpenThatCannotRebuildAnIndexWritesNothingUntilItCan) {
        }},
       {"another xBase program",
        [&] {
-         program.emplace([&] {
-           const int fd = ::open(path("d.dbf").c_str(), O_RDWR | O_CLOEXEC);
-           struct flock lock {};
-           lock.l_type = F_WRLCK;
-           lock.l_whence = SEEK_SET;
-           lock.l_start = kRecordLockBase + 1;
-           lock.l_len = 1;
-           return fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0;
-         });
+         program.emplace([&] { return standin::RecordLock(path("d.dbf"), 1); });
          ASSERT_TRUE(program->took());
        },
        [&] { program.reset(); }},
