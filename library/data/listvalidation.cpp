@@ -29,12 +29,10 @@ bool StoreInNewRecord(int pos, const std::string& item) {
 
 // The first record (in the current order) whose field is empty and that can
 // be locked receives `item`; `firstOnly` looks at the top record alone.
+// False too when the table refused the write (FieldPut gives NIL then).
 bool StoreInEmptyRecord(int pos, const std::string& item, bool firstOnly) {
   for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip(1)) {
-    if (rt::Empty(rt::FieldGet(pos)) && rt::RLock()) {
-      rt::FieldPut(pos, rt::Value(item));
-      return true;
-    }
+    if (rt::Empty(rt::FieldGet(pos)) && rt::RLock()) return !rt::FieldPut(pos, rt::Value(item)).isNil();
     if (firstOnly) break;
   }
   return false;

@@ -634,6 +634,10 @@ void DbfFile::failForUnreadableJournal(uint32_t n, int genCode, const Settled& s
              ", which a stopped copy may have left half-written, is whole cannot be told: the table cannot be read there",
          path_, settled.error);
   }
+  failForUnreadable(genCode, cannot, settled);
+}
+
+void DbfFile::failForUnreadable(int genCode, const std::string& cannot, const Settled& settled) const {
   const std::string why = std::string(" (") + std::strerror(settled.error) + "); make it ";
   const std::string whoever = " for every user who writes the table, then try again";
   const bool journal = settled.unreadable == journalPath_;
@@ -643,6 +647,10 @@ void DbfFile::failForUnreadableJournal(uint32_t n, int genCode, const Settled& s
                     : "the table's folder cannot be searched for a record journal" + why + "searchable") +
            whoever,
        settled.unreadable, settled.error);
+}
+
+void DbfFile::failIfRefusedForUnreadableJournal(const std::string& cannot) const {
+  if (refusedBeside_.left == Left::kUnreadable) failForUnreadable(gen::kRead, cannot, refusedBeside_);
 }
 
 DbfFile::Settled DbfFile::showTornRecordAsItWas(char* bytes, off_t start, size_t size) const {
@@ -865,6 +873,7 @@ bool DbfFile::lockFile() {
 
 bool DbfFile::lockSettling(uint32_t n, const std::function<bool()>& take, const std::function<void()>& release) {
   forgetReads();
+  refusedBeside_ = {};
   const bool mayMeetTear = n == 0 || CrossesPage(offsetOf(n), size_t(recordLength_));
   if (!mayMeetTear || !SomethingAt(journalPath_)) return take();
   if (readOnly_) return takeBesideUnreadJournal(take, release);
@@ -885,6 +894,7 @@ bool DbfFile::lockSettling(uint32_t n, const std::function<bool()>& take, const 
   // that cannot be read may hold: it is refused as a held one is, and tried again.
   const bool covered = n == 0 || left.record == n || left.left == Left::kUnreadable;
   if ((left.left == Left::kTornRecordLocked || left.left == Left::kUnreadable) && covered) {
+    if (left.left == Left::kUnreadable) refusedBeside_ = left;
     release();
     return false;
   }
@@ -897,8 +907,10 @@ bool DbfFile::lockSettling(uint32_t n, const std::function<bool()>& take, const 
 
 bool DbfFile::takeBesideUnreadJournal(const std::function<bool()>& take, const std::function<void()>& release) {
   if (!take()) return false;
-  if (journalToJudgeBy().kind != FoundJournal::Kind::kUnreadable) return true;
+  const FoundJournal found = journalToJudgeBy();
+  if (found.kind != FoundJournal::Kind::kUnreadable) return true;
   release();
+  refusedBeside_ = {Left::kUnreadable, found.error, 0, found.unreadable};
   return false;
 }
 

@@ -123,6 +123,10 @@ class DbfFile {
   bool lockRecord(uint32_t n);
   void unlockRecord(uint32_t n);
   bool lockFile();
+  // After a lock call refused: throws TableFault, its text led by `cannot`,
+  // naming the journal (or folder) that could not be read and what to do,
+  // when that refused it rather than another's lock.
+  void failIfRefusedForUnreadableJournal(const std::string& cannot) const;
   // Releases every record lock and the file lock of this description.
   void unlockAll();
   // Releases the file lock but for the locks of the records in `kept`.
@@ -201,6 +205,8 @@ class DbfFile {
   // which cannot be read or written while the journal, or its folder, cannot
   // be read (`settled`), naming what to make readable.
   [[noreturn]] void failForUnreadableJournal(uint32_t n, int genCode, const Settled& settled) const;
+  // The same for any `cannot`, for a journal or folder that cannot be read.
+  [[noreturn]] void failForUnreadable(int genCode, const std::string& cannot, const Settled& settled) const;
   // Puts `write`'s old image back when its record n reads torn; tells when
   // it is torn still (its guard tried and held by another) or cannot be read.
   // REQUIRES: record n's lock held.
@@ -278,6 +284,7 @@ class DbfFile {
   // writer's that settled it at its open (nobody else writes).
   bool readsLookForJournal_ = true;
   std::set<uint32_t> lockedRecords_;  // the record locks this open holds
+  Settled refusedBeside_;  // kUnreadable: the last lock call was refused for a journal it cannot read
   bool fileLocked_ = false;
   std::vector<FieldDef> fields_;
   std::unique_ptr<DbtFile> memo_;

@@ -1,5 +1,6 @@
 #include "runtime/table/workarea.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -32,6 +33,10 @@ std::string NumberKey(double value, int size, int decimals) {
   }
   return text;
 }
+
+constexpr const char* kOutOfDate =
+    "Index is out of date with its table and cannot be rebuilt now; the table is not written until it is: ";
+constexpr const char* kLockedByAnother = "Table is locked by another: its orders cannot be built now";
 
 // Takes an entry out while another failure is already on its way up.
 void RemoveQuietly(NtxIndex& index, const NtxEntry& entry) {
@@ -112,6 +117,7 @@ void WorkArea::beforeChange() {
     Fail(gen::kLock, "Record " + std::to_string(recno_) + " is not locked", file_->path());
   }
   if (dirty_) return;
+  if (!keepUnkeptOrders()) failWhileUnkept("Record " + std::to_string(recno_) + " cannot be written");
   keysBefore_.clear();
   if (!appended_)
     for (auto& o : orders_) keysBefore_.push_back(keyBytes(o));
@@ -250,6 +256,8 @@ bool WorkArea::append() {
     locks_.clear();
     recheckOrders();
   }
+  // Refused as while another holds the append lock, so that a waiting append tries again.
+  if (!keepUnkeptOrders()) return false;
   std::string blank = file_->blankRecord();
   uint32_t n = 0;
   if (file_->shared()) {
@@ -292,6 +300,7 @@ void WorkArea::pack() { rewriteTable(true); }
 void WorkArea::rewriteTable(bool keepLive) {
   file_->requireRewritable();  // before anything is marked
   flush();
+  if (!keepUnkeptOrders()) failWhileUnkept(keepLive ? "Table cannot be packed" : "Table cannot be emptied");
   // Marked before the table changes under them: a crash before the rebuild
   // leaves orders that the next open rebuilds instead of trusting.
   for (auto& o : orders_) o.index->markStale();
@@ -677,7 +686,8 @@ void WorkArea::createOrder(const std::string& path, const std::string& keyText, 
   meta.tag = Upper(std::filesystem::path(path).stem().string()).substr(0, 11);
   // Under the file lock, so that no record is appended while the keys are
   // read and the new index is not yet open to take its key.
-  whileTableStill([&] { buildOrder(o, path, meta); });
+  whileTableStillOrFail([&] { buildOrder(o, path, meta); });
+  std::erase(unkept_, path);
   // A new index replaces the order list and becomes the controlling order.
   clearOrders();
   orders_.push_back(std::move(o));
@@ -687,6 +697,10 @@ void WorkArea::createOrder(const std::string& path, const std::string& keyText, 
 
 void WorkArea::addOrder(const std::string& path) {
   flush();
+  if (!attachOrder(path)) Fail(gen::kLock, kOutOfDate + std::string(kLockedByAnother), path);
+}
+
+bool WorkArea::attachOrder(const std::string& path) {
   Order o;
   o.index = NtxIndex::Open(path, !file_->shared());
   // A key read from a file must not start the program's own procedures.
@@ -694,15 +708,46 @@ void WorkArea::addOrder(const std::string& path) {
   uint32_t at = recno_;
   bool wasEof = eof_;
   if (o.index->stale()) {
-    // Its table was rewritten under it and the rebuild never finished.
+    // Its table was rewritten under it, or a writer died before its writes
+    // reached the disk, and the rebuild never finished.
     if (file_->readOnly()) Fail(gen::kCorruption, "Index is out of date with its table; rebuild it", path);
-    whileTableStill([&] { buildOrder(o, path, o.index->meta()); });
+    if (!rebuildOutOfDate(o, path)) return false;
   }
   probeKey(o, o.index->meta());
   orders_.push_back(std::move(o));
   if (controlling_ == 0) controlling_ = 1;
   if (wasEof) toPhantom();
   else load(at);
+  return true;
+}
+
+bool WorkArea::rebuildOutOfDate(Order& o, const std::string& path) {
+  // Other programs go on using the index as it is: until it is rebuilt
+  // this area writes nothing, or their index would miss what it wrote.
+  if (std::find(unkept_.begin(), unkept_.end(), path) == unkept_.end()) unkept_.push_back(path);
+  try {
+    if (!whileTableStill([&] { buildOrder(o, path, o.index->meta()); })) return false;
+  } catch (TableFault& fault) {
+    fault.error->description = kOutOfDate + fault.error->description;
+    throw;
+  }
+  std::erase(unkept_, path);
+  return true;
+}
+
+bool WorkArea::keepUnkeptOrders() {
+  if (unkept_.empty()) return true;
+  for (const std::string& path : std::vector<std::string>(unkept_))
+    if (!attachOrder(path)) return false;
+  return true;
+}
+
+void WorkArea::failWhileUnkept(const std::string& what) const {
+  Fail(gen::kLock,
+       what + ": its index " + std::filesystem::path(unkept_.front()).filename().string() +
+           " is out of date with it and cannot be rebuilt while another copy or program holds a lock of the "
+           "table; try again once it lets go",
+       unkept_.front());
 }
 
 void WorkArea::clearOrders() {
@@ -732,7 +777,7 @@ bool WorkArea::descending() const {
 
 void WorkArea::reindex() {
   flush();
-  whileTableStill([&] {
+  whileTableStillOrFail([&] {
     for (auto& o : orders_) {
       std::string path = o.index->path();  // the build replaces the index that holds it
       buildOrder(o, path, o.index->meta());
@@ -741,9 +786,12 @@ void WorkArea::reindex() {
   goTop();
 }
 
-void WorkArea::whileTableStill(const std::function<void()>& work) {
+bool WorkArea::whileTableStill(const std::function<void()>& work) {
   bool take = file_->shared() && !fileLocked_;
-  if (take && !file_->lockFile()) Fail(gen::kLock, "Table is locked by another: its orders cannot be built now", file_->path());
+  if (take && !file_->lockFile()) {
+    file_->failIfRefusedForUnreadableJournal("The table's orders cannot be built: ");
+    return false;
+  }
   try {
     work();
   } catch (...) {
@@ -751,6 +799,11 @@ void WorkArea::whileTableStill(const std::function<void()>& work) {
     throw;
   }
   if (take) file_->unlockFileKeeping(locks_);
+  return true;
+}
+
+void WorkArea::whileTableStillOrFail(const std::function<void()>& work) {
+  if (!whileTableStill(work)) Fail(gen::kLock, kLockedByAnother, file_->path());
 }
 
 bool WorkArea::seek(const Value& key, bool soft) {

@@ -115,7 +115,13 @@ class WorkArea : public expr::Scope {
   // the table and its orders as they were.
   void createOrder(const std::string& path, const std::string& keyText, const Value& keyBlock, bool unique,
                    bool descending);
-  // Opens an order; one marked out of date is rebuilt first.
+  // Opens an order; one out of date (marked so, or left unsynced by a writer
+  // that is gone) is rebuilt first, in a shared open under the file lock.
+  // One that cannot be rebuilt is not opened (TableFault; kLock while another
+  // copy holds a lock), and since other programs go on using it as it is,
+  // the area writes nothing until it is: every write first tries the
+  // rebuild again, and is refused while it fails (an append as while another
+  // holds the append lock, so that a waiting append tries again).
   void addOrder(const std::string& path);
   void clearOrders();
   // 0: natural record order. Throws TableFault kNoOrder for a number beyond the list.
@@ -188,9 +194,22 @@ class WorkArea : public expr::Scope {
   void bindKey(Order& o, const std::string& path, const std::string& keyText, const Value& keyBlock, expr::Calls calls);
   NtxMeta probeKey(Order& o, NtxMeta meta);
   void buildOrder(Order& o, const std::string& path, NtxMeta meta);
+  // Opens the order kept in `path`, rebuilding it when out of date; false,
+  // with `path` in unkept_, while another holds a lock that the rebuild needs.
+  bool attachOrder(const std::string& path);
+  // Rebuilds an out-of-date order; false while another holds a lock, and
+  // `path` stays in unkept_ until it is rebuilt.
+  bool rebuildOutOfDate(Order& o, const std::string& path);
+  // Before a write: attaches the orders in unkept_, rebuilt. False while
+  // another holds a lock; throws when a rebuild fails otherwise.
+  bool keepUnkeptOrders();
+  [[noreturn]] void failWhileUnkept(const std::string& what) const;
   // Runs `work` while no other copy can change the table: under the file lock
-  // in a shared open. Throws TableFault (kLock) when another holds a lock.
-  void whileTableStill(const std::function<void()>& work);
+  // in a shared open. False, nothing run, while another holds a lock; a lock
+  // refused for a record journal that cannot be read throws TableFault saying so.
+  bool whileTableStill(const std::function<void()>& work);
+  // whileTableStill, failing with TableFault kLock while another holds a lock.
+  void whileTableStillOrFail(const std::function<void()>& work);
   void rewriteTable(bool keepLive);
   // Load entries of the controlling order from `e` on (records in natural
   // order from `n` on) until a visible record; false past the end.
@@ -226,6 +245,9 @@ class WorkArea : public expr::Scope {
   std::string filterText_;
   std::set<uint32_t> locks_;
   bool fileLocked_ = false;
+  // Orders found out of date that could not be rebuilt: the area writes
+  // nothing until they are, since other programs go on using them.
+  std::vector<std::string> unkept_;
 };
 
 }  // namespace rt::table

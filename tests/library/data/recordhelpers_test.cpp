@@ -11,9 +11,11 @@
 #include "library/data/errorsys.h"
 #include "library/data/listvalidation.h"
 #include "runtime/core/array.h"
+#include "runtime/core/codeblock.h"
 #include "runtime/core/date.h"
 #include "runtime/core/error.h"
 #include "runtime/core/text.h"
+#include "runtime/os/files.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/library/data/fakeprompts.h"
 #include "tests/library/data/tablemaker.h"
@@ -195,6 +197,30 @@ TEST_F(RecordTest, ListValidWithAnIndexUsesTheTopRecord) {
   field.buffer = "KIWI";
   EXPECT_TRUE(kpListValid(field, "fruit", {}, {}, {}, {}, Value("fruit")));
   EXPECT_EQ(Texts(libtest::FirstFields("fruit.dbf")), (std::vector<std::string>{"PEAR", "KIWI"}));
+}
+
+// A list table whose index is out of date and cannot be rebuilt while
+// another copy holds a record lock takes no item: its empty top record is
+// not written, and the item is told as not added.
+TEST_F(RecordTest, ListValidAddsNothingWhileTheIndexCannotBeRebuilt) {
+  libtest::MakeTable("fruit.dbf", {{"NAME", "C", 10}}, {Value(""), Value("PEAR")});
+  ASSERT_TRUE(rt::DbUseArea(Value(true), {}, "fruit"));
+  ASSERT_TRUE(rt::DbCreateIndex("fruit", "NAME"));
+  rt::DbCloseAll();
+  std::string index = rt::MemoRead("fruit.ntx");
+  index[1021] = 1;  // unsynced, with no writer left to sync it
+  ASSERT_TRUE(rt::MemoWrit("fruit.ntx", index));
+  rt::ErrorBlock(Value(rt::NewBlock([](rt::ValueList&) { return Value(false); })));
+  ASSERT_TRUE(rt::DbUseArea(Value(true), {}, "fruit", Value("OTHER"), Value(true)));
+  rt::DbGoto(2);
+  ASSERT_TRUE(rt::RLock());
+  FakeListField field;
+  field.buffer = "KIWI";
+  EXPECT_TRUE(kpListValid(field, "fruit", {}, {}, {}, {}, Value("fruit")));
+  ASSERT_FALSE(prompts_.told.empty());
+  EXPECT_EQ(prompts_.told.back(), (std::vector<std::string>{"Could not add to DBF file"}));
+  rt::DbCloseAll();
+  EXPECT_EQ(Texts(libtest::FirstFields("fruit.dbf")), (std::vector<std::string>{"", "PEAR"}));
 }
 
 TEST_F(RecordTest, ARefusedAppendWritesNoRecord) {

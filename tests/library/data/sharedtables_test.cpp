@@ -249,6 +249,16 @@ class ContentionTest : public ::testing::Test {
     EXPECT_EQ(child->readLine(), "ready");
     return child;
   }
+  // Has `other` end, and so let go, at tick `tick` of the fake clock, which
+  // does not wait for it by itself.
+  static void LetGoAt(FakeWait& fake, testing_support::ChildProcess& other, int tick) {
+    fake.onTick = [&other, tick](int at) {
+      if (at == tick) {
+        other.closeInput();
+        other.wait();
+      }
+    };
+  }
   libtest::TempFolder dir_{"contention"};
   std::string table_;
   Value block_;
@@ -257,12 +267,7 @@ class ContentionTest : public ::testing::Test {
 TEST_F(ContentionTest, NetUseWaitsForAnExclusiveOpenElsewhere) {
   auto other = Hold("excl");
   FakeWait fake;
-  fake.onTick = [&](int tick) {
-    if (tick == 4) {
-      other->closeInput();
-      other->wait();
-    }
-  };
+  LetGoAt(fake, *other, 4);
   EXPECT_TRUE(NetUse(table_, Value("Shared"), {}, Value(0), Value("New")));
   EXPECT_EQ(fake.ticks, 4);
   EXPECT_EQ(rt::Alias(), "CLIENTS");
@@ -276,12 +281,7 @@ TEST_F(ContentionTest, NetUseWaitsForAnExclusiveOpenElsewhere) {
 TEST_F(ContentionTest, NetUseOpensReadOnlyWhenAskedAfterTheSameWait) {
   auto other = Hold("excl");
   FakeWait fake;
-  fake.onTick = [&](int tick) {
-    if (tick == 2) {
-      other->closeInput();
-      other->wait();
-    }
-  };
+  LetGoAt(fake, *other, 2);
   ASSERT_TRUE(NetUse(table_, Value("Shared"), {}, Value(0), Value("New"), {}, {}, Value(true)));
   EXPECT_EQ(fake.ticks, 2);
   rt::ErrorPtr failure;
@@ -294,14 +294,7 @@ TEST_F(ContentionTest, RecLockWaitsForTheOtherCopysLock) {
   auto other = Hold("lock");
   ASSERT_TRUE(NetUse(table_, Value("Shared"), {}, Value(0), Value("New")));
   FakeWait fake;
-  // The fake clock does not wait for the other process: its lock is gone
-  // only once it has ended.
-  fake.onTick = [&](int tick) {
-    if (tick == 3) {
-      other->closeInput();
-      other->wait();
-    }
-  };
+  LetGoAt(fake, *other, 3);
   EXPECT_TRUE(RecLock());
   EXPECT_EQ(fake.ticks, 3);
 }
@@ -346,6 +339,36 @@ TEST_F(ContentionTest, AnIndexBuildLetsGoOfTheFileLockForAnotherCopy) {
   auto other = Hold("flock");
   other->closeInput();
   EXPECT_EQ(other->wait(), 0) << "the other copy could not lock the table";
+}
+
+// An index left unsynced by a writer that is gone cannot be rebuilt while
+// another copy holds a record lock: the open goes on without it, and AddRec
+// waits as for another's append lock until the rebuild can be made, then
+// appends with the index kept.
+TEST_F(ContentionTest, AddRecWaitsUntilAnIndexOutOfDateCanBeRebuilt) {
+  const std::string index = (dir_ / "clients").string();
+  ASSERT_TRUE(rt::DbUseArea(Value(true), {}, table_, {}, Value(false)));
+  ASSERT_TRUE(rt::DbCreateIndex(index, "NAME"));
+  rt::DbCloseAll();
+  const std::string file = index + rt::OrdBagExt();
+  std::string bytes = rt::MemoRead(file);
+  bytes[1021] = 1;  // unsynced, with no writer left to sync it
+  ASSERT_TRUE(rt::MemoWrit(file, bytes));
+  auto other = Hold("lock");
+  ASSERT_TRUE(NetUse(table_, Value("Shared"), {}, Value(0), Value("New")));
+  rt::ErrorPtr failure;
+  EXPECT_FALSE(data::RunGuarded([&] { rt::OrdListAdd(index); }, &failure));
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->genCode, rt::gen::kLock) << failure->description;
+  FakeWait fake;
+  LetGoAt(fake, *other, 3);
+  ASSERT_TRUE(AddRec());
+  EXPECT_EQ(fake.ticks, 3);
+  rt::FieldPut(1, Value("added"));
+  rt::DbUnlock();
+  EXPECT_EQ(rt::IndexOrd(), 1);
+  EXPECT_TRUE(rt::DbSeek(Value("added")));
+  EXPECT_EQ(rt::RecNo(), 2);
 }
 
 TEST_F(ContentionTest, AddLockPutsThePointerBackOnAFilledTable) {

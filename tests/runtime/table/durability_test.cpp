@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "runtime/core/text.h"
 #include "runtime/core/thread.h"
@@ -18,6 +19,7 @@
 #include "runtime/table/recordjournal.h"
 #include "runtime/table/tablefault.h"
 #include "tabletest.h"
+#include "xbasestandin.h"
 
 namespace rt::table::test {
 namespace {
@@ -128,6 +130,104 @@ TEST_F(DurabilityTest, AnIndexMarkedByALiveWriterIsNotRebuilt) {
   EXPECT_TRUE(errors.empty()) << lastError();
   DbCloseAll();
   EXPECT_EQ(0, ReadBytes(path("d.ntx"))[1021]);
+}
+
+// An index a writer that is gone left unsynced is rebuilt by the next open
+// under the file lock. While another copy, or another xBase program, holds a
+// record lock, that open cannot rebuild it and does not take it: it writes
+// nothing then, no append, replace or deletion, so that the other copy's
+// seeks, through the index it goes on using, find every record. Once the
+// holder lets go the next write rebuilds the index and goes through, kept in it.
+TEST_F(DurabilityTest, AnOpenThatCannotRebuildAnIndexWritesNothingUntilItCan) {
+  constexpr int kCount = 300;
+  struct Holder {
+    const char* what;
+    std::function<void()> take;
+    std::function<void()> letGo;
+  };
+  std::optional<HeldInChild> program;
+  const Holder holders[] = {
+      {"another copy",
+       [] {
+         DbSelectArea(Value("USER"));
+         DbGoto(1);
+         ASSERT_TRUE(RLock());
+       },
+       [] {
+         DbSelectArea(Value("USER"));
+         DbUnlock();
+       }},
+      {"another xBase program",
+       [&] {
+         program.emplace([&] { return standin::RecordLock(path("d.dbf"), 1); });
+         ASSERT_TRUE(program->took());
+       },
+       [&] { program.reset(); }},
+  };
+  const std::string kept = PadR("kept", 10);
+  for (const Holder& holder : holders) {
+    const std::string who = holder.what;
+    makeTable(kCount);
+    // The copy that goes on using the index opened it while it was sound.
+    ASSERT_TRUE(DbUseArea(true, {}, path("d"), "USER", true, false));
+    ASSERT_TRUE(OrdListAdd(path("d")));
+    holder.take();
+    std::string marked = ReadBytes(path("d.ntx"));
+    marked[1021] = 1;  // as a writer killed after its first write leaves it
+    WriteBytes(path("d.ntx"), marked);
+    const std::string table = ReadBytes(path("d.dbf"));
+
+    errors.clear();
+    ASSERT_TRUE(DbUseArea(true, {}, path("d"), "OPENED", true, false));
+    EXPECT_FALSE(OrdListAdd(path("d"))) << who;
+    ASSERT_EQ(1u, errors.size()) << who;
+    EXPECT_EQ(gen::kLock, errors[0]->genCode) << who;
+    EXPECT_NE(std::string::npos, errors[0]->description.find("out of date")) << who << ": " << lastError();
+    EXPECT_EQ(0, IndexOrd()) << who;
+    const struct {
+      const char* what;
+      std::function<void()> write;
+      int genCode;
+      const char* says;
+    } writes[] = {
+        // Refused as while another holds the append lock, so that AddRec waits.
+        {"an append", [] { EXPECT_FALSE(DbAppend()); }, gen::kAppendLock, "locked by another"},
+        {"a replace", [&] { FieldPut(1, Value(kept)); }, gen::kLock, "d.ntx is out of date"},
+        {"a deletion", [] { DbDelete(); }, gen::kLock, "d.ntx is out of date"},
+    };
+    for (const auto& w : writes) {
+      DbSelectArea(Value("OPENED"));
+      DbGoto(2);
+      ASSERT_TRUE(RLock()) << who;
+      errors.clear();
+      w.write();
+      DbUnlock();
+      DbCommit();
+      EXPECT_TRUE(table == ReadBytes(path("d.dbf"))) << who << ": " << w.what << " went through";
+      ASSERT_EQ(1u, errors.size()) << who << ": " << w.what;
+      EXPECT_EQ(w.genCode, errors[0]->genCode) << who << ": " << w.what;
+      EXPECT_NE(std::string::npos, lastError().find(w.says)) << who << ": " << w.what << ": " << lastError();
+    }
+    DbSelectArea(Value("USER"));
+    DbSkip(0);
+    EXPECT_EQ(kCount, LastRec()) << who;
+    expectIndexAgrees(kCount, who + ", the other copy's seeks");
+
+    holder.letGo();
+    DbSelectArea(Value("OPENED"));
+    errors.clear();
+    ASSERT_TRUE(DbAppend()) << who << ": " << lastError();
+    FieldPut(1, Value(kept));
+    DbUnlock();
+    EXPECT_EQ(1, IndexOrd()) << who << ": the index rebuilt is taken";
+    EXPECT_TRUE(DbSeek(Value(kept))) << who;
+    DbSelectArea(Value("USER"));
+    DbSkip(0);
+    EXPECT_TRUE(DbSeek(Value(kept))) << who << ": the other copy's seek";
+    EXPECT_EQ(kCount + 1, RecNo()) << who;
+    EXPECT_TRUE(errors.empty()) << who << ": " << lastError();
+    DbCloseAll();
+  }
 }
 
 // Temporary files of the table's own replacements are removed by an exclusive

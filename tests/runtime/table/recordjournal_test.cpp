@@ -1475,6 +1475,87 @@ TEST_F(RecordJournalTest, AnUnreadableJournalFailsReadsOnlyWhenNoWriterHoldsIt) 
   EXPECT_EQ(0, readAsNobody(true)) << "beside a dead writer's journal";
 }
 
+// A copy that cannot read a dead writer's journal is told so, and what to
+// do, by every step that needs the file lock to build orders: the open that
+// finds its index out of date (a writer killed left it unsynced), the writes
+// that first rebuild the index that open could not take, a new index (of a
+// read-only open too) and a reindex. Never that the table is locked by another: no copy holds a lock.
+// The copy is user nobody.
+TEST_F(RecordJournalTest, OrdersThatCannotBeBuiltBesideAJournalItCannotReadSaySo) {
+  constexpr uid_t kNobody = 65534;
+  makeTableEveryUserMayUse();
+  ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, false, false));
+  ASSERT_TRUE(DbCreateIndex(path("j"), "NAME"));
+  DbCloseAll();
+  ASSERT_EQ(0, ::chmod(path("j.ntx").c_str(), 0666));
+  ASSERT_EQ(kKilledExit, killWriterOf(kTorn, "renamed"));
+  std::string index = ReadBytes(path("j.ntx"));
+  index[1021] = 1;  // unsynced, as the killed writer's first write of it would leave it
+  WriteBytes(path("j.ntx"), index);
+  ASSERT_EQ(0, ::chmod(journal().c_str(), 0600));
+  EXPECT_EQ(0, ExitCodeOfChild([&] {
+    if (::setuid(kNobody) != 0 || !DbUseArea(true, {}, path("j"), {}, true, false)) return 1;
+    const struct {
+      const char* what;
+      std::function<void()> step;
+    } steps[] = {
+        {"the open of its index", [&] { OrdListAdd(path("j")); }},
+        {"an append", [] { DbAppend(); }},
+        {"a replace",
+         [] {
+           DbGoto(2);
+           if (RLock()) FieldPut(1, Value("mine"));
+         }},
+        {"a new index", [&] { DbCreateIndex(path("k"), "NAME"); }},
+        {"a reindex", [] { DbReindex(); }},
+        {"a read-only open's new index",
+         [&] {
+           DbUnlock();  // the replace's record lock, which would refuse the file lock itself
+           if (DbUseArea(true, {}, path("j"), "READER", true, true)) DbCreateIndex(path("r"), "NAME");
+         }},
+    };
+    int code = 10;
+    for (const auto& step : steps) {
+      errors.clear();
+      step.step();
+      const std::string says = errors.empty() ? "nothing" : errors[0]->description;
+      if (errors.size() != 1 || errors[0]->fileName != journal() || says.find("make it readable") == std::string::npos ||
+          says.find("locked by another") != std::string::npos) {
+        std::fprintf(stderr, "%s: %s\n", step.what, says.c_str());
+        return code;
+      }
+      ++code;
+    }
+    return 0;
+  }));
+}
+
+// A read-only copy's record or file lock refused beside a journal it cannot
+// read holds nothing: every other copy may take that record, and the table.
+// The copy opened the table as root and then became user nobody.
+TEST_F(RecordJournalTest, ALockRefusedBesideAJournalItCannotReadIsLetGo) {
+  constexpr uid_t kNobody = 65534;
+  makeTableEveryUserMayUse();
+  ASSERT_EQ(kKilledExit, killWriterOf(kTorn, "renamed"));
+  ASSERT_EQ(0, ::chmod(journal().c_str(), 0600));
+  const struct {
+    const char* what;
+    std::function<bool()> lock;
+    int64_t start, length;
+  } locks[] = {
+      {"a record lock", [] { return DbRLock(Value(kTorn)); }, kRecordLockBase + kTorn, 1},
+      {"a file lock", [] { return FLock(); }, kFileLockStart, kFileLockLength},
+  };
+  for (const auto& l : locks) {
+    EXPECT_EQ(0, ExitCodeOfChild([&] {
+      if (!DbUseArea(true, {}, path("j"), {}, true, true) || ::setuid(kNobody) != 0) return 1;
+      if (l.lock()) return 2;
+      if (!errors.empty()) return 3;
+      return os::File::Open(path("j.dbf"), false).lockedElsewhere(l.start, l.length) ? 4 : 0;
+    })) << l.what;
+  }
+}
+
 // A copy that cannot read a dead writer's journal reads on only beside a
 // live writer's own journal (its writer holds the live journal lock), never
 // while another copy holds the journal lock alone to settle the dead

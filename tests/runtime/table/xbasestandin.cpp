@@ -132,6 +132,11 @@ bool FileLock(const std::string& dbf, const LockLayout& layout) {
   return fd >= 0 && PlainLock(fd, layout.fileLockStart, kFileLockLength, F_WRLCK, false);
 }
 
+bool RecordLock(const std::string& dbf, uint32_t n) {
+  int fd = open(dbf.c_str(), O_RDWR);
+  return fd >= 0 && PlainLock(fd, kLockBase + n, 1, F_WRLCK, false);
+}
+
 AppendResult Append(const std::string& dbf, const LockLayout& layout, const std::string& record) {
   int fd = open(dbf.c_str(), O_RDWR);
   if (fd < 0) return kFailed;

@@ -78,6 +78,9 @@ bool WholeFileLock(const std::string& path, int kind);
 // The file lock of `layout` on the table at `dbf`, not waiting.
 bool FileLock(const std::string& dbf, const LockLayout& layout);
 
+// Record n's lock, as such programs take it (both layouts alike), not waiting.
+bool RecordLock(const std::string& dbf, uint32_t n);
+
 enum AppendResult { kAppended = 0, kRefused = 1, kFailed = 2 };
 // Appends `record` (a whole record, flag byte first) as `layout` appends:
 // the append byte (waiting as the layout waits), then the new record's lock,
