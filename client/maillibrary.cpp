@@ -13,6 +13,7 @@
 #include "library/util/replaceable.h"
 #include "library/util/textfiles.h"
 #include "runtime/core/callstack.h"
+#include "runtime/core/text.h"
 #include "runtime/gui/bridge/helperwait.h"
 #include "runtime/gui/bridge/quitpending.h"
 #include "runtime/gui/confirmbox.h"
@@ -84,24 +85,32 @@ bool IsLoaded() {
   return gLibrary.has_value();
 }
 
-// Loads the library and binds every entry point the program calls. Empty on
-// success, else the problem to show and log.
-std::string LoadAndBind() {
+// Why the library cannot be used: the box's text (also Varnholt.PRN's line)
+// and what failed, for the sender.
+struct LoadProblem {
+  std::string shown;
+  std::string failed;
+};
+
+// Loads the library and binds every entry point the program calls. Nothing
+// on success.
+std::optional<LoadProblem> LoadAndBind() {
   MailLibrary library;
   library.handle = rt::os::LoadDll(kLibraryName);
-  if (library.handle == 0) return "QMXMAPI.DLL not found!";
+  if (library.handle == 0) return LoadProblem{"QMXMAPI.DLL not found!", "The mail library QMXMAPI.DLL was not found."};
   for (int entry = 0; entry < kEntryCount; ++entry) {
     library.calls[entry] = rt::os::PrepareCall(library.handle, kEntryNames[entry]);
     if (!library.calls[entry].valid()) {
       rt::os::UnloadDll(library.handle);
-      return std::string("QMXMAPI.DLL has no entry point ") + kEntryNames[entry] + "!";
+      return LoadProblem{std::string("QMXMAPI.DLL has no entry point ") + kEntryNames[entry] + "!",
+                         std::string("The mail library QMXMAPI.DLL has no entry point ") + kEntryNames[entry] + "."};
     }
   }
   library.lastProblem = rt::os::PrepareCall(library.handle, kLastProblemEntry);
   library.submitted = rt::os::PrepareCall(library.handle, kSubmittedEntry);
   std::lock_guard lock(gLibraryMutex);
   gLibrary = std::move(library);
-  return {};
+  return std::nullopt;
 }
 
 // Calls a bound entry point; FAILURE when the library is not loaded.
@@ -131,14 +140,22 @@ std::string LastProblem() {
   return buffer.text().substr(0, std::min(static_cast<size_t>(length), buffer.text().size()));
 }
 
-// Shows why a logon or send answered `code`: the library's own text when it
-// has one, else the code's name.
-void ShowFailure(int32_t code) {
-  if (const std::string problem = LastProblem(); !problem.empty()) {
+// Hands what failed to the caller that asked for it.
+void NoteFailure(std::string* failure, std::string what) {
+  if (failure) *failure = std::move(what);
+}
+
+// Shows why the library's `step` ("logon", "send") answered `code`: the
+// library's own text when it has one, else the code's name. Returns what
+// failed: that text, or the step and the code.
+std::string ShowFailure(const char* step, int32_t code) {
+  if (std::string problem = LastProblem(); !problem.empty()) {
     ShowPlain(problem);
-  } else {
-    NotifyError(rt::Value(code));
+    return problem;
   }
+  NotifyError(rt::Value(code));
+  return std::string("The mail library refused the ") + step + ": " + rt::Trim(MapiErrorText(rt::Value(code))) +
+         " (code " + std::to_string(code) + ").";
 }
 
 // The Simple MAPI name of the code `nErr`; "" for 0, 7 and every other value.
@@ -156,13 +173,13 @@ MailBoxes CurrentMailBoxes() { return InstalledBoxes().get(); }
 MailBoxes SetMailBoxes(MailBoxes boxes) { return InstalledBoxes().set(std::move(boxes)); }
 
 bool MyMapiSendMail(const std::string& cSubject, const std::string& cMessage, const std::string& cAdresses,
-                    const rt::Value& cAttachments) {
+                    const rt::Value& cAttachments, std::string* failure) {
   RT_PROC("MyMapiSendMail");
   const std::string attachments = cAttachments.isText() ? cAttachments.text() : "";
-  if (!QmxMapiI()) return false;
+  if (!QmxMapiI(failure)) return false;
   if (Call(kIsLoggedOn) == 0) {
     if (const int32_t code = Call(kLogon); code != 0) {
-      ShowFailure(code);
+      NoteFailure(failure, ShowFailure("logon", code));
       return false;
     }
   }
@@ -177,7 +194,7 @@ bool MyMapiSendMail(const std::string& cSubject, const std::string& cMessage, co
     return Call(kSendMail, {cAdresses, cSubject, cMessage, attachments, 0});
   }();
   if (code != 0) {
-    ShowFailure(code);
+    NoteFailure(failure, ShowFailure("mail", code));
     LogProblem("MAPI Transmit Error: " + std::to_string(code));
     return false;
   }
@@ -189,12 +206,13 @@ bool MailWasSubmitted() {
   return call.valid() && rt::os::ExecuteCall(call, {}) == 1;
 }
 
-bool QmxMapiI() {
+bool QmxMapiI(std::string* failure) {
   RT_PROC("QmxMapiI");
   if (!IsLoaded()) {
-    if (const std::string problem = LoadAndBind(); !problem.empty()) {
-      ShowPlain(problem);
-      LogProblem(problem);
+    if (const std::optional<LoadProblem> problem = LoadAndBind()) {
+      ShowPlain(problem->shown);
+      LogProblem(problem->shown);
+      NoteFailure(failure, problem->failed);
       return false;
     }
   }
@@ -202,6 +220,7 @@ bool QmxMapiI() {
     if (const int32_t code = Call(kInit); code != 0) {
       ShowPlain("MAPI could not be initialized!  Errorcode: " + std::to_string(code));
       LogProblem("MAPI Error: " + std::to_string(code));
+      NoteFailure(failure, "The mail library could not be initialised (error code " + std::to_string(code) + ").");
       ReleaseMailLibrary();
       return false;
     }

@@ -28,11 +28,13 @@ MailBoxes SetMailBoxes(MailBoxes boxes);
 // ";" ("CC:" before a copy recipient), `cAttachments` the files joined by
 // ";" (not a text: none). True when the library took the mail; false after
 // a message box (and, for a refused send or a library problem, a line in
-// Varnholt.PRN). A refused logon or send shows the library's own text for it
-// (QmxMapiLastProblem, when the library has it and gives one), else the
-// code's text from NotifyError.
+// Varnholt.PRN), with what failed in `failure` when given: one sentence for
+// the sender's own box and log line. A refused logon or send shows the
+// library's own text for it (QmxMapiLastProblem, when the library has it and
+// gives one), which is then also what failed; else the code's text from
+// NotifyError, and what failed names the step and the code.
 bool MyMapiSendMail(const std::string& cSubject, const std::string& cMessage, const std::string& cAdresses,
-                    const rt::Value& cAttachments);
+                    const rt::Value& cAttachments, std::string* failure = nullptr);
 
 // Whether the last mail the library took went out to the recipients itself
 // (over SMTP), rather than into the user's mail program for the user to send;
@@ -43,9 +45,9 @@ bool MailWasSubmitted();
 // Makes the library ready: loads and binds it when it is not loaded yet, and
 // initialises MAPI when the library says it is not. False after a box and a
 // Varnholt.PRN line ("QMXMAPI.DLL not found!", a missing entry point, or
-// "MAPI Error: " + code); the library is then released, so the next call
-// tries again.
-bool QmxMapiI();
+// "MAPI Error: " + code), with what failed in `failure` when given; the
+// library is then released, so the next call tries again.
+bool QmxMapiI(std::string* failure = nullptr);
 
 // Releases the library; the next send loads and binds it again.
 void ReleaseMailLibrary();

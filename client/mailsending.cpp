@@ -1,5 +1,9 @@
 #include "client/mailsending.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +26,8 @@
 namespace client {
 namespace {
 
-constexpr char kMapiFailed[] = "Mapi failed to find your email client.";
+// The first line of a failed send's box and log line; what failed follows.
+constexpr char kNotSent[] = "The mail was not sent.";
 
 // The moment an attempt began, as its log entry shows it.
 struct Attempt {
@@ -30,12 +35,32 @@ struct Attempt {
   std::string time = rt::Time();
 };
 
-// The recipients text; "" after telling the user where the addresses go.
+// Why the settings file `file` cannot be read; "" when it can or is missing.
+std::string WhyUnreadable(const std::string& file) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(file, error);
+  if (status.type() == std::filesystem::file_type::not_found) return {};
+  if (error) return error.message();
+  if (!std::filesystem::is_regular_file(status)) return "it is not a plain file";
+  errno = 0;
+  if (std::ifstream in(file); !in) return errno ? std::strerror(errno) : "it cannot be opened";
+  return {};
+}
+
+// The recipients text; "" after telling the user where the addresses go,
+// or why the file that holds them cannot be read.
 std::string Recipients() {
+  const std::string file = TradingRecipientsFile();
+  if (const std::string why = WhyUnreadable(file); !why.empty()) {
+    util::Notify({"The trading service's mail addresses cannot be read from " + rt::os::ProgramForm(file) + ": " +
+                      why + ".",
+                  "Nothing was sent."});
+    return {};
+  }
   std::string recipients = TradingRecipients();
   if (recipients.empty()) {
     util::Notify({"The trading service's mail addresses are not set.",
-                  "Add trading_mailbox and copy_recipient to " + rt::os::ProgramForm(TradingRecipientsFile())});
+                  "Add trading_mailbox and copy_recipient to " + rt::os::ProgramForm(file)});
   }
   return recipients;
 }
@@ -67,26 +92,41 @@ constexpr char kPerhapsSent[] =
     "The mail may or may not have been sent: the send was cut short once the server had the whole mail.";
 constexpr char kCheckFirst[] = "Check that it arrived before sending it again.";
 
-// A box's lines as one result line of the mail log, two blanks between them.
+// A box's lines as one result line of the mail log, two blanks between them;
+// a control character (a line break in a path or a server's name) a blank,
+// so that the entry keeps to its lines.
 std::string OneLogLine(const std::vector<std::string>& lines) {
   std::string line;
-  for (const std::string& part : lines) line += (line.empty() ? "" : "  ") + part;
+  for (const std::string& part : lines) line += (line.empty() ? "" : "  ") + ShownClientText(part);
   return line;
+}
+
+// How a send went: whether the library took the mail, and what failed when it did not.
+struct SendOutcome {
+  bool sent = false;
+  std::string failure;
+};
+
+SendOutcome Send(const std::string& subject, const std::string& text, const std::string& recipients,
+                 const std::string& attachments) {
+  SendOutcome outcome;
+  outcome.sent = MyMapiSendMail(subject, text, recipients, rt::Value(attachments), &outcome.failure);
+  return outcome;
 }
 
 // Tells the user how the send of `what` went (kept for after a close that
 // waited meanwhile, should the user stay); returns the log's result text.
-std::string TellOutcome(bool sent, const SentTexts& texts, const std::string& what) {
-  if (sent) {
+std::string TellOutcome(const SendOutcome& outcome, const SentTexts& texts, const std::string& what) {
+  if (outcome.sent) {
     util::TellDone({MailWasSubmitted() ? texts.submitted : texts.handedOver});
     return texts.handedOver;
   }
   if (MailWasSubmitted()) {
     util::TellDone({kPerhapsSent, kCheckFirst, what});
-    return std::string(kPerhapsSent) + "  " + kCheckFirst;
+    return OneLogLine({kPerhapsSent, kCheckFirst});
   }
-  util::TellDone({kMapiFailed, "Please follow alternate instructions in the help file for", what});
-  return std::string(kMapiFailed) + "  Send Manually.  See help for instructions.";
+  util::TellDone({kNotSent, outcome.failure, "Please follow alternate instructions in the help file for", what});
+  return OneLogLine({kNotSent, outcome.failure, "Send Manually.", "See help for instructions."});
 }
 
 }  // namespace
@@ -112,9 +152,9 @@ void SendDetails() {
     util::Notify({problem});
     return;
   }
-  const bool sent =
-      MyMapiSendMail("Client Registration File", "Client Registration file as attachment.", recipients, rt::Value(path));
-  const std::string result = TellOutcome(sent, kDetailsSent, *name);
+  const SendOutcome outcome =
+      Send("Client Registration File", "Client Registration file as attachment.", recipients, path);
+  const std::string result = TellOutcome(outcome, kDetailsSent, *name);
   AppendMailLog(MailLogEntry(attempt.day, attempt.time, "", result));
 }
 
@@ -145,9 +185,8 @@ void SendFiles() {
     clientText += (clientText.empty() ? "" : "; ") + ClientOption(client);
   }
   if (files.empty()) return;
-  const bool sent =
-      MyMapiSendMail("ACE Files", "ACE files as attachments for " + clientText, recipients, rt::Value(files));
-  const std::string result = TellOutcome(sent, kFilesSent, files);
+  const SendOutcome outcome = Send("ACE Files", "ACE files as attachments for " + clientText, recipients, files);
+  const std::string result = TellOutcome(outcome, kFilesSent, files);
   AppendMailLog(MailLogEntry(attempt.day, attempt.time, files, result));
   CurrentMailBoxes().passing("Please Check that files were sent!", 275);
 }

@@ -111,8 +111,22 @@ void FieldEditor::clipboardKey(int nKey, Outcome& outcome) {
     DeleteMarked(get_, marked);
     return;
   }
-  std::optional<std::string> text = clipboardText ? clipboardText() : std::nullopt;
-  if (text && !PasteText(get_, *text, marked, insertMode(), reading)) outcome.refused = true;
+  const std::optional<ClipboardText> pasted = clipboardText ? clipboardText() : std::nullopt;
+  if (!pasted) return;
+  // A character without a plain letter would go in as "?": the paste is
+  // refused, naming it.
+  for (const rt::UnstorableCharacter& c : pasted->changed) {
+    if (c.plain == 0) outcome.unstorable.push_back(c);
+  }
+  if (!outcome.unstorable.empty()) {
+    outcome.refused = true;
+    return;
+  }
+  if (PasteText(get_, pasted->text, marked, insertMode(), reading)) {
+    outcome.unstorable = pasted->changed;
+  } else {
+    outcome.refused = true;
+  }
 }
 
 bool FieldEditor::markingKey(int nKey, bool& setCaret) {
@@ -263,6 +277,7 @@ bool FieldEditor::typingKey(int nKey, Outcome& outcome, bool& setCaret) {
   if (negative && !contains(get_.buffer(), '-')) {
     get_.setBuffer(rt::PadL("-" + rt::AllTrim(get_.buffer()), bufferLength()));
   }
+  outcome.typedIn = true;
   lCursMoved = true;
   if (lAutoTab && kpLen(rt::Trim(get_.buffer())) == bufferLength() && typedAt == bufferLength()) {
     outcome.postTab = true;

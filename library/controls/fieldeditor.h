@@ -9,10 +9,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "library/controls/getvalue.h"
 #include "library/controls/markedtext.h"
 #include "runtime/core/get.h"
+#include "runtime/core/text.h"
 #include "runtime/core/value.h"
 #include "runtime/gui/bridge/keys.h"
 
@@ -61,6 +63,17 @@ class FieldEditor {
     bool insertToggled = false;  // Ins switched insert mode (SET 29)
     bool refused = false;        // a paste, or a whole number's fraction, was refused: sound a tone
     bool scrollToStart = false;  // Home: show the text from its first character
+    bool typedIn = false;        // the character typed went into the text
+    // The pasted characters no Windows-1252 byte holds: put in as their
+    // plain letters, or (those without one) the reason the paste was refused.
+    std::vector<rt::UnstorableCharacter> unstorable;
+  };
+
+  // The clipboard's text, with the characters that no Windows-1252 byte
+  // holds (each a plain letter or "?" in `text`).
+  struct ClipboardText {
+    std::string text;
+    std::vector<rt::UnstorableCharacter> changed;
   };
 
   // REQUIRES: `get` has the focus and outlives the editor.
@@ -76,7 +89,7 @@ class FieldEditor {
   int nIncrDays = 1;               // days added or taken by "+" and "-"
   bool lAutoTab = false;
   std::function<void(const std::string&)> copyToClipboard;
-  std::function<std::optional<std::string>()> clipboardText;
+  std::function<std::optional<ClipboardText>()> clipboardText;
 
   // State the field reads and sets (its focus step calls focusArrived, its
   // edit start sets cOriginal).

@@ -4,10 +4,12 @@
 #include <optional>
 
 #include "library/controls/librarydefaults.h"
+#include "library/controls/unstorable.h"
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/core/sets.h"
 #include "runtime/gui/bridge/application.h"
+#include "runtime/gui/bridge/keys.h"
 #include "runtime/gui/controls/guimenu.h"
 #include "runtime/gui/guiclipboard.h"
 #include "runtime/os/winapi/sound.h"
@@ -40,11 +42,11 @@ Value MenuItemValue(const MenuItem& item) {
   return rt::NewArray({Value(item.caption)});
 }
 
-std::optional<std::string> ClipboardText() {
-  rt::GuiClipboard clipboard;
-  Value text = clipboard.getBuffer();
+std::optional<controls::FieldEditor::ClipboardText> ClipboardText() {
+  std::vector<rt::UnstorableCharacter> changed;
+  const Value text = rt::GuiClipboard().getBuffer(changed);
   if (!text.isText()) return std::nullopt;
-  return text.text();
+  return controls::FieldEditor::ClipboardText{text.text(), std::move(changed)};
 }
 
 void PutOnClipboard(const std::string& text) { rt::GuiClipboard().setBuffer(text); }
@@ -81,9 +83,19 @@ controls::FieldEditor::Outcome kpcGetUtil::editKey(int nKey) {
   e.nDatekey = nDatekey;
   e.nIncrDays = nIncrDays;
   e.lAutoTab = lAutoTab;
+  const std::optional<rt::UnstorableCharacter> typed = rt::gui::TakeTypedUnstorable(nKey);
   controls::FieldEditor::Outcome outcome = e.key(nKey);
+  if (nKey == rt::gui::key::kUnstorable) {
+    // No rule takes it: it goes no further, and an editable field says why.
+    outcome.handled = true;
+    outcome.refused = editable && typed.has_value();
+    if (outcome.refused) outcome.unstorable.push_back(*typed);
+  } else if (typed && outcome.typedIn) {
+    outcome.unstorable.push_back(*typed);
+  }
   if (outcome.refused) rt::Tone(kRefusedTone, kRefusedTicks);
   if (outcome.scrollToStart) setFirstChar(1);
+  controls::TellUnstorable(outcome.unstorable, nKey == editkey::kCtrlV);
   return outcome;
 }
 

@@ -1,16 +1,28 @@
 #include "library/controls/multilineedit.h"
 
+#include <algorithm>
+#include <iterator>
+#include <optional>
+#include <vector>
+
 #include "library/controls/librarydefaults.h"
+#include "library/controls/unstorable.h"
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/core/sets.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/keys.h"
+#include "runtime/gui/guiclipboard.h"
+#include "runtime/os/winapi/sound.h"
 
 namespace {
 
 constexpr int kIns = 65581;
+constexpr int kShiftIns = rt::gui::key::kShift + kIns;
 constexpr int kCtrlU = 21;
+constexpr int kCtrlV = 22;
+constexpr double kRefusedTone = 400;
+constexpr double kRefusedTicks = 12;
 constexpr int kDown = 65576;
 constexpr int kEnd = 65571;
 constexpr int kScrollBarSpace = 21;
@@ -70,7 +82,42 @@ bool kpcMle::overwrite(int nKey) {
   return true;
 }
 
+bool kpcMle::pasteKnowingUnstorable() {
+  std::vector<rt::UnstorableCharacter> changed;
+  const rt::Value text = rt::GuiClipboard().getBuffer(changed);
+  if (!text.isText() || changed.empty()) return false;  // the edit pastes it itself
+  std::vector<rt::UnstorableCharacter> refused;
+  std::copy_if(changed.begin(), changed.end(), std::back_inserter(refused),
+               [](const rt::UnstorableCharacter& c) { return c.plain == 0; });
+  if (refused.empty()) {
+    const rt::gui::Point marked = rt::gui::ToPoint(queryMarked());
+    if (marked.y > marked.x) deleteText(marked.x, marked.y - marked.x);
+    insert(text.text());
+  } else {
+    rt::Tone(kRefusedTone, kRefusedTicks);
+  }
+  controls::TellUnstorable(refused.empty() ? changed : refused, true);
+  return true;
+}
+
 void kpcMle::keyboard(const rt::Value& key) {
+  const int nKey = rt::gui::WholeKey(key);
+  const std::optional<rt::UnstorableCharacter> typed = rt::gui::TakeTypedUnstorable(nKey);
+  if (editable && (nKey == kCtrlV || nKey == kShiftIns) && pasteKnowingUnstorable()) return;
+  if (nKey == rt::gui::key::kUnstorable) {
+    if (editable && typed) {
+      rt::Tone(kRefusedTone, kRefusedTicks);
+      controls::TellUnstorable({*typed});
+    }
+    return;
+  }
+  typeKey(key);
+  std::vector<rt::UnstorableCharacter> typedIn;
+  if (typed && editable) typedIn.push_back(*typed);
+  controls::TellUnstorable(typedIn);
+}
+
+void kpcMle::typeKey(const rt::Value& key) {
   const int nKey = rt::gui::WholeKey(key);
   if (nKey == kIns) {
     rt::Set(rt::set::kInsert, !rt::Set(rt::set::kInsert).logicalOr(true));

@@ -46,7 +46,9 @@ class kpcMle : public TipControl<rt::GuiMle> {
   // Ins toggles the insert switch; Ctrl+U undoes while lUndo; a printable
   // character in overwrite mode, with nothing marked in an editable edit,
   // replaces the character at the cursor (never a line end). Other keys go
-  // to the runtime edit and the owner's keyboard block.
+  // to the runtime edit and the owner's keyboard block. A character typed or
+  // pasted (Ctrl+V, Shift+Ins) that no Windows-1252 byte holds goes in as
+  // its plain letter, or not at all, and the user is told (unstorable.h).
   void keyboard(const rt::Value& key) override;
   void setInputFocus() override;
   // Shows the last line at the top and posts Down keys and End to this edit,
@@ -63,6 +65,11 @@ class kpcMle : public TipControl<rt::GuiMle> {
   kpcMle(const MleArgs& args, const Placement& place);
   // Replaces the character at the cursor by `ch` when overwrite mode applies.
   bool overwrite(int nKey);
+  // The key's own handling (keyboard's, once the character it stands for is settled).
+  void typeKey(const rt::Value& key);
+  // Pastes the clipboard's text itself when a character of it has no
+  // Windows-1252 byte, and says so; false when the edit's own paste takes it.
+  bool pasteKnowingUnstorable();
 };
 
 // Make the edit, realise it and return it.

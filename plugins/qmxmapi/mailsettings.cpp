@@ -123,7 +123,20 @@ std::string MailSettingsPath() {
 
 std::optional<Transport> MailTransport(std::string& problem) {
   const std::string path = MailSettingsPath();
-  if (access(path.c_str(), F_OK) != 0) return Transport::kMailClient;
+  // A file that cannot be read would read as one without settings.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0 && errno == ENOENT) return Transport::kMailClient;
+  if (fd < 0) {
+    problem = "The mail settings file " + path + " cannot be read: " + std::strerror(errno) + ".";
+    return std::nullopt;
+  }
+  struct stat st {};
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  close(fd);
+  if (!regular) {
+    problem = "The mail settings file " + path + " is not a plain file.";
+    return std::nullopt;
+  }
   const std::string transport = rt::os::ReadSettingsFile(path)["transport"];
   if (transport == "mailclient") return Transport::kMailClient;
   if (transport.empty() || transport == "smtp") return Transport::kSmtp;

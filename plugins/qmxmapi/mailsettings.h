@@ -25,7 +25,8 @@ enum class Transport { kMailClient, kSmtp };
 
 // The way mail goes: the transport setting; smtp for a settings file
 // without it (as before the setting came), mailclient when there is no
-// settings file. Empty, with the reason in `problem`, for another value.
+// settings file. Empty, with the reason in `problem`, for another value and
+// for a settings file that cannot be read.
 std::optional<Transport> MailTransport(std::string& problem);
 
 // The settings file's path, for messages.

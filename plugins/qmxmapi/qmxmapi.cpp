@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -66,22 +67,33 @@ std::vector<std::string> Split(std::string_view text, char separator) {
   return parts;
 }
 
-// Fills to and cc from "box;CC:copy" (the copy prefix in any case). False when
-// an address is not plain ("BCC:x@y" included): it is refused, never sent
-// to as something else.
+// Fills to and cc from "box;CC:copy" (the copy prefix in any case). False,
+// after setting the problem the user is told, when an address is not plain
+// ("BCC:x@y" included): it is refused, never sent to as something else.
 bool ReadRecipients(std::string_view text, MailMessage& message) {
-  for (std::string r : Split(text, ';')) {
+  for (const std::string& given : Split(text, ';')) {
+    std::string r = given;
     const bool copy = rt::Upper(r.substr(0, 3)) == "CC:";
     if (copy) r = r.substr(3);
     const auto first = r.find_first_not_of(' ');
     r = first == std::string::npos ? "" : r.substr(first);
-    if (!IsPlainAddress(r)) return false;
+    if (!IsPlainAddress(r)) {
+      SetLastProblem("The recipient \"" + given + "\" is not a plain mail address: nothing was sent.");
+      return false;
+    }
     (copy ? message.cc : message.to).push_back(r);
   }
+  if (message.to.empty() && message.cc.empty()) SetLastProblem("The mail names no recipient: nothing was sent.");
   return !message.to.empty() || !message.cc.empty();
 }
 
 std::string BaseName(const std::string& nativePath) { return nativePath.substr(nativePath.rfind('/') + 1); }
+
+// A file that cannot be attached: its code, after setting the problem the user is told.
+int32_t AttachmentProblem(int32_t code, const std::string& path, const std::string& why) {
+  SetLastProblem("The file " + path + " " + why + ": nothing was sent.");
+  return code;
+}
 
 // The native path of every attachment. Answers kSuccess or the code for the
 // first file that is missing or not a plain file.
@@ -89,8 +101,11 @@ int32_t FindAttachments(std::string_view text, std::vector<std::string>& paths) 
   for (const std::string& path : Split(text, ';')) {
     const std::string linuxPath = rt::os::ResolvePath(path);
     struct stat st {};
-    if (stat(linuxPath.c_str(), &st) != 0) return kAttachmentNotFound;
-    if (!S_ISREG(st.st_mode)) return kAttachmentOpenFailure;
+    if (stat(linuxPath.c_str(), &st) != 0) {
+      return AttachmentProblem(kAttachmentNotFound, linuxPath,
+                               std::string("to attach cannot be found: ") + std::strerror(errno));
+    }
+    if (!S_ISREG(st.st_mode)) return AttachmentProblem(kAttachmentOpenFailure, linuxPath, "to attach is no plain file");
     paths.push_back(linuxPath);
   }
   return kSuccess;
@@ -102,11 +117,15 @@ int32_t ReadAttachments(std::string_view text, MailMessage& message) {
   std::vector<std::string> paths;
   if (const int32_t code = FindAttachments(text, paths); code != kSuccess) return code;
   for (const std::string& path : paths) {
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
-    if (!in) return kAttachmentOpenFailure;
+    if (!in) {
+      return AttachmentProblem(kAttachmentOpenFailure, path,
+                               std::string("to attach cannot be read: ") + std::strerror(errno));
+    }
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    if (in.bad()) return kAttachmentOpenFailure;
+    if (in.bad()) return AttachmentProblem(kAttachmentOpenFailure, path, "to attach could not be read whole");
     message.attachments.push_back({BaseName(path), bytes.str()});
   }
   return kSuccess;

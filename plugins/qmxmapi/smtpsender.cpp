@@ -45,6 +45,7 @@ constexpr size_t kShownReplyLength = 200;
 // login sends after AUTH carry the password: none is kept.
 struct Conversation {
   std::string lastCommand;  // "EHLO", "MAIL FROM" ...; empty before the first
+  std::string lastRecipient;  // the address of the last RCPT TO
   std::string lastReply;
   bool heard = false;           // the server said something
   bool loggingIn = false;       // from AUTH to the login's last reply
@@ -63,6 +64,15 @@ std::string CommandName(std::string_view line) {
   return verb;
 }
 
+// The address of the command "RCPT TO:<address>" `line`.
+std::string RecipientOf(std::string_view line) {
+  const auto open = line.find('<');
+  const auto close = line.find('>', open);
+  return open == std::string_view::npos || close == std::string_view::npos
+             ? std::string()
+             : std::string(line.substr(open + 1, close - open - 1));
+}
+
 // QUIT leaves the conversation as it stood: whether the last command or
 // the message was answered.
 void NoteSent(Conversation& c, std::string_view line) {
@@ -73,6 +83,7 @@ void NoteSent(Conversation& c, std::string_view line) {
   c.awaitingAnswer = true;
   if (c.loggingIn) return;
   c.lastCommand = command;
+  if (command == "RCPT TO") c.lastRecipient = RecipientOf(line);
   c.loggingIn = command == "AUTH";
   c.loginSent = c.loginSent || c.loggingIn;
 }
@@ -330,7 +341,10 @@ Submission Classify(const Ending& ending, const MailSettings& s, const Session& 
   if (session.clearLoginRefused && ending.result == CURLE_COULDNT_CONNECT) return {kLoginFailure, kClearLoginRefused};
   if (ending.result == CURLE_USE_SSL_FAILED && s.tls == TlsMode::StartTls) return {kFailure, NoStartTls(s)};
   if (IsCertificateProblem(ending.result)) return {kFailure, kCertificateNotVerified + ending.curlText};
-  if (c.lastCommand == "RCPT TO" && ending.response >= 400) return {kUnknownRecipient, {}};
+  if (c.lastCommand == "RCPT TO" && ending.response >= 400) {
+    return {kUnknownRecipient, "The mail server " + HostAndPort(s) + " refused the recipient " + c.lastRecipient +
+                                   ": " + ShownReply(c) + ". Nothing was sent."};
+  }
   return {kFailure, "The mail server " + HostAndPort(s) + " " + WhatFailed(session, ending)};
 }
 
@@ -378,13 +392,14 @@ Submission SubmitMail(const MailSettings& settings, const std::string& password,
                       const ServerReach& reach) {
   Session session;  // outlives the handle, whose cleanup still calls back
   session.messageSize = mime.size();
+  const Submission outOfMemory{kFailure, "Memory ran out as the mail was made ready for the server: nothing was sent."};
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  if (!curl) return {kFailure, {}};
+  if (!curl) return outOfMemory;
   std::vector<std::string> bracketed;
   for (const std::string& r : recipients) bracketed.push_back("<" + r + ">");
   auto rcpt = MakeList(bracketed);
   auto pins = MakeList(reach.addressPins);
-  if (!rcpt || !pins) return {kFailure, {}};
+  if (!rcpt || !pins) return outOfMemory;
   Upload upload{&mime};
   char curlProblem[CURL_ERROR_SIZE] = "";
   CURL* c = curl.get();

@@ -41,8 +41,9 @@ struct ServerReach {
 // when a login without TLS would go to an address not of this machine
 // (checked on each address before it is connected to, so nothing is sent
 // there); kUnknownRecipient when the server refuses a recipient; kFailure
-// otherwise. Every failure but a refused recipient (and memory running out)
-// comes with the text that names the server and says what failed: its name not found, the connection
+// otherwise. Every failure comes with the text that says what failed: memory
+// running out, or the server named with its name not found, a recipient it
+// refused (the address and the reply), the connection
 // refused or unanswered, its certificate, a missing STARTTLS, a refusal with
 // its reply, a reply too long to read, or the command after which it stopped
 // answering (closed the connection, or no answer within the waits of

@@ -1,6 +1,7 @@
 #include "runtime/core/text.h"
 
 #include <array>
+#include <cstdio>
 #include <cstdint>
 
 namespace rt {
@@ -127,6 +128,43 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
   }
   while (pi < p.size() && p[pi] == '*') ++pi;
   return pi == p.size();
+}
+
+std::optional<char> Cp1252Byte(char32_t cp) {
+  const char byte = byteFor(cp);
+  if (byte == '?' && cp != U'?') return std::nullopt;
+  return byte;
+}
+
+namespace {
+
+// The marks a plain letter most often goes without, by their names.
+struct MarkName {
+  char32_t mark;
+  const char* name;
+};
+constexpr MarkName kMarkNames[] = {
+    {0x0300, "a grave accent"}, {0x0301, "an acute accent"}, {0x0302, "a circumflex"}, {0x0303, "a tilde"},
+    {0x0304, "a macron"},       {0x0306, "a breve"},         {0x0307, "a dot above"},  {0x0308, "a diaeresis"},
+    {0x030A, "a ring above"},   {0x030B, "a double acute accent"}, {0x030C, "a caron"}, {0x0323, "a dot below"},
+    {0x0327, "a cedilla"},      {0x0328, "an ogonek"},
+};
+
+std::string CodeText(char32_t cp) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(cp));
+  return text;
+}
+
+}  // namespace
+
+std::string CharacterName(const UnstorableCharacter& c) {
+  if (c.plain == 0) return CodeText(c.code);
+  std::string mark = "a mark";
+  for (const MarkName& m : kMarkNames) {
+    if (m.mark == c.mark) mark = m.name;
+  }
+  return std::string(1, c.plain) + " with " + mark + " (" + CodeText(c.code) + ")";
 }
 
 std::string ToUtf8(std::string_view cp1252) {

@@ -2,6 +2,7 @@
 // Texts are single-byte Windows-1252. These helpers work on the bytes; the
 // conversions to and from UTF-8 are for widgets and file names only.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,5 +29,20 @@ bool WildcardMatch(std::string_view pattern, std::string_view name);
 // Windows-1252 bytes to UTF-8, and back; a character with no Windows-1252 byte becomes "?".
 std::string ToUtf8(std::string_view cp1252);
 std::string FromUtf8(std::string_view utf8);
+
+// The Windows-1252 byte of the Unicode character `cp`; none when no byte holds it.
+std::optional<char> Cp1252Byte(char32_t cp);
+
+// A character no Windows-1252 byte holds, met as text comes into the program.
+struct UnstorableCharacter {
+  char32_t code = 0;  // the character as it came
+  char plain = 0;     // the plain letter kept in its place (a for a with a macron); 0: none
+  char32_t mark = 0;  // the first mark the plain letter goes without (the macron); 0: none
+  bool operator==(const UnstorableCharacter&) const = default;
+};
+
+// How a message names `c`: "a with a macron (U+0101)", its code alone
+// ("U+2192") when it has no plain letter.
+std::string CharacterName(const UnstorableCharacter& c);
 
 }  // namespace rt

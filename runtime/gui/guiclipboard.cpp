@@ -11,11 +11,16 @@ namespace rt {
 
 Value GuiClipboard::getBuffer(int format) const {
   if (format != kText) return Value();
+  std::vector<UnstorableCharacter> changed;
+  return getBuffer(changed);
+}
+
+Value GuiClipboard::getBuffer(std::vector<UnstorableCharacter>& changed) const {
   auto text = gui::CallOnQt([] {
     const QMimeData* data = QApplication::clipboard()->mimeData();
     return data != nullptr && data->hasText() ? std::optional<QString>(data->text()) : std::nullopt;
   });
-  return text ? Value(gui::FromQString(*text)) : Value();
+  return text ? Value(gui::FromQString(*text, &changed)) : Value();
 }
 
 bool GuiClipboard::setBuffer(const std::string& text, int format) {

@@ -3,8 +3,10 @@
 // destroys one per use; only text (format 1) is read and written.
 
 #include <string>
+#include <vector>
 
 #include "runtime/core/object.h"
+#include "runtime/core/text.h"
 
 namespace rt {
 
@@ -21,6 +23,9 @@ class GuiClipboard : public Object {
 
   // The clipboard's text, or NIL when it holds none (or `format` is no text).
   Value getBuffer(int format = kText) const;
+  // The clipboard's text, as getBuffer gives it, with every character no
+  // Windows-1252 byte holds added to `changed` (see rt::FromQString).
+  Value getBuffer(std::vector<UnstorableCharacter>& changed) const;
   // Puts `text` on the clipboard. False for a format other than text.
   bool setBuffer(const std::string& text, int format = kText);
   void clear();

@@ -22,7 +22,7 @@ using namespace userroad;
 constexpr char kFin[] = "1234567";
 constexpr Spot kEmailFiles{140, 165};  // "eMail File(s) to Trelvik"
 constexpr Spot kFileMenu{20, 10};      // "File" in the menu bar, above the drawing area
-constexpr char kMapiFailed[] = "Mapi failed to find your email client.";
+constexpr char kMapiFailed[] = "The mail was not sent.";
 
 // The pointer's picture as the X server shows it now: its size, hot spot and
 // pixels; empty when it cannot be read.

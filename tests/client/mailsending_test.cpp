@@ -44,15 +44,23 @@ using Lines = std::vector<std::string>;
 
 constexpr char kMailbox[] = "box@trelvik.test";
 constexpr char kCopy[] = "copy@agents.test";
-constexpr char kFailed[] = "Mapi failed to find your email client.";
-constexpr char kFailedResult[] =
-    "Mapi failed to find your email client.  Send Manually.  See help for instructions.";
+constexpr char kNotSent[] = "The mail was not sent.";
 constexpr char kStamp[] = "\r\n13/12/2008 14:05:33\r\n";
 constexpr char kPerhapsSent[] =
     "The mail may or may not have been sent: the send was cut short once the server had the whole mail.";
 constexpr char kCheckFirst[] = "Check that it arrived before sending it again.";
 const std::string kPerhapsSentResult = std::string(kPerhapsSent) + "  " + kCheckFirst;
-const std::string kFailedEntry = std::string(kStamp) + kFailedResult + "\r\n";
+
+// The box of a failed send of `what`: that the mail was not sent, what failed, where to turn.
+Lines NotSentBox(const std::string& failure, const std::string& what) {
+  return {kNotSent, failure, "Please follow alternate instructions in the help file for", what};
+}
+// Its result line in MAPILog.txt.
+std::string NotSentResult(const std::string& failure) {
+  return std::string(kNotSent) + "  " + failure + "  Send Manually.  See help for instructions.";
+}
+// A whole entry of SendDetails for it.
+std::string NotSentEntry(const std::string& failure) { return kStamp + NotSentResult(failure) + "\r\n"; }
 
 class MailSending : public testing::DataFolder {
  protected:
@@ -242,10 +250,12 @@ TEST_F(MailSending, LibraryProblemsAreShownLoggedAndEndInTheFailureEntry) {
     const char* what;
     std::string folder;
     std::string problem;
+    std::string failure;  // what the sender's box and log line say failed
   };
   const Case cases[] = {
-      {"library absent", absent, "QMXMAPI.DLL not found!"},
-      {"entry point missing", lacking, "QMXMAPI.DLL has no entry point QmxMapiIsInit!"},
+      {"library absent", absent, "QMXMAPI.DLL not found!", "The mail library QMXMAPI.DLL was not found."},
+      {"entry point missing", lacking, "QMXMAPI.DLL has no entry point QmxMapiIsInit!",
+       "The mail library QMXMAPI.DLL has no entry point QmxMapiIsInit."},
   };
   withClients({kSouthern}, [&] {
     for (const Case& c : cases) {
@@ -256,22 +266,23 @@ TEST_F(MailSending, LibraryProblemsAreShownLoggedAndEndInTheFailureEntry) {
       setenv("VARNHOLT_PLUGIN_DIR", c.folder.c_str(), 1);
       SendDetails();
       EXPECT_EQ(plain, Lines{c.problem}) << c.what;
-      EXPECT_EQ(boxes, (std::vector<Lines>{
-                           {kFailed, "Please follow alternate instructions in the help file for", "F7654321.ERG"}}))
-          << c.what;
+      EXPECT_EQ(boxes, std::vector<Lines>{NotSentBox(c.failure, "F7654321.ERG")}) << c.what;
       EXPECT_EQ(file("Varnholt.PRN"), c.problem + "\r\n") << c.what;
-      EXPECT_EQ(file("MAPILog.txt"), kFailedEntry) << c.what;
+      EXPECT_EQ(file("MAPILog.txt"), NotSentEntry(c.failure)) << c.what;
     }
   });
 }
 
+// (Every other failure is in EveryFailedSendNamesWhatFailed.)
 TEST_F(MailSending, RefusedRecipientIsATransmitError) {
   startPeer({"--refuse", kCopy});
   withClients({kSouthern}, [] { SendDetails(); });
-  EXPECT_EQ(plain, Lines{"UNKNOWN_RECIPIENT       "});
-  EXPECT_EQ(firstLines(), Lines{kFailed});
+  const std::string refused = "The mail server 127.0.0.1:" + std::to_string(peerPort()) + " refused the recipient " +
+                              kCopy + ": 550 (the mailbox is not available). Nothing was sent.";
+  EXPECT_EQ(plain, Lines{refused});
+  EXPECT_EQ(boxes, std::vector<Lines>{NotSentBox(refused, "F7654321.ERG")});
   EXPECT_EQ(file("Varnholt.PRN"), "MAPI Transmit Error: 14\r\n");
-  EXPECT_EQ(file("MAPILog.txt"), kFailedEntry);
+  EXPECT_EQ(file("MAPILog.txt"), NotSentEntry(refused));
   EXPECT_TRUE(received().empty());
 }
 
@@ -284,9 +295,9 @@ TEST_F(MailSending, AnUnverifiedCertificateIsToldAsSuch) {
   withClients({kSouthern}, [] { SendDetails(); });
   ASSERT_EQ(plain.size(), 1u);
   EXPECT_TRUE(plain[0].starts_with("The mail server's certificate could not be verified: ")) << plain[0];
-  EXPECT_EQ(firstLines(), Lines{kFailed});
+  EXPECT_EQ(boxes, std::vector<Lines>{NotSentBox(plain[0], "F7654321.ERG")});
   EXPECT_EQ(file("Varnholt.PRN"), "MAPI Transmit Error: 2\r\n");
-  EXPECT_EQ(file("MAPILog.txt"), kFailedEntry);
+  EXPECT_EQ(file("MAPILog.txt"), NotSentEntry(plain[0]));
   EXPECT_TRUE(received().empty());
 }
 
@@ -300,7 +311,7 @@ TEST_F(MailSending, TheLibraryIsReadiedOnceAndAgainAfterAFailedInitialisation) {
     SendDetails();
     EXPECT_EQ(plain, Lines{"MAPI could not be initialized!  Errorcode: 23"});
     EXPECT_EQ(file("Varnholt.PRN"), "MAPI Error: 23\r\n");
-    EXPECT_EQ(file("MAPILog.txt"), kFailedEntry);
+    EXPECT_EQ(file("MAPILog.txt"), NotSentEntry("The mail library could not be initialised (error code 23)."));
     setenv("VH_FAKE_MAPI_INIT", "0", 1);
     SendDetails();
     setenv("VARNHOLT_PLUGIN_DIR", path("out").c_str(), 1);  // not looked for again
@@ -452,14 +463,11 @@ TEST_F(MailSending, TheMailProgramsLateAnswerIsTheOutcome) {
         EXPECT_EQ(plain, Lines{}) << c.what;
         EXPECT_EQ(file("MAPILog.txt"), entry + "Files were given to your email client to send.\r\n") << c.what;
       } else {
-        EXPECT_EQ(boxes, (std::vector<Lines>{{kFailed, "Please follow alternate instructions in the help file for",
-                                              path("A7654321.ADT")}}))
-            << c.what;
-        EXPECT_EQ(plain.size(), 1u) << c.what;
-        if (!plain.empty()) {
-          EXPECT_NE(plain[0].find("ended with 3"), std::string::npos) << plain[0];
-        }
-        EXPECT_EQ(file("MAPILog.txt"), entry + kFailedResult + "\r\n") << c.what;
+        const std::string refused = "xdg-email could not hand the message to a mail program (it ended with 3). "
+                                    "Choose a default mail program in your desktop.";
+        EXPECT_EQ(plain, Lines{refused}) << c.what;
+        EXPECT_EQ(boxes, std::vector<Lines>{NotSentBox(refused, path("A7654321.ADT"))}) << c.what;
+        EXPECT_EQ(file("MAPILog.txt"), entry + NotSentResult(refused) + "\r\n") << c.what;
       }
     }
     done = true;
@@ -574,10 +582,11 @@ TEST_F(MailSending, AFailedSendOfFilesNamesThemAndLogsThem) {
   setenv("VARNHOLT_PLUGIN_DIR", path("out").c_str(), 1);
   WriteBytes(path("A7654321.ADT"), "data");
   withClients({kSouthern}, [] { SendFiles(); });
+  const std::string failure = "The mail library QMXMAPI.DLL was not found.";
   EXPECT_EQ(plain, Lines{"QMXMAPI.DLL not found!"});
-  EXPECT_EQ(boxes, (std::vector<Lines>{
-                       {kFailed, "Please follow alternate instructions in the help file for", path("A7654321.ADT")}}));
-  EXPECT_EQ(file("MAPILog.txt"), kStamp + ("Files: " + path("A7654321.ADT")) + "\r\n" + kFailedResult + "\r\n");
+  EXPECT_EQ(boxes, std::vector<Lines>{NotSentBox(failure, path("A7654321.ADT"))});
+  EXPECT_EQ(file("MAPILog.txt"),
+            kStamp + ("Files: " + path("A7654321.ADT")) + "\r\n" + NotSentResult(failure) + "\r\n");
   EXPECT_EQ(passing, Lines{"Please Check that files were sent! 275"});
 }
 
@@ -588,7 +597,7 @@ TEST(MailHelp, TheHelpFileHoldsTheInstructionsTheFailureBoxPointsTo) {
   const size_t from = page.find("Sending the files by hand</h2>");
   ASSERT_NE(from, std::string::npos) << "no section for sending by hand";
   const std::string section = page.substr(from, page.find("<h2", from) - from);
-  for (const char* told : {"Mapi failed to find your email client.", "data folder", "data_folder", "--data",
+  for (const char* told : {kNotSent, "data folder", "data_folder", "--data",
                            ".ADT", ".ERG", "trading_mailbox", "copy_recipient", "varnholt.conf", "ACE Files",
                            "Client Registration File", "Attach", "View Mail Send Log"}) {
     EXPECT_NE(section.find(told), std::string::npos) << told;
@@ -611,38 +620,155 @@ TEST(NotifyError, NamesTheSimpleMapiCodesPaddedTo24) {
   for (const auto& [code, text] : cases) EXPECT_EQ(MapiErrorText(code), text) << code.textOr("number");
 }
 
-// Over SMTP the mail layer's own box, before the failure lines, says what
-// failed: a setting that cannot be used, or a server that cannot be reached.
-TEST_F(MailSending, TheMailLayersOwnBoxSaysWhatFailed) {
+// Every way a send can fail without the mail going out, each over the real
+// library and a loopback peer where there is a server to reach: the mail
+// layer's own box says what failed, and so do the sender's box and its line
+// in MAPILog.txt, never a mail program this user may not have.
+TEST_F(MailSending, EveryFailedSendNamesWhatFailed) {
   const fs::path conf = settings() / "mail.conf";
-  const int port = testing_support::ClosedPort();
+  const fs::path noPrograms = path("noprograms");
+  fs::create_directories(noPrograms);
+  const std::string password = (settings() / "mail.password").string();
+  const int closedPort = testing_support::ClosedPort();
   struct Case {
     const char* what;
-    std::string settings;
-    std::string told;
+    std::vector<std::string> peer;            // the peer's options; none: no peer
+    std::function<void()> arrange;            // anything else the case needs, after the peer started
+    std::function<std::string(int)> told;     // the mail layer's box, by the peer's port
+    std::function<std::string(int)> failure;  // what the sender's box and log line say failed; none: `told`
+    std::string problemLog;                   // Varnholt.PRN
+  };
+  const auto same = [](const std::string& text) { return [text](int) { return text; }; };
+  const auto server = [](const std::string& rest) {
+    return [rest](int port) { return "The mail server 127.0.0.1:" + std::to_string(port) + " " + rest; };
+  };
+  const auto writeConf = [&](const std::string& text) { return [&conf, text] { WriteBytes(conf, text); }; };
+  const auto fakeLibrary = [this](const char* variable, const char* code) {
+    return [this, variable, code] {
+      setenv("VARNHOLT_PLUGIN_DIR", VH_FAKE_PLUGIN_FOLDER, 1);
+      setenv(variable, code, 1);
+    };
   };
   const Case cases[] = {
-      {"a sender address with a line break",
-       "server = 127.0.0.1\ntls = none\nuser = agent\nfrom = agent@agents.test\rport = 25\n",
-       "The setting `from` in " + conf.string() + " holds a line break."},
-      {"a server nobody answers at",
-       testing_support::MailSettingsText(port),
-       "The mail server 127.0.0.1:" + std::to_string(port) + " could not be reached: connection refused."},
+      {"the mail settings cannot be read", {},
+       [&] {
+         fs::remove(conf);
+         fs::create_symlink(conf, conf);
+       },
+       same("The mail settings file " + conf.string() + " cannot be read: Too many levels of symbolic links."), {},
+       ""},
+      {"the mail settings are a folder", {},
+       [&] {
+         fs::remove(conf);
+         fs::create_directory(conf);
+       },
+       same("The mail settings file " + conf.string() + " is not a plain file."), {}, ""},
+      {"a setting cannot be used", {},
+       writeConf("server = 127.0.0.1\ntls = none\nuser = agent\nfrom = agent@agents.test\rport = 25\n"),
+       same("The setting `from` in " + conf.string() + " holds a line break."), {}, ""},
+      {"the password file is open to others", {},
+       [&] {
+         WriteBytes(conf, testing_support::MailSettingsText(closedPort));
+         fs::permissions(password, fs::perms(0644));
+       },
+       same("The mail password file " + password + " must belong to you and be readable by you only (chmod 600)."),
+       {}, ""},
+      {"no mail program is there", {},
+       [&] {
+         WriteBytes(conf, "transport = mailclient\n");
+         setenv("PATH", noPrograms.c_str(), 1);
+       },
+       same("No mail program can be reached: xdg-email is missing. Install the package xdg-utils, or set transport "
+            "= smtp and the mail server in " + conf.string() + "."),
+       {}, ""},
+      {"no server answers", {}, writeConf(testing_support::MailSettingsText(closedPort)),
+       same("The mail server 127.0.0.1:" + std::to_string(closedPort) + " could not be reached: connection refused."),
+       {}, "MAPI Transmit Error: 2\r\n"},
+      {"the server hangs up at once", {"--act", "hang-up"}, {},
+       server("closed the connection without a greeting."), {}, "MAPI Transmit Error: 2\r\n"},
+      {"the server refuses the sender", {"--act", "refuse-sender"}, {},
+       server("refused MAIL FROM: 553 (the address is not allowed)"), {}, "MAPI Transmit Error: 2\r\n"},
+      {"the server turns the sender away for now", {"--act", "defer-sender"}, {},
+       server("refused MAIL FROM: 451 (the server could not go on now)"), {}, "MAPI Transmit Error: 2\r\n"},
+      {"the server refuses the message", {"--act", "refuse-message"}, {},
+       server("refused DATA: 554 (the server would not go on)"), {}, "MAPI Transmit Error: 2\r\n"},
+      {"a recipient is no plain address", {},
+       [&] {
+         WriteBytes(conf, testing_support::MailSettingsText(closedPort));
+         WriteBytes(settings() / "varnholt.conf",
+                    std::string("trading_mailbox = ") + kMailbox + "\ncopy_recipient = Copy <" + kCopy + ">\n");
+       },
+       same(std::string("The recipient \"CC:Copy <") + kCopy + ">\" is not a plain mail address: nothing was sent."),
+       {}, "MAPI Transmit Error: 14\r\n"},
+      {"a library that says nothing more refuses the logon", {}, fakeLibrary("VH_FAKE_MAPI_LOGON", "3"),
+       same("LOGIN_FAILURE           "), same("The mail library refused the logon: LOGIN_FAILURE (code 3)."), ""},
+      {"a library that says nothing more refuses the mail", {}, fakeLibrary("VH_FAKE_MAPI_SEND", "11"),
+       same("ATTACHMENT_NOT_FOUND    "), same("The mail library refused the mail: ATTACHMENT_NOT_FOUND (code 11)."),
+       "MAPI Transmit Error: 11\r\n"},
   };
-  withClients({kSouthern}, [&] {
-    for (const Case& c : cases) {
-      plain.clear();
-      boxes.clear();
-      fs::remove(path("MAPILog.txt"));
-      WriteBytes(conf, c.settings);
-      SendDetails();
-      EXPECT_EQ(plain, Lines{c.told}) << c.what;
-      EXPECT_EQ(boxes, (std::vector<Lines>{
-                           {kFailed, "Please follow alternate instructions in the help file for", "F7654321.ERG"}}))
-          << c.what;
-      EXPECT_EQ(file("MAPILog.txt"), kFailedEntry) << c.what;
+  const std::string programs = getenv("PATH");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plain.clear();
+    boxes.clear();
+    for (const char* log : {"MAPILog.txt", "Varnholt.PRN"}) fs::remove(path(log));
+    int port = 0;
+    if (!c.peer.empty()) {
+      startPeer(c.peer);
+      port = peerPort();
     }
-  });
+    if (c.arrange) c.arrange();
+    withClients({kSouthern}, [] { SendDetails(); });
+    // Put back what a case changed.
+    ReleaseMailLibrary();
+    setenv("VARNHOLT_PLUGIN_DIR", VH_PLUGIN_FOLDER, 1);
+    setenv("PATH", programs.c_str(), 1);
+    for (const char* variable : {"VH_FAKE_MAPI_LOGON", "VH_FAKE_MAPI_SEND"}) unsetenv(variable);
+    fs::remove(conf);
+    fs::permissions(password, fs::perms::owner_read | fs::perms::owner_write);
+    WriteBytes(settings() / "varnholt.conf",
+               std::string("trading_mailbox = ") + kMailbox + "\ncopy_recipient = " + kCopy + "\n");
+
+    const std::string told = c.told(port);
+    EXPECT_EQ(plain, Lines{told});
+    const std::string failure = c.failure ? c.failure(port) : told;
+    EXPECT_EQ(boxes, std::vector<Lines>{NotSentBox(failure, "F7654321.ERG")});
+    EXPECT_EQ(file("MAPILog.txt"), NotSentEntry(failure));
+    EXPECT_EQ(exists("Varnholt.PRN") ? file("Varnholt.PRN") : "", c.problemLog);
+  }
+  EXPECT_TRUE(received().empty());
+}
+
+// What failed goes into MAPILog.txt on the one result line, whatever it
+// holds: a line break in a path (here the mail settings') is a blank there.
+TEST_F(MailSending, WhatFailedKeepsToItsLineInTheMailLog) {
+  const fs::path odd = path("odd\r\nfolder");
+  fs::create_directories(odd / "mail.conf");
+  setenv("VARNHOLT_MAIL_CONFIG", (odd / "mail.conf").c_str(), 1);
+  withClients({kSouthern}, [] { SendDetails(); });
+  unsetenv("VARNHOLT_MAIL_CONFIG");
+  const std::string told = "The mail settings file " + (odd / "mail.conf").string() + " is not a plain file.";
+  EXPECT_EQ(plain, Lines{told});
+  EXPECT_EQ(boxes, std::vector<Lines>{NotSentBox(told, "F7654321.ERG")});
+  std::string oneLine = told;
+  oneLine.replace(oneLine.find("\r\n"), 2, "  ");
+  EXPECT_EQ(file("MAPILog.txt"), NotSentEntry(oneLine));
+}
+
+// The trading service's addresses are read before anything is made: a file
+// of them that cannot be read is named with the reason, and nothing is sent
+// or logged, never told as addresses not set.
+TEST_F(MailSending, AddressesThatCannotBeReadAreToldSo) {
+  startPeer();
+  const fs::path addresses = settings() / "varnholt.conf";
+  fs::remove(addresses);
+  fs::create_symlink(addresses, addresses);
+  withClients({kSouthern}, [] { SendDetails(); });
+  EXPECT_EQ(boxes, (std::vector<Lines>{{"The trading service's mail addresses cannot be read from " +
+                                            addresses.string() + ": Too many levels of symbolic links.",
+                                        "Nothing was sent."}}));
+  EXPECT_FALSE(exists("MAPILog.txt"));
+  EXPECT_FALSE(exists("F7654321.ERG"));
   EXPECT_TRUE(received().empty());
 }
 
@@ -655,12 +781,11 @@ TEST_F(MailSending, ASendCutShortAfterTheMessagesEndMayHaveBeenSent) {
   struct Case {
     const char* step;  // where the server stalls
     std::string told;  // the mail library's box, after "... was cut short"
-    Lines box;         // then the mail layer's box
+    Lines box;         // then the mail layer's box; none: the box of a mail not sent
     std::string logged;
   };
   const Case cases[] = {
-      {"DATA", ": the program was being closed.", {kFailed, "Please follow alternate instructions in the help file for",
-                                             "F7654321.ERG"}, kFailedEntry},
+      {"DATA", ": the program was being closed.", {}, {}},
       {"message",
        " as the server was taking the message: the program was being closed. The mail may or may not have been sent: "
        "check that it arrived before sending it again.",
@@ -679,10 +804,11 @@ TEST_F(MailSending, ASendCutShortAfterTheMessagesEndMayHaveBeenSent) {
     });
     withClients({kSouthern}, [] { SendDetails(); });
     ending.join();
-    EXPECT_EQ(plain, Lines{"The send to the mail server 127.0.0.1:" + std::to_string(peerPort()) +
-                           " was cut short" + c.told});
-    EXPECT_EQ(boxes, std::vector<Lines>{c.box});
-    EXPECT_EQ(file("MAPILog.txt"), c.logged);
+    const std::string told =
+        "The send to the mail server 127.0.0.1:" + std::to_string(peerPort()) + " was cut short" + c.told;
+    EXPECT_EQ(plain, Lines{told});
+    EXPECT_EQ(boxes, std::vector<Lines>{c.box.empty() ? NotSentBox(told, "F7654321.ERG") : c.box});
+    EXPECT_EQ(file("MAPILog.txt"), c.logged.empty() ? NotSentEntry(told) : c.logged);
   }
 }
 

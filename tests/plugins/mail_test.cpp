@@ -180,28 +180,58 @@ TEST_F(MailTest, SubjectAndTextCannotAddHeadersOrRecipients) {
   EXPECT_EQ(FromHex(received[0]["text_hex"]), text);
 }
 
+// The problem the library gives after its last failure, read through the
+// loaded library `dll`.
+std::string LastProblem(int dll) {
+  Value buffer(std::string(400, ' '));
+  const int32_t length = CallDll(dll, "QmxMapiLastProblem", {DllArg::Ref(buffer)});
+  return buffer.text().substr(0, std::min<size_t>(static_cast<size_t>(length), buffer.text().size()));
+}
+
+// Each refusal gives its Simple MAPI code and says what was refused.
 TEST_F(MailTest, RefusalsGiveTheirSimpleMapiCodes) {
   StartServer({"--refuse", "nobody@trelvik.test"});
   WriteBytes(root_ / "A1.ADT", "data");
+  fs::create_directories(root_ / "A3.ADT");
   const std::string good = "box@trelvik.test;CC:copy@agents.test";
+  const std::string server = "The mail server 127.0.0.1:" + std::to_string(server_->port());
+  const auto notPlain = [](const std::string& recipient) {
+    return "The recipient \"" + recipient + "\" is not a plain mail address: nothing was sent.";
+  };
   struct Case {
     const char* what;
     std::string recipients;
     std::string attachments;
     int code;
+    std::string problem;
   };
   const Case cases[] = {
-      {"server refuses the copy recipient", "box@trelvik.test;CC:nobody@trelvik.test", "", 14},
-      {"missing attachment", good, (root_ / "A1.ADT").string() + ";" + (root_ / "A2.ADT").string(), 11},
-      {"recipient that would end the command", "box@trelvik.test\r\nRSET", "", 14},
-      {"no recipient at all", " ; ", "", 14},
-      {"a prefix that is not the copy prefix", "box@trelvik.test;BCC:copy@agents.test", "", 14},
-      {"a display name", "Box <box@trelvik.test>", "", 14},
-      {"two mailboxes in one", "box@trelvik.test,copy@agents.test", "", 14},
-      {"no mailbox before the domain", "@trelvik.test", "", 14},
-      {"two at signs", "box@copy@trelvik.test", "", 14},
+      {"server refuses the copy recipient", "box@trelvik.test;CC:nobody@trelvik.test", "", 14,
+       server + " refused the recipient nobody@trelvik.test: 550 (the mailbox is not available). Nothing was sent."},
+      {"missing attachment", good, (root_ / "A1.ADT").string() + ";" + (root_ / "A2.ADT").string(), 11,
+       "The file " + (root_ / "A2.ADT").string() +
+           " to attach cannot be found: No such file or directory: nothing was sent."},
+      {"a folder to attach", good, (root_ / "A3.ADT").string(), 12,
+       "The file " + (root_ / "A3.ADT").string() + " to attach is no plain file: nothing was sent."},
+      {"recipient that would end the command", "box@trelvik.test\r\nRSET", "", 14,
+       notPlain("box@trelvik.test\r\nRSET")},
+      {"no recipient at all", " ; ", "", 14, "The mail names no recipient: nothing was sent."},
+      {"a prefix that is not the copy prefix", "box@trelvik.test;BCC:copy@agents.test", "", 14,
+       notPlain("BCC:copy@agents.test")},
+      {"a display name", "Box <box@trelvik.test>", "", 14, notPlain("Box <box@trelvik.test>")},
+      {"two mailboxes in one", "box@trelvik.test,copy@agents.test", "", 14,
+       notPlain("box@trelvik.test,copy@agents.test")},
+      {"no mailbox before the domain", "@trelvik.test", "", 14, notPlain("@trelvik.test")},
+      {"two at signs", "box@copy@trelvik.test", "", 14, notPlain("box@copy@trelvik.test")},
   };
-  for (const Case& c : cases) EXPECT_EQ(Send(c.recipients, c.attachments), c.code) << c.what;
+  const int dll = rt::os::LoadDll("QMXMAPI.DLL");
+  ASSERT_NE(dll, 0);
+  for (const Case& c : cases) {
+    EXPECT_EQ(CallDll(dll, "QmxMapiSendMail", {c.recipients, "ACE Files", "text", c.attachments, 0}), c.code)
+        << c.what;
+    EXPECT_EQ(LastProblem(dll), c.problem) << c.what;
+  }
+  rt::os::UnloadDll(dll);
 
   WriteBytes(root_ / "mail.password", "wrong\n", fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(Send(good, ""), 3) << "refused login";
@@ -260,13 +290,6 @@ TEST_F(MailTest, PasswordNeverCrossesTheNetworkInTheClearOrLandsInAFile) {
   }
 }
 
-// The problem the library gives after its last failure, read through the
-// loaded library `dll`.
-std::string LastProblem(int dll) {
-  Value buffer(std::string(400, ' '));
-  const int32_t length = CallDll(dll, "QmxMapiLastProblem", {DllArg::Ref(buffer)});
-  return buffer.text().substr(0, std::min<size_t>(static_cast<size_t>(length), buffer.text().size()));
-}
 
 // A FIFO would hold the logon until someone writes to it, a large file
 // until it is read; neither is read. Every refusal says why.

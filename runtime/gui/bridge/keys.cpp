@@ -1,6 +1,8 @@
 #include "runtime/gui/bridge/keys_qt.h"
 
 #include <QString>
+#include <optional>
+#include <vector>
 
 #include "runtime/graphics/text_qt.h"
 
@@ -62,13 +64,24 @@ bool isLetterOrDigit(int qtKey) {
   return (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9);
 }
 
-// The single Windows-1252 byte of `text`, or 0.
+// The code of the one character of `text`: its Windows-1252 byte, else its
+// plain letter's, else kUnstorable; 0 for no text or more than one character.
 int characterCode(const QString& text) {
   if (text.isEmpty()) return 0;
-  std::string bytes = FromQString(text);
-  if (bytes.size() != 1 || (bytes[0] == '?' && text != "?")) return 0;
+  std::vector<UnstorableCharacter> changed;
+  const std::string bytes = FromQString(text, &changed);
+  if (bytes.size() != 1) return 0;
+  if (!changed.empty() && changed.front().plain == 0) return key::kUnstorable;
   return static_cast<unsigned char>(bytes[0]);
 }
+
+// The character typed for the key the thread is about to handle, with its
+// code, when no Windows-1252 byte holds it.
+struct TypedUnstorable {
+  int code;
+  UnstorableCharacter character;
+};
+thread_local std::optional<TypedUnstorable> tTypedUnstorable;
 
 }  // namespace
 
@@ -129,6 +142,21 @@ std::optional<KeyPress> KeyPressOf(int code) {
   bool letter = (plain >= 'a' && plain <= 'z') || (plain >= 'A' && plain <= 'Z');
   int qtKey = letter ? (plain & ~0x20) : text.at(0).toUpper().unicode();
   return KeyPress{qtKey, (plain >= 'A' && plain <= 'Z') ? Qt::ShiftModifier : Qt::NoModifier, text};
+}
+
+void NoteTypedCharacter(int code, const QString& text) {
+  tTypedUnstorable.reset();
+  if (!IsCharacterKey(code) && code != key::kUnstorable) return;
+  std::vector<UnstorableCharacter> changed;
+  FromQString(text, &changed);
+  if (changed.size() == 1) tTypedUnstorable = TypedUnstorable{code, changed.front()};
+}
+
+std::optional<UnstorableCharacter> TakeTypedUnstorable(int code) {
+  if (!tTypedUnstorable || tTypedUnstorable->code != code) return std::nullopt;
+  const UnstorableCharacter character = tTypedUnstorable->character;
+  tTypedUnstorable.reset();
+  return character;
 }
 
 int WholeKey(const Value& key) {

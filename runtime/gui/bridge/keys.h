@@ -6,6 +6,9 @@
 // the program also posts fractional pseudo-keys (10015.76, 1001.5), which
 // must arrive whole.
 
+#include <optional>
+
+#include "runtime/core/text.h"
 #include "runtime/core/value.h"
 
 namespace rt::gui::key {
@@ -36,6 +39,10 @@ constexpr int kCtrlBackspace = kCtrl + 127;
 constexpr int kAltLetter = kAlt + kVirtual;  // + the upper-case letter or digit
 constexpr int kCtrlComma = 590012;
 constexpr int kCtrlPeriod = 590014;
+// A character typed that no Windows-1252 byte holds and that has no plain
+// letter (an arrow, a letter of another script): what was typed is
+// TakeTypedUnstorable's. No key hands it back to a native control.
+constexpr int kUnstorable = kVirtual + 0xFF;
 
 // Pseudo-keys: numbers posted as keyboard events that no key press produces.
 namespace pseudo {
@@ -53,5 +60,11 @@ int WholeKey(const Value& key);
 // True for codes that stand for a typed character (32-255), which edit
 // controls insert themselves.
 inline bool IsCharacterKey(int code) { return code >= 32 && code <= 255; }
+
+// The character the user typed for the key `code` the running thread
+// handles, when no Windows-1252 byte holds it: the key is its plain letter's
+// (a for a with a macron) or key::kUnstorable. Empty for any other key, and
+// once taken.
+std::optional<UnstorableCharacter> TakeTypedUnstorable(int code);
 
 }  // namespace rt::gui

@@ -10,9 +10,15 @@
 namespace rt::gui {
 
 // The runtime key code of a Qt key press, or 0 when it has none (a modifier
-// pressed alone, a character outside Windows-1252). `text` is the text the
-// press produced.
+// pressed alone). `text` is the text the press produced; a character outside
+// Windows-1252 gives its plain letter's code (a for a with a macron), or
+// key::kUnstorable when it has none.
 int KeyCode(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
+
+// Notes, for the running thread, the character typed as `text` for the key
+// `code` it is about to handle, when no Windows-1252 byte holds it (see
+// TakeTypedUnstorable); forgets the one noted before.
+void NoteTypedCharacter(int code, const QString& text);
 
 // A Qt key press that gives `code`, for handing a key back to a native
 // control: KeyCode(press.key, press.modifiers, press.text) == code. Empty for

@@ -33,6 +33,7 @@ class Switches {
 struct Field {
   rt::Value value;
   std::string clipboard;
+  std::vector<rt::UnstorableCharacter> clipboardChanged;  // the characters of `clipboard` no byte held
   subget get;
   FieldEditor editor;
 
@@ -48,9 +49,9 @@ struct Field {
     editor.cPicture = picture;
     editor.reading = {" ", static_cast<int>(get.buffer().size()), "."};
     editor.copyToClipboard = [this](const std::string& text) { clipboard = text; };
-    editor.clipboardText = [this]() -> std::optional<std::string> {
+    editor.clipboardText = [this]() -> std::optional<FieldEditor::ClipboardText> {
       if (clipboard.empty()) return std::nullopt;
-      return clipboard;
+      return FieldEditor::ClipboardText{clipboard, clipboardChanged};
     };
     editor.cOriginal = get.buffer();
     editor.key(editkey::kHome);

@@ -23,6 +23,7 @@
 #include "library/grid/gridcolumn.h"
 #include "library/grid/gridservices.h"
 #include "library/grid/hibrow.h"
+#include "library/util/prompts.h"
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
 #include "runtime/core/error.h"
@@ -287,6 +288,51 @@ TEST_F(CellEditing, LeavingTheEditorSavesOnlyWhatItsValidBlockTakesAndKeepsTheRe
     EXPECT_FALSE(EditorOf(grid));
     EXPECT_EQ("KEPT", PeekField(1, 1)) << "committed before the lock went";
     EXPECT_FALSE(LockedElsewhere(1));
+    TearDownScenario(grid);
+  });
+}
+
+// A letter the tables cannot hold, typed or pasted into a cell, is stored as
+// its plain letter, and a box says so once the keys typed with it are in.
+TEST_F(CellEditing, ALetterNoByteHoldsIsStoredAsItsPlainLetterAndTold) {
+  RunScenario([this] {
+    OpenTables();
+    using Lines = std::vector<std::string>;
+    std::vector<Lines> told;
+    std::vector<std::string> textThen;  // the cell's text as each box showed
+    kpcCellGetPtr editor;
+    const util::Prompts previous = util::SetPrompts({.message = [&](const Lines& lines, double) {
+      told.push_back(lines);
+      textThen.push_back(rt::Trim(editor->buffer()));
+    }});
+    auto grid = MakeGrid(List({List({"NOTE", "Note", true, ""})}), "down");
+    const Lines macron = {
+        "This field cannot hold every character given: the program keeps its text in Windows-1252.",
+        "a with a macron (U+0101) was put in as a."};
+    const std::function<void()> inputs[] = {
+        [&] { rt::gui::testing::TypeCharacters(editor, QString::fromUtf8("Ng\u0101i")); },
+        [&] {
+          rt::gui::testing::PutOnClipboard(QString::fromUtf8("Ng\u0101i"));
+          Press(editor, Qt::Key_V, Qt::ControlModifier);
+        },
+    };
+    Press(grid, Qt::Key_Return);
+    for (const auto& input : inputs) {  // each on a row of its own: Enter saves and edits the next
+      editor = EditorOf(grid);
+      ASSERT_TRUE(editor);
+      Press(editor, Qt::Key_Y, Qt::ControlModifier);  // clear to the end
+      told.clear();
+      textThen.clear();
+      input();
+      PumpPending();
+      EXPECT_EQ(told, std::vector<Lines>{macron});
+      EXPECT_EQ(textThen, Lines{"Ngai"});
+      Press(editor, Qt::Key_Return);
+    }
+    if (auto next = EditorOf(grid)) Press(next, Qt::Key_Escape);
+    EXPECT_EQ("Ngai", PeekField(1, 3)) << "typed";
+    EXPECT_EQ("Ngai", PeekField(2, 3)) << "pasted";
+    util::SetPrompts(previous);
     TearDownScenario(grid);
   });
 }

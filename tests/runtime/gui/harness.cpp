@@ -1,6 +1,7 @@
 #include "tests/runtime/gui/harness.h"
 
 #include <QApplication>
+#include <QClipboard>
 
 #include "runtime/gui/bridge/eventloop.h"
 #include "runtime/core/codeblock.h"
@@ -59,6 +60,22 @@ void TypeText(const std::shared_ptr<Window>& window, const QString& text) {
   CallOnQt([&] {
     if (QWidget* w = KeyTarget(window)) QTest::keyClicks(w, text);
   });
+}
+
+void TypeCharacters(const std::shared_ptr<Window>& window, const QString& text) {
+  CallOnQt([&] {
+    QWidget* w = KeyTarget(window);
+    if (!w) return;
+    for (const uint character : text.toUcs4()) {
+      const QString typed = QString::fromUcs4(reinterpret_cast<const char32_t*>(&character), 1);
+      QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, typed, Qt::NoModifier);
+      QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, typed, Qt::NoModifier);
+    }
+  });
+}
+
+void PutOnClipboard(const QString& text) {
+  CallOnQt([&] { QApplication::clipboard()->setText(text); });
 }
 
 bool PumpUntil(const std::function<bool()>& done) {

@@ -27,6 +27,12 @@ void RunScenario(std::function<void()> scenario);
 void Type(const std::shared_ptr<Window>& window, Qt::Key key,
           Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 void TypeText(const std::shared_ptr<Window>& window, const QString& text);
+// Types each character of `text`, whatever its script, as a key press that
+// gives that character (as a keyboard layout or xdotool gives one with no key
+// of its own), into the widget TypeText types into. Scenario thread.
+void TypeCharacters(const std::shared_ptr<Window>& window, const QString& text);
+// Puts `text` on the clipboard as another program would. Scenario thread.
+void PutOnClipboard(const QString& text);
 
 // Fetches and dispatches the running thread's events until `done` holds or
 // no event came for a while (a safety net against hangs, not a timing

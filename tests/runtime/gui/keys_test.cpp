@@ -33,7 +33,11 @@ TEST(KeyTable, MapsQtKeysToRuntimeCodes) {
       {"+", Qt::Key_Plus, shift, "+", 43},
       {"e acute (Windows-1252 233)", Qt::Key_Eacute, none, QString::fromUtf8("\u00e9"), 233},
       {"euro sign (Windows-1252 128)", Qt::Key_unknown, none, QString::fromUtf8("\u20ac"), 128},
-      {"no Windows-1252 byte", Qt::Key_unknown, none, QString::fromUtf8("\u4e2d"), 0},
+      {"no Windows-1252 byte", Qt::Key_unknown, none, QString::fromUtf8("\u4e2d"), key::kUnstorable},
+      {"an arrow", Qt::Key_unknown, none, QString::fromUtf8("\u2192"), key::kUnstorable},
+      {"beyond 16 bits", Qt::Key_unknown, none, QString::fromUtf8("\U0001F41F"), key::kUnstorable},
+      {"a with a macron: its plain letter", Qt::Key_unknown, none, QString::fromUtf8("\u0101"), 97},
+      {"capital O with a macron", Qt::Key_unknown, shift, QString::fromUtf8("\u014c"), 79},
       {"PgUp", Qt::Key_PageUp, none, "", 65569},
       {"PgDn", Qt::Key_PageDown, none, "", 65570},
       {"End", Qt::Key_End, none, "", 65571},
@@ -83,7 +87,7 @@ TEST(KeyTable, MapsQtKeysToRuntimeCodes) {
   };
   for (const KeyCase& c : cases) {
     EXPECT_EQ(KeyCode(c.qtKey, c.modifiers, c.text), c.code) << c.name;
-    if (c.code == 0) continue;
+    if (c.code == 0 || c.code == key::kUnstorable) continue;
     std::optional<KeyPress> press = KeyPressOf(c.code);  // handed back to a native control
     ASSERT_TRUE(press.has_value()) << c.name;
     EXPECT_EQ(KeyCode(press->key, press->modifiers, press->text), c.code) << c.name << " handed back";
@@ -97,6 +101,21 @@ TEST(KeyTable, PseudoKeysAreNoKeyAnyPressGives) {
       EXPECT_NE(KeyCode(qtKey, m, ""), key::pseudo::kTimeOut);
   EXPECT_FALSE(IsCharacterKey(key::pseudo::kTimeOut));
   EXPECT_FALSE(KeyPressOf(key::pseudo::kTimeOut).has_value()) << "no press gives it back";
+  // A character no byte holds reaches no native control as any key.
+  EXPECT_FALSE(IsCharacterKey(key::kUnstorable));
+  EXPECT_FALSE(KeyPressOf(key::kUnstorable).has_value());
+}
+
+// The character typed for a key is the thread's to take once, for that key only.
+TEST(KeyTable, ACharacterNoByteHoldsIsNotedForItsKeyAlone) {
+  NoteTypedCharacter(97, QString::fromUtf8("\u0101"));
+  EXPECT_FALSE(TakeTypedUnstorable(98).has_value()) << "another key";
+  EXPECT_EQ(TakeTypedUnstorable(97), (UnstorableCharacter{0x0101, 'a', 0x0304}));
+  EXPECT_FALSE(TakeTypedUnstorable(97).has_value()) << "taken once";
+  NoteTypedCharacter(key::kUnstorable, QString::fromUtf8("\u2192"));
+  NoteTypedCharacter(97, "a");
+  EXPECT_FALSE(TakeTypedUnstorable(key::kUnstorable).has_value()) << "the next key's note replaces it";
+  EXPECT_FALSE(TakeTypedUnstorable(97).has_value()) << "a plain a";
 }
 
 }  // namespace
