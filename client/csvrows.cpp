@@ -124,21 +124,19 @@ SplitCells SplitRow(std::string_view line, CsvEncoding encoding) {
       cell.clear();
       blankSoFar = true;
       closed = false;
-    } else if (quoted || !(blankSoFar || closed)) {
-      cell += c;
     } else {
+      cell += c;
       // Before a cell's opening quote or after its closing one, white space
       // is judged a whole character at a time, in the file's encoding.
-      const size_t space = WhiteSpaceAtStart(line.substr(i), encoding);
-      if (space == 0) {
-        if (closed) split.strayQuote = true;
-        blankSoFar = false;
-      }
-      if (space > 1) {
-        cell.append(line.substr(i, space));
-        i += space - 1;
-      } else {
-        cell += c;
+      if (!quoted && (blankSoFar || closed)) {
+        const size_t space = WhiteSpaceAtStart(line.substr(i), encoding);
+        if (space == 0) {
+          if (closed) split.strayQuote = true;
+          blankSoFar = false;
+        } else if (space > 1) {
+          cell.append(line.substr(i + 1, space - 1));
+          i += space - 1;
+        }
       }
     }
   }
