@@ -384,7 +384,7 @@ DataEntryMember::Arrival kpcDEget::arrive(double nKey, const Value&) {
 }
 
 void kpcDEget::setInputFocus() {
-  if (!hasEngine() || !focusGained(editable, aHiLiteClr)) return;
+  if (!hasEngine() || !focusGained(editable, aHiLiteClr) || resumeAfterBox()) return;
   const bool fromClick = lFromMse;
   lFromMse = false;
   if (!fromClick || kpmPicMT(Get->buffer())) keyboard(Value(key::kHome));

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "library/controls/librarydefaults.h"
 #include "library/controls/unstorable.h"
@@ -83,6 +84,7 @@ controls::FieldEditor::Outcome kpcGetUtil::editKey(int nKey) {
   e.nDatekey = nDatekey;
   e.nIncrDays = nIncrDays;
   e.lAutoTab = lAutoTab;
+  caretBeforeBox_.reset();  // the focus came back from any box before this key
   const std::optional<rt::UnstorableCharacter> typed = rt::gui::TakeTypedUnstorable(nKey);
   controls::FieldEditor::Outcome outcome = e.key(nKey);
   if (nKey == rt::gui::key::kUnstorable) {
@@ -95,8 +97,20 @@ controls::FieldEditor::Outcome kpcGetUtil::editKey(int nKey) {
   }
   if (outcome.refused) rt::Tone(kRefusedTone, kRefusedTicks);
   if (outcome.scrollToStart) setFirstChar(1);
-  controls::TellUnstorable(outcome.unstorable, nKey == editkey::kCtrlV);
+  controls::TellUnstorable(outcome.unstorable, nKey == editkey::kCtrlV, [this] {
+    showEngine();
+    caretBeforeBox_ = Caret{Get->Pos(), editor->marked};
+  });
   return outcome;
+}
+
+bool kpcGetUtil::resumeAfterBox() {
+  if (!caretBeforeBox_) return false;
+  const Caret caret = *std::exchange(caretBeforeBox_, std::nullopt);
+  Get->setPos(caret.pos);
+  editor->marked = caret.marked;
+  setMarked(rt::NewArray({caret.marked.start, caret.marked.end}));
+  return true;
 }
 
 std::string kpcGetUtil::shownText(const std::string& cBuffer) const {

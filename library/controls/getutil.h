@@ -8,6 +8,7 @@
 // masked display and the right-click edit menu.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "library/controls/fieldeditor.h"
@@ -71,6 +72,11 @@ class kpcGetUtil : public TipControl<rt::GuiSle> {
   // The edit's marking as the editor keeps it.
   controls::Marking queryMarking() const;
 
+  // Puts back the caret and marking the field had when it showed a box over
+  // itself (a character it cannot hold), which the focus coming back from
+  // the box would move. True, once, when it did.
+  bool resumeAfterBox();
+
   // Input handled for the field by one of its parts (its calendar pop-up took
   // a key). A data-entry field restarts its window's inactivity timer.
   virtual void noteActivity() {}
@@ -107,6 +113,13 @@ class kpcGetUtil : public TipControl<rt::GuiSle> {
  private:
   // cBuffer as the edit holds it (trailing blanks as Chr(0) when masked).
   std::string shownText(const std::string& cBuffer) const;
+
+  // The caret and marking as the field showed its box; none without a box.
+  struct Caret {
+    int pos;
+    controls::Marking marked;
+  };
+  std::optional<Caret> caretBeforeBox_;
 };
 
 using kpcGetUtilPtr = std::shared_ptr<kpcGetUtil>;

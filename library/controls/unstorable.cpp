@@ -39,11 +39,13 @@ std::vector<std::string> UnstorableLines(const std::vector<rt::UnstorableCharact
   return lines;
 }
 
-void TellUnstorable(const std::vector<rt::UnstorableCharacter>& changed, bool pasted) {
+void TellUnstorable(const std::vector<rt::UnstorableCharacter>& changed, bool pasted,
+                    const std::function<void()>& beforeBox) {
   tUntold.changed.insert(tUntold.changed.end(), changed.begin(), changed.end());
   tUntold.pasted = tUntold.pasted || (pasted && !changed.empty());
   if (tUntold.changed.empty() || TypedKeysWait()) return;
   const Untold untold = std::exchange(tUntold, {});
+  if (beforeBox) beforeBox();
   util::Message(UnstorableLines(untold.changed, untold.pasted));
 }
 

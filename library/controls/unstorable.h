@@ -5,6 +5,7 @@
 // plain letter, and the user is told; a character without one (an arrow, a
 // letter of another script) does not go in at all, and the user is told which.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ std::vector<std::string> UnstorableLines(const std::vector<rt::UnstorableCharact
 // waits for the running thread any more: a box shown sooner would take the
 // keys typed after the character. Until then what there is to tell waits,
 // and every later call (an empty `changed` too) adds to it or tells it.
-void TellUnstorable(const std::vector<rt::UnstorableCharacter>& changed, bool pasted = false);
+// `beforeBox`, when given, runs just before the box shows (a field shows
+// its text as it now stands, and notes its caret).
+void TellUnstorable(const std::vector<rt::UnstorableCharacter>& changed, bool pasted = false,
+                    const std::function<void()>& beforeBox = {});
 
 }  // namespace controls

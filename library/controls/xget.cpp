@@ -336,6 +336,7 @@ void kpcXget::setInputFocus() {
   }
   arrive();
   ShowColours(*this, aHiLiteClr, false);
+  if (resumeAfterBox()) return;
   const bool fromClick = lFromMse;
   lFromMse = false;
   if (!fromClick || kpmPicMT(Get->buffer())) keyboard(Value(key::kHome));

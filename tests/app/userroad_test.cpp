@@ -75,6 +75,36 @@ TEST_F(UserRoad, AClientAndItsFiguresTypedWithRealKeysAreStoredAsTyped) {
             "HAK1|1500|300|100\n");
 }
 
+// A macron typed into a client's name, which the tables cannot hold: the name
+// field puts in the plain letter and a box says so, and the name is stored
+// as the field then shows it.
+TEST_F(UserRoad, AMacronTypedIntoTheNameIsStoredAsItsPlainLetterAndTold) {
+  ASSERT_TRUE(client::testing::WriteWithDbf(path("STOCKS.DBF"), "STOCK C(10); CANCARRY L; CARRYPC N(2,0)",
+                                            {"\"SNA1\", True, 10"}));
+  const std::string main = start();
+  const std::string clients = open(main, kSetupFin, kClientWindow);
+  ASSERT_TRUE(x_->keys({"a"}));
+  ASSERT_TRUE(x_->type("7654321"));
+  ASSERT_TRUE(x_->keys({"Tab", "Tab"}));
+  ASSERT_TRUE(x_->type("Ng\u0101"));
+  const std::string told = x_->awaitWindow("^ $");
+  ASSERT_NE(told, "") << "no box told of the macron";
+  ASSERT_TRUE(x_->awaitActive(told));
+  EXPECT_NE(x_->screenshot(picture("told")), "");
+  ASSERT_TRUE(x_->keys({"Return"}));
+  ASSERT_TRUE(x_->awaitWindowGone("^ $"));
+  ASSERT_TRUE(x_->awaitActive(clients)) << "the client window did not get the keys back";
+  ASSERT_TRUE(x_->type("i Tahu"));
+  x_->screenshot(picture("name"));
+  ASSERT_TRUE(x_->keys({"Next"}));
+  EXPECT_EQ(awaitRecords("CLIENTS.dbf", "\"F_FIN\", \"LEGALNAME\"", "7654321|Ngai Tahu\n"), "7654321|Ngai Tahu\n");
+  ASSERT_TRUE(x_->keys({"Escape"}));
+  ASSERT_TRUE(x_->awaitWindowGone(kClientWindow));
+  ASSERT_TRUE(x_->activate(main));
+  ASSERT_TRUE(x_->keys({"alt+f", "x"}));
+  EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0) << "File, Exit did not end the program";
+}
+
 // A key whose release comes late, as on a busy machine, is a key held down:
 // the desktop the tests start repeats no key, so it is typed once.
 TEST_F(UserRoad, AKeyWhoseReleaseComesLateIsTypedOnce) {

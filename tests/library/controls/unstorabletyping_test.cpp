@@ -37,7 +37,7 @@ const Lines kArrowRefused = {
     "This field cannot hold every character given: the program keeps its text in Windows-1252.",
     "The character U+2192 cannot be put in."};
 
-// One field to type into: its window, the control, and its text as the program holds it.
+// One field to type into: its window, the control, and the text it shows.
 struct Entry {
   std::shared_ptr<rt::gui::Window> window;
   std::shared_ptr<rt::gui::Window> control;
@@ -74,7 +74,7 @@ struct Fields {
     field->editor->cOriginal = field->Get->buffer();
     field->ReceiveFocus(rt::gui::key::kEnter);
     PumpPending();
-    return {entryWindow, field, [field] { return field->Get->buffer(); }};
+    return {entryWindow, field, [field] { return field->editBuffer().textOr(""); }};
   }
   Entry memo() {
     DEmleArgs m;
@@ -95,7 +95,7 @@ struct Fields {
     auto field = kpXget(a);
     rt::SetAppFocus(Value(field));
     PumpPending();
-    return {dialog, field, [field] { return field->Get->buffer(); }};
+    return {dialog, field, [field] { return field->editBuffer().textOr(""); }};
   }
 };
 
@@ -162,7 +162,7 @@ TEST(UnstorableTyping, EveryEntryFieldPutsInThePlainLetterOrNothingAndSaysWhich)
         PumpPending();
         EXPECT_EQ(Trimmed(entry.text()), c.stored);
         EXPECT_EQ(boxes.shown, c.told);
-        // The box waited for every key typed with the character.
+        // The box waited for every key typed with the character, and the field showed them.
         EXPECT_EQ(boxes.textThen, Lines(c.told.size(), c.stored));
       }
     }

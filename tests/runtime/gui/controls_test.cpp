@@ -813,7 +813,10 @@ TEST(Controls, AccentedTitlesAndFieldTextsShowTheirLetters) {
     SetAppFocus(Value(sle));
     PumpPending();
     Type(sle, Qt::Key_End);
-    for (const QString& letter : {QString::fromUtf8("\u00d1"), QString::fromUtf8("\u00e9")}) {
+    // A with a macron is its plain letter; an arrow, which has none, this edit
+    // of its own (no entry field) takes as it always did, shown as "?".
+    for (const QString& letter : {QString::fromUtf8("\u00d1"), QString::fromUtf8("\u00e9"),
+                                  QString::fromUtf8("\u0101"), QString::fromUtf8("\u2192")}) {
       CallOnQt([&] {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, letter);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, letter);
@@ -822,7 +825,7 @@ TEST(Controls, AccentedTitlesAndFieldTextsShowTheirLetters) {
       });
     }
     PumpPending();
-    EXPECT_EQ(sle->editBuffer(), "Jos\xE9 N\xFA\xF1" "ez\xD1\xE9");
+    EXPECT_EQ(sle->editBuffer(), "Jos\xE9 N\xFA\xF1" "ez\xD1\xE9" "a?");
     const QString png = QDir::current().absoluteFilePath("controls_accented_texts.png");
     EXPECT_TRUE(CallOnQt([&] { return dialog->widget()->grab().save(png); }));
     dialog->destroy();
