@@ -18,6 +18,7 @@ namespace {
 std::atomic<int> gInFlight{0};      // outermost TableWorks that live
 std::atomic<int> gWaiting{0};       // of those, the ones in a TableWorkWaits
 std::atomic<bool> gStopped{false};  // set once, by the forced end
+std::atomic<bool> gLockWaitsStopped{false};  // set once, by the user's stop
 
 thread_local int tDepth = 0;  // TableWorks of this thread that live
 
@@ -67,6 +68,13 @@ std::vector<std::string> AnotherCopysLocksAwaited() {
   return files;
 }
 
+void StopWaitingForLocksAtTheEnd() { gLockWaitsStopped.store(true); }
+
+bool OnlyLockWaitsTheUserStoppedLeft() {
+  const int inFlight = gInFlight.load();
+  return gLockWaitsStopped.load() && inFlight > 0 && gWaiting.load() == inFlight;
+}
+
 void StopTableWork() { gStopped.store(true); }
 
 int AwaitTableWork(std::chrono::milliseconds waitBound) {
@@ -76,6 +84,7 @@ int AwaitTableWork(std::chrono::milliseconds waitBound) {
   for (;;) {
     const int inFlight = gInFlight.load(), waiting = gWaiting.load();
     if (inFlight == 0) return 0;
+    if (waiting == inFlight && gLockWaitsStopped.load()) return waiting;
     const auto now = std::chrono::steady_clock::now();
     if (waiting < inFlight) {
       onlyWaitingSince.reset();

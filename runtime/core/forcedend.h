@@ -49,12 +49,21 @@ class TableWorkWaits {
 // flight wait for now, each once, in the order the waits began. Any thread.
 std::vector<std::string> AnotherCopysLocksAwaited();
 
+// The user chose to stop waiting for the work a close waited for: should the
+// program end with table calls that only wait for another copy's lock, they
+// are cut at once rather than after the forced end's bound. Any thread.
+void StopWaitingForLocksAtTheEnd();
+// Whether the user did, and every table call in flight only waits for such
+// a lock (none in flight: false). Any thread.
+bool OnlyLockWaitsTheUserStoppedLeft();
+
 // Lets no TableWork start from now on. Called by the forced end alone.
 void StopTableWork();
 
 // Waits, after StopTableWork, for the TableWorks in flight to end: without a
 // bound while one of them works, for `waitBound` once all of them wait for
-// another copy's lock. How many it left in such a wait, to be cut there.
+// another copy's lock (at once, when the user stopped waiting for them:
+// StopWaitingForLocksAtTheEnd). How many it left in such a wait, to be cut there.
 // Called by the forced end alone, in a thread that runs no table work itself.
 int AwaitTableWork(std::chrono::milliseconds waitBound);
 

@@ -128,7 +128,7 @@ TEST_F(ReportDialog, QuitWhileAReportRunsClosesTheDialogOnceTheReportHasEnded) {
 // the program says what the close waits for (that copy's lock), for how long,
 // and how to stop waiting. Stopped, the program ends without the report,
 // its error log saying so; the report's wait, which no copy ends, is cut by
-// the program's last resort, which says so too.
+// the program's last resort at once, which says so too.
 TEST_F(ReportDialog, ClosedWhileTheReportWaitsForAStoppedCopyTheCloseShowsTheWaitAndStopsItOnRequest) {
   ASSERT_NO_FATAL_FAILURE(writeReportTables());
   const std::string main = start();
@@ -145,7 +145,12 @@ TEST_F(ReportDialog, ClosedWhileTheReportWaitsForAStoppedCopyTheCloseShowsTheWai
   EXPECT_NE(programNotes().find("The report was not made: the program's close stopped waiting for it. It waited "
                                 "for another copy of the program to let go of CLIENTS.dbf."),
             std::string::npos);
-  EXPECT_NE(x_->programLog().find("did not end within 5 s"), std::string::npos) << x_->programLog();
+  // Stopped by the user, that wait holds the end no longer than it takes to see it is one.
+  EXPECT_NE(x_->programLog().find("was left waiting for another copy's lock, the user having stopped waiting, and "
+                                  "was cut short in what it did (1 table call(s) that waited for another copy's "
+                                  "lock were cut in that wait)"),
+            std::string::npos)
+      << x_->programLog();
   EXPECT_EQ(pdfs(), 0);
 }
 

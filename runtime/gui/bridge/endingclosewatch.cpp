@@ -85,6 +85,7 @@ class FinishingWindow : public QWidget {
   void stopWaiting() {
     if (stopping_ || !stopWork_) return;
     stopping_ = true;
+    StopWaitingForLocksAtTheEnd();  // should the program end, no lock wait holds it
     stopWork_();
     stop_->setEnabled(false);
   }

@@ -33,6 +33,10 @@ constexpr int kEndLimitMs = 5000;
 // How often the ending program looks for threads that ended, and a program
 // whose quit request has no descriptor for that request.
 constexpr int kPollMs = 20;
+// How long only table calls whose lock waits the user stopped must be left
+// before the end goes on without the threads: a thread between two calls
+// is not taken for one that waits.
+constexpr int kStoppedWaitsSettleMs = 500;
 
 // Calls `onQuit` once, in the Qt loop, when a quit is requested. The loop
 // sleeps until the request wakes it (an idle program lets the processor
@@ -120,10 +124,16 @@ int RunProgram(std::function<void()> body) {
   QEventLoop ending;
   QElapsedTimer waited;
   waited.start();
+  QElapsedTimer onlyStoppedWaits;  // since when only such calls are left
   QTimer endWatch;
   QObject::connect(&endWatch, &QTimer::timeout, [&] {
     closeOpenBoxes();
-    if (unfinished(*finished).empty() || waited.elapsed() >= kEndLimitMs) ending.quit();
+    if (!OnlyLockWaitsTheUserStoppedLeft())
+      onlyStoppedWaits.invalidate();
+    else if (!onlyStoppedWaits.isValid())
+      onlyStoppedWaits.start();
+    const bool stoppedWaitsLeft = onlyStoppedWaits.isValid() && onlyStoppedWaits.elapsed() >= kStoppedWaitsSettleMs;
+    if (unfinished(*finished).empty() || waited.elapsed() >= kEndLimitMs || stoppedWaitsLeft) ending.quit();
   });
   endWatch.start(kPollMs);
   ending.exec();
@@ -138,12 +148,15 @@ int RunProgram(std::function<void()> body) {
     StopTableWork();
     const int cut = AwaitTableWork(std::chrono::milliseconds(kEndLimitMs));
     const std::string seconds = std::to_string(kEndLimitMs / 1000) + " s";
+    const bool userStopped = OnlyLockWaitsTheUserStoppedLeft();
     const std::string writes = cut == 0 ? "its table writes were let finish"
-                                        : std::to_string(cut) + " table call(s) that waited " + seconds +
-                                              " for another copy's lock were cut in that wait";
+                                        : std::to_string(cut) + " table call(s) that waited " +
+                                              (userStopped ? "" : seconds + " ") +
+                                              "for another copy's lock were cut in that wait";
+    const std::string why = userStopped ? " was left waiting for another copy's lock, the user having stopped waiting,"
+                                        : " did not end within " + seconds;
     for (const std::string& thread : left)
-      NoteForcedEnd("program end: " + thread + " did not end within " + seconds + " and was cut short in what it did (" +
-                    writes + ")");
+      NoteForcedEnd("program end: " + thread + why + " and was cut short in what it did (" + writes + ")");
     // Leave without running destructors under the threads still running.
     std::fflush(nullptr);
     std::_Exit(code != 0 ? code : kForcedEndExitCode);
