@@ -458,6 +458,10 @@ bool Router::routeKey(QWidget* receiver, QKeyEvent* event) {
   if (!window) return false;
   int code = KeyCode(event->key(), event->modifiers(), event->text());
   if (code == 0) return false;
+  // A character no byte holds, and no plain letter stands for, goes to a
+  // control that takes the keys first, which says it cannot keep it; an edit
+  // that types for itself takes it as it did.
+  if (code == key::kUnstorable && !window->programTakesKeys_) return false;
   QueuePtr queue = window->ownerQueue();
   if (!queue) return false;
   // Once one key waits for the program, later keys queue behind it even where
