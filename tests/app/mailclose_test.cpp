@@ -107,12 +107,7 @@ TEST_P(MailServerStall, TheCloseShowsTheWaitAndStopsItOnRequest) {
   ASSERT_NE(main, "") << "the main window did not appear";
   ASSERT_TRUE(x_->click(main, kEmailFiles.x, kEmailFiles.y));
   ASSERT_TRUE(rt::testing::AwaitTrue([&] { return fs::exists(out / "stalled.json"); })) << "the server did not stall";
-  ASSERT_TRUE(CloseThroughTheWindowManager(x_->display(), main));
-  const std::string finishing = x_->awaitWindow("^Finishing$");
-  ASSERT_NE(finishing, "") << "the close waits unseen";
-  ASSERT_TRUE(x_->awaitActive(finishing));
-  x_->screenshot(picture("finishing"));
-  ASSERT_TRUE(x_->keys({"space"}));  // Stop waiting
+  ASSERT_NO_FATAL_FAILURE(CloseAndStopWaiting(*x_, main, picture("finishing")));
   const int code = x_->awaitExit(rt::testing::kPatience);
   expectTheNormalEnd(code, "the stop");
   std::ifstream log(path("MAPILog.txt"));

@@ -135,12 +135,7 @@ TEST_F(ReportDialog, ClosedWhileTheReportWaitsForAStoppedCopyTheCloseShowsTheWai
   const std::string dialog = openReport(main);
   const client::testing::Holder stopped(path("CLIENTS.dbf"), "guard");
   ASSERT_TRUE(x_->keys({"r"}));
-  ASSERT_TRUE(CloseThroughTheWindowManager(x_->display(), main));
-  const std::string finishing = x_->awaitWindow("^Finishing$");
-  ASSERT_NE(finishing, "") << "the close waits unseen";
-  ASSERT_TRUE(x_->awaitActive(finishing));
-  x_->screenshot(picture("finishing"));
-  ASSERT_TRUE(x_->keys({"space"}));  // Stop waiting
+  ASSERT_NO_FATAL_FAILURE(CloseAndStopWaiting(*x_, main, picture("finishing")));
   EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 3) << "the report's wait was not cut at the end";
   EXPECT_NE(programNotes().find("The report was not made: the program's close stopped waiting for it. It waited "
                                 "for another copy of the program to let go of CLIENTS.dbf."),

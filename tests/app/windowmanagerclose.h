@@ -4,6 +4,10 @@
 
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "tests/support/xsession.h"
+
 // After the test's headers: Xlib's macros (None, Bool, Status) would break them.
 #include <X11/Xlib.h>
 
@@ -25,6 +29,18 @@ inline bool CloseThroughTheWindowManager(const std::string& display, const std::
                                &request) != 0;
   XCloseDisplay(x);  // flushes the request
   return sent;
+}
+
+// Closes `main` through the window manager while work winds down for the
+// close, looks at the "Finishing" window that then says what the close waits
+// for (its picture into `shot`), and presses its "Stop waiting".
+inline void CloseAndStopWaiting(rt::testing::XSession& x, const std::string& main, const std::string& shot) {
+  ASSERT_TRUE(CloseThroughTheWindowManager(x.display(), main));
+  const std::string finishing = x.awaitWindow("^Finishing$");
+  ASSERT_NE(finishing, "") << "the close waits unseen";
+  ASSERT_TRUE(x.awaitActive(finishing));
+  x.screenshot(shot);
+  ASSERT_TRUE(x.keys({"space"}));  // Stop waiting
 }
 
 }  // namespace userroad
