@@ -18,16 +18,16 @@ namespace {
 std::atomic<int> gInFlight{0};      // outermost TableWorks that live
 std::atomic<int> gWaiting{0};       // of those, the ones in a TableWorkWaits
 std::atomic<bool> gStopped{false};  // set once, by the forced end
-std::atomic<bool> gLockWaitsStopped{false};  // set once, by the user's stop
 
 thread_local int tDepth = 0;  // TableWorks of this thread that live
 
 std::mutex gSinkMutex;  // guards gSink
 std::function<void(const std::string&)> gSink;
 
-std::mutex gAwaitedMutex;  // guards the two below
+std::mutex gAwaitedMutex;  // guards the three below
 int gLastAwaited = 0;
 std::vector<std::pair<int, std::string>> gAwaited;  // the files of the lock waits in flight
+int gStoppedUpTo = 0;  // the waits noted up to this one the user stopped waiting for
 
 }  // namespace
 
@@ -68,11 +68,17 @@ std::vector<std::string> AnotherCopysLocksAwaited() {
   return files;
 }
 
-void StopWaitingForLocksAtTheEnd() { gLockWaitsStopped.store(true); }
+void StopWaitingForLocksAtTheEnd() {
+  std::lock_guard lock(gAwaitedMutex);
+  gStoppedUpTo = gLastAwaited;
+}
 
 bool OnlyLockWaitsTheUserStoppedLeft() {
   const int inFlight = gInFlight.load();
-  return gLockWaitsStopped.load() && inFlight > 0 && gWaiting.load() == inFlight;
+  if (inFlight == 0 || gWaiting.load() != inFlight) return false;
+  std::lock_guard lock(gAwaitedMutex);
+  return !gAwaited.empty() &&
+         std::ranges::all_of(gAwaited, [](const auto& entry) { return entry.first <= gStoppedUpTo; });
 }
 
 void StopTableWork() { gStopped.store(true); }
@@ -84,7 +90,7 @@ int AwaitTableWork(std::chrono::milliseconds waitBound) {
   for (;;) {
     const int inFlight = gInFlight.load(), waiting = gWaiting.load();
     if (inFlight == 0) return 0;
-    if (waiting == inFlight && gLockWaitsStopped.load()) return waiting;
+    if (waiting == inFlight && OnlyLockWaitsTheUserStoppedLeft()) return waiting;
     const auto now = std::chrono::steady_clock::now();
     if (waiting < inFlight) {
       onlyWaitingSince.reset();

@@ -50,11 +50,12 @@ class TableWorkWaits {
 std::vector<std::string> AnotherCopysLocksAwaited();
 
 // The user chose to stop waiting for the work a close waited for: should the
-// program end with table calls that only wait for another copy's lock, they
-// are cut at once rather than after the forced end's bound. Any thread.
+// program end with table calls that only wait for another copy's lock, the
+// waits in flight now are cut at once rather than after the forced end's
+// bound. A wait begun later keeps the bound. Any thread.
 void StopWaitingForLocksAtTheEnd();
-// Whether the user did, and every table call in flight only waits for such
-// a lock (none in flight: false). Any thread.
+// Whether every table call in flight only waits for such a lock, each one
+// the user stopped waiting for (none in flight: false). Any thread.
 bool OnlyLockWaitsTheUserStoppedLeft();
 
 // Lets no TableWork start from now on. Called by the forced end alone.

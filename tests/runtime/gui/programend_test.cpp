@@ -431,5 +431,39 @@ TEST_F(ProgramEnd, ACallWhoseLockComesAfterTheForcedEndBeganFinishesBeforeTheEnd
       ::testing::ExitedWithCode(0), "");
 }
 
+// "Stop waiting" in the close's window covers the lock waits in flight as it
+// is pressed: the end cuts those at once, while a wait begun later (another
+// copy that may well let go) keeps the forced end's bound.
+TEST_F(ProgramEnd, TheUsersStopCoversOnlyTheLockWaitsInFlightAsItIsGiven) {
+  struct Waiter {
+    std::atomic<bool> waiting = false, letGo = false;
+    std::thread thread;
+    explicit Waiter(const char* file)
+        : thread([this, file] {
+            const TableWork call;
+            const TableWorkWaits wait(file);
+            waiting = true;
+            while (!letGo) Sleep(1);
+          }) {}
+    ~Waiter() {
+      letGo = true;
+      thread.join();
+    }
+  };
+  {
+    Waiter stopped("CLIENTS.dbf");
+    ASSERT_TRUE(rt::testing::AwaitTrue([&] { return stopped.waiting.load(); }));
+    StopWaitingForLocksAtTheEnd();
+    EXPECT_TRUE(OnlyLockWaitsTheUserStoppedLeft());
+    {
+      Waiter later("STOCKS.DBF");
+      ASSERT_TRUE(rt::testing::AwaitTrue([&] { return later.waiting.load(); }));
+      EXPECT_FALSE(OnlyLockWaitsTheUserStoppedLeft()) << "a wait begun after the stop was cut at once";
+    }
+    EXPECT_TRUE(OnlyLockWaitsTheUserStoppedLeft());
+  }
+  EXPECT_FALSE(OnlyLockWaitsTheUserStoppedLeft()) << "no call in flight";
+}
+
 }  // namespace
 }  // namespace rt::gui
