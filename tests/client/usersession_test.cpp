@@ -115,19 +115,26 @@ void TypeInto(const QPointer<QWidget>& window, const std::vector<Typing>& typing
 
 constexpr Typing kTab{Qt::Key_Tab}, kSave{Qt::Key_PageDown};
 
-// The user's side: brings the window forward (the wait window of another
-// thread may hold the focus), and once it holds the focus presses Esc in it.
+// The user's side: brings the window forward and presses Esc in it once it
+// holds the focus. The wait window of another thread takes the focus back at
+// each of its ticks, so the user clicks the window again until the Esc lands
+// in it.
 void CloseFromBehind(const QPointer<QWidget>& window) {
-  CallOnQt([&] {
-    if (!window.isNull()) window->activateWindow();
-  });
-  rt::testing::AwaitTrue([&] {
-    return CallOnQt([&] {
-      QWidget* focus = QApplication::focusWidget();
-      return window.isNull() || (focus && (focus == window || window->isAncestorOf(focus)));
-    });
-  });
-  TypeInto(window, {{Qt::Key_Escape}}, UserWaits);
+  const bool pressed = rt::testing::AwaitTrue(
+      [&] {
+        return CallOnQt([&] {
+          if (window.isNull()) return true;
+          QWidget* focus = QApplication::focusWidget();
+          if (!focus || (focus != window && !window->isAncestorOf(focus))) {
+            window->activateWindow();
+            return false;
+          }
+          QTest::keyClick(focus, Qt::Key_Escape);
+          return true;
+        });
+      },
+      rt::testing::kPatience, std::chrono::milliseconds(50));
+  EXPECT_TRUE(pressed) << "the window comes forward and takes the Esc";
 }
 
 // The main window's push button with this caption.
@@ -156,36 +163,41 @@ void UserActs(const std::function<void()>& user, const std::function<void()>& ac
   PumpUntil([&] { return done.load(); });
 }
 
-// Opens `menu` of the main window's menu bar with a click; the menu shown, or none.
-QPointer<QMenu> OpenMenu(const kpcDlgPtr& main, const QString& menu) {
-  CallOnQt([&] {
-    auto* bar = main->widget()->findChild<QMenuBar*>();
-    for (QAction* action : bar ? bar->actions() : QList<QAction*>())
-      if (action->text().remove('&').contains(menu))
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(action).center());
-  });
-  QPointer<QMenu> shown;
-  rt::testing::AwaitTrue([&] {
-    shown = CallOnQt([] { return QPointer<QMenu>(qobject_cast<QMenu*>(QApplication::activePopupWidget())); });
-    return !shown.isNull();
-  });
-  return shown;
+// Opens `menu` of the main window's menu bar with a click and, once it is
+// seen shown, does `act` in it; done when `act` closed the menu. Another
+// window of the program that takes the focus meanwhile (its thread settling
+// after a save) may close the menu or swallow the click on the bar: the user
+// then opens it again. Whether `act` was done in the menu.
+bool ActInMenu(const kpcDlgPtr& main, const QString& menu, const std::function<void(QMenu*)>& act) {
+  return rt::testing::AwaitTrue(
+      [&] {
+        return CallOnQt([&] {
+          auto* bar = main->widget()->findChild<QMenuBar*>();
+          QAction* opener = nullptr;
+          for (QAction* action : bar ? bar->actions() : QList<QAction*>())
+            if (action->text().remove('&').contains(menu)) opener = action;
+          QMenu* wanted = opener ? opener->menu() : nullptr;
+          if (!wanted) return false;
+          if (QApplication::activePopupWidget() != wanted || !wanted->isVisible()) {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(opener).center());
+            return false;  // the user looks at the menu before acting in it
+          }
+          act(wanted);
+          return !wanted->isVisible();
+        });
+      },
+      rt::testing::kPatience, std::chrono::milliseconds(50));
 }
 
 // Clicks the item of `menu` whose text holds `item`; the program acts on it
 // once its thread dispatches its events again.
 void ChooseFromMenu(const kpcDlgPtr& main, const QString& menu, const QString& item) {
-  QPointer<QMenu> shown = OpenMenu(main, menu);
-  ASSERT_FALSE(shown.isNull()) << menu.toStdString() << " menu";
-  const bool clicked = CallOnQt([&] {
+  const bool chosen = ActInMenu(main, menu, [&](QMenu* shown) {
     for (QAction* action : shown->actions())
-      if (action->text().remove('&').contains(item)) {
+      if (action->text().remove('&').contains(item))
         QTest::mouseClick(shown, Qt::LeftButton, {}, shown->actionGeometry(action).center());
-        return true;
-      }
-    return false;
   });
-  EXPECT_TRUE(clicked) << item.toStdString();
+  EXPECT_TRUE(chosen) << menu.toStdString() << " menu, " << item.toStdString();
 }
 
 // The trimmed fields of every record of the current work area, "|" between.
@@ -310,9 +322,7 @@ class UserSession : public testing::KeyedDataFolder {
   }
   // File with the mouse, then Exit from the keyboard: the program ends there.
   static void ExitFromFileMenu(const kpcDlgPtr& main) {
-    QPointer<QMenu> file = OpenMenu(main, "File");
-    ASSERT_FALSE(file.isNull()) << "a click opens the File menu";
-    CallOnQt([&] { QTest::keyClick(file, Qt::Key_X); });
+    ASSERT_TRUE(ActInMenu(main, "File", [](QMenu* file) { QTest::keyClick(file, Qt::Key_X); })) << "File menu, Exit";
     PumpUntil([] { return false; });  // Enditall ends the program here
     ADD_FAILURE() << "E~xit did not end the program";
   }
