@@ -5,11 +5,13 @@
 // appending a line, and the hover-tooltip protocol.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "library/controls/factory.h"
 #include "library/controls/tooltipprotocol.h"
 #include "runtime/core/value.h"
+#include "runtime/gui/bridge/keys.h"
 #include "runtime/gui/controls/guimle.h"
 
 // The factory's arguments, NIL taking the defaults named.
@@ -67,9 +69,11 @@ class kpcMle : public TipControl<rt::GuiMle> {
   bool overwrite(int nKey);
   // The key's own handling (keyboard's, once the character it stands for is settled).
   void typeKey(const rt::Value& key);
-  // Pastes the clipboard's text itself when a character of it has no
-  // Windows-1252 byte, and says so; false when the edit's own paste takes it.
-  bool pasteKnowingUnstorable();
+  // Pastes the text `brought` with the key (a middle click's selection, a
+  // drop), else the clipboard's, itself when it is brought or a character of
+  // it has no Windows-1252 byte, and says so; false when the edit's own
+  // paste takes it.
+  bool pasteKnowingUnstorable(std::optional<rt::gui::BroughtText> brought);
 };
 
 // Make the edit, realise it and return it.
