@@ -341,7 +341,10 @@ TEST(UNSTORABLE_TYPING, AnEntryFieldsEditOpensNoMenuOfItsOwn) {
       SCOPED_TRACE(kind);
       Fields fields;
       const Entry entry = (fields.*make)();
+      PutOnClipboard("x");  // its Paste would be enabled
       EXPECT_FALSE(ChooseFromOwnMenu(entry.control, "&Paste"));
+      PumpPending();
+      EXPECT_EQ(Trimmed(entry.text()), "");
     }
   });
 }
