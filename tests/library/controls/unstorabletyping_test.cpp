@@ -329,6 +329,24 @@ TEST(UNSTORABLE_TYPING, AReadOnlyFieldTakesNoTextGivenWithoutAKey) {
   });
 }
 
+// Text dropped goes to the field it was dropped on or nowhere: a field
+// without the focus refuses the drag, and a drop taken while the focus moves
+// on to another field lands in none but its own.
+TEST(UNSTORABLE_TYPING, DroppedTextGoesToTheFieldWithTheFocusItWasDroppedOnOnly) {
+  RunScenario([&] {
+    Fields fields;
+    const Entry field = fields.dataEntryField();
+    const Entry memo = fields.memo();
+    AwaitActive(memo);
+    EXPECT_FALSE(DropText(field.control, "Caf"));
+    EXPECT_TRUE(DropText(memo.control, "Cafe"));
+    rt::gui::CallOnQt([&] { field.control->widget()->setFocus(Qt::MouseFocusReason); });
+    PumpPending();
+    EXPECT_EQ(Trimmed(field.text()), "");
+    EXPECT_EQ(memo.text(), "Cafe");
+  });
+}
+
 // An entry field's edit shows no menu of its own, which would edit its text
 // past the field: the right button pops the field's edit menu.
 TEST(UNSTORABLE_TYPING, AnEntryFieldsEditOpensNoMenuOfItsOwn) {
