@@ -49,7 +49,8 @@ class kpcMle : public TipControl<rt::GuiMle> {
   // character in overwrite mode, with nothing marked in an editable edit,
   // replaces the character at the cursor (never a line end). Other keys go
   // to the runtime edit and the owner's keyboard block. A character typed or
-  // pasted (Ctrl+V, Shift+Ins) that no Windows-1252 byte holds goes in as
+  // pasted (Ctrl+V, Shift+Ins, and the text a drop or a middle click brings
+  // as Ctrl+V) that no Windows-1252 byte holds goes in as
   // its plain letter, or not at all, and the user is told (unstorable.h).
   void keyboard(const rt::Value& key) override;
   void setInputFocus() override;
