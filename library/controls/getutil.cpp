@@ -1,6 +1,7 @@
 #include "library/controls/getutil.h"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -50,6 +51,16 @@ std::optional<controls::FieldEditor::ClipboardText> ClipboardText() {
   return controls::FieldEditor::ClipboardText{text.text(), std::move(changed)};
 }
 
+// Where the paste key `nKey` takes its text: what it brings (a middle
+// click's selection, a drop), else the clipboard.
+std::function<std::optional<controls::FieldEditor::ClipboardText>()> PasteSource(int nKey) {
+  std::optional<rt::gui::BroughtText> brought = rt::gui::TakeBroughtText(nKey);
+  if (!brought) return ClipboardText;
+  return [text = controls::FieldEditor::ClipboardText{std::move(brought->text), std::move(brought->changed)}] {
+    return std::optional(text);
+  };
+}
+
 void PutOnClipboard(const std::string& text) { rt::GuiClipboard().setBuffer(text); }
 
 void DestroyWindow(Value& part) {
@@ -85,6 +96,7 @@ controls::FieldEditor::Outcome kpcGetUtil::editKey(int nKey) {
   e.nIncrDays = nIncrDays;
   e.lAutoTab = lAutoTab;
   caretBeforeBox_.reset();  // the focus came back from any box before this key
+  e.clipboardText = PasteSource(nKey);
   const std::optional<rt::UnstorableCharacter> typed = rt::gui::TakeTypedUnstorable(nKey);
   controls::FieldEditor::Outcome outcome = e.key(nKey);
   if (nKey == rt::gui::key::kUnstorable) {

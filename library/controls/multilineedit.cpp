@@ -82,10 +82,12 @@ bool kpcMle::overwrite(int nKey) {
   return true;
 }
 
-bool kpcMle::pasteKnowingUnstorable() {
+bool kpcMle::pasteKnowingUnstorable(std::optional<rt::gui::BroughtText> brought) {
   std::vector<rt::UnstorableCharacter> changed;
-  const rt::Value text = rt::GuiClipboard().getBuffer(changed);
-  if (!text.isText() || changed.empty()) return false;  // the edit pastes it itself
+  const rt::Value text = brought ? rt::Value(brought->text) : rt::GuiClipboard().getBuffer(changed);
+  if (brought) changed = std::move(brought->changed);
+  // The edit pastes the clipboard itself when it can hold all of it.
+  if (!text.isText() || (changed.empty() && !brought)) return false;
   std::vector<rt::UnstorableCharacter> refused;
   std::copy_if(changed.begin(), changed.end(), std::back_inserter(refused),
                [](const rt::UnstorableCharacter& c) { return c.plain == 0; });
@@ -103,7 +105,8 @@ bool kpcMle::pasteKnowingUnstorable() {
 void kpcMle::keyboard(const rt::Value& key) {
   const int nKey = rt::gui::WholeKey(key);
   const std::optional<rt::UnstorableCharacter> typed = rt::gui::TakeTypedUnstorable(nKey);
-  if (editable && (nKey == kCtrlV || nKey == kShiftIns) && pasteKnowingUnstorable()) return;
+  std::optional<rt::gui::BroughtText> brought = rt::gui::TakeBroughtText(nKey);
+  if (editable && (nKey == kCtrlV || nKey == kShiftIns) && pasteKnowingUnstorable(std::move(brought))) return;
   if (nKey == rt::gui::key::kUnstorable) {
     if (editable && typed) {
       rt::Tone(kRefusedTone, kRefusedTicks);

@@ -5,11 +5,13 @@
 // appending a line, and the hover-tooltip protocol.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "library/controls/factory.h"
 #include "library/controls/tooltipprotocol.h"
 #include "runtime/core/value.h"
+#include "runtime/gui/bridge/keys.h"
 #include "runtime/gui/controls/guimle.h"
 
 // The factory's arguments, NIL taking the defaults named.
@@ -47,7 +49,8 @@ class kpcMle : public TipControl<rt::GuiMle> {
   // character in overwrite mode, with nothing marked in an editable edit,
   // replaces the character at the cursor (never a line end). Other keys go
   // to the runtime edit and the owner's keyboard block. A character typed or
-  // pasted (Ctrl+V, Shift+Ins) that no Windows-1252 byte holds goes in as
+  // pasted (Ctrl+V, Shift+Ins, and the text a drop or a middle click brings
+  // as Ctrl+V) that no Windows-1252 byte holds goes in as
   // its plain letter, or not at all, and the user is told (unstorable.h).
   void keyboard(const rt::Value& key) override;
   void setInputFocus() override;
@@ -67,9 +70,11 @@ class kpcMle : public TipControl<rt::GuiMle> {
   bool overwrite(int nKey);
   // The key's own handling (keyboard's, once the character it stands for is settled).
   void typeKey(const rt::Value& key);
-  // Pastes the clipboard's text itself when a character of it has no
-  // Windows-1252 byte, and says so; false when the edit's own paste takes it.
-  bool pasteKnowingUnstorable();
+  // Pastes the text `brought` with the key (a middle click's selection, a
+  // drop), else the clipboard's, itself when it is brought or a character of
+  // it has no Windows-1252 byte, and says so; false when the edit's own
+  // paste takes it.
+  bool pasteKnowingUnstorable(std::optional<rt::gui::BroughtText> brought);
 };
 
 // Make the edit, realise it and return it.

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "runtime/graphics/text_qt.h"
@@ -83,6 +84,13 @@ struct TypedUnstorable {
 };
 thread_local std::optional<TypedUnstorable> tTypedUnstorable;
 
+// The text the paste key the thread is about to handle brings, with its code.
+struct NotedBroughtText {
+  int code;
+  BroughtText text;
+};
+thread_local std::optional<NotedBroughtText> tBroughtText;
+
 }  // namespace
 
 int KeyCode(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text) {
@@ -157,6 +165,19 @@ std::optional<UnstorableCharacter> TakeTypedUnstorable(int code) {
   const UnstorableCharacter character = tTypedUnstorable->character;
   tTypedUnstorable.reset();
   return character;
+}
+
+void NoteBroughtText(int code, const std::optional<QString>& brought) {
+  tBroughtText.reset();
+  if (!brought) return;
+  BroughtText text;
+  text.text = FromQString(*brought, &text.changed);
+  tBroughtText = NotedBroughtText{code, std::move(text)};
+}
+
+std::optional<BroughtText> TakeBroughtText(int code) {
+  if (!tBroughtText || tBroughtText->code != code) return std::nullopt;
+  return std::exchange(tBroughtText, std::nullopt)->text;
 }
 
 int WholeKey(const Value& key) {

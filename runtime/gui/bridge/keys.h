@@ -7,6 +7,8 @@
 // must arrive whole.
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "runtime/core/text.h"
 #include "runtime/core/value.h"
@@ -66,5 +68,16 @@ inline bool IsCharacterKey(int code) { return code >= 32 && code <= 255; }
 // (a for a with a macron) or key::kUnstorable. Empty for any other key, and
 // once taken.
 std::optional<UnstorableCharacter> TakeTypedUnstorable(int code);
+
+// Text a paste brings from elsewhere than the clipboard: the selection a
+// middle click pastes, text dropped on an edit. The program gets it as the
+// key Ctrl+V, which pastes `text` in place of the clipboard's.
+struct BroughtText {
+  std::string text;  // Windows-1252, as rt::FromQString gives it
+  std::vector<UnstorableCharacter> changed;  // the characters no byte holds, as they came
+};
+// The text the paste key `code` the running thread handles brings, when it
+// brings any; empty for any other key, and once taken.
+std::optional<BroughtText> TakeBroughtText(int code);
 
 }  // namespace rt::gui

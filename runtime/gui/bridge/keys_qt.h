@@ -19,6 +19,10 @@ int KeyCode(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
 // `code` it is about to handle, when no Windows-1252 byte holds it (see
 // TakeTypedUnstorable); forgets the one noted before.
 void NoteTypedCharacter(int code, const QString& text);
+// Notes, for the running thread, the text `brought` that the paste key
+// `code` it is about to handle pastes (see TakeBroughtText); forgets the
+// one noted before.
+void NoteBroughtText(int code, const std::optional<QString>& brought);
 
 // A Qt key press that gives `code`, for handing a key back to a native
 // control: KeyCode(press.key, press.modifiers, press.text) == code. Empty for

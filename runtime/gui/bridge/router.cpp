@@ -1,12 +1,17 @@
 #include "runtime/gui/bridge/router_qt.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QStyleHints>
 #include <QWheelEvent>
@@ -72,6 +77,8 @@ bool isInputEvent(QEvent::Type type) {
     case QEvent::KeyPress: case QEvent::KeyRelease: case QEvent::ShortcutOverride:
     case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick: case QEvent::Wheel: case QEvent::Close:
+    case QEvent::InputMethod: case QEvent::DragEnter: case QEvent::DragMove: case QEvent::Drop:
+    case QEvent::ContextMenu:
       return true;
     default:
       return false;
@@ -119,6 +126,7 @@ struct TypedKey {
   QPointer<QWidget> focusThen;  // the focus of that window's thread then
   std::uint64_t focusMovesThen = 0;
   std::shared_ptr<const void> answerOwed;  // let go once the program has answered the key
+  std::optional<QString> brought;  // a paste's text when not the clipboard's (a middle click's, a drop's)
 };
 
 bool NativeKeepsKey(Window::KeyUse use, int code) {
@@ -389,8 +397,20 @@ bool Router::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseMove: {
       auto* mouse = static_cast<QMouseEvent*>(event);
       if (event->type() != QEvent::MouseMove && popupTakesClick(mouse)) return true;
-      return routeMouse(receiver, mouseEventNumber(event->type(), mouse->button()), mouse->position().toPoint());
+      const bool programTakes =
+          routeMouse(receiver, mouseEventNumber(event->type(), mouse->button()), mouse->position().toPoint());
+      return routeMiddleButton(receiver, mouse) || programTakes;
     }
+    case QEvent::InputMethod:
+      return routeInputMethod(receiver, static_cast<QInputMethodEvent*>(event));
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      return routeDrag(receiver, static_cast<QDropEvent*>(event));
+    case QEvent::ContextMenu:
+      // A program-keyed line edit's own menu would edit past the program,
+      // which pops its own edit menu instead.
+      return qobject_cast<QLineEdit*>(programKeyedEdit(receiver)) != nullptr;
     case QEvent::Wheel:
       routeWheel(receiver, static_cast<QWheelEvent*>(event));
       return false;
@@ -469,12 +489,85 @@ bool Router::routeKey(QWidget* receiver, QKeyEvent* event) {
   // for another widget goes the program's way too, which hands it on.
   if (!toFocus && queue->typedAhead == 0 && !window->programTakesKeys_ && NativeKeepsKey(window->keyUse_, code))
     return false;
-  ++queue->typedAhead;
-  auto typed = std::make_shared<TypedKey>(TypedKey{event->key(), event->modifiers(), event->text(), receiver,
-                                                   focusOf(receiver, *queue),
-                                                   gFocusMoves.load(std::memory_order_relaxed),
-                                                   PaintHold::instance().keyOnItsWay()});
-  queue->post({event::kKeyboard, Value(code), Value(), window->self(), true, std::move(typed)});
+  postTyped(*window, *queue, code, TypedKey{event->key(), event->modifiers(), event->text(), receiver});
+  return true;
+}
+
+void Router::postTyped(Window& window, EventQueue& queue, int code, TypedKey typed) {
+  ++queue.typedAhead;
+  typed.focusThen = focusOf(typed.receiver, queue);
+  typed.focusMovesThen = gFocusMoves.load(std::memory_order_relaxed);
+  typed.answerOwed = PaintHold::instance().keyOnItsWay();
+  queue.post({event::kKeyboard, Value(code), Value(), window.self(), true,
+              std::make_shared<TypedKey>(std::move(typed))});
+}
+
+QWidget* Router::programKeyedEdit(QWidget* widget) const {
+  std::shared_ptr<Window> window = windowOf(widget);
+  if (!window || !window->programTakesKeys_) return nullptr;
+  QWidget* edit = window->widget();
+  return qobject_cast<QLineEdit*>(edit) || qobject_cast<QPlainTextEdit*>(edit) ? edit : nullptr;
+}
+
+void Router::postPaste(QWidget* edit, const std::optional<QString>& brought) {
+  std::shared_ptr<Window> window = windowOf(edit);
+  QueuePtr queue = window ? window->ownerQueue() : nullptr;
+  if (!queue) return;
+  constexpr int kCtrlV = 22;
+  TypedKey paste{Qt::Key_V, Qt::ControlModifier, QString(QChar(kCtrlV)), edit};
+  paste.brought = brought;
+  postTyped(*window, *queue, kCtrlV, std::move(paste));
+}
+
+namespace {
+
+// True when `edit` may take text that comes without a key: it is not
+// read-only and it holds its window's focus, so that the program's field
+// there is the one editing.
+bool takesBroughtText(const QWidget* edit) {
+  return !edit->property("readOnly").toBool() && edit->window()->focusWidget() == edit;
+}
+
+}  // namespace
+
+bool Router::routeInputMethod(QWidget* receiver, QInputMethodEvent* event) {
+  QWidget* edit = programKeyedEdit(receiver);
+  if (edit == nullptr || (event->commitString().isEmpty() && event->replacementLength() == 0)) return false;
+  // Each character committed is typed, one key for each, in order.
+  for (const char32_t character : event->commitString().toUcs4()) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUcs4(&character, 1));
+    routeKey(receiver, &press);
+  }
+  // The text being composed still shows in the edit; it changes nothing.
+  QInputMethodEvent composing(event->preeditString(), event->attributes());
+  handBack(receiver, &composing);
+  return true;
+}
+
+bool Router::routeMiddleButton(QWidget* receiver, QMouseEvent* event) {
+  if (event->button() != Qt::MiddleButton) return false;
+  QWidget* edit = programKeyedEdit(receiver);
+  if (edit == nullptr) return false;
+  QClipboard* clipboard = QApplication::clipboard();
+  if (event->type() == QEvent::MouseButtonRelease && clipboard->supportsSelection() && takesBroughtText(edit)) {
+    const QMimeData* selection = clipboard->mimeData(QClipboard::Selection);
+    if (selection != nullptr && selection->hasText()) postPaste(edit, selection->text());
+  }
+  return true;  // the press would move the edit's cursor past the program
+}
+
+bool Router::routeDrag(QWidget* receiver, QDropEvent* event) {
+  QWidget* edit = programKeyedEdit(receiver);
+  if (edit == nullptr) return false;
+  if (!event->mimeData()->hasText() || !takesBroughtText(edit)) {
+    event->ignore();
+    return true;
+  }
+  // Copied, never moved: the text stays where it came from until the
+  // program has taken it, or refused it.
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  if (event->type() == QEvent::Drop) postPaste(edit, event->mimeData()->text());
   return true;
 }
 
@@ -492,7 +585,8 @@ std::optional<std::shared_ptr<Window>> Router::deliverTyped(const TypedKey& key,
   QWidget* focus = focusOf(key.receiver, queue);
   if (focus == key.focusThen) focus = key.receiver;
   std::shared_ptr<Window> window = focus ? windowOf(focus) : nullptr;
-  if (!window) return window;
+  // A paste brought to an edit goes to that edit or nowhere.
+  if (!window || key.brought) return std::shared_ptr<Window>();
   if (window->programTakesKeys_ || !NativeKeepsKey(window->keyUse_, code)) return window;
   QKeyEvent press(QEvent::KeyPress, key.key, key.modifiers, key.text);
   handBack(focus, &press);
@@ -517,6 +611,7 @@ bool DeliverTypedKey(Event& event) {
   queue->keep(event.typed->answerOwed);
   int code = event.mp1.intOr(0);
   NoteTypedCharacter(code, event.typed->text);
+  NoteBroughtText(code, event.typed->brought);
   if (Router::takenWhereTyped(event, code, *queue)) return true;
   // Once Qt has caught up, news of a focus move the program has not heard
   // yet may wait: the key goes behind it, to the control that then has the focus.

@@ -10,12 +10,15 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QString>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "runtime/gui/window.h"
 
+class QDropEvent;
+class QInputMethodEvent;
 class QKeyEvent;
 class QLineEdit;
 class QMouseEvent;
@@ -77,6 +80,14 @@ class Router : public QObject {
   // Moves the focus on from `edit` when its text has filled it (auto-tab).
   static void tabWhenFull(QLineEdit* edit);
 
+  // The native edit of the window `widget` belongs to when the program
+  // takes that edit's keys and keeps its text itself; null for any other.
+  QWidget* programKeyedEdit(QWidget* widget) const;
+  // Sends a paste to the program of `edit` (a program-keyed edit) as the
+  // key Ctrl+V typed into it, behind the keys typed before it; `brought` is
+  // the text it pastes when that is not the clipboard's.
+  void postPaste(QWidget* edit, const std::optional<QString>& brought = std::nullopt);
+
   // Makes `widget`, a routed window's widget not shown yet, a popup window
   // over its parent (GuiListBox::popup): placed again each time it shows,
   // kept on the screen, the only one to take the mouse while it shows.
@@ -93,6 +104,17 @@ class Router : public QObject {
   // answers true; false for any other window.
   bool takeProgramEndingClose(QWidget* receiver);
   bool routeKey(QWidget* receiver, QKeyEvent* event);
+  // Posts `typed` (runtime code `code`) to `window`'s program.
+  void postTyped(Window& window, EventQueue& queue, int code, TypedKey typed);
+
+  // Text a native edit would take in without a key: an input method's
+  // commit, the selection a middle click pastes, a drop. A program-keyed
+  // edit gets it through the program, as typed keys or a paste, so that the
+  // field's own rules apply and nothing is changed without a word; these
+  // answer true when the native edit must not see the event.
+  bool routeInputMethod(QWidget* receiver, QInputMethodEvent* event);
+  bool routeMiddleButton(QWidget* receiver, QMouseEvent* event);
+  bool routeDrag(QWidget* receiver, QDropEvent* event);
   // Raises and activates the newest modal window, the user having reached
   // for a window it blocks: the keys typed next go to it.
   void bringModalForward();

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -11,11 +14,31 @@
 
 #include "runtime/core/codeblock.h"
 #include "runtime/gui/bridge/eventqueue.h"
+#include "runtime/gui/bridge/router_qt.h"
 #include "runtime/gui/bridge/text_qt.h"
 #include "runtime/gui/window_qt.h"
 
 namespace rt {
 namespace {
+
+// A plain-text edit whose menu pastes as Ctrl+V does when the program takes
+// its keys: through the program, which tells of what the text cannot hold.
+class PlainTextEdit : public QPlainTextEdit {
+ public:
+  using QPlainTextEdit::QPlainTextEdit;
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    QMenu* menu = createStandardContextMenu(event->pos());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    auto* paste = menu->findChild<QAction*>("edit-paste");
+    if (paste != nullptr && gui::Router::instance().programKeyedEdit(this) == this) {
+      QObject::disconnect(paste, &QAction::triggered, nullptr, nullptr);
+      QObject::connect(paste, &QAction::triggered, this, [this] { gui::Router::instance().postPaste(this); });
+    }
+    menu->popup(event->globalPos());
+  }
+};
 
 QString toQt(const std::string& crlfText) {
   QString text = gui::ToQString(crlfText);
@@ -112,7 +135,7 @@ void GuiMle::configure() {
 
 QWidget* GuiMle::makeWidget(QWidget* parentWidget) {
   useKeysAsSet();
-  auto* edit = new QPlainTextEdit(parentWidget);
+  auto* edit = new PlainTextEdit(parentWidget);
   edit->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
   apply(edit, settings());
   text_.showWith([edit](const std::string& text) { edit->setPlainText(toQt(text)); });

@@ -2,7 +2,9 @@
 // A single-line edit. With autoKeyboard on (the default) the native edit
 // takes typing and editing keys and reports the text back; other keys go to
 // the program. With autoKeyboard off every key goes to the program, which
-// keeps the buffer itself and pushes text and cursor to the edit.
+// keeps the buffer itself and pushes text and cursor to the edit; text
+// given without a key (an input method's, a drop, a middle click) reaches
+// the program as keys too (Router), and the edit opens no menu of its own.
 
 #include <atomic>
 #include <string>

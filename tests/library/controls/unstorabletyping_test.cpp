@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QWidget>
 #include <functional>
@@ -21,6 +23,16 @@
 #include "runtime/gui/guidialog.h"
 #include "tests/library/controls/linkedvariable.h"
 #include "tests/runtime/gui/harness.h"
+#include "tests/support/await.h"
+#ifdef UNSTORABLE_TYPING_ON_X
+#define UNSTORABLE_TYPING UnstorableTypingOnX
+#include <QCoreApplication>
+#include <cstdlib>
+
+#include "tests/support/xsession.h"
+#else
+#define UNSTORABLE_TYPING UnstorableTyping
+#endif
 
 namespace {
 
@@ -50,6 +62,7 @@ struct Fields {
   Variable notes{Value("")};
   kpcDEwinPtr entryWindow;
   rt::GuiDialogPtr dialog;
+  bool editable = true;  // the fields made next can be edited
 
   Fields() {
     kpSetCoords("rc");
@@ -68,7 +81,7 @@ struct Fields {
   Entry dataEntryField() {
     DEgetArgs a;
     a.nRow = 2, a.nCol = 10, a.bDataLink = name.block(), a.oDlg = entryWindow;
-    a.oParent = Value(entryWindow->drawingArea), a.nChars = 12, a.lEdit = true;
+    a.oParent = Value(entryWindow->drawingArea), a.nChars = 12, a.lEdit = editable;
     auto field = kpDEget(a);
     field->setData();
     field->editor->cOriginal = field->Get->buffer();
@@ -82,7 +95,7 @@ struct Fields {
     m.edit.oParent = Value(entryWindow->drawingArea);
     m.bDataLink = notes.block(), m.oDlg = entryWindow;
     auto memo = kpDEmle(m);
-    memo->editable = true;
+    memo->editable = editable;
     memo->configure();
     memo->setData();
     rt::SetAppFocus(Value(memo));
@@ -91,7 +104,7 @@ struct Fields {
   }
   Entry freeStandingField() {
     XgetArgs a{.nRow = 1, .nCol = 2, .bDataLink = name.block(), .oParent = Value(dialog->drawingArea),
-               .nChars = 12, .oDlg = Value(dialog)};
+               .nChars = 12, .oDlg = Value(dialog), .lEdit = Value(editable)};
     auto field = kpXget(a);
     rt::SetAppFocus(Value(field));
     PumpPending();
@@ -119,7 +132,47 @@ class Boxes {
 
 std::string Trimmed(const std::string& text) { return text.substr(0, text.find_last_not_of(' ') + 1); }
 
-TEST(UnstorableTyping, EveryEntryFieldPutsInThePlainLetterOrNothingAndSaysWhich) {
+#ifdef UNSTORABLE_TYPING_ON_X
+// An X server for the whole program: Qt takes its platform once.
+class XDesktop : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    session_ = std::make_unique<rt::testing::XSession>(::testing::TempDir());
+    ASSERT_EQ(session_->error(), "");
+    ::setenv("DISPLAY", session_->display().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  }
+  // Qt ends the program when its server goes first.
+  void TearDown() override {
+    delete QCoreApplication::instance();
+    session_.reset();
+  }
+
+ private:
+  std::unique_ptr<rt::testing::XSession> session_;
+};
+const auto* const kDesktop = ::testing::AddGlobalTestEnvironment(new XDesktop);
+#endif
+
+// Waits until the window of the field is the active one and the program has
+// heard of the focus that brings: on a real server the window manager
+// activates it in its own time, and a field the focus comes to puts its
+// caret at its start.
+void AwaitActive(const Entry& e) {
+  auto active = [&] { return rt::gui::CallOnQt([&] { return e.window->widget()->isActiveWindow(); }); };
+  rt::gui::CallOnQt([&] { e.window->widget()->activateWindow(); });
+  EXPECT_TRUE(rt::testing::AwaitTrue(active));
+  PumpPending();
+}
+
+// Whether the platform has the X primary selection that a middle click
+// pastes: the X build of these tests has it, the offscreen one has not.
+bool HasPrimarySelection() {
+  return rt::gui::CallOnQt([] { return QApplication::clipboard()->supportsSelection(); });
+}
+
+#ifndef UNSTORABLE_TYPING_ON_X  // the keys: the offscreen build tests them
+TEST(UNSTORABLE_TYPING, EveryEntryFieldPutsInThePlainLetterOrNothingAndSaysWhich) {
   struct Case {
     const char* what;
     std::function<void(const Entry&)> input;
@@ -170,8 +223,153 @@ TEST(UnstorableTyping, EveryEntryFieldPutsInThePlainLetterOrNothingAndSaysWhich)
   });
 }
 
+#endif
+
+// Text that comes in without a key (an input method's commit, a drop, a
+// middle click's selection, the memo's own menu) follows the same rule:
+// committed text as typed, the rest as pasted.
+TEST(UNSTORABLE_TYPING, TextGivenWithoutAKeyFollowsTheRuleOfTypingOrPasting) {
+  struct Path {
+    const char* what;
+    std::function<void(const Entry&, const QString&)> give;
+    bool typed;     // as typed keys; else as a paste
+    bool memoOnly;  // the fields' own menu is the program's, which pastes by Ctrl+V
+    bool needsSelection = false;  // tested where the platform has it (see HasPrimarySelection)
+  };
+  const Path paths[] = {
+      {"committed by an input method",
+       [](const Entry& e, const QString& text) { CommitInputMethodText(e.control, text); }, true, false},
+      {"dropped", [](const Entry& e, const QString& text) { EXPECT_TRUE(DropText(e.control, text)); }, false, false},
+      {"middle-clicked", [](const Entry& e, const QString& text) { MiddleClickPaste(e.control, text); }, false, false,
+       true},
+      {"pasted from the edit's menu",
+       [](const Entry& e, const QString& text) {
+         PutOnClipboard(text);
+         EXPECT_TRUE(ChooseFromOwnMenu(e.control, "&Paste"));
+       },
+       false, true},
+  };
+  struct Given {
+    const char* what;
+    QString text;
+    std::string typed, pasted;  // what the field then holds
+    std::vector<Lines> typedTold, pastedTold;
+  };
+  const Lines arrowTold = {kArrowRefused[0], kArrowRefused[1]};
+  auto with = [](Lines lines, const char* last) {
+    lines.push_back(last);
+    return std::vector<Lines>{lines};
+  };
+  const Given givens[] = {
+      {"Windows-1252 text", QString::fromUtf8("Caf\u00e9"), "Caf\xe9", "Caf\xe9", {}, {}},
+      {"a letter with a plain letter", QString::fromUtf8("M\u0101m\u0101"), "Mama", "Mama", {kMacronTold},
+       {kMacronTold}},
+      {"a character without one", QString::fromUtf8("N\u2192g"), "Ng", "", with(arrowTold, "It was not typed."),
+       with(arrowTold, "Nothing was pasted.")},
+  };
+  const std::pair<const char*, Entry (Fields::*)()> kinds[] = {
+      {"data-entry field", &Fields::dataEntryField},
+      {"memo", &Fields::memo},
+      {"free-standing field", &Fields::freeStandingField},
+  };
+  RunScenario([&] {
+#ifdef UNSTORABLE_TYPING_ON_X
+    ASSERT_TRUE(HasPrimarySelection());
+#endif
+    const bool middleClicks = HasPrimarySelection();
+    const Value insert = rt::Set(rt::set::kInsert, true);
+    for (const auto& [kind, make] : kinds) {
+      for (const Path& path : paths) {
+        if (path.memoOnly && std::string(kind) != "memo") continue;
+        if (path.needsSelection && !middleClicks) continue;
+        for (const Given& given : givens) {
+          SCOPED_TRACE(std::string(kind) + ", " + path.what + ", " + given.what);
+          Fields fields;
+          const Entry entry = (fields.*make)();
+          AwaitActive(entry);
+          Boxes boxes([&] { return Trimmed(entry.text()); });
+          path.give(entry, given.text);
+          PumpPending();
+          const std::string& stored = path.typed ? given.typed : given.pasted;
+          EXPECT_EQ(Trimmed(entry.text()), stored);
+          EXPECT_EQ(boxes.shown, path.typed ? given.typedTold : given.pastedTold);
+          EXPECT_EQ(boxes.textThen, Lines(boxes.shown.size(), stored));
+        }
+      }
+    }
+    rt::Set(rt::set::kInsert, insert);
+  });
+}
+
+// A field that cannot be edited takes no text by any way that needs no key;
+// a drag over it is refused.
+TEST(UNSTORABLE_TYPING, AReadOnlyFieldTakesNoTextGivenWithoutAKey) {
+  const std::pair<const char*, Entry (Fields::*)()> kinds[] = {
+      {"data-entry field", &Fields::dataEntryField},
+      {"memo", &Fields::memo},
+      {"free-standing field", &Fields::freeStandingField},
+  };
+  const QString cafe = QString::fromUtf8("Caf\u00e9");
+  RunScenario([&] {
+    for (const auto& [kind, make] : kinds) {
+      SCOPED_TRACE(kind);
+      Fields fields;
+      fields.editable = false;
+      const Entry entry = (fields.*make)();
+      Boxes boxes([&] { return Trimmed(entry.text()); });
+      CommitInputMethodText(entry.control, cafe);
+      EXPECT_FALSE(DropText(entry.control, cafe));
+      MiddleClickPaste(entry.control, cafe);
+      PutOnClipboard(cafe);
+      ChooseFromOwnMenu(entry.control, "&Paste");
+      PumpPending();
+      EXPECT_EQ(Trimmed(entry.text()), "");
+      EXPECT_TRUE(boxes.shown.empty());
+    }
+  });
+}
+
+// Text dropped goes to the field it was dropped on or nowhere: a field
+// without the focus refuses the drag, and a drop taken while the focus moves
+// on to another field lands in none but its own.
+TEST(UNSTORABLE_TYPING, DroppedTextGoesToTheFieldWithTheFocusItWasDroppedOnOnly) {
+  RunScenario([&] {
+    Fields fields;
+    const Entry field = fields.dataEntryField();
+    const Entry memo = fields.memo();
+    AwaitActive(memo);
+    EXPECT_FALSE(DropText(field.control, "Caf"));
+    EXPECT_TRUE(DropText(memo.control, "Cafe"));
+    rt::gui::CallOnQt([&] { field.control->widget()->setFocus(Qt::MouseFocusReason); });
+    PumpPending();
+    EXPECT_EQ(Trimmed(field.text()), "");
+    EXPECT_EQ(memo.text(), "Cafe");
+  });
+}
+
+// An entry field's edit shows no menu of its own, which would edit its text
+// past the field: the right button pops the field's edit menu.
+TEST(UNSTORABLE_TYPING, AnEntryFieldsEditOpensNoMenuOfItsOwn) {
+  const std::pair<const char*, Entry (Fields::*)()> kinds[] = {
+      {"data-entry field", &Fields::dataEntryField},
+      {"free-standing field", &Fields::freeStandingField},
+  };
+  RunScenario([&] {
+    for (const auto& [kind, make] : kinds) {
+      SCOPED_TRACE(kind);
+      Fields fields;
+      const Entry entry = (fields.*make)();
+      PutOnClipboard("x");  // its Paste would be enabled
+      EXPECT_FALSE(ChooseFromOwnMenu(entry.control, "&Paste"));
+      PumpPending();
+      EXPECT_EQ(Trimmed(entry.text()), "");
+    }
+  });
+}
+
+#ifndef UNSTORABLE_TYPING_ON_X
 // The memo's other paste key, which its edit would take itself, pastes the same way.
-TEST(UnstorableTyping, ShiftInsPastesIntoTheMemoAsCtrlVDoes) {
+TEST(UNSTORABLE_TYPING, ShiftInsPastesIntoTheMemoAsCtrlVDoes) {
   RunScenario([] {
     Fields fields;
     const Entry memo = fields.memo();
@@ -183,5 +381,7 @@ TEST(UnstorableTyping, ShiftInsPastesIntoTheMemoAsCtrlVDoes) {
     EXPECT_EQ(boxes.shown, std::vector<Lines>{kMacronTold});
   });
 }
+
+#endif
 
 }  // namespace

@@ -292,8 +292,9 @@ TEST_F(CellEditing, LeavingTheEditorSavesOnlyWhatItsValidBlockTakesAndKeepsTheRe
   });
 }
 
-// A letter the tables cannot hold, typed or pasted into a cell, is stored as
-// its plain letter, and a box says so once the keys typed with it are in.
+// A letter the tables cannot hold, typed, pasted, committed by an input
+// method or dropped into a cell, is stored as its plain letter, and a box
+// says so once the keys typed with it are in.
 TEST_F(CellEditing, ALetterNoByteHoldsIsStoredAsItsPlainLetterAndTold) {
   RunScenario([this] {
     OpenTables();
@@ -315,11 +316,15 @@ TEST_F(CellEditing, ALetterNoByteHoldsIsStoredAsItsPlainLetterAndTold) {
           rt::gui::testing::PutOnClipboard(QString::fromUtf8("Ng\u0101i"));
           Press(editor, Qt::Key_V, Qt::ControlModifier);
         },
+        [&] { rt::gui::testing::CommitInputMethodText(editor, QString::fromUtf8("Ng\u0101i")); },
+        [&] { EXPECT_TRUE(rt::gui::testing::DropText(editor, QString::fromUtf8("Ng\u0101i"))); },
     };
     Press(grid, Qt::Key_Return);
     for (const auto& input : inputs) {  // each on a row of its own: Enter saves and edits the next
       editor = EditorOf(grid);
       ASSERT_TRUE(editor);
+      // Its edit's own menu would edit past it: the right button pops the editor's.
+      EXPECT_FALSE(rt::gui::testing::ChooseFromOwnMenu(editor, "&Paste"));
       Press(editor, Qt::Key_Y, Qt::ControlModifier);  // clear to the end
       told.clear();
       textThen.clear();
@@ -332,6 +337,8 @@ TEST_F(CellEditing, ALetterNoByteHoldsIsStoredAsItsPlainLetterAndTold) {
     if (auto next = EditorOf(grid)) Press(next, Qt::Key_Escape);
     EXPECT_EQ("Ngai", PeekField(1, 3)) << "typed";
     EXPECT_EQ("Ngai", PeekField(2, 3)) << "pasted";
+    EXPECT_EQ("Ngai", PeekField(3, 3)) << "committed by an input method";
+    EXPECT_EQ("Ngai", PeekField(4, 3)) << "dropped";
     util::SetPrompts(previous);
     TearDownScenario(grid);
   });

@@ -1,7 +1,13 @@
 #include "tests/runtime/gui/harness.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QMimeData>
 
 #include "runtime/gui/bridge/eventloop.h"
 #include "runtime/core/codeblock.h"
@@ -76,6 +82,68 @@ void TypeCharacters(const std::shared_ptr<Window>& window, const QString& text) 
 
 void PutOnClipboard(const QString& text) {
   CallOnQt([&] { QApplication::clipboard()->setText(text); });
+}
+
+namespace {
+
+// The widget of the window's edit under its middle, and that middle. Qt thread.
+std::pair<QWidget*, QPoint> EditMiddle(const std::shared_ptr<Window>& window) {
+  QWidget* edit = window->widget();
+  QWidget* under = edit->childAt(edit->rect().center());
+  QWidget* target = under != nullptr ? under : edit;
+  return {target, target->rect().center()};
+}
+
+}  // namespace
+
+void CommitInputMethodText(const std::shared_ptr<Window>& window, const QString& text) {
+  CallOnQt([&] {
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(window->widget(), &commit);
+  });
+}
+
+bool DropText(const std::shared_ptr<Window>& window, const QString& text) {
+  return CallOnQt([&] {
+    const auto [target, at] = EditMiddle(window);
+    QMimeData data;
+    data.setText(text);
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    if (!move.isAccepted()) return false;
+    QDropEvent drop(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return true;
+  });
+}
+
+void MiddleClickPaste(const std::shared_ptr<Window>& window, const QString& text) {
+  CallOnQt([&] {
+    QApplication::clipboard()->setText(text, QClipboard::Selection);
+    const auto [target, at] = EditMiddle(window);
+    QTest::mouseClick(target, Qt::MiddleButton, Qt::NoModifier, at);
+  });
+}
+
+bool ChooseFromOwnMenu(const std::shared_ptr<Window>& window, const QString& caption) {
+  return CallOnQt([&] {
+    const auto [target, at] = EditMiddle(window);
+    QContextMenuEvent open(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &open);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) return false;
+    QAction* chosen = nullptr;
+    for (QAction* action : menu->actions())
+      if (action->text().startsWith(caption) && action->isEnabled()) chosen = action;
+    if (chosen != nullptr) chosen->trigger();
+    menu->close();
+    return chosen != nullptr;
+  });
 }
 
 bool PumpUntil(const std::function<bool()>& done) {

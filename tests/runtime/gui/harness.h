@@ -34,6 +34,20 @@ void TypeCharacters(const std::shared_ptr<Window>& window, const QString& text);
 // Puts `text` on the clipboard as another program would. Scenario thread.
 void PutOnClipboard(const QString& text);
 
+// Text given to the window's native edit without a key, as Qt hands it
+// over, at the middle of the edit (of its viewport, in a scrolled one).
+// Scenario thread.
+// An input method commits `text` (a compose key's, IBus's).
+void CommitInputMethodText(const std::shared_ptr<Window>& window, const QString& text);
+// `text` dragged from another program and dropped; true when the edit took
+// the drag (it then got the drop too).
+bool DropText(const std::shared_ptr<Window>& window, const QString& text);
+// `text` is the X primary selection, and a middle click pastes it.
+void MiddleClickPaste(const std::shared_ptr<Window>& window, const QString& text);
+// Right-clicks the edit and chooses the item of its own menu whose caption
+// starts with `caption` ("&Paste"); false when no such menu or item shows.
+bool ChooseFromOwnMenu(const std::shared_ptr<Window>& window, const QString& caption);
+
 // Fetches and dispatches the running thread's events until `done` holds or
 // no event came for a while (a safety net against hangs, not a timing
 // check). Returns whether `done` held.
