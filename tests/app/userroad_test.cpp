@@ -1,6 +1,7 @@
 // The user's main road: start-up, a client and its figures typed with real
 // keys, File, Exit.
 
+#include "tests/app/keyboardlayout.h"
 #include "tests/app/userroad.h"
 #include "tests/support/commalocale.h"
 
@@ -81,6 +82,7 @@ TEST_F(UserRoad, AClientAndItsFiguresTypedWithRealKeysAreStoredAsTyped) {
 TEST_F(UserRoad, AMacronTypedIntoTheNameIsStoredAsItsPlainLetterAndTold) {
   ASSERT_TRUE(client::testing::WriteWithDbf(path("STOCKS.DBF"), "STOCK C(10); CANCARRY L; CARRYPC N(2,0)",
                                             {"\"SNA1\", True, 10"}));
+  ASSERT_TRUE(AddToTheLayout(x_->display(), "amacron", "Amacron"));
   const std::string main = start();
   const std::string clients = open(main, kSetupFin, kClientWindow);
   ASSERT_TRUE(x_->keys({"a"}));
