@@ -533,11 +533,10 @@ bool takesBroughtText(const QWidget* edit) {
 bool Router::routeInputMethod(QWidget* receiver, QInputMethodEvent* event) {
   QWidget* edit = programKeyedEdit(receiver);
   if (edit == nullptr || (event->commitString().isEmpty() && event->replacementLength() == 0)) return false;
-  // Each character committed is typed, one key for each, in order.
-  for (const char32_t character : event->commitString().toUcs4()) {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUcs4(&character, 1));
-    routeKey(receiver, &press);
-  }
+  // The commit goes in whole, as one paste: its characters sent as keys of
+  // their own would reach a program already at work on the first of them,
+  // and a box it shows meanwhile could put the rest in out of order.
+  if (!event->commitString().isEmpty() && takesBroughtText(edit)) postPaste(edit, event->commitString());
   // The text being composed still shows in the edit; it changes nothing.
   QInputMethodEvent composing(event->preeditString(), event->attributes());
   handBack(receiver, &composing);

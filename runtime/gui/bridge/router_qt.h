@@ -109,7 +109,7 @@ class Router : public QObject {
 
   // Text a native edit would take in without a key: an input method's
   // commit, the selection a middle click pastes, a drop. A program-keyed
-  // edit gets it through the program, as typed keys or a paste, so that the
+  // edit gets it through the program as a paste, so that the
   // field's own rules apply and nothing is changed without a word; these
   // answer true when the native edit must not see the event.
   bool routeInputMethod(QWidget* receiver, QInputMethodEvent* event);

@@ -226,34 +226,31 @@ TEST(UNSTORABLE_TYPING, EveryEntryFieldPutsInThePlainLetterOrNothingAndSaysWhich
 #endif
 
 // Text that comes in without a key (an input method's commit, a drop, a
-// middle click's selection, the memo's own menu) follows the same rule:
-// committed text as typed, the rest as pasted.
-TEST(UNSTORABLE_TYPING, TextGivenWithoutAKeyFollowsTheRuleOfTypingOrPasting) {
+// middle click's selection, the memo's own menu) follows the rule of a paste.
+TEST(UNSTORABLE_TYPING, TextGivenWithoutAKeyFollowsTheRuleOfPasting) {
   struct Path {
     const char* what;
     std::function<void(const Entry&, const QString&)> give;
-    bool typed;     // as typed keys; else as a paste
     bool memoOnly;  // the fields' own menu is the program's, which pastes by Ctrl+V
     bool needsSelection = false;  // tested where the platform has it (see HasPrimarySelection)
   };
   const Path paths[] = {
       {"committed by an input method",
-       [](const Entry& e, const QString& text) { CommitInputMethodText(e.control, text); }, true, false},
-      {"dropped", [](const Entry& e, const QString& text) { EXPECT_TRUE(DropText(e.control, text)); }, false, false},
-      {"middle-clicked", [](const Entry& e, const QString& text) { MiddleClickPaste(e.control, text); }, false, false,
-       true},
+       [](const Entry& e, const QString& text) { CommitInputMethodText(e.control, text); }, false},
+      {"dropped", [](const Entry& e, const QString& text) { EXPECT_TRUE(DropText(e.control, text)); }, false},
+      {"middle-clicked", [](const Entry& e, const QString& text) { MiddleClickPaste(e.control, text); }, false, true},
       {"pasted from the edit's menu",
        [](const Entry& e, const QString& text) {
          PutOnClipboard(text);
          EXPECT_TRUE(ChooseFromOwnMenu(e.control, "&Paste"));
        },
-       false, true},
+       true},
   };
   struct Given {
     const char* what;
     QString text;
-    std::string typed, pasted;  // what the field then holds
-    std::vector<Lines> typedTold, pastedTold;
+    std::string stored;  // what the field then holds
+    std::vector<Lines> told;
   };
   const Lines arrowTold = {kArrowRefused[0], kArrowRefused[1]};
   auto with = [](Lines lines, const char* last) {
@@ -261,11 +258,9 @@ TEST(UNSTORABLE_TYPING, TextGivenWithoutAKeyFollowsTheRuleOfTypingOrPasting) {
     return std::vector<Lines>{lines};
   };
   const Given givens[] = {
-      {"Windows-1252 text", QString::fromUtf8("Caf\u00e9"), "Caf\xe9", "Caf\xe9", {}, {}},
-      {"a letter with a plain letter", QString::fromUtf8("M\u0101m\u0101"), "Mama", "Mama", {kMacronTold},
-       {kMacronTold}},
-      {"a character without one", QString::fromUtf8("N\u2192g"), "Ng", "", with(arrowTold, "It was not typed."),
-       with(arrowTold, "Nothing was pasted.")},
+      {"Windows-1252 text", QString::fromUtf8("Caf\u00e9"), "Caf\xe9", {}},
+      {"a letter with a plain letter", QString::fromUtf8("M\u0101m\u0101"), "Mama", {kMacronTold}},
+      {"a character without one", QString::fromUtf8("N\u2192g"), "", with(arrowTold, "Nothing was pasted.")},
   };
   const std::pair<const char*, Entry (Fields::*)()> kinds[] = {
       {"data-entry field", &Fields::dataEntryField},
@@ -290,10 +285,9 @@ TEST(UNSTORABLE_TYPING, TextGivenWithoutAKeyFollowsTheRuleOfTypingOrPasting) {
           Boxes boxes([&] { return Trimmed(entry.text()); });
           path.give(entry, given.text);
           PumpPending();
-          const std::string& stored = path.typed ? given.typed : given.pasted;
-          EXPECT_EQ(Trimmed(entry.text()), stored);
-          EXPECT_EQ(boxes.shown, path.typed ? given.typedTold : given.pastedTold);
-          EXPECT_EQ(boxes.textThen, Lines(boxes.shown.size(), stored));
+          EXPECT_EQ(Trimmed(entry.text()), given.stored);
+          EXPECT_EQ(boxes.shown, given.told);
+          EXPECT_EQ(boxes.textThen, Lines(boxes.shown.size(), given.stored));
         }
       }
     }
