@@ -78,7 +78,6 @@ bool kpcGetUtil::startEngine(controls::FieldEditor::Kind kind) {
   editor = std::make_unique<controls::FieldEditor>(*Get, kind);
   editor->cPicture = cPicture;
   editor->copyToClipboard = PutOnClipboard;
-  editor->clipboardText = ClipboardText;
   return true;
 }
 

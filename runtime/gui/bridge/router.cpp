@@ -533,10 +533,18 @@ bool takesBroughtText(const QWidget* edit) {
 bool Router::routeInputMethod(QWidget* receiver, QInputMethodEvent* event) {
   QWidget* edit = programKeyedEdit(receiver);
   if (edit == nullptr || (event->commitString().isEmpty() && event->replacementLength() == 0)) return false;
-  // The commit goes in whole, as one paste: its characters sent as keys of
-  // their own would reach a program already at work on the first of them,
-  // and a box it shows meanwhile could put the rest in out of order.
-  if (!event->commitString().isEmpty() && takesBroughtText(edit)) postPaste(edit, event->commitString());
+  // One character (a dead key's, a compose sequence's, an engine that
+  // commits as the user types) is typed. More go in whole, as one paste:
+  // as keys of their own they would reach a program already at work on the
+  // first of them, and a box it shows meanwhile could put the rest in out
+  // of order.
+  const QString commit = event->commitString();
+  if (commit.toUcs4().size() == 1) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, commit);
+    routeKey(receiver, &press);
+  } else if (!commit.isEmpty() && takesBroughtText(edit)) {
+    postPaste(edit, commit);
+  }
   // The text being composed still shows in the edit; it changes nothing.
   QInputMethodEvent composing(event->preeditString(), event->attributes());
   handBack(receiver, &composing);

@@ -295,6 +295,39 @@ TEST(UNSTORABLE_TYPING, TextGivenWithoutAKeyFollowsTheRuleOfPasting) {
   });
 }
 
+// One character an input method commits (a dead key's, a compose
+// sequence's, an engine's that commits as the user types) is typed.
+TEST(UNSTORABLE_TYPING, OneCharacterAnInputMethodCommitsIsTyped) {
+  const std::pair<const char*, Entry (Fields::*)()> kinds[] = {
+      {"data-entry field", &Fields::dataEntryField},
+      {"memo", &Fields::memo},
+      {"free-standing field", &Fields::freeStandingField},
+  };
+  const struct {
+    QString committed;
+    std::string stored;
+    std::vector<Lines> told;
+  } commits[] = {
+      {QString::fromUtf8("\u0101"), "a", {kMacronTold}},
+      {QString::fromUtf8("\u2192"), "", {Lines{kArrowRefused[0], kArrowRefused[1], "It was not typed."}}},
+  };
+  RunScenario([&] {
+    for (const auto& [kind, make] : kinds) {
+      for (const auto& commit : commits) {
+        SCOPED_TRACE(std::string(kind) + ", " + commit.committed.toStdString());
+        Fields fields;
+        const Entry entry = (fields.*make)();
+        AwaitActive(entry);
+        Boxes boxes([&] { return Trimmed(entry.text()); });
+        CommitInputMethodText(entry.control, commit.committed);
+        PumpPending();
+        EXPECT_EQ(Trimmed(entry.text()), commit.stored);
+        EXPECT_EQ(boxes.shown, commit.told);
+      }
+    }
+  });
+}
+
 // A field that cannot be edited takes no text by any way that needs no key;
 // a drag over it is refused.
 TEST(UNSTORABLE_TYPING, AReadOnlyFieldTakesNoTextGivenWithoutAKey) {
