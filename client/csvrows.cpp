@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "runtime/core/numtext.h"
+#include "runtime/graphics/utf8text.h"
 
 namespace client {
 
@@ -344,6 +345,12 @@ CsvEncoding DetectCsvEncoding(std::string_view text) {
     i += length;
   }
   return pastAscii ? CsvEncoding::Utf8 : CsvEncoding::Windows1252;
+}
+
+StoredText StoredTextOf(std::string_view text, CsvEncoding encoding) {
+  StoredText stored;
+  stored.text = encoding == CsvEncoding::Utf8 ? rt::FromUtf8Text(text, stored.changed) : std::string(text);
+  return stored;
 }
 
 bool IsBlankCell(std::string_view cell, CsvEncoding encoding) { return TrimmedCell(cell, encoding).empty(); }
