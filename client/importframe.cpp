@@ -540,7 +540,24 @@ std::vector<std::string> TellAny(const std::string& title, const std::vector<std
   return box;
 }
 
-std::string ShownFileText(std::string_view text) {
+namespace {
+
+// As much of `text` as a message shows, as the program keeps text: a UTF-8
+// file's made Windows-1252 (StoredTextOf), so that no box or note quotes
+// UTF-8's bytes.
+std::string KeptText(std::string_view text) {
+  constexpr size_t kMostBytesShown = 4 * (kMostShownFileText + 1);  // a character takes at most 4 bytes
+  size_t end = std::min(text.size(), kMostBytesShown);
+  while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text = text.substr(0, end);
+  if (DetectCsvEncoding(text) != CsvEncoding::Utf8) return std::string(text);
+  return StoredTextOf(text, CsvEncoding::Utf8).text;
+}
+
+}  // namespace
+
+std::string ShownFileText(std::string_view quoted) {
+  const std::string text = KeptText(quoted);
   std::string shown;
   shown.reserve(std::min(text.size(), kMostShownFileText + 1));
   for (size_t i = 0; i < text.size() && shown.size() <= kMostShownFileText; ++i) {

@@ -288,11 +288,13 @@ inline constexpr size_t kMostImportCells = 256;
 // The most of a file's text a message shows.
 inline constexpr size_t kMostShownFileText = 200;
 
-// `text` read from a file as a message shows it: each line break (LF, CR LF,
-// a CR alone) as a pilcrow (0xB6 in Windows-1252), so no line of a box or of
-// the notes breaks, then cut to kMostShownFileText characters, the cut marked
-// by "...".
-std::string ShownFileText(std::string_view text);
+// `quoted` read from a file as a message shows it: text valid as UTF-8 with
+// characters past ASCII made Windows-1252 (a character no byte holds as its
+// plain letter, or "?": a quote, not a stored value, so untold); each line
+// break (LF, CR LF, a CR alone) as a pilcrow (0xB6 in Windows-1252), so no
+// line of a box or of the notes breaks; then cut to kMostShownFileText
+// characters, the cut marked by "...".
+std::string ShownFileText(std::string_view quoted);
 
 // A CSV import: the files the user chooses under `title` (none: the run
 // ends, the user told), each handed in turn to `importFile` with its text;

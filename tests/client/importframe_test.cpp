@@ -451,12 +451,13 @@ TEST_F(ImportFrame, WhatAnImportStoresFromAUtf8FileIsWindows1252) {
     std::vector<std::string> told;  // the box about the name, <FIN> standing for the client's
     std::vector<std::string> records;
   } cases[] = {
-      {"UTF-8", "Cr\xC3\xA8me Ng\xC4\x81ti", "Cr\xC3\xA8\x31,10,1\r\nSN\xC4\x81\x31,20,2\r\nTAR1,5,0\r\n",
+      {"UTF-8", "Cr\xC3\xA8me Ng\xC4\x81ti",
+       "Cr\xC3\xA8\x31,10,1\r\nSN\xC4\x81\x31,20,2\r\nTAR1,5,0\r\nNg\xC4\x81ti \xE2\x86\x92,0,0\r\n",
        "Cr\xE8me Ngati",
        {"The name for <FIN> holds letters the program cannot keep as written: it keeps its text in Windows-1252.",
         macron + " was put in as a.", "Cr\xE8me Ngati"},
        {"Cr\xE8\x31 10 1 0 0 T", "TAR1 5 0 0 0 T"}},
-      {"UTF-8 with an arrow", "Cr\xC3\xA8me \xE2\x86\x92 Ng\xC4\x81ti", "TAR1,5,0\r\n", "",
+      {"UTF-8 with an arrow", "Cr\xC3\xA8me \xE2\x86\x92 Ng\xC4\x81ti", "TAR1,5,0\r\nHAK1,1,0\r\n", "",
        {"FIN <FIN> was not added to the clients: its name in the file holds the character U+2192, which the "
         "program cannot keep (it keeps its text in Windows-1252).",
         "Change the name in the file, or set the client up first in Setup FIN.", "The import stops here"},
@@ -509,6 +510,11 @@ TEST_F(ImportFrame, WhatAnImportStoresFromAUtf8FileIsWindows1252) {
         return std::ranges::find(box, codeRefused) != box.end();
       });
       EXPECT_EQ(named, c.codes.find("SN\xC4\x81") != std::string::npos) << what;
+      // A row quoted in a box and the notes is quoted in Windows-1252 too.
+      const bool quoted = std::ranges::any_of(boxes, [&](const Records& box) {
+        return std::ranges::find(box, "Line 6: Ngati ?,0,0") != box.end();
+      });
+      EXPECT_EQ(quoted, !fishServe && std::string(c.what) == "UTF-8") << what;
       if (c.stored.empty()) continue;
       // What the files sent take from the tables.
       rt::DbSelectArea(rt::Value("CLIENTS"));
@@ -520,9 +526,10 @@ TEST_F(ImportFrame, WhatAnImportStoresFromAUtf8FileIsWindows1252) {
       ASSERT_EQ(MakeEDTFile(path("A" + fin + ".ADT"),
                             DataFileRecords(*client, {{"Cr\xE8\x31", 10, 1, 0, 0}}, made, "09:30:15")),
                 "");
-      for (const std::string& stored : {std::string("CLIENTS.dbf"), "F" + fin + ".ERG", "A" + fin + ".ADT"}) {
+      for (const std::string& stored :
+           {std::string("CLIENTS.dbf"), "F" + fin + ".ERG", "A" + fin + ".ADT", std::string("UpdNotes.TXT")}) {
         const std::string bytes = read(stored);
-        EXPECT_NE(bytes.find(c.stored), std::string::npos) << what << ": " << stored;
+        if (stored != "UpdNotes.TXT") EXPECT_NE(bytes.find(c.stored), std::string::npos) << what << ": " << stored;
         for (const char* utf8 : {"\xC3\xA8", "\xC4\x81", "\xE2\x86\x92"})
           EXPECT_EQ(bytes.find(utf8), std::string::npos) << what << ": " << stored << " holds UTF-8";
       }
