@@ -92,7 +92,8 @@ struct StoredText {
 // `text` as read in `encoding`, made Windows-1252 by the rule typed text
 // follows: each character no byte holds becomes its plain letter (a for a
 // with a macron), or "?" when it has none, and is listed in `changed`; a
-// Windows-1252 file's text is kept as it is.
+// Windows-1252 file's text is kept as it is but for the bytes that encoding
+// leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D), each "?" and listed.
 StoredText StoredTextOf(std::string_view text, CsvEncoding encoding);
 
 // True when `cell` holds nothing but white space: blanks, tabs, line ends

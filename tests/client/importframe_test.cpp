@@ -440,7 +440,7 @@ TEST_F(ImportFrame, AStockTwiceInAFileTakesTheLaterRowsFiguresAndNamesIt) {
 // character with no plain letter (→) adds no client, and the run stops with
 // the character named; a code holding either is not imported, named (its
 // plain letter would be another stock's). A Windows-1252 file's è is its
-// byte. CLIENTS, the registration file and the data file then hold only
+// byte; a byte Windows-1252 leaves undefined (0x81) is refused as → is. CLIENTS, the registration file and the data file then hold only
 // Windows-1252.
 TEST_F(ImportFrame, WhatAnImportStoresFromAUtf8FileIsWindows1252) {
   const std::string macron = "a with a macron (U+0101)";
@@ -464,6 +464,12 @@ TEST_F(ImportFrame, WhatAnImportStoresFromAUtf8FileIsWindows1252) {
        {}},
       {"Windows-1252", "Cr\xE8me Ltd", "Cr\xE8\x31,10,1\r\nTAR1,5,0\r\n", "Cr\xE8me Ltd", {},
        {"Cr\xE8\x31 10 1 0 0 T", "TAR1 5 0 0 0 T"}},
+      // A byte Windows-1252 leaves undefined is no character of it.
+      {"Windows-1252 with an undefined byte", "Cr\xE8me \x81 Ltd", "TAR1,5,0\r\nHAK1,1,0\r\n", "",
+       {"FIN <FIN> was not added to the clients: its name in the file holds the character U+0081, which the "
+        "program cannot keep (it keeps its text in Windows-1252).",
+        "Change the name in the file, or set the client up first in Setup FIN.", "The import stops here"},
+       {}},
   };
   int next = 8765430;
   for (const bool fishServe : {false, true}) {
@@ -532,6 +538,7 @@ TEST_F(ImportFrame, WhatAnImportStoresFromAUtf8FileIsWindows1252) {
         if (stored != "UpdNotes.TXT") EXPECT_NE(bytes.find(c.stored), std::string::npos) << what << ": " << stored;
         for (const char* utf8 : {"\xC3\xA8", "\xC4\x81", "\xE2\x86\x92"})
           EXPECT_EQ(bytes.find(utf8), std::string::npos) << what << ": " << stored << " holds UTF-8";
+        EXPECT_EQ(bytes.find('\x81'), std::string::npos) << what << ": " << stored << " holds an undefined byte";
       }
     }
   }
