@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/core/text.h"
+
 namespace client {
 
 using CsvCells = std::vector<std::string>;
@@ -80,6 +82,19 @@ bool RunsOverLines(const CsvRow& row);
 // file saved as "CSV UTF-8" does (a Windows-1252 text with letters past
 // ASCII almost never is valid UTF-8); else Windows1252.
 CsvEncoding DetectCsvEncoding(std::string_view text);
+
+// A file's text as a table stores it: Windows-1252, and the characters of
+// a UTF-8 file that no byte holds, which it could not keep as written.
+struct StoredText {
+  std::string text;
+  std::vector<rt::UnstorableCharacter> changed;
+};
+// `text` as read in `encoding`, made Windows-1252 by the rule typed text
+// follows: each character no byte holds becomes its plain letter (a for a
+// with a macron), or "?" when it has none, and is listed in `changed`; a
+// Windows-1252 file's text is kept as it is but for the bytes that encoding
+// leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D), each "?" and listed.
+StoredText StoredTextOf(std::string_view text, CsvEncoding encoding);
 
 // True when `cell` holds nothing but white space: blanks, tabs, line ends
 // and no-break spaces (0xA0 in Windows-1252), as a spreadsheet leaves them;

@@ -103,7 +103,7 @@ FishServeReport ReadFishServeReport(std::string_view text) {
     return report;
   }
   if (const auto next = CsvRowAt(text, fin->first + 1, report.encoding); next && !next->cells.empty())
-    report.newClientName = next->cells[0];
+    report.newClientName = StoredTextOf(next->cells[0], report.encoding);
 
   const auto headerRow = FindRow(text, report.encoding, [](const CsvCells& r) { return r[0] == "Stock"; });
   // A row that leaves a quote open is one line of unknown cells: it does not set the data rows' width.
@@ -181,7 +181,8 @@ void ReadFishServeStocks(std::string_view text, const FishServeReport& report, r
     } else if (row.size() > at.headerCells) {
       name(RowName(index, row) + " (its cells do not match the header)");
     } else if (ofTheYear(row)) {
-      const std::string stock(TrimmedCell(row[0], report.encoding));
+      const StoredText stored = StoredTextOf(TrimmedCell(row[0], report.encoding), report.encoding);
+      const std::string& stock = stored.text;
       const FigureCell cells[] = {{"ACE", row[at.ace]}, {"TAC ACE", row[at.ace - 1]}, {"Catch", row[at.catchFigure]}};
       CellFigure figures[std::size(cells)];
       const auto unread = ReadFigureCells(stock, cells, report.encoding, figures);
@@ -193,6 +194,8 @@ void ReadFishServeStocks(std::string_view text, const FishServeReport& report, r
         if (hasFigures || unread) name(named + "its stock cell is blank");
       } else if (unread) {
         name(named + *unread);
+      } else if (hasFigures && !stored.changed.empty()) {
+        name(named + UnstorableCodeNote(stored.changed));
       } else if (hasFigures) {
         take({stock, ace.value, tacAce.value, catchFigure.value, index + 1,
               {ace.written, catchFigure.written, tacAce.written}});
@@ -215,29 +218,27 @@ bool ImportReport(ImportRun& run, const std::string& file, const std::string& te
     return false;
   }
   if (!run.OpenFileClient(report.fin, report.newClientName)) return false;
-  NamedRows notImported;
+  NamedRows notImported, replacing;
   // The program's end stops the reading before the next row, whatever it holds.
   const auto stops = [&](const CsvRow& row, size_t index) {
     if (!ProgramEnding()) return false;
-    const std::string code = row.cells.empty() ? "" : std::string(TrimmedCell(row.cells[0], report.encoding));
+    const std::string code =
+        row.cells.empty() ? "" : StoredTextOf(TrimmedCell(row.cells[0], report.encoding), report.encoding).text;
     return run.StopsBefore("FIN " + report.fin + ", row " + std::to_string(index + 1) +
                            (code.empty() ? "" : " (" + QuotedCode(code) + ")"));
   };
   ReadFishServeStocks(text, report, BalanceYearStart(), [&](const FishServeStock& stock) {
     const ImportedFigures figures = {.ace = stock.ace, .catchFigure = stock.catchFigure, .tacAce = stock.tacAce,
                                      .catchOnlyWhenGreater = true, .exact = stock.written};
-    if (auto why = run.WriteStock(stock.stock, RoundedAsWritten(figures, run.figureSizes())))
-      notImported.add("row " + std::to_string(stock.row) + ": " + *why);
+    const ImportRun::StockWrite written = run.WriteStock(stock.stock, RoundedAsWritten(figures, run.figureSizes()));
+    const std::string row = "row " + std::to_string(stock.row) + ": ";
+    if (written.refused) notImported.add(row + *written.refused);
+    if (written.replaced) replacing.add(row + *written.replaced);
   }, notImported, stops);
   if (run.stopped()) return false;
   run.ListUntouched(report.fin, file, UntouchedListed::ZeroAceOnly);
-  if (!notImported.empty()) {
-    std::vector<std::string> lines = {"Rows not imported from " + file};
-    const std::vector<std::string> named = notImported.lines();
-    lines.insert(lines.end(), named.begin(), named.end());
-    Tell(lines);
-    run.NoteRowsNamed(std::move(lines));
-  }
+  run.NoteRowsNamed(TellAny("Rows not imported from " + file, notImported.lines()));
+  run.NoteRowsNamed(TellAny("Rows imported over an earlier row of the same stock from " + file, replacing.lines()));
   run.CloseClient();
   return true;
 }

@@ -15,7 +15,7 @@
 namespace client {
 
 struct FishServeStock {
-  std::string stock;  // first cell, white space at both ends removed
+  std::string stock;  // first cell, white space at both ends removed; Windows-1252
   double ace = 0;     // total ACE
   double tacAce = 0;  // the cell left of the total ACE
   double catchFigure = 0;
@@ -34,7 +34,7 @@ struct FishServeReport {
   std::vector<std::string> stop;       // the box's lines when the file cannot be imported
   std::vector<std::string> errorLog;   // lines for the error log (missing columns)
   std::string fin;                     // 7 digits
-  std::string newClientName;           // first cell of the row after the FIN row
+  StoredText newClientName;            // first cell of the row after the FIN row
   FishServeColumns columns;
   CsvEncoding encoding = CsvEncoding::Windows1252;
 };
@@ -51,7 +51,9 @@ FishServeReport ReadFishServeReport(std::string_view text);
 // Reads the stock rows of `report`, for the balance year beginning
 // `yearStart`. A row is taken, and handed to `take` in file order, when its
 // year cell contains the year start as "1 Oct 2008" or "01/10/2008", its
-// figure cells are blank or wholly numbers, and its ACE or catch is above 0.
+// figure cells are blank or wholly numbers, its ACE or catch is above 0, and
+// its code is one a table keeps as written (a UTF-8 file's character no
+// Windows-1252 byte holds names the row).
 // The first row with fewer cells than the header ends the stock rows. Named
 // in `notImported` ("row N: first cell (why)", or "row N: stock: why"): rows
 // with more cells than the header, rows of the year with a figure cell that

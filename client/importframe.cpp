@@ -64,6 +64,56 @@ bool PrepareForImport() {
   return !ProgramEnding();
 }
 
+// The characters of `changed` that `admits`, each once, in the order met.
+std::vector<rt::UnstorableCharacter> EachOnce(const std::vector<rt::UnstorableCharacter>& changed,
+                                              bool (*admits)(const rt::UnstorableCharacter&)) {
+  std::vector<rt::UnstorableCharacter> once;
+  for (const rt::UnstorableCharacter& c : changed)
+    if (admits(c) && std::ranges::find(once, c) == once.end()) once.push_back(c);
+  return once;
+}
+bool Any(const rt::UnstorableCharacter&) { return true; }
+bool HasPlainLetter(const rt::UnstorableCharacter& c) { return c.plain != 0; }
+bool HasNoPlainLetter(const rt::UnstorableCharacter& c) { return c.plain == 0; }
+
+// "the character U+2192", "the characters a with a macron (U+0101), U+2192".
+std::string Named(const std::vector<rt::UnstorableCharacter>& characters) {
+  std::string named = characters.size() == 1 ? "the character " : "the characters ";
+  for (size_t i = 0; i < characters.size(); ++i) named += (i > 0 ? ", " : "") + rt::CharacterName(characters[i]);
+  return named;
+}
+
+// Why a new client's name is not stored: it holds characters without a plain
+// letter, which would go in as "?" (the rule typed text follows refuses them).
+std::optional<std::vector<std::string>> UnkeptNameNote(const std::string& fin,
+                                                       const std::vector<rt::UnstorableCharacter>& changed) {
+  const std::vector<rt::UnstorableCharacter> refused = EachOnce(changed, HasNoPlainLetter);
+  if (refused.empty()) return std::nullopt;
+  return std::vector<std::string>{"FIN " + fin + " was not added to the clients: its name in the file holds " +
+                                      Named(refused) + ", which the program cannot keep (it keeps its text in "
+                                      "Windows-1252).",
+                                  "Change the name in the file, or set the client up first in Setup FIN.",
+                                  "The import stops here"};
+}
+
+// What the user is told when the name stored for a new client (`stored`) is
+// not the name as the file writes it: each letter put in as its plain letter,
+// control characters made blanks; then the name as stored.
+std::optional<std::vector<std::string>> ChangedNameNote(const std::string& fin, const StoredText& name,
+                                                        const std::string& stored) {
+  std::vector<std::string> lines;
+  const std::vector<rt::UnstorableCharacter> plain = EachOnce(name.changed, HasPlainLetter);
+  if (!plain.empty())
+    lines.push_back("The name for " + fin + " holds letters the program cannot keep as written: it keeps its text "
+                    "in Windows-1252.");
+  for (const rt::UnstorableCharacter& c : plain)
+    lines.push_back(rt::CharacterName(c) + " was put in as " + std::string(1, c.plain) + ".");
+  if (stored != name.text) lines.push_back("Line breaks or control characters made blanks in the name for " + fin);
+  if (lines.empty()) return std::nullopt;
+  lines.push_back(ShownFileText(stored));
+  return lines;
+}
+
 // The shared file-open dialog, or one of its own before the main window made it.
 std::vector<std::string> DialogFiles(const std::string& title) {
   auto dialog = setFileDlg().isObject() ? setFileDlg().as<rt::GuiFileDialog>() : nullptr;
@@ -153,6 +203,11 @@ std::string QuotedCode(const std::string& code) {
 std::string UnfitFigure(const std::string& code, const std::string& figure, double value, const std::string& exact) {
   return QuotedCode(code) + ": " + figure + " " + (exact.empty() ? FigureText(value) : ShownFileText(exact)) +
          (std::isfinite(value) || !exact.empty() ? " does not fit" : " is not a finite number");
+}
+
+std::string UnstorableCodeNote(const std::vector<rt::UnstorableCharacter>& changed) {
+  return "its stock code holds " + Named(EachOnce(changed, Any)) +
+         ", which a stock code cannot hold (the program keeps its text in Windows-1252)";
 }
 
 bool ProgramEnding() { return rt::QuitPending(); }
@@ -249,7 +304,7 @@ ImportRun::~ImportRun() {
   }
 }
 
-bool ImportRun::FindClient(const std::string& fin, const std::string& name) {
+bool ImportRun::FindClient(const std::string& fin, const StoredText& name) {
   rt::DbSelectArea(Value("CLIENTS"));
   const int finField = Field("F_FIN");
   if (clientFins_.contains(fin)) return true;
@@ -260,23 +315,26 @@ bool ImportRun::FindClient(const std::string& fin, const std::string& name) {
     cancelledAt_ = fin;
     return false;
   }
+  if (auto refused = UnkeptNameNote(fin, name.changed)) {
+    Tell(*refused);
+    return false;
+  }
   if (!rt::DbAppend() || rt::NetErr()) {
     Tell({"FIN " + fin + " could not be added to the clients", "The import stops here"});
     return false;
   }
   rt::FieldPut(finField, Value(fin));
   // The name goes into the files sent, where a line break would split its record.
-  const std::string stored = ControlsAsBlanks(name);
+  const std::string stored = ControlsAsBlanks(name.text);
   Put("LEGALNAME", Value(stored));
   rt::DbUnlock();
   clientFins_.insert(fin);
   if (kind_ == ImportKind::FishServe) rt::DbCommit();
-  if (stored != name)
-    Tell({"Line breaks or control characters made blanks in the name for " + fin, ShownFileText(stored)});
+  if (auto changed = ChangedNameNote(fin, name, stored)) Tell(*changed);
   return true;
 }
 
-bool ImportRun::OpenFileClient(const std::string& fin, const std::string& name) {
+bool ImportRun::OpenFileClient(const std::string& fin, const StoredText& name) {
   if (!FindClient(fin, name)) return false;
   const auto failure = OpenClient(fin);
   if (failure && !cancelled()) Tell({*failure});
@@ -321,11 +379,11 @@ std::optional<std::string> ImportRun::UnfitFigureIn(const std::string& code, con
   return std::nullopt;
 }
 
-std::optional<std::string> ImportRun::WriteStock(const std::string& code, const ImportedFigures& figures) {
+ImportRun::StockWrite ImportRun::WriteStock(const std::string& code, const ImportedFigures& figures) {
   // Stored cut, a longer code would land on the stock of its first 10 characters.
   if (code.size() > kStockWidth)
-    return QuotedCode(code) + ": the code is longer than the " + std::to_string(kStockWidth) +
-           " characters a stock code keeps";
+    return {QuotedCode(code) + ": the code is longer than the " + std::to_string(kStockWidth) +
+            " characters a stock code keeps"};
   const bool found = rt::DbSeek(Value(StockKey(code)), Value(false));
   // Every mark was cleared when the client's table was opened: a marked
   // record was written from a row before this one.
@@ -335,7 +393,7 @@ std::optional<std::string> ImportRun::WriteStock(const std::string& code, const 
   const std::optional<double> catchFigure =
       !figures.catchOnlyWhenGreater || figures.catchFigure > storedCatch ? std::optional(figures.catchFigure)
                                                                          : std::nullopt;
-  if (auto unfit = UnfitFigureIn(code, figures, catchFigure)) return unfit;
+  if (auto unfit = UnfitFigureIn(code, figures, catchFigure)) return {unfit};
   if (!found) {
     AddRec();
     Put("STOCK", Value(code));
@@ -349,9 +407,10 @@ std::optional<std::string> ImportRun::WriteStock(const std::string& code, const 
   Put("LUPD", Value(true));
   rt::DbUnlock();
   wroteRows_ = true;
-  if (!writtenBefore) return std::nullopt;
-  return QuotedCode(code) + ": a row before it holds the same stock; this row's " +
-         (catchFigure ? "figures replace that row's" : "ACE and TAC ACE replace that row's, its catch not being greater");
+  if (!writtenBefore) return {};
+  return {std::nullopt,
+          QuotedCode(code) + ": a row before it holds the same stock; this row's " +
+              (catchFigure ? "figures replace that row's" : "ACE and TAC ACE replace that row's, its catch not being greater")};
 }
 
 std::vector<UntouchedRecord> ImportRun::ListUntouched(const std::string& fin, const std::string& file,
@@ -370,7 +429,10 @@ std::vector<UntouchedRecord> ImportRun::ListUntouched(const std::string& fin, co
   return untouched;
 }
 
-void ImportRun::NoteRowsNamed(std::vector<std::string> lines) { notUpdated_.back().rowsNamed = std::move(lines); }
+void ImportRun::NoteRowsNamed(const std::vector<std::string>& lines) {
+  std::vector<std::string>& noted = notUpdated_.back().rowsNamed;
+  noted.insert(noted.end(), lines.begin(), lines.end());
+}
 
 void ImportRun::FinishCancelled(const std::function<void()>& beforeRestart) {
   if (ProgramEnding()) return;
@@ -470,7 +532,32 @@ void ImportRun::FinishStopped(const std::vector<std::string>& notReached) {
 
 void Tell(const std::vector<std::string>& lines) { util::Notify(lines, {"Press Enter to Continue"}); }
 
-std::string ShownFileText(std::string_view text) {
+std::vector<std::string> TellAny(const std::string& title, const std::vector<std::string>& lines) {
+  if (lines.empty()) return {};
+  std::vector<std::string> box = {title};
+  box.insert(box.end(), lines.begin(), lines.end());
+  Tell(box);
+  return box;
+}
+
+namespace {
+
+// As much of `text` as a message shows, as the program keeps text: a UTF-8
+// file's made Windows-1252 (StoredTextOf), so that no box or note quotes
+// UTF-8's bytes.
+std::string KeptText(std::string_view text) {
+  constexpr size_t kMostBytesShown = 4 * (kMostShownFileText + 1);  // a character takes at most 4 bytes
+  size_t end = std::min(text.size(), kMostBytesShown);
+  while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text = text.substr(0, end);
+  if (DetectCsvEncoding(text) != CsvEncoding::Utf8) return std::string(text);
+  return StoredTextOf(text, CsvEncoding::Utf8).text;
+}
+
+}  // namespace
+
+std::string ShownFileText(std::string_view quoted) {
+  const std::string text = KeptText(quoted);
   std::string shown;
   shown.reserve(std::min(text.size(), kMostShownFileText + 1));
   for (size_t i = 0; i < text.size() && shown.size() <= kMostShownFileText; ++i) {

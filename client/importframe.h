@@ -62,6 +62,13 @@ std::string FigureText(double value);
 std::string UnfitFigure(const std::string& code, const std::string& figure, double value,
                         const std::string& exact = {});
 
+// Why a row whose stock code holds `changed` (characters a UTF-8 file gives
+// that no Windows-1252 byte holds) is not imported: "its stock code holds
+// the character a with a macron (U+0101), which a stock code cannot hold
+// ...". A code's letters name its stock: with a plain letter in place of
+// one, its figures would go to another stock, as a code cut short's would.
+std::string UnstorableCodeNote(const std::vector<rt::UnstorableCharacter>& changed);
+
 // A figure cell of a CSV row, and the name a message gives the figure.
 struct FigureCell {
   const char* figure;
@@ -135,16 +142,18 @@ class ImportRun {
   ImportRun& operator=(const ImportRun&) = delete;
 
   // Looks up the client whose F_FIN is exactly `fin` in CLIENTS; when there
-  // is none, asks to add it (named `name`, its control characters made
-  // blanks, which the user is told). False, the user told, when the
-  // run must stop: "Cancel" or Esc (the run cancelled), or the added record
-  // could not be made.
+  // is none, asks to add it, named `name` as the table keeps it (Windows-1252;
+  // its control characters made blanks), the user told when that is not the
+  // name as the file writes it. False, the user told, when the run must
+  // stop: "Cancel" or Esc (the run cancelled); the name holds a character
+  // with no plain letter, which would be stored as "?" (nothing is added);
+  // or the added record could not be made.
   // CLIENTS is read once a run, and again only for a FIN not seen in it.
-  bool FindClient(const std::string& fin, const std::string& name);
+  bool FindClient(const std::string& fin, const StoredText& name);
 
   // The client of a CSV file: FindClient, then OpenClient (a failure told).
   // False when the run must stop.
-  bool OpenFileClient(const std::string& fin, const std::string& name);
+  bool OpenFileClient(const std::string& fin, const StoredText& name);
 
   // Puts the client's table in the ACECC work area, held alone: made from the
   // template when missing, its records kept or erased as the user chooses
@@ -173,17 +182,24 @@ class ImportRun {
   void FinishEarly(const std::string& at, const std::vector<std::string>& notReached,
                    const std::function<void()>& beforeRestart = {});
 
+  // What WriteStock did with a row: not written, and why (`refused`); or
+  // written over the figures an earlier row of the same stock wrote in the
+  // client's import, and what of them it replaced (`replaced`); or written.
+  struct StockWrite {
+    std::optional<std::string> refused, replaced;
+  };
+
   // Writes `figures` to the record of stock `code` (appended when missing),
   // bounds its carry (CarryChk) and marks it written (LUPD); a row's
   // figures go over those an earlier row of the client's import wrote (a
   // code twice in a file), a catch only when greater too, and the row is
-  // then named ("SNA1: a row before it holds the same stock; ..."). Writes
-  // nothing and says why ("SNA1: ACE 12000000000 does not fit") when a
-  // figure is one its field does not hold, or when the code is longer than
-  // the STOCK field (cut, it would land on another stock): every figure
-  // stored is one a row of the file holds, or the one stored before.
-  // REQUIRES: OpenClient succeeded.
-  [[nodiscard]] std::optional<std::string> WriteStock(const std::string& code, const ImportedFigures& figures);
+  // then named as written so ("SNA1: a row before it holds the same stock;
+  // ..."). Writes nothing and says why ("SNA1: ACE 12000000000 does not
+  // fit") when a figure is one its field does not hold, or when the code is
+  // longer than the STOCK field (cut, it would land on another stock): every
+  // figure stored is one a row of the file holds, or the one stored before.
+  // REQUIRES: OpenClient succeeded; `code` is Windows-1252, as stored.
+  [[nodiscard]] StockWrite WriteStock(const std::string& code, const ImportedFigures& figures);
 
   // Adds the entry {fin, warning lines, `notWritten`} to the run's
   // not-updated list, a warning line for each record not written by this run
@@ -193,10 +209,11 @@ class ImportRun {
   std::vector<UntouchedRecord> ListUntouched(const std::string& fin, const std::string& file,
                                              UntouchedListed listed, std::vector<std::string> notWritten = {});
 
-  // Puts `lines` (a title, then the rows of the last file named as left
-  // out, as their box showed them) into the run's notes under that file.
+  // Puts `lines` (a title, then the rows of the last file it names, as
+  // their box showed them) into the run's notes under that file, after the
+  // boxes noted for it before.
   // REQUIRES: ListUntouched for that file.
-  void NoteRowsNamed(std::vector<std::string> lines);
+  void NoteRowsNamed(const std::vector<std::string>& lines);
 
   // The sizes of the figure fields of the client's table.
   // REQUIRES: OpenClient succeeded.
@@ -260,6 +277,9 @@ ImportedFigures RoundedAsWritten(ImportedFigures figures, const ImportRun::Figur
 
 // Shows `lines` in a box whose one option goes on.
 void Tell(const std::vector<std::string>& lines);
+// Shows `lines` after `title` in such a box when there are any; returns the
+// box's lines (none when nothing was shown).
+std::vector<std::string> TellAny(const std::string& title, const std::vector<std::string>& lines);
 
 // What a CSV import takes: an import file of FishServe or a spreadsheet is
 // well under 1 MB and a few columns wide.
@@ -268,11 +288,13 @@ inline constexpr size_t kMostImportCells = 256;
 // The most of a file's text a message shows.
 inline constexpr size_t kMostShownFileText = 200;
 
-// `text` read from a file as a message shows it: each line break (LF, CR LF,
-// a CR alone) as a pilcrow (0xB6 in Windows-1252), so no line of a box or of
-// the notes breaks, then cut to kMostShownFileText characters, the cut marked
-// by "...".
-std::string ShownFileText(std::string_view text);
+// `quoted` read from a file as a message shows it: text valid as UTF-8 with
+// characters past ASCII made Windows-1252 (a character no byte holds as its
+// plain letter, or "?": a quote, not a stored value, so untold); each line
+// break (LF, CR LF, a CR alone) as a pilcrow (0xB6 in Windows-1252), so no
+// line of a box or of the notes breaks; then cut to kMostShownFileText
+// characters, the cut marked by "...".
+std::string ShownFileText(std::string_view quoted);
 
 // A CSV import: the files the user chooses under `title` (none: the run
 // ends, the user told), each handed in turn to `importFile` with its text;

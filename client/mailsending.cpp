@@ -10,6 +10,7 @@
 
 #include "client/clientchoice.h"
 #include "client/clienttable.h"
+#include "client/disowneddatafile.h"
 #include "client/globals.h"
 #include "client/maillibrary.h"
 #include "client/registrationfile.h"
@@ -129,6 +130,18 @@ std::string TellOutcome(const SendOutcome& outcome, const SentTexts& texts, cons
   return OneLogLine({kNotSent, outcome.failure, "Send Manually.", "See help for instructions."});
 }
 
+// True when the data file `path` (named `name`) may go into the mail: it is
+// not marked as one Create File said not to send, or the user, asked with
+// what Create File told, sends it all the same.
+bool MaySend(const std::string& path, const std::string& name) {
+  const std::optional<std::vector<std::string>> because = NotToSendBecause(path);
+  if (!because) return true;
+  std::vector<std::string> question = {name + " is not to be sent:"};
+  question.insert(question.end(), because->begin(), because->end());
+  question.push_back("Send " + name + " all the same?");
+  return util::Notify(question, {"Do not send it", "Send it"}) == 2;
+}
+
 }  // namespace
 
 void SendDetails() {
@@ -179,6 +192,10 @@ void SendFiles() {
     const std::string path = DataPath() + *table + ".ADT";
     if (!rt::File(path)) {
       abort({"File not created for FIN " + client.fin + "  - aborting."});
+      return;
+    }
+    if (!MaySend(path, *table + ".ADT")) {
+      abort({"Nothing was sent: " + *table + ".ADT is not to be sent.", "Make it again with Create File first."});
       return;
     }
     files += (files.empty() ? "" : ";") + path;

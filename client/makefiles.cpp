@@ -10,6 +10,7 @@
 #include "client/clientstocktable.h"
 #include "client/clienttable.h"
 #include "client/datafile.h"
+#include "client/disowneddatafile.h"
 #include "client/globals.h"
 #include "library/popups/messagebox.h"
 #include "library/popups/notify.h"
@@ -87,19 +88,26 @@ NotMade StocksHeldTwiceMessage(const ClientName& client, const std::vector<std::
           false};
 }
 
-// The message naming the figure fields of a client's table that hold no
-// number. The client's data file made before (`earlierFile`, named
-// `fileName`) stays, and mail would send it: the user is told.
-NotMade DamagedFiguresMessage(const ClientName& client, const std::vector<std::string>& damaged,
-                              const std::string& earlierFile, const std::string& fileName) {
+// The message naming the figure fields of a client's table that hold no number.
+NotMade DamagedFiguresMessage(const ClientName& client, const std::vector<std::string>& damaged) {
   std::vector<std::string> lines = {"FIN " + client.fin + " has figures that are not numbers: its file is not made."};
   const size_t named = std::min(damaged.size(), kMostNamedFigures);
   lines.insert(lines.end(), damaged.begin(), damaged.begin() + static_cast<std::ptrdiff_t>(named));
   if (damaged.size() > named) lines.push_back("... and " + std::to_string(damaged.size() - named) + " more");
   lines.push_back("Enter them again in \"Enter ACE, Catch and Carry\", then make its file again.");
-  if (rt::File(earlierFile))
-    lines.push_back("Its file " + fileName + " made before stays as it was: do not send it.");
   return {std::move(lines), false};
+}
+
+// `notMade` saying that the client's data file made before (`earlierFile`,
+// named `fileName`), when there is one, stays as it was and is not to be
+// sent; marked so, eMail File(s) asks before it sends it, until the file is
+// made again.
+NotMade EarlierFileNotToSend(NotMade notMade, const std::string& earlierFile, const std::string& fileName) {
+  if (!rt::File(earlierFile)) return notMade;
+  notMade.lines.push_back("Its file " + fileName + " made before stays as it was: do not send it.");
+  if (const std::string failure = MarkNotToSend(earlierFile, notMade.lines); !failure.empty())
+    notMade.lines.push_back("eMail File(s) was not told so: " + failure + ".");
+  return notMade;
 }
 
 void Show(const NotMade& notMade) {
@@ -116,7 +124,7 @@ std::optional<NotMade> MakeFile(const ClientName& client) {
   if (const std::vector<std::string> twice = StocksHeldTwice(stocks); !twice.empty())
     return StocksHeldTwiceMessage(client, twice);
   const std::string path = DataPath() + *name + ".ADT";
-  if (!damaged.empty()) return DamagedFiguresMessage(client, damaged, path, *name + ".ADT");
+  if (!damaged.empty()) return EarlierFileNotToSend(DamagedFiguresMessage(client, damaged), path, *name + ".ADT");
   const RecordList records = DataFileRecords(client, stocks, rt::Date::today(), rt::Time());
 
   const std::string password = kpPWbox("Enter the Password Supplied by Trelvik for " + client.fin, kPasswordChars);
@@ -124,6 +132,9 @@ std::optional<NotMade> MakeFile(const ClientName& client) {
   util::KeepOutOfLogs(password);
 
   if (std::string failure = WriteDataFile(path, records, password); !failure.empty()) return NotMade{{failure}};
+  // Made anew, the file may be sent again: a mark left would only ask needlessly.
+  if (const std::string failure = ClearNotToSend(path); !failure.empty())
+    Show({{*name + ".ADT was made, but eMail File(s) will still ask before it sends it: " + failure + "."}});
   DispTxt(path);
   return std::nullopt;
 }

@@ -63,7 +63,7 @@ SpreadsheetSheet ReadSpreadsheet(std::string_view text) {
   }
   const CsvCells& cells = first->cells;
   sheet.fin = cells[0];
-  if (cells.size() > 1) sheet.newClientName = cells[1];
+  if (cells.size() > 1) sheet.newClientName = StoredTextOf(cells[1], sheet.encoding);
   const auto header = FindCsvRow(text, [](size_t, const CsvRow& row) { return IsHeader(row); }, sheet.encoding);
   if (!header) {
     sheet.stop = {"Cannot find column Headers"};
@@ -117,15 +117,19 @@ void ReadSpreadsheetStocks(std::string_view text, const SpreadsheetSheet& sheet,
     } else if (cells.size() > sheet.widest) {
       named(left.notImported, Listed(row));
     } else {
-      const std::string code = StockCode(cells[0], sheet.encoding);
+      const StoredText stored = StoredTextOf(StockCode(cells[0], sheet.encoding), sheet.encoding);
+      const std::string& code = stored.text;
       const FigureCell figureCells[] = {{"ACE", CellText(cells, 1)}, {"Catch", CellText(cells, 2)},
                                         {"Carry", CellText(cells, 3)}, {"TAC ACE", CellText(cells, 4)}};
       CellFigure figures[std::size(figureCells)];
       const auto unread = ReadFigureCells(code, figureCells, sheet.encoding, figures);
       const auto& [ace, catchFigure, carry, tacAce] = figures;
+      const bool taken = !code.empty() && (ace.value > 0 || catchFigure.value > 0);
       if (!code.empty() && unread)
         named(left.notImported, LineName(row.line) + *unread);
-      else if (!code.empty() && (ace.value > 0 || catchFigure.value > 0))
+      else if (taken && !stored.changed.empty())
+        named(left.notImported, LineName(row.line) + UnstorableCodeNote(stored.changed));
+      else if (taken)
         take({code, ace.value, catchFigure.value, carry.value, tacAce.value, row.line,
               {ace.written, catchFigure.written, tacAce.written, carry.written}});
       else if (!rt::AllTrim(row.text).empty())
@@ -147,15 +151,6 @@ bool StocksKnows(const std::string& code) {
   return rt::DbSeek(rt::Value(StockKey(code)), rt::Value(false));
 }
 
-// Shows `lines` after their title when there are any; returns the box's lines.
-std::vector<std::string> TellAny(const std::string& title, const std::vector<std::string>& lines) {
-  if (lines.empty()) return {};
-  std::vector<std::string> box = {title};
-  box.insert(box.end(), lines.begin(), lines.end());
-  Tell(box);
-  return box;
-}
-
 // One sheet of the run: false when the run stops (its message shown).
 bool ImportSheet(ImportRun& run, const std::string& file, const std::string& text) {
   const SpreadsheetSheet sheet = ReadSpreadsheet(text);
@@ -164,22 +159,26 @@ bool ImportSheet(ImportRun& run, const std::string& file, const std::string& tex
     return false;
   }
   if (!run.OpenFileClient(sheet.fin, sheet.newClientName)) return false;
-  NamedRows unknown;
+  NamedRows unknown, replacing;
   SheetRowsLeft left;
   // The program's end stops the reading before the next row, whatever it holds.
   const auto stops = [&](const CsvRow& row, size_t) {
     if (!ProgramEnding()) return false;
-    const std::string code = row.cells.empty() ? "" : StockCode(row.cells[0], sheet.encoding);
+    const std::string code =
+        row.cells.empty() ? "" : StoredTextOf(StockCode(row.cells[0], sheet.encoding), sheet.encoding).text;
     return run.StopsBefore("FIN " + sheet.fin + ", line " + std::to_string(row.line) +
                            (code.empty() ? "" : " (" + QuotedCode(code) + ")"));
   };
   ReadSpreadsheetStocks(text, sheet, [&](const SpreadsheetStock& stock) {
     const ImportedFigures figures = {.ace = stock.ace, .catchFigure = stock.catchFigure, .tacAce = stock.tacAce,
                                      .carry = stock.carry, .exact = stock.written};
-    if (auto why = run.WriteStock(stock.stock, RoundedAsWritten(figures, run.figureSizes())))
-      left.notImported.add(LineName(stock.line) + *why);
-    else if (!StocksKnows(stock.stock))
-      unknown.add(ShownFileText(stock.stock));
+    const ImportRun::StockWrite written = run.WriteStock(stock.stock, RoundedAsWritten(figures, run.figureSizes()));
+    if (written.refused) {
+      left.notImported.add(LineName(stock.line) + *written.refused);
+      return;
+    }
+    if (written.replaced) replacing.add(LineName(stock.line) + *written.replaced);
+    if (!StocksKnows(stock.stock)) unknown.add(ShownFileText(stock.stock));
   }, left, stops);
   if (run.stopped()) return false;
   run.ListUntouched(sheet.fin, file, UntouchedListed::All);
@@ -188,6 +187,7 @@ bool ImportSheet(ImportRun& run, const std::string& file, const std::string& tex
   const std::vector<std::string> notImported = left.notImported.lines();
   excluded.insert(excluded.end(), notImported.begin(), notImported.end());
   run.NoteRowsNamed(TellAny("Lines excluded from file for " + sheet.fin, excluded));
+  run.NoteRowsNamed(TellAny("Lines imported over an earlier line of the same stock for " + sheet.fin, replacing.lines()));
   run.CloseClient();
   return true;
 }

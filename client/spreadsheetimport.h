@@ -14,7 +14,7 @@
 namespace client {
 
 struct SpreadsheetStock {
-  std::string stock;  // first cell without any blank, nor white space at its ends
+  std::string stock;  // first cell without any blank, nor white space at its ends; Windows-1252
   double ace = 0, catchFigure = 0, carry = 0, tacAce = 0;
   size_t line = 0;  // the file's line its row begins on
   ImportedFigures::Exact written;  // the figures as the sheet writes them
@@ -23,7 +23,7 @@ struct SpreadsheetStock {
 struct SpreadsheetSheet {
   std::vector<std::string> stop;  // the box's lines when the file cannot be imported
   std::string fin;                // 7 digits
-  std::string newClientName;      // second cell of the first row
+  StoredText newClientName;       // second cell of the first row
   size_t headerRow = 0;           // from 0
   size_t widest = 0;              // the most cells a stock row may have
   CsvEncoding encoding = CsvEncoding::Windows1252;
@@ -49,9 +49,10 @@ SpreadsheetSheet ReadSpreadsheet(std::string_view text);
 // Reads the stock rows of `sheet`: from the row after the header to the
 // first row of fewer than 3 cells. A row is taken, and handed to `take` in
 // file order, when its stock cell is not blank, its figure cells are blank or
-// wholly numbers, and its ACE or catch is above 0, its carry and TAC ACE read
-// from its own cells whatever the header holds (blank or missing: 0). A row
-// not taken is named: above the end unless its text is blanks; the row that
+// wholly numbers, its ACE or catch is above 0, and its code is one a table
+// keeps as written (a UTF-8 file's character no Windows-1252 byte holds names
+// the row), its carry and TAC ACE read from its own cells whatever the header
+// holds (blank or missing: 0). A row not taken is named: above the end unless its text is blanks; the row that
 // ends the reading unless its cells are all blank; a row after it when a cell
 // past its first is not blank (it may hold a figure), whatever its width.
 // `stops`, when given, is asked before each row past the header.

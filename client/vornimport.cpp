@@ -238,7 +238,7 @@ bool WriteVornClient(ImportRun& run, const VornClient& client, std::vector<Untou
     if (run.StopsBefore("FIN " + client.fin + ", stock " + QuotedCode(stock.code) + " (" + std::to_string(s + 1) + of +
                         ")"))
       return false;
-    if (auto why = run.WriteStock(stock.code, WrittenFigures(stock, run.figureSizes()))) notWritten.add(*why);
+    if (auto why = run.WriteStock(stock.code, WrittenFigures(stock, run.figureSizes())).refused) notWritten.add(*why);
   }
   const std::vector<UntouchedRecord> left =
       run.ListUntouched(client.fin, "", UntouchedListed::All, notWritten.lines());

@@ -1,5 +1,7 @@
 #include "runtime/graphics/text_qt.h"
 
+#include "runtime/graphics/utf8text.h"
+
 #include <QList>
 
 namespace rt {
@@ -36,6 +38,10 @@ std::string FromQString(const QString& text, std::vector<UnstorableCharacter>* c
     if (changed) changed->push_back(c);
   }
   return bytes;
+}
+
+std::string FromUtf8Text(std::string_view utf8, std::vector<UnstorableCharacter>& changed) {
+  return FromQString(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())), &changed);
 }
 
 }  // namespace rt

@@ -241,7 +241,20 @@ double NumberOfField(std::string_view raw) {
   return negative ? -v : v;
 }
 
+// How the open names a table of another version than it reads: which one,
+// and that it is not read (not that the file is damaged).
+std::string UnreadVersion(unsigned char version) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%02X", version);
+  return std::string("Table version ") + hex + " (the file's first byte) is one this program does not read";
+}
+
 }  // namespace
+
+int DescriptorWidth(const unsigned char* descriptor) {
+  const bool text = std::toupper(descriptor[11]) == 'C';
+  return descriptor[16] + (text ? descriptor[17] << 8 : 0);
+}
 
 std::unique_ptr<DbfFile> DbfFile::Open(const std::string& path, bool shared, bool readOnly) {
   std::unique_ptr<DbfFile> f(new DbfFile());
@@ -340,7 +353,9 @@ void DbfFile::readHeader() {
     corrupt("file too short");
   }
   version_ = h[0];
-  if ((version_ & 0x07) != 0x03) corrupt("unknown version byte");
+  // Low bits 3: the layout read here (0x03, 0x83 with memos). Others lay out
+  // their header, field types or memos otherwise (0x30, 0xF5).
+  if ((version_ & 0x07) != 0x03) Fail(gen::kCorruption, UnreadVersion(version_), path_);
   language_ = h[29];
   headerLength_ = U16(h + 8);
   recordLength_ = U16(h + 10);
@@ -354,9 +369,8 @@ void DbfFile::readHeader() {
     FieldDef f;
     f.name = Upper(std::string(reinterpret_cast<const char*>(d + at), strnlen(reinterpret_cast<const char*>(d + at), 11)));
     f.type = static_cast<char>(std::toupper(d[at + 11]));
-    f.width = d[at + 16];
-    f.decimals = d[at + 17];
-    if (f.type == 'C') f.width += f.decimals << 8, f.decimals = 0;
+    f.width = DescriptorWidth(d + at);
+    f.decimals = f.type == 'C' ? 0 : d[at + 17];
     if (f.type == 'F') f.type = 'N';
     if (std::string_view("CNDLM").find(f.type) == std::string_view::npos) {
       corrupt("field " + f.name + " has unknown type");

@@ -34,6 +34,11 @@ namespace rt::table {
 
 class DbtFile;
 
+// The width field descriptor `descriptor` (32 bytes) gives: its width byte,
+// and for a text field (type C, in either case) the decimals byte as the
+// width's high byte, as a text field wider than 255 keeps it.
+int DescriptorWidth(const unsigned char* descriptor);
+
 struct FieldDef {
   std::string name;  // upper case, at most 10 characters
   char type = 'C';   // C N D L M

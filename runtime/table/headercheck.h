@@ -13,13 +13,17 @@ namespace rt {
 // What in the file of the current work area's table does not match its
 // header, as a message says it ("the header counts 1000 records, but the
 // file holds only 2"); none when it matches or no table is open there.
-// Matching: the field list ends in its mark (0x0D), followed by zeros only
-// up to the header length; the record length is the fields' widths plus
-// the flag byte; the file holds every record the header counts, each
-// beginning with a flag (a blank, or * when deleted), and after them only
-// whole records so flagged (a writer still appending) and the end mark
-// 0x1A, or nothing; the last record does not end in that mark (a byte of
-// the records missing).
+// Only what would change what is read is refused. A valid table holds:
+// - after its field list's end mark (0x0D), up to the header length: zeros
+//   or blanks (writers pad with either);
+// - records as long as the fields' widths plus the flag byte, each
+//   beginning with its flag (a blank, or * when deleted): every record the
+//   header counts, and after them only whole records so flagged (a writer
+//   still appending);
+// - after its records: nothing, or the end mark 0x1A followed by nothing
+//   but more end marks and zeros (a writer padding the file to a block).
+// Without an end mark the last record must not end in one (a byte of the
+// records missing).
 std::optional<std::string> HeaderMismatch();
 
 }  // namespace rt

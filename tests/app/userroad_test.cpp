@@ -107,6 +107,39 @@ TEST_F(UserRoad, AMacronTypedIntoTheNameIsStoredAsItsPlainLetterAndTold) {
   EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0) << "File, Exit did not end the program";
 }
 
+// A client a spreadsheet file saved as UTF-8 adds ("FIN ... not set up",
+// Add) is stored in Windows-1252, as the program keeps its text: the name's
+// e with a grave accent as its byte, its a with a macron as a, with a box
+// that says so; another DBF reader reads CLIENTS.dbf as Windows-1252.
+TEST_F(UserRoad, AClientASheetOfUtf8AddsIsStoredInWindows1252) {
+  ASSERT_TRUE(client::testing::WriteWithDbf(path("STOCKS.DBF"), "STOCK C(10); CANCARRY L; CARRYPC N(2,0)",
+                                            {"\"SNA1\", True, 10", "\"TAR1\", True, 10"}));
+  std::ofstream(path("sheet.csv"), std::ios::binary)
+      << "8765432,Cr\xC3\xA8me Ng\xC4\x81ti\r\nStock,ACE,Catch,Carry,TACCACE\r\nSNA1,1000,300\r\nTAR1,50,0\r\n";
+  const std::string main = start();
+  ASSERT_TRUE(x_->activate(main));
+  ASSERT_TRUE(x_->keys({"alt+f", "t"}));
+  const std::string dialog = x_->awaitWindow("Select CSV File from Spreadsheet");
+  ASSERT_NE(dialog, "") << "the file dialog did not show";
+  ASSERT_TRUE(x_->awaitActive(dialog));
+  ASSERT_TRUE(x_->type(path("sheet.csv")));
+  ASSERT_TRUE(x_->keys({"Return"}));
+  const std::string question = x_->awaitWindow("^Choose Option$");
+  ASSERT_NE(question, "") << "\"FIN :8765432 not set up\" did not show";
+  ASSERT_TRUE(x_->awaitActive(question));
+  ASSERT_TRUE(x_->keys({"a"}));  // Add
+  const std::string told = x_->awaitWindow(kAlert);
+  ASSERT_NE(told, "") << "no box told of the macron";
+  ASSERT_TRUE(x_->awaitActive(told));
+  EXPECT_NE(x_->screenshot(picture("told")), "");
+  ASSERT_TRUE(x_->keys({"Return"}));
+  EXPECT_NE(x_->awaitWindow(kStockWindow), "") << "the import did not end with the stock window";
+  EXPECT_EQ(awaitRecords("CLIENTS.dbf", "\"F_FIN\", \"LEGALNAME\"", "8765432|Cr\u00E8me Ngati\n"),
+            "8765432|Cr\u00E8me Ngati\n");
+  EXPECT_EQ(awaitRecords("A8765432.dbf", "\"STOCK\", \"ACE\", \"CATCH\"", "SNA1|1000|300\nTAR1|50|0\n"),
+            "SNA1|1000|300\nTAR1|50|0\n");
+}
+
 // A key whose release comes late, as on a busy machine, is a key held down:
 // the desktop the tests start repeats no key, so it is typed once.
 TEST_F(UserRoad, AKeyWhoseReleaseComesLateIsTypedOnce) {

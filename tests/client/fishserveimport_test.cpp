@@ -308,7 +308,7 @@ TEST(FishServeReport, StockRowsOfTheYearWithQuotedThousandsAndATotalsRow) {
                      "LIN1,1 Oct 2008,1,99,9\n"));
   EXPECT_TRUE(report.stop.empty());
   EXPECT_EQ(report.fin, "1234567");
-  EXPECT_EQ(report.newClientName, "Northern Catch Company");
+  EXPECT_EQ(report.newClientName.text, "Northern Catch Company");
   ASSERT_EQ(stocks.size(), 2u);
   EXPECT_EQ(stocks[0].stock, "SNA1");
   EXPECT_EQ(stocks[0].ace, 1500);

@@ -20,7 +20,10 @@
 #include <set>
 #include <thread>
 
+#include "client/clientchoice.h"
+#include "client/datafile.h"
 #include "client/fishserveimport.h"
+#include "client/registrationfile.h"
 #include "client/spreadsheetimport.h"
 #include "library/util/prompts.h"
 #include "library/util/keptnews.h"
@@ -387,7 +390,8 @@ TEST_F(ImportFrame, EachStockRowOfABadFileIsStoredAsWrittenOrNamedAlikeByBothImp
 }
 
 // A stock twice in a file: the later row's figures go over the earlier's,
-// FishServe's catch only when greater, and the later row is named; a later
+// FishServe's catch only when greater, and the later row is named under a
+// heading that says it was imported, never among the rows left out; a later
 // file of the client in the same run writes the stock again, unnamed.
 TEST_F(ImportFrame, AStockTwiceInAFileTakesTheLaterRowsFiguresAndNamesIt) {
   storeClient("8765432", "Northern Catch Company");
@@ -413,12 +417,130 @@ TEST_F(ImportFrame, AStockTwiceInAFileTakesTheLaterRowsFiguresAndNamesIt) {
                             "row 11: HAK1: a row before it holds the same stock; this row's ACE and TAC ACE replace "
                             "that row's, its catch not being greater"}
                   : Records{"Line 5: SNA1" + replaced, "Line 7: HAK1" + replaced};
+    const std::string heading = fishServe ? "Rows imported over an earlier row of the same stock from " + chosen[0]
+                                          : "Lines imported over an earlier line of the same stock for 8765432";
     Records shown;
     for (const Records& box : boxes)
       for (const std::string& line : box)
-        if (line.find("a row before it") != std::string::npos) shown.push_back(line);
-    EXPECT_EQ(shown, named) << fishServe;
-    for (const std::string& line : named) EXPECT_NE(read("UpdNotes.TXT").find(line + "\r\n"), std::string::npos) << line;
+        if (line.find("a row before it") != std::string::npos) shown.push_back(box.front() + " | " + line);
+    Records expected;
+    for (const std::string& line : named) expected.push_back(heading + " | " + line);
+    EXPECT_EQ(shown, expected) << fishServe;
+    const std::string notes = read("UpdNotes.TXT");
+    std::string block = heading + "\r\n";
+    for (const std::string& line : named) block += line + "\r\n";
+    EXPECT_NE(notes.find(block), std::string::npos) << notes;
+  }
+}
+
+// A new client's name and the stock codes of a UTF-8 file are stored in
+// Windows-1252, as the program keeps every text, by the rule typed text
+// follows: a letter Windows-1252 holds as its byte (è), one it does not as
+// its plain letter with a word to the user (ā as a); a name holding a
+// character with no plain letter (→) adds no client, and the run stops with
+// the character named; a code holding either is not imported, named (its
+// plain letter would be another stock's). A Windows-1252 file's è is its
+// byte; a byte Windows-1252 leaves undefined (0x81) is refused as → is. CLIENTS, the registration file and the data file then hold only
+// Windows-1252.
+TEST_F(ImportFrame, WhatAnImportStoresFromAUtf8FileIsWindows1252) {
+  const std::string macron = "a with a macron (U+0101)";
+  const struct {
+    const char* what;
+    std::string name, codes;  // as the file writes them
+    std::string stored;       // the name CLIENTS holds; none: no client added
+    std::vector<std::string> told;  // the box about the name, <FIN> standing for the client's
+    std::vector<std::string> records;
+  } cases[] = {
+      {"UTF-8", "Cr\xC3\xA8me Ng\xC4\x81ti",
+       "Cr\xC3\xA8\x31,10,1\r\nSN\xC4\x81\x31,20,2\r\nTAR1,5,0\r\nNg\xC4\x81ti \xE2\x86\x92,0,0\r\n",
+       "Cr\xE8me Ngati",
+       {"The name for <FIN> holds letters the program cannot keep as written: it keeps its text in Windows-1252.",
+        macron + " was put in as a.", "Cr\xE8me Ngati"},
+       {"Cr\xE8\x31 10 1 0 0 T", "TAR1 5 0 0 0 T"}},
+      {"UTF-8 with an arrow", "Cr\xC3\xA8me \xE2\x86\x92 Ng\xC4\x81ti", "TAR1,5,0\r\nHAK1,1,0\r\n", "",
+       {"FIN <FIN> was not added to the clients: its name in the file holds the character U+2192, which the "
+        "program cannot keep (it keeps its text in Windows-1252).",
+        "Change the name in the file, or set the client up first in Setup FIN.", "The import stops here"},
+       {}},
+      {"Windows-1252", "Cr\xE8me Ltd", "Cr\xE8\x31,10,1\r\nTAR1,5,0\r\n", "Cr\xE8me Ltd", {},
+       {"Cr\xE8\x31 10 1 0 0 T", "TAR1 5 0 0 0 T"}},
+      // A byte Windows-1252 leaves undefined is no character of it.
+      {"Windows-1252 with an undefined byte", "Cr\xE8me \x81 Ltd", "TAR1,5,0\r\nHAK1,1,0\r\n", "",
+       {"FIN <FIN> was not added to the clients: its name in the file holds the character U+0081, which the "
+        "program cannot keep (it keeps its text in Windows-1252).",
+        "Change the name in the file, or set the client up first in Setup FIN.", "The import stops here"},
+       {}},
+  };
+  int next = 8765430;
+  for (const bool fishServe : {false, true}) {
+    for (const auto& c : cases) {
+      const std::string what = std::string(c.what) + (fishServe ? " report" : " sheet");
+      const std::string fin = std::to_string(++next);
+      Records toldHere;
+      for (std::string line : c.told) {
+        if (const size_t at = line.find("<FIN>"); at != std::string::npos) line.replace(at, 5, fin);
+        toldHere.push_back(line);
+      }
+      answers["FIN :" + fin + " not set up"] = 2;
+      boxes.clear();
+      std::string text;
+      if (fishServe) {
+        std::string rows;
+        for (size_t at = 0, end; (end = c.codes.find("\r\n", at)) != std::string::npos; at = end + 2) {
+          const std::string row = c.codes.substr(at, end - at);
+          const size_t comma = row.find(',');
+          rows += row.substr(0, comma) + ",1 Oct 2008,0" + row.substr(comma) + "\r\n";
+        }
+        text = FishServeText(fin, rows);
+        text.replace(text.find("Northern Catch Company"), 22, c.name);
+      } else {
+        text = SheetText(fin, c.codes);
+        text.replace(text.find("Southern Quota Ltd"), 18, c.name);
+      }
+      chosen = {file("named.csv", text)};
+      fishServe ? FishServeData() : SpreadsheetData();
+      const Records added = clients();
+      EXPECT_EQ(std::ranges::count(added, fin + "|" + c.stored), c.stored.empty() ? 0 : 1) << what;
+      EXPECT_FALSE(std::ranges::any_of(added, [&fin](const std::string& r) { return r.starts_with(fin); }) &&
+                   c.stored.empty())
+          << what;
+      const auto told = std::ranges::find_if(boxes, [&fin](const Records& box) {
+        return box.front().starts_with("The name for") || box.front().starts_with("FIN " + fin + " was not added");
+      });
+      EXPECT_EQ(told == boxes.end() ? Records{} : *told, toldHere) << what;
+      EXPECT_EQ(stockRecords(fin), c.records) << what;
+      const std::string codeRefused = std::string(fishServe ? "row 8: " : "Line 4: ") + "its stock code holds the "
+                                      "character " + macron + ", which a stock code cannot hold (the program keeps "
+                                      "its text in Windows-1252)";
+      const bool named = std::ranges::any_of(boxes, [&](const Records& box) {
+        return std::ranges::find(box, codeRefused) != box.end();
+      });
+      EXPECT_EQ(named, c.codes.find("SN\xC4\x81") != std::string::npos) << what;
+      // A row quoted in a box and the notes is quoted in Windows-1252 too.
+      const bool quoted = std::ranges::any_of(boxes, [&](const Records& box) {
+        return std::ranges::find(box, "Line 6: Ngati ?,0,0") != box.end();
+      });
+      EXPECT_EQ(quoted, !fishServe && std::string(c.what) == "UTF-8") << what;
+      if (c.stored.empty()) continue;
+      // What the files sent take from the tables.
+      rt::DbSelectArea(rt::Value("CLIENTS"));
+      const rt::Date made = rt::Date::fromYmd(2026, 12, 14);
+      ASSERT_EQ(MakeEDTFile(path("F" + fin + ".ERG"), RegistrationRecords(ReadRegistrationRows(), made, "09:30:15")), "");
+      const std::vector<ClientName> listed = ClientList();
+      const auto client = std::ranges::find(listed, fin, &ClientName::fin);
+      ASSERT_NE(client, listed.end()) << what;
+      ASSERT_EQ(MakeEDTFile(path("A" + fin + ".ADT"),
+                            DataFileRecords(*client, {{"Cr\xE8\x31", 10, 1, 0, 0}}, made, "09:30:15")),
+                "");
+      for (const std::string& stored :
+           {std::string("CLIENTS.dbf"), "F" + fin + ".ERG", "A" + fin + ".ADT", std::string("UpdNotes.TXT")}) {
+        const std::string bytes = read(stored);
+        if (stored != "UpdNotes.TXT") EXPECT_NE(bytes.find(c.stored), std::string::npos) << what << ": " << stored;
+        for (const char* utf8 : {"\xC3\xA8", "\xC4\x81", "\xE2\x86\x92"})
+          EXPECT_EQ(bytes.find(utf8), std::string::npos) << what << ": " << stored << " holds UTF-8";
+        EXPECT_EQ(bytes.find('\x81'), std::string::npos) << what << ": " << stored << " holds an undefined byte";
+      }
+    }
   }
 }
 
@@ -426,7 +548,9 @@ TEST_F(ImportFrame, ARunThatEndsWhileHoldingAClientsTableClosesIt) {
   {
     ImportRun run(ImportKind::Vorn, "/vorn/");
     ASSERT_EQ(run.OpenClient("1234567"), std::nullopt);
-    EXPECT_EQ(run.WriteStock("SNA1", {.ace = 10}), std::nullopt);
+    const ImportRun::StockWrite written = run.WriteStock("SNA1", {.ace = 10});
+    EXPECT_EQ(written.refused, std::nullopt);
+    EXPECT_EQ(written.replaced, std::nullopt);
   }
   EXPECT_TRUE(templateBackFor("1234567"));
   EXPECT_EQ(stockRecords("1234567"), Records{"SNA1 10 0 0 0 T"});
@@ -760,9 +884,9 @@ TEST_F(ImportFrame, ACodeLongerThanTheStockFieldIsRefusedAndTheKeptStockStays) {
   {
     ImportRun run(ImportKind::Vorn, "/vorn/");
     ASSERT_EQ(run.OpenClient("1234567"), std::nullopt);
-    EXPECT_EQ(run.WriteStock("ABCDEFGHIJK", {.ace = 7, .catchFigure = 1}),
+    EXPECT_EQ(run.WriteStock("ABCDEFGHIJK", {.ace = 7, .catchFigure = 1}).refused,
               "ABCDEFGHIJ... (1 more character): the code is longer than the 10 characters a stock code keeps");
-    EXPECT_EQ(run.WriteStock(std::string(300, 'x'), {.ace = 7}),
+    EXPECT_EQ(run.WriteStock(std::string(300, 'x'), {.ace = 7}).refused,
               "xxxxxxxxxx... (290 more characters): the code is longer than the 10 characters a stock code keeps");
   }
   EXPECT_EQ(stockRecords("1234567"), Records{"ABCDEFGHIJ 500 0 0 0 F"});

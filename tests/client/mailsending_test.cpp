@@ -15,6 +15,7 @@
 #include <optional>
 #include <thread>
 
+#include "client/disowneddatafile.h"
 #include "client/maillibrary.h"
 #include "library/util/keptnews.h"
 #include "tests/client/datafolder.h"
@@ -499,6 +500,56 @@ TEST_F(MailSending, AMissingDataFileOrEscSendsNothing) {
   EXPECT_EQ(file("MAPILog.txt"), std::string(kStamp) + "File not created for FIN 1000002  - aborting.\r\n");
   EXPECT_TRUE(passing.empty());
   EXPECT_TRUE(received().empty());
+}
+
+// A data file Create File said not to send (its mark) goes into no mail, by
+// "All FINs" or "One only", unless the user, asked with what Create File
+// said, sends it all the same; once Create File makes it again, no question.
+TEST_F(MailSending, AFileCreateFileSaidNotToSendIsSentOnlyWhenTheUserSaysSo) {
+  startPeer();
+  for (const ClientName& client : kThree) WriteBytes(path("A" + client.fin + ".ADT"), "data of " + client.fin);
+  const Lines told = {"FIN 1000002 has figures that are not numbers: its file is not made.",
+                      "Its file A1000002.ADT made before stays as it was: do not send it."};
+  ASSERT_EQ(MarkNotToSend(path("A1000002.ADT"), told), "");
+  const Lines question = {"A1000002.ADT is not to be sent:",
+                          "Create File refused to make it again on 13/12/2008 at 14:05:33:", told[0], told[1],
+                          "Send A1000002.ADT all the same?"};
+  const Lines notSent = {"Nothing was sent: A1000002.ADT is not to be sent.", "Make it again with Create File first."};
+  withClients(kThree, [&] {
+    // The user's choice: all FINs, or the second client alone.
+    const auto send = [](bool all) {
+      Driver user([all] {
+        EXPECT_TRUE(AwaitShownText("Choose Option", "What files to send"));
+        TypeInto("Choose Option", {{all ? Qt::Key_A : Qt::Key_O}});
+        if (all) return;
+        EXPECT_TRUE(AwaitShownText("Choose Option", "1000002: Beta, \"Trawl\""));
+        TypeInto("Choose Option", {{Qt::Key_Down}, {Qt::Key_Return}});
+      });
+      SendFiles();
+    };
+    for (const bool all : {true, false}) {
+      boxes.clear();
+      answer = 1;  // "Do not send it", as Esc
+      send(all);
+      EXPECT_EQ(boxes, (std::vector<Lines>{question, notSent})) << all;
+      EXPECT_TRUE(received().empty()) << all;
+    }
+    EXPECT_EQ(file("MAPILog.txt"), std::string(kStamp) + notSent[0] + "  " + notSent[1] + "\r\n" + kStamp +
+                                       notSent[0] + "  " + notSent[1] + "\r\n");
+
+    boxes.clear();
+    answer = 2;  // "Send it"
+    send(true);
+    EXPECT_EQ(boxes, (std::vector<Lines>{question, {"Files were sent to Trelvik."}}));
+    ASSERT_EQ(received().size(), 1u);
+    EXPECT_EQ(received()[0]["attachments"].toArray().size(), 3);
+
+    ASSERT_EQ(ClearNotToSend(path("A1000002.ADT")), "");  // Create File made it again
+    boxes.clear();
+    send(false);
+    EXPECT_EQ(boxes, (std::vector<Lines>{{"Files were sent to Trelvik."}}));
+    EXPECT_EQ(received().size(), 2u);
+  });
 }
 
 // Puts in place of the work area Clients a CLIENTS whose F_FIN is 60 wide,

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "client/clientstocktable.h"
+#include "client/disowneddatafile.h"
 #include "library/util/logsecrets.h"
 #include "runtime/gui/bridge/qtcall.h"
 #include "runtime/table/tablefunctions.h"
@@ -214,6 +215,7 @@ void PatchFigure(const std::string& table, const std::string& figure, const std:
 // stays as it was, nothing of a new one is left; a blank field is 0 and the
 // other clients get their files.
 TEST_F(MakeFilesRun, AFigureFieldThatHoldsNoNumberStopsThatClientsFile) {
+  rt::testing::FixClock(rt::Date::fromYmd(2008, 12, 13), "14:05:33");
   RunScenario([this] {
     testing::OpenExchangeTables(folder(), kThree);
     GiveStocks("1000001", {{"SNA1", 100, 10, 5, 0}});
@@ -258,10 +260,35 @@ TEST_F(MakeFilesRun, AFigureFieldThatHoldsNoNumberStopsThatClientsFile) {
       CloseViewer("1000003");
     })) << "not every client has its file";
     EXPECT_EQ(ReadAll(adt("1000002")), earlier);
-    EXPECT_EQ(filesOf("1000002"), before) << "nothing of a new file is left";
+    std::set<std::string> marked = before;
+    marked.insert("A1000002.ADT.not-to-send");
+    EXPECT_EQ(filesOf("1000002"), marked) << "nothing of a new file is left; the earlier one is marked";
+    const auto because = NotToSendBecause(adt("1000002"));
+    ASSERT_TRUE(because.has_value()) << "eMail File(s) would send it without a question";
+    EXPECT_EQ(because->front(), "Create File refused to make it again on 13/12/2008 at 14:05:33:");
+    EXPECT_EQ(because->back(), "Its file A1000002.ADT made before stays as it was: do not send it.");
+    EXPECT_FALSE(NotToSendBecause(adt("1000001"))) << "a file made is not marked";
     EXPECT_TRUE(KeyTextOf(adt("1000001")).starts_with("one|100|10|5|"));
     EXPECT_TRUE(KeyTextOf(adt("1000003")).starts_with("three|50|0|0|")) << "a blank figure is 0";
     ExpectTemplateOpenShared();
+    rt::DbCloseAll();
+  });
+}
+
+// A file Create File makes again may be sent again: its mark goes.
+TEST_F(MakeFilesRun, AFileMadeAgainIsNoLongerMarkedNotToSend) {
+  RunScenario([this] {
+    testing::OpenExchangeTables(folder(), {{"1234567", "Northern Catch Company"}});
+    GiveStocks("1234567", {{"SNA1", 1500, 200, 0, 1500}});
+    std::ofstream(adt("1234567"), std::ios::binary) << "the file made before\r\n";
+    ASSERT_EQ(MarkNotToSend(adt("1234567"), {"do not send it"}), "");
+    ASSERT_TRUE(NotToSendBecause(adt("1234567")).has_value());
+    EXPECT_TRUE(RunMakeFiles([this] {
+      TypePassword("1234567", "secret");
+      CloseViewer("1234567");
+    }));
+    EXPECT_FALSE(NotToSendBecause(adt("1234567")).has_value());
+    EXPECT_FALSE(exists("A1234567.ADT.not-to-send"));
     rt::DbCloseAll();
   });
 }

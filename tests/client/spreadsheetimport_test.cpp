@@ -43,7 +43,7 @@ TEST(Spreadsheet, StockRowsTakenExcludedAndOfTheWrongLength) {
       "LIN1,100,50\r\n");
   ASSERT_TRUE(sheet.stop.empty());
   EXPECT_EQ(sheet.fin, "8412345");
-  EXPECT_EQ(sheet.newClientName, "Northern Catch Company");
+  EXPECT_EQ(sheet.newClientName.text, "Northern Catch Company");
   ASSERT_EQ(sheet.stocks.size(), 2u);
   EXPECT_EQ(sheet.stocks[0].stock, "SNA1");
   EXPECT_EQ(sheet.stocks[0].ace, 1500);

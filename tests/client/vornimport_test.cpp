@@ -192,19 +192,32 @@ TEST_F(VornRows, KilosAreReadFromTheirBytesAndWhatCannotBeSummedIsNamed) {
   }
 }
 
-// Two rows a client's year takes, SNA1 1500 and TAR1 300, written byte by
-// byte (a header of 289 bytes, records of 41 ending in AINSEASON, the end
-// mark), then `damage` done to the file's bytes.
-void WriteDamagedLfrace(const std::string& file, const std::function<void(std::string&)>& damage) {
-  testing::WriteRawLfrace(file, {}, {{"1234567", "SNA", "1", "A", "1500.00"}, {"1234567", "TAR", "1", "A", "300.00"}});
+// The two rows a client's year takes, SNA1 1500 and TAR1 300, written byte
+// by byte in `layout`, then `change` done to the file's bytes.
+void WriteChangedLfrace(const std::string& file, const testing::RawLfraceLayout& layout,
+                        const std::function<void(std::string&)>& change) {
+  testing::WriteRawLfrace(file, layout,
+                          {{"1234567", "SNA", "1", "A", "1500.00"}, {"1234567", "TAR", "1", "A", "300.00"}});
   std::string bytes;
   {
     std::ifstream table(file, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(table), std::istreambuf_iterator<char>());
   }
-  ASSERT_EQ(bytes.size(), 289u + 2 * 41 + 1);
-  damage(bytes);
+  change(bytes);
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Those rows in the usual layout (a header of 289 bytes, records of 41
+// ending in AINSEASON, the end mark), then `damage` done to the file's bytes.
+void WriteDamagedLfrace(const std::string& file, const std::function<void(std::string&)>& damage) {
+  WriteChangedLfrace(file, {}, [&damage](std::string& bytes) {
+    ASSERT_EQ(bytes.size(), 289u + 2 * 41 + 1);
+    damage(bytes);
+  });
+}
+
+void SetHeaderLength(std::string& bytes, unsigned length) {
+  bytes[8] = static_cast<char>(length & 0xFF), bytes[9] = static_cast<char>(length >> 8);
 }
 
 // Every way the bytes of an LFRACE table can disagree with its header that
@@ -219,9 +232,7 @@ TEST_F(VornRows, ATableWhoseBytesDoNotMatchItsHeaderIsNotSummed) {
     };
   };
   const auto headerLength = [](unsigned length) {
-    return [length](std::string& bytes) {
-      bytes[8] = static_cast<char>(length & 0xFF), bytes[9] = static_cast<char>(length >> 8);
-    };
+    return [length](std::string& bytes) { SetHeaderLength(bytes, length); };
   };
   const std::vector<std::string> both = {"SNA1 1500.00 0.00 1500.00", "TAR1 300.00 0.00 300.00"};
   const struct {
@@ -250,7 +261,7 @@ TEST_F(VornRows, ATableWhoseBytesDoNotMatchItsHeaderIsNotSummed) {
       {"a zeroed record", [](std::string& b) { b.replace(kSecond, kRecord, kRecord, '\0'); },
        "record 2 does not begin with a record's flag (a blank, or * when deleted): the records are shifted"},
       {"a header length 5 bytes past the field list", headerLength(kHeader + 5),
-       "the header runs 5 bytes past the field list, into bytes other than zeros"},
+       "the header runs 5 bytes past the field list, into bytes other than zeros or blanks"},
       {"a header length that leaves out the field list's end mark", headerLength(kHeader - 1),
        "the field list has no end mark within the header's 288 bytes"},
       {"part of a record past the count (an append cut short)",
@@ -291,6 +302,54 @@ TEST_F(VornRows, ATableWhoseBytesDoNotMatchItsHeaderIsNotSummed) {
   EXPECT_EQ(SumVornRows(clients), "LFRACE.DBF does not match its header (the header gives records of 40 bytes, but "
                                   "the fields add up to 41): its rows were not read");
   EXPECT_TRUE(clients[0].stocks.empty());
+}
+
+// Every byte a valid table may hold after its field list (zeros, blanks)
+// and after its records (nothing, the end mark, more end marks, zeros
+// padding the file to a block), and the forms other writers give its field
+// list (types in small letters, a text field wider than 255): the engine
+// reads each record for record as the header says, and so is each summed.
+TEST_F(VornRows, EveryFormOfAValidTableIsSummed) {
+  constexpr size_t kHeader = 289;
+  const std::vector<std::string> both = {"SNA1 1500.00 0.00 1500.00", "TAR1 300.00 0.00 300.00"};
+  const auto padHeader = [](const std::string& padding) {
+    return [padding](std::string& bytes) {
+      SetHeaderLength(bytes, static_cast<unsigned>(kHeader + padding.size()));
+      bytes.insert(kHeader, padding);
+    };
+  };
+  const auto endWith = [](const std::string& tail) {
+    return [tail](std::string& bytes) { bytes.pop_back(), bytes += tail; };
+  };
+  using namespace std::string_literals;
+  const struct {
+    const char* what;
+    testing::RawLfraceLayout layout;
+    std::function<void(std::string&)> form;
+  } cases[] = {
+      {"the field list's end mark alone", {}, [](std::string&) {}},
+      {"zeros after the field list", {}, padHeader("\0\0\0"s)},
+      {"blanks after the field list", {}, padHeader("   ")},
+      {"zeros and blanks after the field list", {}, padHeader(" \0 "s)},
+      {"nothing after the records", {}, endWith("")},
+      {"two end marks", {}, endWith("\x1A\x1A")},
+      {"three end marks", {}, endWith("\x1A\x1A\x1A")},
+      {"the end mark and zeros to a block of 512",
+       {}, [](std::string& bytes) { bytes.resize(512, '\0'); }},
+      {"end marks and zeros", {}, endWith("\x1A\0\0\x1A\0"s)},
+      {"types in small letters, a text field 300 wide", {.baseAreaWidth = 300},
+       [](std::string& bytes) {
+         for (size_t field = 0; field < 8; ++field) bytes[32 + 32 * field + 11] |= 0x20;
+       }},
+  };
+  for (const auto& c : cases) {
+    WriteChangedLfrace(path("LFRACE.DBF"), c.layout, c.form);
+    ASSERT_TRUE(rt::DbUseArea(Value(true), {}, folder() + "LFRACE", Value("LFRACE"), Value(true))) << c.what;
+    std::vector<VornClient> clients = {{"1234567", {}}};
+    EXPECT_EQ(SumVornRows(clients), std::nullopt) << c.what;
+    rt::DbCloseArea();
+    EXPECT_EQ(Sums(clients[0].stocks), both) << c.what;
+  }
 }
 
 TEST_F(VornRows, TakenRowsAddUpPerClientAndStockByTheirTransactionCode) {
@@ -758,6 +817,32 @@ TEST_F(VornRun, ATableInUseElsewhereIsWaitedForAndADamagedOneIsTold) {
     EXPECT_EQ(firstLines(),
               std::vector<std::string>{"LFRACE.DBF in vorn/ could not be read: Corrupt table header: file too short"});
     EXPECT_EQ(stockRecords("1234567"), std::vector<std::string>{"SNA1 100 0 0 100 T"});
+
+    // A table of another version is named by its version, not called damaged.
+    boxes.clear();
+    WriteChangedLfrace(path("vorn/LFRACE.DBF"), {}, [](std::string& bytes) { bytes[0] = 0x30; });
+    runVorn("vorn", false);
+    EXPECT_EQ(firstLines(), std::vector<std::string>{"LFRACE.DBF in vorn/ could not be read: Table version 0x30 "
+                                                     "(the file's first byte) is one this program does not read"});
+    EXPECT_EQ(stockRecords("1234567"), std::vector<std::string>{"SNA1 100 0 0 100 T"});
+  });
+}
+
+// A table with deleted records is imported, and the deleted rows add nothing.
+TEST_F(VornRun, DeletedRecordsAreNotSummed) {
+  scenario([this] {
+    storeClient("1234567", "Northern Catch Company");
+    std::filesystem::create_directory(path("vorn"));
+    constexpr size_t kHeader = 289, kRecord = 41;
+    testing::WriteRawLfrace(path("vorn/LFRACE.DBF"), {},
+                            {{"1234567", "SNA", "1", "A", "1500.00"}, {"1234567", "TAR", "1", "A", "300.00"},
+                             {"1234567", "SNA", "1", "A", "70.00"}, {"1234567", "HAK", "1", "A", "20.00"}});
+    std::fstream table(path("vorn/LFRACE.DBF"), std::ios::binary | std::ios::in | std::ios::out);
+    for (const size_t deleted : {1, 2}) table.seekp(kHeader + deleted * kRecord), table.put('*');
+    table.close();
+    runVorn("vorn", true);
+    EXPECT_EQ(boxes, std::vector<std::vector<std::string>>{});
+    EXPECT_EQ(stockRecords("1234567"), (std::vector<std::string>{"HAK1 20 0 0 20 T", "SNA1 1500 0 0 1500 T"}));
   });
 }
 

@@ -252,10 +252,7 @@ TEST_F(DbfFileTest, BadFilesGiveAnErrorAndStayUnchanged) {
   badType[32 + 11] = 'X';
   std::string noTerminator = good;
   noTerminator[96] = 'Z';
-  std::string badVersion = good;
-  badVersion[0] = 0x02;
-  const std::vector<std::string> files = {good.substr(0, 20), good.substr(0, 70), badLength, badType, noTerminator,
-                                          badVersion};
+  const std::vector<std::string> files = {good.substr(0, 20), good.substr(0, 70), badLength, badType, noTerminator};
   for (const auto& bytes : files) {
     WriteBytes(path("bad.dbf"), bytes);
     errors.clear();
@@ -266,6 +263,37 @@ TEST_F(DbfFileTest, BadFilesGiveAnErrorAndStayUnchanged) {
     EXPECT_NE(std::string::npos, errors[0]->description.find("Corrupt table header")) << errors[0]->description;
     EXPECT_FALSE(Used());
     EXPECT_EQ(bytes, ReadBytes(path("bad.dbf")));
+  }
+}
+
+// A table of another version is not called damaged: the open names its
+// version and says it is not one read here, and leaves the file as it was;
+// the versions of the layout read here open.
+TEST_F(DbfFileTest, ATableOfAVersionNotReadIsRefusedNamingItsVersion) {
+  const struct {
+    unsigned char version;
+    const char* told;  // none: opened
+  } cases[] = {
+      {0x30, "Table version 0x30 (the file's first byte) is one this program does not read"},
+      {0xF5, "Table version 0xF5 (the file's first byte) is one this program does not read"},
+      {0x02, "Table version 0x02 (the file's first byte) is one this program does not read"},
+      {0x03, nullptr},
+      {0x83, nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = ForeignTable(c.version, 1, {" alpha  1"}, true);
+    WriteBytes(path("v.dbf"), bytes);
+    errors.clear();
+    EXPECT_EQ(DbUseArea(true, {}, path("v"), {}, true, false), c.told == nullptr) << int(c.version);
+    if (c.told) {
+      ASSERT_EQ(1u, errors.size()) << int(c.version);
+      EXPECT_EQ(errors[0]->description, c.told);
+      EXPECT_FALSE(Used());
+    } else {
+      EXPECT_TRUE(errors.empty()) << lastError();
+      DbCloseArea();
+    }
+    EXPECT_EQ(bytes, ReadBytes(path("v.dbf"))) << int(c.version);
   }
 }
 
