@@ -5,7 +5,7 @@
 // BENCH_KEPT_N records (default 10,000) with one index; W comes from
 // BENCH_KEPT_WRITES (default 20,000). Prints the time a write takes in each,
 // in the first and the last tenth of the writes, and the process's open files
-// before and after. Goal: the kept area's writes cost what plain ones do,
+// after the kept area's first write (which attaches its index) and after the last. Goal: the kept area's writes cost what plain ones do,
 // at the end as at the start.
 
 #include <unistd.h>
@@ -21,6 +21,7 @@
 #include "bench/smoke.h"
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
+#include "runtime/core/error.h"
 #include "runtime/table/tablefunctions.h"
 
 namespace {
@@ -61,7 +62,9 @@ void OpenKept(const std::string& file) {
   rt::DbGoto(1);
   rt::RLock();
   rt::DbUseArea(true, {}, file, "KEPT", true, false);
+  const Value strict = rt::ErrorBlock(Value(rt::NewBlock([](rt::ValueList&) { return Value(false); })));
   if (rt::OrdListAdd(file)) std::exit(2);  // it was to be left out of date
+  rt::ErrorBlock(strict);
   rt::DbSelectArea(Value("HOLDER"));
   rt::DbCloseArea();
   rt::DbUseArea(true, {}, file, "OTHER", true, false);
@@ -98,18 +101,19 @@ Times Writes(const char* alias, long writes, long count) {
 int main() {
   const long count = bench::SizeFromEnvironment("BENCH_KEPT_N", 10000, 50);
   const long writes = bench::SizeFromEnvironment("BENCH_KEPT_WRITES", 20000, 50);
+  const std::string dir =
+      (std::filesystem::temp_directory_path() / ("bench_keptindex-" + std::to_string(getpid()))).string();
+  std::filesystem::create_directories(dir);
   rt::ErrorBlock(Value(rt::NewBlock([](rt::ValueList& args) -> Value {
     std::fprintf(stderr, "ERROR OCCURRED: %s\n", args.at(0).as<rt::Error>()->description.c_str());
     std::exit(4);
   })));
-  const std::string dir =
-      (std::filesystem::temp_directory_path() / ("bench_keptindex-" + std::to_string(getpid()))).string();
-  std::filesystem::create_directories(dir);
   MakeTable(dir + "/plain", count);
   MakeTable(dir + "/kept", count);
   rt::DbUseArea(true, {}, dir + "/plain", "PLAIN", true, false);
   rt::OrdListAdd(dir + "/plain");
   OpenKept(dir + "/kept");
+  Writes("KEPT", 1, count);  // attaches the index, one open file more
   const int filesBefore = OpenFiles();
   const Times plain = Writes("PLAIN", writes, count);
   const Times kept = Writes("KEPT", writes, count);
