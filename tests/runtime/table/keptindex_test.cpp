@@ -16,6 +16,7 @@
 
 #include "runtime/core/text.h"
 #include "runtime/os/file.h"
+#include "runtime/table/lockrange.h"
 #include "tabletest.h"
 #include "xbasestandin.h"
 
@@ -379,6 +380,10 @@ TEST_F(KeptIndexTest, AWriteChangesNothingButItsRecord) {
         write.second();
         AreaState after = StateOfArea();
         const std::string what = where + ", " + write.first + ": ";
+        if (!append) {
+          const bool held = os::File::Open(path("d.dbf"), false).lockedElsewhere(kRecordLockBase + RecNo(), 1);
+          EXPECT_TRUE(held) << what << "the record's lock was let go";
+        }
         if (!outcome.attaches) {
           EXPECT_EQ(before, after) << what;
           continue;

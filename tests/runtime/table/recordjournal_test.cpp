@@ -1567,6 +1567,8 @@ TEST_F(RecordJournalTest, ARefusalByAnothersLockAfterOneBesideAnUnreadableJourna
     errors.clear();
     return DbAppend() && errors.empty() ? 0 : 7;
   });
+  ::close(toParent[1]);  // a child that ended early ends the reads below
+  ::close(toChild[0]);
   ASSERT_EQ(1, ::read(toParent[0], &byte, 1));
   ASSERT_TRUE(DbUseArea(true, {}, path("j"), "OTHER", true, false));  // settles the dead writer's journal
   EXPECT_FALSE(std::filesystem::exists(journal()));
@@ -1577,6 +1579,8 @@ TEST_F(RecordJournalTest, ARefusalByAnothersLockAfterOneBesideAnUnreadableJourna
   DbUnlock();
   ASSERT_EQ(1, ::write(toChild[1], "g", 1));
   EXPECT_EQ(0, copy.exitCode());
+  ::close(toParent[0]);
+  ::close(toChild[1]);
 }
 
 // A read-only copy's record or file lock refused beside a journal it cannot
