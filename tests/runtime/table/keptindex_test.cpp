@@ -64,6 +64,16 @@ std::string Describe(const AreaState& s) {
 
 void PrintTo(const AreaState& s, std::ostream* out) { *out << Describe(s); }
 
+// What `s` is to become by a replace of NAME with "written" whose first step
+// attached d.ntx: the record's field, the index at the end of the list and
+// its one open file.
+AreaState AfterAttachingWrite(AreaState s) {
+  s.name = PadR("written", 10);
+  s.orders.push_back("NAME");
+  ++s.openFiles;
+  return s;
+}
+
 // What went wrong in a child, for its stderr.
 struct Findings {
   std::string text;
@@ -202,11 +212,7 @@ TEST_F(KeptIndexTest, AWriteAfterAFailedRebuildGoesIntoTheCallersRecord) {
         FieldPut(1, Value("written"));
         DbCommit();
         f.expect(errors.empty(), "the retry failed: " + lastError());
-        AreaState after = StateOfArea();
-        before.name = PadR("written", 10);
-        before.orders.push_back("NAME");
-        before.openFiles++;
-        f.expectSame(before, after, "a retry that rebuilt the index");
+        f.expectSame(AfterAttachingWrite(before), StateOfArea(), "a retry that rebuilt the index");
         DbSkip(1);
         f.expect(RecNo() == 6, "DbSkip went to record " + std::to_string(RecNo()));
         for (int n = 1; n <= kCount; ++n) {
@@ -234,7 +240,7 @@ TEST_F(KeptIndexTest, AKeptIndexIsAttachedOnceWhoeverRebuiltIt) {
   };
   const Rebuilder rebuilders[] = {
       {"its own open", nullptr},
-      {"its own first write", [] {}},
+      {"its own first write", [] {}},  // nobody else rebuilds it
       {"another copy",
        [&] {
          ASSERT_TRUE(DbUseArea(true, {}, path("d"), "OTHER", true, false));
@@ -318,15 +324,16 @@ TEST_F(KeptIndexTest, ANaturalOrderLoopWritesEveryRecordOnce) {
   }
 }
 
-// Every state of the area a caller may have, against every way the step
-// before a write ends: refused by another's lock, failed (a full disk), the
+// States of the area a caller may have (natural order, Bof, another order
+// leading with a filter and Found) against each way the step before a write
+// ends: refused by another's lock, failed (a full disk), the
 // index rebuilt by the write itself, and attached as another copy rebuilt it.
 // After a write that fails the area is as it was; after one that goes
 // through only its record changed, and the index is at the end of the list.
 TEST_F(KeptIndexTest, AWriteChangesNothingButItsRecord) {
   struct Caller {
     const char* what;
-    std::function<void()> standThere;  // after the file lock is taken
+    std::function<void()> standThere;  // while another copy holds record kCount's lock
   };
   const Caller callers[] = {
       {"on a record in natural order", [] { DbGoto(5); }},
@@ -370,7 +377,6 @@ TEST_F(KeptIndexTest, AWriteChangesNothingButItsRecord) {
       openUnkept();
       caller.standThere();
       outcome.before();
-      ASSERT_TRUE(Used());
       for (const auto& write : std::initializer_list<std::pair<const char*, std::function<void()>>>{
                {"a replace", [] { FieldPut(1, Value("written")); }}, {"an append", [] { DbAppend(); }}}) {
         const bool append = std::string(write.first) == "an append";
@@ -397,10 +403,7 @@ TEST_F(KeptIndexTest, AWriteChangesNothingButItsRecord) {
           EXPECT_EQ(before.openFiles, after.openFiles) << what;
           continue;
         }
-        before.name = PadR("written", 10);
-        before.orders.push_back("NAME");
-        before.openFiles++;
-        EXPECT_EQ(before, after) << what;
+        EXPECT_EQ(AfterAttachingWrite(before), after) << what;
       }
       DbUnlock();
     }

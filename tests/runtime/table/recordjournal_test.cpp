@@ -194,6 +194,23 @@ class RecordJournalTest : public TableTest {
   }
   static std::string name(int n) { return "n" + std::to_string(n); }
   std::string journal() const { return path(".j.dbf.journal"); }
+  // makeTableEveryUserMayUse() with an index j.ntx on NAME left unsynced
+  // (as a writer's first write of it leaves it) by a writer killed between
+  // the pages of record kTorn, beside that writer's journal, which only its
+  // owner may read.
+  void makeIndexOutOfDateBesideAnUnreadableJournal() {
+    makeTableEveryUserMayUse();
+    ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, false, false));
+    ASSERT_TRUE(DbCreateIndex(path("j"), "NAME"));
+    DbCloseAll();
+    ASSERT_EQ(0, ::chmod(path("j.ntx").c_str(), 0666));
+    ASSERT_EQ(kKilledExit, killWriterOf(kTorn, "renamed"));
+    std::string index = ReadBytes(path("j.ntx"));
+    index[1021] = 1;
+    WriteBytes(path("j.ntx"), index);
+    ASSERT_EQ(0, ::chmod(journal().c_str(), 0600));
+  }
+
   // Kills a writer of another open (shared, or exclusive) between the two
   // pages of its write of record n, whose name it changes to `rename`; the
   // writer's exit code.
@@ -1483,16 +1500,8 @@ TEST_F(RecordJournalTest, AnUnreadableJournalFailsReadsOnlyWhenNoWriterHoldsIt) 
 // The copy is user nobody.
 TEST_F(RecordJournalTest, OrdersThatCannotBeBuiltBesideAJournalItCannotReadSaySo) {
   constexpr uid_t kNobody = 65534;
-  makeTableEveryUserMayUse();
-  ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, false, false));
-  ASSERT_TRUE(DbCreateIndex(path("j"), "NAME"));
-  DbCloseAll();
-  ASSERT_EQ(0, ::chmod(path("j.ntx").c_str(), 0666));
-  ASSERT_EQ(kKilledExit, killWriterOf(kTorn, "renamed"));
-  std::string index = ReadBytes(path("j.ntx"));
-  index[1021] = 1;  // unsynced, as the killed writer's first write of it would leave it
-  WriteBytes(path("j.ntx"), index);
-  ASSERT_EQ(0, ::chmod(journal().c_str(), 0600));
+  makeIndexOutOfDateBesideAnUnreadableJournal();
+  if (HasFatalFailure()) return;
   EXPECT_EQ(0, ExitCodeOfChild([&] {
     if (::setuid(kNobody) != 0 || !DbUseArea(true, {}, path("j"), {}, true, false)) return 1;
     const struct {
@@ -1536,16 +1545,8 @@ TEST_F(RecordJournalTest, OrdersThatCannotBeBuiltBesideAJournalItCannotReadSaySo
 // through once the other lets go. The copy is user nobody.
 TEST_F(RecordJournalTest, ARefusalByAnothersLockAfterOneBesideAnUnreadableJournalIsWaitedOut) {
   constexpr uid_t kNobody = 65534;
-  makeTableEveryUserMayUse();
-  ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, false, false));
-  ASSERT_TRUE(DbCreateIndex(path("j"), "NAME"));
-  DbCloseAll();
-  ASSERT_EQ(0, ::chmod(path("j.ntx").c_str(), 0666));
-  ASSERT_EQ(kKilledExit, killWriterOf(kTorn, "renamed"));
-  std::string index = ReadBytes(path("j.ntx"));
-  index[1021] = 1;  // unsynced: every write of the copy first needs the file lock to rebuild it
-  WriteBytes(path("j.ntx"), index);
-  ASSERT_EQ(0, ::chmod(journal().c_str(), 0600));
+  makeIndexOutOfDateBesideAnUnreadableJournal();
+  if (HasFatalFailure()) return;
   int toParent[2], toChild[2];
   ASSERT_EQ(0, pipe(toParent));
   ASSERT_EQ(0, pipe(toChild));
