@@ -698,15 +698,34 @@ void WorkArea::createOrder(const std::string& path, const std::string& keyText, 
 void WorkArea::addOrder(const std::string& path) {
   flush();
   if (!attachOrder(path)) Fail(gen::kLock, kOutOfDate + std::string(kLockedByAnother), path);
+  // Only an order the caller adds may lead; one a write attached to keep it never does.
+  if (controlling_ == 0) {
+    controlling_ = 1;
+    cursor_.reset();
+  }
+}
+
+WorkArea::Position WorkArea::where() const { return {recno_, record_, cursor_, eof_, bof_, found_}; }
+
+void WorkArea::standAt(Position p) {
+  recno_ = p.recno;
+  record_ = std::move(p.record);
+  cursor_ = std::move(p.cursor);
+  eof_ = p.eof, bof_ = p.bof, found_ = p.found;
 }
 
 bool WorkArea::attachOrder(const std::string& path) {
+  // The key probe and a rebuild walk the record buffer; the caller's record
+  // is back in it afterwards, byte for byte, however they end.
+  struct Back {
+    WorkArea& area;
+    Position caller;
+    ~Back() { area.standAt(std::move(caller)); }
+  } back{*this, where()};
   Order o;
   o.index = NtxIndex::Open(path, !file_->shared());
   // A key read from a file must not start the program's own procedures.
   bindKey(o, path, o.index->meta().keyText, Value(), expr::Calls::BuiltinsOnly);
-  uint32_t at = recno_;
-  bool wasEof = eof_;
   if (o.index->stale()) {
     // Its table was rewritten under it, or a writer died before its writes
     // reached the disk, and the rebuild never finished.
@@ -715,24 +734,21 @@ bool WorkArea::attachOrder(const std::string& path) {
   }
   probeKey(o, o.index->meta());
   orders_.push_back(std::move(o));
-  if (controlling_ == 0) controlling_ = 1;
-  if (wasEof) toPhantom();
-  else load(at);
+  // Attached current, whoever rebuilt it: kept from now on by every write.
+  std::erase(unkept_, path);
   return true;
 }
 
 bool WorkArea::rebuildOutOfDate(Order& o, const std::string& path) {
-  // Other programs go on using the index as it is: until it is rebuilt
-  // this area writes nothing, or their index would miss what it wrote.
+  // Other programs go on using the index as it is: until it is attached
+  // rebuilt this area writes nothing, or their index would miss what it wrote.
   if (std::find(unkept_.begin(), unkept_.end(), path) == unkept_.end()) unkept_.push_back(path);
   try {
-    if (!whileTableStill([&] { buildOrder(o, path, o.index->meta()); })) return false;
+    return whileTableStill([&] { buildOrder(o, path, o.index->meta()); });
   } catch (TableFault& fault) {
     fault.error->description = kOutOfDate + fault.error->description;
     throw;
   }
-  std::erase(unkept_, path);
-  return true;
 }
 
 bool WorkArea::keepUnkeptOrders() {

@@ -121,7 +121,10 @@ class WorkArea : public expr::Scope {
   // copy holds a lock), and since other programs go on using it as it is,
   // the area writes nothing until it is: every write first tries the
   // rebuild again, and is refused while it fails (an append as while another
-  // holds the append lock, so that a waiting append tries again).
+  // holds the append lock, so that a waiting append tries again). A write
+  // that gets it attached (rebuilt by itself or by anyone else) adds it to
+  // the end of the list, once, and leaves the controlling order and the
+  // pointer as they were. The first order added leads when none does.
   void addOrder(const std::string& path);
   void clearOrders();
   // 0: natural record order. Throws TableFault kNoOrder for a number beyond the list.
@@ -194,14 +197,29 @@ class WorkArea : public expr::Scope {
   void bindKey(Order& o, const std::string& path, const std::string& keyText, const Value& keyBlock, expr::Calls calls);
   NtxMeta probeKey(Order& o, NtxMeta meta);
   void buildOrder(Order& o, const std::string& path, NtxMeta meta);
-  // Opens the order kept in `path`, rebuilding it when out of date; false,
-  // with `path` in unkept_, while another holds a lock that the rebuild needs.
+  // The record pointer and what stands with it.
+  struct Position {
+    uint32_t recno;
+    std::string record;
+    std::optional<NtxEntry> cursor;
+    bool eof, bof, found;
+  };
+  Position where() const;
+  void standAt(Position p);
+  // Opens the order kept in `path` at the end of the list, rebuilding it when
+  // out of date, and takes `path` out of unkept_; false, with `path` in
+  // unkept_, while another holds a lock that the rebuild needs. Whatever it
+  // does, the pointer, the record buffer and the controlling order stay as
+  // they were. REQUIRES: the record buffer written back.
   bool attachOrder(const std::string& path);
-  // Rebuilds an out-of-date order; false while another holds a lock, and
-  // `path` stays in unkept_ until it is rebuilt.
+  // Rebuilds an out-of-date order, listing `path` in unkept_ (once); false
+  // while another holds a lock.
   bool rebuildOutOfDate(Order& o, const std::string& path);
-  // Before a write: attaches the orders in unkept_, rebuilt. False while
-  // another holds a lock; throws when a rebuild fails otherwise.
+  // Before a write: attaches the orders in unkept_, rebuilt, none leading.
+  // False while another holds a lock; throws when a rebuild fails otherwise.
+  // Changes nothing else of the area: the caller's pointer, controlling
+  // order, filter and locks are as they were, and its open files but for
+  // each order attached, once.
   bool keepUnkeptOrders();
   [[noreturn]] void failWhileUnkept(const std::string& what) const;
   // Runs `work` while no other copy can change the table: under the file lock

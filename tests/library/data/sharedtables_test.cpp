@@ -366,7 +366,8 @@ TEST_F(ContentionTest, AddRecWaitsUntilAnIndexOutOfDateCanBeRebuilt) {
   EXPECT_EQ(fake.ticks, 3);
   rt::FieldPut(1, Value("added"));
   rt::DbUnlock();
-  EXPECT_EQ(rt::IndexOrd(), 1);
+  EXPECT_EQ(rt::IndexOrd(), 0) << "kept, but not leading: the caller's order was natural order";
+  ASSERT_TRUE(rt::DbSetOrder(1));
   EXPECT_TRUE(rt::DbSeek(Value("added")));
   EXPECT_EQ(rt::RecNo(), 2);
 }

@@ -219,7 +219,9 @@ TEST_F(DurabilityTest, AnOpenThatCannotRebuildAnIndexWritesNothingUntilItCan) {
     ASSERT_TRUE(DbAppend()) << who << ": " << lastError();
     FieldPut(1, Value(kept));
     DbUnlock();
-    EXPECT_EQ(1, IndexOrd()) << who << ": the index rebuilt is taken";
+    // Kept, but not leading: the caller's order was natural order.
+    EXPECT_EQ(0, IndexOrd()) << who;
+    ASSERT_TRUE(DbSetOrder(1)) << who << ": the index rebuilt is taken";
     EXPECT_TRUE(DbSeek(Value(kept))) << who;
     DbSelectArea(Value("USER"));
     DbSkip(0);

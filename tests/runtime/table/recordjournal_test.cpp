@@ -194,6 +194,23 @@ class RecordJournalTest : public TableTest {
   }
   static std::string name(int n) { return "n" + std::to_string(n); }
   std::string journal() const { return path(".j.dbf.journal"); }
+  // makeTableEveryUserMayUse() with an index j.ntx on NAME left unsynced
+  // (as a writer's first write of it leaves it) by a writer killed between
+  // the pages of record kTorn, beside that writer's journal, which only its
+  // owner may read.
+  void makeIndexOutOfDateBesideAnUnreadableJournal() {
+    makeTableEveryUserMayUse();
+    ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, false, false));
+    ASSERT_TRUE(DbCreateIndex(path("j"), "NAME"));
+    DbCloseAll();
+    ASSERT_EQ(0, ::chmod(path("j.ntx").c_str(), 0666));
+    ASSERT_EQ(kKilledExit, killWriterOf(kTorn, "renamed"));
+    std::string index = ReadBytes(path("j.ntx"));
+    index[1021] = 1;
+    WriteBytes(path("j.ntx"), index);
+    ASSERT_EQ(0, ::chmod(journal().c_str(), 0600));
+  }
+
   // Kills a writer of another open (shared, or exclusive) between the two
   // pages of its write of record n, whose name it changes to `rename`; the
   // writer's exit code.
@@ -1483,16 +1500,8 @@ TEST_F(RecordJournalTest, AnUnreadableJournalFailsReadsOnlyWhenNoWriterHoldsIt) 
 // The copy is user nobody.
 TEST_F(RecordJournalTest, OrdersThatCannotBeBuiltBesideAJournalItCannotReadSaySo) {
   constexpr uid_t kNobody = 65534;
-  makeTableEveryUserMayUse();
-  ASSERT_TRUE(DbUseArea(true, {}, path("j"), {}, false, false));
-  ASSERT_TRUE(DbCreateIndex(path("j"), "NAME"));
-  DbCloseAll();
-  ASSERT_EQ(0, ::chmod(path("j.ntx").c_str(), 0666));
-  ASSERT_EQ(kKilledExit, killWriterOf(kTorn, "renamed"));
-  std::string index = ReadBytes(path("j.ntx"));
-  index[1021] = 1;  // unsynced, as the killed writer's first write of it would leave it
-  WriteBytes(path("j.ntx"), index);
-  ASSERT_EQ(0, ::chmod(journal().c_str(), 0600));
+  makeIndexOutOfDateBesideAnUnreadableJournal();
+  if (HasFatalFailure()) return;
   EXPECT_EQ(0, ExitCodeOfChild([&] {
     if (::setuid(kNobody) != 0 || !DbUseArea(true, {}, path("j"), {}, true, false)) return 1;
     const struct {
@@ -1528,6 +1537,51 @@ TEST_F(RecordJournalTest, OrdersThatCannotBeBuiltBesideAJournalItCannotReadSaySo
     }
     return 0;
   }));
+}
+
+// A lock call refused beside a journal the copy cannot read, then, once
+// that journal is settled, one refused by another copy's lock: the second is
+// told as another's lock, so that a waiting append tries again, and gets
+// through once the other lets go. The copy is user nobody.
+TEST_F(RecordJournalTest, ARefusalByAnothersLockAfterOneBesideAnUnreadableJournalIsWaitedOut) {
+  constexpr uid_t kNobody = 65534;
+  makeIndexOutOfDateBesideAnUnreadableJournal();
+  if (HasFatalFailure()) return;
+  int toParent[2], toChild[2];
+  ASSERT_EQ(0, pipe(toParent));
+  ASSERT_EQ(0, pipe(toChild));
+  char byte = 0;
+  Child copy([&] {
+    const auto step = [&] { return ::write(toParent[1], "s", 1) == 1 && ::read(toChild[0], &byte, 1) == 1; };
+    if (::setuid(kNobody) != 0 || !DbUseArea(true, {}, path("j"), {}, true, false)) return 1;
+    OrdListAdd(path("j"));
+    errors.clear();
+    if (DbAppend() || errors.size() != 1 || errors[0]->fileName != journal()) return 2;
+    if (!step()) return 3;  // the journal settled, a record lock held by another copy
+    errors.clear();
+    if (DbAppend()) return 4;
+    if (errors.size() != 1 || errors[0]->genCode != gen::kAppendLock) {
+      std::fprintf(stderr, "told: %s\n", errors.empty() ? "nothing" : errors[0]->description.c_str());
+      return 5;
+    }
+    if (!step()) return 6;  // let go
+    errors.clear();
+    return DbAppend() && errors.empty() ? 0 : 7;
+  });
+  ::close(toParent[1]);  // a child that ended early ends the reads below
+  ::close(toChild[0]);
+  ASSERT_EQ(1, ::read(toParent[0], &byte, 1));
+  ASSERT_TRUE(DbUseArea(true, {}, path("j"), "OTHER", true, false));  // settles the dead writer's journal
+  EXPECT_FALSE(std::filesystem::exists(journal()));
+  DbGoto(1);
+  ASSERT_TRUE(RLock());
+  ASSERT_EQ(1, ::write(toChild[1], "g", 1));
+  ASSERT_EQ(1, ::read(toParent[0], &byte, 1));
+  DbUnlock();
+  ASSERT_EQ(1, ::write(toChild[1], "g", 1));
+  EXPECT_EQ(0, copy.exitCode());
+  ::close(toParent[0]);
+  ::close(toChild[1]);
 }
 
 // A read-only copy's record or file lock refused beside a journal it cannot
