@@ -698,9 +698,10 @@ void WorkArea::createOrder(const std::string& path, const std::string& keyText, 
 void WorkArea::addOrder(const std::string& path) {
   flush();
   if (!attachOrder(path)) Fail(gen::kLock, kOutOfDate + std::string(kLockedByAnother), path);
-  // Only an order the caller adds may lead; one a write attached to keep it never does.
+  // Only an order the caller adds may lead, never one a write attached before
+  // it to keep it: the one just added, at the end of the list.
   if (controlling_ == 0) {
-    controlling_ = 1;
+    controlling_ = static_cast<int>(orders_.size());
     cursor_.reset();
   }
 }

@@ -124,7 +124,7 @@ class WorkArea : public expr::Scope {
   // holds the append lock, so that a waiting append tries again). A write
   // that gets it attached (rebuilt by itself or by anyone else) adds it to
   // the end of the list, once, and leaves the controlling order and the
-  // pointer as they were. The first order added leads when none does.
+  // pointer as they were. An order added leads when none does.
   void addOrder(const std::string& path);
   void clearOrders();
   // 0: natural record order. Throws TableFault kNoOrder for a number beyond the list.

@@ -321,6 +321,9 @@ TEST_F(KeptIndexTest, ANaturalOrderLoopWritesEveryRecordOnce) {
       EXPECT_EQ(1, FieldGet(2).num()) << where << ", record " << n;
     }
     expectIndexWhole(where);
+    // An order the caller adds then leads, not the one the write attached.
+    ASSERT_TRUE(OrdListAdd(path("k"))) << where;
+    EXPECT_EQ("HITS", IndexKey()) << where;
   }
 }
 
