@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <optional>
 #include <thread>
 #include <QTemporaryDir>
 
@@ -20,6 +21,7 @@
 #include "library/util/keptnews.h"
 #include "library/util/prompts.h"
 #include "runtime/core/array.h"
+#include "runtime/core/forcedend.h"
 #include "runtime/gui/bridge/qtcall.h"
 #include "runtime/core/thread.h"
 #include "runtime/gui/bridge/eventloop.h"
@@ -632,6 +634,87 @@ TEST_F(AceReportTest, LeftForTheProgramsEndTheDialogWaitsForItsPrintAsForWorkWin
   EXPECT_TRUE(windingDown) << "the dialog waited for its print as for none";
   EXPECT_EQ(QDir(pdf_.path()).entryList({"*.pdf"}).size(), 1) << "the print did not run to its end";
   EXPECT_EQ(told_, std::vector<std::string>{"Printed to the file"});
+}
+
+// Whether a report thread left by its dialog still runs.
+bool AReportThreadRuns() {
+  const std::vector<std::string> threads = rt::UnfinishedThreads();
+  return std::any_of(threads.begin(), threads.end(),
+                     [](const std::string& thread) { return thread.find("(VHrpt)") != std::string::npos; });
+}
+
+// Stops the work the queue's thread winds down, as the close's window does.
+void StopAsTheUser(const rt::gui::QueuePtr& queue) { queue->stopWindingDownWork(queue->windingDownWork().number); }
+
+// The main window's close comes while a long print's rows are drawn; the
+// user stops waiting for it and stays: no file under the report's name,
+// whole or part, and one account, that the report was not made.
+TEST_F(AceReportTest, StoppedWhileItsRowsAreDrawnAPrintLeavesNoFileAndOneAccount) {
+  RegisterAceReportProcedures();
+  OnlyPdf printers;
+  rt::gui::testing::RunScenario([&] {
+    MakeFixture({{"1000001", 20000}});
+    const rt::gui::QueuePtr queue = rt::gui::ThisThreadQueue();
+    std::thread acting([&] {
+      QWidget* dialog = WaitForWindow(kTitle);
+      ASSERT_NE(dialog, nullptr);
+      Press(dialog, Qt::Key_R);
+      ASSERT_TRUE(rt::testing::AwaitTrue([&] { return Texts(dialog).contains("Records: "); }))
+          << "the rows were not drawn";
+      queue->postEndingClose(Value());
+      ASSERT_TRUE(rt::testing::AwaitTrue([&] { return queue->windingDown(); }, rt::testing::kPatience,
+                                         std::chrono::milliseconds(1)));
+      StopAsTheUser(queue);
+    });
+    printRep();
+    acting.join();
+    TakeTheClose();
+    ASSERT_TRUE(rt::testing::AwaitTrue([] { return !AReportThreadRuns(); })) << "the report's thread never ended";
+    told_.clear();
+    util::TellKeptNews();
+  });
+  EXPECT_EQ(QDir(pdf_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{}) << "a cut report was left";
+  EXPECT_EQ(told_, std::vector<std::string>{"The report was not made: the program's close stopped waiting for it."});
+}
+
+// The report waits for CLIENTS.dbf, which a copy stopped in a write holds;
+// the main window's close comes, the user stops waiting for the report and
+// stays in the program; then that copy lets go. The report, left, prints
+// nothing, and the user's account (not made) stays true.
+TEST_F(AceReportTest, AReportLeftByStopStaysLeftWhenTheOtherCopyLetsGo) {
+  RegisterAceReportProcedures();
+  OnlyPdf printers;
+  std::optional<client::testing::Holder> stopped;
+  std::vector<std::string> toldAfterStaying;
+  rt::gui::testing::RunScenario([&] {
+    MakeFixture({{"1000001", 2}});
+    stopped.emplace(data_.filePath("CLIENTS.dbf").toStdString(), "guard");
+    const rt::gui::QueuePtr queue = rt::gui::ThisThreadQueue();
+    std::thread acting([&] {
+      QWidget* dialog = WaitForWindow(kTitle);
+      ASSERT_NE(dialog, nullptr);
+      Press(dialog, Qt::Key_R);
+      ASSERT_TRUE(rt::testing::AwaitTrue([] { return !rt::AnotherCopysLocksAwaited().empty(); }))
+          << "the report did not wait for the stopped copy";
+      queue->postEndingClose(Value());
+      ASSERT_TRUE(rt::testing::AwaitTrue([&] { return queue->windingDown(); }, rt::testing::kPatience,
+                                         std::chrono::milliseconds(1)));
+      StopAsTheUser(queue);
+    });
+    printRep();
+    acting.join();
+    TakeTheClose();
+    told_.clear();
+    util::TellKeptNews();
+    toldAfterStaying = told_;
+    stopped.reset();  // that copy goes on
+    ASSERT_TRUE(rt::testing::AwaitTrue([] { return !AReportThreadRuns(); })) << "the report's thread never ended";
+  });
+  EXPECT_EQ(toldAfterStaying, std::vector<std::string>{"The report was not made: the program's close stopped waiting "
+                                                       "for it. It waited for another copy of the program to let go "
+                                                       "of CLIENTS.dbf."});
+  EXPECT_EQ(told_, toldAfterStaying) << "the report told more after it was left";
+  EXPECT_EQ(QDir(pdf_.path()).entryList({"*.pdf"}), QStringList{}) << "the report left by Stop printed";
 }
 
 // A client's name is kept in Windows-1252; the report prints its letters.

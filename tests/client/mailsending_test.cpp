@@ -144,7 +144,7 @@ TEST_F(MailSending, RegistrationFileArrivesWithCopyAndIsLogged) {
   EXPECT_EQ(boxes, (std::vector<Lines>{{"File was sent to Trelvik."}}));
   EXPECT_TRUE(plain.empty());
   EXPECT_TRUE(passing.empty());
-  EXPECT_EQ(file("MAPILog.txt"), std::string(kStamp) + "File was given to your email client to send.\r\n");
+  EXPECT_EQ(file("MAPILog.txt"), std::string(kStamp) + "File was sent to Trelvik.\r\n");
   EXPECT_FALSE(exists("Varnholt.PRN"));
 
   withClients({}, [] { SendDetails(); });
@@ -343,8 +343,7 @@ TEST_F(MailSending, OneClientsDataFileArrivesWithItsNameInTheText) {
 
   EXPECT_EQ(boxes, (std::vector<Lines>{{"Files were sent to Trelvik."}}));
   EXPECT_EQ(passing, Lines{"Please Check that files were sent! 275"});
-  EXPECT_EQ(file("MAPILog.txt"), kStamp + ("Files: " + path("A7654321.ADT")) +
-                                     "\r\nFiles were given to your email client to send.\r\n");
+  EXPECT_EQ(file("MAPILog.txt"), kStamp + ("Files: " + path("A7654321.ADT")) + "\r\nFiles were sent to Trelvik.\r\n");
 }
 
 void MailSending::sendFilesOfAllThree() {
@@ -852,8 +851,7 @@ TEST_F(MailSending, ACloseDuringASendLetsItEndAndTellsHowItWentWhenTheUserStays)
   EXPECT_TRUE(heldPastTheBound);
   EXPECT_EQ(toldAfterStaying, Lines{"Files were sent to Trelvik."});
   EXPECT_EQ(plain, Lines{});
-  EXPECT_EQ(file("MAPILog.txt"), kStamp + ("Files: " + path("A7654321.ADT")) +
-                                     "\r\nFiles were given to your email client to send.\r\n");
+  EXPECT_EQ(file("MAPILog.txt"), kStamp + ("Files: " + path("A7654321.ADT")) + "\r\nFiles were sent to Trelvik.\r\n");
 }
 
 // A server that hangs up once it has the whole mail, its end included, may
