@@ -526,9 +526,10 @@ void ReportDialog::awaitReportAtTheClose() {
                                         if (LeaveRuns(run)) *stopped = true;
                                       },
                                       {report_->threadId()}});
-  while (!report_->wait(10)) {
-    if (*stopped) return leaveReport();
+  // A stop may end the run before the next look: it is told all the same.
+  while (!*stopped && !report_->wait(10)) {
   }
+  if (*stopped) leaveReport();
 }
 
 void ReportDialog::leaveReport() {

@@ -180,9 +180,9 @@ bool WriteStockTable(const std::string& file, int count) {
     bytes += descriptor;
   }
   bytes += '\r';
-  char row[kRecordLength + 1];
+  char row[64];  // room for any int: the figures below take their 10 places
   for (int n = 1; n <= count; ++n) {
-    std::snprintf(row, sizeof row, " S%07d%10d%10d%10d", n, n % 90000 + 1000, n % 700, n % 50);
+    std::snprintf(row, sizeof row, " S%07d  %10d%10d%10d", n, n % 90000 + 1000, n % 700, n % 50);
     bytes.append(row, kRecordLength);
   }
   bytes += '\x1a';

@@ -669,9 +669,9 @@ TEST_F(AceReportTest, StoppedWhileItsRowsAreDrawnAPrintLeavesNoFileAndOneAccount
     printRep();
     acting.join();
     TakeTheClose();
-    ASSERT_TRUE(rt::testing::AwaitTrue([] { return !AReportThreadRuns(); })) << "the report's thread never ended";
     told_.clear();
     util::TellKeptNews();
+    ASSERT_TRUE(rt::testing::AwaitTrue([] { return !AReportThreadRuns(); })) << "the report's thread never ended";
   });
   EXPECT_EQ(QDir(pdf_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{}) << "a cut report was left";
   EXPECT_EQ(told_, std::vector<std::string>{"The report was not made: the program's close stopped waiting for it."});

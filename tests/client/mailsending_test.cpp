@@ -372,8 +372,8 @@ TEST_F(MailSending, AllFinsGoInOneMail) {
     EXPECT_EQ(FromHex(files[i].toObject()["data_hex"]), "data of " + kThree[i].fin);
   }
   const std::string attached = path("A1000001.ADT") + ";" + path("A1000002.ADT") + ";" + path("A1000003.ADT");
-  EXPECT_EQ(file("MAPILog.txt"),
-            kStamp + ("Files: " + attached) + "\r\nFiles were given to your email client to send.\r\n");
+  // Sent over SMTP: the log says so, as the user was told.
+  EXPECT_EQ(file("MAPILog.txt"), kStamp + ("Files: " + attached) + "\r\nFiles were sent to Trelvik.\r\n");
 }
 
 // Without a mail.conf the files go to the desktop's mail program: a
