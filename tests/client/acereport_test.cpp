@@ -23,6 +23,7 @@
 #include "runtime/core/array.h"
 #include "runtime/core/forcedend.h"
 #include "runtime/gui/bridge/qtcall.h"
+#include "runtime/gui/controls/guistatic.h"
 #include "runtime/core/thread.h"
 #include "runtime/gui/bridge/eventloop.h"
 #include "runtime/gui/bridge/eventqueue.h"
@@ -673,7 +674,8 @@ TEST_F(AceReportTest, StoppedWhileItsRowsAreDrawnAPrintLeavesNoFileAndOneAccount
     util::TellKeptNews();
     ASSERT_TRUE(rt::testing::AwaitTrue([] { return !AReportThreadRuns(); })) << "the report's thread never ended";
   });
-  EXPECT_EQ(QDir(pdf_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{}) << "a cut report was left";
+  const QStringList left = QDir(pdf_.path()).entryList(QDir::Files | QDir::Hidden);
+  EXPECT_TRUE(left.isEmpty()) << "a cut report was left: " << left.join(", ").toStdString();
   EXPECT_EQ(told_, std::vector<std::string>{"The report was not made: the program's close stopped waiting for it."});
 }
 
@@ -714,7 +716,47 @@ TEST_F(AceReportTest, AReportLeftByStopStaysLeftWhenTheOtherCopyLetsGo) {
                                                        "for it. It waited for another copy of the program to let go "
                                                        "of CLIENTS.dbf."});
   EXPECT_EQ(told_, toldAfterStaying) << "the report told more after it was left";
-  EXPECT_EQ(QDir(pdf_.path()).entryList({"*.pdf"}), QStringList{}) << "the report left by Stop printed";
+  const QStringList printed = QDir(pdf_.path()).entryList({"*.pdf"});
+  EXPECT_TRUE(printed.isEmpty()) << "the report left by Stop printed " << printed.join(", ").toStdString();
+}
+
+// Counts the calls runtime threads hand the Qt thread (events of the
+// program's own types) while it is installed. Qt thread.
+class QtCalls : public QObject {
+ public:
+  std::atomic<int> count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() >= QEvent::User) ++count;
+    return false;
+  }
+};
+
+// A long print tells its progress on the dialog's line without a call in
+// the Qt thread for every row: calls a row would hold that thread, and with
+// it the close's window and every paint, far behind the print. The last
+// count shows once the rows are drawn.
+TEST_F(AceReportTest, APrintsProgressLineHandsTheQtThreadNoCallARow) {
+  constexpr int kStocks = 20000;
+  QtCalls calls;
+  Value made;
+  std::string lastLine;
+  rt::gui::testing::RunScenario([&] {
+    MakeFixture({{"1000001", kStocks}});
+    auto dialog = rt::gui::testing::MakeDialog();
+    auto line = std::make_shared<rt::GuiStatic>(Value(dialog->drawingArea), Value(), rt::gui::Point{0, 0},
+                                                rt::gui::Size{300, 20});
+    ASSERT_TRUE(line->create());
+    rt::gui::CallOnQt([&] { qApp->installEventFilter(&calls); });
+    made = VHrpt("PDF", {}, Value(line), {}, 1, false, {});
+    rt::gui::CallOnQt([&] { qApp->removeEventFilter(&calls); });
+    lastLine = line->caption.textOr("");
+    dialog->destroy();
+  });
+  EXPECT_EQ(made, Value(true));
+  EXPECT_LT(calls.count, kStocks / 10) << "calls in the Qt thread for " << kStocks << " rows";
+  EXPECT_EQ(lastLine, "Records: " + std::to_string(kStocks) + "  FIN: 1000001");
 }
 
 // A client's name is kept in Windows-1252; the report prints its letters.
