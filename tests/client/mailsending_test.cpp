@@ -821,10 +821,12 @@ TEST_F(MailSending, ACloseDuringASendLetsItEndAndTellsHowItWentWhenTheUserStays)
   WriteBytes(path("A7654321.ADT"), "data");
   std::atomic<rt::gui::EventQueue*> sending = nullptr;
   bool heldPastTheBound = false;  // the close's bound waits for the send
+  std::string described;          // what the close's window says it waits for
   std::thread closing([&] {
     if (!rt::testing::AwaitTrue([&] { return exists("out/stalled.json"); })) return;
     sending.load()->postEndingClose(rt::Value("the main window"));
     heldPastTheBound = sending.load()->windingDown();
+    described = sending.load()->windingDownWork().work.what;
     WriteBytes(path("out/go"), "");
   });
   Lines toldAfterStaying;
@@ -849,6 +851,9 @@ TEST_F(MailSending, ACloseDuringASendLetsItEndAndTellsHowItWentWhenTheUserStays)
   });
   EXPECT_EQ(closeTaken, rt::gui::event::kClose);
   EXPECT_TRUE(heldPastTheBound);
+  // Whatever step the send stalls at (a connection never made included), the
+  // window names no answer of a server.
+  EXPECT_EQ(described, "the mail being sent");
   EXPECT_EQ(toldAfterStaying, Lines{"Files were sent to Trelvik."});
   EXPECT_EQ(plain, Lines{});
   EXPECT_EQ(file("MAPILog.txt"), kStamp + ("Files: " + path("A7654321.ADT")) + "\r\nFiles were sent to Trelvik.\r\n");
