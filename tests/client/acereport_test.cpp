@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <thread>
@@ -647,21 +648,23 @@ bool AReportThreadRuns() {
 // Stops the work the queue's thread winds down, as the close's window does.
 void StopAsTheUser(const rt::gui::QueuePtr& queue) { queue->stopWindingDownWork(queue->windingDownWork().number); }
 
-// The main window's close comes while a long print's rows are drawn; the
-// user stops waiting for it and stays: no file under the report's name,
-// whole or part, and one account, that the report was not made.
-TEST_F(AceReportTest, StoppedWhileItsRowsAreDrawnAPrintLeavesNoFileAndOneAccount) {
+// Runs the dialog's report, `setUp` first; once `underWay` holds for the
+// dialog, the main window's close comes, the user stops waiting for the
+// report as soon as the dialog waits for it and stays in the program, `told`
+// then holding what the user is told; `afterStaying` runs, and the report's
+// thread is waited for.
+void StopAtTheCloseAndStay(std::vector<std::string>& told, const std::function<void()>& setUp,
+                           const std::function<bool(QWidget*)>& underWay, const std::function<void()>& afterStaying) {
   RegisterAceReportProcedures();
   OnlyPdf printers;
   rt::gui::testing::RunScenario([&] {
-    MakeFixture({{"1000001", 20000}});
+    setUp();
     const rt::gui::QueuePtr queue = rt::gui::ThisThreadQueue();
     std::thread acting([&] {
       QWidget* dialog = WaitForWindow(kTitle);
       ASSERT_NE(dialog, nullptr);
       Press(dialog, Qt::Key_R);
-      ASSERT_TRUE(rt::testing::AwaitTrue([&] { return Texts(dialog).contains("Records: "); }))
-          << "the rows were not drawn";
+      ASSERT_TRUE(rt::testing::AwaitTrue([&] { return underWay(dialog); })) << "the report was not under way";
       queue->postEndingClose(Value());
       ASSERT_TRUE(rt::testing::AwaitTrue([&] { return queue->windingDown(); }, rt::testing::kPatience,
                                          std::chrono::milliseconds(1)));
@@ -670,10 +673,20 @@ TEST_F(AceReportTest, StoppedWhileItsRowsAreDrawnAPrintLeavesNoFileAndOneAccount
     printRep();
     acting.join();
     TakeTheClose();
-    told_.clear();
+    told.clear();
     util::TellKeptNews();
+    afterStaying();
     ASSERT_TRUE(rt::testing::AwaitTrue([] { return !AReportThreadRuns(); })) << "the report's thread never ended";
   });
+}
+
+// The main window's close comes while a long print's rows are drawn; the
+// user stops waiting for it and stays: no file under the report's name,
+// whole or part, and one account, that the report was not made.
+TEST_F(AceReportTest, StoppedWhileItsRowsAreDrawnAPrintLeavesNoFileAndOneAccount) {
+  StopAtTheCloseAndStay(
+      told_, [] { MakeFixture({{"1000001", 20000}}); },
+      [](QWidget* dialog) { return Texts(dialog).contains("Records: "); }, [] {});
   const QStringList left = QDir(pdf_.path()).entryList(QDir::Files | QDir::Hidden);
   EXPECT_TRUE(left.isEmpty()) << "a cut report was left: " << left.join(", ").toStdString();
   EXPECT_EQ(told_, std::vector<std::string>{"The report was not made: the program's close stopped waiting for it."});
@@ -684,34 +697,19 @@ TEST_F(AceReportTest, StoppedWhileItsRowsAreDrawnAPrintLeavesNoFileAndOneAccount
 // stays in the program; then that copy lets go. The report, left, prints
 // nothing, and the user's account (not made) stays true.
 TEST_F(AceReportTest, AReportLeftByStopStaysLeftWhenTheOtherCopyLetsGo) {
-  RegisterAceReportProcedures();
-  OnlyPdf printers;
   std::optional<client::testing::Holder> stopped;
   std::vector<std::string> toldAfterStaying;
-  rt::gui::testing::RunScenario([&] {
-    MakeFixture({{"1000001", 2}});
-    stopped.emplace(data_.filePath("CLIENTS.dbf").toStdString(), "guard");
-    const rt::gui::QueuePtr queue = rt::gui::ThisThreadQueue();
-    std::thread acting([&] {
-      QWidget* dialog = WaitForWindow(kTitle);
-      ASSERT_NE(dialog, nullptr);
-      Press(dialog, Qt::Key_R);
-      ASSERT_TRUE(rt::testing::AwaitTrue([] { return !rt::AnotherCopysLocksAwaited().empty(); }))
-          << "the report did not wait for the stopped copy";
-      queue->postEndingClose(Value());
-      ASSERT_TRUE(rt::testing::AwaitTrue([&] { return queue->windingDown(); }, rt::testing::kPatience,
-                                         std::chrono::milliseconds(1)));
-      StopAsTheUser(queue);
-    });
-    printRep();
-    acting.join();
-    TakeTheClose();
-    told_.clear();
-    util::TellKeptNews();
-    toldAfterStaying = told_;
-    stopped.reset();  // that copy goes on
-    ASSERT_TRUE(rt::testing::AwaitTrue([] { return !AReportThreadRuns(); })) << "the report's thread never ended";
-  });
+  StopAtTheCloseAndStay(
+      told_,
+      [&] {
+        MakeFixture({{"1000001", 2}});
+        stopped.emplace(data_.filePath("CLIENTS.dbf").toStdString(), "guard");
+      },
+      [](QWidget*) { return !rt::AnotherCopysLocksAwaited().empty(); },
+      [&] {
+        toldAfterStaying = told_;
+        stopped.reset();  // that copy goes on
+      });
   EXPECT_EQ(toldAfterStaying, std::vector<std::string>{"The report was not made: the program's close stopped waiting "
                                                        "for it. It waited for another copy of the program to let go "
                                                        "of CLIENTS.dbf."});
