@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -59,11 +60,34 @@ constexpr int kReportEnded = rt::gui::event::kUser + 0x3109;
 
 // Runs of the report, numbered as the dialog starts them; those up to
 // gRunsLeftUpTo were left by their dialog at the program's close, the user
-// having stopped waiting for them: they make nothing more.
+// having stopped waiting for them: they make nothing more. A run whose
+// file is about to go in place is kept (gRunKept) and no longer left: the
+// user is told one account, the one on disk.
 std::atomic<unsigned> gRunsStarted{0};
-std::atomic<unsigned> gRunsLeftUpTo{0};
+std::mutex gRunsMutex;        // guards the two below
+unsigned gRunsLeftUpTo = 0;
+unsigned gRunKept = 0;
 
-bool LeftByItsDialog(unsigned run) { return run != 0 && run <= gRunsLeftUpTo; }
+bool LeftByItsDialog(unsigned run) {
+  std::lock_guard lock(gRunsMutex);
+  return run != 0 && run <= gRunsLeftUpTo;
+}
+
+// The dialog leaves the runs up to `run`; false when `run` is kept already.
+bool LeaveRuns(unsigned run) {
+  std::lock_guard lock(gRunsMutex);
+  if (gRunKept >= run) return false;
+  gRunsLeftUpTo = run;
+  return true;
+}
+
+// The run's file goes in place; false when its dialog left it first.
+bool KeepRun(unsigned run) {
+  std::lock_guard lock(gRunsMutex);
+  if (run != 0 && run <= gRunsLeftUpTo) return false;
+  gRunKept = std::max(gRunKept, run);
+  return true;
+}
 
 // One client's page group: its CLIENTS record and its stocks in STOCK order.
 struct ClientPage {
@@ -78,6 +102,35 @@ struct ClientPage {
 void Say(const rt::Value& oMsg, const std::string& text) {
   if (auto label = oMsg.as<rt::GuiStatic>()) label->setCaption(rt::Value(text));
 }
+
+// A message static that shows a run's progress at most every
+// kProgressEvery: each caption is a call in the Qt thread, and one a row
+// would hold it (the close's window, every paint) behind a long report.
+class ProgressLine {
+ public:
+  explicit ProgressLine(rt::Value label) : label_(std::move(label)) {}
+  void say(std::string text) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - shown_ < kProgressEvery) {
+      pending_ = std::move(text);
+      return;
+    }
+    Say(label_, text);
+    shown_ = now;
+    pending_.clear();
+  }
+  // Shows the last text not shown yet.
+  void flush() {
+    if (!pending_.empty()) Say(label_, pending_);
+    pending_.clear();
+  }
+
+ private:
+  static constexpr std::chrono::milliseconds kProgressEvery{100};
+  rt::Value label_;
+  std::string pending_;
+  std::chrono::steady_clock::time_point shown_{};
+};
 
 std::string NoField(const std::string& table, const std::string& field) {
   return table + " has no field " + field;
@@ -161,6 +214,16 @@ std::string FitWithin(const kpcPrn3& p, double column, std::string text) {
   const double start = (column - 1) * p.nLpt + p.nLeftMar;
   while (!text.empty() && start + p.TextWidth(text) > p.nPgWd) text.pop_back();
   return text;
+}
+
+// Ends a run stopped before it was made whole: its job leaves nothing,
+// and the news is the preview's (a report's dialog told its own).
+rt::Value LeaveUnmade(kpcPrn3& p, unsigned run) {
+  p.abandonDoc();
+  p.destroy();
+  if (!LeftByItsDialog(run))
+    util::KeepUntilTheProgramGoesOn([] { util::Notify({"The preview stopped: the program was asked to end"}); });
+  return rt::Value(false);
 }
 
 }  // namespace
@@ -248,8 +311,10 @@ rt::Value VHrpt(const std::string& cPrinter, const rt::Value& oMsg1, const rt::V
   p.setPt(rt::Value(25.41));
   const int pageLen = PrintPageLen();
   // A preview is only looked at: the program's end stops its making between
-  // two rows. A print runs to its end; cut, it would print part of the report.
+  // two rows. A print runs to its end, unless its dialog leaves it: cut, it
+  // would print part of the report, so it then prints nothing.
   bool stopped = false;
+  ProgressLine progress(oMsg2);
   for (size_t i = 0; i < clients.size() && !stopped; ++i) {
     const ClientPage& client = clients[i];
     VHHdr(p, nLine, nOrd, client.heading, nC1, nC2, nC3, nC4);
@@ -270,21 +335,21 @@ rt::Value VHrpt(const std::string& cPrinter, const rt::Value& oMsg1, const rt::V
         spaceCtr = 0;
       }
       ++nCounter;
-      Say(oMsg2, "Records: " + std::to_string(nCounter) + "  FIN: " + client.fin);
+      progress.say("Records: " + std::to_string(nCounter) + "  FIN: " + client.fin);
     }
     if (i + 1 < clients.size()) {
       p.newPage();
       nLine = 1;
     }
   }
-  if (stopped || LeftByItsDialog(run)) {
-    engine->destroy();
-    if (!LeftByItsDialog(run))
-      util::KeepUntilTheProgramGoesOn([] { util::Notify({"The preview stopped: the program was asked to end"}); });
-    return rt::Value(false);
-  }
+  progress.flush();
+  if (stopped || LeftByItsDialog(run)) return LeaveUnmade(p, run);
   Say(oMsg3, "Sending Report to printer...");
+  // Left while its file is made, the run writes none; once the file goes in
+  // place the run is kept, and a later stop leaves it whole.
+  if (run != 0) p.setJobGoOn([run](bool last) { return last ? KeepRun(run) : !LeftByItsDialog(run); });
   const bool printed = p.endDoc();
+  if (!printed && LeftByItsDialog(run)) return LeaveUnmade(p, run);
   if (lPreview) {
     static_cast<kpcPrv3&>(p).openPwin(rt::Value(), rt::Value(true), rt::Value(), rt::Value(4), rt::Value(), rt::Value(),
                                       rt::Value(), rt::Value(), rt::Value(), rt::Value(15));
@@ -454,17 +519,22 @@ void ReportDialog::run() {
 void ReportDialog::awaitReportAtTheClose() {
   // The close's question waits for the report past its bound, the dialog
   // showing how it goes. A preview stops at its next row; a print ends.
+  // A run whose file is going in place already is not left: it ends.
   auto stopped = std::make_shared<std::atomic<bool>>(false);
-  const rt::WindingDown reportEnding({"the report", [stopped] { *stopped = true; }});
-  while (!report_->wait(10)) {
-    if (*stopped) return leaveReport();
+  const rt::WindingDown reportEnding({"the report",
+                                      [stopped, run = gRunsStarted.load()] {
+                                        if (LeaveRuns(run)) *stopped = true;
+                                      },
+                                      {report_->threadId()}});
+  // A stop may end the run before the next look: it is told all the same.
+  while (!*stopped && !report_->wait(10)) {
   }
+  if (*stopped) leaveReport();
 }
 
 void ReportDialog::leaveReport() {
-  gRunsLeftUpTo = gRunsStarted.load();
   std::string why = "The report was not made: the program's close stopped waiting for it.";
-  if (const std::vector<std::string> held = rt::AnotherCopysLocksAwaited(); !held.empty())
+  if (const std::vector<std::string> held = rt::AnotherCopysLocksAwaitedBy({report_->threadId()}); !held.empty())
     why += " It waited for another copy of the program to let go of " + held.front() + ".";
   ErrLog({rt::Value(why)});
   util::KeepUntilTheProgramGoesOn([why] { util::Notify({why}); });

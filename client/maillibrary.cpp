@@ -185,12 +185,12 @@ bool MyMapiSendMail(const std::string& cSubject, const std::string& cMessage, co
   }
   // The library may wait for the desktop's mail program (or a mail server).
   // A close lets a send to a server run to its end, so that it asks its
-  // questions after it, unless the user stops waiting for the server: cut,
-  // the library's text says whether the mail may have gone.
+  // questions after it, unless the user stops waiting for it: cut, the
+  // library's text says whether the mail may have gone. The window names
+  // no step: the send may stall before any server answered.
   const int32_t code = [&] {
     const rt::gui::HelperWait busy;
-    const rt::WindingDown sending({"the mail server's answer to the mail being sent",
-                                   [thread = gettid()] { rt::os::EndHelperWaitsOf(thread); }});
+    const rt::WindingDown sending({"the mail being sent", [thread = gettid()] { rt::os::EndHelperWaitsOf(thread); }});
     return Call(kSendMail, {cAdresses, cSubject, cMessage, attachments, 0});
   }();
   if (code != 0) {

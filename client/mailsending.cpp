@@ -119,8 +119,10 @@ SendOutcome Send(const std::string& subject, const std::string& text, const std:
 // waited meanwhile, should the user stay); returns the log's result text.
 std::string TellOutcome(const SendOutcome& outcome, const SentTexts& texts, const std::string& what) {
   if (outcome.sent) {
-    util::TellDone({MailWasSubmitted() ? texts.submitted : texts.handedOver});
-    return texts.handedOver;
+    // The log says what the user is told: sent, or handed to the mail program.
+    const char* told = MailWasSubmitted() ? texts.submitted : texts.handedOver;
+    util::TellDone({told});
+    return told;
   }
   if (MailWasSubmitted()) {
     util::TellDone({kPerhapsSent, kCheckFirst, what});

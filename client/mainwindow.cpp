@@ -173,7 +173,7 @@ bool SettleOpenEdits() {
   if (edits.empty()) return true;
   for (const window::OpenEditEntry& entry : edits) {
     int answer = util::Notify({"Changes in " + entry.edit.title + " are not saved yet."},
-                              {"Save", "Cancel the changes", "Stay in the program"});
+                              {"Save", "Cancel the changes", "S~tay in the program"});
     if (answer == 0 || answer == 3) return false;
     entry.edit.finish(answer == 1);
   }

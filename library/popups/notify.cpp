@@ -67,14 +67,20 @@ std::vector<std::string> MarkOptions(const std::vector<std::string>& options) {
   std::vector<std::string> marked = options;
   if (marked.size() < 2) return marked;
   for (std::string& caption : marked)
-    if (caption.empty() || (caption[0] != '&' && caption[0] != ' ')) caption.insert(0, "&");
+    if (caption.empty() || (caption[0] != '&' && caption[0] != ' ' && !MarksItsHotKey(caption))) caption = "&" + caption;
   return marked;
 }
 
+bool MarksItsHotKey(const std::string& caption) {
+  const size_t tilde = caption.find('~');
+  return tilde != std::string::npos && tilde + 1 < caption.size();
+}
+
 bool HotKeyMatches(const std::string& caption, int key) {
-  if (caption.size() < 2) return false;
-  const int hot = static_cast<unsigned char>(caption[1]);
-  const bool letter = rt::Upper(caption.substr(1, 1)) != rt::Lower(caption.substr(1, 1));
+  const size_t at = MarksItsHotKey(caption) ? caption.find('~') + 1 : 1;
+  if (caption.size() <= at) return false;
+  const int hot = static_cast<unsigned char>(caption[at]);
+  const bool letter = rt::Upper(caption.substr(at, 1)) != rt::Lower(caption.substr(at, 1));
   if (!letter) return key == hot;
   return KeyLetter(key) != 0 && KeyLetter(key) == KeyLetter(hot);
 }

@@ -34,11 +34,17 @@ struct NotifySize {
 NotifySize NotifyWindowSize(const std::vector<std::string>& lines, const std::vector<std::string>& options);
 
 // The captions as the buttons show them: with two or more options each
-// caption that begins with neither "&" nor a blank gets "&" in front.
+// caption that begins with neither "&" nor a blank gets "&" in front,
+// unless it marks its hot key itself (MarksItsHotKey).
 std::vector<std::string> MarkOptions(const std::vector<std::string>& options);
 
+// Whether `caption` names its own hot key with "~" before it ("S~tay"):
+// the program's own questions do, where two options begin alike.
+bool MarksItsHotKey(const std::string& caption);
+
 // True when `key` chooses the option whose (marked) caption is `caption`:
-// its second character, in either case for a letter, exactly otherwise.
+// the character after its "~" when it marks one, else its second
+// character; in either case for a letter, exactly otherwise.
 bool HotKeyMatches(const std::string& caption, int key);
 
 // Which options the option buttons show, and where the focus goes.

@@ -19,7 +19,9 @@ int BoxNotify(const std::vector<std::string>& lines, const std::vector<std::stri
   int buttons = options.size() >= 3 ? confirm::kYesNoCancel : options.size() == 2 ? confirm::kYesNo : confirm::kOk;
   if (options.size() > 1) {
     for (size_t i = 0; i < options.size() && i < 3; ++i) {
-      text += std::string("\r") + kButtonNames[i] + ": " + options[i];
+      std::string option = options[i];
+      std::erase(option, '~');  // a hot key's mark, which names no button here
+      text += std::string("\r") + kButtonNames[i] + ": " + option;
     }
   }
   switch (rt::ConfirmBox(rt::Value(), text, "", buttons, confirm::kIconQuestion)) {

@@ -7,8 +7,14 @@
 #include <optional>
 #include <thread>
 
+#include "runtime/core/thread.h"
+
 namespace rt {
 namespace {
+
+bool Contains(const std::vector<int>& threads, int thread) {
+  return std::find(threads.begin(), threads.end(), thread) != threads.end();
+}
 
 // Every table call passes here, so its way in costs two atomic operations
 // and no lock. A call counts itself in flight, then looks for the stop; the
@@ -24,10 +30,32 @@ thread_local int tDepth = 0;  // TableWorks of this thread that live
 std::mutex gSinkMutex;  // guards gSink
 std::function<void(const std::string&)> gSink;
 
-std::mutex gAwaitedMutex;  // guards the three below
+// One lock wait in flight: its number, the file whose lock it waits for
+// (may be empty) and the runtime thread that waits.
+struct AwaitedLock {
+  int id;
+  std::string file;
+  int thread;
+  bool stopped = false;  // the user stopped waiting for it
+};
+
+std::mutex gAwaitedMutex;  // guards the two below
 int gLastAwaited = 0;
-std::vector<std::pair<int, std::string>> gAwaited;  // the files of the lock waits in flight
-int gStoppedUpTo = 0;  // the waits noted up to this one the user stopped waiting for
+std::vector<AwaitedLock> gAwaited;  // the lock waits in flight, in the order they began
+
+bool StoppedByTheUser(const AwaitedLock& wait) { return wait.stopped; }
+
+// The names of the files of the waits `of` accepts, each once. The caller holds gAwaitedMutex.
+template <class Filter>
+std::vector<std::string> FilesAwaited(Filter of) {
+  std::vector<std::string> files;
+  for (const AwaitedLock& wait : gAwaited) {
+    if (wait.file.empty() || !of(wait)) continue;
+    std::string file = wait.file.substr(wait.file.rfind('/') + 1);
+    if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(std::move(file));
+  }
+  return files;
+}
 
 }  // namespace
 
@@ -45,40 +73,46 @@ TableWork::~TableWork() {
 
 TableWorkWaits::TableWorkWaits(std::string file) : counted_(tDepth > 0) {
   if (counted_) gWaiting.fetch_add(1);
-  if (file.empty()) return;
   std::lock_guard lock(gAwaitedMutex);
   noted_ = ++gLastAwaited;
-  gAwaited.emplace_back(noted_, std::move(file));
+  gAwaited.push_back({noted_, std::move(file), ThreadId()});
 }
 
 TableWorkWaits::~TableWorkWaits() {
   if (counted_) gWaiting.fetch_sub(1);
-  if (noted_ == 0) return;
   std::lock_guard lock(gAwaitedMutex);
-  std::erase_if(gAwaited, [this](const auto& entry) { return entry.first == noted_; });
+  std::erase_if(gAwaited, [this](const AwaitedLock& wait) { return wait.id == noted_; });
 }
 
 std::vector<std::string> AnotherCopysLocksAwaited() {
-  std::vector<std::string> files;
   std::lock_guard lock(gAwaitedMutex);
-  for (const auto& [id, path] : gAwaited) {
-    std::string file = path.substr(path.rfind('/') + 1);
-    if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(std::move(file));
-  }
-  return files;
+  return FilesAwaited([](const AwaitedLock&) { return true; });
 }
 
-void StopWaitingForLocksAtTheEnd() {
+std::vector<std::string> AnotherCopysLocksAwaitedBy(const std::vector<int>& threads) {
   std::lock_guard lock(gAwaitedMutex);
-  gStoppedUpTo = gLastAwaited;
+  return FilesAwaited([&threads](const AwaitedLock& wait) { return Contains(threads, wait.thread); });
+}
+
+void StopWaitingForLocksAtTheEnd(const std::vector<int>& threads) {
+  std::lock_guard lock(gAwaitedMutex);
+  for (AwaitedLock& wait : gAwaited)
+    if (Contains(threads, wait.thread)) wait.stopped = true;
 }
 
 bool OnlyLockWaitsTheUserStoppedLeft() {
   const int inFlight = gInFlight.load();
   if (inFlight == 0 || gWaiting.load() != inFlight) return false;
   std::lock_guard lock(gAwaitedMutex);
-  return !gAwaited.empty() &&
-         std::ranges::all_of(gAwaited, [](const auto& entry) { return entry.first <= gStoppedUpTo; });
+  return !gAwaited.empty() && std::ranges::all_of(gAwaited, StoppedByTheUser);
+}
+
+std::vector<int> ThreadsInStoppedLockWaits() {
+  std::vector<int> threads;
+  std::lock_guard lock(gAwaitedMutex);
+  for (const AwaitedLock& wait : gAwaited)
+    if (StoppedByTheUser(wait) && !Contains(threads, wait.thread)) threads.push_back(wait.thread);
+  return threads;
 }
 
 void StopTableWork() { gStopped.store(true); }

@@ -42,21 +42,29 @@ class TableWorkWaits {
 
  private:
   bool counted_;  // inside this thread's TableWork in flight
-  int noted_ = 0;  // its entry in the list of locks awaited; 0 for none
+  int noted_;      // its entry in the list of locks awaited
 };
 
 // The names (without folders) of the files whose locks the table calls in
 // flight wait for now, each once, in the order the waits began. Any thread.
 std::vector<std::string> AnotherCopysLocksAwaited();
+// The same for the calls of the runtime threads `threads` (ThreadId) alone:
+// what a piece of work waits for, not what other threads do. Any thread.
+std::vector<std::string> AnotherCopysLocksAwaitedBy(const std::vector<int>& threads);
 
-// The user chose to stop waiting for the work a close waited for: should the
-// program end with table calls that only wait for another copy's lock, the
-// waits in flight now are cut at once rather than after the forced end's
-// bound. A wait begun later keeps the bound. Any thread.
-void StopWaitingForLocksAtTheEnd();
+// The user chose to stop waiting for the work a close waited for, done by
+// the runtime threads `threads` (ThreadId): should the program end with
+// table calls that only wait for another copy's lock, those threads' waits
+// in flight now are cut at once rather than after the forced end's bound.
+// A wait begun later, or another thread's, keeps the bound. Any thread.
+void StopWaitingForLocksAtTheEnd(const std::vector<int>& threads);
 // Whether every table call in flight only waits for such a lock, each one
 // the user stopped waiting for (none in flight: false). Any thread.
 bool OnlyLockWaitsTheUserStoppedLeft();
+// The runtime threads (ThreadId) in such a wait now, the user having
+// stopped waiting for it: the only threads the end may leave at once. A
+// thread at other work, table work or none, keeps the end's bound. Any thread.
+std::vector<int> ThreadsInStoppedLockWaits();
 
 // Lets no TableWork start from now on. Called by the forced end alone.
 void StopTableWork();

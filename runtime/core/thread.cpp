@@ -309,13 +309,19 @@ void TakeQuitWakeUps() {
   if (QuitRequested()) wakeQuitWatcher();
 }
 
-std::vector<std::string> UnfinishedThreads() {
+std::vector<UnfinishedThread> UnfinishedThreadList() {
   Unfinished& threads = unfinished();
   std::lock_guard lock(threads.mutex);
-  std::vector<std::string> list;
+  std::vector<UnfinishedThread> list;
   for (const auto& [id, name] : threads.names)
-    list.push_back("thread " + std::to_string(id) + (name.empty() ? "" : " (" + name + ")"));
+    list.push_back({id, "thread " + std::to_string(id) + (name.empty() ? "" : " (" + name + ")")});
   return list;
+}
+
+std::vector<std::string> UnfinishedThreads() {
+  std::vector<std::string> labels;
+  for (UnfinishedThread& thread : UnfinishedThreadList()) labels.push_back(std::move(thread.label));
+  return labels;
 }
 
 int QuitExitCode() {

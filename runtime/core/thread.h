@@ -70,6 +70,12 @@ bool TestRefusesQuitWake(QuitWakeKind kind) __attribute__((weak));
 // The runtime threads started by Thread or LaunchProcedure that have not yet
 // run their exit hooks, as "thread 3 (kpLaunchpad)", in start order.
 std::vector<std::string> UnfinishedThreads();
+// The same threads with their numbers (ThreadId), in start order.
+struct UnfinishedThread {
+  int id = 0;
+  std::string label;  // "thread 3 (kpLaunchpad)"
+};
+std::vector<UnfinishedThread> UnfinishedThreadList();
 // Thrown by Quit() to leave the running program code at once. Thread stops
 // the thread's repetition when it catches it; app/ catches it in the first thread.
 struct QuitSignal {

@@ -196,6 +196,14 @@ bool GuiPrinter::newPage() { return device_ && device_->newPage(); }
 
 bool GuiPrinter::endDoc() { return device_ && device_->endJob(); }
 
+void GuiPrinter::abandonDoc() {
+  if (device_) device_->abandonJob();
+}
+
+void GuiPrinter::setJobGoOn(JobGoOn goOn) {
+  if (device_) device_->setGoOn(std::move(goOn));
+}
+
 std::string GuiPrinter::lastPdfFile() const { return device_ ? os::FromQtFileName(device_->lastFile()) : std::string(); }
 
 }  // namespace rt

@@ -12,6 +12,7 @@
 // setting unchanged.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,8 +66,18 @@ class GuiPrinter : public Object {
   bool startDoc(std::string_view jobName = {});
   // Ends the page and starts the next. False outside a job.
   bool newPage();
-  // Ends the job; false when there was none or it failed.
+  // Ends the job; false when there was none, it failed, or the job's go-on
+  // said no (such a job leaves no file).
   bool endDoc();
+  // Drops the job in progress: a PDF job leaves no file, a queue job is
+  // aborted. Nothing outside a job.
+  void abandonDoc();
+  // Asked while a job ends: with false between the pages of a PDF file
+  // being made, whether the job is still wanted; with true once, just
+  // before its file goes in place (or a queue job is sent), whether it is
+  // to go: a true answer then is final. Empty: always.
+  using JobGoOn = std::function<bool(bool last)>;
+  void setJobGoOn(JobGoOn goOn);
 
   // The PDF file the last job went to, as a program name; "" when it went to
   // a print queue or wrote no file.

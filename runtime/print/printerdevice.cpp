@@ -65,11 +65,7 @@ PrinterDevice::PrinterDevice(bool pdf, QString queue, QString folder)
       layout_(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()),
       resolution_(kPdfResolution) {}
 
-PrinterDevice::~PrinterDevice() {
-  // A job left open is abandoned: it leaves no file.
-  painter_.reset();
-  target_.reset();
-}
+PrinterDevice::~PrinterDevice() { abandonJob(); }  // a job left open leaves no file
 
 std::unique_ptr<PrinterDevice> PrinterDevice::ForQueue(const QString& queue) {
   const QPrinterInfo info = QPrinterInfo::printerInfo(queue);
@@ -158,9 +154,14 @@ bool PrinterDevice::endJob() {
   if (!inJob()) return false;
   flushSpaces();
   if (pdfPages_) {
-    const bool ok = writePdf(renderPdf());
+    const std::optional<QByteArray> bytes = renderPdf();
+    const bool ok = bytes && goesOn(true) && writePdf(*bytes);
     pdfPages_.reset();
     return ok;
+  }
+  if (!goesOn(true)) {
+    abandonJob();
+    return false;
   }
   bool ok = painter_->end();
   painter_.reset();
@@ -169,7 +170,15 @@ bool PrinterDevice::endJob() {
   return ok;
 }
 
-QByteArray PrinterDevice::renderPdf() const {
+void PrinterDevice::abandonJob() {
+  pdfPages_.reset();
+  if (auto* printer = dynamic_cast<QPrinter*>(target_.get()); printer && painter_ && painter_->isActive())
+    printer->abort();
+  painter_.reset();
+  target_.reset();
+}
+
+std::optional<QByteArray> PrinterDevice::renderPdf() const {
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
   QPdfWriter writer(&buffer);
@@ -185,6 +194,7 @@ QByteArray PrinterDevice::renderPdf() const {
   writer.setPageLayout(order.front()->layout);
   QPainter painter(&writer);
   for (size_t i = 0; i < order.size(); ++i) {
+    if (!goesOn(false)) return std::nullopt;
     if (i > 0) {
       writer.setPageLayout(order[i]->layout);
       writer.newPage();

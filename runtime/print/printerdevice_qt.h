@@ -12,6 +12,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -64,8 +65,14 @@ class PrinterDevice : public gfx::PaintDevice {
   // Finishes the page in progress and starts the next. False outside a job.
   bool newPage();
   // Finishes the job; the PDF file is put in place only now. False when no
-  // job was in progress or it failed.
+  // job was in progress, it failed, or the go-on said no.
   bool endJob();
+  // Drops the job in progress: a PDF job leaves no file, a queue job is
+  // aborted.
+  void abandonJob();
+  // GuiPrinter::JobGoOn: asked between the pages of a PDF file being made
+  // (false) and once before the job goes (true). Empty: always.
+  void setGoOn(std::function<bool(bool last)> goOn) { goOn_ = std::move(goOn); }
   bool inJob() const { return painter_.has_value() || pdfPages_.has_value(); }
   // The file the last job went to; empty for a queue job or one that wrote
   // no file.
@@ -90,8 +97,11 @@ class PrinterDevice : public gfx::PaintDevice {
   PrinterDevice(bool pdf, QString queue, QString folder);
   bool startPdf(const QString& name);
   bool startQueue(const QString& name);
-  // The job's PDF file: every page, each copy, in the order the copies ask.
-  QByteArray renderPdf() const;
+  // The job's PDF file: every page, each copy, in the order the copies ask;
+  // none once the go-on says no between two pages.
+  std::optional<QByteArray> renderPdf() const;
+  // Asks the go-on; true without one.
+  bool goesOn(bool last) const { return !goOn_ || goOn_(last); }
   // Writes the job's file; false when it cannot be written.
   bool writePdf(const QByteArray& bytes);
 
@@ -106,6 +116,7 @@ class PrinterDevice : public gfx::PaintDevice {
   std::optional<std::vector<PdfPage>> pdfPages_;  // PDF job in progress
   QString pdfName_;                             // PDF job in progress: its name
   QString lastFile_;
+  std::function<bool(bool last)> goOn_;
 };
 
 }  // namespace rt::print

@@ -2,6 +2,11 @@
 // report waits for a client's table that another copy holds, and a close of
 // the main window while a report waits for a copy stopped in a write.
 
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "tests/app/userroad.h"
@@ -147,6 +152,84 @@ TEST_F(ReportDialog, ClosedWhileTheReportWaitsForAStoppedCopyTheCloseShowsTheWai
             std::string::npos)
       << x_->programLog();
   EXPECT_EQ(pdfs(), 0);
+}
+
+// A client's table of `count` stocks ("S0000001", ...) in dBase III, written
+// byte by byte: a DBF writer's appends would take minutes for a big one.
+bool WriteStockTable(const std::string& file, int count) {
+  struct Field {
+    const char* name;
+    char type;
+    char width;
+  };
+  constexpr Field kFields[] = {{"STOCK", 'C', 10}, {"ACE", 'N', 10}, {"CATCH", 'N', 10}, {"CARRY", 'N', 10}};
+  constexpr int kRecordLength = 1 + 4 * 10;
+  constexpr int kHeaderLength = 32 + 32 * std::size(kFields) + 1;
+  const auto little = [](uint32_t value, int bytes) {
+    std::string text;
+    for (int i = 0; i < bytes; ++i) text += static_cast<char>(value >> (8 * i) & 0xFF);
+    return text;
+  };
+  std::string bytes = std::string{0x03, 126, 12, 17} + little(count, 4) + little(kHeaderLength, 2) +
+                      little(kRecordLength, 2) + std::string(20, '\0');
+  for (const Field& field : kFields) {
+    std::string descriptor(32, '\0');
+    descriptor.replace(0, std::strlen(field.name), field.name);
+    descriptor[11] = field.type;
+    descriptor[16] = field.width;
+    bytes += descriptor;
+  }
+  bytes += '\r';
+  char row[64];  // room for any int: the figures below take their 10 places
+  for (int n = 1; n <= count; ++n) {
+    std::snprintf(row, sizeof row, " S%07d  %10d%10d%10d", n, n % 90000 + 1000, n % 700, n % 50);
+    bytes.append(row, kRecordLength);
+  }
+  bytes += '\x1a';
+  std::ofstream out(file, std::ios::binary);
+  return static_cast<bool>(out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())));
+}
+
+// A close of the main window while a report of 200,000 stocks prints to
+// PDF, with a client typed in Client Data Edit and not saved: the
+// "Finishing" window shows before the close's bound could end the program,
+// and its count goes on (the print holds no window of the program); "Stop
+// waiting" leaves the report, no file of it is left, and the close asks
+// about the client, whom "Save" keeps.
+TEST_F(ReportDialog, ClosedDuringAHugePrintTheCloseShowsItsWindowCountingAndStillAsksAboutTheClient) {
+  ASSERT_NO_FATAL_FAILURE(writeReportTables());
+  ASSERT_TRUE(WriteStockTable(path("A1234567.dbf"), 200000));
+  const std::string main = start();
+  const std::string clients = open(main, kSetupFin, kClientWindow);
+  ASSERT_TRUE(x_->keys({"a"}));
+  ASSERT_TRUE(x_->type("7654321"));
+  const std::string dialog = openReport(main);
+  ASSERT_TRUE(x_->keys({"r"}));
+  const auto closed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(CloseThroughTheWindowManager(x_->display(), main));
+  const std::string finishing = x_->awaitWindow("^Finishing$");
+  ASSERT_NE(finishing, "") << "the close waits unseen";
+  const auto shownAfter = std::chrono::steady_clock::now() - closed;
+  EXPECT_LT(shownAfter, std::chrono::milliseconds(3000))
+      << "the window came " << std::chrono::duration_cast<std::chrono::milliseconds>(shownAfter).count()
+      << " ms after the close";
+  ASSERT_TRUE(x_->awaitActive(finishing));
+  x_->screenshot(picture("finishing"));
+  const auto area = x_->geometry(finishing);
+  EXPECT_TRUE(x_->awaitRedrawn(area, x_->pixels(area), 5s)) << "the window's count stands still";
+  ASSERT_TRUE(x_->keys({"space"}));  // Stop waiting
+  std::string question;
+  ASSERT_TRUE(rt::testing::AwaitTrue([&] {
+    for (const std::string& id : x_->windows(""))
+      if (id != main && id != clients && id != dialog && id != finishing) question = id;
+    return !question.empty();
+  })) << "the close did not ask about the client";
+  ASSERT_TRUE(x_->awaitActive(question));
+  x_->screenshot(picture("question"));
+  ASSERT_TRUE(x_->keys({"Return"}));  // "Save"
+  EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0) << x_->programLog();
+  EXPECT_EQ(awaitRecords("CLIENTS.dbf", "\"F_FIN\"", "1234567\n7654321\n"), "1234567\n7654321\n");
+  EXPECT_EQ(pdfs(), 0) << "a cut report was left";
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <thread>
 #include <QTemporaryDir>
 
@@ -20,7 +22,9 @@
 #include "library/util/keptnews.h"
 #include "library/util/prompts.h"
 #include "runtime/core/array.h"
+#include "runtime/core/forcedend.h"
 #include "runtime/gui/bridge/qtcall.h"
+#include "runtime/gui/controls/guistatic.h"
 #include "runtime/core/thread.h"
 #include "runtime/gui/bridge/eventloop.h"
 #include "runtime/gui/bridge/eventqueue.h"
@@ -632,6 +636,125 @@ TEST_F(AceReportTest, LeftForTheProgramsEndTheDialogWaitsForItsPrintAsForWorkWin
   EXPECT_TRUE(windingDown) << "the dialog waited for its print as for none";
   EXPECT_EQ(QDir(pdf_.path()).entryList({"*.pdf"}).size(), 1) << "the print did not run to its end";
   EXPECT_EQ(told_, std::vector<std::string>{"Printed to the file"});
+}
+
+// Whether a report thread left by its dialog still runs.
+bool AReportThreadRuns() {
+  const std::vector<std::string> threads = rt::UnfinishedThreads();
+  return std::any_of(threads.begin(), threads.end(),
+                     [](const std::string& thread) { return thread.find("(VHrpt)") != std::string::npos; });
+}
+
+// Stops the work the queue's thread winds down, as the close's window does.
+void StopAsTheUser(const rt::gui::QueuePtr& queue) { queue->stopWindingDownWork(queue->windingDownWork().number); }
+
+// Runs the dialog's report, `setUp` first; once `underWay` holds for the
+// dialog, the main window's close comes, the user stops waiting for the
+// report as soon as the dialog waits for it and stays in the program, `told`
+// then holding what the user is told; `afterStaying` runs, and the report's
+// thread is waited for.
+void StopAtTheCloseAndStay(std::vector<std::string>& told, const std::function<void()>& setUp,
+                           const std::function<bool(QWidget*)>& underWay, const std::function<void()>& afterStaying) {
+  RegisterAceReportProcedures();
+  OnlyPdf printers;
+  rt::gui::testing::RunScenario([&] {
+    setUp();
+    const rt::gui::QueuePtr queue = rt::gui::ThisThreadQueue();
+    std::thread acting([&] {
+      QWidget* dialog = WaitForWindow(kTitle);
+      ASSERT_NE(dialog, nullptr);
+      Press(dialog, Qt::Key_R);
+      ASSERT_TRUE(rt::testing::AwaitTrue([&] { return underWay(dialog); })) << "the report was not under way";
+      queue->postEndingClose(Value());
+      ASSERT_TRUE(rt::testing::AwaitTrue([&] { return queue->windingDown(); }, rt::testing::kPatience,
+                                         std::chrono::milliseconds(1)));
+      StopAsTheUser(queue);
+    });
+    printRep();
+    acting.join();
+    TakeTheClose();
+    told.clear();
+    util::TellKeptNews();
+    afterStaying();
+    ASSERT_TRUE(rt::testing::AwaitTrue([] { return !AReportThreadRuns(); })) << "the report's thread never ended";
+  });
+}
+
+// The main window's close comes while a long print's rows are drawn; the
+// user stops waiting for it and stays: no file under the report's name,
+// whole or part, and one account, that the report was not made.
+TEST_F(AceReportTest, StoppedWhileItsRowsAreDrawnAPrintLeavesNoFileAndOneAccount) {
+  StopAtTheCloseAndStay(
+      told_, [] { MakeFixture({{"1000001", 20000}}); },
+      [](QWidget* dialog) { return Texts(dialog).contains("Records: "); }, [] {});
+  const QStringList left = QDir(pdf_.path()).entryList(QDir::Files | QDir::Hidden);
+  EXPECT_TRUE(left.isEmpty()) << "a cut report was left: " << left.join(", ").toStdString();
+  EXPECT_EQ(told_, std::vector<std::string>{"The report was not made: the program's close stopped waiting for it."});
+}
+
+// The report waits for CLIENTS.dbf, which a copy stopped in a write holds;
+// the main window's close comes, the user stops waiting for the report and
+// stays in the program; then that copy lets go. The report, left, prints
+// nothing, and the user's account (not made) stays true.
+TEST_F(AceReportTest, AReportLeftByStopStaysLeftWhenTheOtherCopyLetsGo) {
+  std::optional<client::testing::Holder> stopped;
+  std::vector<std::string> toldAfterStaying;
+  StopAtTheCloseAndStay(
+      told_,
+      [&] {
+        MakeFixture({{"1000001", 2}});
+        stopped.emplace(data_.filePath("CLIENTS.dbf").toStdString(), "guard");
+      },
+      [](QWidget*) { return !rt::AnotherCopysLocksAwaited().empty(); },
+      [&] {
+        toldAfterStaying = told_;
+        stopped.reset();  // that copy goes on
+      });
+  EXPECT_EQ(toldAfterStaying, std::vector<std::string>{"The report was not made: the program's close stopped waiting "
+                                                       "for it. It waited for another copy of the program to let go "
+                                                       "of CLIENTS.dbf."});
+  EXPECT_EQ(told_, toldAfterStaying) << "the report told more after it was left";
+  const QStringList printed = QDir(pdf_.path()).entryList({"*.pdf"});
+  EXPECT_TRUE(printed.isEmpty()) << "the report left by Stop printed " << printed.join(", ").toStdString();
+}
+
+// Counts the calls runtime threads hand the Qt thread (events of the
+// program's own types) while it is installed. Qt thread.
+class QtCalls : public QObject {
+ public:
+  std::atomic<int> count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() >= QEvent::User) ++count;
+    return false;
+  }
+};
+
+// A long print tells its progress on the dialog's line without a call in
+// the Qt thread for every row: calls a row would hold that thread, and with
+// it the close's window and every paint, far behind the print. The last
+// count shows once the rows are drawn.
+TEST_F(AceReportTest, APrintsProgressLineHandsTheQtThreadNoCallARow) {
+  constexpr int kStocks = 20000;
+  QtCalls calls;
+  Value made;
+  std::string lastLine;
+  rt::gui::testing::RunScenario([&] {
+    MakeFixture({{"1000001", kStocks}});
+    auto dialog = rt::gui::testing::MakeDialog();
+    auto line = std::make_shared<rt::GuiStatic>(Value(dialog->drawingArea), Value(), rt::gui::Point{0, 0},
+                                                rt::gui::Size{300, 20});
+    ASSERT_TRUE(line->create());
+    rt::gui::CallOnQt([&] { qApp->installEventFilter(&calls); });
+    made = VHrpt("PDF", {}, Value(line), {}, 1, false, {});
+    rt::gui::CallOnQt([&] { qApp->removeEventFilter(&calls); });
+    lastLine = line->caption.textOr("");
+    dialog->destroy();
+  });
+  EXPECT_EQ(made, Value(true));
+  EXPECT_LT(calls.count, kStocks / 10) << "calls in the Qt thread for " << kStocks << " rows";
+  EXPECT_EQ(lastLine, "Records: " + std::to_string(kStocks) + "  FIN: 1000001");
 }
 
 // A client's name is kept in Windows-1252; the report prints its letters.

@@ -52,8 +52,9 @@ class DataFolder : public ::testing::Test {
     rt::DeclarePublic("cDatapath");
     rt::MemvarPut("cDatapath", rt::Value(folder()));
     previousPrompts_ = util::SetPrompts(
-        {[this](const std::vector<std::string>& lines, const std::vector<std::string>&) {
+        {[this](const std::vector<std::string>& lines, const std::vector<std::string>& answers) {
            boxes.push_back(lines);
+           options.push_back(answers);
            return answer;
          },
          [](const std::string&) { return std::string(); }, [](const std::string&) { return false; }});
@@ -105,6 +106,7 @@ class DataFolder : public ::testing::Test {
   }
 
   std::vector<std::vector<std::string>> boxes;
+  std::vector<std::vector<std::string>> options;  // each box's options, as the program gave them
   int answer = 1;
 
  private:

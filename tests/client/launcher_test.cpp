@@ -8,6 +8,7 @@
 #include <future>
 
 #include "client/mainwindow.h"
+#include "library/popups/notify.h"
 #include "library/window/menumanager.h"
 #include "library/window/openedits.h"
 #include "runtime/core/array.h"
@@ -113,6 +114,36 @@ TEST_F(ProgramEnding, AsksAboutEveryOpenEditAndLetsItsWindowSaveOrStay) {
     EXPECT_EQ(exists("VHC.QVF"), c.ends) << "staying writes nothing";
     window::UnregisterOpenEdit(id);
     std::filesystem::remove(path("VHC.QVF"));
+  }
+}
+
+// Each answer to the question has a hot key of its own, its text as it
+// stands: a key pressed to stay never saves and ends the program.
+TEST_F(ProgramEnding, EachAnswerToTheQuestionHasAHotKeyOfItsOwn) {
+  int id = 0;
+  id = window::RegisterOpenEdit({"Setup FIN", [&](bool) { window::UnregisterOpenEdit(id); }});
+  answer = 3;  // "Stay in the program"
+  EXPECT_FALSE(endProgram());
+  window::UnregisterOpenEdit(id);
+  ASSERT_EQ(options.size(), 1u);
+  const std::vector<std::string> marked = popups::MarkOptions(options.front());
+  std::vector<std::string> shown;
+  for (std::string caption : marked) {
+    std::erase(caption, '~');
+    if (caption.starts_with("&")) caption.erase(0, 1);
+    shown.push_back(caption);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"Save", "Cancel the changes", "Stay in the program"}));
+  for (const std::string& caption : marked) {
+    std::string keys;
+    for (int key = 'A'; key <= 'Z'; ++key) {
+      if (!popups::HotKeyMatches(caption, key)) continue;
+      keys += static_cast<char>(key);
+      for (const std::string& other : marked)
+        EXPECT_TRUE(other == caption || !popups::HotKeyMatches(other, key))
+            << caption << " and " << other << " share the hot key " << static_cast<char>(key);
+    }
+    EXPECT_EQ(keys.size(), 1u) << caption;
   }
 }
 

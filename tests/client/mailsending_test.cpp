@@ -145,7 +145,7 @@ TEST_F(MailSending, RegistrationFileArrivesWithCopyAndIsLogged) {
   EXPECT_EQ(boxes, (std::vector<Lines>{{"File was sent to Trelvik."}}));
   EXPECT_TRUE(plain.empty());
   EXPECT_TRUE(passing.empty());
-  EXPECT_EQ(file("MAPILog.txt"), std::string(kStamp) + "File was given to your email client to send.\r\n");
+  EXPECT_EQ(file("MAPILog.txt"), std::string(kStamp) + "File was sent to Trelvik.\r\n");
   EXPECT_FALSE(exists("Varnholt.PRN"));
 
   withClients({}, [] { SendDetails(); });
@@ -344,8 +344,7 @@ TEST_F(MailSending, OneClientsDataFileArrivesWithItsNameInTheText) {
 
   EXPECT_EQ(boxes, (std::vector<Lines>{{"Files were sent to Trelvik."}}));
   EXPECT_EQ(passing, Lines{"Please Check that files were sent! 275"});
-  EXPECT_EQ(file("MAPILog.txt"), kStamp + ("Files: " + path("A7654321.ADT")) +
-                                     "\r\nFiles were given to your email client to send.\r\n");
+  EXPECT_EQ(file("MAPILog.txt"), kStamp + ("Files: " + path("A7654321.ADT")) + "\r\nFiles were sent to Trelvik.\r\n");
 }
 
 void MailSending::sendFilesOfAllThree() {
@@ -374,8 +373,8 @@ TEST_F(MailSending, AllFinsGoInOneMail) {
     EXPECT_EQ(FromHex(files[i].toObject()["data_hex"]), "data of " + kThree[i].fin);
   }
   const std::string attached = path("A1000001.ADT") + ";" + path("A1000002.ADT") + ";" + path("A1000003.ADT");
-  EXPECT_EQ(file("MAPILog.txt"),
-            kStamp + ("Files: " + attached) + "\r\nFiles were given to your email client to send.\r\n");
+  // Sent over SMTP: the log says so, as the user was told.
+  EXPECT_EQ(file("MAPILog.txt"), kStamp + ("Files: " + attached) + "\r\nFiles were sent to Trelvik.\r\n");
 }
 
 // Without a mail.conf the files go to the desktop's mail program: a
@@ -873,10 +872,12 @@ TEST_F(MailSending, ACloseDuringASendLetsItEndAndTellsHowItWentWhenTheUserStays)
   WriteBytes(path("A7654321.ADT"), "data");
   std::atomic<rt::gui::EventQueue*> sending = nullptr;
   bool heldPastTheBound = false;  // the close's bound waits for the send
+  std::string described;          // what the close's window says it waits for
   std::thread closing([&] {
     if (!rt::testing::AwaitTrue([&] { return exists("out/stalled.json"); })) return;
     sending.load()->postEndingClose(rt::Value("the main window"));
     heldPastTheBound = sending.load()->windingDown();
+    described = sending.load()->windingDownWork().work.what;
     WriteBytes(path("out/go"), "");
   });
   Lines toldAfterStaying;
@@ -901,10 +902,12 @@ TEST_F(MailSending, ACloseDuringASendLetsItEndAndTellsHowItWentWhenTheUserStays)
   });
   EXPECT_EQ(closeTaken, rt::gui::event::kClose);
   EXPECT_TRUE(heldPastTheBound);
+  // Whatever step the send stalls at (a connection never made included), the
+  // window names no answer of a server.
+  EXPECT_EQ(described, "the mail being sent");
   EXPECT_EQ(toldAfterStaying, Lines{"Files were sent to Trelvik."});
   EXPECT_EQ(plain, Lines{});
-  EXPECT_EQ(file("MAPILog.txt"), kStamp + ("Files: " + path("A7654321.ADT")) +
-                                     "\r\nFiles were given to your email client to send.\r\n");
+  EXPECT_EQ(file("MAPILog.txt"), kStamp + ("Files: " + path("A7654321.ADT")) + "\r\nFiles were sent to Trelvik.\r\n");
 }
 
 // A server that hangs up once it has the whole mail, its end included, may

@@ -547,9 +547,10 @@ TEST_F(UserSession, ASpreadsheetAndVornDataComeInAndTheFilesGoOutByMail) {
                                       "  \r\n\r\n13/12/2008 14:05:33 Update data from Vorn: vorn/\r\n");
   EXPECT_EQ(read("F8765432.ERG"), "DHDR,VHCREG,1,13/12/2008,14:05:33,1.76\r\n"
                                   "DDET,VHCREG,1,1,8765432,Tui Trawling,,,,,,,,,,,,,\r\nDFTR,VHCREG,1,1\r\n");
-  EXPECT_EQ(read("MAPILog.txt"), "\r\n13/12/2008 14:05:33\r\nFile was given to your email client to send.\r\n"
+  // Sent over SMTP: the mail log says so, as the user was told.
+  EXPECT_EQ(read("MAPILog.txt"), "\r\n13/12/2008 14:05:33\r\nFile was sent to Trelvik.\r\n"
                                  "\r\n13/12/2008 14:05:33\r\nFiles: " + path("A8765432.ADT") +
-                                 "\r\nFiles were given to your email client to send.\r\n");
+                                 "\r\nFiles were sent to Trelvik.\r\n");
 
   boxes.clear();
   Restart([&] {

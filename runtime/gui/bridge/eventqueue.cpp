@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/core/codeblock.h"
+#include "runtime/core/forcedend.h"
 #include "runtime/core/thread.h"
 #include "runtime/core/object.h"
 #include "runtime/core/waitclock.h"
@@ -131,9 +132,19 @@ std::optional<int> EventQueue::postEndingClose(Value target) {
   return takenBefore;
 }
 
-WindingDownWork EventQueue::windingDownWork() const {
+EventQueue::NumberedWork EventQueue::windingDownWork() const {
   std::lock_guard lock(mutex_);
-  return windingWork_.empty() ? WindingDownWork{} : windingWork_.back().second;
+  if (windingWork_.empty()) return {0, {.threads = {ownerThread_}}};
+  return {windingWork_.back().first, windingWork_.back().second};
+}
+
+void EventQueue::stopWindingDownWork(int number) {
+  std::lock_guard lock(mutex_);
+  for (const auto& [id, work] : windingWork_) {
+    if (id != number || !work.stop) continue;
+    StopWaitingForLocksAtTheEnd(work.threads);  // should the program end, those waits hold it no longer
+    work.stop();
+  }
 }
 
 int EventQueue::watchEnd(std::function<void()> cancel) {
@@ -250,6 +261,7 @@ void EventQueue::releaseKept(std::unique_lock<std::mutex>& lock) {
 QueuePtr ThisThreadQueue() {
   if (!tQueue) {
     tQueue = std::make_shared<EventQueue>();
+    tQueue->ownerThread_ = ThreadId();
     std::lock_guard lock(gQueuesMutex);
     auto& queues = allQueues();
     std::erase_if(queues, [](const std::weak_ptr<EventQueue>& q) { return q.expired(); });
@@ -325,6 +337,7 @@ WindingDown::WindingDown() { ++gui::ThisThreadQueue()->windingDown_; }
 
 WindingDown::WindingDown(WindingDownWork work) {
   gui::EventQueue& queue = *gui::ThisThreadQueue();
+  work.threads.push_back(ThreadId());
   {
     std::lock_guard lock(queue.mutex_);
     work_ = ++queue.lastId_;
@@ -335,6 +348,7 @@ WindingDown::WindingDown(WindingDownWork work) {
 
 WindingDown::~WindingDown() {
   gui::EventQueue& queue = *gui::ThisThreadQueue();
+  ++queue.windingDownsEnded_;  // before the scope goes: a bound that sees neither is none's
   --queue.windingDown_;
   std::lock_guard lock(queue.mutex_);
   std::erase_if(queue.windingWork_, [this](const auto& entry) { return entry.first == work_; });

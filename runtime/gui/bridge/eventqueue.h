@@ -110,9 +110,24 @@ class EventQueue {
   // and winds it down on its way back to its main loop (rt::WindingDown).
   // Any thread.
   bool windingDown() const { return windingDown_ > 0; }
-  // What the owning thread winds down now: the innermost rt::WindingDown
-  // that says; its `what` empty when none says. Any thread.
-  WindingDownWork windingDownWork() const;
+  // How many rt::WindingDown scopes of the owning thread have ended: work
+  // wound down since a count was read gives the thread its way back to its
+  // main loop (a window destroyed, its caller returning). Any thread.
+  int windingDownsEnded() const { return windingDownsEnded_; }
+  // What the owning thread winds down now, numbered: the innermost
+  // rt::WindingDown that says; number 0, its `what` empty, when none says.
+  // Its threads hold the owning thread. Any thread.
+  struct NumberedWork {
+    int number = 0;
+    WindingDownWork work;
+  };
+  NumberedWork windingDownWork() const;
+  // Cuts the work numbered `number` (windingDownWork) while it still winds
+  // down, and stops waiting for the lock waits of its threads in flight
+  // (StopWaitingForLocksAtTheEnd); else nothing: a stop given for work that
+  // has ended since reaches no work or wait after it. The work's stop runs
+  // under the queue's lock, so that the work cannot end meanwhile. Any thread.
+  void stopWindingDownWork(int number);
 
   // Calls `cancel` once the program's end reaches this thread (endWaiting),
   // at once when it has: it ends a wait that takes no event (a box of the Qt
@@ -125,8 +140,10 @@ class EventQueue {
   friend class rt::WindingDown;  // counts windingDown_ in the owning thread
   friend std::shared_ptr<EventQueue> ThisThreadQueue();  // a queue made while a close waits starts reached
 
+  int ownerThread_ = 0;  // the owning thread's ThreadId
   std::atomic<int> quitsWaiting_{0};  // quit events posted and not yet taken
   std::atomic<int> windingDown_{0};  // rt::WindingDown scopes of the owning thread that live
+  std::atomic<int> windingDownsEnded_{0};  // ... that have ended
   bool answering_ = false;  // owning thread only: the event it took last is input or an answer
   mutable std::mutex mutex_;
   bool runningEndingClose_ = false;  // guarded by mutex_: its main loop dispatched such a close last

@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -78,10 +79,24 @@ void closeOpenBoxes() {
 }
 
 // The runtime threads that have not ended: the first one and every other.
-std::vector<std::string> unfinished(bool firstFinished) {
-  std::vector<std::string> threads = UnfinishedThreads();
-  if (!firstFinished) threads.insert(threads.begin(), "the first thread");
+std::vector<UnfinishedThread> unfinished(bool firstFinished) {
+  std::vector<UnfinishedThread> threads = UnfinishedThreadList();
+  if (!firstFinished) threads.insert(threads.begin(), {1, "the first thread"});
   return threads;
+}
+
+bool InStoppedLockWait(const UnfinishedThread& thread, const std::vector<int>& stopped) {
+  return std::find(stopped.begin(), stopped.end(), thread.id) != stopped.end();
+}
+
+// Whether every thread left only waits for another copy's lock, the user
+// having stopped waiting for it: a thread at any other work, table work or
+// none, keeps its time to end.
+bool OnlyStoppedLockWaitsLeft(const std::vector<UnfinishedThread>& left) {
+  if (left.empty() || !OnlyLockWaitsTheUserStoppedLeft()) return false;
+  const std::vector<int> stopped = ThreadsInStoppedLockWaits();
+  return std::all_of(left.begin(), left.end(),
+                     [&stopped](const UnfinishedThread& thread) { return InStoppedLockWait(thread, stopped); });
 }
 
 }  // namespace
@@ -128,7 +143,7 @@ int RunProgram(std::function<void()> body) {
   QTimer endWatch;
   QObject::connect(&endWatch, &QTimer::timeout, [&] {
     closeOpenBoxes();
-    if (!OnlyLockWaitsTheUserStoppedLeft())
+    if (!OnlyStoppedLockWaitsLeft(unfinished(*finished)))
       onlyStoppedWaits.invalidate();
     else if (!onlyStoppedWaits.isValid())
       onlyStoppedWaits.start();
@@ -140,7 +155,7 @@ int RunProgram(std::function<void()> body) {
   endWatch.stop();
   os::SetWindowHost(nullptr);  // nothing serves its calls any more
   int code = QuitExitCode();
-  std::vector<std::string> left = unfinished(*finished);
+  std::vector<UnfinishedThread> left = unfinished(*finished);
   if (!left.empty()) {
     // No table write is cut: those in flight end first, and none starts
     // after; only calls that wait for another copy's lock (that copy may be
@@ -153,10 +168,14 @@ int RunProgram(std::function<void()> body) {
                                         : std::to_string(cut) + " table call(s) that waited " +
                                               (userStopped ? "" : seconds + " ") +
                                               "for another copy's lock were cut in that wait";
-    const std::string why = userStopped ? " was left waiting for another copy's lock, the user having stopped waiting,"
-                                        : " did not end within " + seconds;
-    for (const std::string& thread : left)
-      NoteForcedEnd("program end: " + thread + why + " and was cut short in what it did (" + writes + ")");
+    // Each thread as it was: only one in a wait the user stopped is told so.
+    const std::vector<int> stopped = ThreadsInStoppedLockWaits();
+    for (const UnfinishedThread& thread : left) {
+      const std::string why = InStoppedLockWait(thread, stopped)
+                                  ? " was left waiting for another copy's lock, the user having stopped waiting,"
+                                  : " did not end within " + seconds;
+      NoteForcedEnd("program end: " + thread.label + why + " and was cut short in what it did (" + writes + ")");
+    }
     // Leave without running destructors under the threads still running.
     std::fflush(nullptr);
     std::_Exit(code != 0 ? code : kForcedEndExitCode);

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace rt {
 
@@ -21,9 +22,13 @@ struct WindingDownWork {
   // As the user reads it after "Finishing before the program ends: ".
   std::string what;
   // Cuts the work at its safest point, the cut told by the work itself (kept
-  // news, notes, the error log). Any thread; it never waits. Empty: the work
-  // ends by itself and nothing cuts it.
+  // news, notes, the error log). Any thread; it never waits and takes no
+  // lock of the queues. Empty: the work ends by itself and nothing cuts it.
   std::function<void()> stop;
+  // The runtime threads (ThreadId) whose waits for another copy's lock are
+  // the work's own, besides the thread that winds it down (a report's
+  // thread): the window names those waits alone, and its stop covers them.
+  std::vector<int> threads;
 };
 
 // Held by a thread that has stopped its work for the program's end while it

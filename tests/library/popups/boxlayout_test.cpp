@@ -147,6 +147,7 @@ TEST(NotifyLayout, OptionsAreMarkedAndHotKeysFoldCaseForLettersOnly) {
   EXPECT_EQ(MarkOptions({" Retry ", " Quit "}), (std::vector<std::string>{" Retry ", " Quit "}));
   EXPECT_EQ(MarkOptions({"&Keep", "Drop"}), (std::vector<std::string>{"&Keep", "&Drop"}));
   EXPECT_EQ(MarkOptions({"Press Enter to Continue"}), std::vector<std::string>{"Press Enter to Continue"});
+  EXPECT_EQ(MarkOptions({"Save", "S~tay"}), (std::vector<std::string>{"&Save", "S~tay"}));
 
   struct Case {
     const char* caption;
@@ -158,6 +159,7 @@ TEST(NotifyLayout, OptionsAreMarkedAndHotKeysFoldCaseForLettersOnly) {
       {"Press Enter to Continue", 'R', true},      {" Retry ", 'r', true}, {"&1234567: X", '1', true},
       {"&1234567: X", 'Q', false},  // '1' + 32: a capital Q never picks a client by the first digit of its FIN
       {"&1234567: X", 'q', false},  {"&Yes", 327680 + 'Y', false},         {"x", 'x', false},
+      {"S~tay in the program", 't', true},  {"S~tay in the program", 'S', false},  // a caption marking its own key
   };
   for (const Case& c : cases) EXPECT_EQ(HotKeyMatches(c.caption, c.key), c.matches) << c.caption << " " << c.key;
 }

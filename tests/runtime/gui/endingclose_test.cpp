@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "runtime/core/codeblock.h"
+#include "runtime/core/forcedend.h"
 #include "runtime/core/thread.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/eventloop.h"
@@ -51,8 +52,10 @@
 #include "runtime/gui/confirmbox.h"
 #include "runtime/gui/guidialog.h"
 #include "runtime/gui/guifiledialog.h"
+#include "runtime/os/file.h"
 #include "runtime/os/programrun.h"
 #include "tests/support/await.h"
+#include "tests/support/lockwaiter.h"
 
 namespace rt::gui {
 namespace {
@@ -605,6 +608,33 @@ TEST(EndingClose, AThreadWindingItsWorkDownForTheCloseIsWaitedForPastTheBoundAnd
   EXPECT_TRUE(ranInTheMainLoop) << "the close did not reach the main loop (its questions unasked)";
 }
 
+// Work wound down for the close ends just after the bound found it winding
+// down; the thread's way back to its main loop (a window destroyed, its
+// callers returning) then takes longer than the rest of the bound: the
+// bound starts again, the end is not requested, and the close's question
+// still comes in the main loop.
+TEST(EndingClose, AThreadThatHasWoundWorkDownGetsTheBoundAgainOnItsWayBackToItsMainLoop) {
+  std::atomic<bool> closed = false;
+  bool endRequested = true, ranInTheMainLoop = false;
+  const int code = RunAsProgram([&] {
+    const GuiDialogPtr main = ShownWindow("Main", true, closed);
+    const int boundsBefore = EndingCloseBoundsPassed();
+    CloseAsTheUser(main);
+    EXPECT_TRUE(rt::testing::AwaitTrue([] { return QuitPending(); }));
+    {
+      const WindingDown windingDown;
+      EXPECT_TRUE(rt::testing::AwaitTrue([&] { return EndingCloseBoundsPassed() > boundsBefore; }));
+    }
+    // On its way back past the next bound.
+    EXPECT_TRUE(rt::testing::AwaitTrue([&] { return EndingCloseBoundsPassed() > boundsBefore + 1; }));
+    endRequested = QuitRequested();
+    ranInTheMainLoop = MainLoopUntilTheClose(closed) && closed;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(endRequested) << "the bound ended the program on the thread's way back from winding down";
+  EXPECT_TRUE(ranInTheMainLoop) << "the close did not reach the main loop (its questions unasked)";
+}
+
 // The "Finishing" window of a close, when it shows. Qt thread.
 QWidget* FinishingWindow() {
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -675,6 +705,133 @@ INSTANTIATE_TEST_SUITE_P(EndingClose, FinishingWindowShows,
                          ::testing::Values(Winding{true, "the mail server's answer"},
                                            Winding{false, "the work it stopped \\(saving what it did\\)"}),
                          [](const auto& info) { return info.param.described ? "Described" : "Plain"; });
+
+// A click on "Stop waiting" that comes after the work the window showed has
+// ended, before the window's next look, cuts neither that work nor the work
+// the thread does next: a stop reaches only the work it was shown for.
+TEST(EndingClose, ALateStopCutsNeitherTheEndedWorkNorTheNext) {
+  std::atomic<bool> closed = false, cutFirst = false, cutNext = false;
+  std::atomic<bool> holdingQt = false, changed = false, clicked = false;
+  const int code = RunAsProgram([&] {
+    const GuiDialogPtr main = ShownWindow("Main", true, closed);
+    CloseAsTheUser(main);
+    EXPECT_TRUE(rt::testing::AwaitTrue([] { return QuitPending(); }));
+    std::optional<WindingDown> first(std::in_place, WindingDownWork{"the first work", [&cutFirst] { cutFirst = true; }});
+    EXPECT_TRUE(rt::testing::AwaitTrue([] { return FinishingText().find("the first work") != std::string::npos; }));
+    // The Qt thread takes no look while the work changes; then the user clicks.
+    PostToQt([&] {
+      holdingQt = true;
+      rt::testing::AwaitTrue([&changed] { return changed.load(); });
+      FinishingWindow()->findChild<QPushButton*>()->click();
+      clicked = true;
+    });
+    EXPECT_TRUE(rt::testing::AwaitTrue([&holdingQt] { return holdingQt.load(); }));
+    first.reset();
+    {
+      const WindingDown next({"the next work", [&cutNext] { cutNext = true; }});
+      changed = true;
+      EXPECT_TRUE(rt::testing::AwaitTrue([&clicked] { return clicked.load(); }));
+      // The window's next looks show the next work, its own Stop again.
+      EXPECT_TRUE(rt::testing::AwaitTrue([] { return FinishingText().find("the next work") != std::string::npos; }));
+    }
+    MainLoopUntilTheClose(closed);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(cutFirst) << "the stop cut work that had ended";
+  EXPECT_FALSE(cutNext) << "the stop cut work it was not shown for";
+}
+
+class FinishingWindowNamesTheWaitsOf : public ::testing::TestWithParam<bool> {};
+
+// Work winding down (a send) while a table call of another thread waits for
+// another copy's lock: the window names that lock only when the thread is
+// the work's own (a report's thread), and its Stop covers only the waits it
+// named; another thread's wait keeps the end's bound.
+TEST_P(FinishingWindowNamesTheWaitsOf, TheWorkShownAlone) {
+  const bool own = GetParam();
+  rt::testing::LockWaiter waiter("REPORTS.DBF");
+  ASSERT_TRUE(rt::testing::AwaitTrue([&waiter] { return waiter.waiting.load(); }));
+  std::atomic<bool> closed = false, cut = false;
+  std::string told;
+  std::vector<int> stoppedWaits;
+  const int code = RunAsProgram([&] {
+    const GuiDialogPtr main = ShownWindow("Main", true, closed);
+    CloseAsTheUser(main);
+    EXPECT_TRUE(rt::testing::AwaitTrue([] { return QuitPending(); }));
+    {
+      WindingDownWork work{"the mail being sent", [&cut] { cut = true; }};
+      if (own) work.threads = {waiter.id};
+      const WindingDown sending(std::move(work));
+      EXPECT_TRUE(rt::testing::AwaitTrue([&] { return !(told = FinishingText()).empty(); }));
+      CallOnQt([] { FinishingWindow()->findChild<QPushButton*>()->click(); });
+      EXPECT_TRUE(rt::testing::AwaitTrue([&cut] { return cut.load(); }));
+      stoppedWaits = ThreadsInStoppedLockWaits();
+    }
+    MainLoopUntilTheClose(closed);
+  });
+  EXPECT_EQ(code, 0);
+  const std::string named = ", which waits for another copy of the program to let go of REPORTS.DBF";
+  EXPECT_TRUE(told.starts_with("Finishing before the program ends: the mail being sent" + (own ? named : "") + ".\n"))
+      << told;
+  EXPECT_EQ(stoppedWaits, own ? std::vector<int>{waiter.id} : std::vector<int>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(EndingClose, FinishingWindowNamesTheWaitsOf, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "ItsOwnThread" : "AnotherThread"; });
+
+class ACloseDuringALockWait : public ::testing::TestWithParam<bool> {};
+
+// A close while the main window's thread waits in a table call for another
+// copy's lock (a copy stopped in a write: no close ends that wait) shows
+// the window after a second, before the close's bound would end the
+// program, naming the file; a send that wound down before the close is
+// not named, and nothing offers to stop it.
+TEST_P(ACloseDuringALockWait, ShowsTheWindowNamingTheFileAndNoWorkThatEnded) {
+  const bool sentBefore = GetParam();
+  const std::string held = ::testing::TempDir() + "endingclose-held.dbf";
+  std::ofstream(held) << "x";
+  os::File otherCopy = os::File::Open(held, true);
+  ASSERT_TRUE(otherCopy.tryLock(0, 1, os::LockKind::Write));
+  std::atomic<bool> closed = false;
+  std::string told;
+  bool stopShown = true;
+  std::chrono::steady_clock::duration toTheWindow{};
+  const int code = RunAsProgram([&] {
+    const GuiDialogPtr main = ShownWindow("Main", true, closed);
+    if (sentBefore) {
+      const WindingDown sent({"the mail being sent", [] {}});
+    }
+    std::thread user([&] {
+      const auto closedAt = std::chrono::steady_clock::now();
+      CloseAsTheUser(main);
+      // Looked for until the bound would make the close the end request.
+      if (rt::testing::AwaitTrue([&] { return !(told = FinishingText()).empty(); }, kEndingCloseBound)) {
+        toTheWindow = std::chrono::steady_clock::now() - closedAt;
+        stopShown = StopShown();
+      }
+      otherCopy.unlock(0, 1);  // that copy goes on
+    });
+    {
+      // As the table engine waits for a lock: counted as such a wait, with its file.
+      const TableWork call;
+      os::File mine = os::File::Open(held, true);
+      const TableWorkWaits waiting(mine.path());
+      EXPECT_TRUE(mine.lockWait(0, 1, os::LockKind::Write));
+    }
+    user.join();
+    MainLoopUntilTheClose(closed);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(closed) << "the close did not reach the main loop";
+  EXPECT_TRUE(std::regex_search(told, std::regex("^Finishing before the program ends: the work under way, which waits "
+                                                 "for another copy of the program to let go of endingclose-held\\.dbf\\.\n")))
+      << "shown " << std::chrono::duration_cast<std::chrono::milliseconds>(toTheWindow).count() << " ms after the close: "
+      << told;
+  EXPECT_FALSE(stopShown) << "a stop offered for work that had ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(EndingClose, ACloseDuringALockWait, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "AfterASend" : "Plain"; });
 
 // The bound's figure is the one docs/architecture.md gives ("... has not
 // taken 3 s on becomes the program's end request").

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -35,6 +36,7 @@
 #include "runtime/table/tablefault.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/support/await.h"
+#include "tests/support/lockwaiter.h"
 
 namespace rt::gui {
 namespace {
@@ -435,25 +437,17 @@ TEST_F(ProgramEnd, ACallWhoseLockComesAfterTheForcedEndBeganFinishesBeforeTheEnd
 // is pressed: the end cuts those at once, while a wait begun later (another
 // copy that may well let go) keeps the forced end's bound.
 TEST_F(ProgramEnd, TheUsersStopCoversOnlyTheLockWaitsInFlightAsItIsGiven) {
-  struct Waiter {
-    std::atomic<bool> waiting = false, letGo = false;
-    std::thread thread;
-    explicit Waiter(const char* file)
-        : thread([this, file] {
-            const TableWork call;
-            const TableWorkWaits wait(file);
-            waiting = true;
-            while (!letGo) Sleep(1);
-          }) {}
-    ~Waiter() {
-      letGo = true;
-      thread.join();
-    }
-  };
+  using Waiter = rt::testing::LockWaiter;
   {
     Waiter stopped("CLIENTS.dbf");
     ASSERT_TRUE(rt::testing::AwaitTrue([&] { return stopped.waiting.load(); }));
-    StopWaitingForLocksAtTheEnd();
+    {
+      Waiter unnamed("REPORTS.DBF");
+      ASSERT_TRUE(rt::testing::AwaitTrue([&] { return unnamed.waiting.load(); }));
+      StopWaitingForLocksAtTheEnd({stopped.id});
+      EXPECT_FALSE(OnlyLockWaitsTheUserStoppedLeft()) << "a wait of a thread the stop did not name was cut at once";
+      EXPECT_EQ(ThreadsInStoppedLockWaits(), std::vector<int>{stopped.id});
+    }
     EXPECT_TRUE(OnlyLockWaitsTheUserStoppedLeft());
     {
       Waiter later("STOCKS.DBF");
@@ -463,6 +457,93 @@ TEST_F(ProgramEnd, TheUsersStopCoversOnlyTheLockWaitsInFlightAsItIsGiven) {
     EXPECT_TRUE(OnlyLockWaitsTheUserStoppedLeft());
   }
   EXPECT_FALSE(OnlyLockWaitsTheUserStoppedLeft()) << "no call in flight";
+  EXPECT_TRUE(ThreadsInStoppedLockWaits().empty());
+}
+
+// What a second thread does while the first one waits in a lock wait the
+// user stopped, as the program ends.
+enum class OtherWork { kNone, kTableWork, kOtherThanTables };
+
+std::string OtherWorkName(const ::testing::TestParamInfo<OtherWork>& info) {
+  switch (info.param) {
+    case OtherWork::kNone: return "None";
+    case OtherWork::kTableWork: return "TableWork";
+    case OtherWork::kOtherThanTables: return "OtherThanTables";
+  }
+  return "?";
+}
+
+class StoppedWaitAtTheEnd : public ProgramEnd, public ::testing::WithParamInterface<OtherWork> {};
+
+INSTANTIATE_TEST_SUITE_P(ProgramEnd, StoppedWaitAtTheEnd,
+                         ::testing::Values(OtherWork::kNone, OtherWork::kTableWork, OtherWork::kOtherThanTables),
+                         OtherWorkName);
+
+// The user stopped waiting for a thread's lock wait (that copy may never let
+// go): left alone with such waits, the program ends about at once, that
+// wait cut and told so. A thread at other work, table calls or none, keeps
+// the end's bound and ends whole; the log says nothing of it waiting for a
+// lock. A watch of the child's own ends it with 99 should the end not come.
+TEST_P(StoppedWaitAtTheEnd, EndsAtOnceUnlessAnotherThreadWorksWhichKeepsItsBoundAndItsOwnLine) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  static const std::string marks = ::testing::TempDir() + "programend-stopped-wait-marks.log";
+  static const std::string errorLog = ::testing::TempDir() + "programend-stopped-wait-errors.log";
+  std::remove(marks.c_str());
+  std::remove(errorLog.c_str());
+  static OtherWork other;
+  other = GetParam();
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EXIT(
+      {
+        std::thread([] {
+          std::this_thread::sleep_for(std::chrono::seconds(60));
+          std::_Exit(99);
+        }).detach();
+        static std::atomic<int> waiterId = 0;
+        RegisterProcedure("Waiter", [](ValueList&) {
+          const TableWork call;
+          const TableWorkWaits wait("CLIENTS.dbf");
+          waiterId = ThreadId();
+          for (;;) Sleep(10);  // the other copy never lets go
+          return Value();
+        });
+        // Two seconds of work after the quit, then a mark that it ended whole.
+        RegisterProcedure("Worker", [](ValueList&) {
+          const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+          while (std::chrono::steady_clock::now() < until) {
+            if (other == OtherWork::kTableWork) {
+              const TableWork write;
+              Sleep(2);
+            }
+            Sleep(1);
+          }
+          std::ofstream(marks, std::ios::app) << "worker ended whole\n";
+          return Value();
+        });
+        SetForcedEndSink([](const std::string& line) { std::ofstream(errorLog, std::ios::app) << line << "\n"; });
+        RunAsProgram([] {
+          LaunchProcedure("Waiter");
+          if (!rt::testing::AwaitTrue([] { return waiterId != 0; })) std::_Exit(10);
+          StopWaitingForLocksAtTheEnd({waiterId});
+          if (other != OtherWork::kNone) LaunchProcedure("Worker");
+          Quit(0);
+        });
+      },
+      ::testing::ExitedWithCode(kForcedEndExitCode),
+      "thread [0-9]+ \\(Waiter\\) was left waiting for another copy's lock, the user having stopped waiting, and was "
+      "cut short in what it did \\(1 table call\\(s\\) that waited for another copy's lock were cut in that wait\\)");
+  const auto took = std::chrono::steady_clock::now() - started;
+  std::ifstream noted(errorLog);
+  std::stringstream lines;
+  lines << noted.rdbuf();
+  EXPECT_EQ(lines.str().find("Worker"), std::string::npos) << "the worker was cut or named:\n" << lines.str();
+  if (other == OtherWork::kNone) {
+    EXPECT_LT(took, std::chrono::seconds(4)) << "the end waited its bound for a wait the user had stopped";
+  } else {
+    std::ifstream marked(marks);
+    std::string mark;
+    EXPECT_TRUE(std::getline(marked, mark) && mark == "worker ended whole") << "the end cut the worker";
+  }
 }
 
 }  // namespace

@@ -169,6 +169,53 @@ TEST_F(PrinterTest, AJobNameUsedAgainGivesANumberedFile) {
   EXPECT_EQ(PageTexts(folder.filePath("Stock report-2.pdf")), std::vector<QString>{"second"});
 }
 
+// A job stopped while its file is made, or abandoned, leaves no file in the
+// folder, whole or part; the go-on's last answer is asked once, after every
+// page was asked about, and a yes there puts the whole file in place.
+TEST_F(PrinterTest, AJobStoppedWhileItsFileIsMadeOrAbandonedLeavesNoFile) {
+  const struct {
+    const char* what;
+    int pagesAllowed;  // the go-on's yeses between pages; -1: every one
+    bool last;         // its last answer
+    bool abandoned;    // the job dropped before it ends
+    bool written;
+  } cases[] = {
+      {"stopped between pages", 2, true, false, false},
+      {"stopped before the file goes in place", -1, false, false, false},
+      {"abandoned", -1, true, true, false},
+      {"let go on", -1, true, false, true},
+  };
+  for (const auto& c : cases) {
+    QTemporaryDir folder;
+    print::SetPdfFolder(folder.path().toStdString());
+    GuiPrinter printer;
+    ASSERT_TRUE(printer.create(print::kPdfPrinterName));
+    int asked = 0, askedLast = 0;
+    printer.setJobGoOn([&](bool last) {
+      if (last) return ++askedLast, c.last;
+      return c.pagesAllowed < 0 || asked++ < c.pagesAllowed;
+    });
+    GuiPresSpace ps;
+    ps.create(printer.device(), 2100, 2970);
+    ASSERT_TRUE(printer.startDoc("stopped"));
+    for (int page = 1; page <= 5; ++page) {
+      if (page > 1) {
+        ASSERT_TRUE(printer.newPage());
+      }
+      ps.stringAt(100, 2800, "page " + std::to_string(page));
+    }
+    if (c.abandoned) printer.abandonDoc();
+    EXPECT_EQ(printer.endDoc(), c.written) << c.what;
+    ps.destroy();
+    EXPECT_EQ(askedLast, c.abandoned || c.pagesAllowed >= 0 ? 0 : 1) << c.what;
+    const QStringList files = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(files.size(), c.written ? 1 : 0) << c.what << ": " << files.join(", ").toStdString();
+    if (c.written) {
+      EXPECT_EQ(test::PdfPageCount(QDir(folder.path()).filePath(files.first())), 5);
+    }
+  }
+}
+
 TEST_F(PrinterTest, CopiesRepeatThePagesInTheOrderCollationAsks) {
   printer_.setNumCopies(Value(3));
   ASSERT_TRUE(PrintJob(printer_, "copies", {"one", "two"}));
