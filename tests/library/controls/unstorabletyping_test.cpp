@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -580,6 +583,45 @@ TEST(UNSTORABLE_TYPING, AFieldWhoseWindowIsActivatedAgainKeepsItsCaret) {
       other->destroy();
     }
     rt::Set(rt::set::kInsert, before);
+  });
+}
+
+// A middle click's text goes in once, through the field's own rule: the
+// native edit never pastes the selection itself too, not even for a moment
+// before the field shows its text again, nor what the field refuses.
+TEST(UNSTORABLE_TYPING, AMiddleClickPastesOnceThroughTheField) {
+  RunScenario([&] {
+    if (!HasPrimarySelection()) GTEST_SKIP() << "no primary selection on this platform";
+    const struct {
+      QString selection;
+      std::string stored;
+    } cases[] = {{"Caf", "Caf"}, {QString::fromUtf8("N\u2192g"), ""}};
+    for (const auto& [kind, make] : kEveryKind) {
+      for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(kind) + ", " + c.selection.toStdString());
+        Fields fields;
+        const Entry entry = (fields.*make)();
+        AwaitActive(entry);
+        // Every text the native edit held meanwhile.
+        QStringList held;
+        QObject* watch = rt::gui::CallOnQt([&] {  // in the Qt thread, where the edit tells of its changes
+          auto* w = new QObject;
+          QWidget* edit = entry.control->widget();
+          if (auto* line = qobject_cast<QLineEdit*>(edit))
+            QObject::connect(line, &QLineEdit::textChanged, w, [&held](const QString& t) { held << t; });
+          if (auto* plain = qobject_cast<QPlainTextEdit*>(edit))
+            QObject::connect(plain, &QPlainTextEdit::textChanged, w, [&held, plain] { held << plain->toPlainText(); });
+          return w;
+        });
+        MiddleClickPaste(entry.control, c.selection);
+        PumpPending();
+        rt::gui::CallOnQt([watch] { delete watch; });
+        EXPECT_EQ(Trimmed(entry.text()), c.stored);
+        for (const QString& text : held) {
+          EXPECT_LE(text.count(c.selection.left(1)), c.stored.empty() ? 0 : 1) << text.toStdString();
+        }
+      }
+    }
   });
 }
 
