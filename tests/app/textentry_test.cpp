@@ -108,10 +108,10 @@ TEST_F(TextEntry, KeysTypedWhileAnotherWindowsTableWaitCountsLandWhereTyped) {
     ASSERT_TRUE(x_->signal(SIGTERM));
     ASSERT_EQ(x_->awaitExit(rt::testing::kPatience), 0);
   }
-  std::optional<client::testing::Holder> holder;
-  holder.emplace(path("A1234567.dbf"), "excl");
   const std::string main = start();
   const std::string window = open(main, kSetupFin, kClientWindow);
+  std::optional<client::testing::Holder> holder;
+  holder.emplace(path("A1234567.dbf"), "excl");
   ASSERT_TRUE(x_->activate(main));
   ASSERT_TRUE(x_->click(main, kEnterFigures.x, kEnterFigures.y));
   ASSERT_NE(x_->awaitWindow(kTableWait), "") << "the wait for the table did not begin";

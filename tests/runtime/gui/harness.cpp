@@ -117,16 +117,18 @@ bool DropOn(QWidget* target, QPoint at, const QString& text) {
   QMimeData data;
   data.setText(text);
   const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
-  const auto copied = [](const QDropEvent& e) { return e.isAccepted() && e.dropAction() == Qt::CopyAction; };
+  // Sent offered as a move: taken, it must have been made a copy.
+  const auto offer = [&](QDropEvent& e) {
+    e.setDropAction(Qt::MoveAction);
+    QApplication::sendEvent(target, &e);
+    return e.isAccepted() && e.dropAction() == Qt::CopyAction;
+  };
   QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &enter);
-  if (!copied(enter)) return false;
+  if (!offer(enter)) return false;
   QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &move);
-  if (!copied(move)) return false;
+  if (!offer(move)) return false;
   QDropEvent drop(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &drop);
-  return copied(drop);
+  return offer(drop);
 }
 
 }  // namespace
