@@ -196,6 +196,15 @@ void AwaitActive(const Entry& e) {
   PumpPending();
 }
 
+// AwaitActive, and then until the field holds its window's focus, which on
+// a real server comes after the window manager's activation.
+void AwaitFocus(const Entry& e) {
+  AwaitActive(e);
+  EXPECT_TRUE(rt::testing::AwaitTrue(
+      [&] { return rt::gui::CallOnQt([&] { return QApplication::focusWidget() == e.control->widget(); }); }));
+  PumpPending();
+}
+
 // Whether the platform has the X primary selection that a middle click
 // pastes: the X build of these tests has it, the offscreen one has not.
 bool HasPrimarySelection() {
@@ -454,6 +463,7 @@ TEST(UNSTORABLE_TYPING, ALetterChangedJustBeforeTabIsToldInItsWindow) {
   RunScenario([] {
     Fields fields;
     const Entry entry = fields.dataEntryField();
+    AwaitFocus(entry);
     Told told(entry);
     TypeCharacters(entry.window, QString::fromUtf8("N\u0101"));
     Type(entry.window, Qt::Key_Tab);
@@ -523,7 +533,7 @@ TEST(UNSTORABLE_TYPING, AnInputMethodsReplacementReplaces) {
           SCOPED_TRACE(std::string(kind) + ", " + way.what + (insert ? ", insert mode" : ", overwrite mode"));
           Fields fields;
           const Entry entry = (fields.*make)();
-          AwaitActive(entry);
+          AwaitFocus(entry);
           TypeText(entry.window, "xyz");
           Type(entry.window, Qt::Key_Home);
           Type(entry.window, Qt::Key_Right);
@@ -548,7 +558,7 @@ TEST(UNSTORABLE_TYPING, ADropInsertsAtItsPoint) {
         SCOPED_TRACE(std::string(kind) + (insert ? ", insert mode" : ", overwrite mode"));
         Fields fields;
         const Entry entry = (fields.*make)();
-        AwaitActive(entry);
+        AwaitFocus(entry);
         TypeText(entry.window, "Ab");
         PumpPending();
         EXPECT_TRUE(DropTextAt(entry.control, QString::fromUtf8("M\u0101m\u0101"), 1));
@@ -570,7 +580,7 @@ TEST(UNSTORABLE_TYPING, AFieldWhoseWindowIsActivatedAgainKeepsItsCaret) {
       SCOPED_TRACE(kind);
       Fields fields;
       const Entry entry = (fields.*make)();
-      AwaitActive(entry);
+      AwaitFocus(entry);
       TypeText(entry.window, "Ab");
       PumpPending();
       const rt::GuiDialogPtr other = MakeDialog({200, 100}, {600, 100});
