@@ -384,16 +384,7 @@ DataEntryMember::Arrival kpcDEget::arrive(double nKey, const Value&) {
 }
 
 void kpcDEget::setInputFocus() {
-  if (!hasEngine() || !focusGained(editable, aHiLiteClr) || resumeAfterBox()) return;
-  const bool fromClick = lFromMse;
-  lFromMse = false;
-  if (!fromClick || kpmPicMT(Get->buffer())) keyboard(Value(key::kHome));
-  editor->focusArrived();
-  if (Get->type() == 'N' && currentVal().numOr(0) != 0) {
-    markWholeText(bufferLength + 1);
-  } else if (cPicture.find('K') != std::string::npos && (Get->type() == 'C' || Get->type() == 'D')) {
-    markWholeText(static_cast<int>(rt::AllTrim(Get->buffer()).size()) + 1);
-  }
+  if (!hasEngine() || !focusGained(editable, aHiLiteClr) || !placeCaretOnFocus()) return;
   if (std::exchange(arrowClosedList_, false)) {
     // The arrow acts as when the list lost the focus to it: an empty field's
     // list opens again, any other stays shut.

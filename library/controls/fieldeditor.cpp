@@ -113,16 +113,21 @@ void FieldEditor::clipboardKey(int nKey, Outcome& outcome) {
   }
   const std::optional<ClipboardText> pasted = clipboardText ? clipboardText() : std::nullopt;
   if (!pasted) return;
-  // A character without a plain letter would go in as "?": the paste is
-  // refused, naming it.
+  // A character without a plain letter would go in as "?", and a masked
+  // field's secret would differ from the one given: the paste is refused.
   for (const rt::UnstorableCharacter& c : pasted->changed) {
-    if (c.plain == 0) outcome.unstorable.push_back(c);
+    if (c.plain == 0 || masked) outcome.unstorable.push_back(c);
   }
   if (!outcome.unstorable.empty()) {
     outcome.refused = true;
     return;
   }
-  if (PasteText(get_, pasted->text, marked, insertMode(), reading)) {
+  const Marking place = pasted->place.value_or(marked);
+  if (pasted->text.empty() && pasted->place) {
+    if (place.length() > 0) DeleteMarked(get_, place);
+    return;
+  }
+  if (PasteText(get_, pasted->text, place, pasted->place || insertMode(), reading)) {
     outcome.unstorable = pasted->changed;
   } else {
     outcome.refused = true;

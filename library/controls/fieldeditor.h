@@ -70,10 +70,14 @@ class FieldEditor {
   };
 
   // The clipboard's text, with the characters that no Windows-1252 byte
-  // holds (each a plain letter or "?" in `text`).
+  // holds (each a plain letter or "?" in `text`). Text brought without the
+  // clipboard (a drop, an input method's replacement) may have a place of
+  // its own: it goes in there in place of the characters marked, inserted
+  // whatever the insert mode (empty, it deletes them).
   struct ClipboardText {
     std::string text;
     std::vector<rt::UnstorableCharacter> changed;
+    std::optional<Marking> place;
   };
 
   // REQUIRES: `get` has the focus and outlives the editor.
@@ -81,7 +85,7 @@ class FieldEditor {
 
   // Settings, copied from the field's members.
   bool editable = true;
-  bool masked = false;             // the text is unreadable: no copy or cut
+  bool masked = false;             // the text is unreadable: no copy or cut, no character changed
   std::string cPicture;            // the picture given at creation
   std::string decimalKey = ".";    // kpDecSep(): also the decimal point when cEuro is "E"
   NumberReading reading;           // cEuro, buffer length, system separator

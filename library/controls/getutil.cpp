@@ -52,11 +52,20 @@ std::optional<controls::FieldEditor::ClipboardText> ClipboardText() {
 }
 
 // Where the paste key `nKey` takes its text: what it brings (a middle
-// click's selection, a drop), else the clipboard.
-std::function<std::optional<controls::FieldEditor::ClipboardText>()> PasteSource(int nKey) {
+// click's selection, a drop, an input method's commit), in its place in
+// `get`'s buffer, else the clipboard.
+std::function<std::optional<controls::FieldEditor::ClipboardText>()> PasteSource(int nKey, const rt::Get& get) {
   std::optional<rt::gui::BroughtText> brought = rt::gui::TakeBroughtText(nKey);
   if (!brought) return ClipboardText;
-  return [text = controls::FieldEditor::ClipboardText{std::move(brought->text), std::move(brought->changed)}] {
+  std::optional<controls::Marking> place;
+  if (brought->place) {
+    // A point past the text typed (a drop on the blanks after it) is its
+    // end, as End goes there.
+    const std::string& buffer = get.buffer();
+    const size_t length = brought->place->fromCaret ? buffer.size() : rt::Trim(buffer).size();
+    place = controls::MarkingOf(*brought->place, get.Pos(), static_cast<int>(length));
+  }
+  return [text = controls::FieldEditor::ClipboardText{std::move(brought->text), std::move(brought->changed), place}] {
     return std::optional(text);
   };
 }
@@ -94,33 +103,37 @@ controls::FieldEditor::Outcome kpcGetUtil::editKey(int nKey) {
   e.nDatekey = nDatekey;
   e.nIncrDays = nIncrDays;
   e.lAutoTab = lAutoTab;
-  caretBeforeBox_.reset();  // the focus came back from any box before this key
-  e.clipboardText = PasteSource(nKey);
+  e.clipboardText = PasteSource(nKey, *Get);
   const std::optional<rt::UnstorableCharacter> typed = rt::gui::TakeTypedUnstorable(nKey);
-  controls::FieldEditor::Outcome outcome = e.key(nKey);
-  if (nKey == rt::gui::key::kUnstorable) {
-    // No rule takes it: it goes no further, and an editable field says why.
-    outcome.handled = true;
+  controls::FieldEditor::Outcome outcome;
+  if (nKey == rt::gui::key::kUnstorable || (typed && unreadable)) {
+    // No rule takes it, or a masked field would keep a secret other than
+    // the one typed: it goes no further, and an editable field says why.
     outcome.refused = editable && typed.has_value();
     if (outcome.refused) outcome.unstorable.push_back(*typed);
-  } else if (typed && outcome.typedIn) {
-    outcome.unstorable.push_back(*typed);
+  } else {
+    outcome = e.key(nKey);
+    if (typed && outcome.typedIn) outcome.unstorable.push_back(*typed);
   }
   if (outcome.refused) rt::Tone(kRefusedTone, kRefusedTicks);
   if (outcome.scrollToStart) setFirstChar(1);
-  controls::TellUnstorable(outcome.unstorable, nKey == editkey::kCtrlV, [this] {
-    showEngine();
-    caretBeforeBox_ = Caret{Get->Pos(), editor->marked};
-  });
+  controls::TellUnstorable(*this, outcome.unstorable, nKey == editkey::kCtrlV, unreadable);
   return outcome;
 }
 
-bool kpcGetUtil::resumeAfterBox() {
-  if (!caretBeforeBox_) return false;
-  const Caret caret = *std::exchange(caretBeforeBox_, std::nullopt);
-  Get->setPos(caret.pos);
-  editor->marked = caret.marked;
-  setMarked(rt::NewArray({caret.marked.start, caret.marked.end}));
+bool kpcGetUtil::placeCaretOnFocus() {
+  if (focusCameBack()) {
+    showEngine();
+    return false;
+  }
+  const bool fromClick = std::exchange(lFromMse, false);
+  if (!fromClick || kpmPicMT(Get->buffer())) keyboard(Value(rt::gui::key::kHome));
+  editor->focusArrived();
+  if (Get->type() == 'N' && currentVal().numOr(0) != 0) {
+    markWholeText(bufferLength + 1);
+  } else if (cPicture.find('K') != std::string::npos && (Get->type() == 'C' || Get->type() == 'D')) {
+    markWholeText(static_cast<int>(rt::AllTrim(Get->buffer()).size()) + 1);
+  }
   return true;
 }
 

@@ -72,10 +72,14 @@ class kpcGetUtil : public TipControl<rt::GuiSle> {
   // The edit's marking as the editor keeps it.
   controls::Marking queryMarking() const;
 
-  // Puts back the caret and marking the field had when it showed a box over
-  // itself (a character it cannot hold), which the focus coming back from
-  // the box would move. True, once, when it did.
-  bool resumeAfterBox();
+
+  // Where the caret goes as the focus comes to the field (the focus step of
+  // every kind of field). Back with its window (another window was active,
+  // a box showed over it), the field goes on where it was: its caret and
+  // marking as they were, shown again; false. Else the caret goes to the
+  // start unless a click brought the focus, a number or a text under "@K"
+  // is marked whole, and the next key typed may clear it; true.
+  bool placeCaretOnFocus();
 
   // Input handled for the field by one of its parts (its calendar pop-up took
   // a key). A data-entry field restarts its window's inactivity timer.
@@ -113,13 +117,6 @@ class kpcGetUtil : public TipControl<rt::GuiSle> {
  private:
   // cBuffer as the edit holds it (trailing blanks as Chr(0) when masked).
   std::string shownText(const std::string& cBuffer) const;
-
-  // The caret and marking as the field showed its box; none without a box.
-  struct Caret {
-    int pos;
-    controls::Marking marked;
-  };
-  std::optional<Caret> caretBeforeBox_;
 };
 
 using kpcGetUtilPtr = std::shared_ptr<kpcGetUtil>;

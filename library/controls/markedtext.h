@@ -8,6 +8,7 @@
 
 #include "library/controls/getvalue.h"
 #include "runtime/core/get.h"
+#include "runtime/gui/bridge/keys.h"
 
 namespace controls {
 
@@ -21,6 +22,13 @@ struct Marking {
   int high() const { return std::max(start, end); }
   int length() const { return high() - low(); }
 };
+
+// The characters `place` replaces (none marked for a point between two), in
+// a text of `textLength` characters whose caret stands at `caret`; within it.
+inline Marking MarkingOf(const rt::gui::TextPlace& place, int caret, int textLength) {
+  const int start = std::clamp(place.fromCaret ? caret + place.from : place.from, 1, textLength + 1);
+  return Marking{start, std::clamp(start + place.length, start, textLength + 1)};
+}
 
 // Delete (kpDeleteMarked): with nothing marked the character at the cursor;
 // otherwise the marked places, and the cursor goes to the marking's start.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "library/controls/librarydefaults.h"
+#include "library/controls/markedtext.h"
 #include "library/controls/unstorable.h"
 #include "runtime/core/array.h"
 #include "runtime/core/codeblock.h"
@@ -92,13 +93,18 @@ bool kpcMle::pasteKnowingUnstorable(std::optional<rt::gui::BroughtText> brought)
   std::copy_if(changed.begin(), changed.end(), std::back_inserter(refused),
                [](const rt::UnstorableCharacter& c) { return c.plain == 0; });
   if (refused.empty()) {
+    if (brought && brought->place) {  // it goes there, in place of what it replaces
+      const int length = static_cast<int>(editBuffer().textOr("").size());
+      const controls::Marking place = controls::MarkingOf(*brought->place, pos(), length);
+      setMarked(rt::NewArray({place.low(), place.high()}));
+    }
     const rt::gui::Point marked = rt::gui::ToPoint(queryMarked());
     if (marked.y > marked.x) deleteText(marked.x, marked.y - marked.x);
     insert(text.text());
   } else {
     rt::Tone(kRefusedTone, kRefusedTicks);
   }
-  controls::TellUnstorable(refused.empty() ? changed : refused, true);
+  controls::TellUnstorable(*this, refused.empty() ? changed : refused, true);
   return true;
 }
 
@@ -110,14 +116,14 @@ void kpcMle::keyboard(const rt::Value& key) {
   if (nKey == rt::gui::key::kUnstorable) {
     if (editable && typed) {
       rt::Tone(kRefusedTone, kRefusedTicks);
-      controls::TellUnstorable({*typed});
+      controls::TellUnstorable(*this, {*typed});
     }
     return;
   }
   typeKey(key);
   std::vector<rt::UnstorableCharacter> typedIn;
   if (typed && editable) typedIn.push_back(*typed);
-  controls::TellUnstorable(typedIn);
+  controls::TellUnstorable(*this, typedIn);
 }
 
 void kpcMle::typeKey(const rt::Value& key) {

@@ -1,31 +1,19 @@
 #include "library/controls/unstorable.h"
 
 #include <algorithm>
-#include <utility>
 
-#include "library/util/prompts.h"
-#include "runtime/gui/bridge/eventqueue.h"
+#include "runtime/gui/controlnote.h"
 
 namespace controls {
-namespace {
 
-// What waits to be told in this thread, and whether any of it was pasted.
-struct Untold {
-  std::vector<rt::UnstorableCharacter> changed;
-  bool pasted = false;
-};
-thread_local Untold tUntold;
-
-bool TypedKeysWait() {
-  const rt::gui::QueuePtr queue = rt::gui::ThisThreadQueue();
-  return queue && queue->typedAhead.load() > 0;
-}
-
-}  // namespace
-
-std::vector<std::string> UnstorableLines(const std::vector<rt::UnstorableCharacter>& changed, bool pasted) {
+std::vector<std::string> UnstorableLines(const std::vector<rt::UnstorableCharacter>& changed, bool pasted,
+                                         bool masked) {
   std::vector<std::string> lines = {"This field cannot hold every character given: the program keeps its text in "
                                     "Windows-1252."};
+  if (masked) {
+    lines.push_back(pasted ? "Nothing was pasted." : "A character typed was not put in.");
+    return lines;
+  }
   std::vector<rt::UnstorableCharacter> told;
   bool refused = false;
   for (const rt::UnstorableCharacter& c : changed) {
@@ -39,14 +27,10 @@ std::vector<std::string> UnstorableLines(const std::vector<rt::UnstorableCharact
   return lines;
 }
 
-void TellUnstorable(const std::vector<rt::UnstorableCharacter>& changed, bool pasted,
-                    const std::function<void()>& beforeBox) {
-  tUntold.changed.insert(tUntold.changed.end(), changed.begin(), changed.end());
-  tUntold.pasted = tUntold.pasted || (pasted && !changed.empty());
-  if (tUntold.changed.empty() || TypedKeysWait()) return;
-  const Untold untold = std::exchange(tUntold, {});
-  if (beforeBox) beforeBox();
-  util::Message(UnstorableLines(untold.changed, untold.pasted));
+void TellUnstorable(rt::gui::Window& field, const std::vector<rt::UnstorableCharacter>& changed, bool pasted,
+                    bool masked) {
+  if (changed.empty()) return;
+  rt::gui::ShowControlNote(field, UnstorableLines(changed, pasted, masked));
 }
 
 }  // namespace controls

@@ -2,29 +2,30 @@
 // What the entry fields say of a character they cannot hold: the program
 // keeps its text in Windows-1252, as its tables and the files it sends do.
 // A letter with a mark that no byte holds (a with a macron) goes in as its
-// plain letter, and the user is told; a character without one (an arrow, a
-// letter of another script) does not go in at all, and the user is told which.
+// nearest letter a byte holds, and the user is told; a character without one
+// (an arrow, a letter of another script) does not go in at all, and the user
+// is told which. A masked field changes no character of its secret: it takes
+// none no byte holds, and names none.
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "runtime/core/text.h"
+#include "runtime/gui/window.h"
 
 namespace controls {
 
-// The lines of the box that tells of `changed`: the character each one is
-// and what became of it; `pasted` says it came from the clipboard, where one
-// without a plain letter refuses the whole paste.
-std::vector<std::string> UnstorableLines(const std::vector<rt::UnstorableCharacter>& changed, bool pasted);
+// The lines that tell of `changed`: the character each one is and what
+// became of it; `pasted` says it came without a key, where one without a
+// plain letter refuses the whole paste; `masked` names no character.
+std::vector<std::string> UnstorableLines(const std::vector<rt::UnstorableCharacter>& changed, bool pasted,
+                                         bool masked = false);
 
-// Tells the user of `changed` (util::Message) once no key the user typed
-// waits for the running thread any more: a box shown sooner would take the
-// keys typed after the character. Until then what there is to tell waits,
-// and every later call (an empty `changed` too) adds to it or tells it.
-// `beforeBox`, when given, runs just before the box shows (a field shows
-// its text as it now stands, and notes its caret).
-void TellUnstorable(const std::vector<rt::UnstorableCharacter>& changed, bool pasted = false,
-                    const std::function<void()>& beforeBox = {});
+// Tells the user of `changed` (nothing when empty) in a note over `field`
+// in its window (rt::gui::ShowControlNote), at once: the note takes no key,
+// so the keys typed after the character go on where they were typed, and it
+// shows before the next key can take the user to another field.
+void TellUnstorable(rt::gui::Window& field, const std::vector<rt::UnstorableCharacter>& changed, bool pasted = false,
+                    bool masked = false);
 
 }  // namespace controls

@@ -336,16 +336,7 @@ void kpcXget::setInputFocus() {
   }
   arrive();
   ShowColours(*this, aHiLiteClr, false);
-  if (resumeAfterBox()) return;
-  const bool fromClick = lFromMse;
-  lFromMse = false;
-  if (!fromClick || kpmPicMT(Get->buffer())) keyboard(Value(key::kHome));
-  editor->focusArrived();
-  if (Get->type() == 'N' && currentVal().numOr(0) != 0) {
-    markWholeText(bufferLength + 1);
-  } else if (cPicture.find('K') != std::string::npos && (Get->type() == 'C' || Get->type() == 'D')) {
-    markWholeText(static_cast<int>(rt::AllTrim(Get->buffer()).size()) + 1);
-  }
+  if (!placeCaretOnFocus()) return;
   const bool opens = lUseList && lAutoOpen && !lEscList && editable;
   if (oListBox.isObject()) {
     lIsrch = opens && rt::Empty(editBuffer());

@@ -19,6 +19,7 @@
 #include "runtime/core/numtext.h"
 #include "runtime/core/thread.h"
 #include "runtime/gui/bridge/application.h"
+#include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/keys.h"
 #include "runtime/gui/drawingarea.h"
@@ -72,15 +73,29 @@ std::unique_ptr<WaitWindow> MakeWindow(const std::string& Msg) {
   return window;
 }
 
+// The wait window takes the focus only from a window of the thread that
+// waits, whose keys would wait with it, or from none: keys the user types
+// into another thread's window meanwhile land there.
+bool FocusIsThisThreads() {
+  const std::shared_ptr<rt::gui::Window> focus = rt::gui::AsWindow(rt::GetAppFocus());
+  return !focus || focus->ownerQueue() == rt::gui::ThisThreadQueue();
+}
+
 }  // namespace
 
 void MyWMsg(const std::string& Msg, int ctr) {
   std::lock_guard lock(gMutex);
-  if (!gWindow) gWindow = MakeWindow(Msg);
+  // The focus is given once, as the window shows: at each tick it would
+  // take the keys the user types meanwhile.
+  const bool takesFocus = !gWindow && FocusIsThisThreads();
+  if (!gWindow) {
+    gWindow = MakeWindow(Msg);
+    if (!takesFocus) gWindow->dialog->showWithoutFocus();
+  }
   gWindow->text.seconds = "Seconds :" + rt::Str(rt::Number{double(ctr / 2), 0}, 3);
   gWindow->seconds->setCaption(Value(gWindow->text.seconds));
   gWindow->dialog->show();
-  rt::SetAppFocus(gWindow->dialog->self());
+  if (takesFocus) rt::SetAppFocus(gWindow->dialog->self());
 }
 
 void MyWClr() {

@@ -10,7 +10,8 @@
 
 // Shows or updates the wait window, 4 rows by 30 columns centred on the
 // application window (on the screen when there is none), and gives it the
-// focus: " Waiting for: " + Msg (fixed when the window is made), shortened
+// focus as it shows, unless a window of another thread holds it (the keys
+// typed there stay there): " Waiting for: " + Msg (fixed when the window is made), shortened
 // in the middle when it is wider than its line, and "Seconds :" with the
 // whole seconds of ctr half-seconds. Esc in it posts it the close event.
 void MyWMsg(const std::string& Msg, int ctr);

@@ -147,7 +147,8 @@ constexpr MarkName kMarkNames[] = {
     {0x0300, "a grave accent"}, {0x0301, "an acute accent"}, {0x0302, "a circumflex"}, {0x0303, "a tilde"},
     {0x0304, "a macron"},       {0x0306, "a breve"},         {0x0307, "a dot above"},  {0x0308, "a diaeresis"},
     {0x030A, "a ring above"},   {0x030B, "a double acute accent"}, {0x030C, "a caron"}, {0x0323, "a dot below"},
-    {0x0327, "a cedilla"},      {0x0328, "an ogonek"},
+    {0x0324, "a diaeresis below"}, {0x0325, "a ring below"}, {0x0327, "a cedilla"}, {0x0328, "an ogonek"},
+    {0x032D, "a circumflex below"}, {0x0330, "a tilde below"}, {0x0331, "a macron below"},
 };
 
 std::string CodeText(char32_t cp) {
@@ -159,12 +160,14 @@ std::string CodeText(char32_t cp) {
 }  // namespace
 
 std::string CharacterName(const UnstorableCharacter& c) {
-  if (c.plain == 0) return CodeText(c.code);
+  std::string codes = CodeText(c.code);
+  for (const char32_t mark : c.following) codes += " " + CodeText(mark);
+  if (c.plain == 0) return codes;
   std::string mark = "a mark";
   for (const MarkName& m : kMarkNames) {
     if (m.mark == c.mark) mark = m.name;
   }
-  return std::string(1, c.plain) + " with " + mark + " (" + CodeText(c.code) + ")";
+  return std::string(1, c.plain) + " with " + mark + " (" + codes + ")";
 }
 
 std::string ToUtf8(std::string_view cp1252) {

@@ -36,13 +36,16 @@ std::optional<char> Cp1252Byte(char32_t cp);
 // A character no Windows-1252 byte holds, met as text comes into the program.
 struct UnstorableCharacter {
   char32_t code = 0;  // the character as it came
-  char plain = 0;     // the plain letter kept in its place (a for a with a macron); 0: none
-  char32_t mark = 0;  // the first mark the plain letter goes without (the macron); 0: none
+  char plain = 0;     // the letter kept in its place, with the marks a byte holds (u with a diaeresis
+                      // for u with a diaeresis and a macron); 0: none
+  char32_t mark = 0;  // the first mark the kept letter goes without (the macron); 0: none
+  std::u32string following;  // the combining marks that came after `code` in the same character
   bool operator==(const UnstorableCharacter&) const = default;
 };
 
 // How a message names `c`: "a with a macron (U+0101)", its code alone
-// ("U+2192") when it has no plain letter.
+// ("U+2192") when it has no plain letter; the marks that followed it are
+// named by their codes too ("N with a dot below (U+1E46 U+0303)").
 std::string CharacterName(const UnstorableCharacter& c);
 
 }  // namespace rt

@@ -184,6 +184,10 @@ void Window::show() {
   });
 }
 
+void Window::showWithoutFocus() {
+  widgetOp([](QWidget* w) { w->setAttribute(Qt::WA_ShowWithoutActivating); });
+}
+
 void Window::hide() {
   {
     std::lock_guard lock(mutex_);
@@ -395,8 +399,15 @@ bool Window::validateData() { return !validate.isBlock() || Eval(validate, self(
 void Window::handleEvent(int event, const Value& mp1, const Value& mp2) {
   switch (event) {
     case event::kKeyboard: keyboard(mp1); break;
-    case event::kSetInputFocus: setInputFocus(); break;
-    case event::kKillInputFocus: killInputFocus(); break;
+    case event::kSetInputFocus:
+      focusCameBack_ = focusLeftWithWindow_ && mp1.logicalOr(false);
+      setInputFocus();
+      focusCameBack_ = false;
+      break;
+    case event::kKillInputFocus:
+      focusLeftWithWindow_ = mp1.logicalOr(false);
+      killInputFocus();
+      break;
     case event::kResize: resize(ToSize(mp1), ToSize(mp2)); break;
     case event::kLbDown: lbDown(ToPoint(mp1)); break;
     case event::kLbUp: lbUp(ToPoint(mp1)); break;

@@ -98,6 +98,9 @@ class Window : public Object, public EventOwner {
   int status() const { return status_; }
 
   void show();
+  // A top-level window shows from now on without taking the focus from the
+  // window that has it (the window manager leaves the focus where it is).
+  void showWithoutFocus();
   void hide();
   bool isVisible() const;
   void enable();
@@ -173,6 +176,11 @@ class Window : public Object, public EventOwner {
   virtual void keyboard(const Value& key);
   virtual void setInputFocus();
   virtual void killInputFocus();
+  // While setInputFocus runs: the focus comes back to this control with its
+  // window (the window active again, a box over it gone), this control
+  // having held it when the window lost it. The control may go on where it
+  // was (its caret), as nothing of it moved meanwhile.
+  bool focusCameBack() const { return focusCameBack_; }
   virtual void resize(Size oldSize, Size newSize);
   virtual void lbDown(Point pos);
   virtual void lbUp(Point pos);
@@ -294,6 +302,10 @@ class Window : public Object, public EventOwner {
   // Children stay alive while this window exists natively, as the program
   // may keep no reference to a control it made; destroy() lets them go.
   std::vector<std::shared_ptr<Window>> children_;
+  // The focus went with the window at the last kKillInputFocus; it came back
+  // so at the kSetInputFocus being handled. Owning thread only.
+  bool focusLeftWithWindow_ = false;
+  bool focusCameBack_ = false;
 };
 
 using WindowPtr = std::shared_ptr<Window>;

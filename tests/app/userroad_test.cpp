@@ -3,6 +3,7 @@
 
 #include "tests/app/keyboardlayout.h"
 #include "tests/app/userroad.h"
+#include "tests/support/await.h"
 #include "tests/support/commalocale.h"
 
 namespace {
@@ -77,8 +78,8 @@ TEST_F(UserRoad, AClientAndItsFiguresTypedWithRealKeysAreStoredAsTyped) {
 }
 
 // A macron typed into a client's name, which the tables cannot hold: the name
-// field puts in the plain letter and a box says so, and the name is stored
-// as the field then shows it.
+// field puts in the plain letter and a note over it says so, taking no key,
+// and the name is stored as the field then shows it.
 TEST_F(UserRoad, AMacronTypedIntoTheNameIsStoredAsItsPlainLetterAndTold) {
   ASSERT_TRUE(client::testing::WriteWithDbf(path("STOCKS.DBF"), "STOCK C(10); CANCARRY L; CARRYPC N(2,0)",
                                             {"\"SNA1\", True, 10"}));
@@ -89,13 +90,12 @@ TEST_F(UserRoad, AMacronTypedIntoTheNameIsStoredAsItsPlainLetterAndTold) {
   ASSERT_TRUE(x_->type("7654321"));
   ASSERT_TRUE(x_->keys({"Tab", "Tab"}));
   ASSERT_TRUE(x_->type("Ng\u0101"));
-  const std::string told = x_->awaitWindow("^ $");
-  ASSERT_NE(told, "") << "no box told of the macron";
-  ASSERT_TRUE(x_->awaitActive(told));
+  constexpr uint32_t kNoteYellow = 0xFFFFE0;
+  ASSERT_TRUE(rt::testing::AwaitTrue([&] { return x_->pixelsOfColour(kNoteYellow, x_->geometry(clients)) > 0; },
+                                     rt::testing::kPatience, 50ms))
+      << "no note told of the macron";
   EXPECT_NE(x_->screenshot(picture("told")), "");
-  ASSERT_TRUE(x_->keys({"Return"}));
-  ASSERT_TRUE(x_->awaitWindowGone("^ $"));
-  ASSERT_TRUE(x_->awaitActive(clients)) << "the client window did not get the keys back";
+  EXPECT_EQ(x_->activeWindow(), clients) << "the note took the focus";
   ASSERT_TRUE(x_->type("i Tahu"));
   x_->screenshot(picture("name"));
   ASSERT_TRUE(x_->keys({"Next"}));

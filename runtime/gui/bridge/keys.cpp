@@ -167,11 +167,12 @@ std::optional<UnstorableCharacter> TakeTypedUnstorable(int code) {
   return character;
 }
 
-void NoteBroughtText(int code, const std::optional<QString>& brought) {
+void NoteBroughtText(int code, const std::optional<QString>& brought, const std::optional<TextPlace>& place) {
   tBroughtText.reset();
   if (!brought) return;
   BroughtText text;
   text.text = FromQString(*brought, &text.changed);
+  text.place = place;
   tBroughtText = NotedBroughtText{code, std::move(text)};
 }
 

@@ -69,12 +69,26 @@ inline bool IsCharacterKey(int code) { return code >= 32 && code <= 255; }
 // once taken.
 std::optional<UnstorableCharacter> TakeTypedUnstorable(int code);
 
+// Where text brought without a key goes in its edit: the characters it
+// replaces (none for a drop, which goes between two), counted from the
+// program's caret (an input method's replacement, which the method counts
+// from the caret it knows) or from the text's start (a drop's point).
+struct TextPlace {
+  int from = 0;            // from the caret: an offset; else a position from 1
+  int length = 0;          // the characters replaced
+  bool fromCaret = false;
+};
+
 // Text a paste brings from elsewhere than the clipboard: the selection a
-// middle click pastes, text dropped on an edit. The program gets it as the
-// key Ctrl+V, which pastes `text` in place of the clipboard's.
+// middle click pastes, text dropped on an edit, an input method's commit of
+// more than one character or one that replaces text. The program gets it as
+// the key Ctrl+V, which pastes `text` in place of the clipboard's: inserted
+// at `place` (never over the characters after it, whatever the insert mode),
+// else as the clipboard's text would be.
 struct BroughtText {
   std::string text;  // Windows-1252, as rt::FromQString gives it
   std::vector<UnstorableCharacter> changed;  // the characters no byte holds, as they came
+  std::optional<TextPlace> place;
 };
 // The text the paste key `code` the running thread handles brings, when it
 // brings any; empty for any other key, and once taken.

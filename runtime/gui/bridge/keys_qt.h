@@ -22,7 +22,7 @@ void NoteTypedCharacter(int code, const QString& text);
 // Notes, for the running thread, the text `brought` that the paste key
 // `code` it is about to handle pastes (see TakeBroughtText); forgets the
 // one noted before.
-void NoteBroughtText(int code, const std::optional<QString>& brought);
+void NoteBroughtText(int code, const std::optional<QString>& brought, const std::optional<TextPlace>& place);
 
 // A Qt key press that gives `code`, for handing a key back to a native
 // control: KeyCode(press.key, press.modifiers, press.text) == code. Empty for

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -127,6 +128,7 @@ struct TypedKey {
   std::uint64_t focusMovesThen = 0;
   std::shared_ptr<const void> answerOwed;  // let go once the program has answered the key
   std::optional<QString> brought;  // a paste's text when not the clipboard's (a middle click's, a drop's)
+  std::optional<TextPlace> place;  // where `brought` goes, when not at the caret
 };
 
 bool NativeKeepsKey(Window::KeyUse use, int code) {
@@ -386,6 +388,7 @@ bool Router::eventFilter(QObject* watched, QEvent* event) {
       return false;
     case QEvent::KeyPress: {
       auto* press = static_cast<QKeyEvent*>(event);
+      inputMethodDeleted_ = nullptr;
       // A modal window's Alt and a letter opens no menu of a window it blocks.
       QWidget* owner = OwnerOf(receiver->window());
       if (owner != nullptr && !blocked(owner) && OpenOwnersMenu(owner, *press)) return true;
@@ -441,8 +444,11 @@ bool Router::eventFilter(QObject* watched, QEvent* event) {
           NoteFocus(window);
         else
           NoteFocusLost(window.get());
+        // Whether the focus goes or comes with the window's activation.
+        const bool withWindow = static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason;
         if (QueuePtr queue = window->ownerQueue())
-          queue->postFocusNews({in ? event::kSetInputFocus : event::kKillInputFocus, Value(), Value(), window->self()});
+          queue->postFocusNews(
+              {in ? event::kSetInputFocus : event::kKillInputFocus, Value(withWindow), Value(), window->self()});
       }
       return false;
     }
@@ -509,13 +515,14 @@ QWidget* Router::programKeyedEdit(QWidget* widget) const {
   return qobject_cast<QLineEdit*>(edit) || qobject_cast<QPlainTextEdit*>(edit) ? edit : nullptr;
 }
 
-void Router::postPaste(QWidget* edit, const std::optional<QString>& brought) {
+void Router::postPaste(QWidget* edit, const std::optional<QString>& brought, const std::optional<TextPlace>& place) {
   std::shared_ptr<Window> window = windowOf(edit);
   QueuePtr queue = window ? window->ownerQueue() : nullptr;
   if (!queue) return;
   constexpr int kCtrlV = 22;
   TypedKey paste{Qt::Key_V, Qt::ControlModifier, QString(QChar(kCtrlV)), edit};
   paste.brought = brought;
+  paste.place = place;
   postTyped(*window, *queue, kCtrlV, std::move(paste));
 }
 
@@ -533,23 +540,52 @@ bool takesBroughtText(const QWidget* edit) {
 bool Router::routeInputMethod(QWidget* receiver, QInputMethodEvent* event) {
   QWidget* edit = programKeyedEdit(receiver);
   if (edit == nullptr || (event->commitString().isEmpty() && event->replacementLength() == 0)) return false;
-  // One character (a dead key's, a compose sequence's, an engine that
-  // commits as the user types) is typed. More go in whole, as one paste:
-  // as keys of their own they would reach a program already at work on the
-  // first of them, and a box it shows meanwhile could put the rest in out
-  // of order.
   const QString commit = event->commitString();
-  if (commit.toUcs4().size() == 1) {
+  const bool replaces = event->replacementLength() > 0;
+  // One character (a dead key's, a compose sequence's, an engine's that
+  // commits as the user types) is typed, unless it follows the method's own
+  // deletion: it then stands in place of what that took, inserted. More go
+  // in whole, as one paste: as keys of their own they would reach a program
+  // already at work on the first of them. A replacement goes in as a paste
+  // over the characters it replaces, a deletion as an empty one.
+  if (commit.toUcs4().size() == 1 && !replaces && inputMethodDeleted_ != edit) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, commit);
     routeKey(receiver, &press);
-  } else if (!commit.isEmpty() && takesBroughtText(edit)) {
-    postPaste(edit, commit);
+  } else if (takesBroughtText(edit)) {
+    std::optional<TextPlace> place;
+    if (replaces) {
+      place = TextPlace{event->replacementStart(), event->replacementLength(), true};
+    } else if (inputMethodDeleted_ == edit) {
+      place = TextPlace{0, 0, true};  // at the caret, over nothing
+    }
+    postPaste(edit, commit, place);
   }
+  inputMethodDeleted_ = commit.isEmpty() ? edit : nullptr;
   // The text being composed still shows in the edit; it changes nothing.
   QInputMethodEvent composing(event->preeditString(), event->attributes());
   handBack(receiver, &composing);
   return true;
 }
+
+namespace {
+
+// The place in `edit`'s text at `pos` (a point of `receiver`, the edit or its
+// viewport), as a position from 1 in the program's text, whose line breaks
+// are two characters.
+TextPlace PlaceAt(QWidget* edit, QWidget* receiver, const QPoint& pos) {
+  int at = 0;
+  QString text;
+  if (auto* line = qobject_cast<QLineEdit*>(edit)) {
+    at = line->cursorPositionAt(line->mapFrom(receiver, pos));
+    text = line->text();
+  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(edit)) {
+    at = plain->cursorForPosition(plain->viewport()->mapFrom(receiver, pos)).position();
+    text = plain->toPlainText();
+  }
+  return TextPlace{at + static_cast<int>(text.left(at).count('\n')) + 1, 0, false};
+}
+
+}  // namespace
 
 bool Router::routeMiddleButton(QWidget* receiver, QMouseEvent* event) {
   if (event->button() != Qt::MiddleButton) return false;
@@ -558,9 +594,10 @@ bool Router::routeMiddleButton(QWidget* receiver, QMouseEvent* event) {
   QClipboard* clipboard = QApplication::clipboard();
   if (event->type() == QEvent::MouseButtonRelease && clipboard->supportsSelection() && takesBroughtText(edit)) {
     const QMimeData* selection = clipboard->mimeData(QClipboard::Selection);
-    if (selection != nullptr && selection->hasText()) postPaste(edit, selection->text());
+    if (selection != nullptr && selection->hasText())
+      postPaste(edit, selection->text(), PlaceAt(edit, receiver, event->position().toPoint()));
   }
-  return true;  // the press would move the edit's cursor past the program
+  return true;  // the edit would move its cursor and paste the selection itself, past the program
 }
 
 bool Router::routeDrag(QWidget* receiver, QDropEvent* event) {
@@ -574,7 +611,8 @@ bool Router::routeDrag(QWidget* receiver, QDropEvent* event) {
   // program has taken it, or refused it.
   event->setDropAction(Qt::CopyAction);
   event->accept();
-  if (event->type() == QEvent::Drop) postPaste(edit, event->mimeData()->text());
+  if (event->type() == QEvent::Drop)
+    postPaste(edit, event->mimeData()->text(), PlaceAt(edit, receiver, event->position().toPoint()));
   return true;
 }
 
@@ -618,7 +656,7 @@ bool DeliverTypedKey(Event& event) {
   queue->keep(event.typed->answerOwed);
   int code = event.mp1.intOr(0);
   NoteTypedCharacter(code, event.typed->text);
-  NoteBroughtText(code, event.typed->brought);
+  NoteBroughtText(code, event.typed->brought, event.typed->place);
   if (Router::takenWhereTyped(event, code, *queue)) return true;
   // Once Qt has caught up, news of a focus move the program has not heard
   // yet may wait: the key goes behind it, to the control that then has the focus.

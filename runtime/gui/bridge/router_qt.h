@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "runtime/gui/bridge/keys.h"
 #include "runtime/gui/window.h"
 
 class QDropEvent;
@@ -85,8 +86,10 @@ class Router : public QObject {
   QWidget* programKeyedEdit(QWidget* widget) const;
   // Sends a paste to the program of `edit` (a program-keyed edit) as the
   // key Ctrl+V typed into it, behind the keys typed before it; `brought` is
-  // the text it pastes when that is not the clipboard's.
-  void postPaste(QWidget* edit, const std::optional<QString>& brought = std::nullopt);
+  // the text it pastes when that is not the clipboard's, `place` where it
+  // goes when not at the caret.
+  void postPaste(QWidget* edit, const std::optional<QString>& brought = std::nullopt,
+                 const std::optional<TextPlace>& place = std::nullopt);
 
   // Makes `widget`, a routed window's widget not shown yet, a popup window
   // over its parent (GuiListBox::popup): placed again each time it shows,
@@ -160,6 +163,8 @@ class Router : public QObject {
   QPoint popupPressAt_;
   bool droppingClick_ = false;  // a press was dropped: its release goes nowhere either
   Value closingPress_;  // the window a press that closes a popup fell on, while it closes it
+  // The edit whose text an input method's last event only deleted, until a key.
+  QPointer<QWidget> inputMethodDeleted_;
 };
 
 // Runtime thread: hands the typed key of `event`, just taken from the running

@@ -1,13 +1,16 @@
 // A character the tables cannot hold, typed through the runtime's key path or
 // pasted, into every kind of entry field outside the grid: a data-entry
 // field and memo, and a free-standing field. It goes in as its plain letter
-// or not at all, and one box says which, once the keys typed after it are in.
+// or not at all, and a note over the field, which takes no key, says which.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -20,6 +23,7 @@
 #include "runtime/core/sets.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/qtcall.h"
+#include "runtime/gui/controlnote.h"
 #include "runtime/gui/guidialog.h"
 #include "tests/library/controls/linkedvariable.h"
 #include "tests/runtime/gui/harness.h"
@@ -110,23 +114,50 @@ struct Fields {
     PumpPending();
     return {dialog, field, [field] { return field->editBuffer().textOr(""); }};
   }
+  // A free-standing field that masks what is typed, as the password prompt's.
+  Entry maskedField() {
+    XgetArgs a{.nRow = 1, .nCol = 2, .bDataLink = name.block(), .oParent = Value(dialog->drawingArea),
+               .nChars = 12, .oDlg = Value(dialog), .lEdit = Value(editable)};
+    auto field = kpXget(a);
+    field->unreadable = true;
+    field->configure();
+    field->setData();
+    rt::SetAppFocus(Value(field));
+    PumpPending();
+    return {dialog, field, [field] { return field->Get->buffer(); }};
+  }
 };
 
-// Notes each box the fields show, with the field's text as it stood then.
-class Boxes {
+// What the user is told as text comes into a field: the lines of the note
+// over it (a note, which takes no key, in the window it was typed in), and
+// any box shown meanwhile, of which there must be none: a box would take the
+// keys typed after the character.
+class Told {
  public:
-  explicit Boxes(const std::function<std::string()>& text) {
-    previous_ = util::SetPrompts({.message = [this, text](const Lines& lines, double) {
-      shown.push_back(lines);
-      rt::gui::CallOnQt([] {});  // what the keys queued for the edit has run, as a box's showing waits for it
-      textThen.push_back(text());
-    }});
+  explicit Told(const Entry& entry) : entry_(entry) {
+    HideControlNotes();
+    previous_ = util::SetPrompts({.message = [this](const Lines& lines, double) { boxes_.push_back(lines); }});
   }
-  ~Boxes() { util::SetPrompts(previous_); }
-  std::vector<Lines> shown;
-  Lines textThen;
+  ~Told() { util::SetPrompts(previous_); }
+  // The note's lines, one list a note (none when no note shows); every box
+  // shown is added, so that a box fails the comparison.
+  std::vector<Lines> shown() const {
+    std::vector<Lines> told = boxes_;
+    const std::string note = rt::gui::ControlNoteShown(*entry_.control);
+    if (note.empty()) return told;
+    Lines lines;
+    for (size_t from = 0; from <= note.size();) {
+      const size_t end = std::min(note.find('\n', from), note.size());
+      lines.push_back(note.substr(from, end - from));
+      from = end + 1;
+    }
+    told.push_back(lines);
+    return told;
+  }
 
  private:
+  const Entry& entry_;
+  std::vector<Lines> boxes_;
   util::Prompts previous_;
 };
 
@@ -165,6 +196,15 @@ void AwaitActive(const Entry& e) {
   PumpPending();
 }
 
+// AwaitActive, and then until the field holds its window's focus, which on
+// a real server comes after the window manager's activation.
+void AwaitFocus(const Entry& e) {
+  AwaitActive(e);
+  EXPECT_TRUE(rt::testing::AwaitTrue(
+      [&] { return rt::gui::CallOnQt([&] { return QApplication::focusWidget() == e.control->widget(); }); }));
+  PumpPending();
+}
+
 // Whether the platform has the X primary selection that a middle click
 // pastes: the X build of these tests has it, the offscreen one has not.
 bool HasPrimarySelection() {
@@ -181,6 +221,8 @@ TEST(UNSTORABLE_TYPING, EveryEntryFieldPutsInThePlainLetterOrNothingAndSaysWhich
   };
   const Case cases[] = {
       {"typed", [](const Entry& e) { TypeCharacters(e.window, kNgai); }, "Ngai", {kMacronTold}},
+      {"typed with more behind it", [](const Entry& e) { TypeCharacters(e.window, QString::fromUtf8("M\u0101m\u0101 Ng\u0101 T\u0101")); },
+       "Mama Nga Ta", {kMacronTold}},
       {"typed without a plain letter",
        [](const Entry& e) { TypeCharacters(e.window, QString::fromUtf8("N\u2192g")); }, "Ng",
        {Lines{kArrowRefused[0], kArrowRefused[1], "It was not typed."}}},
@@ -210,13 +252,11 @@ TEST(UNSTORABLE_TYPING, EveryEntryFieldPutsInThePlainLetterOrNothingAndSaysWhich
         SCOPED_TRACE(std::string(kind) + ", " + c.what);
         Fields fields;
         const Entry entry = (fields.*make)();
-        Boxes boxes([&] { return Trimmed(entry.text()); });
+        Told told(entry);
         c.input(entry);
         PumpPending();
         EXPECT_EQ(Trimmed(entry.text()), c.stored);
-        EXPECT_EQ(boxes.shown, c.told);
-        // The box waited for every key typed with the character, and the field showed them.
-        EXPECT_EQ(boxes.textThen, Lines(c.told.size(), c.stored));
+        EXPECT_EQ(told.shown(), c.told);
       }
     }
     rt::Set(rt::set::kInsert, insert);
@@ -282,12 +322,11 @@ TEST(UNSTORABLE_TYPING, TextGivenWithoutAKeyFollowsTheRuleOfPasting) {
           Fields fields;
           const Entry entry = (fields.*make)();
           AwaitActive(entry);
-          Boxes boxes([&] { return Trimmed(entry.text()); });
+          Told told(entry);
           path.give(entry, given.text);
           PumpPending();
           EXPECT_EQ(Trimmed(entry.text()), given.stored);
-          EXPECT_EQ(boxes.shown, given.told);
-          EXPECT_EQ(boxes.textThen, Lines(boxes.shown.size(), given.stored));
+          EXPECT_EQ(told.shown(), given.told);
         }
       }
     }
@@ -318,11 +357,11 @@ TEST(UNSTORABLE_TYPING, OneCharacterAnInputMethodCommitsIsTyped) {
         Fields fields;
         const Entry entry = (fields.*make)();
         AwaitActive(entry);
-        Boxes boxes([&] { return Trimmed(entry.text()); });
+        Told told(entry);
         CommitInputMethodText(entry.control, commit.committed);
         PumpPending();
         EXPECT_EQ(Trimmed(entry.text()), commit.stored);
-        EXPECT_EQ(boxes.shown, commit.told);
+        EXPECT_EQ(told.shown(), commit.told);
       }
     }
   });
@@ -343,7 +382,7 @@ TEST(UNSTORABLE_TYPING, AReadOnlyFieldTakesNoTextGivenWithoutAKey) {
       Fields fields;
       fields.editable = false;
       const Entry entry = (fields.*make)();
-      Boxes boxes([&] { return Trimmed(entry.text()); });
+      Told told(entry);
       CommitInputMethodText(entry.control, cafe);
       EXPECT_FALSE(DropText(entry.control, cafe));
       MiddleClickPaste(entry.control, cafe);
@@ -351,7 +390,7 @@ TEST(UNSTORABLE_TYPING, AReadOnlyFieldTakesNoTextGivenWithoutAKey) {
       ChooseFromOwnMenu(entry.control, "&Paste");
       PumpPending();
       EXPECT_EQ(Trimmed(entry.text()), "");
-      EXPECT_TRUE(boxes.shown.empty());
+      EXPECT_TRUE(told.shown().empty());
     }
   });
 }
@@ -400,15 +439,200 @@ TEST(UNSTORABLE_TYPING, ShiftInsPastesIntoTheMemoAsCtrlVDoes) {
   RunScenario([] {
     Fields fields;
     const Entry memo = fields.memo();
-    Boxes boxes([&] { return memo.text(); });
+    Told told(memo);
     PutOnClipboard(QString::fromUtf8("M\u0101m\u0101"));
     Type(memo.window, Qt::Key_Insert, Qt::ShiftModifier);
     PumpPending();
     EXPECT_EQ(memo.text(), "Mama");
-    EXPECT_EQ(boxes.shown, std::vector<Lines>{kMacronTold});
+    EXPECT_EQ(told.shown(), std::vector<Lines>{kMacronTold});
   });
 }
 
 #endif
+
+// The kinds of field that take every key themselves.
+const std::pair<const char*, Entry (Fields::*)()> kEveryKind[] = {
+    {"data-entry field", &Fields::dataEntryField},
+    {"memo", &Fields::memo},
+    {"free-standing field", &Fields::freeStandingField},
+};
+
+// A changed letter typed just before Tab is told in its window, though the
+// focus has gone on: the note is there before the next field takes a key.
+TEST(UNSTORABLE_TYPING, ALetterChangedJustBeforeTabIsToldInItsWindow) {
+  RunScenario([] {
+    Fields fields;
+    const Entry entry = fields.dataEntryField();
+    AwaitFocus(entry);
+    Told told(entry);
+    TypeCharacters(entry.window, QString::fromUtf8("N\u0101"));
+    Type(entry.window, Qt::Key_Tab);
+    PumpPending();
+    EXPECT_EQ(Trimmed(entry.text()), "Na");
+    EXPECT_EQ(told.shown(), std::vector<Lines>{kMacronTold});
+  });
+}
+
+#ifndef UNSTORABLE_TYPING_ON_X  // the keys: the offscreen build tests them
+// A masked field keeps the secret typed or nothing of it: a character no
+// byte holds is not put in, and nothing the user is told names it.
+TEST(UNSTORABLE_TYPING, AMaskedFieldTakesNoCharacterNoByteHoldsAndNamesNone) {
+  const QString secret = QString::fromUtf8("s\u0113cr\u0113t");
+  const struct {
+    const char* what;
+    std::function<void(const Entry&)> give;
+    std::string stored;
+    Lines told;
+  } cases[] = {
+      {"typed", [&](const Entry& e) { TypeCharacters(e.window, secret); }, "scrt",
+       {kMacronTold[0], "A character typed was not put in."}},
+      {"pasted",
+       [&](const Entry& e) {
+         PutOnClipboard(secret);
+         Type(e.window, Qt::Key_V, Qt::ControlModifier);
+       },
+       "", {kMacronTold[0], "Nothing was pasted."}},
+  };
+  RunScenario([&] {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      Fields fields;
+      const Entry entry = fields.maskedField();
+      Told told(entry);
+      c.give(entry);
+      PumpPending();
+      EXPECT_EQ(Trimmed(entry.text()), c.stored);
+      EXPECT_EQ(told.shown(), std::vector<Lines>{c.told});
+    }
+  });
+}
+#endif
+
+// An input method that turns the letter before the caret into another
+// (one commit with a replacement, or its deletion and then a commit) leaves
+// the new letter alone in its place, in insert and in overwrite mode: what
+// follows the caret stays.
+TEST(UNSTORABLE_TYPING, AnInputMethodsReplacementReplaces) {
+  const QString circumflexA = QString::fromUtf8("\u00e2");
+  const struct {
+    const char* what;
+    std::function<void(const Entry&)> replace;
+  } ways[] = {
+      {"one commit", [&](const Entry& e) { CommitInputMethodText(e.control, circumflexA, -1, 1); }},
+      {"a deletion, then a commit",
+       [&](const Entry& e) {
+         CommitInputMethodText(e.control, "", -1, 1);
+         CommitInputMethodText(e.control, circumflexA);
+       }},
+  };
+  RunScenario([&] {
+    for (const bool insert : {true, false}) {
+      const Value before = rt::Set(rt::set::kInsert, insert);
+      for (const auto& [kind, make] : kEveryKind) {
+        for (const auto& way : ways) {
+          SCOPED_TRACE(std::string(kind) + ", " + way.what + (insert ? ", insert mode" : ", overwrite mode"));
+          Fields fields;
+          const Entry entry = (fields.*make)();
+          AwaitFocus(entry);
+          TypeText(entry.window, "xyz");
+          Type(entry.window, Qt::Key_Home);
+          Type(entry.window, Qt::Key_Right);
+          CommitInputMethodText(entry.control, "a");  // typed: over y in overwrite mode
+          way.replace(entry);
+          PumpPending();
+          EXPECT_EQ(Trimmed(entry.text()), insert ? "x\xE2yz" : "x\xE2z");
+        }
+      }
+      rt::Set(rt::set::kInsert, before);
+    }
+  });
+}
+
+// A drop goes in at its point, between two characters, and overwrites
+// nothing, whatever the insert mode; offered as a move, it is taken as a copy.
+TEST(UNSTORABLE_TYPING, ADropInsertsAtItsPoint) {
+  RunScenario([&] {
+    for (const bool insert : {true, false}) {
+      const Value before = rt::Set(rt::set::kInsert, insert);
+      for (const auto& [kind, make] : kEveryKind) {
+        SCOPED_TRACE(std::string(kind) + (insert ? ", insert mode" : ", overwrite mode"));
+        Fields fields;
+        const Entry entry = (fields.*make)();
+        AwaitFocus(entry);
+        TypeText(entry.window, "Ab");
+        PumpPending();
+        EXPECT_TRUE(DropTextAt(entry.control, QString::fromUtf8("M\u0101m\u0101"), 1));
+        PumpPending();
+        EXPECT_EQ(Trimmed(entry.text()), "AMamab");
+      }
+      rt::Set(rt::set::kInsert, before);
+    }
+  });
+}
+
+// A field whose window the user leaves for another and activates again goes
+// on where its caret was: the next key typed is added after "Ab", in
+// overwrite mode too.
+TEST(UNSTORABLE_TYPING, AFieldWhoseWindowIsActivatedAgainKeepsItsCaret) {
+  RunScenario([&] {
+    const Value before = rt::Set(rt::set::kInsert, false);
+    for (const auto& [kind, make] : kEveryKind) {
+      SCOPED_TRACE(kind);
+      Fields fields;
+      const Entry entry = (fields.*make)();
+      AwaitFocus(entry);
+      TypeText(entry.window, "Ab");
+      PumpPending();
+      const rt::GuiDialogPtr other = MakeDialog({200, 100}, {600, 100});
+      other->show();
+      AwaitActive(Entry{other, other, {}});
+      AwaitActive(entry);
+      TypeText(entry.window, "Z");
+      PumpPending();
+      EXPECT_EQ(Trimmed(entry.text()), "AbZ");
+      other->destroy();
+    }
+    rt::Set(rt::set::kInsert, before);
+  });
+}
+
+// A middle click's text goes in once, through the field's own rule: the
+// native edit never pastes the selection itself too, not even for a moment
+// before the field shows its text again, nor what the field refuses.
+TEST(UNSTORABLE_TYPING, AMiddleClickPastesOnceThroughTheField) {
+  RunScenario([&] {
+    if (!HasPrimarySelection()) GTEST_SKIP() << "no primary selection on this platform";
+    const struct {
+      QString selection;
+      std::string stored;
+    } cases[] = {{"Caf", "Caf"}, {QString::fromUtf8("N\u2192g"), ""}};
+    for (const auto& [kind, make] : kEveryKind) {
+      for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(kind) + ", " + c.selection.toStdString());
+        Fields fields;
+        const Entry entry = (fields.*make)();
+        AwaitActive(entry);
+        // Every text the native edit held meanwhile.
+        QStringList held;
+        QObject* watch = rt::gui::CallOnQt([&] {  // in the Qt thread, where the edit tells of its changes
+          auto* w = new QObject;
+          QWidget* edit = entry.control->widget();
+          if (auto* line = qobject_cast<QLineEdit*>(edit))
+            QObject::connect(line, &QLineEdit::textChanged, w, [&held](const QString& t) { held << t; });
+          if (auto* plain = qobject_cast<QPlainTextEdit*>(edit))
+            QObject::connect(plain, &QPlainTextEdit::textChanged, w, [&held, plain] { held << plain->toPlainText(); });
+          return w;
+        });
+        MiddleClickPaste(entry.control, c.selection);
+        PumpPending();
+        rt::gui::CallOnQt([watch] { delete watch; });
+        EXPECT_EQ(Trimmed(entry.text()), c.stored);
+        for (const QString& text : held) {
+          EXPECT_LE(text.count(c.selection.left(1)), c.stored.empty() ? 0 : 1) << text.toStdString();
+        }
+      }
+    }
+  });
+}
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "runtime/core/sets.h"
 #include "runtime/core/text.h"
 #include "runtime/gui/bridge/application.h"
+#include "runtime/gui/controlnote.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/library/grid/gridtables.h"
 #include "tests/runtime/gui/harness.h"
@@ -293,19 +294,16 @@ TEST_F(CellEditing, LeavingTheEditorSavesOnlyWhatItsValidBlockTakesAndKeepsTheRe
 }
 
 // A letter the tables cannot hold, typed, pasted, committed by an input
-// method or dropped into a cell, is stored as its plain letter, and a box
-// says so once the keys typed with it are in.
+// method or dropped into a cell, is stored as its plain letter, and a note
+// over the cell says so; no box shows, which would take the keys typed next.
 TEST_F(CellEditing, ALetterNoByteHoldsIsStoredAsItsPlainLetterAndTold) {
   RunScenario([this] {
     OpenTables();
     using Lines = std::vector<std::string>;
-    std::vector<Lines> told;
-    std::vector<std::string> textThen;  // the cell's text as each box showed
+    std::vector<Lines> boxes;
     kpcCellGetPtr editor;
-    const util::Prompts previous = util::SetPrompts({.message = [&](const Lines& lines, double) {
-      told.push_back(lines);
-      textThen.push_back(rt::Trim(editor->buffer()));
-    }});
+    const util::Prompts previous =
+        util::SetPrompts({.message = [&](const Lines& lines, double) { boxes.push_back(lines); }});
     auto grid = MakeGrid(List({List({"NOTE", "Note", true, ""})}), "down");
     const Lines macron = {
         "This field cannot hold every character given: the program keeps its text in Windows-1252.",
@@ -326,12 +324,12 @@ TEST_F(CellEditing, ALetterNoByteHoldsIsStoredAsItsPlainLetterAndTold) {
       // Its edit's own menu would edit past it: the right button pops the editor's.
       EXPECT_FALSE(rt::gui::testing::ChooseFromOwnMenu(editor, "&Paste"));
       Press(editor, Qt::Key_Y, Qt::ControlModifier);  // clear to the end
-      told.clear();
-      textThen.clear();
+      rt::gui::testing::HideControlNotes();
       input();
       PumpPending();
-      EXPECT_EQ(told, std::vector<Lines>{macron});
-      EXPECT_EQ(textThen, Lines{"Ngai"});
+      EXPECT_EQ(rt::gui::ControlNoteShown(*editor), macron[0] + "\n" + macron[1]);
+      EXPECT_TRUE(boxes.empty());
+      EXPECT_EQ(rt::Trim(editor->buffer()), "Ngai");
       Press(editor, Qt::Key_Return);
     }
     if (auto next = EditorOf(grid)) Press(next, Qt::Key_Escape);

@@ -22,8 +22,19 @@ TEST(FromQString, AWordNoByteHoldsKeepsItsPlainLettersAndSaysWhichChanged) {
       {"capital macrons", QString::fromUtf8("\u0100\u014c"), "AO", {U{0x0100, 'A', 0x0304}, U{0x014C, 'O', 0x0304}}},
       {"a letter and a combining macron", QString::fromUtf8("Nga\u0304i"), "Ngai", {U{0x0101, 'a', 0x0304}}},
       {"e and a combining acute: a byte holds it", QString::fromUtf8("Cafe\u0301"), "Caf\xE9", {}},
-      {"a letter with two marks", QString::fromUtf8("\u1ec7"), "e", {U{0x1EC7, 'e', 0x0323}}},
+      {"a letter with two marks keeps the one a byte holds", QString::fromUtf8("\u1ec7"), "\xEA",
+       {U{0x1EC7, '\xEA', 0x0323}}},
+      {"u with a diaeresis and a macron", QString::fromUtf8("\u01d6\u01d5"), "\xFC\xDC",
+       {U{0x01D6, '\xFC', 0x0304}, U{0x01D5, '\xDC', 0x0304}}},
+      // No single character composes them: the mark below stays a mark of its own.
+      {"Z and z with a caron and a mark below", QString::fromUtf8("Z\u030c\u0323z\u030c\u0331"), "\x8E\x9E",
+       {U{0x1E92, '\x8E', 0x0323, U"\u030c"}, U{0x1E95, '\x9E', 0x0331, U"\u030c"}}},
+      {"N and n with a tilde and a mark below", QString::fromUtf8("\u00d1\u0323n\u0303\u032d"), "\xD1\xF1",
+       {U{0x1E46, '\xD1', 0x0323, U"\u0303"}, U{0x1E4B, '\xF1', 0x032D, U"\u0303"}}},
       {"no plain letter", QString::fromUtf8("\u0142\u2192"), "??", {U{0x0142}, U{0x2192}}},
+      // A plain character and a mark that is no letter is a sign of its own: never its plain character.
+      {"signs that take a plain one apart", QString::fromUtf8("\u2260\u226e"), "??", {U{0x2260}, U{0x226E}}},
+      {"a sign made of a plain one and a mark", QString::fromUtf8("=\u0338"), "?", {U{0x2260}}},
       {"a character beyond 16 bits", QString::fromUtf8("\U0001F41F"), "?", {U{0x1F41F}}},
       {"a question mark is itself", QString("?"), "?", {}},
   };
@@ -42,6 +53,8 @@ TEST(FromQString, AMessageNamesACharacterByItsLetterAndMarkOrItsCode) {
   EXPECT_EQ(CharacterName({0x01EB, 'o', 0x0328}), "o with an ogonek (U+01EB)");
   EXPECT_EQ(CharacterName({0x2192}), "U+2192");
   EXPECT_EQ(CharacterName({0x1F41F}), "U+1F41F");
+  EXPECT_EQ(CharacterName({0x01D6, '\xFC', 0x0304}), "\xFC with a macron (U+01D6)");
+  EXPECT_EQ(CharacterName({0x1E46, '\xD1', 0x0323, U"\u0303"}), "\xD1 with a dot below (U+1E46 U+0303)");
 }
 
 }  // namespace

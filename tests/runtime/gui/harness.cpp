@@ -6,6 +6,10 @@
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QMenu>
 #include <QMimeData>
 
@@ -96,29 +100,61 @@ std::pair<QWidget*, QPoint> EditMiddle(const std::shared_ptr<Window>& window) {
 
 }  // namespace
 
-void CommitInputMethodText(const std::shared_ptr<Window>& window, const QString& text) {
+void CommitInputMethodText(const std::shared_ptr<Window>& window, const QString& text, int replacedFrom,
+                           int replacedLength) {
   CallOnQt([&] {
     QInputMethodEvent commit;
-    commit.setCommitString(text);
+    commit.setCommitString(text, replacedFrom, replacedLength);
     QApplication::sendEvent(window->widget(), &commit);
   });
 }
 
+namespace {
+
+// Drags `text` over `target` to `at` and drops it there, offered as a copy
+// or a move; true when every step was taken as a copy. Qt thread.
+bool DropOn(QWidget* target, QPoint at, const QString& text) {
+  QMimeData data;
+  data.setText(text);
+  const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+  // Sent offered as a move: taken, it must have been made a copy.
+  const auto offer = [&](QDropEvent& e) {
+    e.setDropAction(Qt::MoveAction);
+    QApplication::sendEvent(target, &e);
+    return e.isAccepted() && e.dropAction() == Qt::CopyAction;
+  };
+  QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+  if (!offer(enter)) return false;
+  QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+  if (!offer(move)) return false;
+  QDropEvent drop(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+  return offer(drop);
+}
+
+}  // namespace
+
 bool DropText(const std::shared_ptr<Window>& window, const QString& text) {
   return CallOnQt([&] {
     const auto [target, at] = EditMiddle(window);
-    QMimeData data;
-    data.setText(text);
-    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
-    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted()) return false;
-    QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    if (!move.isAccepted()) return false;
-    QDropEvent drop(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return true;
+    return DropOn(target, at, text);
+  });
+}
+
+bool DropTextAt(const std::shared_ptr<Window>& window, const QString& text, int at) {
+  return CallOnQt([&] {
+    QWidget* edit = window->widget();
+    if (auto* line = qobject_cast<QLineEdit*>(edit)) {
+      // The first point whose nearest place is `at`.
+      const int y = line->height() / 2;
+      for (int x = 0; x < line->width(); ++x)
+        if (line->cursorPositionAt(QPoint(x, y)) == at) return DropOn(line, QPoint(x, y), text);
+      return false;
+    }
+    auto* plain = qobject_cast<QPlainTextEdit*>(edit);
+    if (plain == nullptr) return false;
+    QTextCursor cursor(plain->document());
+    cursor.setPosition(at);
+    return DropOn(plain->viewport(), plain->cursorRect(cursor).center(), text);
   });
 }
 
@@ -127,6 +163,13 @@ void MiddleClickPaste(const std::shared_ptr<Window>& window, const QString& text
     QApplication::clipboard()->setText(text, QClipboard::Selection);
     const auto [target, at] = EditMiddle(window);
     QTest::mouseClick(target, Qt::MiddleButton, Qt::NoModifier, at);
+  });
+}
+
+void HideControlNotes() {
+  CallOnQt([] {
+    for (QWidget* window : QApplication::topLevelWidgets())
+      for (QLabel* note : window->findChildren<QLabel*>("rtControlNote")) note->hide();
   });
 }
 

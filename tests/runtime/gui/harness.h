@@ -37,13 +37,22 @@ void PutOnClipboard(const QString& text);
 // Text given to the window's native edit without a key, as Qt hands it
 // over, at the middle of the edit (of its viewport, in a scrolled one).
 // Scenario thread.
-// An input method commits `text` (a compose key's, IBus's).
-void CommitInputMethodText(const std::shared_ptr<Window>& window, const QString& text);
-// `text` dragged from another program and dropped; true when the edit took
-// the drag (it then got the drop too).
+// An input method commits `text` (a compose key's, IBus's), in place of the
+// `replacedLength` characters from `replacedFrom` (from the caret); an
+// empty `text` with a replacement is the method's deletion.
+void CommitInputMethodText(const std::shared_ptr<Window>& window, const QString& text, int replacedFrom = 0,
+                           int replacedLength = 0);
+// `text` dragged from another program, offered as a copy or a move (a move
+// by default, as a drag without Ctrl), and dropped; true when the edit took
+// the drag as a copy (it then got the drop too). DropTextAt drops it just
+// before character `at` (from 0) of the edit's text.
 bool DropText(const std::shared_ptr<Window>& window, const QString& text);
+bool DropTextAt(const std::shared_ptr<Window>& window, const QString& text, int at);
 // `text` is the X primary selection, and a middle click pastes it.
 void MiddleClickPaste(const std::shared_ptr<Window>& window, const QString& text);
+// Hides every note shown over a control (rt::gui::ShowControlNote), so that
+// the next one to show is a new one. Scenario thread.
+void HideControlNotes();
 // Right-clicks the edit and chooses the item of its own menu whose caption
 // starts with `caption` ("&Paste"); false when no such menu or item shows.
 bool ChooseFromOwnMenu(const std::shared_ptr<Window>& window, const QString& caption);

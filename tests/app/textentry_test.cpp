@@ -1,0 +1,146 @@
+// Text typed into the record windows with real keys on an X desktop: a
+// letter the tables cannot hold is stored as its plain letter and told in a
+// note over the field, which takes no key; keys typed while another
+// window's table wait counts stay where they were typed; a window the user
+// comes back to goes on where its caret was.
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include "tests/app/keyboardlayout.h"
+#include "tests/app/userroad.h"
+#include "tests/client/tableholder.h"
+#include "tests/support/await.h"
+
+namespace userroad {
+namespace {
+
+constexpr char kTableWait[] = "^File Access Delay$";
+// The background of the note a field shows over itself.
+constexpr uint32_t kNoteYellow = 0xFFFFE0;
+
+class TextEntry : public UserRoad {
+ protected:
+  void SetUp() override {
+    UserRoad::SetUp();
+    ASSERT_TRUE(client::testing::WriteWithDbf(path("STOCKS.DBF"), "STOCK C(10); CANCARRY L; CARRYPC N(2,0)",
+                                              {"\"SNA1\", True, 10"}));
+    ASSERT_TRUE(AddToTheLayout(x_->display(), "amacron", "Amacron"));
+  }
+  // Types `text` into the focus at `msPerKey` milliseconds a key.
+  bool typeAt(const std::string& text, int msPerKey) {
+    return rt::testing::RunCommand({"xdotool", "type", "--delay", std::to_string(msPerKey), text},
+                                   {"DISPLAY=" + x_->display()}, rt::testing::kPatience)
+               .exitCode == 0;
+  }
+  // Adds a client in the client window: its FIN, then the name field.
+  void newClient(const std::string& fin) {
+    ASSERT_TRUE(x_->keys({"a"}));
+    ASSERT_TRUE(x_->type(fin));
+    ASSERT_TRUE(x_->keys({"Tab", "Tab"}));
+  }
+  // Whether `window` shows a field's note.
+  bool noteShows(const std::string& window) { return x_->pixelsOfColour(kNoteYellow, x_->geometry(window)) > 0; }
+  bool awaitNote(const std::string& window) {
+    return rt::testing::AwaitTrue([&] { return noteShows(window); }, rt::testing::kPatience, 50ms);
+  }
+  std::string clients() { return ReadWithDbfread(path("CLIENTS.dbf"), "\"F_FIN\", \"LEGALNAME\""); }
+};
+
+int TypingRuns() {
+  const char* runs = std::getenv("VARNHOLT_TYPING_RUNS");
+  return runs ? std::max(1, std::atoi(runs)) : 20;
+}
+
+// "Māmā Ngā Tahi" typed at 100 ms a key, run after run: every key lands in
+// the name, each ā as a, and the window tells it.
+TEST_F(TextEntry, MacronsTypedAt100MsAKeyAreStoredPlainAndToldRunAfterRun) {
+  const std::string main = start();
+  const std::string window = open(main, kSetupFin, kClientWindow);
+  std::string expected;
+  const int runs = TypingRuns();
+  for (int run = 0; run < runs; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const std::string fin = std::to_string(2000000 + run);
+    ASSERT_NO_FATAL_FAILURE(newClient(fin));
+    ASSERT_TRUE(typeAt("M\u0101m\u0101 Ng\u0101 Tahi", 100));
+    EXPECT_TRUE(awaitNote(window)) << "no note told of the macrons";
+    if (run == 0) x_->screenshot(picture("told"));
+    ASSERT_TRUE(x_->keys({"Next"}));
+    expected += fin + "|Mama Nga Tahi\n";
+    ASSERT_EQ(awaitRecords("CLIENTS.dbf", "\"F_FIN\", \"LEGALNAME\"", expected), expected);
+    ASSERT_TRUE(x_->awaitActive(window)) << "a box took the focus";
+  }
+}
+
+// "Nā" with Tab or Enter right behind it: the ā is told in the client
+// window, which keeps the focus, and stored as a.
+TEST_F(TextEntry, ALetterChangedJustBeforeTabOrEnterIsToldInItsWindow) {
+  const std::string main = start();
+  const std::string window = open(main, kSetupFin, kClientWindow);
+  std::string expected;
+  const std::pair<const char*, const char*> leaves[] = {{"3000001", "Tab"}, {"3000002", "Return"}};
+  for (const auto& [fin, leave] : leaves) {
+    SCOPED_TRACE(leave);
+    ASSERT_NO_FATAL_FAILURE(newClient(fin));
+    ASSERT_TRUE(x_->burst({"N", "amacron", leave}));
+    EXPECT_TRUE(awaitNote(window)) << "the window did not tell of the macron";
+    x_->screenshot(picture(std::string("told_") + leave));
+    EXPECT_EQ(x_->activeWindow(), window);
+    ASSERT_TRUE(x_->keys({"Next"}));
+    expected += std::string(fin) + "|Na\n";
+    ASSERT_EQ(awaitRecords("CLIENTS.dbf", "\"F_FIN\", \"LEGALNAME\"", expected), expected);
+  }
+}
+
+// Keys typed into the client window while the stock window's thread waits
+// for a table another copy holds, its "File Access Delay" counting: every
+// one lands in the client window's fields.
+TEST_F(TextEntry, KeysTypedWhileAnotherWindowsTableWaitCountsLandWhereTyped) {
+  {  // a client with its stock table, for the stock window to open
+    const std::string main = start();
+    open(main, kSetupFin, kClientWindow);
+    ASSERT_NO_FATAL_FAILURE(newClient("1234567"));
+    ASSERT_NO_FATAL_FAILURE(saveClientAndClose("1234567"));
+    open(main, kEnterFigures, kStockWindow);
+    ASSERT_TRUE(x_->signal(SIGTERM));
+    ASSERT_EQ(x_->awaitExit(rt::testing::kPatience), 0);
+  }
+  const std::string main = start();
+  const std::string window = open(main, kSetupFin, kClientWindow);
+  std::optional<client::testing::Holder> holder;
+  holder.emplace(path("A1234567.dbf"), "excl");
+  ASSERT_TRUE(x_->activate(main));
+  ASSERT_TRUE(x_->click(main, kEnterFigures.x, kEnterFigures.y));
+  ASSERT_NE(x_->awaitWindow(kTableWait), "") << "the wait for the table did not begin";
+  ASSERT_TRUE(x_->activate(window));
+  ASSERT_NO_FATAL_FAILURE(newClient("7654321"));
+  const std::string name = "Typed while another window waits";  // 32 keys over several of the wait's ticks
+  ASSERT_TRUE(typeAt(name, 150));
+  x_->screenshot(picture("typed"));
+  EXPECT_NE(x_->windows(kTableWait).size(), 0u) << "the wait ended before the keys did";
+  ASSERT_TRUE(x_->keys({"Next"}));
+  const std::string expected = "1234567|\n7654321|" + name + "\n";
+  EXPECT_EQ(awaitRecords("CLIENTS.dbf", "\"F_FIN\", \"LEGALNAME\"", expected), expected);
+  holder.reset();
+}
+
+// "Ab", another window activated, the client window activated again, "Z":
+// the field goes on after "Ab", in the overwrite mode the window starts in.
+TEST_F(TextEntry, AWindowActivatedAgainKeepsItsFieldsCaret) {
+  const std::string main = start();
+  const std::string window = open(main, kSetupFin, kClientWindow);
+  ASSERT_NO_FATAL_FAILURE(newClient("4000001"));
+  ASSERT_TRUE(x_->type("Ab"));
+  ASSERT_TRUE(x_->activate(main));
+  ASSERT_TRUE(x_->activate(window));
+  ASSERT_TRUE(x_->type("Z"));
+  x_->screenshot(picture("back"));
+  ASSERT_TRUE(x_->keys({"Next"}));
+  EXPECT_EQ(awaitRecords("CLIENTS.dbf", "\"F_FIN\", \"LEGALNAME\"", "4000001|AbZ\n"), "4000001|AbZ\n");
+}
+
+}  // namespace
+}  // namespace userroad
