@@ -25,6 +25,7 @@
 #include "runtime/gui/bridge/qtcall.h"
 #include "runtime/gui/controlnote.h"
 #include "runtime/gui/guidialog.h"
+#include "runtime/gui/controls/guisle.h"
 #include "tests/library/controls/linkedvariable.h"
 #include "tests/runtime/gui/harness.h"
 #include "tests/support/await.h"
@@ -599,6 +600,27 @@ TEST(UNSTORABLE_TYPING, AFieldWhoseWindowIsActivatedAgainKeepsItsCaret) {
 // A middle click's text goes in once, through the field's own rule: the
 // native edit never pastes the selection itself too, not even for a moment
 // before the field shows its text again, nor what the field refuses.
+// Notes every text the native edit of `control` holds while it lives.
+class HeldTexts {
+ public:
+  HeldTexts(const std::shared_ptr<rt::gui::Window>& control, QStringList& held)
+      : watch_(rt::gui::CallOnQt([&] {  // in the Qt thread, where the edit tells of its changes
+          auto* w = new QObject;
+          QWidget* edit = control->widget();
+          if (auto* line = qobject_cast<QLineEdit*>(edit))
+            QObject::connect(line, &QLineEdit::textChanged, w, [&held](const QString& t) { held << t; });
+          if (auto* plain = qobject_cast<QPlainTextEdit*>(edit))
+            QObject::connect(plain, &QPlainTextEdit::textChanged, w, [&held, plain] { held << plain->toPlainText(); });
+          return w;
+        })) {}
+  ~HeldTexts() {
+    rt::gui::CallOnQt([w = watch_] { delete w; });
+  }
+
+ private:
+  QObject* watch_;
+};
+
 TEST(UNSTORABLE_TYPING, AMiddleClickPastesOnceThroughTheField) {
   RunScenario([&] {
     if (!HasPrimarySelection()) GTEST_SKIP() << "no primary selection on this platform";
@@ -612,26 +634,42 @@ TEST(UNSTORABLE_TYPING, AMiddleClickPastesOnceThroughTheField) {
         Fields fields;
         const Entry entry = (fields.*make)();
         AwaitActive(entry);
-        // Every text the native edit held meanwhile.
         QStringList held;
-        QObject* watch = rt::gui::CallOnQt([&] {  // in the Qt thread, where the edit tells of its changes
-          auto* w = new QObject;
-          QWidget* edit = entry.control->widget();
-          if (auto* line = qobject_cast<QLineEdit*>(edit))
-            QObject::connect(line, &QLineEdit::textChanged, w, [&held](const QString& t) { held << t; });
-          if (auto* plain = qobject_cast<QPlainTextEdit*>(edit))
-            QObject::connect(plain, &QPlainTextEdit::textChanged, w, [&held, plain] { held << plain->toPlainText(); });
-          return w;
-        });
-        MiddleClickPaste(entry.control, c.selection);
-        PumpPending();
-        rt::gui::CallOnQt([watch] { delete watch; });
+        {
+          const HeldTexts watch(entry.control, held);
+          MiddleClickPaste(entry.control, c.selection);
+          PumpPending();
+        }
         EXPECT_EQ(Trimmed(entry.text()), c.stored);
         for (const QString& text : held) {
           EXPECT_LE(text.count(c.selection.left(1)), c.stored.empty() ? 0 : 1) << text.toStdString();
         }
       }
     }
+  });
+}
+
+// An edit that takes the program's keys but not its clicks first (as the
+// grid's cell editor) leaves a middle click to the program too: it never
+// pastes the selection itself, past the program's rule.
+TEST(UNSTORABLE_TYPING, AnEditThatTakesTheProgramsKeysNeverPastesTheSelectionItself) {
+  RunScenario([&] {
+    if (!HasPrimarySelection()) GTEST_SKIP() << "no primary selection on this platform";
+    Fields fields;
+    auto edit = MakeControl<rt::GuiSle>(fields.dialog, {20, 40}, {200, 24});
+    edit->programKeysFirst(true);
+    rt::SetAppFocus(Value(edit));
+    PumpPending();
+    const QString selection = QString::fromUtf8("N\u2192g");
+    QStringList held;
+    {
+      const HeldTexts watch(edit, held);
+      MiddleClickPaste(edit, selection);
+      PumpPending();
+    }
+    // The program, which has no rule of its own here, may hand its Ctrl+V
+    // back: the clipboard's text, never the selection's.
+    for (const QString& text : held) EXPECT_FALSE(text.contains(selection)) << text.toStdString();
   });
 }
 
