@@ -31,6 +31,18 @@ QLabel* NoteOf(QWidget* window) {
   return note;
 }
 
+// Sizes `note` to its lines unbroken, or to `width` with its lines wrapped,
+// so that a small window shows as few lines as it can.
+void FitWithin(QLabel& note, int width) {
+  note.setWordWrap(false);
+  note.setMinimumWidth(0);
+  note.setMaximumWidth(QWIDGETSIZE_MAX);
+  note.adjustSize();
+  note.setWordWrap(true);
+  note.setFixedWidth(std::min(note.width(), width));
+  note.setFixedHeight(note.heightForWidth(note.width()));
+}
+
 }  // namespace
 
 void ShowControlNote(Window& control, const std::vector<std::string>& lines) {
@@ -43,11 +55,14 @@ void ShowControlNote(Window& control, const std::vector<std::string>& lines) {
     QWidget* window = widget->window();
     QLabel* note = NoteOf(window);
     note->setText(ToQString(text));
-    note->setMaximumWidth(window->width());
-    note->adjustSize();
+    FitWithin(*note, window->width());
     const QPoint corner = widget->mapTo(window, QPoint(0, 0));
     const int above = corner.y() - note->height();
-    const int y = above >= 0 ? above : corner.y() + widget->height();
+    const int below = corner.y() + widget->height();
+    // Where neither has room, it covers what it must rather than being cut.
+    const int y = above >= 0                                          ? above
+                  : below + note->height() <= window->height() ? below
+                                                               : std::max(0, window->height() - note->height());
     const int x = std::max(0, std::min(corner.x(), window->width() - note->width()));
     note->move(x, y);
     note->raise();

@@ -140,6 +140,58 @@ TEST_F(UserRoad, AClientASheetOfUtf8AddsIsStoredInWindows1252) {
             "SNA1|1000|300\nTAR1|50|0\n");
 }
 
+// "sēcrēt" typed at Create File's password prompt: a masked field takes no
+// character its file cannot hold, and nothing on the screen or in the logs
+// names one; the file is made only with what the field then holds.
+TEST_F(UserRoad, ALetterTheTablesCannotHoldTypedAtThePasswordPromptIsNotTakenNorNamed) {
+  ASSERT_TRUE(client::testing::WriteWithDbf(path("STOCKS.DBF"), "STOCK C(10); CANCARRY L; CARRYPC N(2,0)",
+                                            {"\"SNA1\", True, 10"}));
+  ASSERT_TRUE(AddToTheLayout(x_->display(), "emacron", "Emacron"));
+  const std::string main = start();
+  open(main, kSetupFin, kClientWindow);
+  ASSERT_TRUE(x_->keys({"a"}));
+  ASSERT_TRUE(x_->type("7654321"));
+  ASSERT_TRUE(x_->keys({"Tab", "Tab"}));
+  ASSERT_TRUE(x_->type("Tahu Fishing"));
+  saveClientAndClose("7654321");
+  open(main, kEnterFigures, kStockWindow);
+  ASSERT_TRUE(x_->keys({"a"}));
+  ASSERT_TRUE(x_->type("SN"));
+  ASSERT_TRUE(x_->keys({"Return"}));
+  ASSERT_TRUE(x_->type("1000"));
+  ASSERT_TRUE(x_->keys({"Next"}));
+  ASSERT_EQ(awaitRecords("A7654321.dbf", "\"STOCK\", \"ACE\"", "SNA1|1000\n"), "SNA1|1000\n");
+  ASSERT_TRUE(x_->keys({"Escape"}));
+  ASSERT_TRUE(x_->awaitWindowGone(kStockWindow));
+
+  ASSERT_TRUE(x_->activate(main));
+  ASSERT_TRUE(x_->keys({"alt+f", "c"}));  // the one client's: no question which
+  ASSERT_TRUE(rt::testing::AwaitTrue([&] { return x_->activeWindow() != main; }, rt::testing::kPatience, 50ms))
+      << "no password prompt took the focus";
+  const std::string prompt = x_->activeWindow();
+  ASSERT_TRUE(x_->type("s\u0113cr\u0113t"));
+  constexpr uint32_t kNoteYellow = 0xFFFFE0;
+  ASSERT_TRUE(rt::testing::AwaitTrue([&] { return x_->pixelsOfColour(kNoteYellow, x_->geometry(prompt)) > 0; },
+                                     rt::testing::kPatience, 50ms))
+      << "nothing told that a character was not put in";
+  EXPECT_NE(x_->screenshot(picture("told")), "");
+  EXPECT_EQ(x_->activeWindow(), prompt) << "the note took the focus";
+  EXPECT_EQ(x_->windows(kAlert), std::vector<std::string>{}) << "a box showed";
+  ASSERT_TRUE(x_->keys({"Escape"}));  // "Must enter a Password - Aborting"
+  const std::string aborted = x_->awaitWindow(kAlert);
+  ASSERT_NE(aborted, "");
+  ASSERT_TRUE(x_->awaitActive(aborted));
+  ASSERT_TRUE(x_->keys({"Return"}));
+  ASSERT_TRUE(x_->awaitWindowGone(kAlert));
+  EXPECT_FALSE(fs::exists(path("A7654321.ADT")));
+  ASSERT_TRUE(x_->activate(main));
+  ASSERT_TRUE(x_->keys({"alt+f", "x"}));
+  EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0) << "File, Exit did not end the program";
+  const std::string notes = programNotes();
+  for (const char* named : {"U+0113", "macron", "\xC4\x93", "s\xE7"})
+    EXPECT_EQ(notes.find(named), std::string::npos) << named << " in\n" << notes;
+}
+
 // A key whose release comes late, as on a busy machine, is a key held down:
 // the desktop the tests start repeats no key, so it is typed once.
 TEST_F(UserRoad, AKeyWhoseReleaseComesLateIsTypedOnce) {
