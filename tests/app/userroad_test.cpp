@@ -140,9 +140,9 @@ TEST_F(UserRoad, AClientASheetOfUtf8AddsIsStoredInWindows1252) {
             "SNA1|1000|300\nTAR1|50|0\n");
 }
 
-// "sēcrēt" typed at Create File's password prompt: a masked field takes no
-// character its file cannot hold, and nothing on the screen or in the logs
-// names one; the file is made only with what the field then holds.
+// "sēcrēt" typed at Create File's password prompt: the masked field takes no
+// character no byte holds, a note says one was not put in and names none,
+// and nothing in the logs names it; Esc then makes no file.
 TEST_F(UserRoad, ALetterTheTablesCannotHoldTypedAtThePasswordPromptIsNotTakenNorNamed) {
   ASSERT_TRUE(client::testing::WriteWithDbf(path("STOCKS.DBF"), "STOCK C(10); CANCARRY L; CARRYPC N(2,0)",
                                             {"\"SNA1\", True, 10"}));
