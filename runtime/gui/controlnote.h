@@ -14,8 +14,9 @@ namespace rt::gui {
 constexpr int kControlNoteSeconds = 8;
 
 // Shows `lines` (Windows-1252) just above `control` (below it when its
-// window has no room above), within the control's top-level window. Returns
-// at once; nothing when the control has no widget.
+// window has no room above, and where it shows whole when it has room
+// neither side), as wide as its lines within the control's top-level
+// window. Returns at once; nothing when the control has no widget.
 void ShowControlNote(Window& control, const std::vector<std::string>& lines);
 
 // The lines of the note the top-level window of `control` shows, one line a
