@@ -78,10 +78,11 @@ void closeOpenBoxes() {
     if (auto* box = qobject_cast<QDialog*>(w); box != nullptr && box->isVisible()) box->close();
 }
 
-// The runtime threads that have not ended: the first one and every other.
-std::vector<UnfinishedThread> unfinished(bool firstFinished) {
+// The runtime threads that have not ended: the first one (its ThreadId
+// `firstId`, 0 while not known) and every other.
+std::vector<UnfinishedThread> unfinished(bool firstFinished, int firstId) {
   std::vector<UnfinishedThread> threads = UnfinishedThreadList();
-  if (!firstFinished) threads.insert(threads.begin(), {1, "the first thread"});
+  if (!firstFinished) threads.insert(threads.begin(), {firstId, "the first thread"});
   return threads;
 }
 
@@ -116,8 +117,9 @@ int RunProgram(std::function<void()> body) {
   os::SetWindowHost(&windowHost);
   InstallConsoleOutput();  // SET ALTFILE, EXTRAFILE and PRINTFILE open their files
   auto finished = std::make_shared<std::atomic<bool>>(false);
-  std::thread first([body = std::move(body), finished] {
-    ThreadId();  // the first runtime thread is number 1
+  auto firstId = std::make_shared<std::atomic<int>>(0);
+  std::thread first([body = std::move(body), finished, firstId] {
+    *firstId = ThreadId();
     // Program code that fails with nobody handling it ends the program with
     // error level 1 rather than tearing the process down.
     if (!RunProgramCode(body) && !QuitRequested()) RequestQuit(1);
@@ -143,19 +145,19 @@ int RunProgram(std::function<void()> body) {
   QTimer endWatch;
   QObject::connect(&endWatch, &QTimer::timeout, [&] {
     closeOpenBoxes();
-    if (!OnlyStoppedLockWaitsLeft(unfinished(*finished)))
+    if (!OnlyStoppedLockWaitsLeft(unfinished(*finished, *firstId)))
       onlyStoppedWaits.invalidate();
     else if (!onlyStoppedWaits.isValid())
       onlyStoppedWaits.start();
     const bool stoppedWaitsLeft = onlyStoppedWaits.isValid() && onlyStoppedWaits.elapsed() >= kStoppedWaitsSettleMs;
-    if (unfinished(*finished).empty() || waited.elapsed() >= kEndLimitMs || stoppedWaitsLeft) ending.quit();
+    if (unfinished(*finished, *firstId).empty() || waited.elapsed() >= kEndLimitMs || stoppedWaitsLeft) ending.quit();
   });
   endWatch.start(kPollMs);
   ending.exec();
   endWatch.stop();
   os::SetWindowHost(nullptr);  // nothing serves its calls any more
   int code = QuitExitCode();
-  std::vector<UnfinishedThread> left = unfinished(*finished);
+  std::vector<UnfinishedThread> left = unfinished(*finished, *firstId);
   if (!left.empty()) {
     // No table write is cut: those in flight end first, and none starts
     // after; only calls that wait for another copy's lock (that copy may be
