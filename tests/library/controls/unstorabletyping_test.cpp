@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
 #include <memory>
 
@@ -77,6 +78,13 @@ struct Fields {
     entryWindow->show();
     dialog = MakeDialog({420, 200});
     dialog->show();
+    // On a real server each window is mapped, and activated by the window
+    // manager or a deferred activation, in its own time: a field's window
+    // activated before then would lose the focus to the other one.
+    for (const rt::gui::Window* window : {static_cast<rt::gui::Window*>(entryWindow.get()),
+                                          static_cast<rt::gui::Window*>(dialog.get())})
+      EXPECT_TRUE(rt::testing::AwaitTrue(
+          [&] { return rt::gui::CallOnQt([&] { return window->widget()->windowHandle()->isExposed(); }); }));
   }
   ~Fields() {
     entryWindow->destroy();

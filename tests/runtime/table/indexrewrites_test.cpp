@@ -9,10 +9,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -336,17 +338,28 @@ TEST_F(IndexRewritesTest, ARebuildThatSetsTheModificationTimeBackIsSeen) {
 
 // Another runtime rebuilds the index again and again, each time cutting the
 // file to nothing before it asks for the index lock, and reading the table
-// for a millisecond between rebuilds: seeks of a shared open meanwhile wait
-// for the rebuild and find every key.
+// for a millisecond between rebuilds, and until one of our seeks has ended
+// since the last: seeks of a shared open meanwhile wait for the rebuild and
+// find every key. Each seek meets one cut at most, so that no machine's load
+// can string rebuilds together past the patience a seek gives them (the
+// next test's case).
 TEST_F(IndexRewritesTest, SeeksWhileAnotherProgramRebuildsCuttingTheFileFirstFindTheirKeys) {
   Build(path_, 0);
   const std::string image = ReadBytes(path_), done = path("done");
   auto ours = NtxIndex::Open(path_, false);
+  auto* seeksEnded = static_cast<std::atomic<uint32_t>*>(
+      mmap(nullptr, sizeof(std::atomic<uint32_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(MAP_FAILED, static_cast<void*>(seeksEnded));
+  new (seeksEnded) std::atomic<uint32_t>(0);
   constexpr int kRebuilds = 100;
   Child rebuilder([&] {
     for (int i = 0; i < kRebuilds; ++i) {
       if (!standin::RebuildIndexCuttingFirst(path_, image, std::chrono::microseconds(300))) return 1;
+      const uint32_t ended = seeksEnded->load();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (!rt::testing::AwaitTrue([&] { return seeksEnded->load() != ended; }, rt::testing::kPatience,
+                                  std::chrono::milliseconds(1)))
+        return 2;
     }
     WriteBytes(done, "");
     return 0;
@@ -364,11 +377,12 @@ TEST_F(IndexRewritesTest, SeeksWhileAnotherProgramRebuildsCuttingTheFileFirstFin
       ++failed;
       failure = fault.error->description;
     }
+    seeksEnded->fetch_add(1);
   }
-  EXPECT_EQ(0, rebuilder.exitCode());
+  EXPECT_EQ(0, rebuilder.exitCode()) << "1: a rebuild failed; 2: the seeks stopped";
+  munmap(seeksEnded, sizeof(std::atomic<uint32_t>));
   EXPECT_EQ(0u, failed) << "of " << seeks << " seeks failed, the last with: " << failure;
   EXPECT_EQ(0u, missed) << "of " << seeks;
-  EXPECT_GE(seeks, 10u) << "the seeks did not meet the rebuilds";
 }
 
 // An index left shorter than its header: a shared open reads it again after
