@@ -166,9 +166,9 @@ TEST_F(UserRoad, ALetterTheTablesCannotHoldTypedAtThePasswordPromptIsNotTakenNor
 
   ASSERT_TRUE(x_->activate(main));
   ASSERT_TRUE(x_->keys({"alt+f", "c"}));  // the one client's: no question which
-  ASSERT_TRUE(rt::testing::AwaitTrue([&] { return x_->activeWindow() != main; }, rt::testing::kPatience, 50ms))
-      << "no password prompt took the focus";
-  const std::string prompt = x_->activeWindow();
+  const std::string prompt = x_->awaitWindow("^ $");  // the prompt's title is a blank
+  ASSERT_NE(prompt, "") << "no password prompt showed";
+  ASSERT_TRUE(x_->awaitActive(prompt)) << "the password prompt did not take the focus";
   ASSERT_TRUE(x_->type("s\u0113cr\u0113t"));
   constexpr uint32_t kNoteYellow = 0xFFFFE0;
   ASSERT_TRUE(rt::testing::AwaitTrue([&] { return x_->pixelsOfColour(kNoteYellow, x_->geometry(prompt)) > 0; },
