@@ -303,7 +303,7 @@ bool Router::popupTakesClick(QMouseEvent* event) {
   QWidget* popup = QApplication::activePopupWidget();
   if (isPopup(popup)) {
     popupPressed_ = popup;
-    popupPressTime_.start();
+    popupPressTime_ = event->timestamp();
     popupPressAt_ = at;
     if (popup->rect().contains(popup->mapFromGlobal(at))) return false;
     closeForPressAt(popup, at);
@@ -311,7 +311,8 @@ bool Router::popupTakesClick(QMouseEvent* event) {
     return true;
   }
   const bool secondClick = popupPressed_ && !popupPressed_->isVisible() &&
-                           popupPressTime_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
+                           event->timestamp() - popupPressTime_ <
+                               quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval()) &&
                            (at - popupPressAt_).manhattanLength() <=
                                QGuiApplication::styleHints()->mouseDoubleClickDistance();
   droppingClick_ = secondClick;

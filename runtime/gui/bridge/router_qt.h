@@ -5,7 +5,6 @@
 // blocks input to every other window. Qt thread only; it never waits for a
 // runtime thread.
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPoint>
@@ -157,9 +156,10 @@ class Router : public QObject {
   quint64 made_ = 0;                 // the number of the last routed widget made
   std::vector<Modal> modal_;         // innermost last
   bool handingBack_ = false;         // while handBack() delivers
-  // The popup the last press was in, or closed, and when and where that was.
+  // The popup the last press was in, or closed, and when (the event's own
+  // time, as the user pressed, however late it is handled) and where.
   QPointer<QWidget> popupPressed_;
-  QElapsedTimer popupPressTime_;
+  quint64 popupPressTime_ = 0;
   QPoint popupPressAt_;
   bool droppingClick_ = false;  // a press was dropped: its release goes nowhere either
   Value closingPress_;  // the window a press that closes a popup fell on, while it closes it

@@ -3,11 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QMouseEvent>
+#include <QStyleHints>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <chrono>
 #include <functional>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "runtime/core/codeblock.h"
@@ -375,6 +381,56 @@ TEST(Input, APressOutsideAPopupListClosesItAndNamesTheWindowItFellOn) {
     }
     PumpPending();
     EXPECT_TRUE(arrowPresses.empty()) << "the press that closed the list reached the button";
+    dialog->destroy();
+  });
+}
+
+// A click on `widget` at `at`, its press and release stamped `time` (ms) as
+// the window system stamps them when the user clicks. Qt thread.
+void ClickStamped(QWidget* widget, QPoint at, quint64 time) {
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    QMouseEvent click(type, at, widget->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    click.setTimestamp(time);
+    QApplication::sendEvent(widget, &click);
+  }
+}
+
+// The second click of a double click whose first chose in a popup list falls
+// where the list was: it reaches nothing there, however long after the first
+// the program gets to it; a click the user makes later is a click.
+TEST(Input, TheSecondClickOfADoubleClickInAPopupListReachesNothingBehindItHoweverLateItIsHandled) {
+  RunScenario([] {
+    GuiDialogPtr dialog = MakeDialog({400, 300}, {100, 100});
+    auto behind = MakeControl<GuiPushButton>(dialog, {10, 60}, {100, 40});
+    std::vector<int> behindPresses;
+    behind->onActivate = Recorder(behindPresses);
+    auto list = std::make_shared<GuiListBox>(Value(dialog->drawingArea), Value(), Point{10, 40}, Size{150, 120});
+    list->popup = true;
+    ASSERT_TRUE(list->create());
+    list->addItem("BCO5");
+    list->show();
+    ASSERT_TRUE(PumpUntil([&] { return CallOnQt([&] { return list->widget()->isVisible(); }); }));
+    const auto [listViewport, inList, onBehind] = CallOnQt([&] {
+      QWidget* viewport = static_cast<QAbstractScrollArea*>(list->widget())->viewport();
+      const QPoint at = behind->widget()->rect().center();
+      return std::tuple{viewport, viewport->mapFromGlobal(behind->widget()->mapToGlobal(at)), at};
+    });
+    ASSERT_TRUE(CallOnQt([&] { return listViewport->rect().contains(inList); })) << "the list does not cover the button";
+    const quint64 firstClick = 1'000'000;
+    CallOnQt([&] { ClickStamped(listViewport, inList, firstClick); });
+    list->hide();  // as the choice does
+    ASSERT_TRUE(PumpUntil([&] { return !CallOnQt([&] { return list->widget()->isVisible(); }); }));
+    const int interval = CallOnQt([] { return QGuiApplication::styleHints()->mouseDoubleClickInterval(); });
+    // The program is busy: it gets to the second click only after the interval.
+    const auto late = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * interval);
+    while (std::chrono::steady_clock::now() < late) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    CallOnQt([&] { ClickStamped(behind->widget(), onBehind, firstClick + 80); });
+    PumpPending();
+    EXPECT_TRUE(behindPresses.empty()) << "the second click reached the button behind the list";
+    CallOnQt([&] { ClickStamped(behind->widget(), onBehind, firstClick + 80 + 2 * interval); });
+    EXPECT_TRUE(PumpUntil([&] { return !behindPresses.empty(); })) << "a later click did not reach the button";
     dialog->destroy();
   });
 }
