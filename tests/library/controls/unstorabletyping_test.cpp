@@ -62,6 +62,16 @@ struct Entry {
   std::function<std::string()> text;
 };
 
+// Waits until `window` shows on the screen.
+bool AwaitMapped(const rt::gui::Window& window) {
+  return rt::testing::AwaitTrue([&] {
+    return rt::gui::CallOnQt([&] {
+      const QWindow* shown = window.widget()->windowHandle();
+      return shown != nullptr && shown->isExposed();
+    });
+  });
+}
+
 // The kinds of field, each made blank, editable and with the focus.
 struct Fields {
   Variable name{Value(std::string(12, ' '))};
@@ -81,10 +91,8 @@ struct Fields {
     // On a real server each window is mapped, and activated by the window
     // manager or a deferred activation, in its own time: a field's window
     // activated before then would lose the focus to the other one.
-    for (const rt::gui::Window* window : {static_cast<rt::gui::Window*>(entryWindow.get()),
-                                          static_cast<rt::gui::Window*>(dialog.get())})
-      EXPECT_TRUE(rt::testing::AwaitTrue(
-          [&] { return rt::gui::CallOnQt([&] { return window->widget()->windowHandle()->isExposed(); }); }));
+    EXPECT_TRUE(AwaitMapped(*entryWindow));
+    EXPECT_TRUE(AwaitMapped(*dialog));
   }
   ~Fields() {
     entryWindow->destroy();
