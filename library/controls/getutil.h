@@ -72,7 +72,6 @@ class kpcGetUtil : public TipControl<rt::GuiSle> {
   // The edit's marking as the editor keeps it.
   controls::Marking queryMarking() const;
 
-
   // Where the caret goes as the focus comes to the field (the focus step of
   // every kind of field). Back with its window (another window was active,
   // a box showed over it), the field goes on where it was: its caret and

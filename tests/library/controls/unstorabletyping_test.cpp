@@ -124,24 +124,28 @@ struct Fields {
     return {entryWindow, memo, [memo] { return memo->editBuffer().textOr(""); }};
   }
   Entry freeStandingField() {
-    XgetArgs a{.nRow = 1, .nCol = 2, .bDataLink = name.block(), .oParent = Value(dialog->drawingArea),
-               .nChars = 12, .oDlg = Value(dialog), .lEdit = Value(editable)};
-    auto field = kpXget(a);
-    rt::SetAppFocus(Value(field));
-    PumpPending();
-    return {dialog, field, [field] { return field->editBuffer().textOr(""); }};
+    auto field = xget();
+    return focusedInDialog(field, [field] { return field->editBuffer().textOr(""); });
   }
   // A free-standing field that masks what is typed, as the password prompt's.
   Entry maskedField() {
-    XgetArgs a{.nRow = 1, .nCol = 2, .bDataLink = name.block(), .oParent = Value(dialog->drawingArea),
-               .nChars = 12, .oDlg = Value(dialog), .lEdit = Value(editable)};
-    auto field = kpXget(a);
+    auto field = xget();
     field->unreadable = true;
     field->configure();
     field->setData();
+    return focusedInDialog(field, [field] { return field->Get->buffer(); });
+  }
+
+ private:
+  kpcXgetPtr xget() {
+    XgetArgs a{.nRow = 1, .nCol = 2, .bDataLink = name.block(), .oParent = Value(dialog->drawingArea),
+               .nChars = 12, .oDlg = Value(dialog), .lEdit = Value(editable)};
+    return kpXget(a);
+  }
+  Entry focusedInDialog(const kpcXgetPtr& field, std::function<std::string()> text) {
     rt::SetAppFocus(Value(field));
     PumpPending();
-    return {dialog, field, [field] { return field->Get->buffer(); }};
+    return {dialog, field, std::move(text)};
   }
 };
 
