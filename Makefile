@@ -6,6 +6,9 @@
 # make deb   builds the Debian package varnholt_VERSION_ARCH.deb into BUILD
 # make stress  ends the program STRESS_RUNS times (200) while its record
 #            windows edit, STRESS_RUN_LIMIT seconds (20) a run at most
+# make generator-check  builds the fuzzers, whose rules are our own, with
+#            CMake's default generator in BUILD-default (CI runs it before the
+#            tests: the rest of the tree is built by CMake's own rules)
 # make tsan  builds the program and that end-request case with ThreadSanitizer
 #            in BUILD-tsan and runs it TSAN_RUNS times (slow: not in make test;
 #            a race the sanitizer finds ends the program with code 66)
@@ -39,7 +42,7 @@ HEADERS_CHANGED := $(filter-out $(file < $(CONFIGURED_HEADERS)),$(RUNTIME_HEADER
 # while it has no STOCKS.DBF (the program names it in any case).
 SAMPLE_WANTED := $(and $(filter file,$(origin DATA)),$(if $(wildcard $(DATA)/[Ss][Tt][Oo][Cc][Kk][Ss].[Dd][Bb][Ff]),,yes))
 
-.PHONY: all deps configure build program run test stress tsan deb bench clean FORCE
+.PHONY: all deps configure build program run test generator-check stress tsan deb bench clean FORCE
 
 all: build
 
@@ -73,6 +76,11 @@ run: program
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
+DEFAULT_GENERATOR_BUILD = $(BUILD)-default
+generator-check: $(DEPS_DONE)
+	@cmake -S . -B $(DEFAULT_GENERATOR_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER) >/dev/null
+	@cmake --build $(DEFAULT_GENERATOR_BUILD) -j $(JOBS) --target fuzzers
+
 STRESS_RUNS ?= 200
 STRESS_RUN_LIMIT ?= 20
 stress: build
@@ -94,4 +102,4 @@ bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(DEFAULT_GENERATOR_BUILD)
