@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rt {
 
@@ -27,10 +28,13 @@ std::string PadC(std::string_view text, size_t width, char fill = ' ');
 bool WildcardMatch(std::string_view pattern, std::string_view name);
 
 // Windows-1252 bytes to UTF-8, and back; a character with no Windows-1252 byte becomes "?".
+// A byte Windows-1252 leaves undefined shows as the control character of its number.
 std::string ToUtf8(std::string_view cp1252);
 std::string FromUtf8(std::string_view utf8);
 
-// The Windows-1252 byte of the Unicode character `cp`; none when no byte holds it.
+// The Windows-1252 byte of the Unicode character `cp`; none when no byte holds
+// it. None for U+0081, U+008D, U+008F, U+0090 and U+009D too: their bytes are
+// the five Windows-1252 leaves undefined, on which another DBF reader fails.
 std::optional<char> Cp1252Byte(char32_t cp);
 
 // A character no Windows-1252 byte holds, met as text comes into the program.
@@ -47,5 +51,10 @@ struct UnstorableCharacter {
 // ("U+2192") when it has no plain letter; the marks that followed it are
 // named by their codes too ("N with a dot below (U+1E46 U+0303)").
 std::string CharacterName(const UnstorableCharacter& c);
+
+// `cp1252` with each byte Windows-1252 leaves undefined made "?", as a
+// character no byte holds is; each is added to `changed`, when given, as the
+// character of its number (U+0081 for 0x81), so that it is named as one.
+std::string DefinedCp1252(std::string_view cp1252, std::vector<UnstorableCharacter>* changed = nullptr);
 
 }  // namespace rt

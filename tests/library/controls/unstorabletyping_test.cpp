@@ -322,6 +322,8 @@ TEST(UNSTORABLE_TYPING, TextGivenWithoutAKeyFollowsTheRuleOfPasting) {
       {"Windows-1252 text", QString::fromUtf8("Caf\u00e9"), "Caf\xe9", {}},
       {"a letter with a plain letter", QString::fromUtf8("M\u0101m\u0101"), "Mama", {kMacronTold}},
       {"a character without one", QString::fromUtf8("N\u2192g"), "", with(arrowTold, "Nothing was pasted.")},
+      {"the character of a byte Windows-1252 leaves undefined", QString::fromUtf8("N\u009dg"), "",
+       with({kMacronTold[0], "The character U+009D cannot be put in."}, "Nothing was pasted.")},
   };
   const std::pair<const char*, Entry (Fields::*)()> kinds[] = {
       {"data-entry field", &Fields::dataEntryField},

@@ -37,6 +37,9 @@ TEST(FromQString, AWordNoByteHoldsKeepsItsPlainLettersAndSaysWhichChanged) {
       {"a sign made of a plain one and a mark", QString::fromUtf8("=\u0338"), "?", {U{0x2260}}},
       {"a character beyond 16 bits", QString::fromUtf8("\U0001F41F"), "?", {U{0x1F41F}}},
       {"a question mark is itself", QString("?"), "?", {}},
+      // The controls whose numbers are the bytes Windows-1252 leaves undefined.
+      {"the five undefined bytes' characters", QString::fromUtf8("\u0081\u008d\u008f\u0090\u009d"), "?????",
+       {U{0x81}, U{0x8D}, U{0x8F}, U{0x90}, U{0x9D}}},
   };
   for (const Case& c : cases) {
     std::vector<UnstorableCharacter> changed;
@@ -55,6 +58,7 @@ TEST(FromQString, AMessageNamesACharacterByItsLetterAndMarkOrItsCode) {
   EXPECT_EQ(CharacterName({0x1F41F}), "U+1F41F");
   EXPECT_EQ(CharacterName({0x01D6, '\xFC', 0x0304}), "\xFC with a macron (U+01D6)");
   EXPECT_EQ(CharacterName({0x1E46, '\xD1', 0x0323, U"\u0303"}), "\xD1 with a dot below (U+1E46 U+0303)");
+  EXPECT_EQ(CharacterName({0x9D}), "U+009D");
 }
 
 }  // namespace
