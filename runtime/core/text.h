@@ -40,9 +40,10 @@ std::optional<char> Cp1252Byte(char32_t cp);
 // A character no Windows-1252 byte holds, met as text comes into the program.
 struct UnstorableCharacter {
   char32_t code = 0;  // the character as it came
-  char plain = 0;     // the letter kept in its place, with the marks a byte holds (u with a diaeresis
-                      // for u with a diaeresis and a macron); 0: none
-  char32_t mark = 0;  // the first mark the kept letter goes without (the macron); 0: none
+  char plain = 0;     // the character kept in its place: a letter with the marks a byte holds (u with
+                      // a diaeresis for u with a diaeresis and a macron), or the character itself when
+                      // a byte holds it and only marks after it are dropped; 0: none
+  char32_t mark = 0;  // the first mark the kept character goes without (the macron); 0: none
   std::u32string following;  // the combining marks that came after `code` in the same character
   bool operator==(const UnstorableCharacter&) const = default;
 };
