@@ -997,22 +997,24 @@ TEST_F(ImportFrame, AByteWindows1252LeavesUndefinedIsRefusedInANameOrACodeOfEith
 // quote a row as the file writes it.
 TEST_F(ImportFrame, ABoxNamesACodeAndANameAsTheyWereStored) {
   const std::string arrowBytes = "\xE2\x86\x92";
-  const std::string code = "KR5" + arrowBytes + "T", name = "Cr\xE8me\x01Ng" + arrowBytes + "ti";
-  const std::string storedName = "Cr\xE8me Ng" + arrowBytes + "ti";
+  const std::string code = "KR5" + arrowBytes + "T", name = "Ng" + arrowBytes + "ti\x01Ltd";
+  const std::string storedName = "Ng" + arrowBytes + "ti Ltd";
   const Records nameBox = {"Line breaks or control characters made blanks in the name for 8765432", storedName};
+  const Records excluded = {"Lines excluded from file for 8765432", "Line 4: " + code + "X,0,0",
+                            "Line 5: Cr\xE8me,0,0"};  // no UTF-8: the file is Windows-1252
   answers["FIN :8765432 not set up"] = 2;
   chosen = {file("sheet.csv", "8765432," + name + "\r\nStock,ACE,Catch,Carry,TACCACE\r\n" + code + ",10,1\r\n" +
-                                  code + "X,0,0\r\n")};
+                                  code + "X,0,0\r\nCr\xE8me,0,0\r\n")};
   SpreadsheetData();
   EXPECT_EQ(clients(), Records{"8765432|" + storedName});
   EXPECT_EQ(stockRecords("8765432"), Records{code + " 10 1 0 0 T"});
   EXPECT_EQ(boxes, (std::vector<Records>{{"FIN :8765432 not set up"},
                                          nameBox,
                                          {"Stocks imported not found on file for 8765432", code},
-                                         {"Lines excluded from file for 8765432", "Line 4: " + code + "X,0,0"}}));
+                                         excluded}));
   EXPECT_EQ(read("UpdNotes.TXT"), "\r\n14/12/2026 09:30:15 Update data from Spreadsheet CSV File \r\n"
                                   "File: " + path("sheet.csv") + "  " + nameBox[0] + "\r\n" + storedName + "\r\n" +
-                                  "Lines excluded from file for 8765432\r\nLine 4: " + code + "X,0,0\r\n");
+                                  excluded[0] + "\r\n" + excluded[1] + "\r\n" + excluded[2] + "\r\n");
 }
 
 // The program's end stops a run in the file that added its client under a
