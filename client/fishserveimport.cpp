@@ -62,8 +62,8 @@ std::optional<std::string> SharedColumnNote(const CsvRow& header, std::initializ
   for (auto one = columns.begin(); one != columns.end(); ++one)
     for (auto other = one + 1; other != columns.end(); ++other)
       if (one->at == other->at)
-        return LinesName(header, "Line") + ShownFileText(header.text, header.encoding) + " (\"" + one->name + "\" and \"" +
-               other->name + "\" are in one cell)";
+        return LinesName(header, "Line") + ShownFileText(header.text, header.encoding) + " (\"" + one->name +
+               "\" and \"" + other->name + "\" are in one cell)";
   return std::nullopt;
 }
 
@@ -100,7 +100,8 @@ FishServeReport ReadFishServeReport(std::string_view text) {
   }
   report.fin = rt::AllTrim(fin->second);
   if (!IsSevenDigitFin(report.fin)) {
-    report.stop = {"Not in standard form", "The FIN '" + ShownFileText(fin->second, report.encoding) + "' is not 7 digits"};
+    report.stop = {"Not in standard form",
+                   "The FIN '" + ShownFileText(fin->second, report.encoding) + "' is not 7 digits"};
     return report;
   }
   if (const auto next = CsvRowAt(text, fin->first + 1, report.encoding); next && !next->cells.empty())

@@ -232,7 +232,8 @@ std::string LinesName(const CsvRow& row, const std::string& word) {
 }
 
 std::string UnclosedQuoteNote(const CsvRow& row, const std::string& word) {
-  return LinesName(row, word) + ShownFileText(row.text, row.encoding) + " (a double quote opened in it is never closed)";
+  return LinesName(row, word) + ShownFileText(row.text, row.encoding) +
+         " (a double quote opened in it is never closed)";
 }
 
 std::string JoinedLinesNote(const CsvRow& row, const std::string& word) {
@@ -242,7 +243,8 @@ std::string JoinedLinesNote(const CsvRow& row, const std::string& word) {
 }
 
 std::string StrayQuoteNote(const CsvRow& row, const std::string& word) {
-  return LinesName(row, word) + ShownFileText(row.text, row.encoding) + " (a double quote stands inside a cell: none of it is read)";
+  return LinesName(row, word) + ShownFileText(row.text, row.encoding) +
+         " (a double quote stands inside a cell: none of it is read)";
 }
 
 std::optional<std::string> DamagedHeaderNote(const CsvRow& header) {

@@ -58,7 +58,8 @@ SpreadsheetSheet ReadSpreadsheet(std::string_view text) {
                     "Third and subsequent lines contain Stock,ACE,Catch,Carry,TACCACE",
                     "Carry and TACCACE column may be left blank"};
     else
-      sheet.stop = {"Not in standard form", "The FIN '" + ShownFileText(first->cells[0], sheet.encoding) + "' is not 7 digits"};
+      sheet.stop = {"Not in standard form",
+                    "The FIN '" + ShownFileText(first->cells[0], sheet.encoding) + "' is not 7 digits"};
     return sheet;
   }
   const CsvCells& cells = first->cells;
@@ -111,7 +112,8 @@ void ReadSpreadsheetStocks(std::string_view text, const SpreadsheetSheet& sheet,
     } else if (cells.size() < kLeastCells) {
       ended = true;
       endBlank = blank(cells);
-      const std::string text = IsBlankCell(row.text, sheet.encoding) ? "(an empty line)" : ShownFileText(row.text, row.encoding);
+      const std::string text =
+          IsBlankCell(row.text, sheet.encoding) ? "(an empty line)" : ShownFileText(row.text, row.encoding);
       endNote = LineName(row.line) + text + " (fewer than " + std::to_string(kLeastCells) +
                 " cells: the stock rows end here)";
     } else if (cells.size() > sheet.widest) {

@@ -950,7 +950,8 @@ TEST_F(ImportFrame, AByteWindows1252LeavesUndefinedIsRefusedInANameOrACodeOfEith
   for (const auto& u : undefined) {
     for (const auto& encoding : encodings) {
       for (const bool fishServe : {false, true}) {
-        const std::string what = std::string(u.named) + " in a " + encoding.encoding + (fishServe ? " report" : " sheet");
+        const std::string what =
+            std::string(u.named) + " in a " + encoding.encoding + (fishServe ? " report" : " sheet");
         const std::string x = encoding.written(u.byte);
         // A row with no figures is named by the sheet, quoted.
         const auto text = [&](const std::string& fin, const std::string& name) {
@@ -973,7 +974,8 @@ TEST_F(ImportFrame, AByteWindows1252LeavesUndefinedIsRefusedInANameOrACodeOfEith
         EXPECT_FALSE(std::ranges::any_of(clients(), [&](const std::string& r) { return r.starts_with(newFin); }))
             << what;
         const auto shown = [&](const std::string& line) {
-          return std::ranges::any_of(boxes, [&](const Records& box) { return std::ranges::find(box, line) != box.end(); });
+          return std::ranges::any_of(boxes,
+                                     [&](const Records& box) { return std::ranges::find(box, line) != box.end(); });
         };
         EXPECT_TRUE(shown("FIN " + newFin + " was not added to the clients: its name in the file holds the character " +
                           u.named + ", which the program cannot keep (it keeps its text in Windows-1252)."))
