@@ -285,6 +285,7 @@ void ForEachCsvRow(std::string_view text, const std::function<bool(const CsvRow&
     current.line = line;
     current.lastLine = line + lines - 1;
     current.unclosedQuote = unclosedQuote;
+    current.encoding = encoding;
     return visit(current);
   });
 }
@@ -347,33 +348,10 @@ CsvEncoding DetectCsvEncoding(std::string_view text) {
   return pastAscii ? CsvEncoding::Utf8 : CsvEncoding::Windows1252;
 }
 
-namespace {
-
-// The five bytes Windows-1252 leaves without a character: another DBF reader
-// fails on a table that holds one.
-bool IsUndefinedInWindows1252(unsigned char byte) {
-  return byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
-}
-
-// A Windows-1252 file's text with each undefined byte made "?" and listed,
-// as a character no byte holds is.
-StoredText DefinedWindows1252(std::string_view text) {
-  StoredText stored{std::string(text), {}};
-  for (char& c : stored.text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (!IsUndefinedInWindows1252(byte)) continue;
-    stored.changed.push_back({byte, 0, 0});
-    c = '?';
-  }
-  return stored;
-}
-
-}  // namespace
-
 StoredText StoredTextOf(std::string_view text, CsvEncoding encoding) {
-  if (encoding != CsvEncoding::Utf8) return DefinedWindows1252(text);
   StoredText stored;
-  stored.text = rt::FromUtf8Text(text, stored.changed);
+  stored.text = encoding == CsvEncoding::Utf8 ? rt::FromUtf8Text(text, stored.changed)
+                                              : rt::DefinedCp1252(text, &stored.changed);
   return stored;
 }
 

@@ -13,6 +13,10 @@ namespace client {
 
 using CsvCells = std::vector<std::string>;
 
+// How a file's text is read: as Windows-1252 bytes, or as UTF-8, where a
+// character may take several bytes and Unicode has spaces of its own.
+enum class CsvEncoding { Windows1252, Utf8 };
+
 // One row of a file: its cells, the file's lines it runs over and its text.
 struct CsvRow {
   CsvCells cells;
@@ -27,11 +31,8 @@ struct CsvRow {
   // toggle wherever they stand, so its cells may join several the file
   // meant, or lose quotes it meant as text.
   bool strayQuote = false;
+  CsvEncoding encoding = CsvEncoding::Windows1252;  // how its text was read
 };
-
-// How a file's text is read: as Windows-1252 bytes, or as UTF-8, where a
-// character may take several bytes and Unicode has spaces of its own.
-enum class CsvEncoding { Windows1252, Utf8 };
 
 // Hands the rows of `text` (LF or CR LF line ends; CRs just before an LF
 // belong to the line end) to `visit` one at a time,
@@ -93,7 +94,7 @@ struct StoredText {
 // follows: each character no byte holds becomes its plain letter (a for a
 // with a macron), or "?" when it has none, and is listed in `changed`; a
 // Windows-1252 file's text is kept as it is but for the bytes that encoding
-// leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D), each "?" and listed.
+// leaves undefined, each "?" and listed (rt::DefinedCp1252).
 StoredText StoredTextOf(std::string_view text, CsvEncoding encoding);
 
 // True when `cell` holds nothing but white space: blanks, tabs, line ends

@@ -62,14 +62,15 @@ std::optional<std::string> SharedColumnNote(const CsvRow& header, std::initializ
   for (auto one = columns.begin(); one != columns.end(); ++one)
     for (auto other = one + 1; other != columns.end(); ++other)
       if (one->at == other->at)
-        return LinesName(header, "Line") + ShownFileText(header.text) + " (\"" + one->name + "\" and \"" +
-               other->name + "\" are in one cell)";
+        return LinesName(header, "Line") + ShownFileText(header.text, header.encoding) + " (\"" + one->name +
+               "\" and \"" + other->name + "\" are in one cell)";
   return std::nullopt;
 }
 
 // "row N: first cell", N counted from 1.
-std::string RowName(size_t index, const CsvCells& row) {
-  return "row " + std::to_string(index + 1) + ": " + (row.empty() ? "(an empty row)" : ShownFileText(row[0]));
+std::string RowName(size_t index, const CsvRow& row) {
+  return "row " + std::to_string(index + 1) + ": " +
+         (row.cells.empty() ? "(an empty row)" : ShownFileText(row.cells[0], row.encoding));
 }
 
 }  // namespace
@@ -89,7 +90,7 @@ FishServeReport ReadFishServeReport(std::string_view text) {
       return report;
     }
     report.stop = {"Not in standard form", "First line needs to contain 'ACE Register Report'",
-                   "It is " + ShownFileText(firstCell)};
+                   "It is " + ShownFileText(firstCell, report.encoding)};
     return report;
   }
   const auto fin = FindFin(text, report.encoding);
@@ -99,7 +100,8 @@ FishServeReport ReadFishServeReport(std::string_view text) {
   }
   report.fin = rt::AllTrim(fin->second);
   if (!IsSevenDigitFin(report.fin)) {
-    report.stop = {"Not in standard form", "The FIN '" + ShownFileText(fin->second) + "' is not 7 digits"};
+    report.stop = {"Not in standard form",
+                   "The FIN '" + ShownFileText(fin->second, report.encoding) + "' is not 7 digits"};
     return report;
   }
   if (const auto next = CsvRowAt(text, fin->first + 1, report.encoding); next && !next->cells.empty())
@@ -173,13 +175,13 @@ void ReadFishServeStocks(std::string_view text, const FishServeReport& report, r
       // The first shorter row ends the stock rows; stock rows after it are
       // named: as wide as the header, or of the year whatever their width.
       if (row.size() >= at.headerCells || holdsTheYear(row))
-        name(RowName(index, row) + " (after row " + std::to_string(*end + 1) + ", which ended the stock rows)");
+        name(RowName(index, read) + " (after row " + std::to_string(*end + 1) + ", which ended the stock rows)");
     } else if (row.size() < at.headerCells) {
       end = index;
-      endNote = RowName(index, row) + " (fewer cells than the header: the stock rows end here)";
+      endNote = RowName(index, read) + " (fewer cells than the header: the stock rows end here)";
       endOfTheYear = holdsTheYear(row);
     } else if (row.size() > at.headerCells) {
-      name(RowName(index, row) + " (its cells do not match the header)");
+      name(RowName(index, read) + " (its cells do not match the header)");
     } else if (ofTheYear(row)) {
       const StoredText stored = StoredTextOf(TrimmedCell(row[0], report.encoding), report.encoding);
       const std::string& stock = stored.text;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "client/clientstocktable.h"
 #include "client/csvrows.h"
@@ -110,7 +111,7 @@ std::optional<std::vector<std::string>> ChangedNameNote(const std::string& fin, 
     lines.push_back(rt::CharacterName(c) + " was put in as " + std::string(1, c.plain) + ".");
   if (stored != name.text) lines.push_back("Line breaks or control characters made blanks in the name for " + fin);
   if (lines.empty()) return std::nullopt;
-  lines.push_back(ShownFileText(stored));
+  lines.push_back(ShownText(stored));
   return lines;
 }
 
@@ -201,7 +202,7 @@ std::string QuotedCode(const std::string& code) {
 }
 
 std::string UnfitFigure(const std::string& code, const std::string& figure, double value, const std::string& exact) {
-  return QuotedCode(code) + ": " + figure + " " + (exact.empty() ? FigureText(value) : ShownFileText(exact)) +
+  return QuotedCode(code) + ": " + figure + " " + (exact.empty() ? FigureText(value) : ShownText(exact)) +
          (std::isfinite(value) || !exact.empty() ? " does not fit" : " is not a finite number");
 }
 
@@ -218,9 +219,9 @@ std::optional<std::string> ReadFigureCells(const std::string& code, std::span<co
     read[i] = ReadCellFigure(cells[i].cell, encoding);
     const std::string named = QuotedCode(code) + ": " + cells[i].figure + " ";
     if (read[i].kind == CellFigure::Kind::Exponent)
-      return named + ShownFileText(read[i].cell) + " is written with an exponent";
+      return named + ShownFileText(read[i].cell, encoding) + " is written with an exponent";
     if (read[i].kind == CellFigure::Kind::NotANumber)
-      return named + "\"" + ShownFileText(read[i].cell) + "\" is not a number";
+      return named + "\"" + ShownFileText(read[i].cell, encoding) + "\" is not a number";
   }
   return std::nullopt;
 }
@@ -231,17 +232,19 @@ std::string LinesName(const CsvRow& row, const std::string& word) {
 }
 
 std::string UnclosedQuoteNote(const CsvRow& row, const std::string& word) {
-  return LinesName(row, word) + ShownFileText(row.text) + " (a double quote opened in it is never closed)";
+  return LinesName(row, word) + ShownFileText(row.text, row.encoding) +
+         " (a double quote opened in it is never closed)";
 }
 
 std::string JoinedLinesNote(const CsvRow& row, const std::string& word) {
   const std::string why = row.lastLine > row.line ? "a double quote joins its lines into one row"
                                                   : "a CR alone breaks its line";
-  return LinesName(row, word) + ShownFileText(row.text) + " (" + why + ": none of it is read)";
+  return LinesName(row, word) + ShownFileText(row.text, row.encoding) + " (" + why + ": none of it is read)";
 }
 
 std::string StrayQuoteNote(const CsvRow& row, const std::string& word) {
-  return LinesName(row, word) + ShownFileText(row.text) + " (a double quote stands inside a cell: none of it is read)";
+  return LinesName(row, word) + ShownFileText(row.text, row.encoding) +
+         " (a double quote stands inside a cell: none of it is read)";
 }
 
 std::optional<std::string> DamagedHeaderNote(const CsvRow& header) {
@@ -330,7 +333,10 @@ bool ImportRun::FindClient(const std::string& fin, const StoredText& name) {
   rt::DbUnlock();
   clientFins_.insert(fin);
   if (kind_ == ImportKind::FishServe) rt::DbCommit();
-  if (auto changed = ChangedNameNote(fin, name, stored)) Tell(*changed);
+  if (auto changed = ChangedNameNote(fin, name, stored)) {
+    Tell(*changed);
+    nameChanged_ = std::move(*changed);
+  }
   return true;
 }
 
@@ -425,6 +431,7 @@ std::vector<UntouchedRecord> ImportRun::ListUntouched(const std::string& fin, co
       entry.lines.push_back(WarningLine(record.stock, record.ace, record.catchFigure, record.carry));
     untouched.push_back(std::move(record));
   }
+  entry.nameChanged = std::exchange(nameChanged_, {});
   notUpdated_.push_back(std::move(entry));
   return untouched;
 }
@@ -451,6 +458,12 @@ void ImportRun::FinishCancelled(const std::function<void()>& beforeRestart) {
   if (!notUpdated_.empty() && !ProgramEnding()) Finish(beforeRestart);
 }
 
+std::string ImportRun::RunNotes() const {
+  std::string notes = NotesBlock(kind_, source_, notUpdated_, rt::Date::today(), rt::Time());
+  for (const std::string& line : nameChanged_) notes += line + "\r\n";
+  return notes;
+}
+
 void ImportRun::CloseClient() {
   // Shared, so the stock window started next can open it in its own thread;
   // by its full name, whatever folder is current.
@@ -464,7 +477,7 @@ void ImportRun::Finish(const std::function<void()>& beforeRestart) {
     if (auto block = WarningBlock(kind_, entry); !block.empty()) Tell(block);
   }
   std::string notes = DataPath() + "UpdNotes.TXT";
-  MyFileAppend(notes, NotesBlock(kind_, source_, notUpdated_, rt::Date::today(), rt::Time()));
+  MyFileAppend(notes, RunNotes());
   if (ProgramEnding()) return;  // at its question about a notes file it could not write
   rt::DbCommitAll();
   committed_ = true;
@@ -515,11 +528,11 @@ void ImportRun::FinishStopped(const std::vector<std::string>& notReached) {
   rt::DbCommitAll();
   committed_ = true;
   const bool warnings = std::any_of(notUpdated_.begin(), notUpdated_.end(), [this](const NotUpdatedEntry& entry) {
-    return !WarningBlock(kind_, entry).empty() || !entry.rowsNamed.empty();
-  });
+    return !WarningBlock(kind_, entry).empty() || !entry.rowsNamed.empty() || !entry.nameChanged.empty();
+  }) || !nameChanged_.empty();
   const std::vector<std::string> told =
       StopLines(stoppedBefore_.value_or("its first row"), notReached, wroteRows_, warnings);
-  std::string notes = NotesBlock(kind_, source_, notUpdated_, rt::Date::today(), rt::Time());
+  std::string notes = RunNotes();
   for (const std::string& line : told) notes += line + "\r\n";
   std::string notesFile = DataPath() + "UpdNotes.TXT";
   MyFileAppend(notesFile, notes);
@@ -542,32 +555,34 @@ std::vector<std::string> TellAny(const std::string& title, const std::vector<std
 
 namespace {
 
-// As much of `text` as a message shows, as the program keeps text: a UTF-8
-// file's made Windows-1252 (StoredTextOf), so that no box or note quotes
-// UTF-8's bytes.
-std::string KeptText(std::string_view text) {
+// As much of `text`, read in `encoding`, as a message shows, as the program
+// keeps text (StoredTextOf), so that no box or note quotes UTF-8's bytes, nor
+// a byte Windows-1252 leaves undefined.
+std::string KeptText(std::string_view text, CsvEncoding encoding) {
   constexpr size_t kMostBytesShown = 4 * (kMostShownFileText + 1);  // a character takes at most 4 bytes
   size_t end = std::min(text.size(), kMostBytesShown);
-  while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  text = text.substr(0, end);
-  if (DetectCsvEncoding(text) != CsvEncoding::Utf8) return std::string(text);
-  return StoredTextOf(text, CsvEncoding::Utf8).text;
+  if (encoding == CsvEncoding::Utf8)
+    while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return StoredTextOf(text.substr(0, end), encoding).text;
 }
 
 }  // namespace
 
-std::string ShownFileText(std::string_view quoted) {
-  const std::string text = KeptText(quoted);
+std::string ShownText(std::string_view kept) {
   std::string shown;
-  shown.reserve(std::min(text.size(), kMostShownFileText + 1));
-  for (size_t i = 0; i < text.size() && shown.size() <= kMostShownFileText; ++i) {
-    const bool crLf = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+  shown.reserve(std::min(kept.size(), kMostShownFileText + 1));
+  for (size_t i = 0; i < kept.size() && shown.size() <= kMostShownFileText; ++i) {
+    const bool crLf = kept[i] == '\r' && i + 1 < kept.size() && kept[i + 1] == '\n';
     if (crLf) ++i;
-    shown += crLf || text[i] == '\r' || text[i] == '\n' ? kShownLineBreak : text[i];
+    shown += crLf || kept[i] == '\r' || kept[i] == '\n' ? kShownLineBreak : kept[i];
   }
   if (shown.size() <= kMostShownFileText) return shown;
   shown.resize(kMostShownFileText - 3);
   return shown + "...";
+}
+
+std::string ShownFileText(std::string_view quoted, CsvEncoding encoding) {
+  return ShownText(KeptText(quoted, encoding));
 }
 
 void RunCsvImport(ImportKind kind, const std::string& title, const CsvFileImport& importFile) {

@@ -57,7 +57,7 @@ std::string FigureText(double value);
 // Why figure `figure` (ACE, Catch ...) of stock `code` (quoted) is not stored:
 // "SNA1: ACE 12000000000 does not fit", or "... is not a finite number".
 // `exact`, when given, is quoted in place of the value's digits (cut as
-// ShownFileText cuts): the figure as read, which a double may only come near
+// ShownText cuts): the figure as read, which a double may only come near
 // or, past a double's range, not hold at all; such a figure does not fit.
 std::string UnfitFigure(const std::string& code, const std::string& figure, double value,
                         const std::string& exact = {});
@@ -144,7 +144,8 @@ class ImportRun {
   // Looks up the client whose F_FIN is exactly `fin` in CLIENTS; when there
   // is none, asks to add it, named `name` as the table keeps it (Windows-1252;
   // its control characters made blanks), the user told when that is not the
-  // name as the file writes it. False, the user told, when the run must
+  // name as the file writes it, and the run's notes keep that box under the
+  // client's file. False, the user told, when the run must
   // stop: "Cancel" or Esc (the run cancelled); the name holds a character
   // with no plain letter, which would be stored as "?" (nothing is added);
   // or the added record could not be made.
@@ -252,6 +253,9 @@ class ImportRun {
   // its field does not hold, named.
   std::optional<std::string> UnfitFigureIn(const std::string& code, const ImportedFigures& figures,
                                            std::optional<double> catchFigure) const;
+  // The run's block for UpdNotes.TXT (NotesBlock), then the box of a name
+  // changed for the client it ended at, whose entry it never made.
+  std::string RunNotes() const;
 
   ImportKind kind_;
   std::string source_;
@@ -263,6 +267,7 @@ class ImportRun {
   bool templateOut_ = false;  // the ACECC work area holds a client's table, or nothing
   bool committed_ = false;    // Finish committed the run
   bool wroteRows_ = false;  // WriteStock wrote a record
+  std::vector<std::string> nameChanged_;  // FindClient's box of a name stored otherwise, until its entry is made
   std::optional<std::string> stoppedBefore_;  // the row the program's end stopped the run before
   std::optional<rt::WindingDown> windingDown_;  // from the stop until its end is done
   rt::os::SyncBatch syncs_;   // the syncs of the files the run makes whole, until it commits
@@ -288,13 +293,19 @@ inline constexpr size_t kMostImportCells = 256;
 // The most of a file's text a message shows.
 inline constexpr size_t kMostShownFileText = 200;
 
-// `quoted` read from a file as a message shows it: text valid as UTF-8 with
-// characters past ASCII made Windows-1252 (a character no byte holds as its
-// plain letter, or "?": a quote, not a stored value, so untold); each line
-// break (LF, CR LF, a CR alone) as a pilcrow (0xB6 in Windows-1252), so no
-// line of a box or of the notes breaks; then cut to kMostShownFileText
-// characters, the cut marked by "...".
-std::string ShownFileText(std::string_view quoted);
+// Text as the program keeps it (Windows-1252: a code or a name as stored) as
+// a message shows it, byte for byte but each line break (LF, CR LF, a CR
+// alone) as a pilcrow (0xB6 in Windows-1252), so no line of a box or of the
+// notes breaks; then cut to kMostShownFileText characters, the cut marked by
+// "...".
+std::string ShownText(std::string_view kept);
+
+// `quoted` read from a file in `encoding` as a message shows it: made
+// Windows-1252 as StoredTextOf makes a stored value (a character no byte holds
+// as its plain letter, or "?": a quote, not a stored value, so untold), then
+// as ShownText shows it. Never judged by its own bytes: a Windows-1252 file's
+// text may happen to be valid UTF-8.
+std::string ShownFileText(std::string_view quoted, CsvEncoding encoding);
 
 // A CSV import: the files the user chooses under `title` (none: the run
 // ends, the user told), each handed in turn to `importFile` with its text;

@@ -62,6 +62,7 @@ std::string NotesBlock(ImportKind kind, const std::string& source, const std::ve
     if (kind == ImportKind::FishServe) notes += "File :" + entry.file;
     if (kind == ImportKind::Spreadsheet) notes += "File: " + entry.file + "  ";
     for (const auto& line : WarningBlock(kind, entry)) notes += line + "\r\n";
+    for (const auto& line : entry.nameChanged) notes += line + "\r\n";
     for (const auto& line : entry.rowsNamed) notes += line + "\r\n";
   }
   if (!notes.ends_with("\r\n")) notes += "\r\n";

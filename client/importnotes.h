@@ -35,6 +35,10 @@ struct NotUpdatedEntry {
   // The rows of a CSV file named as left out, under their title, as their
   // box showed them: in the notes after the warning block, not in its box.
   std::vector<std::string> rowsNamed;
+  // The box that told of a client the file added under a name other than it
+  // writes (a with a macron stored as a), as it showed it: in the notes after
+  // the warning block, before the rows named.
+  std::vector<std::string> nameChanged;
 };
 
 enum class ImportKind { Vorn, FishServe, Spreadsheet };
@@ -45,7 +49,7 @@ std::vector<std::string> WarningBlock(ImportKind kind, const NotUpdatedEntry& en
 
 // The run's block for UpdNotes.TXT, made at `made` `time`: an empty line, the
 // date, time and heading (`source` is the Vorn folder), then each entry (its
-// warning block, then its rows named), ending in CR LF.
+// warning block, its name changed, then its rows named), ending in CR LF.
 std::string NotesBlock(ImportKind kind, const std::string& source, const std::vector<NotUpdatedEntry>& entries,
                        rt::Date made, const std::string& time);
 

@@ -38,7 +38,7 @@ std::string_view CellText(const CsvCells& row, size_t i) { return i < row.size()
 std::string LineName(size_t line) { return "Line " + std::to_string(line) + ": "; }
 
 // How a message names a row: its line and its text.
-std::string Listed(const CsvRow& row) { return LineName(row.line) + ShownFileText(row.text); }
+std::string Listed(const CsvRow& row) { return LineName(row.line) + ShownFileText(row.text, row.encoding); }
 
 }  // namespace
 
@@ -58,7 +58,8 @@ SpreadsheetSheet ReadSpreadsheet(std::string_view text) {
                     "Third and subsequent lines contain Stock,ACE,Catch,Carry,TACCACE",
                     "Carry and TACCACE column may be left blank"};
     else
-      sheet.stop = {"Not in standard form", "The FIN '" + ShownFileText(first->cells[0]) + "' is not 7 digits"};
+      sheet.stop = {"Not in standard form",
+                    "The FIN '" + ShownFileText(first->cells[0], sheet.encoding) + "' is not 7 digits"};
     return sheet;
   }
   const CsvCells& cells = first->cells;
@@ -111,7 +112,8 @@ void ReadSpreadsheetStocks(std::string_view text, const SpreadsheetSheet& sheet,
     } else if (cells.size() < kLeastCells) {
       ended = true;
       endBlank = blank(cells);
-      const std::string text = IsBlankCell(row.text, sheet.encoding) ? "(an empty line)" : ShownFileText(row.text);
+      const std::string text =
+          IsBlankCell(row.text, sheet.encoding) ? "(an empty line)" : ShownFileText(row.text, row.encoding);
       endNote = LineName(row.line) + text + " (fewer than " + std::to_string(kLeastCells) +
                 " cells: the stock rows end here)";
     } else if (cells.size() > sheet.widest) {
@@ -178,7 +180,7 @@ bool ImportSheet(ImportRun& run, const std::string& file, const std::string& tex
       return;
     }
     if (written.replaced) replacing.add(LineName(stock.line) + *written.replaced);
-    if (!StocksKnows(stock.stock)) unknown.add(ShownFileText(stock.stock));
+    if (!StocksKnows(stock.stock)) unknown.add(ShownText(stock.stock));
   }, left, stops);
   if (run.stopped()) return false;
   run.ListUntouched(sheet.fin, file, UntouchedListed::All);

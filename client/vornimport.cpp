@@ -161,6 +161,18 @@ std::optional<std::string> ReadKilos(const LfraceFields& at, const NumericFieldS
   return std::nullopt;
 }
 
+// Why the current row's stock `code` is left out: it holds a byte
+// Windows-1252 leaves undefined, which no table may hold.
+std::optional<std::string> UndefinedByteNote(const std::string& code) {
+  std::vector<rt::UnstorableCharacter> undefined;
+  rt::DefinedCp1252(code, &undefined);
+  if (undefined.empty()) return std::nullopt;
+  return UnstorableCodeNote(undefined);
+}
+
+// "LFRACE record 12: ", how a note names the current row.
+std::string RecordName() { return "LFRACE record " + std::to_string(rt::RecNo()) + ": "; }
+
 // Whether an open failed for want of write permission: a read-only file,
 // another user's, a read-only share or mount.
 bool RefusedForWriting(const rt::ErrorPtr& failure) {
@@ -283,10 +295,14 @@ std::optional<std::string> SumVornRows(std::vector<VornClient>& clients) {
     const std::optional<size_t> client = entries.client(Text(at.fin));
     if (!client) continue;
     const std::string code = StockCode(at), trans = Text(at.trans);
+    if (auto why = UndefinedByteNote(code)) {
+      clients[*client].notRead.add(RecordName() + *why);
+      continue;
+    }
     rt::DecimalSum kilos(kilosSize.decimals);
     if (MovesFigures(trans)) {
       if (auto why = ReadKilos(at, kilosSize, code, kilos)) {
-        clients[*client].notRead.add("LFRACE record " + std::to_string(rt::RecNo()) + ": " + *why);
+        clients[*client].notRead.add(RecordName() + *why);
         continue;
       }
     }

@@ -31,15 +31,18 @@ unsigned char lowerByte(unsigned char c) {
   }
 }
 
-// Code points of bytes 0x80-0x9F; 0 where Windows-1252 leaves the byte undefined
-// (those bytes map to the C1 control of the same number, as Windows does).
+// Code points of bytes 0x80-0x9F; 0 where Windows-1252 leaves the byte undefined.
+// This table is the one place that knows those five: such a byte is shown as
+// the C1 control of its number, as Windows does, but no character becomes it.
 constexpr std::array<char16_t, 32> kHigh = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
+bool undefinedByte(unsigned char c) { return c >= 0x80 && c <= 0x9F && kHigh[c - 0x80] == 0; }
+
 char32_t codePoint(unsigned char c) {
-  if (c >= 0x80 && c <= 0x9F && kHigh[c - 0x80] != 0) return kHigh[c - 0x80];
+  if (c >= 0x80 && c <= 0x9F && !undefinedByte(c)) return kHigh[c - 0x80];
   return c;
 }
 
@@ -61,7 +64,6 @@ char byteFor(char32_t cp) {
   for (size_t i = 0; i < kHigh.size(); ++i) {
     if (kHigh[i] == cp) return static_cast<char>(0x80 + i);
   }
-  if (cp >= 0x80 && cp <= 0x9F && kHigh[cp - 0x80] == 0) return static_cast<char>(cp);
   return '?';
 }
 
@@ -168,6 +170,17 @@ std::string CharacterName(const UnstorableCharacter& c) {
     if (m.mark == c.mark) mark = m.name;
   }
   return std::string(1, c.plain) + " with " + mark + " (" + codes + ")";
+}
+
+std::string DefinedCp1252(std::string_view cp1252, std::vector<UnstorableCharacter>* changed) {
+  std::string defined(cp1252);
+  for (char& c : defined) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (!undefinedByte(byte)) continue;
+    if (changed) changed->push_back({byte});
+    c = '?';
+  }
+  return defined;
 }
 
 std::string ToUtf8(std::string_view cp1252) {

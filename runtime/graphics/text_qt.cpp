@@ -14,13 +14,20 @@ std::optional<char> ByteOf(const QString& composed) {
 }
 
 // The character `cluster` (a code point and the marks that follow it) in
-// the nearest form a byte holds: its letter with every mark Windows-1252
-// can keep on it (u with a diaeresis for u with a diaeresis and a macron),
-// the others dropped, the first of them noted. No plain form (plain 0) when
-// it is no letter with marks, or its letter has no byte.
+// the nearest form a byte holds: a code point a byte holds stays as it is,
+// only the marks after it dropped (the copyright sign before a variation
+// selector); else its letter with every mark Windows-1252 can keep on it (u
+// with a diaeresis for u with a diaeresis and a macron), the others dropped.
+// The first mark dropped is noted. No plain form (plain 0) when it is no
+// letter with marks, or its letter has no byte.
 UnstorableCharacter PlainForm(const QList<uint>& cluster) {
   UnstorableCharacter c{cluster[0]};
   for (qsizetype i = 1; i < cluster.size(); ++i) c.following += static_cast<char32_t>(cluster[i]);
+  if (const std::optional<char> held = Cp1252Byte(cluster[0]); held && cluster.size() > 1) {
+    c.plain = *held;
+    c.mark = cluster[1];
+    return c;
+  }
   const QList<uint> parts = QString::fromUcs4(cluster.data(), cluster.size()).normalized(QString::NormalizationForm_D).toUcs4();
   if (parts.size() < 2 || !QChar::isLetter(parts[0])) return c;
   QString kept = QString::fromUcs4(&parts[0], 1);

@@ -14,8 +14,9 @@ namespace rt {
 
 // `utf8` as Windows-1252 bytes, its characters composed first. A character
 // no byte holds becomes its plain letter where it has one (a for a with a
-// macron), else "?"; each such character is added to `changed`, so that
-// whoever stores the text can say so, or refuse it.
+// macron), else "?"; one a byte holds loses only the marks after it that no
+// byte holds. Each such character is added to `changed`, so that whoever
+// stores the text can say so, or refuse it.
 std::string FromUtf8Text(std::string_view utf8, std::vector<UnstorableCharacter>& changed);
 
 }  // namespace rt

@@ -18,7 +18,7 @@ bool SpellsNumber(std::string_view bytes) {
 }
 
 std::string ShownBytes(std::string_view bytes) {
-  std::string shown = AllTrim(bytes);
+  std::string shown = DefinedCp1252(AllTrim(bytes));
   for (char& c : shown)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   return shown;

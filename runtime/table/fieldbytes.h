@@ -20,7 +20,8 @@ std::string FieldBytes(int pos);
 bool SpellsNumber(std::string_view bytes);
 
 // A field's bytes as a message quotes them: blanks at both ends dropped, a
-// control character (a NUL of a zeroed record) shown as "?".
+// control character (a NUL of a zeroed record) or a byte Windows-1252 leaves
+// undefined shown as "?".
 std::string ShownBytes(std::string_view bytes);
 
 }  // namespace rt

@@ -522,6 +522,10 @@ TEST_F(ImportFrame, WhatAnImportStoresFromAUtf8FileIsWindows1252) {
       });
       EXPECT_EQ(quoted, !fishServe && std::string(c.what) == "UTF-8") << what;
       if (c.stored.empty()) continue;
+      // The box that told of the name is in the notes too, as it showed.
+      std::string noted;
+      for (const std::string& line : toldHere) noted += line + "\r\n";
+      EXPECT_NE(read("UpdNotes.TXT").find(noted), std::string::npos) << what << ": " << read("UpdNotes.TXT");
       // What the files sent take from the tables.
       rt::DbSelectArea(rt::Value("CLIENTS"));
       const rt::Date made = rt::Date::fromYmd(2026, 12, 14);
@@ -926,6 +930,122 @@ TEST_F(ImportFrame, ANamedRowQuotesItsCodeUpToTheStockFieldsWidth) {
     for (const Records& box : boxes)
       for (const std::string& line : box) EXPECT_LE(line.size(), 200u) << c.import;
   }
+}
+
+// Each byte Windows-1252 leaves undefined, as a Windows-1252 file writes it
+// or as the character of its number in a UTF-8 one, is refused in a new
+// client's name and in a stock code by either CSV import, named as any
+// character the program cannot keep; no table or note holds it.
+TEST_F(ImportFrame, AByteWindows1252LeavesUndefinedIsRefusedInANameOrACodeOfEitherEncoding) {
+  const struct {
+    char byte;
+    const char* named;
+  } undefined[] = {{'\x81', "U+0081"}, {'\x8D', "U+008D"}, {'\x8F', "U+008F"}, {'\x90', "U+0090"}, {'\x9D', "U+009D"}};
+  const struct {
+    const char* encoding;
+    std::string (*written)(char byte);
+  } encodings[] = {{"Windows-1252", [](char byte) { return std::string(1, byte); }},
+                   {"UTF-8", [](char byte) { return "\xC2" + std::string(1, byte); }}};
+  int next = 8765400;
+  for (const auto& u : undefined) {
+    for (const auto& encoding : encodings) {
+      for (const bool fishServe : {false, true}) {
+        const std::string what =
+            std::string(u.named) + " in a " + encoding.encoding + (fishServe ? " report" : " sheet");
+        const std::string x = encoding.written(u.byte);
+        // A row with no figures is named by the sheet, quoted.
+        const auto text = [&](const std::string& fin, const std::string& name) {
+          if (fishServe) {
+            std::string report = FishServeText(fin, "SN" + x + "1,1 Oct 2008,0,20,2\r\nTAR1,1 Oct 2008,0,5,0\r\n");
+            return report.replace(report.find("Northern Catch Company"), 22, name);
+          }
+          std::string sheet = SheetText(fin, "SN" + x + "1,20,2\r\nTAR1,5,0\r\nX" + x + ",0,0\r\n");
+          return sheet.replace(sheet.find("Southern Quota Ltd"), 18, name);
+        };
+        const std::string newFin = std::to_string(++next), knownFin = std::to_string(++next);
+        answers["FIN :" + newFin + " not set up"] = 2;
+        storeClient(knownFin, "Southern Quota Ltd");
+        boxes.clear();
+        chosen = {file("named.csv", text(newFin, "Cr" + x + "me Ltd"))};
+        fishServe ? FishServeData() : SpreadsheetData();
+        chosen = {file("coded.csv", text(knownFin, "Southern Quota Ltd"))};
+        fishServe ? FishServeData() : SpreadsheetData();
+
+        EXPECT_FALSE(std::ranges::any_of(clients(), [&](const std::string& r) { return r.starts_with(newFin); }))
+            << what;
+        const auto shown = [&](const std::string& line) {
+          return std::ranges::any_of(boxes,
+                                     [&](const Records& box) { return std::ranges::find(box, line) != box.end(); });
+        };
+        EXPECT_TRUE(shown("FIN " + newFin + " was not added to the clients: its name in the file holds the character " +
+                          u.named + ", which the program cannot keep (it keeps its text in Windows-1252)."))
+            << what;
+        EXPECT_EQ(stockRecords(knownFin), Records{"TAR1 5 0 0 0 T"}) << what;
+        EXPECT_TRUE(shown(std::string(fishServe ? "row 7: " : "Line 3: ") + "its stock code holds the character " +
+                          u.named + ", which a stock code cannot hold (the program keeps its text in Windows-1252)"))
+            << what;
+        EXPECT_EQ(shown("Line 5: X?,0,0"), !fishServe) << what;
+        for (const Records& box : boxes)
+          for (const std::string& line : box) EXPECT_EQ(line.find(u.byte), std::string::npos) << what << ": " << line;
+        EXPECT_EQ(read("UpdNotes.TXT").find(u.byte), std::string::npos) << what;
+      }
+    }
+  }
+}
+
+// A Windows-1252 file's bytes may happen to spell UTF-8 (the three bytes of
+// a with a circumflex, a dagger and a right single quote spell the arrow):
+// a box and the notes name a code and a name as stored, byte for byte, and
+// quote a row as the file writes it.
+TEST_F(ImportFrame, ABoxNamesACodeAndANameAsTheyWereStored) {
+  const std::string arrowBytes = "\xE2\x86\x92";
+  const std::string code = "KR5" + arrowBytes + "T", name = "Ng" + arrowBytes + "ti\x01Ltd";
+  const std::string storedName = "Ng" + arrowBytes + "ti Ltd";
+  const Records nameBox = {"Line breaks or control characters made blanks in the name for 8765432", storedName};
+  const Records excluded = {"Lines excluded from file for 8765432", "Line 4: " + code + "X,0,0",
+                            "Line 5: Cr\xE8me,0,0"};  // no UTF-8: the file is Windows-1252
+  answers["FIN :8765432 not set up"] = 2;
+  chosen = {file("sheet.csv", "8765432," + name + "\r\nStock,ACE,Catch,Carry,TACCACE\r\n" + code + ",10,1\r\n" +
+                                  code + "X,0,0\r\nCr\xE8me,0,0\r\n")};
+  SpreadsheetData();
+  EXPECT_EQ(clients(), Records{"8765432|" + storedName});
+  EXPECT_EQ(stockRecords("8765432"), Records{code + " 10 1 0 0 T"});
+  EXPECT_EQ(boxes, (std::vector<Records>{{"FIN :8765432 not set up"},
+                                         nameBox,
+                                         {"Stocks imported not found on file for 8765432", code},
+                                         excluded}));
+  EXPECT_EQ(read("UpdNotes.TXT"), "\r\n14/12/2026 09:30:15 Update data from Spreadsheet CSV File \r\n"
+                                  "File: " + path("sheet.csv") + "  " + nameBox[0] + "\r\n" + storedName + "\r\n" +
+                                  excluded[0] + "\r\n" + excluded[1] + "\r\n" + excluded[2] + "\r\n");
+}
+
+// The program's end stops a run in the file that added its client under a
+// changed name: the notes keep the box that told of the name.
+TEST_F(ImportFrame, AStopKeepsTheNameChangedOfTheClientItStoppedAt) {
+  std::string reportRows;
+  for (int row = 1; row <= 3000; ++row) reportRows += "S" + std::to_string(100000 + row) + ",1 Oct 2008,30,60,5\r\n";
+  std::string report = FishServeText("8765432", reportRows);
+  report.replace(report.find("Northern Catch Company"), 22, "Ng\xC4\x81ti Ltd");
+  answers["FIN :8765432 not set up"] = 2;
+  chosen = {file("report.csv", report)};
+  const rt::gui::QueuePtr queue = rt::gui::ThisThreadQueue();
+  {
+    testing::EndAtWrite end("A8765432.dbf", 400, [&] { queue->postEndingClose(rt::Value()); });
+    FishServeData();
+  }
+  EXPECT_EQ(clients(), Records{"8765432|Ngati Ltd"});
+  const std::string notes = read("UpdNotes.TXT");
+  EXPECT_NE(notes.find("Update data from FishServe CSV File \r\n"
+                       "The name for 8765432 holds letters the program cannot keep as written: it keeps its text in "
+                       "Windows-1252.\r\na with a macron (U+0101) was put in as a.\r\nNgati Ltd\r\n"
+                       "The import stopped: the program was asked to end.\r\n"),
+            std::string::npos)
+      << notes;
+  EXPECT_NE(notes.find("Its warnings are in UpdNotes.TXT.\r\n"), std::string::npos) << notes;
+  rt::Value mp1, mp2, target;
+  const rt::gui::MainLoopFetch mainLoop;
+  EXPECT_EQ(rt::AppEvent(mp1, mp2, target, rt::Value(0)), rt::gui::event::kClose);
+  rt::AppEvent(mp1, mp2, target, rt::Value(0));  // the close is over: the next one is taken anew
 }
 
 }  // namespace

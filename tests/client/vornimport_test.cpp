@@ -126,6 +126,35 @@ TEST_F(VornRows, TheProgramsEndStopsTheReadingBeforeTheNextRow) {
   EXPECT_EQ(rt::AppEvent(mp1, mp2, target, Value(0)), rt::gui::event::kClose);
 }
 
+// A stock code holding a byte Windows-1252 leaves undefined, in S_CODE or in
+// BASEAREA, makes no stock whatever its transaction: its row is named, the
+// byte as the character of its number; no note quotes such a byte.
+TEST_F(VornRows, ACodeHoldingAByteWindows1252LeavesUndefinedIsLeftOutAndNamed) {
+  const struct {
+    char byte;
+    const char* named;
+  } undefined[] = {{'\x81', "U+0081"}, {'\x8D', "U+008D"}, {'\x8F', "U+008F"}, {'\x90', "U+0090"}, {'\x9D', "U+009D"}};
+  std::vector<testing::RawLfraceRow> rows = {{"1234567", "SNA", "1", "A", "100.00"}};
+  std::vector<std::string> named;
+  for (const auto& u : undefined) {
+    rows.push_back({"1234567", "SN" + std::string(1, u.byte), "1", "A", "5.00"});
+    rows.push_back({"1234567", "TAR", std::string(1, u.byte), "X", "0.00"});  // a code that moves nothing
+    for (size_t i = 0; i < 2; ++i)
+      named.push_back("LFRACE record " + std::to_string(rows.size() - 1 + i) + ": its stock code holds the character " +
+                      u.named + ", which a stock code cannot hold (the program keeps its text in Windows-1252)");
+  }
+  // Nor does a figure quoted in a note hold one.
+  rows.push_back({"1234567", "SNA", "1", "A", "1\x9D"});
+  named.push_back("LFRACE record " + std::to_string(rows.size()) +
+                  ": SNA1: Q_KILOS \"1?\" is unreadable: it is not a number");
+  testing::WriteRawLfrace(path("LFRACE.DBF"), {}, rows);
+  ASSERT_TRUE(rt::DbUseArea(Value(true), {}, folder() + "LFRACE", Value("LFRACE"), Value(true)));
+  std::vector<VornClient> clients = {{"1234567", {}}};
+  EXPECT_EQ(SumVornRows(clients), std::nullopt);
+  EXPECT_EQ(Sums(clients[0].stocks), std::vector<std::string>{"SNA1 100.00 0.00 100.00"});
+  EXPECT_EQ(clients[0].notRead.lines(), named);
+}
+
 // Q_KILOS read from its bytes: a row whose bytes are other than blanks, one
 // sign, digits and one point (stars where a writer's figure overflowed,
 // letters, zeroed bytes), a figure of 10^20 or more (in a field wider than

@@ -322,6 +322,11 @@ TEST(UNSTORABLE_TYPING, TextGivenWithoutAKeyFollowsTheRuleOfPasting) {
       {"Windows-1252 text", QString::fromUtf8("Caf\u00e9"), "Caf\xe9", {}},
       {"a letter with a plain letter", QString::fromUtf8("M\u0101m\u0101"), "Mama", {kMacronTold}},
       {"a character without one", QString::fromUtf8("N\u2192g"), "", with(arrowTold, "Nothing was pasted.")},
+      // A sign a byte holds keeps it: only the selector after it goes.
+      {"a sign and a selector", QString::fromUtf8("Brand\u2122\ufe0f"), "Brand\x99",
+       {Lines{kMacronTold[0], "\x99 with a mark (U+2122 U+FE0F) was put in as \x99."}}},
+      {"the character of a byte Windows-1252 leaves undefined", QString::fromUtf8("N\u009dg"), "",
+       with({kMacronTold[0], "The character U+009D cannot be put in."}, "Nothing was pasted.")},
   };
   const std::pair<const char*, Entry (Fields::*)()> kinds[] = {
       {"data-entry field", &Fields::dataEntryField},

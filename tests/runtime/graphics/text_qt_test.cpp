@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QList>
+
 namespace rt {
 namespace {
 
@@ -37,12 +39,42 @@ TEST(FromQString, AWordNoByteHoldsKeepsItsPlainLettersAndSaysWhichChanged) {
       {"a sign made of a plain one and a mark", QString::fromUtf8("=\u0338"), "?", {U{0x2260}}},
       {"a character beyond 16 bits", QString::fromUtf8("\U0001F41F"), "?", {U{0x1F41F}}},
       {"a question mark is itself", QString("?"), "?", {}},
+      // The controls whose numbers are the bytes Windows-1252 leaves undefined.
+      {"the five undefined bytes' characters", QString::fromUtf8("\u0081\u008d\u008f\u0090\u009d"), "?????",
+       {U{0x81}, U{0x8D}, U{0x8F}, U{0x90}, U{0x9D}}},
+      // A character a byte holds keeps it whatever mark or selector follows.
+      {"the copyright sign as phones write it", QString::fromUtf8("\u00a9\ufe0f"), "\xA9",
+       {U{0xA9, '\xA9', 0xFE0F, U"\ufe0f"}}},
+      {"a trade mark sign and a selector", QString::fromUtf8("Brand\u2122\ufe0f"), "Brand\x99",
+       {U{0x2122, '\x99', 0xFE0F, U"\ufe0f"}}},
+      {"a keycap", QString::fromUtf8("Row 1\ufe0f\u20e3"), "Row 1", {U{'1', '1', 0xFE0F, U"\ufe0f\u20e3"}}},
+      {"a letter Windows-1252 holds and a mark it lacks", QString::fromUtf8("\u00e9\u0331"), "\xE9",
+       {U{0xE9, '\xE9', 0x0331, U"\u0331"}}},
+      {"a letter Windows-1252 lacks and a mark it lacks", QString::fromUtf8("\u0101\u0331"), "a",
+       {U{0x0101, 'a', 0x0331, U"\u0331"}}},
+      {"an arrow and a selector: no byte holds the arrow", QString::fromUtf8("\u2192\ufe0f"), "?",
+       {U{0x2192, 0, 0, U"\ufe0f"}}},
   };
   for (const Case& c : cases) {
     std::vector<UnstorableCharacter> changed;
     EXPECT_EQ(FromQString(c.text, &changed), c.bytes) << c.what;
     EXPECT_EQ(changed, c.changed) << c.what;
     EXPECT_EQ(FromQString(c.text), c.bytes) << c.what << ", asked for no list";
+  }
+}
+
+// Each of the 251 bytes Windows-1252 defines, but NUL (0 stands for no
+// plain form), followed by a combining macron below: the byte stays, the
+// mark alone goes and is told, and nothing is refused.
+TEST(FromQString, EveryDefinedByteKeepsItsByteBeforeAMarkNoByteHolds) {
+  for (int b = 1; b < 256; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    if (!Cp1252Byte(ToQString(byte).toUcs4().front())) continue;  // one of the five undefined
+    std::vector<UnstorableCharacter> changed;
+    EXPECT_EQ(FromQString(ToQString(byte) + QChar(0x0331), &changed), byte) << b;
+    ASSERT_EQ(changed.size(), 1u) << b;
+    EXPECT_EQ(changed[0].plain, byte[0]) << b;
+    EXPECT_EQ(changed[0].mark, U'\u0331') << b;
   }
 }
 
@@ -55,6 +87,8 @@ TEST(FromQString, AMessageNamesACharacterByItsLetterAndMarkOrItsCode) {
   EXPECT_EQ(CharacterName({0x1F41F}), "U+1F41F");
   EXPECT_EQ(CharacterName({0x01D6, '\xFC', 0x0304}), "\xFC with a macron (U+01D6)");
   EXPECT_EQ(CharacterName({0x1E46, '\xD1', 0x0323, U"\u0303"}), "\xD1 with a dot below (U+1E46 U+0303)");
+  EXPECT_EQ(CharacterName({0xA9, '\xA9', 0xFE0F, U"\ufe0f"}), "\xA9 with a mark (U+00A9 U+FE0F)");
+  EXPECT_EQ(CharacterName({0x9D}), "U+009D");
 }
 
 }  // namespace
