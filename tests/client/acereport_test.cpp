@@ -766,8 +766,8 @@ TEST_F(AceReportTest, StoppedWhileItsFileIsMadeAPrintLeavesNoFileAndOneAccount) 
 qsizetype FilesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden).size(); }
 
 // Where the user's stop falls as a run's file is made, and what it leaves:
-// the dialog tells "not made" (its leave holds) exactly when no file is on
-// disk, and "Printed to the file" comes with the file alone.
+// the dialog tells "not made" (its leave holds) exactly when no file, whole
+// or part, is on disk; once the run is kept, the file goes in place whole.
 TEST_F(AceReportTest, AStopAnywhereAsTheFileIsMadeLeavesOneAccountTheOneOnDisk) {
   enum class Stop { kBetweenPages, kAfterTheLastPagesCheck, kAsTheFileGoesInPlace, kAfterTheFileWentInPlace };
   const struct {
