@@ -2,9 +2,11 @@
 // openbox): the window manager's close, or the desktop's end request
 // (SIGTERM), to the process's exit, with the program idle, at the About box
 // and at the stock window's list of stocks; beside a plain Qt main window
-// closed the same ways in the same run, on the same desktop. Prints the
-// median and the longest of RUNS (default 10) closes of each, against the
-// goal: the program ends within a second of the close.
+// closed the same ways in the same run, on the same desktop. Then, with a
+// report of many stocks printing and nothing unsaved, from "Stop waiting"
+// in the close's window to the exit. Prints the median and the longest of
+// RUNS (default 10) closes of each, against the goal: the program ends
+// within a second of the close.
 
 #include <signal.h>
 #include <unistd.h>
@@ -23,6 +25,8 @@
 #include "bench/plainmainwindow.h"
 #include "bench/smoke.h"
 #include "runtime/gui/bridge/program.h"
+#include "runtime/table/tablefunctions.h"
+#include "tests/client/stocktablefile.h"
 #include "tests/support/xsession.h"
 // Last: it brings in Xlib, whose macros would break the headers above.
 #include "tests/app/windowmanagerclose.h"
@@ -80,15 +84,42 @@ const Place kStockList{"stock list", [](XSession& x, const std::string& main) {
                          return !stocks.empty() && x.awaitActive(stocks) && x.keys({"a"}) && AwaitAPopup(x);
                        }};
 
+// A client whose table holds many stocks, for a long report.
+constexpr char kLongReportClient[] = "8499999";
+const Place kLongPrint{"long print", [](XSession& x, const std::string& main) {
+                         if (!x.activate(main) || !x.keys({"alt+r", "Return"})) return false;
+                         const std::string dialog = x.awaitWindow("Trelvik Report:  ACE / Catch / Carry");
+                         return !dialog.empty() && x.awaitActive(dialog) && x.keys({"r"});
+                       }};
+
 struct Closing {
   const char* name;
   std::function<bool(XSession&, const std::string& main)> close;
 };
+bool CloseThroughTheWindowManager(XSession& x, const std::string& main) {
+  return userroad::CloseThroughTheWindowManager(x.display(), main);
+}
 const Closing kClosings[] = {
-    {"window manager's close",
-     [](XSession& x, const std::string& main) { return userroad::CloseThroughTheWindowManager(x.display(), main); }},
+    {"window manager's close", CloseThroughTheWindowManager},
     {"SIGTERM", [](XSession& x, const std::string&) { return x.signal(SIGTERM); }},
 };
+// The close's window shows while the report winds down: the time runs from its "Stop waiting".
+const Closing kStopWaiting{"Stop waiting", [](XSession& x, const std::string& main) {
+                             if (!CloseThroughTheWindowManager(x, main)) return false;
+                             const std::string finishing = x.awaitWindow("^Finishing$");
+                             return !finishing.empty() && x.awaitActive(finishing) && x.keys({"space"});
+                           }};
+
+// CLIENTS of `folder` gets the client kLongReportClient, whose table holds
+// `stocks` stocks.
+void AddLongReportClient(const std::string& folder, int stocks) {
+  rt::DbUseArea(true, {}, folder + "CLIENTS.dbf", {}, false, false);
+  rt::DbAppend();
+  rt::FieldPut(1, rt::Value(kLongReportClient));
+  rt::FieldPut(2, rt::Value("Client with many stocks"));
+  rt::DbCloseAll();
+  client::testing::WriteStockTable(folder + "A" + kLongReportClient + ".dbf", stocks);
+}
 
 // Milliseconds from the close to the exit of each run; a run that failed
 // to reach its place or to end cleanly is told and left out.
@@ -135,10 +166,18 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--plain") return PlainPeer(argc, argv);
   qputenv("QT_QPA_PLATFORM", "offscreen");
   const int runs = static_cast<int>(bench::SizeFromEnvironment("RUNS", 10, 1));
+  // A smoke run's print too must outlast the second before the close's window shows.
+  const int stocks = static_cast<int>(bench::SizeFromEnvironment("STOCKS", 200000, 200000));
   const fs::path folder = bench::EnterFreshFolder("bench-close");
+  const fs::path reportFolder = folder / "report";  // the long report's own, so that the places above stay as they were
+  fs::create_directories(reportFolder);
   {
     QApplication app(argc, argv);
-    rt::gui::RunProgram([&] { bench::MakeClientFolder(folder.string() + "/", 1, {"SNA1"}); });
+    rt::gui::RunProgram([&] {
+      bench::MakeClientFolder(folder.string() + "/", 1, {"SNA1"});
+      bench::MakeClientFolder(reportFolder.string() + "/", 0, {"SNA1"});
+      AddLongReportClient(reportFolder.string() + "/", stocks);
+    });
   }
   int status = 0;
   {
@@ -161,6 +200,10 @@ int main(int argc, char** argv) {
       PrintRow(std::string("plain Qt, idle, ") + closing.name, times);
       status |= times.empty();
     }
+    const std::vector<std::string> reporting = {VARNHOLT_PROGRAM, "--data", reportFolder.string()};
+    const std::vector<double> times = CloseTimes(x, reporting, reportFolder.string(), kLongPrint, kStopWaiting, runs);
+    PrintRow("program, " + std::to_string(stocks) + " stocks printing, " + kStopWaiting.name, times);
+    status |= times.empty();
     std::printf("  goal: the program ends within %lld ms of the close\n", static_cast<long long>(kGoal.count()));
   }
   fs::current_path("/");

@@ -11,6 +11,7 @@
 
 #include "client/clienttable.h"
 #include "client/fieldpositions.h"
+#include "client/reportruns.h"
 #include "library/controls/decorationstatics.h"
 #include "library/controls/librarydefaults.h"
 #include "library/controls/pushbuttons.h"
@@ -57,37 +58,6 @@ constexpr double kFirstStockRow = 9.3;
 // The dialog's own event: its report thread posts it as the run ends, however
 // it ends.
 constexpr int kReportEnded = rt::gui::event::kUser + 0x3109;
-
-// Runs of the report, numbered as the dialog starts them; those up to
-// gRunsLeftUpTo were left by their dialog at the program's close, the user
-// having stopped waiting for them: they make nothing more. A run whose
-// file is about to go in place is kept (gRunKept) and no longer left: the
-// user is told one account, the one on disk.
-std::atomic<unsigned> gRunsStarted{0};
-std::mutex gRunsMutex;        // guards the two below
-unsigned gRunsLeftUpTo = 0;
-unsigned gRunKept = 0;
-
-bool LeftByItsDialog(unsigned run) {
-  std::lock_guard lock(gRunsMutex);
-  return run != 0 && run <= gRunsLeftUpTo;
-}
-
-// The dialog leaves the runs up to `run`; false when `run` is kept already.
-bool LeaveRuns(unsigned run) {
-  std::lock_guard lock(gRunsMutex);
-  if (gRunKept >= run) return false;
-  gRunsLeftUpTo = run;
-  return true;
-}
-
-// The run's file goes in place; false when its dialog left it first.
-bool KeepRun(unsigned run) {
-  std::lock_guard lock(gRunsMutex);
-  if (run != 0 && run <= gRunsLeftUpTo) return false;
-  gRunKept = std::max(gRunKept, run);
-  return true;
-}
 
 // One client's page group: its CLIENTS record and its stocks in STOCK order.
 struct ClientPage {
@@ -137,12 +107,13 @@ std::string NoField(const std::string& table, const std::string& field) {
 }
 
 // The clients of CLIENTS in record order, without their stocks; the reason
-// when the table lacks a field the report prints.
-std::optional<std::string> ReadClients(std::vector<ClientPage>& clients) {
+// when the table lacks a field the report prints. A run its dialog left
+// stops between two records.
+std::optional<std::string> ReadClients(std::vector<ClientPage>& clients, unsigned run) {
   if (!NetUse("CLIENTS", rt::Value(false), rt::Value("Clients"))) return std::nullopt;
   int fin = 0, name = 0;
   const std::optional<std::string> missing = client::FindFields({{"F_FIN", &fin}, {"LEGALNAME", &name}});
-  for (rt::DbGoTop(); !missing && !rt::Eof(); rt::DbSkip()) {
+  for (rt::DbGoTop(); !missing && !rt::Eof() && !client::ReportRunLeft(run); rt::DbSkip()) {
     const std::string f = rt::FieldGet(fin).textOr("");
     clients.push_back({f, f + ": " + rt::Trim(rt::FieldGet(name).textOr("").substr(0, 25)), {}});
   }
@@ -154,8 +125,9 @@ std::optional<std::string> ReadClients(std::vector<ClientPage>& clients) {
 // The client's stocks in STOCK order; none when the client has no table yet
 // (the empty template stands in). The table is the client's alone while it
 // is read: a window or an import that holds it is waited for. The reason
-// when the table lacks a field the report prints.
-std::optional<std::string> ReadStocks(ClientPage& client) {
+// when the table lacks a field the report prints. A run its dialog left
+// stops between two records.
+std::optional<std::string> ReadStocks(ClientPage& client, unsigned run) {
   const std::optional<std::string> table = client::ClientTableName(client.fin);
   if (!table || !rt::File(*table + ".dbf")) return std::nullopt;
   if (!NetUse(*table, rt::Value("Excl"), rt::Value("ACECC"))) {
@@ -165,7 +137,7 @@ std::optional<std::string> ReadStocks(ClientPage& client) {
   int stock = 0, ace = 0, catchPos = 0, carry = 0;
   const std::optional<std::string> missing =
       client::FindFields({{"STOCK", &stock}, {"ACE", &ace}, {"CATCH", &catchPos}, {"CARRY", &carry}});
-  for (rt::DbGoTop(); !missing && !rt::Eof(); rt::DbSkip()) {
+  for (rt::DbGoTop(); !missing && !rt::Eof() && !client::ReportRunLeft(run); rt::DbSkip()) {
     client.stocks.push_back(
         {rt::FieldGet(stock).textOr(""), rt::FieldGet(ace), rt::FieldGet(catchPos), rt::FieldGet(carry)});
   }
@@ -176,11 +148,13 @@ std::optional<std::string> ReadStocks(ClientPage& client) {
   return std::nullopt;
 }
 
-// Every client's page group; the reason when a table lacks a field.
-std::optional<std::string> ReadReport(std::vector<ClientPage>& clients) {
-  if (auto missing = ReadClients(clients)) return missing;
+// Every client's page group; the reason when a table lacks a field. A run
+// its dialog left reads no further: what it read is of no use.
+std::optional<std::string> ReadReport(std::vector<ClientPage>& clients, unsigned run) {
+  if (auto missing = ReadClients(clients, run)) return missing;
   for (ClientPage& client : clients) {
-    if (auto missing = ReadStocks(client)) return missing;
+    if (client::ReportRunLeft(run)) break;
+    if (auto missing = ReadStocks(client, run)) return missing;
   }
   return std::nullopt;
 }
@@ -221,7 +195,7 @@ std::string FitWithin(const kpcPrn3& p, double column, std::string text) {
 rt::Value LeaveUnmade(kpcPrn3& p, unsigned run) {
   p.abandonDoc();
   p.destroy();
-  if (!LeftByItsDialog(run))
+  if (!client::ReportRunLeft(run))
     util::KeepUntilTheProgramGoesOn([] { util::Notify({"The preview stopped: the program was asked to end"}); });
   return rt::Value(false);
 }
@@ -271,17 +245,17 @@ void VHStockRow(kpcPrn3& oP, double nLine, const ReportStock& s, double nC1, dou
 rt::Value VHrpt(const std::string& cPrinter, const rt::Value& oMsg1, const rt::Value& oMsg2, const rt::Value& oMsg3,
                 int nOrd, bool lPreview, const rt::Value& oDlg) {
   RT_PROC("VHrpt");
-  const unsigned run = oDlg.isNil() ? 0 : gRunsStarted.load();  // 0: no dialog's run
+  const unsigned run = oDlg.isNil() ? 0 : client::LastReportRun();  // 0: no dialog's run
   const RunEndNotice notice(oDlg);
   const bool lDev = false;
   Say(oMsg1, "Processing...");
   kpLog(rt::Value("Entered ACE Balance Report"));
   std::vector<ClientPage> clients;
-  if (const std::optional<std::string> failure = ReadReport(clients)) {
+  if (const std::optional<std::string> failure = ReadReport(clients, run)) {
     util::Notify({*failure, "The report was not made"});
     return rt::Value(false);
   }
-  if (LeftByItsDialog(run)) return rt::Value(false);  // its dialog told what was not made
+  if (client::ReportRunLeft(run)) return rt::Value(false);  // its dialog told what was not made
   // The program's end refuses the wait for a table held elsewhere: a report
   // read without it would lack what it holds, and nothing of it is made.
   if (rt::QuitPending() && (clients.empty() || std::ranges::any_of(clients, &ClientPage::unread))) {
@@ -312,15 +286,17 @@ rt::Value VHrpt(const std::string& cPrinter, const rt::Value& oMsg1, const rt::V
   const int pageLen = PrintPageLen();
   // A preview is only looked at: the program's end stops its making between
   // two rows. A print runs to its end, unless its dialog leaves it: cut, it
-  // would print part of the report, so it then prints nothing.
+  // would print part of the report, so it then prints nothing. Either stops
+  // before each client's page as before each row.
+  const auto stops = [lPreview, run] { return (lPreview && rt::QuitPending()) || client::ReportRunLeft(run); };
   bool stopped = false;
   ProgressLine progress(oMsg2);
-  for (size_t i = 0; i < clients.size() && !stopped; ++i) {
+  for (size_t i = 0; i < clients.size() && !(stopped = stops()); ++i) {
     const ClientPage& client = clients[i];
     VHHdr(p, nLine, nOrd, client.heading, nC1, nC2, nC3, nC4);
     int spaceCtr = 0;
     for (const ReportStock& s : client.stocks) {
-      if ((stopped = (lPreview && rt::QuitPending()) || LeftByItsDialog(run))) break;
+      if ((stopped = stops())) break;
       if (nLine >= pageLen) {
         p.newPage();
         nLine = 1;
@@ -343,13 +319,13 @@ rt::Value VHrpt(const std::string& cPrinter, const rt::Value& oMsg1, const rt::V
     }
   }
   progress.flush();
-  if (stopped || LeftByItsDialog(run)) return LeaveUnmade(p, run);
+  if (stopped || client::ReportRunLeft(run)) return LeaveUnmade(p, run);
   Say(oMsg3, "Sending Report to printer...");
   // Left while its file is made, the run writes none; once the file goes in
   // place the run is kept, and a later stop leaves it whole.
-  if (run != 0) p.setJobGoOn([run](bool last) { return last ? KeepRun(run) : !LeftByItsDialog(run); });
+  p.setJobGoOn(client::ReportRunGoOn(run));
   const bool printed = p.endDoc();
-  if (!printed && LeftByItsDialog(run)) return LeaveUnmade(p, run);
+  if (!printed && client::ReportRunLeft(run)) return LeaveUnmade(p, run);
   if (lPreview) {
     static_cast<kpcPrv3&>(p).openPwin(rt::Value(), rt::Value(true), rt::Value(), rt::Value(4), rt::Value(), rt::Value(),
                                       rt::Value(), rt::Value(), rt::Value(), rt::Value(15));
@@ -522,8 +498,8 @@ void ReportDialog::awaitReportAtTheClose() {
   // A run whose file is going in place already is not left: it ends.
   auto stopped = std::make_shared<std::atomic<bool>>(false);
   const rt::WindingDown reportEnding({"the report",
-                                      [stopped, run = gRunsStarted.load()] {
-                                        if (LeaveRuns(run)) *stopped = true;
+                                      [stopped, run = client::LastReportRun()] {
+                                        if (client::LeaveReportRuns(run)) *stopped = true;
                                       },
                                       {report_->threadId()}});
   // A stop may end the run before the next look: it is told all the same.
@@ -580,7 +556,7 @@ void ReportDialog::startReport(bool preview) {
   Say(oMsg1_, " ");
   Say(oMsg2_, " ");
   Say(oMsg3_, " ");
-  ++gRunsStarted;
+  client::StartReportRun();
   if (!report_->start("VHrpt", {rt::Value(cPrinter_), oMsg1_, oMsg2_, oMsg3_, rt::Value(kOrder), rt::Value(preview),
                                window_->self()}))
     return;

@@ -113,7 +113,11 @@ std::string AppendToErrorLog(const std::string& folder, const std::string& repor
   return "";
 }
 
-void NoteInErrorLog(const rt::ErrorPtr& oError) { AppendToErrorLog(MySystemPath(), ErrorLogReport(*oError)); }
+void NoteInErrorLog(const rt::ErrorPtr& oError) {
+  // Written while the program goes on or as it ends, a note may be followed
+  // by an entry that opens without a line break (ErrLog's): it ends its own line.
+  AppendToErrorLog(MySystemPath(), ErrorLogReport(*oError) + kNewLine);
+}
 
 void TellUser(const std::string& text) { rt::ConfirmBox(rt::Value(), text, "", rt::confirm::kOk); }
 

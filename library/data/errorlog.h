@@ -26,7 +26,9 @@ std::string ErrorLogReport(const rt::Error& oError);
 std::string AppendToErrorLog(const std::string& folder, const std::string& report);
 // Appends the report for oError to the error log without a word to the user:
 // what the runtime did on its own that a user must be able to find later
-// (a journal of another table set aside).
+// (a journal of another table set aside, threads the program's end cut).
+// Unlike a report of ErrorLog, it ends with CR LF, so that whatever is
+// appended next begins a line of its own.
 void NoteInErrorLog(const rt::ErrorPtr& oError);
 // Tells the user `text` in the runtime's message box, until the library's
 // own notice exists.

@@ -2,14 +2,10 @@
 // report waits for a client's table that another copy holds, and a close of
 // the main window while a report waits for a copy stopped in a write.
 
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "tests/app/userroad.h"
+#include "tests/client/stocktablefile.h"
 #include "tests/client/tableholder.h"
 #include "tests/support/await.h"
 // Last: it brings in Xlib, whose macros would break the headers above.
@@ -154,42 +150,6 @@ TEST_F(ReportDialog, ClosedWhileTheReportWaitsForAStoppedCopyTheCloseShowsTheWai
   EXPECT_EQ(pdfs(), 0);
 }
 
-// A client's table of `count` stocks ("S0000001", ...) in dBase III, written
-// byte by byte: a DBF writer's appends would take minutes for a big one.
-bool WriteStockTable(const std::string& file, int count) {
-  struct Field {
-    const char* name;
-    char type;
-    char width;
-  };
-  constexpr Field kFields[] = {{"STOCK", 'C', 10}, {"ACE", 'N', 10}, {"CATCH", 'N', 10}, {"CARRY", 'N', 10}};
-  constexpr int kRecordLength = 1 + 4 * 10;
-  constexpr int kHeaderLength = 32 + 32 * std::size(kFields) + 1;
-  const auto little = [](uint32_t value, int bytes) {
-    std::string text;
-    for (int i = 0; i < bytes; ++i) text += static_cast<char>(value >> (8 * i) & 0xFF);
-    return text;
-  };
-  std::string bytes = std::string{0x03, 126, 12, 17} + little(count, 4) + little(kHeaderLength, 2) +
-                      little(kRecordLength, 2) + std::string(20, '\0');
-  for (const Field& field : kFields) {
-    std::string descriptor(32, '\0');
-    descriptor.replace(0, std::strlen(field.name), field.name);
-    descriptor[11] = field.type;
-    descriptor[16] = field.width;
-    bytes += descriptor;
-  }
-  bytes += '\r';
-  char row[64];  // room for any int: the figures below take their 10 places
-  for (int n = 1; n <= count; ++n) {
-    std::snprintf(row, sizeof row, " S%07d  %10d%10d%10d", n, n % 90000 + 1000, n % 700, n % 50);
-    bytes.append(row, kRecordLength);
-  }
-  bytes += '\x1a';
-  std::ofstream out(file, std::ios::binary);
-  return static_cast<bool>(out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())));
-}
-
 // A close of the main window while a report of 200,000 stocks prints to
 // PDF, with a client typed in Client Data Edit and not saved: the
 // "Finishing" window shows before the close's bound could end the program,
@@ -198,7 +158,7 @@ bool WriteStockTable(const std::string& file, int count) {
 // about the client, whom "Save" keeps.
 TEST_F(ReportDialog, ClosedDuringAHugePrintTheCloseShowsItsWindowCountingAndStillAsksAboutTheClient) {
   ASSERT_NO_FATAL_FAILURE(writeReportTables());
-  ASSERT_TRUE(WriteStockTable(path("A1234567.dbf"), 200000));
+  ASSERT_TRUE(client::testing::WriteStockTable(path("A1234567.dbf"), 200000));
   const std::string main = start();
   const std::string clients = open(main, kSetupFin, kClientWindow);
   ASSERT_TRUE(x_->keys({"a"}));

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include "client/acereport.h"
+#include "client/reportruns.h"
 #include "library/print/kpcprv3.h"
 #include "library/print/printprompts.h"
 #include "library/util/keptnews.h"
@@ -32,9 +33,11 @@
 #include "runtime/graphics/displaylist.h"
 #include "runtime/graphics/guipresspace.h"
 #include "runtime/graphics/textmetrics.h"
+#include "runtime/print/guiprinter.h"
 #include "runtime/print/printers.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/client/onlypdf.h"
+#include "tests/client/stocktablefile.h"
 #include "tests/client/tableholder.h"
 #include "tests/runtime/gui/harness.h"
 #include "tests/runtime/print/pdfprobe.h"
@@ -651,8 +654,9 @@ void StopAsTheUser(const rt::gui::QueuePtr& queue) { queue->stopWindingDownWork(
 // Runs the dialog's report, `setUp` first; once `underWay` holds for the
 // dialog, the main window's close comes, the user stops waiting for the
 // report as soon as the dialog waits for it and stays in the program, `told`
-// then holding what the user is told; `afterStaying` runs, and the report's
-// thread is waited for.
+// then holding what the user is told, before staying (a box the close
+// cancelled) or after; `afterStaying` runs, and the report's thread is
+// waited for.
 void StopAtTheCloseAndStay(std::vector<std::string>& told, const std::function<void()>& setUp,
                            const std::function<bool(QWidget*)>& underWay, const std::function<void()>& afterStaying) {
   RegisterAceReportProcedures();
@@ -673,7 +677,6 @@ void StopAtTheCloseAndStay(std::vector<std::string>& told, const std::function<v
     printRep();
     acting.join();
     TakeTheClose();
-    told.clear();
     util::TellKeptNews();
     afterStaying();
     ASSERT_TRUE(rt::testing::AwaitTrue([] { return !AReportThreadRuns(); })) << "the report's thread never ended";
@@ -716,6 +719,103 @@ TEST_F(AceReportTest, AReportLeftByStopStaysLeftWhenTheOtherCopyLetsGo) {
   EXPECT_EQ(told_, toldAfterStaying) << "the report told more after it was left";
   const QStringList printed = QDir(pdf_.path()).entryList({"*.pdf"});
   EXPECT_TRUE(printed.isEmpty()) << "the report left by Stop printed " << printed.join(", ").toStdString();
+}
+
+// The report waits for CLIENTS.dbf, which a copy stopped in a write holds,
+// while another copy holds the first client's table; the user stops waiting
+// for the report at the close and stays. Once the stopped copy goes on, the
+// report, left, reads no further: its thread ends between two records,
+// never waiting for the client's table, which it would read for nothing.
+TEST_F(AceReportTest, AReportLeftByStopReadsNoFurtherOnceItsWaitEnds) {
+  std::optional<client::testing::Holder> stopped, clientsTable;
+  bool endedWhileTheTableWasHeld = false;
+  StopAtTheCloseAndStay(
+      told_,
+      [&] {
+        MakeFixture({{"1000001", 2}, {"1000002", 2}});
+        clientsTable.emplace(data_.filePath("A1000001.dbf").toStdString(), "excl");
+        stopped.emplace(data_.filePath("CLIENTS.dbf").toStdString(), "guard");
+      },
+      [](QWidget*) { return !rt::AnotherCopysLocksAwaited().empty(); },
+      [&] {
+        stopped.reset();  // that copy goes on
+        endedWhileTheTableWasHeld = rt::testing::AwaitTrue([] { return !AReportThreadRuns(); });
+        clientsTable.reset();
+      });
+  EXPECT_TRUE(endedWhileTheTableWasHeld) << "the report left by Stop read on and waited for a client's table";
+  EXPECT_TRUE(QDir(pdf_.path()).entryList({"*.pdf"}).isEmpty());
+}
+
+// The main window's close comes while a long print's file is made
+// ("Sending Report to printer..."); the user stops waiting for it and
+// stays: no file, whole or part, and one account, that the report was not
+// made (neither "Printed to the file" nor "could not be printed" besides).
+TEST_F(AceReportTest, StoppedWhileItsFileIsMadeAPrintLeavesNoFileAndOneAccount) {
+  StopAtTheCloseAndStay(
+      told_,
+      [&] {
+        MakeFixture({{"1000001", 1}});
+        ASSERT_TRUE(client::testing::WriteStockTable(data_.filePath("A1000001.dbf").toStdString(), 200000));
+      },
+      [](QWidget* dialog) { return Texts(dialog).contains("Sending Report to printer..."); }, [] {});
+  const QStringList left = QDir(pdf_.path()).entryList(QDir::Files | QDir::Hidden);
+  EXPECT_TRUE(left.isEmpty()) << "a cut report was left: " << left.join(", ").toStdString();
+  EXPECT_EQ(told_, std::vector<std::string>{"The report was not made: the program's close stopped waiting for it."});
+}
+
+qsizetype FilesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden).size(); }
+
+// Where the user's stop falls as a run's file is made, and what it leaves:
+// the dialog tells "not made" (its leave holds) exactly when no file, whole
+// or part, is on disk; once the run is kept, the file goes in place whole.
+TEST_F(AceReportTest, AStopAnywhereAsTheFileIsMadeLeavesOneAccountTheOneOnDisk) {
+  enum class Stop { kBetweenPages, kAfterTheLastPagesCheck, kAsTheFileGoesInPlace, kAfterTheFileWentInPlace };
+  const struct {
+    const char* what;
+    Stop stop;
+    bool made;
+  } cases[] = {
+      {"between two pages", Stop::kBetweenPages, false},
+      {"after the last page's check, before the file goes in place", Stop::kAfterTheLastPagesCheck, false},
+      {"as the file goes in place", Stop::kAsTheFileGoesInPlace, true},
+      {"after the file went in place", Stop::kAfterTheFileWentInPlace, true},
+  };
+  constexpr int kPages = 3;
+  rt::gui::testing::RunScenario([&] {
+    for (const auto& c : cases) {
+      const unsigned run = client::StartReportRun();
+      const rt::GuiPrinter::JobGoOn goOn = client::ReportRunGoOn(run);
+      std::optional<bool> left;  // what the dialog's leave said
+      const auto stopHere = [&](Stop at) {
+        if (c.stop == at) left = client::LeaveReportRuns(run);
+      };
+      const qsizetype filesBefore = FilesIn(pdf_.path());
+      rt::GuiPrinter printer;
+      ASSERT_TRUE(printer.create(rt::print::kPdfPrinterName));
+      int checked = 0;
+      printer.setJobGoOn([&](bool last) {
+        if (!last && ++checked == 2) stopHere(Stop::kBetweenPages);
+        if (last) stopHere(Stop::kAfterTheLastPagesCheck);
+        const bool goesOn = goOn(last);
+        if (last) stopHere(Stop::kAsTheFileGoesInPlace);
+        return goesOn;
+      });
+      rt::GuiPresSpace ps;
+      ps.create(printer.device(), 2100, 2970);
+      ASSERT_TRUE(printer.startDoc(c.what));
+      for (int page = 1; page <= kPages; ++page) {
+        if (page > 1) ASSERT_TRUE(printer.newPage());
+        ps.stringAt(100, 2800, "page " + std::to_string(page));
+      }
+      const bool made = printer.endDoc();
+      stopHere(Stop::kAfterTheFileWentInPlace);
+      ps.destroy();
+      ASSERT_TRUE(left.has_value()) << c.what << ": the stop never came";
+      EXPECT_EQ(made, c.made) << c.what;
+      EXPECT_EQ(*left, !made) << c.what << ": the dialog's account and the disk differ";
+      EXPECT_EQ(FilesIn(pdf_.path()), filesBefore + (c.made ? 1 : 0)) << c.what << ": a file whole or part";
+    }
+  });
 }
 
 // Counts the calls runtime threads hand the Qt thread (events of the

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "library/data/errorsys.h"
 #include "library/data/waitwindow.h"
 #include "library/util/logsecrets.h"
 #include "library/util/paths.h"
+#include "library/util/textfiles.h"
 #include "runtime/core/array.h"
 #include "runtime/core/callstack.h"
+#include "runtime/core/forcedend.h"
 #include "runtime/os/places.h"
 #include "runtime/os/programinfo.h"
 #include "runtime/table/tablefault.h"
@@ -132,6 +135,37 @@ TEST_F(ErrorLogTest, TheTableEnginesNotesReachTheErrorLog) {
   const std::string log = ReadAll(dir_ / "Varnholt.PRN");
   EXPECT_NE(log.find("The record journal was set aside"), std::string::npos) << log;
   EXPECT_NE(log.find("/data/.J.DBF.stale"), std::string::npos) << log;
+}
+
+// What the runtime notes on its own, the table engine or the program's
+// forced end, ends its last line: an entry appended after it, such as
+// ErrLog's, which opens without a line break, begins a line of its own.
+TEST_F(ErrorLogTest, ANoteEndsItsLineSoTheNextEntryBeginsItsOwn) {
+  const struct {
+    const char* what;
+    std::function<void()> note;
+    const char* lastText;
+  } cases[] = {
+      {"table engine", [] { rt::table::Note(rt::gen::kCorruption, "journal set aside", "/data/.J.DBF.stale"); },
+       "journal set aside"},
+      {"forced end", [] { rt::NoteForcedEnd("program end: thread 2 (VHrpt) was cut short"); },
+       "thread 2 (VHrpt) was cut short"},
+  };
+  MySystemPath(Value(folder()));
+  const Value previous = rt::ErrorBlock();
+  ErrorSys();
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir_ / "Varnholt.PRN");
+    c.note();
+    ASSERT_TRUE(util::AppendToFile(folder() + "Varnholt.PRN", "17/12/2026 10:00:00 agent  Error:\r\n"));
+    const std::string log = ReadAll(dir_ / "Varnholt.PRN");
+    EXPECT_NE(log.find(c.lastText), std::string::npos) << c.what << ":\n" << log;
+    EXPECT_NE(log.find("\r\n17/12/2026 10:00:00 agent  Error:\r\n"), std::string::npos)
+        << c.what << ": the next entry runs on the note's last line:\n" << log;
+  }
+  rt::table::SetNoteSink({});
+  rt::SetForcedEndSink({});
+  rt::ErrorBlock(previous);
 }
 
 TEST_F(ErrorLogTest, NoFolderNoFile) {

@@ -546,5 +546,38 @@ TEST_P(StoppedWaitAtTheEnd, EndsAtOnceUnlessAnotherThreadWorksWhichKeepsItsBound
   }
 }
 
+// The first runtime thread, the program's own, is the one left in a lock
+// wait the user stopped waiting for: the end comes once the stopped waits
+// settle, naming it as left so, not after the whole bound as a thread that
+// did not end. A watch of the child's own ends it with 99 should the end
+// not come.
+TEST_F(ProgramEnd, TheFirstThreadLeftInAStoppedLockWaitIsLeftOnceTheStoppedWaitsSettle) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::thread([] {
+          std::this_thread::sleep_for(std::chrono::seconds(60));
+          std::_Exit(99);
+        }).detach();
+        static std::atomic<int> firstId = 0;
+        RegisterProcedure("Stopper", [](ValueList&) {
+          if (!rt::testing::AwaitTrue([] { return !AnotherCopysLocksAwaitedBy({firstId}).empty(); })) std::_Exit(10);
+          StopWaitingForLocksAtTheEnd({firstId});
+          Quit(0);
+          return Value();
+        });
+        RunAsProgram([] {
+          LaunchProcedure("Stopper");
+          const TableWork call;
+          const TableWorkWaits wait("CLIENTS.dbf");
+          firstId = ThreadId();
+          for (;;) Sleep(10);  // the other copy never lets go
+        });
+      },
+      ::testing::ExitedWithCode(kForcedEndExitCode),
+      "the first thread was left waiting for another copy's lock, the user having stopped waiting, and was cut "
+      "short in what it did \\(1 table call\\(s\\) that waited for another copy's lock were cut in that wait\\)");
+}
+
 }  // namespace
 }  // namespace rt::gui
