@@ -102,7 +102,9 @@ std::string ErrorLogReport(const rt::Error& e) {
   std::string report = HeaderLines() + MemberLines(e) + rule + kNewLine + "CALLSTACK:" + rule +
                        util::CallChain(3, "\r\nCalled from ", "");
   if (ListsTables(e.genCode)) report += TableLines();
-  return report;
+  // An entry appended after it (ErrLog's, or a note) opens without a line
+  // break: the report ends its own line.
+  return report + kNewLine;
 }
 
 std::string AppendToErrorLog(const std::string& folder, const std::string& report) {
@@ -113,11 +115,7 @@ std::string AppendToErrorLog(const std::string& folder, const std::string& repor
   return "";
 }
 
-void NoteInErrorLog(const rt::ErrorPtr& oError) {
-  // Written while the program goes on or as it ends, a note may be followed
-  // by an entry that opens without a line break (ErrLog's): it ends its own line.
-  AppendToErrorLog(MySystemPath(), ErrorLogReport(*oError) + kNewLine);
-}
+void NoteInErrorLog(const rt::ErrorPtr& oError) { AppendToErrorLog(MySystemPath(), ErrorLogReport(*oError)); }
 
 void TellUser(const std::string& text) { rt::ConfirmBox(rt::Value(), text, "", rt::confirm::kOk); }
 

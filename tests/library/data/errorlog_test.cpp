@@ -137,9 +137,9 @@ TEST_F(ErrorLogTest, TheTableEnginesNotesReachTheErrorLog) {
   EXPECT_NE(log.find("/data/.J.DBF.stale"), std::string::npos) << log;
 }
 
-// What the runtime notes on its own, the table engine or the program's
-// forced end, ends its last line: an entry appended after it, such as
-// ErrLog's, which opens without a line break, begins a line of its own.
+// A report, and what the runtime notes on its own (the table engine, the
+// program's forced end), ends its last line: an entry appended after it, such
+// as ErrLog's, which opens without a line break, begins a line of its own.
 TEST_F(ErrorLogTest, ANoteEndsItsLineSoTheNextEntryBeginsItsOwn) {
   const struct {
     const char* what;
@@ -150,6 +150,8 @@ TEST_F(ErrorLogTest, ANoteEndsItsLineSoTheNextEntryBeginsItsOwn) {
        "journal set aside"},
       {"forced end", [] { rt::NoteForcedEnd("program end: thread 2 (VHrpt) was cut short"); },
        "thread 2 (VHrpt) was cut short"},
+      {"error report",
+       [this] { data::AppendToErrorLog(folder(), ReportFrom(*SampleError(rt::gen::kOpen))); }, "CALLSTACK:"},
   };
   MySystemPath(Value(folder()));
   const Value previous = rt::ErrorBlock();
