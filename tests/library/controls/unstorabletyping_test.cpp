@@ -93,6 +93,10 @@ struct Fields {
     // activated before then would lose the focus to the other one.
     EXPECT_TRUE(AwaitMapped(*entryWindow));
     EXPECT_TRUE(AwaitMapped(*dialog));
+    // The last shown takes the keys last: once it has them, no activation is
+    // still on its way to take them from the window a test activates, and
+    // with them the note its field shows.
+    EXPECT_TRUE(rt::testing::AwaitTrue([&] { return rt::gui::CallOnQt([&] { return dialog->widget()->isActiveWindow(); }); }));
   }
   ~Fields() {
     entryWindow->destroy();
@@ -587,6 +591,28 @@ TEST(UNSTORABLE_TYPING, ADropInsertsAtItsPoint) {
         EXPECT_EQ(Trimmed(entry.text()), "AMamab");
       }
       rt::Set(rt::set::kInsert, before);
+    }
+  });
+}
+
+// Text dropped or middle-clicked on a memo's second line goes in at its
+// point: the line break before it is the program's two characters.
+TEST(UNSTORABLE_TYPING, TextBroughtToAMemosSecondLineGoesInAtItsPoint) {
+  const struct {
+    const char* how;
+    bool (*bring)(const std::shared_ptr<rt::gui::Window>&, const QString&, int);
+  } ways[] = {{"dropped", DropTextAt}, {"middle-clicked", MiddleClickPasteAt}};
+  RunScenario([&] {
+    for (const auto& way : ways) {
+      SCOPED_TRACE(way.how);
+      if (way.bring == MiddleClickPasteAt && !HasPrimarySelection()) continue;
+      Fields fields;
+      fields.notes.value = Value("ab\r\ncd");
+      const Entry entry = fields.memo();
+      AwaitFocus(entry);
+      EXPECT_TRUE(way.bring(entry.control, "XY", 4));  // "ab\ncd" as the edit holds it: between c and d
+      PumpPending();
+      EXPECT_EQ(entry.text(), "ab\r\ncXYd");
     }
   });
 }
