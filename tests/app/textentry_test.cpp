@@ -1,6 +1,6 @@
 // Text typed into the record windows with real keys on an X desktop: a
 // letter the tables cannot hold is stored as its plain letter and told in a
-// note over the field, which takes no key; keys typed while another
+// note beside the field, which takes no key; keys typed while another
 // window's table wait counts stay where they were typed; a window the user
 // comes back to goes on where its caret was.
 

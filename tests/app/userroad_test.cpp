@@ -78,7 +78,7 @@ TEST_F(UserRoad, AClientAndItsFiguresTypedWithRealKeysAreStoredAsTyped) {
 }
 
 // A macron typed into a client's name, which the tables cannot hold: the name
-// field puts in the plain letter and a note over it says so, taking no key,
+// field puts in the plain letter and a note beside it says so, taking no key,
 // and the name is stored as the field then shows it.
 TEST_F(UserRoad, AMacronTypedIntoTheNameIsStoredAsItsPlainLetterAndTold) {
   ASSERT_TRUE(client::testing::WriteWithDbf(path("STOCKS.DBF"), "STOCK C(10); CANCARRY L; CARRYPC N(2,0)",

@@ -1,7 +1,7 @@
 // A character the tables cannot hold, typed through the runtime's key path or
 // pasted, into every kind of entry field outside the grid: a data-entry
 // field and memo, and a free-standing field. It goes in as its plain letter
-// or not at all, and a note over the field, which takes no key, says which.
+// or not at all, and a note beside the field, which takes no key, says which.
 
 #include <gtest/gtest.h>
 
@@ -154,7 +154,7 @@ struct Fields {
 };
 
 // What the user is told as text comes into a field: the lines of the note
-// over it (a note, which takes no key, in the window it was typed in), and
+// beside it (a note, which takes no key, of the window it was typed in), and
 // any box shown meanwhile, of which there must be none: a box would take the
 // keys typed after the character.
 class Told {
