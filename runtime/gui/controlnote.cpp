@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/qtcall.h"
-#include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/text_qt.h"
 
 namespace rt::gui {
@@ -63,8 +63,8 @@ int Distance(const QRect& a, const QRect& b) {
 
 // The place of `size` within `area` that keeps kGap from each of `taken`,
 // nearest `near`; none when there is none. Every free place can slide left
-// and up until something stops it, so the places tried are those that such
-// an edge, or `near`'s, stops.
+// and up until an edge stops it, so trying the places the edges stop finds
+// one whenever there is one; the far edges and `near`'s give nearer ones.
 std::optional<QRect> NearestFreePlace(const QRect& area, const std::vector<QRect>& taken, const QRect& near,
                                       QSize size) {
   const QRect within = area.adjusted(kGap, kGap, -kGap, -kGap);
