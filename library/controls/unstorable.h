@@ -21,8 +21,8 @@ namespace controls {
 std::vector<std::string> UnstorableLines(const std::vector<rt::UnstorableCharacter>& changed, bool pasted,
                                          bool masked = false);
 
-// Tells the user of `changed` (nothing when empty) in a note over `field`
-// in its window (rt::gui::ShowControlNote), at once: the note takes no key,
+// Tells the user of `changed` (nothing when empty) in a note beside `field`
+// (rt::gui::ShowControlNote), at once: the note takes no key,
 // so the keys typed after the character go on where they were typed, and it
 // shows before the next key can take the user to another field.
 void TellUnstorable(rt::gui::Window& field, const std::vector<rt::UnstorableCharacter>& changed, bool pasted = false,

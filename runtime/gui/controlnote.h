@@ -1,8 +1,12 @@
 #pragma once
-// A note shown over a control in its own window: a few lines that take no
-// key, no click and never the focus, so that nothing typed meanwhile goes
-// anywhere but where it was typed. It stays kControlNoteSeconds, or until
-// the next note of that window replaces it, or the window goes.
+// A note shown beside a control: a few lines in a small window of their own
+// that take no key and never the focus, so that nothing typed meanwhile goes
+// anywhere but where it was typed. It lies where it covers no control of the
+// control's window: in that window's free space nearest the control, else
+// beside the window on its screen. It stays kControlNoteSeconds, or until
+// the next note of that window replaces it, a click on it takes it away, or
+// its window goes, hides or loses the keys to another; it follows its window
+// as that is moved or resized.
 
 #include <string>
 #include <vector>
@@ -13,10 +17,9 @@ namespace rt::gui {
 
 constexpr int kControlNoteSeconds = 8;
 
-// Shows `lines` (Windows-1252) just above `control` (below it when its
-// window has no room above, and where it shows whole when it has room
-// neither side), as wide as its lines within the control's top-level
-// window. Returns at once; nothing when the control has no widget.
+// Shows `lines` (Windows-1252) beside `control`, in one line each where the
+// place has room, else wrapped. Returns at once; nothing when the control
+// has no widget.
 void ShowControlNote(Window& control, const std::vector<std::string>& lines);
 
 // The lines of the note the top-level window of `control` shows, one line a

@@ -1,6 +1,6 @@
 // Text typed into the record windows with real keys on an X desktop: a
 // letter the tables cannot hold is stored as its plain letter and told in a
-// note over the field, which takes no key; keys typed while another
+// note beside the field, which takes no key; keys typed while another
 // window's table wait counts stay where they were typed; a window the user
 // comes back to goes on where its caret was.
 
@@ -18,8 +18,6 @@ namespace userroad {
 namespace {
 
 constexpr char kTableWait[] = "^File Access Delay$";
-// The background of the note a field shows over itself.
-constexpr uint32_t kNoteYellow = 0xFFFFE0;
 
 class TextEntry : public UserRoad {
  protected:
@@ -41,11 +39,6 @@ class TextEntry : public UserRoad {
     ASSERT_TRUE(x_->type(fin));
     ASSERT_TRUE(x_->keys({"Tab", "Tab"}));
   }
-  // Whether `window` shows a field's note.
-  bool noteShows(const std::string& window) { return x_->pixelsOfColour(kNoteYellow, x_->geometry(window)) > 0; }
-  bool awaitNote(const std::string& window) {
-    return rt::testing::AwaitTrue([&] { return noteShows(window); }, rt::testing::kPatience, 50ms);
-  }
   std::string clients() { return ReadWithDbfread(path("CLIENTS.dbf"), "\"F_FIN\", \"LEGALNAME\""); }
 };
 
@@ -66,7 +59,7 @@ TEST_F(TextEntry, MacronsTypedAt100MsAKeyAreStoredPlainAndToldRunAfterRun) {
     const std::string fin = std::to_string(2000000 + run);
     ASSERT_NO_FATAL_FAILURE(newClient(fin));
     ASSERT_TRUE(typeAt("M\u0101m\u0101 Ng\u0101 Tahi", 100));
-    EXPECT_TRUE(awaitNote(window)) << "no note told of the macrons";
+    EXPECT_NE(awaitNote().id, "") << "no note told of the macrons";
     if (run == 0) x_->screenshot(picture("told"));
     ASSERT_TRUE(x_->keys({"Next"}));
     expected += fin + "|Mama Nga Tahi\n";
@@ -86,13 +79,87 @@ TEST_F(TextEntry, ALetterChangedJustBeforeTabOrEnterIsToldInItsWindow) {
     SCOPED_TRACE(leave);
     ASSERT_NO_FATAL_FAILURE(newClient(fin));
     ASSERT_TRUE(x_->burst({"N", "amacron", leave}));
-    EXPECT_TRUE(awaitNote(window)) << "the window did not tell of the macron";
+    EXPECT_NE(awaitNote().id, "") << "the window did not tell of the macron";
     x_->screenshot(picture(std::string("told_") + leave));
     EXPECT_EQ(x_->activeWindow(), window);
     ASSERT_TRUE(x_->keys({"Next"}));
     expected += std::string(fin) + "|Na\n";
     ASSERT_EQ(awaitRecords("CLIENTS.dbf", "\"F_FIN\", \"LEGALNAME\"", expected), expected);
   }
+}
+
+// "Nā" typed into a field at the top, in the middle and at the bottom of the
+// client window, and into one of the window made small: the note that tells
+// of the ā covers nothing of the window, its frame included; a click on it
+// takes it away and reaches nothing, and the "i" typed next goes on in the
+// field. Moved and made whole again while the note shows, the window keeps
+// it, and it again covers nothing.
+TEST_F(TextEntry, TheNoteOfAChangedLetterCoversNothingOfItsWindow) {
+  const std::string main = start();
+  const std::string window = open(main, kSetupFin, kClientWindow);
+  ASSERT_NO_FATAL_FAILURE(newClient("5000001"));
+  const auto resize = [&](int width, int height) {
+    ASSERT_EQ(rt::testing::RunCommand({"xdotool", "windowsize", window, std::to_string(width), std::to_string(height)},
+                                      {"DISPLAY=" + x_->display()}, rt::testing::kPatience)
+                  .exitCode,
+              0);
+    ASSERT_TRUE(rt::testing::AwaitTrue([&] { return x_->geometry(window).height == height; }, rt::testing::kPatience,
+                                       50ms));
+  };
+  const auto tellAndClickAway = [&](const std::string& step) {
+    ASSERT_TRUE(x_->type("N\u0101"));
+    const Note note = awaitNote();
+    ASSERT_NE(note.id, "") << "no note told of the macron";
+    x_->screenshot(picture(step));
+    EXPECT_EQ(coveredByNote(window, note), "");
+    ASSERT_TRUE(x_->type("i"));
+  };
+  const struct {
+    const char* where;
+    std::vector<std::string> keys;  // from the field before
+  } fields[] = {
+      {"name_at_the_top", {}},
+      {"contact_in_the_middle", std::vector<std::string>(5, "Tab")},
+      {"signatory_at_the_bottom", std::vector<std::string>(7, "Tab")},
+  };
+  for (const auto& field : fields) {
+    SCOPED_TRACE(field.where);
+    if (!field.keys.empty()) ASSERT_TRUE(x_->keys(field.keys));
+    ASSERT_NO_FATAL_FAILURE(tellAndClickAway(field.where));
+  }
+  const XSession::Geometry whole = x_->geometry(window);
+  {
+    SCOPED_TRACE("window made small");
+    ASSERT_NO_FATAL_FAILURE(resize(320, 160));
+    ASSERT_NO_FATAL_FAILURE(tellAndClickAway("small_window"));
+  }
+  {
+    SCOPED_TRACE("window moved and resized while the note shows");
+    ASSERT_TRUE(x_->type("\u0101"));
+    const Note note = awaitNote();
+    ASSERT_NE(note.id, "") << "no note told of the macron";
+    x_->screenshot(picture("before_moved"));
+    ASSERT_EQ(rt::testing::RunCommand({"xdotool", "windowmove", window, "200", "150"}, {"DISPLAY=" + x_->display()},
+                                      rt::testing::kPatience)
+                  .exitCode,
+              0);
+    ASSERT_TRUE(rt::testing::AwaitTrue([&] { return x_->geometry(window).x == 200; }, rt::testing::kPatience, 50ms));
+    ASSERT_NO_FATAL_FAILURE(resize(whole.width, whole.height));
+    XSession::Geometry last{};
+    const auto still = [&] {
+      const XSession::Geometry now = x_->geometry(note.id);
+      const bool same = now.x == last.x && now.y == last.y && now.width == last.width;
+      last = now;
+      return same;
+    };
+    ASSERT_TRUE(rt::testing::AwaitTrue(still, rt::testing::kPatience, 200ms));
+    ASSERT_NE(x_->popups(), std::vector<std::string>{}) << "the note went with the move";
+    x_->screenshot(picture("resized"));
+    EXPECT_EQ(coveredByNote(window, Note{note.id, last}), "");
+  }
+  ASSERT_TRUE(x_->keys({"Next"}));
+  const std::string expected = "5000001|Nai|Nai|NaiNaia\n";
+  EXPECT_EQ(awaitRecords("CLIENTS.dbf", "\"F_FIN\", \"LEGALNAME\", \"CONTACT\", \"SIGN\"", expected), expected);
 }
 
 // Keys typed into the client window while the stock window's thread waits

@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -45,6 +47,8 @@ constexpr Spot kEmptyPart{1100, 300};  // right of the buttons and of any box ce
 // The red of a record window's "Adding New Record" or "Editing Record": the
 // window shows it until the record is saved.
 constexpr uint32_t kEditingRed = 0xFF0000;
+// The background of the note a field shows beside itself.
+constexpr uint32_t kNoteYellow = 0xFFFFE0;
 
 class UserRoad : public ::testing::Test {
  protected:
@@ -132,6 +136,64 @@ class UserRoad : public ::testing::Test {
   // it no longer shows that it edits one.
   bool awaitSaved(const std::string& window) {
     return rt::testing::AwaitTrue([&] { return !editing(window); }, rt::testing::kPatience, 100ms);
+  }
+  // The note a field shows beside itself (rt::gui::ShowControlNote): a
+  // window of the program that no window manager handles, on the note's
+  // yellow. Waited for; its id is empty when none came.
+  struct Note {
+    std::string id;
+    XSession::Geometry place;
+  };
+  Note awaitNote() {
+    Note note;
+    rt::testing::AwaitTrue(
+        [&] {
+          for (const std::string& popup : x_->popups()) {
+            const XSession::Geometry place = x_->geometry(popup);
+            if (x_->pixelsOfColour(kNoteYellow, place) > 0) note = {popup, place};
+          }
+          return !note.id.empty();
+        },
+        rt::testing::kPatience, 50ms);
+    return note;
+  }
+  // Where `window` lies on the screen with the frame the window manager
+  // draws around it.
+  XSession::Geometry framed(const std::string& window) {
+    const XSession::Geometry inner = x_->geometry(window);
+    const std::string extents = rt::testing::RunCommand({"xprop", "-id", window, "_NET_FRAME_EXTENTS"},
+                                                        {"DISPLAY=" + x_->display()}, rt::testing::kPatience)
+                                    .out;
+    int left = 0, right = 0, top = 0, bottom = 0;
+    std::sscanf(extents.c_str(), "_NET_FRAME_EXTENTS(CARDINAL) = %d, %d, %d, %d", &left, &right, &top, &bottom);
+    return {inner.x - left, inner.y - top, inner.width + left + right, inner.height + top + bottom};
+  }
+  // Clicks `note` away and looks at `window` without it: empty when the note
+  // went and the window, its frame too, shows its plain face (its commonest
+  // colour) wherever the note lay, so that the note covered nothing of it
+  // and the click reached nothing; else what was wrong.
+  std::string coveredByNote(const std::string& window, const Note& note) {
+    if (!x_->click(note.id, note.place.width / 2, note.place.height / 2)) return "the click on the note failed";
+    const auto gone = [&] {
+      const std::vector<std::string> shown = x_->popups();
+      return std::find(shown.begin(), shown.end(), note.id) == shown.end();
+    };
+    if (!rt::testing::AwaitTrue(gone, rt::testing::kPatience, 50ms)) return "the note stayed after a click on it";
+    // The pointer, which the pictures show, away to the screen's empty corner.
+    const XSession::Geometry at = x_->geometry(window);
+    if (!x_->pointTo(window, 1279 - at.x, 1023 - at.y)) return "the pointer did not move away";
+    const XSession::Geometry area = framed(window);
+    const std::vector<uint32_t> picture = x_->awaitStill(area);
+    if (picture.empty()) return "the window's picture did not hold still";
+    std::map<uint32_t, long> counts;
+    for (uint32_t colour : picture) ++counts[colour];
+    const uint32_t face =
+        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    long covered = 0;
+    for (int y = std::max(note.place.y, area.y); y < std::min(note.place.y + note.place.height, area.y + area.height); ++y)
+      for (int x = std::max(note.place.x, area.x); x < std::min(note.place.x + note.place.width, area.x + area.width); ++x)
+        covered += picture[(y - area.y) * area.width + (x - area.x)] != face;
+    return covered == 0 ? "" : std::to_string(covered) + " pixels of the window under the note show more than its face";
   }
 
   fs::path folder_;

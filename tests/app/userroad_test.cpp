@@ -78,7 +78,7 @@ TEST_F(UserRoad, AClientAndItsFiguresTypedWithRealKeysAreStoredAsTyped) {
 }
 
 // A macron typed into a client's name, which the tables cannot hold: the name
-// field puts in the plain letter and a note over it says so, taking no key,
+// field puts in the plain letter and a note beside it says so, taking no key,
 // and the name is stored as the field then shows it.
 TEST_F(UserRoad, AMacronTypedIntoTheNameIsStoredAsItsPlainLetterAndTold) {
   ASSERT_TRUE(client::testing::WriteWithDbf(path("STOCKS.DBF"), "STOCK C(10); CANCARRY L; CARRYPC N(2,0)",
@@ -90,10 +90,7 @@ TEST_F(UserRoad, AMacronTypedIntoTheNameIsStoredAsItsPlainLetterAndTold) {
   ASSERT_TRUE(x_->type("7654321"));
   ASSERT_TRUE(x_->keys({"Tab", "Tab"}));
   ASSERT_TRUE(x_->type("Ng\u0101"));
-  constexpr uint32_t kNoteYellow = 0xFFFFE0;
-  ASSERT_TRUE(rt::testing::AwaitTrue([&] { return x_->pixelsOfColour(kNoteYellow, x_->geometry(clients)) > 0; },
-                                     rt::testing::kPatience, 50ms))
-      << "no note told of the macron";
+  ASSERT_NE(awaitNote().id, "") << "no note told of the macron";
   EXPECT_NE(x_->screenshot(picture("told")), "");
   EXPECT_EQ(x_->activeWindow(), clients) << "the note took the focus";
   ASSERT_TRUE(x_->type("i Tahu"));
@@ -170,11 +167,10 @@ TEST_F(UserRoad, ALetterTheTablesCannotHoldTypedAtThePasswordPromptIsNotTakenNor
   ASSERT_NE(prompt, "") << "no password prompt showed";
   ASSERT_TRUE(x_->awaitActive(prompt)) << "the password prompt did not take the focus";
   ASSERT_TRUE(x_->type("s\u0113cr\u0113t"));
-  constexpr uint32_t kNoteYellow = 0xFFFFE0;
-  ASSERT_TRUE(rt::testing::AwaitTrue([&] { return x_->pixelsOfColour(kNoteYellow, x_->geometry(prompt)) > 0; },
-                                     rt::testing::kPatience, 50ms))
-      << "nothing told that a character was not put in";
+  const Note note = awaitNote();
+  ASSERT_NE(note.id, "") << "nothing told that a character was not put in";
   EXPECT_NE(x_->screenshot(picture("told")), "");
+  EXPECT_EQ(coveredByNote(prompt, note), "") << "OK and Cancel must stay in sight and in reach";
   EXPECT_EQ(x_->activeWindow(), prompt) << "the note took the focus";
   EXPECT_EQ(x_->windows(kAlert), std::vector<std::string>{}) << "a box showed";
   ASSERT_TRUE(x_->keys({"Escape"}));  // "Must enter a Password - Aborting"

@@ -1,7 +1,7 @@
 // A character the tables cannot hold, typed through the runtime's key path or
 // pasted, into every kind of entry field outside the grid: a data-entry
 // field and memo, and a free-standing field. It goes in as its plain letter
-// or not at all, and a note over the field, which takes no key, says which.
+// or not at all, and a note beside the field, which takes no key, says which.
 
 #include <gtest/gtest.h>
 
@@ -93,6 +93,10 @@ struct Fields {
     // activated before then would lose the focus to the other one.
     EXPECT_TRUE(AwaitMapped(*entryWindow));
     EXPECT_TRUE(AwaitMapped(*dialog));
+    // The last shown takes the keys last: once it has them, no activation is
+    // still on its way to take them from the window a test activates, and
+    // with them the note its field shows.
+    EXPECT_TRUE(rt::testing::AwaitTrue([&] { return rt::gui::CallOnQt([&] { return dialog->widget()->isActiveWindow(); }); }));
   }
   ~Fields() {
     entryWindow->destroy();
@@ -150,7 +154,7 @@ struct Fields {
 };
 
 // What the user is told as text comes into a field: the lines of the note
-// over it (a note, which takes no key, in the window it was typed in), and
+// beside it (a note, which takes no key, of the window it was typed in), and
 // any box shown meanwhile, of which there must be none: a box would take the
 // keys typed after the character.
 class Told {
@@ -592,6 +596,28 @@ TEST(UNSTORABLE_TYPING, ADropInsertsAtItsPoint) {
         EXPECT_EQ(Trimmed(entry.text()), "AMamab");
       }
       rt::Set(rt::set::kInsert, before);
+    }
+  });
+}
+
+// Text dropped or middle-clicked on a memo's second line goes in at its
+// point: the line break before it is the program's two characters.
+TEST(UNSTORABLE_TYPING, TextBroughtToAMemosSecondLineGoesInAtItsPoint) {
+  const struct {
+    const char* how;
+    bool (*bring)(const std::shared_ptr<rt::gui::Window>&, const QString&, int);
+  } ways[] = {{"dropped", DropTextAt}, {"middle-clicked", MiddleClickPasteAt}};
+  RunScenario([&] {
+    for (const auto& way : ways) {
+      SCOPED_TRACE(way.how);
+      if (way.bring == MiddleClickPasteAt && !HasPrimarySelection()) continue;
+      Fields fields;
+      fields.notes.value = Value("ab\r\ncd");
+      const Entry entry = fields.memo();
+      AwaitFocus(entry);
+      EXPECT_TRUE(way.bring(entry.control, "XY", 4));  // "ab\ncd" as the edit holds it: between c and d
+      PumpPending();
+      EXPECT_EQ(entry.text(), "ab\r\ncXYd");
     }
   });
 }

@@ -140,29 +140,53 @@ bool DropText(const std::shared_ptr<Window>& window, const QString& text) {
   });
 }
 
+namespace {
+
+// The widget of the window's edit and the point in it nearest before
+// character `at` (from 0) of its text; a null widget when there is none. Qt thread.
+std::pair<QWidget*, QPoint> EditPlace(const std::shared_ptr<Window>& window, int at) {
+  QWidget* edit = window->widget();
+  if (auto* line = qobject_cast<QLineEdit*>(edit)) {
+    // The first point whose nearest place is `at`.
+    const int y = line->height() / 2;
+    for (int x = 0; x < line->width(); ++x)
+      if (line->cursorPositionAt(QPoint(x, y)) == at) return {line, QPoint(x, y)};
+    return {nullptr, QPoint()};
+  }
+  auto* plain = qobject_cast<QPlainTextEdit*>(edit);
+  if (plain == nullptr) return {nullptr, QPoint()};
+  QTextCursor cursor(plain->document());
+  cursor.setPosition(at);
+  return {plain->viewport(), plain->cursorRect(cursor).center()};
+}
+
+// Pastes `text` as the X primary selection with a middle click at `at` of `target`. Qt thread.
+void MiddleClickOn(QWidget* target, QPoint at, const QString& text) {
+  QApplication::clipboard()->setText(text, QClipboard::Selection);
+  QTest::mouseClick(target, Qt::MiddleButton, Qt::NoModifier, at);
+}
+
+}  // namespace
+
 bool DropTextAt(const std::shared_ptr<Window>& window, const QString& text, int at) {
   return CallOnQt([&] {
-    QWidget* edit = window->widget();
-    if (auto* line = qobject_cast<QLineEdit*>(edit)) {
-      // The first point whose nearest place is `at`.
-      const int y = line->height() / 2;
-      for (int x = 0; x < line->width(); ++x)
-        if (line->cursorPositionAt(QPoint(x, y)) == at) return DropOn(line, QPoint(x, y), text);
-      return false;
-    }
-    auto* plain = qobject_cast<QPlainTextEdit*>(edit);
-    if (plain == nullptr) return false;
-    QTextCursor cursor(plain->document());
-    cursor.setPosition(at);
-    return DropOn(plain->viewport(), plain->cursorRect(cursor).center(), text);
+    const auto [target, point] = EditPlace(window, at);
+    return target != nullptr && DropOn(target, point, text);
   });
 }
 
 void MiddleClickPaste(const std::shared_ptr<Window>& window, const QString& text) {
   CallOnQt([&] {
-    QApplication::clipboard()->setText(text, QClipboard::Selection);
     const auto [target, at] = EditMiddle(window);
-    QTest::mouseClick(target, Qt::MiddleButton, Qt::NoModifier, at);
+    MiddleClickOn(target, at, text);
+  });
+}
+
+bool MiddleClickPasteAt(const std::shared_ptr<Window>& window, const QString& text, int at) {
+  return CallOnQt([&] {
+    const auto [target, point] = EditPlace(window, at);
+    if (target != nullptr) MiddleClickOn(target, point, text);
+    return target != nullptr;
   });
 }
 

@@ -48,8 +48,10 @@ void CommitInputMethodText(const std::shared_ptr<Window>& window, const QString&
 // before character `at` (from 0) of the edit's text.
 bool DropText(const std::shared_ptr<Window>& window, const QString& text);
 bool DropTextAt(const std::shared_ptr<Window>& window, const QString& text, int at);
-// `text` is the X primary selection, and a middle click pastes it.
+// `text` is the X primary selection, and a middle click pastes it;
+// MiddleClickPasteAt clicks just before character `at` (from 0), as DropTextAt drops.
 void MiddleClickPaste(const std::shared_ptr<Window>& window, const QString& text);
+bool MiddleClickPasteAt(const std::shared_ptr<Window>& window, const QString& text, int at);
 // Hides every note shown over a control (rt::gui::ShowControlNote), so that
 // the next one to show is a new one. Scenario thread.
 void HideControlNotes();
