@@ -611,36 +611,38 @@ TEST_F(MailSending, WhateverStandsAtTheMarkMarksTheFileAndIsNeverWaitedOn) {
       {"a folder", [&] { fs::create_directory(mark); }, false},
       {"a symbolic link", [&] { fs::create_symlink(path("elsewhere"), mark); }, true},
   };
-  for (const auto& kind : kinds) {
-    kind.make();
-    // A reader of the pipe, should one wait on it, is let go and named.
-    std::atomic<bool> done = false, readerWaited = false;
-    std::thread writer([&] {
-      for (; !done; std::this_thread::sleep_for(std::chrono::milliseconds(5))) {
-        const int fd = ::open(mark.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) readerWaited = true, ::close(fd);
-      }
-    });
-    boxes.clear();
-    answer = 0;
-    withClients({kThree[0]}, [] { SendFiles(); });
-    done = true;
-    writer.join();
-    EXPECT_FALSE(readerWaited) << kind.kind;
-    EXPECT_EQ(boxes, (std::vector<Lines>{{"A1000001.ADT is not to be sent:",
-                                          "Its mark A1000001.ADT.not-to-send cannot be read: it is " +
-                                              std::string(kind.kind) + ", not a file.",
-                                          "Send A1000001.ADT all the same?"},
-                                         {"Nothing was sent: A1000001.ADT is not to be sent.",
-                                          "Make it again with Create File first."}}))
-        << kind.kind;
-    EXPECT_TRUE(received().empty()) << kind.kind;
-    const std::string cleared = ClearNotToSend(path("A1000001.ADT"));
-    EXPECT_EQ(cleared.empty(), kind.removable) << kind.kind << ": " << cleared;
-    EXPECT_EQ(NotToSendBecause(path("A1000001.ADT")).has_value(), !kind.removable) << kind.kind;
-    std::error_code ignored;
-    fs::remove(mark, ignored);
-  }
+  withClients({kThree[0]}, [&] {
+    for (const auto& kind : kinds) {
+      kind.make();
+      // A reader of the pipe, should one wait on it, is let go and named.
+      std::atomic<bool> done = false, readerWaited = false;
+      std::thread writer([&] {
+        for (; !done; std::this_thread::sleep_for(std::chrono::milliseconds(5))) {
+          const int fd = fs::is_fifo(mark) ? ::open(mark.c_str(), O_WRONLY | O_NONBLOCK) : -1;
+          if (fd >= 0) readerWaited = true, ::close(fd);
+        }
+      });
+      boxes.clear();
+      answer = 0;
+      SendFiles();
+      done = true;
+      writer.join();
+      EXPECT_FALSE(readerWaited) << kind.kind;
+      EXPECT_EQ(boxes, (std::vector<Lines>{{"A1000001.ADT is not to be sent:",
+                                            "Its mark A1000001.ADT.not-to-send cannot be read: it is " +
+                                                std::string(kind.kind) + ", not a file.",
+                                            "Send A1000001.ADT all the same?"},
+                                           {"Nothing was sent: A1000001.ADT is not to be sent.",
+                                            "Make it again with Create File first."}}))
+          << kind.kind;
+      EXPECT_TRUE(received().empty()) << kind.kind;
+      const std::string cleared = ClearNotToSend(path("A1000001.ADT"));
+      EXPECT_EQ(cleared.empty(), kind.removable) << kind.kind << ": " << cleared;
+      EXPECT_EQ(NotToSendBecause(path("A1000001.ADT")).has_value(), !kind.removable) << kind.kind;
+      std::error_code ignored;
+      fs::remove(mark, ignored);
+    }
+  });
 }
 
 // Puts in place of the work area Clients a CLIENTS whose F_FIN is 60 wide,

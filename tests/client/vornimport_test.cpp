@@ -383,6 +383,7 @@ TEST_F(VornRows, EveryFormOfAValidTableIsSummed) {
       {"the end mark and zeros to a block of 512",
        {}, [](std::string& bytes) { bytes.resize(512, '\0'); }},
       {"end marks and zeros", {}, endWith("\x1A\0\0\x1A\0"s)},
+      {"end marks at two records' ends, zeros between", {}, endWith("\x1A"s + std::string(40, '\0') + "\x1A"s)},
       {"the end mark and zeros longer than a read", {}, endWith("\x1A"s + std::string(3 << 20, '\0'))},
       {"the end mark and end marks longer than a read", {}, endWith(std::string((2 << 20) + 7, '\x1A'))},
       {"the end mark, zeros longer than a read, an end mark at a record's end, zeros", {},
