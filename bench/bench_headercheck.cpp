@@ -51,7 +51,7 @@ void MakeTable(const std::string& file, int count) {
 // its end mark kept before them, or made a zero.
 void AddZeros(const std::string& file, long megabytes, bool endMark) {
   std::fstream table(file, std::ios::binary | std::ios::in | std::ios::out);
-  table.seekp(-1, std::ios::end);
+  table.seekp(endMark ? 0 : -1, std::ios::end);
   if (!endMark) table.put('\0');
   const std::vector<char> zeros(1 << 20, '\0');
   for (long m = 0; m < megabytes; ++m) table.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
