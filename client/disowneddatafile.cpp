@@ -77,7 +77,8 @@ std::optional<std::vector<std::string>> NotToSendBecause(const std::string& data
   if (kind == rt::os::EntryKind::kNothing) return std::nullopt;
   // Whatever stands at the mark's name marks the file; only a plain file is read.
   std::string text;
-  const std::string unread = kind == rt::os::EntryKind::kFile ? ReadMark(mark, text) : "it is " + KindName(kind) + ", not a file";
+  const std::string unread =
+      kind == rt::os::EntryKind::kFile ? ReadMark(mark, text) : "it is " + KindName(kind) + ", not a file";
   if (!unread.empty()) return std::vector<std::string>{UnreadMark(mark, unread)};
   std::vector<std::string> lines;
   for (size_t at = 0, end; at < text.size(); at = end + 2) {

@@ -124,7 +124,7 @@ std::optional<Padding> ReadPadding(const os::File& file, const Header& header, i
     const std::optional<size_t> begins = PaddingIn(block);
     if (!begins) return padding;
     padding.start = start + static_cast<int64_t>(*begins);
-    // Only the record ends in this block's padding: one a record long at a time.
+    // Only a byte at a record's end can be the end mark: one a record apart is looked at.
     for (int64_t at = RecordEndFrom(header, padding.start); at < end; at += header.recordLength) {
       if (block[static_cast<size_t>(at - start)] != kFileEnd) continue;
       padding.endMark = at;

@@ -287,8 +287,10 @@ TEST_F(MakeFilesRun, WithoutAnEarlierFileADamagedClientsBoxNamesNoneAndNothingIs
       const QString title = "Message Alert";
       EXPECT_TRUE(AwaitShownText(title, "FIN 1234567 has figures that are not numbers: its file is not made."));
       EXPECT_TRUE(AwaitShownText(title, "Stock SNA1, field ACE: \"??????????\""));
-      EXPECT_TRUE(AwaitShownText(title, "Enter them again in \"Enter ACE, Catch and Carry\", then make its file again."));
-      EXPECT_FALSE(popups::testing::ShowsText(title, "Its file A1234567.ADT made before stays as it was: do not send it."))
+      EXPECT_TRUE(
+          AwaitShownText(title, "Enter them again in \"Enter ACE, Catch and Carry\", then make its file again."));
+      EXPECT_FALSE(
+          popups::testing::ShowsText(title, "Its file A1234567.ADT made before stays as it was: do not send it."))
           << "there is no earlier file";
       TypeInto(title, {{Qt::Key_Return}});
     }));

@@ -227,7 +227,9 @@ void SetHeaderLength(std::string& bytes, unsigned length) {
 TEST_F(VornRows, ARecordZeroedFromSomeByteOnIsNamedAndNotSummed) {
   constexpr size_t kHeader = 289, kRecord = 41, kTrans = 27, kKilos = 28;
   const auto zeroFrom = [](size_t record, size_t offset) {
-    return [=](std::string& b) { b.replace(kHeader + record * kRecord + offset, kRecord - offset, kRecord - offset, '\0'); };
+    return [=](std::string& b) {
+      b.replace(kHeader + record * kRecord + offset, kRecord - offset, kRecord - offset, '\0');
+    };
   };
   const struct {
     const char* what;
