@@ -1,8 +1,11 @@
 #include "client/disowneddatafile.h"
 
+#include <algorithm>
+
 #include "client/recordfile.h"
 #include "runtime/core/date.h"
 #include "runtime/core/datetext.h"
+#include "runtime/os/file.h"
 #include "runtime/os/files.h"
 
 namespace client {
@@ -12,6 +15,43 @@ std::string MarkOf(const std::string& dataFile) { return dataFile + ".not-to-sen
 
 std::string Failure(const std::string& what, const std::string& mark) {
   return what + " " + mark + " (error " + std::to_string(rt::FError()) + ")";
+}
+
+// "a named pipe": what stands at a mark's name, as a box says it.
+std::string KindName(rt::os::EntryKind kind) {
+  switch (kind) {
+    case rt::os::EntryKind::kFolder:
+      return "a folder";
+    case rt::os::EntryKind::kLink:
+      return "a symbolic link";
+    case rt::os::EntryKind::kPipe:
+      return "a named pipe";
+    case rt::os::EntryKind::kSocket:
+      return "a socket";
+    case rt::os::EntryKind::kDevice:
+      return "a device";
+    case rt::os::EntryKind::kNothing:
+    case rt::os::EntryKind::kFile:
+      break;
+  }
+  return "a file";
+}
+
+// The line that says why what the mark keeps is not shown.
+std::string UnreadMark(const std::string& mark, const std::string& why) {
+  return "Its mark " + mark.substr(mark.find_last_of("/\\") + 1) + " cannot be read: " + why + ".";
+}
+
+// Reads the mark, a plain file, into `text`: opened without waiting, a link
+// not followed, so that a pipe put there since it was looked at is refused,
+// never waited on. Why it cannot be read; "" when it was.
+std::string ReadMark(const std::string& mark, std::string& text) {
+  const rt::os::File file = rt::os::File::Open(rt::os::ResolvePath(mark), false, false);
+  if (file.error() == rt::os::File::kNotRegular) return "it is not a file";
+  if (!file.valid()) return "it cannot be opened (error " + std::to_string(file.error()) + ")";
+  const int64_t size = file.size();
+  text.resize(static_cast<size_t>(std::max<int64_t>(size, 0)));
+  return size >= 0 && file.readAt(text.data(), text.size(), 0) ? "" : "its bytes cannot be read";
 }
 
 }  // namespace
@@ -26,14 +66,20 @@ std::string MarkNotToSend(const std::string& dataFile, const std::vector<std::st
 
 std::string ClearNotToSend(const std::string& dataFile) {
   const std::string mark = MarkOf(dataFile);
-  return !rt::File(mark) || rt::FErase(mark) == 0 ? "" : Failure("Could not remove", mark);
+  return rt::os::KindAt(mark) == rt::os::EntryKind::kNothing || rt::FErase(mark) == 0
+             ? ""
+             : Failure("Could not remove", mark);
 }
 
 std::optional<std::vector<std::string>> NotToSendBecause(const std::string& dataFile) {
   const std::string mark = MarkOf(dataFile);
-  if (!rt::File(mark)) return std::nullopt;
-  // A mark that cannot be read still marks the file.
-  const std::string text = rt::MemoRead(mark);
+  const rt::os::EntryKind kind = rt::os::KindAt(mark);
+  if (kind == rt::os::EntryKind::kNothing) return std::nullopt;
+  // Whatever stands at the mark's name marks the file; only a plain file is read.
+  std::string text;
+  const std::string unread =
+      kind == rt::os::EntryKind::kFile ? ReadMark(mark, text) : "it is " + KindName(kind) + ", not a file";
+  if (!unread.empty()) return std::vector<std::string>{UnreadMark(mark, unread)};
   std::vector<std::string> lines;
   for (size_t at = 0, end; at < text.size(); at = end + 2) {
     end = text.find("\r\n", at);

@@ -15,11 +15,14 @@ namespace client {
 // showed) with the day and time. "" when marked, else why it could not be.
 std::string MarkNotToSend(const std::string& dataFile, const std::vector<std::string>& told);
 
-// Takes the mark from `dataFile`, made anew. "" when no mark is left, else why.
+// Takes the mark from `dataFile`, made anew, whatever stands at its name. ""
+// when no mark is left, else why.
 std::string ClearNotToSend(const std::string& dataFile);
 
 // The lines the mark of `dataFile` keeps: when it was marked, then what
-// Create File told. None when the file is not marked.
+// Create File told. None when the file is not marked. Whatever stands at the
+// mark's name marks it, read without waiting: a folder, a pipe, a link or a
+// mark that cannot be read gives the one line that says so and why.
 std::optional<std::vector<std::string>> NotToSendBecause(const std::string& dataFile);
 
 }  // namespace client

@@ -141,13 +141,12 @@ void ApplyTransaction(const LfraceFields& at, const std::string& trans, const rt
   }
 }
 
-// The current row's Q_KILOS read from its bytes into `kilos`, or why the row
-// of stock `code` is left out: bytes that are no number (a row of stars, as a
-// writer leaves a figure too wide for the field, or letters), a number too
+// A row's Q_KILOS read from its `bytes` into `kilos`, or why the row of
+// stock `code` is left out: bytes that are no number (a row of stars, as a
+// writer leaves a figure too wide for the field, letters, NULs), a number too
 // large to add up exactly, or one the field does not hold (a damaged table).
-std::optional<std::string> ReadKilos(const LfraceFields& at, const NumericFieldSize& size, const std::string& code,
+std::optional<std::string> ReadKilos(const std::string& bytes, const NumericFieldSize& size, const std::string& code,
                                      rt::DecimalSum& kilos) {
-  const std::string bytes = rt::FieldBytes(at.kilos);
   switch (kilos.add(bytes)) {
     case rt::DecimalSum::Added::kNotANumber:
       return QuotedCode(code) + ": Q_KILOS \"" + rt::ShownBytes(bytes) + "\" is unreadable: it is not a number";
@@ -300,8 +299,10 @@ std::optional<std::string> SumVornRows(std::vector<VornClient>& clients) {
       continue;
     }
     rt::DecimalSum kilos(kilosSize.decimals);
-    if (MovesFigures(trans)) {
-      if (auto why = ReadKilos(at, kilosSize, code, kilos)) {
+    const std::string kilosBytes = rt::FieldBytes(at.kilos);
+    // Bytes no writer puts in a figure mark the row damaged, whatever its code.
+    if (MovesFigures(trans) || rt::HoldsControlBytes(kilosBytes)) {
+      if (auto why = ReadKilos(kilosBytes, kilosSize, code, kilos)) {
         clients[*client].notRead.add(RecordName() + *why);
         continue;
       }

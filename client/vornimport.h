@@ -26,7 +26,7 @@ struct VornClient {
   std::string fin;  // F_FIN as stored
   std::vector<VornStock> stocks;
   // "LFRACE record N: stock: why" of its rows left out, the stock quoted
-  // (QuotedCode): their Q_KILOS's bytes are no number (stars, letters), or
+  // (QuotedCode): their Q_KILOS's bytes are no number (stars, letters, NULs), or
   // the number is 10^20 or more, or one the field does not hold. The first
   // kMostNamedRows are named, the rest counted.
   NamedRows notRead;
@@ -42,7 +42,9 @@ std::string VornFolder(std::string answer);
 // exactly; only rows of the balance year starting 1 October 2008 count. A
 // row whose Q_KILOS would count is left out, and named in its client's
 // notRead, when its bytes are other than blanks, one sign, digits and one
-// point, when it is 10^20 or more, or when its field does not hold it.
+// point, when it is 10^20 or more, or when its field does not hold it; so is
+// any row whose Q_KILOS holds a control byte (the NULs of a damaged record),
+// whatever its code.
 // Returns why the rows can't be read, and then adds nothing: the table's
 // bytes do not match its header (rt::HeaderMismatch: its count past the
 // file's end, a record cut short or shifted ...; a file longer than its

@@ -96,6 +96,18 @@ std::vector<DirEntry> ListDirectory(std::string_view pattern, std::string_view a
   return entries;
 }
 
+EntryKind KindAt(std::string_view name) {
+  const std::string native = ResolvePath(name);
+  struct stat st;
+  if (native.empty() || lstat(native.c_str(), &st) != 0) return EntryKind::kNothing;
+  if (S_ISREG(st.st_mode)) return EntryKind::kFile;
+  if (S_ISDIR(st.st_mode)) return EntryKind::kFolder;
+  if (S_ISLNK(st.st_mode)) return EntryKind::kLink;
+  if (S_ISFIFO(st.st_mode)) return EntryKind::kPipe;
+  if (S_ISSOCK(st.st_mode)) return EntryKind::kSocket;
+  return EntryKind::kDevice;
+}
+
 bool MakeFolder(std::string_view name) {
   std::string native = ResolvePath(name);
   if (mkdir(native.c_str(), 0777) != 0) {

@@ -77,6 +77,11 @@ struct DirEntry {
 // entries (names starting with ".") are left out. A missing folder lists nothing.
 std::vector<DirEntry> ListDirectory(std::string_view pattern, std::string_view attributes = {});
 
+// What stands at a name, a symbolic link not followed.
+enum class EntryKind { kNothing, kFile, kFolder, kLink, kPipe, kSocket, kDevice };
+// What stands at `name` itself, found without opening it (a pipe is not waited on).
+EntryKind KindAt(std::string_view name);
+
 // Makes the folder; its parent must exist. False (and the last error) when it fails.
 bool MakeFolder(std::string_view name);
 // Removes the empty folder.

@@ -19,6 +19,10 @@ std::string FieldBytes(int pos);
 // letters, an exponent, "nan", "inf" or control bytes.
 bool SpellsNumber(std::string_view bytes);
 
+// Whether `bytes` hold a control byte, which no writer puts in a field: a
+// NUL of a zeroed record, or of one cut short and padded with zeros.
+bool HoldsControlBytes(std::string_view bytes);
+
 // A field's bytes as a message quotes them: blanks at both ends dropped, a
 // control character (a NUL of a zeroed record) or a byte Windows-1252 leaves
 // undefined shown as "?".

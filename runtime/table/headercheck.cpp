@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "runtime/os/file.h"
@@ -17,7 +18,7 @@ constexpr int64_t kHeaderSize = 32;
 constexpr int64_t kDescriptorSize = 32;
 constexpr char kFieldListEnd = 0x0D;
 constexpr char kFileEnd = 0x1A;
-constexpr int64_t kBytesPerRead = 64 * 1024;
+constexpr int64_t kBytesPerRead = 1 << 20;
 
 std::string Count(uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -88,20 +89,50 @@ std::optional<std::string> CheckRecords(const os::File& file, const Header& head
 
 bool IsPadding(char c) { return c == kFileEnd || c == '\0'; }
 
-// Where the bytes that may follow the end mark begin: the first of the run
-// of end marks and zeros that ends the file (`size` when its last byte is
-// neither). None when a read fails.
-std::optional<int64_t> PaddingStart(const os::File& file, int64_t from, int64_t size) {
+// The run of end marks and zeros that ends a file, as a writer pads it.
+struct Padding {
+  int64_t start = 0;               // its first byte; the file's size when its last byte is neither
+  std::optional<int64_t> endMark;  // the first record's end in it that holds the end mark
+};
+
+// The offset of the first record's end at or after `at`. REQUIRES: `at` is past the header.
+int64_t RecordEndFrom(const Header& header, int64_t at) {
+  const int64_t records = (at - header.length + header.recordLength - 1) / header.recordLength;
+  return header.length + records * header.recordLength;
+}
+
+// Where the padding that ends `block` begins in it (0 when the whole block
+// is padding); none when its last byte is no padding.
+std::optional<size_t> PaddingIn(const std::vector<char>& block) {
+  // A block all of one padding byte, as a long tail is, is judged without a
+  // loop of its own: comparing it with itself one byte on.
+  if (IsPadding(block.front()) && std::memcmp(block.data(), block.data() + 1, block.size() - 1) == 0) return 0;
+  const auto other = std::find_if_not(block.rbegin(), block.rend(), IsPadding);
+  if (other == block.rbegin()) return std::nullopt;
+  return static_cast<size_t>(block.rend() - other);
+}
+
+// The padding that ends `file` (of `size` bytes) after its header, read
+// backwards from its end in large blocks. None when a read fails.
+std::optional<Padding> ReadPadding(const os::File& file, const Header& header, int64_t size) {
+  Padding padding{size, std::nullopt};
   std::vector<char> block;
-  for (int64_t start = size; start > from;) {
-    const int64_t read = std::min(kBytesPerRead, start - from);
-    block.resize(static_cast<size_t>(read));
-    if (!file.readAt(block.data(), block.size(), start - read)) return std::nullopt;
-    const auto other = std::find_if_not(block.rbegin(), block.rend(), IsPadding);
-    start -= other - block.rbegin();
-    if (other != block.rend()) return start;
+  for (int64_t end = size; end > header.length; end = padding.start) {
+    const int64_t start = end - std::min(kBytesPerRead, end - header.length);
+    block.resize(static_cast<size_t>(end - start));
+    if (!file.readAt(block.data(), block.size(), start)) return std::nullopt;
+    const std::optional<size_t> begins = PaddingIn(block);
+    if (!begins) return padding;
+    padding.start = start + static_cast<int64_t>(*begins);
+    // Only a byte at a record's end can be the end mark: one a record apart is looked at.
+    for (int64_t at = RecordEndFrom(header, padding.start); at < end; at += header.recordLength) {
+      if (block[static_cast<size_t>(at - start)] != kFileEnd) continue;
+      padding.endMark = at;
+      break;
+    }
+    if (*begins > 0) return padding;
   }
-  return from;
+  return padding;
 }
 
 // The whole records the file holds before its end: up to the first record's
@@ -111,17 +142,12 @@ std::optional<int64_t> PaddingStart(const os::File& file, int64_t from, int64_t 
 // when no record ends so: the bytes after the last are neither.
 std::optional<uint64_t> RecordsBeforeTheEnd(const os::File& file, const Header& header, int64_t size,
                                             bool& tail) {
-  const std::optional<int64_t> padding = PaddingStart(file, header.length, size);
+  const std::optional<Padding> padding = ReadPadding(file, header, size);
   if (!padding) return std::nullopt;
-  int64_t records = (*padding - header.length + header.recordLength - 1) / header.recordLength;
-  for (;; ++records) {
-    const int64_t end = header.length + records * header.recordLength;
-    tail = end < size;
-    if (!tail) return end == size ? std::optional(static_cast<uint64_t>(records)) : std::nullopt;
-    char first = 0;
-    if (!file.readAt(&first, 1, end)) return std::nullopt;
-    if (first == kFileEnd) return static_cast<uint64_t>(records);
-  }
+  tail = padding->endMark.has_value();
+  const int64_t end = tail ? *padding->endMark : size;
+  if ((end - header.length) % header.recordLength != 0) return std::nullopt;
+  return static_cast<uint64_t>((end - header.length) / header.recordLength);
 }
 
 // "the header counts 1000 records, but the file holds only 2 and 20 bytes of one more".
@@ -132,6 +158,17 @@ std::string CountPastTheRecords(uint32_t count, uint64_t whole, uint64_t rest) {
                      : "only " + std::to_string(whole) + (part.empty() ? "" : " and " + part));
 }
 
+// What follows the end mark when it stands right after the counted records
+// but does not end the file: bytes other than its padding. None when no end
+// mark stands there.
+std::optional<std::string> PastTheEndMark(const os::File& file, const Header& header, int64_t size) {
+  const int64_t at = header.length + static_cast<int64_t>(header.count) * header.recordLength;
+  char mark = 0;
+  if (at >= size || !file.readAt(&mark, 1, at) || mark != kFileEnd) return std::nullopt;
+  return "the end mark after its " + Count(header.count, "counted record", "counted records") + " is followed by " +
+         Count(static_cast<uint64_t>(size - at - 1), "byte", "bytes") + ", not only end marks and zeros";
+}
+
 std::optional<std::string> Mismatch(const os::File& file) {
   Header header;
   if (auto mismatch = ReadHeader(file, header)) return mismatch;
@@ -139,10 +176,11 @@ std::optional<std::string> Mismatch(const os::File& file) {
   const int64_t size = file.size();
   if (size < header.length) return "the file ends inside its header";
   bool tail = false;
-  if (const std::optional<uint64_t> records = RecordsBeforeTheEnd(file, header, size, tail)) {
-    if (*records < header.count) return CountPastTheRecords(header.count, *records, 0);
-    return CheckRecords(file, header, *records, tail);
-  }
+  const std::optional<uint64_t> records = RecordsBeforeTheEnd(file, header, size, tail);
+  if (records && *records < header.count) return CountPastTheRecords(header.count, *records, 0);
+  if (!records || *records > header.count)
+    if (auto past = PastTheEndMark(file, header, size)) return past;
+  if (records) return CheckRecords(file, header, *records, tail);
   const uint64_t held = static_cast<uint64_t>(size - header.length);
   const uint64_t recordLength = static_cast<uint64_t>(header.recordLength);
   if (held / recordLength < header.count) return CountPastTheRecords(header.count, held / recordLength, held % recordLength);

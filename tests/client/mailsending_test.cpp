@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QJsonArray>
 #include <QWidget>
 #include <atomic>
@@ -17,6 +21,7 @@
 
 #include "client/disowneddatafile.h"
 #include "client/maillibrary.h"
+#include "library/popups/popupprompts.h"
 #include "library/util/keptnews.h"
 #include "tests/client/datafolder.h"
 #include "tests/client/exchangetables.h"
@@ -526,15 +531,22 @@ TEST_F(MailSending, AFileCreateFileSaidNotToSendIsSentOnlyWhenTheUserSaysSo) {
       });
       SendFiles();
     };
-    for (const bool all : {true, false}) {
-      boxes.clear();
-      answer = 1;  // "Do not send it", as Esc
-      send(all);
-      EXPECT_EQ(boxes, (std::vector<Lines>{question, notSent})) << all;
-      EXPECT_TRUE(received().empty()) << all;
+    const struct {
+      int answer;
+      const char* what;
+    } refusals[] = {{1, "\"Do not send it\""}, {0, "Esc, Cancel or the box closed"}};
+    std::string log;
+    for (const auto& refusal : refusals) {
+      for (const bool all : {true, false}) {
+        boxes.clear();
+        answer = refusal.answer;
+        send(all);
+        EXPECT_EQ(boxes, (std::vector<Lines>{question, notSent})) << refusal.what << ", all: " << all;
+        EXPECT_TRUE(received().empty()) << refusal.what << ", all: " << all;
+        log += kStamp + notSent[0] + "  " + notSent[1] + "\r\n";
+      }
     }
-    EXPECT_EQ(file("MAPILog.txt"), std::string(kStamp) + notSent[0] + "  " + notSent[1] + "\r\n" + kStamp +
-                                       notSent[0] + "  " + notSent[1] + "\r\n");
+    EXPECT_EQ(file("MAPILog.txt"), log);
 
     boxes.clear();
     answer = 2;  // "Send it"
@@ -548,6 +560,88 @@ TEST_F(MailSending, AFileCreateFileSaidNotToSendIsSentOnlyWhenTheUserSaysSo) {
     send(false);
     EXPECT_EQ(boxes, (std::vector<Lines>{{"Files were sent to Trelvik."}}));
     EXPECT_EQ(received().size(), 2u);
+  });
+}
+
+// Esc and "Cancel" in the real box that asks whether to send a file Create
+// File said not to send answer as "Do not send it" does: nothing is sent.
+TEST_F(MailSending, EscOrCancelAtTheQuestionSendsNothing) {
+  startPeer();
+  WriteBytes(path("A1000001.ADT"), "data of 1000001");
+  ASSERT_EQ(MarkNotToSend(path("A1000001.ADT"), {"do not send it"}), "");
+  const struct {
+    const char* how;
+    std::function<void()> refuse;
+  } ways[] = {{"Cancel", [] { popups::testing::ClickButton("Choose Option", "Cancel"); }},
+              {"Esc", [] { TypeInto("Choose Option", {{Qt::Key_Escape}}); }}};
+  withClients({kThree[0]}, [&] {
+    UsePopupPrompts();
+    for (const auto& way : ways) {
+      Driver user([&] {
+        EXPECT_TRUE(AwaitShownText("Choose Option", "Send A1000001.ADT all the same?")) << way.how;
+        way.refuse();
+        EXPECT_TRUE(AwaitShownText("Message Alert", "Nothing was sent: A1000001.ADT is not to be sent.")) << way.how;
+        TypeInto("Message Alert", {{Qt::Key_Return}});
+      });
+      SendFiles();
+      EXPECT_TRUE(received().empty()) << way.how;
+    }
+  });
+  EXPECT_EQ(file("MAPILog.txt"), std::string(kStamp) + "Nothing was sent: A1000001.ADT is not to be sent.  Make it "
+                                                        "again with Create File first.\r\n" + kStamp +
+                                     "Nothing was sent: A1000001.ADT is not to be sent.  Make it again with Create "
+                                     "File first.\r\n");
+}
+
+// Whatever stands at a mark's name marks the data file, and is never read
+// or waited on unless it is a plain file: a named pipe there would hold the
+// read until something wrote to it. The question says what stands there;
+// Create File, making the file again, takes away what it can.
+TEST_F(MailSending, WhateverStandsAtTheMarkMarksTheFileAndIsNeverWaitedOn) {
+  startPeer();
+  WriteBytes(path("A1000001.ADT"), "data of 1000001");
+  WriteBytes(path("elsewhere"), "Create File refused it\r\n");
+  const std::string mark = path("A1000001.ADT.not-to-send");
+  const struct {
+    const char* kind;
+    std::function<void()> make;
+    bool removable;
+  } kinds[] = {
+      {"a named pipe", [&] { ASSERT_EQ(::mkfifo(mark.c_str(), 0600), 0); }, true},
+      {"a folder", [&] { fs::create_directory(mark); }, false},
+      {"a symbolic link", [&] { fs::create_symlink(path("elsewhere"), mark); }, true},
+  };
+  withClients({kThree[0]}, [&] {
+    for (const auto& kind : kinds) {
+      kind.make();
+      // A reader of the pipe, should one wait on it, is let go and named.
+      std::atomic<bool> done = false, readerWaited = false;
+      std::thread writer([&] {
+        for (; !done; std::this_thread::sleep_for(std::chrono::milliseconds(5))) {
+          const int fd = fs::is_fifo(mark) ? ::open(mark.c_str(), O_WRONLY | O_NONBLOCK) : -1;
+          if (fd >= 0) readerWaited = true, ::close(fd);
+        }
+      });
+      boxes.clear();
+      answer = 0;
+      SendFiles();
+      done = true;
+      writer.join();
+      EXPECT_FALSE(readerWaited) << kind.kind;
+      EXPECT_EQ(boxes, (std::vector<Lines>{{"A1000001.ADT is not to be sent:",
+                                            "Its mark A1000001.ADT.not-to-send cannot be read: it is " +
+                                                std::string(kind.kind) + ", not a file.",
+                                            "Send A1000001.ADT all the same?"},
+                                           {"Nothing was sent: A1000001.ADT is not to be sent.",
+                                            "Make it again with Create File first."}}))
+          << kind.kind;
+      EXPECT_TRUE(received().empty()) << kind.kind;
+      const std::string cleared = ClearNotToSend(path("A1000001.ADT"));
+      EXPECT_EQ(cleared.empty(), kind.removable) << kind.kind << ": " << cleared;
+      EXPECT_EQ(NotToSendBecause(path("A1000001.ADT")).has_value(), !kind.removable) << kind.kind;
+      std::error_code ignored;
+      fs::remove(mark, ignored);
+    }
   });
 }
 

@@ -275,6 +275,31 @@ TEST_F(MakeFilesRun, AFigureFieldThatHoldsNoNumberStopsThatClientsFile) {
   });
 }
 
+// A client refused for damaged figures with no file made before has none to
+// disown: its box says nothing of an earlier file and no mark is written,
+// which would have eMail File(s) ask about a file the next Create File makes.
+TEST_F(MakeFilesRun, WithoutAnEarlierFileADamagedClientsBoxNamesNoneAndNothingIsMarked) {
+  RunScenario([this] {
+    testing::OpenExchangeTables(folder(), {{"1234567", "Northern Catch Company"}});
+    GiveStocks("1234567", {{"SNA1", 111111, 10, 0, 0}});
+    PatchFigure(path("A1234567.dbf"), "111111", std::string(10, '\0'));
+    EXPECT_FALSE(RunMakeFiles([] {
+      const QString title = "Message Alert";
+      EXPECT_TRUE(AwaitShownText(title, "FIN 1234567 has figures that are not numbers: its file is not made."));
+      EXPECT_TRUE(AwaitShownText(title, "Stock SNA1, field ACE: \"??????????\""));
+      EXPECT_TRUE(
+          AwaitShownText(title, "Enter them again in \"Enter ACE, Catch and Carry\", then make its file again."));
+      EXPECT_FALSE(
+          popups::testing::ShowsText(title, "Its file A1234567.ADT made before stays as it was: do not send it."))
+          << "there is no earlier file";
+      TypeInto(title, {{Qt::Key_Return}});
+    }));
+    EXPECT_FALSE(exists("A1234567.ADT"));
+    EXPECT_FALSE(exists("A1234567.ADT.not-to-send"));
+    rt::DbCloseAll();
+  });
+}
+
 // A file Create File makes again may be sent again: its mark goes.
 TEST_F(MakeFilesRun, AFileMadeAgainIsNoLongerMarkedNotToSend) {
   RunScenario([this] {

@@ -249,6 +249,42 @@ void SetHeaderLength(std::string& bytes, unsigned length) {
   bytes[8] = static_cast<char>(length & 0xFF), bytes[9] = static_cast<char>(length >> 8);
 }
 
+// A record zeroed from some byte on (a damaged sector mid-file, or the last
+// record cut short and padded with zeros to its length) holds NULs in
+// Q_KILOS, which no writer writes: the row is named and adds nothing, even
+// when its transaction code, zeroed too, would read no figure.
+TEST_F(VornRows, ARecordZeroedFromSomeByteOnIsNamedAndNotSummed) {
+  constexpr size_t kHeader = 289, kRecord = 41, kTrans = 27, kKilos = 28;
+  const auto zeroFrom = [](size_t record, size_t offset) {
+    return [=](std::string& b) {
+      b.replace(kHeader + record * kRecord + offset, kRecord - offset, kRecord - offset, '\0');
+    };
+  };
+  const struct {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    std::vector<std::string> sums, named;
+  } cases[] = {
+      {"the first record from Q_TRANS on", zeroFrom(0, kTrans), {"TAR1 300.00 0.00 300.00"},
+       {"LFRACE record 1: SNA1: Q_KILOS \"????????????\" is unreadable: it is not a number"}},
+      {"the last record from Q_TRANS on, no end mark",
+       [&](std::string& b) { b.pop_back(), zeroFrom(1, kTrans)(b); }, {"SNA1 1500.00 0.00 1500.00"},
+       {"LFRACE record 2: TAR1: Q_KILOS \"????????????\" is unreadable: it is not a number"}},
+      {"the last record inside Q_KILOS, no end mark",
+       [&](std::string& b) { b.pop_back(), zeroFrom(1, kKilos + 9)(b); }, {"SNA1 1500.00 0.00 1500.00"},
+       {"LFRACE record 2: TAR1: Q_KILOS \"300???\" is unreadable: it is not a number"}},
+  };
+  for (const auto& c : cases) {
+    WriteDamagedLfrace(path("LFRACE.DBF"), c.damage);
+    ASSERT_TRUE(rt::DbUseArea(Value(true), {}, folder() + "LFRACE", Value("LFRACE"), Value(true))) << c.what;
+    std::vector<VornClient> clients = {{"1234567", {}}};
+    EXPECT_EQ(SumVornRows(clients), std::nullopt) << c.what;
+    rt::DbCloseArea();
+    EXPECT_EQ(Sums(clients[0].stocks), c.sums) << c.what;
+    EXPECT_EQ(clients[0].notRead.lines(), c.named) << c.what;
+  }
+}
+
 // Every way the bytes of an LFRACE table can disagree with its header that
 // the engine still opens: nothing is summed from it, and why is told; a
 // table longer than its count by whole records (a Vorn system appending) is
@@ -301,6 +337,18 @@ TEST_F(VornRows, ATableWhoseBytesDoNotMatchItsHeaderIsNotSummed) {
       {"a record appended past the count (a writer appending)", count(1), nullptr, {both[0]}},
       {"the same without the end mark", [&](std::string& b) { count(1)(b), b.pop_back(); }, nullptr, {both[0]}},
       {"no end mark", [](std::string& b) { b.pop_back(); }, nullptr, both},
+      {"blanks after the end mark", [](std::string& b) { b += "   "; },
+       "the end mark after its 2 counted records is followed by 3 bytes, not only end marks and zeros"},
+      {"a record's length of blanks after the end mark", [](std::string& b) { b += std::string(kRecord - 1, ' '); },
+       "the end mark after its 2 counted records is followed by 40 bytes, not only end marks and zeros"},
+      {"zeros, then a blank, after the end mark", [](std::string& b) { b += std::string(5, '\0') + ' '; },
+       "the end mark after its 2 counted records is followed by 6 bytes, not only end marks and zeros"},
+      {"a tail of zeros longer than a read, no end mark",
+       [](std::string& b) { b.back() = '\0', b.resize(kEnd + (3 << 20), '\0'); },
+       "the file holds 3145728 bytes after its 2 counted records, neither whole records nor the end mark"},
+      {"records of zeros longer than a read, no end mark",
+       [](std::string& b) { b.back() = '\0', b.resize(kEnd + 30000 * kRecord, '\0'); },
+       "record 3 does not begin with a record's flag (a blank, or * when deleted): the records are shifted"},
       {"a header padded with zeros past the field list",
        [&](std::string& b) { headerLength(kHeader + 3)(b), b.insert(kHeader, 3, '\0'); }, nullptr, both},
   };
@@ -366,6 +414,11 @@ TEST_F(VornRows, EveryFormOfAValidTableIsSummed) {
       {"the end mark and zeros to a block of 512",
        {}, [](std::string& bytes) { bytes.resize(512, '\0'); }},
       {"end marks and zeros", {}, endWith("\x1A\0\0\x1A\0"s)},
+      {"end marks at two records' ends, zeros between", {}, endWith("\x1A"s + std::string(40, '\0') + "\x1A"s)},
+      {"the end mark and zeros longer than a read", {}, endWith("\x1A"s + std::string(3 << 20, '\0'))},
+      {"the end mark and end marks longer than a read", {}, endWith(std::string((2 << 20) + 7, '\x1A'))},
+      {"the end mark, zeros longer than a read, an end mark at a record's end, zeros", {},
+       endWith("\x1A"s + std::string(41 * 60000 - 1, '\0') + "\x1A"s + std::string(100, '\0'))},
       {"types in small letters, a text field 300 wide", {.baseAreaWidth = 300},
        [](std::string& bytes) {
          for (size_t field = 0; field < 8; ++field) bytes[32 + 32 * field + 11] |= 0x20;

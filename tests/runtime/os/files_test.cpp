@@ -36,6 +36,27 @@ TEST_F(FilesTest, FileTestsOrdinaryFilesWithWildcards) {
   EXPECT_FALSE(File(""));
 }
 
+// What stands at a name, told without opening it: a pipe with no writer
+// would hold an open; a link is told as a link, whatever it leads to.
+TEST_F(FilesTest, KindAtTellsWhatStandsAtANameWithoutOpeningIt) {
+  makeFile("Mark.txt");
+  makeFolder("Folder");
+  ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(path("Mark.txt").c_str(), path("link").c_str()), 0);
+  ASSERT_EQ(::symlink(path("nowhere").c_str(), path("dangling").c_str()), 0);
+  const struct {
+    const char* name;
+    EntryKind kind;
+  } cases[] = {{"Mark.txt", EntryKind::kFile},     {"mark.TXT", EntryKind::kFile}, {"Folder", EntryKind::kFolder},
+               {"pipe", EntryKind::kPipe},         {"link", EntryKind::kLink},     {"dangling", EntryKind::kLink},
+               {"missing", EntryKind::kNothing},   {"/dev/null", EntryKind::kDevice}};
+  for (const auto& c : cases) {
+    const std::string name = c.name[0] == '/' ? c.name : path(c.name);
+    EXPECT_EQ(KindAt(name), c.kind) << c.name;
+  }
+  EXPECT_EQ(KindAt(""), EntryKind::kNothing);
+}
+
 TEST_F(FilesTest, DirectoryRowsHoldNameSizeDateTimeAndAttributes) {
   makeFile("b.txt", "abc");
   makeFile("A.DBF", "0123456789");

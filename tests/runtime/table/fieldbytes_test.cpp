@@ -45,5 +45,18 @@ TEST_F(FieldBytesTest, TheBytesOfTheCurrentRecordAsStored) {
   EXPECT_TRUE(errors.empty()) << lastError();
 }
 
+// What no writer puts in a field, whatever else it writes in a figure.
+TEST(HoldsControlBytes, OnlyControlBytesAreNoWritersBytes) {
+  using namespace std::string_literals;
+  const struct {
+    std::string bytes;
+    bool control;
+  } cases[] = {{"", false},          {"            ", false}, {"    -1500.25", false}, {"************", false},
+               {"  12x4abc   ", false}, {"nan", false},       {"1e300", false},        {"\xA0\xFF", false},
+               {"\0\0\0\0"s, true},   {"   150\0\0\0"s, true}, {"\t12", true},          {"12\x7F", true},
+               {"\x1A", true}};
+  for (const auto& c : cases) EXPECT_EQ(HoldsControlBytes(c.bytes), c.control) << ShownBytes(c.bytes);
+}
+
 }  // namespace
 }  // namespace rt::table::test
