@@ -518,7 +518,13 @@ TEST_F(ImportClosed, DuringItsRowsTheImportStopsBetweenTwoRowsAndTheCloseStillAs
   ASSERT_TRUE(x_->keys({"Return"}));
   expectStoppedWhole();
 
-  const std::vector<std::string> shownNow = x_->windows("");  // the stock window started again among them
+  // Told, the import starts the stock window again in a thread of its own:
+  // the second close comes once it is there, so that the window new after
+  // the close is the question, not the stock window come late.
+  const std::string stocks = x_->awaitWindow(kStockWindow);
+  ASSERT_NE(stocks, "") << "the stock window did not start again after the import";
+  ASSERT_TRUE(x_->awaitActive(stocks));
+  const std::vector<std::string> shownNow = x_->windows("");
   ASSERT_TRUE(CloseThroughTheWindowManager(x_->display(), main_));
   const std::string again = aWindowBesides(shownNow);
   ASSERT_NE(again, "") << "the second close did not ask about the typed client";
