@@ -425,6 +425,8 @@ std::string XSession::holdWindow(const std::string& title, std::chrono::millisec
 
 bool XSession::release() { return signal(SIGCONT); }
 
+bool XSession::pause() { return signal(SIGSTOP) && AwaitStopped(program_); }
+
 std::string XSession::activeWindow() {
   CommandResult active = x({"xdotool", "getactivewindow"});
   return active.exitCode == 0 ? active.out.substr(0, active.out.find('\n')) : "";
