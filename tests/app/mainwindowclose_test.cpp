@@ -485,17 +485,21 @@ class ImportClosed : public MainWindowClose {
               std::string::npos)
         << notes;
   }
-  // A window of the program besides the main window and `shown`, waited
-  // for; "" when none came or the program ended.
+  // A window of the program besides the main window, `shown` and the
+  // "Finishing" window (the close waiting for the import to wind down, on a
+  // busy machine), waited for; "" when none came or the program ended.
   std::string aWindowBesides(const std::vector<std::string>& shown) {
     std::string found;
     rt::testing::AwaitTrue([&] {
       for (const std::string& id : x_->windows(""))
-        if (id != main_ && std::find(shown.begin(), shown.end(), id) == shown.end()) found = id;
+        if (id != main_ && std::find(shown.begin(), shown.end(), id) == shown.end() &&
+            x_->title(id).value_or(kFinishing) != kFinishing)
+          found = id;
       return !found.empty() || x_->awaitExit(std::chrono::milliseconds(0)) != -1;
     });
     return found;
   }
+  static constexpr char kFinishing[] = "Finishing";
 };
 
 // Closed during the rows, the import stops between two stocks and the close

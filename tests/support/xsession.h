@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +68,8 @@ class XSession {
   // The ids of the managed windows whose titles match the regular
   // expression `title` (POSIX extended) now.
   std::vector<std::string> windows(const std::string& title);
+  // The title of `window`; nothing when it is not there.
+  std::optional<std::string> title(const std::string& window);
   // The id of a managed window whose title matches the regular expression
   // `title`, waiting up to `limit`; "" when none came.
   std::string awaitWindow(const std::string& title, std::chrono::milliseconds limit = kPatience);
