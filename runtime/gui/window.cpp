@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWindow>
 
 #include "runtime/core/codeblock.h"
 #include "runtime/core/thread.h"
@@ -185,7 +186,13 @@ void Window::show() {
 }
 
 void Window::showWithoutFocus() {
-  widgetOp([](QWidget* w) { w->setAttribute(Qt::WA_ShowWithoutActivating); });
+  widgetOp([](QWidget* w) {
+    w->setAttribute(Qt::WA_ShowWithoutActivating);
+    // Qt hands the attribute to the native window only as it makes it; a
+    // dialog's is made before it shows (it names its owner), and would
+    // otherwise ask the window manager for the focus as it maps.
+    if (QWindow* native = w->windowHandle()) native->setProperty("_q_showWithoutActivating", true);
+  });
 }
 
 void Window::hide() {

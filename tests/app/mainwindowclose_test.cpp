@@ -485,17 +485,21 @@ class ImportClosed : public MainWindowClose {
               std::string::npos)
         << notes;
   }
-  // A window of the program besides the main window and `shown`, waited
-  // for; "" when none came or the program ended.
+  // A window of the program besides the main window, `shown` and the
+  // "Finishing" window (the close waiting for the import to wind down, on a
+  // busy machine), waited for; "" when none came or the program ended.
   std::string aWindowBesides(const std::vector<std::string>& shown) {
     std::string found;
     rt::testing::AwaitTrue([&] {
       for (const std::string& id : x_->windows(""))
-        if (id != main_ && std::find(shown.begin(), shown.end(), id) == shown.end()) found = id;
+        if (id != main_ && std::find(shown.begin(), shown.end(), id) == shown.end() &&
+            x_->title(id).value_or(kFinishing) != kFinishing)
+          found = id;
       return !found.empty() || x_->awaitExit(std::chrono::milliseconds(0)) != -1;
     });
     return found;
   }
+  static constexpr char kFinishing[] = "Finishing";
 };
 
 // Closed during the rows, the import stops between two stocks and the close
@@ -518,7 +522,13 @@ TEST_F(ImportClosed, DuringItsRowsTheImportStopsBetweenTwoRowsAndTheCloseStillAs
   ASSERT_TRUE(x_->keys({"Return"}));
   expectStoppedWhole();
 
-  const std::vector<std::string> shownNow = x_->windows("");  // the stock window started again among them
+  // Told, the import starts the stock window again in a thread of its own:
+  // the second close comes once it is there, so that the window new after
+  // the close is the question, not the stock window come late.
+  const std::string stocks = x_->awaitWindow(kStockWindow);
+  ASSERT_NE(stocks, "") << "the stock window did not start again after the import";
+  ASSERT_TRUE(x_->awaitActive(stocks));
+  const std::vector<std::string> shownNow = x_->windows("");
   ASSERT_TRUE(CloseThroughTheWindowManager(x_->display(), main_));
   const std::string again = aWindowBesides(shownNow);
   ASSERT_NE(again, "") << "the second close did not ask about the typed client";

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <ostream>
 
 #include "tests/app/keyboardlayout.h"
 #include "tests/app/userroad.h"
@@ -162,10 +163,20 @@ TEST_F(TextEntry, TheNoteOfAChangedLetterCoversNothingOfItsWindow) {
   EXPECT_EQ(awaitRecords("CLIENTS.dbf", "\"F_FIN\", \"LEGALNAME\", \"CONTACT\", \"SIGN\"", expected), expected);
 }
 
+// How the user comes to type into the client window while the stock
+// window's thread waits for a table another copy holds.
+struct TableWaitCase {
+  const char* name;
+  bool typingWhenItCame;  // in the client window when the wait window came, or back there once it showed
+};
+class TableWaitTyping : public TextEntry, public ::testing::WithParamInterface<TableWaitCase> {};
+
 // Keys typed into the client window while the stock window's thread waits
 // for a table another copy holds, its "File Access Delay" counting: every
-// one lands in the client window's fields.
-TEST_F(TextEntry, KeysTypedWhileAnotherWindowsTableWaitCountsLandWhereTyped) {
+// one lands in the client window's fields, whether the user went back to the
+// client window once the wait window showed or was typing there when it
+// came (the wait window takes no focus from another thread's window).
+TEST_P(TableWaitTyping, KeysTypedWhileAnotherWindowsTableWaitCountsLandWhereTyped) {
   {  // a client with its stock table, for the stock window to open
     const std::string main = start();
     open(main, kSetupFin, kClientWindow);
@@ -179,20 +190,40 @@ TEST_F(TextEntry, KeysTypedWhileAnotherWindowsTableWaitCountsLandWhereTyped) {
   const std::string window = open(main, kSetupFin, kClientWindow);
   std::optional<client::testing::Holder> holder;
   holder.emplace(path("A1234567.dbf"), "excl");
-  ASSERT_TRUE(x_->activate(main));
-  ASSERT_TRUE(x_->click(main, kEnterFigures.x, kEnterFigures.y));
-  ASSERT_NE(x_->awaitWindow(kTableWait), "") << "the wait for the table did not begin";
-  ASSERT_TRUE(x_->activate(window));
-  ASSERT_NO_FATAL_FAILURE(newClient("7654321"));
+  if (GetParam().typingWhenItCame) {
+    // The stock window started and the client window active again, as one
+    // moment for the program: its wait begins with the focus there.
+    ASSERT_TRUE(x_->pause());
+    ASSERT_TRUE(x_->click(main, kEnterFigures.x, kEnterFigures.y));
+    ASSERT_TRUE(x_->activate(window));
+    ASSERT_TRUE(x_->release());
+    ASSERT_NO_FATAL_FAILURE(newClient("7654321"));
+    ASSERT_NE(x_->awaitWindow(kTableWait), "") << "the wait for the table did not begin";
+  } else {
+    ASSERT_TRUE(x_->activate(main));
+    ASSERT_TRUE(x_->click(main, kEnterFigures.x, kEnterFigures.y));
+    ASSERT_NE(x_->awaitWindow(kTableWait), "") << "the wait for the table did not begin";
+    ASSERT_TRUE(x_->activate(window));
+    ASSERT_NO_FATAL_FAILURE(newClient("7654321"));
+  }
   const std::string name = "Typed while another window waits";  // 32 keys over several of the wait's ticks
   ASSERT_TRUE(typeAt(name, 150));
   x_->screenshot(picture("typed"));
+  EXPECT_EQ(x_->activeWindow(), window) << "the wait window took the focus";
   EXPECT_NE(x_->windows(kTableWait).size(), 0u) << "the wait ended before the keys did";
   ASSERT_TRUE(x_->keys({"Next"}));
   const std::string expected = "1234567|\n7654321|" + name + "\n";
   EXPECT_EQ(awaitRecords("CLIENTS.dbf", "\"F_FIN\", \"LEGALNAME\"", expected), expected);
   holder.reset();
 }
+
+std::string TableWaitCaseName(const ::testing::TestParamInfo<TableWaitCase>& info) { return info.param.name; }
+void PrintTo(const TableWaitCase& c, std::ostream* out) { *out << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(BackOnceItShowedOrTypingWhenItCame, TableWaitTyping,
+                         ::testing::Values(TableWaitCase{"BackOnceItShowed", false},
+                                           TableWaitCase{"TypingWhenItCame", true}),
+                         TableWaitCaseName);
 
 // "Ab", another window activated, the client window activated again, "Z":
 // the field goes on after "Ab", in the overwrite mode the window starts in.

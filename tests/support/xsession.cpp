@@ -357,11 +357,17 @@ std::vector<std::string> XSession::windows(const std::string& title) {
   const std::regex wanted(title, std::regex::extended);
   std::vector<std::string> ids;
   for (const std::string& id : stacking()) {
-    CommandResult name = x({"xdotool", "getwindowname", id});
-    if (!name.out.empty() && name.out.back() == '\n') name.out.pop_back();
-    if (name.exitCode == 0 && std::regex_search(name.out, wanted)) ids.push_back(id);
+    const std::optional<std::string> name = this->title(id);
+    if (name && std::regex_search(*name, wanted)) ids.push_back(id);
   }
   return ids;
+}
+
+std::optional<std::string> XSession::title(const std::string& window) {
+  CommandResult name = x({"xdotool", "getwindowname", window});
+  if (name.exitCode != 0) return std::nullopt;
+  if (!name.out.empty() && name.out.back() == '\n') name.out.pop_back();
+  return name.out;
 }
 
 std::string XSession::awaitWindow(const std::string& title, std::chrono::milliseconds limit) {
@@ -424,6 +430,8 @@ std::string XSession::holdWindow(const std::string& title, std::chrono::millisec
 }
 
 bool XSession::release() { return signal(SIGCONT); }
+
+bool XSession::pause() { return signal(SIGSTOP) && AwaitStopped(program_); }
 
 std::string XSession::activeWindow() {
   CommandResult active = x({"xdotool", "getactivewindow"});

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +68,8 @@ class XSession {
   // The ids of the managed windows whose titles match the regular
   // expression `title` (POSIX extended) now.
   std::vector<std::string> windows(const std::string& title);
+  // The title of `window`; nothing when it is not there.
+  std::optional<std::string> title(const std::string& window);
   // The id of a managed window whose title matches the regular expression
   // `title`, waiting up to `limit`; "" when none came.
   std::string awaitWindow(const std::string& title, std::chrono::milliseconds limit = kPatience);
@@ -82,8 +85,12 @@ class XSession {
   // that a window it shows stays until the next look, however slow the
   // machine. "" when none came within `limit` (the program then runs).
   std::string holdWindow(const std::string& title, std::chrono::milliseconds limit = kPatience);
-  // Lets the program held by holdWindow() run on; false when it does not run.
+  // Lets the program held by holdWindow() or pause() run on; false when it does not run.
   bool release();
+  // Stops the program (SIGSTOP) until release(), waiting until it is
+  // stopped: the input given meanwhile reaches it together once it runs on,
+  // as if given in one moment, whatever its threads would have done between.
+  bool pause();
   // Waits until `window` holds the keyboard focus (the window manager's active window).
   bool awaitActive(const std::string& window, std::chrono::milliseconds limit = kPatience);
   // Gives `window` the keyboard focus itself, managed or not.
