@@ -65,7 +65,20 @@ TEST(VornFolder, TrailingBlanksGoCVornIsMappedAndASlashEndsIt) {
   for (const auto& c : cases) EXPECT_EQ(VornFolder(c.answer), c.folder) << c.answer;
 }
 
-class VornRows : public testing::DataFolder {};
+class VornRows : public testing::DataFolder {
+ protected:
+  // Client 1234567 with what SumVornRows made of the folder's LFRACE.DBF.
+  VornClient SummedClient() {
+    std::vector<VornClient> clients = {{"1234567", {}}};
+    if (!rt::DbUseArea(Value(true), {}, folder() + "LFRACE", Value("LFRACE"), Value(true))) {
+      ADD_FAILURE() << "LFRACE.DBF did not open";
+      return clients[0];
+    }
+    EXPECT_EQ(SumVornRows(clients), std::nullopt);
+    rt::DbCloseArea();
+    return clients[0];
+  }
+};
 
 // Writes `text` over the Q_KILOS field of `file` that the writer wrote as
 // `kilos` (N(12,2): two decimals, right-aligned), or over every such field:
@@ -212,12 +225,10 @@ TEST_F(VornRows, KilosAreReadFromTheirBytesAndWhatCannotBeSummedIsNamed) {
   };
   for (const auto& c : cases) {
     testing::WriteRawLfrace(path("LFRACE.DBF"), c.layout, c.rows);
-    ASSERT_TRUE(rt::DbUseArea(Value(true), {}, folder() + "LFRACE", Value("LFRACE"), Value(true))) << c.what;
-    std::vector<VornClient> clients = {{"1234567", {}}};
-    EXPECT_EQ(SumVornRows(clients), std::nullopt) << c.what;
-    rt::DbCloseArea();
-    EXPECT_EQ(Sums(clients[0].stocks), c.sums) << c.what;
-    EXPECT_EQ(clients[0].notRead.lines(), c.named) << c.what;
+    SCOPED_TRACE(c.what);
+    const VornClient client = SummedClient();
+    EXPECT_EQ(Sums(client.stocks), c.sums);
+    EXPECT_EQ(client.notRead.lines(), c.named);
   }
 }
 
@@ -276,12 +287,10 @@ TEST_F(VornRows, ARecordZeroedFromSomeByteOnIsNamedAndNotSummed) {
   };
   for (const auto& c : cases) {
     WriteDamagedLfrace(path("LFRACE.DBF"), c.damage);
-    ASSERT_TRUE(rt::DbUseArea(Value(true), {}, folder() + "LFRACE", Value("LFRACE"), Value(true))) << c.what;
-    std::vector<VornClient> clients = {{"1234567", {}}};
-    EXPECT_EQ(SumVornRows(clients), std::nullopt) << c.what;
-    rt::DbCloseArea();
-    EXPECT_EQ(Sums(clients[0].stocks), c.sums) << c.what;
-    EXPECT_EQ(clients[0].notRead.lines(), c.named) << c.what;
+    SCOPED_TRACE(c.what);
+    const VornClient client = SummedClient();
+    EXPECT_EQ(Sums(client.stocks), c.sums);
+    EXPECT_EQ(client.notRead.lines(), c.named);
   }
 }
 
@@ -426,11 +435,9 @@ TEST_F(VornRows, EveryFormOfAValidTableIsSummed) {
   };
   for (const auto& c : cases) {
     WriteChangedLfrace(path("LFRACE.DBF"), c.layout, c.form);
-    ASSERT_TRUE(rt::DbUseArea(Value(true), {}, folder() + "LFRACE", Value("LFRACE"), Value(true))) << c.what;
-    std::vector<VornClient> clients = {{"1234567", {}}};
-    EXPECT_EQ(SumVornRows(clients), std::nullopt) << c.what;
-    rt::DbCloseArea();
-    EXPECT_EQ(Sums(clients[0].stocks), both) << c.what;
+    SCOPED_TRACE(c.what);
+    const VornClient client = SummedClient();
+    EXPECT_EQ(Sums(client.stocks), both);
   }
 }
 
