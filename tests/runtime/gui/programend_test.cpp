@@ -59,6 +59,15 @@ bool Await(const std::function<bool()>& done) {
   return done();
 }
 
+// In a death test's child: ends it with 99 should its end not come within a
+// minute, so that a test of an end that hangs fails rather than hangs.
+void EndWith99UnlessEndedWithinAMinute() {
+  std::thread([] {
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    std::_Exit(99);
+  }).detach();
+}
+
 // Takes events until the quit comes; false when none came for 10 s.
 bool AwaitQuitEvent() {
   Value mp1, mp2, target;
@@ -379,10 +388,7 @@ TEST_F(ProgramEnd, ATableCallWaitingForAnotherCopysLockDoesNotHoldTheForcedEnd) 
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        std::thread([] {
-          std::this_thread::sleep_for(std::chrono::seconds(60));
-          std::_Exit(99);
-        }).detach();
+        EndWith99UnlessEndedWithinAMinute();
         static const std::string held = path("held");
         std::ofstream(held) << "x";
         static os::File otherCopy = os::File::Open(held, true);
@@ -495,10 +501,7 @@ TEST_P(StoppedWaitAtTheEnd, EndsAtOnceUnlessAnotherThreadWorksWhichKeepsItsBound
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EXIT(
       {
-        std::thread([] {
-          std::this_thread::sleep_for(std::chrono::seconds(60));
-          std::_Exit(99);
-        }).detach();
+        EndWith99UnlessEndedWithinAMinute();
         static std::atomic<int> waiterId = 0;
         RegisterProcedure("Waiter", [](ValueList&) {
           const TableWork call;
@@ -555,10 +558,7 @@ TEST_F(ProgramEnd, TheFirstThreadLeftInAStoppedLockWaitIsLeftOnceTheStoppedWaits
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        std::thread([] {
-          std::this_thread::sleep_for(std::chrono::seconds(60));
-          std::_Exit(99);
-        }).detach();
+        EndWith99UnlessEndedWithinAMinute();
         static std::atomic<int> firstId = 0;
         RegisterProcedure("Stopper", [](ValueList&) {
           if (!rt::testing::AwaitTrue([] { return !AnotherCopysLocksAwaitedBy({firstId}).empty(); })) std::_Exit(10);
