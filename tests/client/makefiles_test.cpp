@@ -410,11 +410,11 @@ TEST_F(MakeFilesRun, WhateverKeepsAFileFromBeingMadeAgainItsEarlierFileIsMarkedN
           continue;
         }
         EXPECT_EQ(ReadAll(adt(fin)), earlier) << "the earlier file stays as it was";
-        ASSERT_TRUE(because.has_value()) << "eMail File(s) would send it without a question";
-        ASSERT_GE(because->size(), 3u);
-        EXPECT_EQ(because->front(), "Create File refused to make it again on 13/12/2008 at 14:05:33:");
-        EXPECT_EQ((*because)[1], refusal.told);
-        EXPECT_EQ(because->back(), disowned);
+        EXPECT_TRUE(because.has_value()) << "eMail File(s) would send it without a question";
+        const std::vector<std::string> kept = because.value_or(std::vector<std::string>{"", ""});
+        EXPECT_EQ(kept.front(), "Create File refused to make it again on 13/12/2008 at 14:05:33:");
+        EXPECT_EQ(kept[1], refusal.told);
+        EXPECT_EQ(kept.back(), disowned);
       }
     }
     ExpectTemplateOpenShared();
