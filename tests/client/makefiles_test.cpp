@@ -398,6 +398,9 @@ TEST_F(MakeFilesRun, WhateverKeepsAFileFromBeingMadeAgainItsEarlierFileIsMarkedN
           if (refusal.asksPassword) TypePassword(fin, "pw");
           const QString title = "Message Alert";
           EXPECT_TRUE(AwaitShownText(title, QString::fromStdString(refusal.told)));
+          if (earlierFile)
+            popups::testing::SaveShot(
+                title, VARNHOLT_BUILD_DIR "/not-made-again-" + QString(refusal.what).replace(' ', '-') + ".png");
           EXPECT_EQ(popups::testing::ShowsText(title, QString::fromStdString(disowned)), earlierFile);
           EXPECT_EQ(mark.onDisk(), earlierFile) << "the mark is on the disk before the box tells of it";
           TypeInto(title, {{Qt::Key_Return}});
