@@ -23,6 +23,7 @@
 #include "library/util/logsecrets.h"
 #include "runtime/gui/bridge/qtcall.h"
 #include "runtime/os/diskrecorder.h"
+#include "runtime/os/file.h"
 #include "runtime/os/files.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/client/dbfpeer.h"
@@ -401,7 +402,9 @@ TEST_F(MakeFilesRun, WhateverKeepsAFileFromBeingMadeAgainItsEarlierFileIsMarkedN
           if (earlierFile)
             popups::testing::SaveShot(
                 title, VARNHOLT_BUILD_DIR "/not-made-again-" + QString(refusal.what).replace(' ', '-') + ".png");
-          EXPECT_EQ(popups::testing::ShowsText(title, QString::fromStdString(disowned)), earlierFile);
+          const QString disownedLine = QString::fromStdString(disowned);
+          EXPECT_EQ(popups::testing::ShowsText(title, disownedLine) || ShownMessageText(title).contains(disownedLine),
+                    earlierFile);
           EXPECT_EQ(mark.onDisk(), earlierFile) << "the mark is on the disk before the box tells of it";
           TypeInto(title, {{Qt::Key_Return}});
         }));
@@ -421,6 +424,31 @@ TEST_F(MakeFilesRun, WhateverKeepsAFileFromBeingMadeAgainItsEarlierFileIsMarkedN
       }
     }
     ExpectTemplateOpenShared();
+    rt::DbCloseAll();
+  });
+}
+
+// A mark that cannot be written (a full disk) is told: the box still says
+// not to send the earlier file, and that eMail File(s) was not told so.
+TEST_F(MakeFilesRun, AMarkThatCannotBeWrittenIsToldSo) {
+  RunScenario([this] {
+    testing::OpenExchangeTables(folder(), {{"1234567", "Northern Catch Company"}});
+    GiveStocks("1234567", {{"SNA1", 1600, 0, 0, 0}, {"SNA1", 100, 0, 0, 0}});
+    std::ofstream(adt("1234567"), std::ios::binary) << "the file made before\r\n";
+    rt::os::InjectIoFault(rt::os::IoFault::FullDisk, ".not-to-send");
+    EXPECT_FALSE(RunMakeFiles([this] {
+      const QString title = "Message Alert";
+      EXPECT_TRUE(AwaitShownText(title, "FIN 1234567 holds stock SNA1 more than once: its file is not made."));
+      EXPECT_EQ(ShownMessageText(title).toStdString(),
+                "Leave one record per stock in \"Enter ACE, Catch and Carry\",\n"
+                "then make its file again.\n"
+                "Its file A1234567.ADT made before stays as it was: do not send it.\n"
+                "eMail File(s) was not told so: Could not write " +
+                    adt("1234567") + ".not-to-send (error 112).\n");
+      TypeInto(title, {{Qt::Key_Return}});
+    }));
+    rt::os::ClearIoFaults();
+    EXPECT_FALSE(exists("A1234567.ADT.not-to-send"));
     rt::DbCloseAll();
   });
 }
