@@ -68,8 +68,8 @@ std::string ClearNotToSend(const std::string& dataFile) {
   const std::string mark = MarkOf(dataFile);
   // Not there is as good as removed: another copy making the same file may
   // have taken it first.
-  return rt::FErase(mark) == 0 || rt::FError() == rt::os::winerr::kFileNotFound ? ""
-                                                                                 : Failure("Could not remove", mark);
+  if (rt::FErase(mark) == 0 || rt::FError() == rt::os::winerr::kFileNotFound) return "";
+  return Failure("Could not remove", mark);
 }
 
 std::optional<std::vector<std::string>> NotToSendBecause(const std::string& dataFile) {
