@@ -661,8 +661,10 @@ TEST_F(MailSending, AMarkSwappedForAPipeAfterItWasLookedAtIsToldItIsNotAFile) {
   std::thread swapper([&] {
     for (bool pipe = true; !done; pipe = !pipe) {
       const std::string next = path(pipe ? "next-pipe" : "next-file");
-      if (pipe) ::mkfifo(next.c_str(), 0600);
-      else WriteBytes(next, "Create File refused it\r\n");
+      if (pipe)
+        ::mkfifo(next.c_str(), 0600);
+      else
+        WriteBytes(next, "Create File refused it\r\n");
       std::error_code ignored;
       fs::rename(next, mark, ignored);
     }
@@ -672,8 +674,9 @@ TEST_F(MailSending, AMarkSwappedForAPipeAfterItWasLookedAtIsToldItIsNotAFile) {
   for (const auto until = std::chrono::steady_clock::now() + rt::testing::kPatience;
        swapsSeen < kSwapsToSee && std::chrono::steady_clock::now() < until;) {
     const std::optional<Lines> because = NotToSendBecause(dataFile);
-    if (because == swapped) ++swapsSeen;
-    else if (because != asFile && because != asPipe) {
+    if (because == swapped) {
+      ++swapsSeen;
+    } else if (because != asFile && because != asPipe) {
       ADD_FAILURE() << (because ? because->front() : "not marked");
       break;
     }
