@@ -66,9 +66,10 @@ std::string MarkNotToSend(const std::string& dataFile, const std::vector<std::st
 
 std::string ClearNotToSend(const std::string& dataFile) {
   const std::string mark = MarkOf(dataFile);
-  return rt::os::KindAt(mark) == rt::os::EntryKind::kNothing || rt::FErase(mark) == 0
-             ? ""
-             : Failure("Could not remove", mark);
+  // Not there is as good as removed: another copy making the same file may
+  // have taken it first.
+  if (rt::FErase(mark) == 0 || rt::FError() == rt::os::winerr::kFileNotFound) return "";
+  return Failure("Could not remove", mark);
 }
 
 std::optional<std::vector<std::string>> NotToSendBecause(const std::string& dataFile) {

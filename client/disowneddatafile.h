@@ -16,7 +16,7 @@ namespace client {
 std::string MarkNotToSend(const std::string& dataFile, const std::vector<std::string>& told);
 
 // Takes the mark from `dataFile`, made anew, whatever stands at its name. ""
-// when no mark is left, else why.
+// when no mark is left (one another copy took first included), else why.
 std::string ClearNotToSend(const std::string& dataFile);
 
 // The lines the mark of `dataFile` keeps: when it was marked, then what

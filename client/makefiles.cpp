@@ -75,7 +75,8 @@ std::optional<std::string> ReadStocks(const ClientName& client, const std::optio
 // Why a client's file was not made, for the user.
 struct NotMade {
   std::vector<std::string> lines;
-  bool endsRun = true;  // the clients after it are not handled either
+  bool endsRun = true;      // the clients after it are not handled either
+  bool userStopped = false;  // no password given: the user, not Create File, stopped it
 };
 
 // The message naming the stocks a client's table holds more than once.
@@ -115,28 +116,41 @@ void Show(const NotMade& notMade) {
   Notify(Value(rt::NewArray(std::move(lines))));
 }
 
-// The client's data file made and shown, or why it was not.
-std::optional<NotMade> MakeFile(const ClientName& client) {
-  const std::optional<std::string> name = ClientTableName(client.fin);
+// The client's data file `fileName` made from its table `name` and shown, or
+// why it was not.
+std::optional<NotMade> MakeFileFromTable(const ClientName& client, const std::optional<std::string>& name,
+                                         const std::string& fileName) {
   std::vector<StockFigures> stocks;
   std::vector<std::string> damaged;
   if (auto refusal = ReadStocks(client, name, stocks, damaged)) return NotMade{{*refusal}};
   if (const std::vector<std::string> twice = StocksHeldTwice(stocks); !twice.empty())
     return StocksHeldTwiceMessage(client, twice);
-  const std::string path = DataPath() + *name + ".ADT";
-  if (!damaged.empty()) return EarlierFileNotToSend(DamagedFiguresMessage(client, damaged), path, *name + ".ADT");
+  if (!damaged.empty()) return DamagedFiguresMessage(client, damaged);
   const RecordList records = DataFileRecords(client, stocks, rt::Date::today(), rt::Time());
 
   const std::string password = kpPWbox("Enter the Password Supplied by Trelvik for " + client.fin, kPasswordChars);
-  if (rt::AllTrim(password).empty()) return NotMade{{"Must enter a Password - Aborting"}};
+  if (rt::AllTrim(password).empty()) return NotMade{.lines = {"Must enter a Password - Aborting"}, .userStopped = true};
   util::KeepOutOfLogs(password);
 
+  const std::string path = DataPath() + fileName;
   if (std::string failure = WriteDataFile(path, records, password); !failure.empty()) return NotMade{{failure}};
   // Made anew, the file may be sent again: a mark left would only ask needlessly.
   if (const std::string failure = ClearNotToSend(path); !failure.empty())
-    Show({{*name + ".ADT was made, but eMail File(s) will still ask before it sends it: " + failure + "."}});
+    Show({{fileName + " was made, but eMail File(s) will still ask before it sends it: " + failure + "."}});
   DispTxt(path);
   return std::nullopt;
+}
+
+// The client's data file made and shown, or why it was not. Whatever kept
+// Create File from making it again, the file made before may no longer say
+// what the table holds: it is marked not to send.
+std::optional<NotMade> MakeFile(const ClientName& client) {
+  const std::optional<std::string> name = ClientTableName(client.fin);
+  const std::string fileName = name.value_or("") + ".ADT";
+  std::optional<NotMade> notMade = MakeFileFromTable(client, name, fileName);
+  // A FIN that is not 7 digits names no file, so none was made before.
+  if (!notMade || notMade->userStopped || !name) return notMade;
+  return EarlierFileNotToSend(std::move(*notMade), DataPath() + fileName, fileName);
 }
 
 }  // namespace

@@ -10,10 +10,14 @@ namespace client {
 // writes its data file and shows it; "Files made." once every client has its
 // file. A client whose table holds a stock more than once, or a figure
 // field whose bytes spell no number (stars, letters, "nan", NULs), gets no
-// file, nor is its earlier file touched: a message names the stocks (and
-// the fields) and the run goes on with the next client. A
-// client without a stock table, a blank or cancelled password, or a file that
-// can't be written ends the run with a message; files made before stay.
+// file: a message names the stocks (and the fields) and the run goes on with
+// the next client. A client without a stock table, a blank or cancelled
+// password, or a file that can't be written (all backup names taken
+// included) ends the run with a message; files made before stay. Whenever
+// Create File refuses to make a client's file again (for any cause but a
+// password not given), the file made before, if one is under its name, is
+// marked not to send (disowneddatafile.h), the mark on the disk before the
+// message shows.
 // Every way out leaves the ACECC template open shared under ACECC.
 void MakeFiles();
 

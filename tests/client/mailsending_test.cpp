@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QWidget>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -30,6 +31,7 @@
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/qtcall.h"
+#include "runtime/os/file.h"
 #include "runtime/os/programrun.h"
 #include "tests/runtime/gui/harness.h"
 #include "tests/support/await.h"
@@ -643,6 +645,55 @@ TEST_F(MailSending, WhateverStandsAtTheMarkMarksTheFileAndIsNeverWaitedOn) {
       fs::remove(mark, ignored);
     }
   });
+}
+
+// A mark swapped for a named pipe after it was looked at and before it is
+// opened is told as not a file, as a pipe looked at is, not as a file that
+// cannot be opened. Another thread swaps a file and a pipe in turn, each
+// renamed over the mark, until swaps have fallen between the look and the open.
+TEST_F(MailSending, AMarkSwappedForAPipeAfterItWasLookedAtIsToldItIsNotAFile) {
+  const std::string dataFile = path("A1000001.ADT"), mark = dataFile + ".not-to-send";
+  const std::string cannotBeRead = "Its mark A1000001.ADT.not-to-send cannot be read: ";
+  const Lines asFile = {"Create File refused it"}, asPipe = {cannotBeRead + "it is a named pipe, not a file."},
+              swapped = {cannotBeRead + "it is not a file."};
+  WriteBytes(mark, "Create File refused it\r\n");
+  std::atomic<bool> done = false;
+  std::thread swapper([&] {
+    for (bool pipe = true; !done; pipe = !pipe) {
+      const std::string next = path(pipe ? "next-pipe" : "next-file");
+      if (pipe)
+        ::mkfifo(next.c_str(), 0600);
+      else
+        WriteBytes(next, "Create File refused it\r\n");
+      std::error_code ignored;
+      fs::rename(next, mark, ignored);
+    }
+  });
+  constexpr int kSwapsToSee = 20;
+  int swapsSeen = 0;
+  for (const auto until = std::chrono::steady_clock::now() + rt::testing::kPatience;
+       swapsSeen < kSwapsToSee && std::chrono::steady_clock::now() < until;) {
+    const std::optional<Lines> because = NotToSendBecause(dataFile);
+    if (because == swapped) {
+      ++swapsSeen;
+    } else if (because != asFile && because != asPipe) {
+      ADD_FAILURE() << (because ? because->front() : "not marked");
+      break;
+    }
+  }
+  done = true;
+  swapper.join();
+  EXPECT_EQ(swapsSeen, kSwapsToSee) << "swaps seen between the look and the open";
+}
+
+// A mark whose bytes cannot be read (a share that reconnects) is told so,
+// never quoted as the zeros of a buffer nothing was read into.
+TEST_F(MailSending, AMarkWhoseBytesCannotBeReadIsToldSo) {
+  ASSERT_EQ(MarkNotToSend(path("A1000001.ADT"), {"do not send it"}), "");
+  rt::os::InjectIoFault(rt::os::IoFault::FailedRead, ".not-to-send");
+  const std::optional<Lines> because = NotToSendBecause(path("A1000001.ADT"));
+  rt::os::ClearIoFaults();
+  EXPECT_EQ(because, Lines{"Its mark A1000001.ADT.not-to-send cannot be read: its bytes cannot be read."});
 }
 
 // Puts in place of the work area Clients a CLIENTS whose F_FIN is 60 wide,

@@ -19,8 +19,12 @@
 
 #include "client/clientstocktable.h"
 #include "client/disowneddatafile.h"
+#include "client/recordfile.h"
 #include "library/util/logsecrets.h"
 #include "runtime/gui/bridge/qtcall.h"
+#include "runtime/os/diskrecorder.h"
+#include "runtime/os/file.h"
+#include "runtime/os/files.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/client/dbfpeer.h"
 #include "tests/client/exchangetables.h"
@@ -300,7 +304,157 @@ TEST_F(MakeFilesRun, WithoutAnEarlierFileADamagedClientsBoxNamesNoneAndNothingIs
   });
 }
 
-// A file Create File makes again may be sent again: its mark goes.
+// Watches a file of the data folder named `name` reach the disk: renamed
+// into place, then its folder synced. `beforeThen` runs at each change the
+// engine makes until then.
+class OnDiskWatch : public rt::os::DiskRecorder {
+ public:
+  explicit OnDiskWatch(const std::string& name, std::function<void()> beforeThen = [] {})
+      : name_("/" + name), beforeThen_(std::move(beforeThen)) {
+    rt::os::RecordDiskChanges(this);
+  }
+  ~OnDiskWatch() override { rt::os::RecordDiskChanges(nullptr); }
+  OnDiskWatch(const OnDiskWatch&) = delete;
+  OnDiskWatch& operator=(const OnDiskWatch&) = delete;
+
+  void record(const rt::os::DiskChange& change) override {
+    using Kind = rt::os::DiskChange::Kind;
+    if (onDisk_) return;
+    beforeThen_();
+    if (change.kind == Kind::kRename && change.path.ends_with(name_))
+      folder_ = change.path.substr(0, change.path.size() - name_.size());
+    else if (change.kind == Kind::kSyncFolder && !folder_.empty() && change.path == folder_)
+      onDisk_ = true;
+  }
+  bool onDisk() const { return onDisk_; }
+
+ private:
+  std::string name_;
+  std::function<void()> beforeThen_;
+  std::string folder_;  // where it was renamed into place
+  std::atomic<bool> onDisk_ = false;
+};
+
+// Whatever keeps Create File from making a client's file again, its file
+// made before is marked not to send, the mark on the disk before the box
+// tells so, and eMail File(s) would ask with what the box said. Without an
+// earlier file nothing is marked and the box names none. Each case on a
+// fresh client: its table, files and backups made anew.
+TEST_F(MakeFilesRun, WhateverKeepsAFileFromBeingMadeAgainItsEarlierFileIsMarkedNotToSend) {
+  rt::testing::FixClock(rt::Date::fromYmd(2008, 12, 13), "14:05:33");
+  const std::string fin = "1234567", name = "A1234567.ADT";
+  const std::vector<StockFigures> goodStocks = {{"SNA1", 1600, 200, 0, 1600}};
+  int held = -1;  // a handle on the earlier file, as another copy's send holds it
+  const struct {
+    const char* what;
+    std::function<void()> arrange;  // after the earlier file, if any, is written
+    bool refusedWithoutEarlierFile;
+    bool asksPassword;
+    std::string told;  // the box's first line
+  } refusals[] = {
+      {"a stock twice", [&] { GiveStocks(fin, {{"SNA1", 1600, 0, 0, 0}, {"SNA1", 100, 0, 0, 0}}); }, true, false,
+       "FIN 1234567 holds stock SNA1 more than once: its file is not made."},
+      {"a figure that is no number",
+       [&] {
+         GiveStocks(fin, {{"SNA1", 111111, 0, 0, 0}});
+         PatchFigure(path("A1234567.dbf"), "111111", "**********");
+       },
+       true, false, "FIN 1234567 has figures that are not numbers: its file is not made."},
+      {"no stock table", [] {}, true, false, "FIN 1234567 Stocks not setup yet - aborting."},
+      {"ncd.txt cannot be written",
+       [&] {
+         GiveStocks(fin, goodStocks);
+         std::filesystem::create_directories(path("ncd.txt/in-the-way"));
+       },
+       true, true, "Could not write ncd.txt (error 5)."},
+      {"every backup name taken",
+       [&] {
+         GiveStocks(fin, goodStocks);
+         for (int n = 1; n <= 99; ++n) std::ofstream(path(BackupName(name, n))) << "backup";
+       },
+       false, true,
+       "All backup names of A1234567.ADT (to A1234567.A99) are taken. Move or delete old backups and try again."},
+      {"the earlier file held open",
+       [&] {
+         GiveStocks(fin, goodStocks);
+         held = rt::FOpen(adt(fin));
+       },
+       false, true, "Could not keep A1234567.ADT as A1234567.A01 (error 32)."},
+  };
+  const std::string disowned = "Its file A1234567.ADT made before stays as it was: do not send it.";
+  const std::string earlier = "the file made before: ACE 1500\r\n";
+  RunScenario([&] {
+    testing::OpenExchangeTables(folder(), {{fin, "Northern Catch Company"}});
+    for (const auto& refusal : refusals) {
+      for (const bool earlierFile : {true, false}) {
+        if (!earlierFile && !refusal.refusedWithoutEarlierFile) continue;
+        SCOPED_TRACE(std::string(refusal.what) + (earlierFile ? ", a file made before" : ", no file before"));
+        std::filesystem::remove_all(path("ncd.txt"));
+        for (const auto& entry : std::filesystem::directory_iterator(folder()))
+          if (entry.path().filename().string().starts_with("A" + fin)) std::filesystem::remove(entry.path());
+        if (earlierFile) std::ofstream(adt(fin), std::ios::binary) << earlier;
+        refusal.arrange();
+        const OnDiskWatch mark(name + ".not-to-send");
+        EXPECT_FALSE(RunMakeFiles([&] {
+          if (refusal.asksPassword) TypePassword(fin, "pw");
+          const QString title = "Message Alert";
+          EXPECT_TRUE(AwaitShownText(title, QString::fromStdString(refusal.told)));
+          if (earlierFile)
+            popups::testing::SaveShot(
+                title, VARNHOLT_BUILD_DIR "/not-made-again-" + QString(refusal.what).replace(' ', '-') + ".png");
+          const QString disownedLine = QString::fromStdString(disowned);
+          EXPECT_EQ(popups::testing::ShowsText(title, disownedLine) || ShownMessageText(title).contains(disownedLine),
+                    earlierFile);
+          EXPECT_EQ(mark.onDisk(), earlierFile) << "the mark is on the disk before the box tells of it";
+          TypeInto(title, {{Qt::Key_Return}});
+        }));
+        if (held >= 0) rt::FClose(std::exchange(held, -1));
+        const auto because = NotToSendBecause(adt(fin));
+        if (!earlierFile) {
+          EXPECT_FALSE(exists(name)) << "no file is made";
+          EXPECT_FALSE(because.has_value()) << "nothing is marked";
+          continue;
+        }
+        EXPECT_EQ(ReadAll(adt(fin)), earlier) << "the earlier file stays as it was";
+        EXPECT_TRUE(because.has_value()) << "eMail File(s) would send it without a question";
+        const std::vector<std::string> kept = because.value_or(std::vector<std::string>{"", ""});
+        EXPECT_EQ(kept.front(), "Create File refused to make it again on 13/12/2008 at 14:05:33:");
+        EXPECT_EQ(kept[1], refusal.told);
+        EXPECT_EQ(kept.back(), disowned);
+      }
+    }
+    ExpectTemplateOpenShared();
+    rt::DbCloseAll();
+  });
+}
+
+// A mark that cannot be written (a full disk) is told: the box still says
+// not to send the earlier file, and that eMail File(s) was not told so.
+TEST_F(MakeFilesRun, AMarkThatCannotBeWrittenIsToldSo) {
+  RunScenario([this] {
+    testing::OpenExchangeTables(folder(), {{"1234567", "Northern Catch Company"}});
+    GiveStocks("1234567", {{"SNA1", 1600, 0, 0, 0}, {"SNA1", 100, 0, 0, 0}});
+    std::ofstream(adt("1234567"), std::ios::binary) << "the file made before\r\n";
+    rt::os::InjectIoFault(rt::os::IoFault::FullDisk, ".not-to-send");
+    EXPECT_FALSE(RunMakeFiles([this] {
+      const QString title = "Message Alert";
+      EXPECT_TRUE(AwaitShownText(title, "FIN 1234567 holds stock SNA1 more than once: its file is not made."));
+      EXPECT_EQ(ShownMessageText(title).toStdString(),
+                "Leave one record per stock in \"Enter ACE, Catch and Carry\",\n"
+                "then make its file again.\n"
+                "Its file A1234567.ADT made before stays as it was: do not send it.\n"
+                "eMail File(s) was not told so: Could not write " +
+                    adt("1234567") + ".not-to-send (error 112).\n");
+      TypeInto(title, {{Qt::Key_Return}});
+    }));
+    rt::os::ClearIoFaults();
+    EXPECT_FALSE(exists("A1234567.ADT.not-to-send"));
+    rt::DbCloseAll();
+  });
+}
+
+// A file Create File makes again may be sent again: its mark goes, once the
+// new file is on the disk.
 TEST_F(MakeFilesRun, AFileMadeAgainIsNoLongerMarkedNotToSend) {
   RunScenario([this] {
     testing::OpenExchangeTables(folder(), {{"1234567", "Northern Catch Company"}});
@@ -308,14 +462,42 @@ TEST_F(MakeFilesRun, AFileMadeAgainIsNoLongerMarkedNotToSend) {
     std::ofstream(adt("1234567"), std::ios::binary) << "the file made before\r\n";
     ASSERT_EQ(MarkNotToSend(adt("1234567"), {"do not send it"}), "");
     ASSERT_TRUE(NotToSendBecause(adt("1234567")).has_value());
+    std::atomic<bool> markGoneEarly = false;
+    const OnDiskWatch madeAgain("A1234567.ADT", [&] {
+      if (!exists("A1234567.ADT.not-to-send")) markGoneEarly = true;
+    });
     EXPECT_TRUE(RunMakeFiles([this] {
       TypePassword("1234567", "secret");
       CloseViewer("1234567");
     }));
+    EXPECT_TRUE(madeAgain.onDisk());
+    EXPECT_FALSE(markGoneEarly) << "the mark went before the file made again was on the disk";
     EXPECT_FALSE(NotToSendBecause(adt("1234567")).has_value());
     EXPECT_FALSE(exists("A1234567.ADT.not-to-send"));
     rt::DbCloseAll();
   });
+}
+
+// Two copies making the same client's file at once both take its mark
+// away: the one that finds it gone already is not told it could not remove it.
+TEST_F(MakeFilesRun, AMarkAnotherCopyRemovedFirstIsNotToldAsNotRemoved) {
+  constexpr int kRounds = 50;
+  const std::string file = adt("1234567");
+  for (int round = 0; round < kRounds; ++round) {
+    ASSERT_EQ(MarkNotToSend(file, {"do not send it"}), "");
+    std::atomic<int> ready = 0;
+    std::string told[2];
+    std::vector<std::thread> copies;
+    for (std::string& clearing : told)
+      copies.emplace_back([&] {
+        for (++ready; ready < 2;) std::this_thread::yield();
+        clearing = ClearNotToSend(file);
+      });
+    for (std::thread& copy : copies) copy.join();
+    ASSERT_EQ(told[0], "") << "round " << round;
+    ASSERT_EQ(told[1], "") << "round " << round;
+    ASSERT_FALSE(NotToSendBecause(file).has_value());
+  }
 }
 
 TEST_F(MakeFilesRun, ATableAnotherDbfProgramWroteIsReadInStockOrder) {
