@@ -1,6 +1,9 @@
 // The report dialog on a real X desktop: a second Run and a Quit while a
 // report waits for a client's table that another copy holds, and a close of
-// the main window while a report waits for a copy stopped in a write.
+// the main window while a report waits for a stopped copy, in a table wait
+// or in a write.
+
+#include <signal.h>
 
 #include <optional>
 
@@ -16,6 +19,17 @@ namespace {
 
 constexpr char kReportDialog[] = "Trelvik Report:  ACE / Catch / Carry";
 constexpr char kTableWait[] = "^File Access Delay$";
+
+// Another copy that holds a table, stopped (SIGSTOP) while it lives.
+struct StoppedCopy {
+  client::testing::Holder holder;
+  StoppedCopy(const std::string& table, const std::string& mode) : holder(table, mode) {
+    EXPECT_EQ(kill(holder.pid, SIGSTOP), 0);
+  }
+  ~StoppedCopy() { kill(holder.pid, SIGCONT); }  // so that it can let go and end
+  StoppedCopy(const StoppedCopy&) = delete;
+  StoppedCopy& operator=(const StoppedCopy&) = delete;
+};
 
 class ReportDialog : public UserRoad {
  protected:
@@ -122,6 +136,28 @@ TEST_F(ReportDialog, QuitWhileAReportRunsClosesTheDialogOnceTheReportHasEnded) {
   ASSERT_TRUE(x_->activate(main));
   ASSERT_TRUE(x_->keys({"alt+f", "x"}));
   EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0) << "File, Exit did not end the program";
+}
+
+// A close of the main window while the report waits in "File Access Delay"
+// for its client's table, which a stopped copy holds: the close ends the
+// wait and the program as at rest (exit status 0, no report made), and the
+// error log says that the report was not made, why, and the table it
+// waited for.
+TEST_F(ReportDialog, ClosedWhileTheReportWaitsForATableAStoppedCopyHoldsTheErrorLogSaysItWasNotMade) {
+  ASSERT_NO_FATAL_FAILURE(writeReportTables());
+  const std::string main = start();
+  openReport(main);
+  const StoppedCopy stopped(path("A1234567.dbf"), "excl");
+  ASSERT_TRUE(x_->keys({"r"}));
+  ASSERT_NE(x_->awaitWindow(kTableWait), "") << "the report did not wait for the table";
+  x_->screenshot(picture("waiting"));
+  ASSERT_TRUE(CloseThroughTheWindowManager(x_->display(), main));
+  EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0) << x_->programLog();
+  EXPECT_NE(programNotes().find("The report was not made: the program was asked to end while the report waited for "
+                                "A1234567.dbf, which another copy of the program or another of its windows held."),
+            std::string::npos)
+      << programNotes();
+  EXPECT_EQ(pdfs(), 0);
 }
 
 // A close of the main window while the report waits for CLIENTS.dbf's

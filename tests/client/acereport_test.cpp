@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QThread>
 #include <QPushButton>
 #include <QWidget>
@@ -377,6 +378,55 @@ TEST_F(AceReportTest, ThePreviewedHeaderStaysOnThePrintableArea) {
   });
 }
 
+// What the report's pages of three clients hold when its stop comes after
+// so many rows: the headings drawn and the rows. A stop is asked before each
+// client's page and each row: nothing is drawn after it, not even the
+// heading of a client with no stocks.
+TEST_F(AceReportTest, AStoppedReportDrawsNoHeadingNorRowAfterTheStop) {
+  const std::vector<ReportClient> clients = {
+      {"1000001", "1000001: Kahu", {{"SNA1", Value(1), Value(2), Value(3)}, {"TAR1", Value(4), Value(5), Value(6)}}},
+      {"1000002", "1000002: Moana", {{"HAK1", Value(7), Value(8), Value(9)}}},
+      {"1000003", "1000003: No stocks yet", {}},
+  };
+  const struct {
+    const char* when;
+    int stopAfterRows;  // the stop holds once this many rows are drawn
+    std::vector<std::string> drawn;
+    bool whole;
+  } cases[] = {
+      {"before the first page", 0, {}, false},
+      {"within a client's rows", 1, {"1000001: Kahu", "SNA1"}, false},
+      {"after a client's last row", 2, {"1000001: Kahu", "SNA1", "TAR1"}, false},
+      {"before a client without stocks", 3, {"1000001: Kahu", "SNA1", "TAR1", "1000002: Moana", "HAK1"}, false},
+      {"never", 4, {"1000001: Kahu", "SNA1", "TAR1", "1000002: Moana", "HAK1", "1000003: No stocks yet"}, true},
+  };
+  rt::gui::testing::RunScenario([&] {
+    for (const auto& c : cases) {
+      auto p = StartedPreview();
+      ASSERT_TRUE(p->ready());
+      int rows = 0;
+      const bool whole = VHClientPages(
+          *p, clients, 1, [&] { return rows >= c.stopAfterRows; }, [&](int drawn, const std::string&) { rows = drawn; });
+      p->endDoc();
+      std::vector<std::string> drawn;
+      for (const int segment : p->aSegments) {
+        const auto page = p->oPS->segment(segment);
+        ASSERT_NE(page, nullptr) << c.when;
+        for (const RecordedText& t : RecordedTexts(*page)) {
+          const bool ours = std::ranges::any_of(clients, [&](const ReportClient& client) {
+            return t.op.text == client.heading ||
+                   std::ranges::any_of(client.stocks, [&](const ReportStock& s) { return t.op.text == s.stock; });
+          });
+          if (ours) drawn.push_back(t.op.text);
+        }
+      }
+      EXPECT_EQ(drawn, c.drawn) << c.when;
+      EXPECT_EQ(whole, c.whole) << c.when;
+      p->destroy();
+    }
+  });
+}
+
 TEST_F(AceReportTest, AClientsTableHeldElsewhereIsWaitedForNotLeftOut) {
   Value made;
   rt::gui::testing::RunScenario([&] {
@@ -421,13 +471,24 @@ TEST_F(AceReportTest, SixtyStocksBreakAfterFortyFourRowsWithTheHeaderAgain) {
 }
 
 // Takes the main window's close out of the queue as the main loop does, the
-// events before it with it: the user then stays in the program.
+// events before it with it: the user then stays in the program, the main
+// loop back at its fetch, so that the close no longer reaches any thread.
 void TakeTheClose() {
   rt::Value mp1, mp2, target;
   const rt::gui::MainLoopFetch mainLoop;
-  for (int event; (event = rt::AppEvent(mp1, mp2, target, rt::Value(0))) != rt::gui::event::kNone;)
-    if (event == rt::gui::event::kClose) return;
+  for (int event; (event = rt::AppEvent(mp1, mp2, target, rt::Value(0))) != rt::gui::event::kNone;) {
+    if (event != rt::gui::event::kClose) continue;
+    const int next = rt::AppEvent(mp1, mp2, target, rt::Value(0));  // the close has returned
+    if (next != rt::gui::event::kNone) rt::PostAppEvent(next, mp1, mp2, target);
+    return;
+  }
   ADD_FAILURE() << "the close was not waiting";
+}
+
+// The error log's text, as the program wrote it in the current folder.
+std::string ErrorLogText() {
+  QFile log("Varnholt.PRN");
+  return log.open(QIODevice::ReadOnly) ? log.readAll().toStdString() : std::string();
 }
 
 // The main window's close comes while a preview is made: the making stops
@@ -447,34 +508,44 @@ TEST_F(AceReportTest, TheProgramsEndStopsAPreviewBetweenTwoRowsAndTellsItWhenThe
   EXPECT_EQ(told_, std::vector<std::string>{"The preview stopped: the program was asked to end"});
 }
 
-// The main window's close comes while a print waits for a client's table
-// held elsewhere: the wait ends, and the report, which would lack that
-// client's stocks, is not printed; the user hears of it once the program
-// goes on.
-TEST_F(AceReportTest, TheProgramsEndDuringAWaitForAClientsTablePrintsNothing) {
-  Value made;
-  rt::gui::testing::RunScenario([&] {
-    MakeFixture({{"1000001", 2}});
-    std::atomic<bool> held = false, reportDone = false;
-    rt::Thread holder;
-    holder.start([&] {
-      rt::DbUseArea(Value(true), {}, "A1000001", Value("ACECC"), Value(false));
-      held = true;
-      while (!reportDone) rt::Sleep(1);
-      rt::DbCloseArea();
-    });
-    ASSERT_TRUE(rt::testing::AwaitTrue([&] { return held.load(); })) << "the other thread never held the table";
-    rt::gui::ThisThreadQueue()->postEndingClose(Value());
-    made = VHrpt("PDF", {}, {}, {}, 1, false, {});
-    reportDone = true;
-    holder.wait();
-    TakeTheClose();
+// The main window's close comes while a print waits for a table held
+// elsewhere (CLIENTS, or a client's own): the wait ends, and the report,
+// which would lack what that table holds, is not printed. The error log says
+// so at once, naming the table, as the program may end before anyone is
+// told; the user hears the same once the program goes on.
+TEST_F(AceReportTest, TheProgramsEndDuringAWaitForATablePrintsNothingAndTheErrorLogSaysWhy) {
+  for (const char* table : {"CLIENTS", "A1000001"}) {
+    SCOPED_TRACE(table);
+    QFile::remove(data_.filePath("Varnholt.PRN"));
     told_.clear();
-    util::TellKeptNews();
-  });
-  EXPECT_EQ(made, Value(false));
-  EXPECT_TRUE(QDir(pdf_.path()).entryList({"*.pdf"}).isEmpty()) << "a report without the held client's stocks was printed";
-  EXPECT_EQ(told_, std::vector<std::string>{"The report was not made: the program was asked to end"});
+    Value made;
+    std::string logged;
+    rt::gui::testing::RunScenario([&] {
+      MakeFixture({{"1000001", 2}});
+      std::atomic<bool> held = false, reportDone = false;
+      rt::Thread holder;
+      holder.start([&] {
+        rt::DbUseArea(Value(true), {}, table, Value("HELD"), Value(false));
+        held = true;
+        while (!reportDone) rt::Sleep(1);
+        rt::DbCloseArea();
+      });
+      ASSERT_TRUE(rt::testing::AwaitTrue([&] { return held.load(); })) << "the other thread never held the table";
+      rt::gui::ThisThreadQueue()->postEndingClose(Value());
+      made = VHrpt("PDF", {}, {}, {}, 1, false, {});
+      logged = ErrorLogText();
+      reportDone = true;
+      holder.wait();
+      TakeTheClose();
+      util::TellKeptNews();
+    });
+    const std::string why = "The report was not made: the program was asked to end while the report waited for " +
+                            std::string(table) + ".dbf, which another copy of the program or another of its windows held.";
+    EXPECT_EQ(made, Value(false));
+    EXPECT_TRUE(QDir(pdf_.path()).entryList({"*.pdf"}).isEmpty()) << "a report without the held table was printed";
+    EXPECT_NE(logged.find(why), std::string::npos) << "the error log as the report ended:\n" << logged;
+    EXPECT_EQ(told_, std::vector<std::string>{why});
+  }
 }
 
 using client::testing::OnlyPdf;
@@ -743,6 +814,36 @@ TEST_F(AceReportTest, AReportLeftByStopReadsNoFurtherOnceItsWaitEnds) {
         clientsTable.reset();
       });
   EXPECT_TRUE(endedWhileTheTableWasHeld) << "the report left by Stop read on and waited for a client's table";
+  EXPECT_TRUE(QDir(pdf_.path()).entryList({"*.pdf"}).isEmpty());
+}
+
+// The report waits for CLIENTS.dbf's first records, which a copy stopped in
+// a write holds, while another stopped copy holds records further on; the
+// user stops waiting for the report at the close and stays. Once the first
+// copy goes on, the report, left, reads no further records of CLIENTS: its
+// thread ends while the second copy still holds its records.
+TEST_F(AceReportTest, AReportLeftByStopReadsNoFurtherRecordsOfClients) {
+  constexpr int kClients = 1500;  // records far past the 64 KB the table is read by
+  std::optional<client::testing::Holder> stoppedFirst, stoppedFurther;
+  bool endedWhileFurtherRecordsWereHeld = false;
+  StopAtTheCloseAndStay(
+      told_,
+      [&] {
+        std::vector<std::pair<std::string, int>> clients;
+        for (int i = 1; i <= kClients; ++i) clients.emplace_back(std::to_string(1000000 + i), -1);
+        MakeFixture(clients);
+        const std::string table = data_.filePath("CLIENTS.dbf").toStdString();
+        // Made last, as it lets go first: a holder keeps the input of those made before it.
+        stoppedFurther.emplace(table, "guard:1000-1048575");
+        stoppedFirst.emplace(table, "guard:1-999");
+      },
+      [](QWidget*) { return !rt::AnotherCopysLocksAwaited().empty(); },
+      [&] {
+        stoppedFirst.reset();  // that copy goes on
+        endedWhileFurtherRecordsWereHeld = rt::testing::AwaitTrue([] { return !AReportThreadRuns(); });
+        stoppedFurther.reset();
+      });
+  EXPECT_TRUE(endedWhileFurtherRecordsWereHeld) << "the report left by Stop read on through CLIENTS";
   EXPECT_TRUE(QDir(pdf_.path()).entryList({"*.pdf"}).isEmpty());
 }
 
