@@ -471,17 +471,12 @@ TEST_F(AceReportTest, SixtyStocksBreakAfterFortyFourRowsWithTheHeaderAgain) {
 }
 
 // Takes the main window's close out of the queue as the main loop does, the
-// events before it with it: the user then stays in the program, the main
-// loop back at its fetch, so that the close no longer reaches any thread.
+// events before it with it: the user then stays in the program.
 void TakeTheClose() {
   rt::Value mp1, mp2, target;
   const rt::gui::MainLoopFetch mainLoop;
-  for (int event; (event = rt::AppEvent(mp1, mp2, target, rt::Value(0))) != rt::gui::event::kNone;) {
-    if (event != rt::gui::event::kClose) continue;
-    const int next = rt::AppEvent(mp1, mp2, target, rt::Value(0));  // the close has returned
-    if (next != rt::gui::event::kNone) rt::PostAppEvent(next, mp1, mp2, target);
-    return;
-  }
+  for (int event; (event = rt::AppEvent(mp1, mp2, target, rt::Value(0))) != rt::gui::event::kNone;)
+    if (event == rt::gui::event::kClose) return;
   ADD_FAILURE() << "the close was not waiting";
 }
 
@@ -792,29 +787,40 @@ TEST_F(AceReportTest, AReportLeftByStopStaysLeftWhenTheOtherCopyLetsGo) {
   EXPECT_TRUE(printed.isEmpty()) << "the report left by Stop printed " << printed.join(", ").toStdString();
 }
 
-// The report waits for CLIENTS.dbf, which a copy stopped in a write holds,
-// while another copy holds the first client's table; the user stops waiting
-// for the report at the close and stays. Once the stopped copy goes on, the
-// report, left, reads no further: its thread ends between two records,
-// never waiting for the client's table, which it would read for nothing.
+// The report waits for CLIENTS.dbf, which a copy stopped in a write holds
+// (all of it, or its records past the first 64 KB, which the report has
+// read), while another copy holds the first client's table; the user stops
+// waiting for the report at the close and stays. Once the stopped copy goes
+// on, the report, left, reads no further: its thread ends between two
+// records, never waiting for the client's table, which it would read for
+// nothing.
 TEST_F(AceReportTest, AReportLeftByStopReadsNoFurtherOnceItsWaitEnds) {
-  std::optional<client::testing::Holder> stopped, clientsTable;
-  bool endedWhileTheTableWasHeld = false;
-  StopAtTheCloseAndStay(
-      told_,
-      [&] {
-        MakeFixture({{"1000001", 2}, {"1000002", 2}});
-        clientsTable.emplace(data_.filePath("A1000001.dbf").toStdString(), "excl");
-        stopped.emplace(data_.filePath("CLIENTS.dbf").toStdString(), "guard");
-      },
-      [](QWidget*) { return !rt::AnotherCopysLocksAwaited().empty(); },
-      [&] {
-        stopped.reset();  // that copy goes on
-        endedWhileTheTableWasHeld = rt::testing::AwaitTrue([] { return !AReportThreadRuns(); });
-        clientsTable.reset();
-      });
-  EXPECT_TRUE(endedWhileTheTableWasHeld) << "the report left by Stop read on and waited for a client's table";
-  EXPECT_TRUE(QDir(pdf_.path()).entryList({"*.pdf"}).isEmpty());
+  const struct {
+    const char* guarded;  // the stopped copy's records of CLIENTS
+    int clients;
+  } cases[] = {{"guard", 2}, {"guard:250-1048575", 300}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.guarded);
+    std::optional<client::testing::Holder> stopped, clientsTable;
+    bool endedWhileTheTableWasHeld = false;
+    StopAtTheCloseAndStay(
+        told_,
+        [&] {
+          std::vector<std::pair<std::string, int>> clients = {{"1000001", 2}};
+          for (int i = 2; i <= c.clients; ++i) clients.emplace_back(std::to_string(1000000 + i), 2);
+          MakeFixture(clients);
+          clientsTable.emplace(data_.filePath("A1000001.dbf").toStdString(), "excl");
+          stopped.emplace(data_.filePath("CLIENTS.dbf").toStdString(), c.guarded);
+        },
+        [](QWidget*) { return !rt::AnotherCopysLocksAwaited().empty(); },
+        [&] {
+          stopped.reset();  // that copy goes on
+          endedWhileTheTableWasHeld = rt::testing::AwaitTrue([] { return !AReportThreadRuns(); });
+          clientsTable.reset();
+        });
+    EXPECT_TRUE(endedWhileTheTableWasHeld) << "the report left by Stop read on and waited for a client's table";
+    EXPECT_TRUE(QDir(pdf_.path()).entryList({"*.pdf"}).isEmpty());
+  }
 }
 
 // The report waits for CLIENTS.dbf's first records, which a copy stopped in
