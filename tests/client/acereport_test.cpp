@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <QTemporaryDir>
@@ -787,70 +788,55 @@ TEST_F(AceReportTest, AReportLeftByStopStaysLeftWhenTheOtherCopyLetsGo) {
   EXPECT_TRUE(printed.isEmpty()) << "the report left by Stop printed " << printed.join(", ").toStdString();
 }
 
-// The report waits for CLIENTS.dbf, which a copy stopped in a write holds
-// (all of it, or its records past the first 64 KB, which the report has
-// read), while another copy holds the first client's table; the user stops
-// waiting for the report at the close and stays. Once the stopped copy goes
-// on, the report, left, reads no further: its thread ends between two
-// records, never waiting for the client's table, which it would read for
-// nothing.
+// The report waits for CLIENTS.dbf, which a copy stopped in a write holds,
+// while other copies hold what a report that read on would wait for next;
+// the user stops waiting for the report at the close and stays. Once the
+// stopped copy goes on, the report, left, reads no further: its thread ends
+// between two records while the others still hold theirs, never reading
+// on through CLIENTS nor waiting for a client's table, which it would read
+// for nothing.
 TEST_F(AceReportTest, AReportLeftByStopReadsNoFurtherOnceItsWaitEnds) {
+  struct Held {
+    const char* file;
+    const char* mode;
+  };
   const struct {
-    const char* guarded;  // the stopped copy's records of CLIENTS
+    const char* what;
     int clients;
-  } cases[] = {{"guard", 2}, {"guard:250-1048575", 300}};
+    Held stopped;             // goes on once the report is left
+    std::vector<Held> others;  // hold on until the report has ended
+  } cases[] = {
+      {"all of CLIENTS held", 2, {"CLIENTS.dbf", "guard"}, {{"A1000001.dbf", "excl"}}},
+      // The report has read the clients of the first 64 KB of CLIENTS.
+      {"CLIENTS held past its first clients", 300, {"CLIENTS.dbf", "guard:250-1048575"}, {{"A1000001.dbf", "excl"}}},
+      {"CLIENTS held further on too", 1500, {"CLIENTS.dbf", "guard:1-999"}, {{"CLIENTS.dbf", "guard:1000-1048575"}}},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.guarded);
-    std::optional<client::testing::Holder> stopped, clientsTable;
-    bool endedWhileTheTableWasHeld = false;
+    SCOPED_TRACE(c.what);
+    std::vector<std::unique_ptr<client::testing::Holder>> others;
+    std::optional<client::testing::Holder> stopped;
+    bool endedWhileOthersHeld = false;
     StopAtTheCloseAndStay(
         told_,
         [&] {
           std::vector<std::pair<std::string, int>> clients = {{"1000001", 2}};
-          for (int i = 2; i <= c.clients; ++i) clients.emplace_back(std::to_string(1000000 + i), 2);
+          for (int i = 2; i <= c.clients; ++i) clients.emplace_back(std::to_string(1000000 + i), -1);
           MakeFixture(clients);
-          clientsTable.emplace(data_.filePath("A1000001.dbf").toStdString(), "excl");
-          stopped.emplace(data_.filePath("CLIENTS.dbf").toStdString(), c.guarded);
+          // The stopped copy is made last, as it lets go first: a holder keeps
+          // the input of those made before it.
+          for (const Held& h : c.others)
+            others.push_back(std::make_unique<client::testing::Holder>(data_.filePath(h.file).toStdString(), h.mode));
+          stopped.emplace(data_.filePath(c.stopped.file).toStdString(), c.stopped.mode);
         },
         [](QWidget*) { return !rt::AnotherCopysLocksAwaited().empty(); },
         [&] {
           stopped.reset();  // that copy goes on
-          endedWhileTheTableWasHeld = rt::testing::AwaitTrue([] { return !AReportThreadRuns(); });
-          clientsTable.reset();
+          endedWhileOthersHeld = rt::testing::AwaitTrue([] { return !AReportThreadRuns(); });
+          others.clear();
         });
-    EXPECT_TRUE(endedWhileTheTableWasHeld) << "the report left by Stop read on and waited for a client's table";
+    EXPECT_TRUE(endedWhileOthersHeld) << "the report left by Stop read on and waited for what it would read next";
     EXPECT_TRUE(QDir(pdf_.path()).entryList({"*.pdf"}).isEmpty());
   }
-}
-
-// The report waits for CLIENTS.dbf's first records, which a copy stopped in
-// a write holds, while another stopped copy holds records further on; the
-// user stops waiting for the report at the close and stays. Once the first
-// copy goes on, the report, left, reads no further records of CLIENTS: its
-// thread ends while the second copy still holds its records.
-TEST_F(AceReportTest, AReportLeftByStopReadsNoFurtherRecordsOfClients) {
-  constexpr int kClients = 1500;  // records far past the 64 KB the table is read by
-  std::optional<client::testing::Holder> stoppedFirst, stoppedFurther;
-  bool endedWhileFurtherRecordsWereHeld = false;
-  StopAtTheCloseAndStay(
-      told_,
-      [&] {
-        std::vector<std::pair<std::string, int>> clients;
-        for (int i = 1; i <= kClients; ++i) clients.emplace_back(std::to_string(1000000 + i), -1);
-        MakeFixture(clients);
-        const std::string table = data_.filePath("CLIENTS.dbf").toStdString();
-        // Made last, as it lets go first: a holder keeps the input of those made before it.
-        stoppedFurther.emplace(table, "guard:1000-1048575");
-        stoppedFirst.emplace(table, "guard:1-999");
-      },
-      [](QWidget*) { return !rt::AnotherCopysLocksAwaited().empty(); },
-      [&] {
-        stoppedFirst.reset();  // that copy goes on
-        endedWhileFurtherRecordsWereHeld = rt::testing::AwaitTrue([] { return !AReportThreadRuns(); });
-        stoppedFurther.reset();
-      });
-  EXPECT_TRUE(endedWhileFurtherRecordsWereHeld) << "the report left by Stop read on through CLIENTS";
-  EXPECT_TRUE(QDir(pdf_.path()).entryList({"*.pdf"}).isEmpty());
 }
 
 // The main window's close comes while a long print's file is made
