@@ -17,8 +17,10 @@
 void printRep();
 // The report body on printer cPrinter, in the thread that calls it: true when
 // made; false when the printer could not be opened or a table lacks a field
-// the report prints (the user is told, nothing is printed); NIL without
-// clients. Every table is read, and its fields checked, before the first page
+// the report prints (the user is told, nothing is printed), or when the
+// program's end refused its wait for a table another holds (the error log
+// says so at once, naming the table; the user who stays is told); NIL
+// without clients. Every table is read, and its fields checked, before the first page
 // is made. The message statics (may be NIL) show its progress; oDlg, when not
 // NIL, is the dialog that started the run: it gets the run's end notice
 // however the run ends.
