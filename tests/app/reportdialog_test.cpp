@@ -190,8 +190,8 @@ TEST_F(ReportDialog, ClosedWhileTheReportWaitsForAStoppedCopyTheCloseShowsTheWai
 // PDF, with a client typed in Client Data Edit and not saved: the
 // "Finishing" window shows before the close's bound could end the program,
 // and its count goes on (the print holds no window of the program); "Stop
-// waiting" leaves the report, no file of it is left, and the close asks
-// about the client, whom "Save" keeps.
+// waiting" leaves the report, no file of it is left, the error log says it
+// was not made, and the close asks about the client, whom "Save" keeps.
 TEST_F(ReportDialog, ClosedDuringAHugePrintTheCloseShowsItsWindowCountingAndStillAsksAboutTheClient) {
   ASSERT_NO_FATAL_FAILURE(writeReportTables());
   ASSERT_TRUE(client::testing::WriteStockTable(path("A1234567.dbf"), 200000));
@@ -226,6 +226,9 @@ TEST_F(ReportDialog, ClosedDuringAHugePrintTheCloseShowsItsWindowCountingAndStil
   EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0) << x_->programLog();
   EXPECT_EQ(awaitRecords("CLIENTS.dbf", "\"F_FIN\"", "1234567\n7654321\n"), "1234567\n7654321\n");
   EXPECT_EQ(pdfs(), 0) << "a cut report was left";
+  EXPECT_NE(programNotes().find("The report was not made: the program's close stopped waiting for it."),
+            std::string::npos)
+      << programNotes();
 }
 
 }  // namespace
