@@ -59,14 +59,6 @@ constexpr double kFirstStockRow = 9.3;
 // it ends.
 constexpr int kReportEnded = rt::gui::event::kUser + 0x3109;
 
-// One client's page group: its CLIENTS record and its stocks in STOCK order.
-struct ClientPage {
-  std::string fin;      // as stored
-  std::string heading;  // "FIN: legal name"
-  std::vector<ReportStock> stocks;
-  bool unread = false;  // the program's end refused the wait for its table
-};
-
 // Shows `text` on a message static, when there is one. Captions change
 // safely from any thread.
 void Say(const rt::Value& oMsg, const std::string& text) {
@@ -106,11 +98,20 @@ std::string NoField(const std::string& table, const std::string& field) {
   return table + " has no field " + field;
 }
 
+// Opens `table` as NetUse does; false, with `unread` naming its file when the
+// program's end refused the wait for it (another copy, or another window of
+// this one, held it).
+bool OpenOrName(const std::string& table, const rt::Value& lExcl, const char* alias, std::string& unread) {
+  if (NetUse(table, lExcl, rt::Value(alias))) return true;
+  if (rt::QuitPending()) unread = table + ".dbf";
+  return false;
+}
+
 // The clients of CLIENTS in record order, without their stocks; the reason
 // when the table lacks a field the report prints. A run its dialog left
 // stops between two records.
-std::optional<std::string> ReadClients(std::vector<ClientPage>& clients, unsigned run) {
-  if (!NetUse("CLIENTS", rt::Value(false), rt::Value("Clients"))) return std::nullopt;
+std::optional<std::string> ReadClients(std::vector<ReportClient>& clients, unsigned run, std::string& unread) {
+  if (!OpenOrName("CLIENTS", rt::Value(false), "Clients", unread)) return std::nullopt;
   int fin = 0, name = 0;
   const std::optional<std::string> missing = client::FindFields({{"F_FIN", &fin}, {"LEGALNAME", &name}});
   for (rt::DbGoTop(); !missing && !rt::Eof() && !client::ReportRunLeft(run); rt::DbSkip()) {
@@ -127,13 +128,10 @@ std::optional<std::string> ReadClients(std::vector<ClientPage>& clients, unsigne
 // is read: a window or an import that holds it is waited for. The reason
 // when the table lacks a field the report prints. A run its dialog left
 // stops between two records.
-std::optional<std::string> ReadStocks(ClientPage& client, unsigned run) {
+std::optional<std::string> ReadStocks(ReportClient& client, unsigned run, std::string& unread) {
   const std::optional<std::string> table = client::ClientTableName(client.fin);
   if (!table || !rt::File(*table + ".dbf")) return std::nullopt;
-  if (!NetUse(*table, rt::Value("Excl"), rt::Value("ACECC"))) {
-    client.unread = rt::QuitPending();
-    return std::nullopt;
-  }
+  if (!OpenOrName(*table, rt::Value("Excl"), "ACECC", unread)) return std::nullopt;
   int stock = 0, ace = 0, catchPos = 0, carry = 0;
   const std::optional<std::string> missing =
       client::FindFields({{"STOCK", &stock}, {"ACE", &ace}, {"CATCH", &catchPos}, {"CARRY", &carry}});
@@ -148,13 +146,14 @@ std::optional<std::string> ReadStocks(ClientPage& client, unsigned run) {
   return std::nullopt;
 }
 
-// Every client's page group; the reason when a table lacks a field. A run
-// its dialog left reads no further: what it read is of no use.
-std::optional<std::string> ReadReport(std::vector<ClientPage>& clients, unsigned run) {
-  if (auto missing = ReadClients(clients, run)) return missing;
-  for (ClientPage& client : clients) {
+// Every client's page group; the reason when a table lacks a field;
+// `unread` names a table whose wait the program's end refused. A run its
+// dialog left reads no further: what it read is of no use.
+std::optional<std::string> ReadReport(std::vector<ReportClient>& clients, unsigned run, std::string& unread) {
+  if (auto missing = ReadClients(clients, run, unread)) return missing;
+  for (ReportClient& client : clients) {
     if (client::ReportRunLeft(run)) break;
-    if (auto missing = ReadStocks(client, run)) return missing;
+    if (auto missing = ReadStocks(client, run, unread)) return missing;
   }
   return std::nullopt;
 }
@@ -188,6 +187,20 @@ std::string FitWithin(const kpcPrn3& p, double column, std::string text) {
   const double start = (column - 1) * p.nLpt + p.nLeftMar;
   while (!text.empty() && start + p.TextWidth(text) > p.nPgWd) text.pop_back();
   return text;
+}
+
+// Tells that the program's end left the report unmade, and why, in the
+// error log at once, as the program may end before anyone can be told, and
+// to the user who stays in the program.
+rt::Value NotMadeAtTheEnd(const std::string& unread) {
+  std::string why = "The report was not made: the program was asked to end";
+  if (!unread.empty())
+    why += " while the report waited for " + unread +
+           ", which another copy of the program or another of its windows held";
+  why += ".";
+  ErrLog({rt::Value(why)});
+  util::KeepUntilTheProgramGoesOn([why] { util::Notify({why}); });
+  return rt::Value(false);
 }
 
 // Ends a run stopped before it was made whole: its job leaves nothing,
@@ -242,6 +255,42 @@ void VHStockRow(kpcPrn3& oP, double nLine, const ReportStock& s, double nC1, dou
   oP.PrLn(nLine, nC4, util::FigureInColumn(s.carry, kFigureWidth));
 }
 
+bool VHClientPages(kpcPrn3& oP, const std::vector<ReportClient>& clients, int nOrd, const std::function<bool()>& stops,
+                   const std::function<void(int rows, const std::string& fin)>& rowDrawn) {
+  double nLine = 1;
+  int nCounter = 0;
+  const double nC1 = 3, nC2 = 15, nC3 = 30, nC4 = 45;
+  const int pageLen = PrintPageLen();
+  for (size_t i = 0; i < clients.size(); ++i) {
+    if (stops()) return false;
+    const ReportClient& client = clients[i];
+    VHHdr(oP, nLine, nOrd, client.heading, nC1, nC2, nC3, nC4);
+    int spaceCtr = 0;
+    for (const ReportStock& s : client.stocks) {
+      if (stops()) return false;
+      if (nLine >= pageLen) {
+        oP.newPage();
+        nLine = 1;
+        VHHdr(oP, nLine, nOrd, client.heading, nC1, nC2, nC3, nC4);
+        spaceCtr = 0;
+      }
+      VHStockRow(oP, nLine, s, nC1, nC2, nC3, nC4);
+      nLine += 1;
+      // A blank row after every four stock rows.
+      if (++spaceCtr > 3) {
+        nLine += 1;
+        spaceCtr = 0;
+      }
+      rowDrawn(++nCounter, client.fin);
+    }
+    if (i + 1 < clients.size()) {
+      oP.newPage();
+      nLine = 1;
+    }
+  }
+  return true;
+}
+
 rt::Value VHrpt(const std::string& cPrinter, const rt::Value& oMsg1, const rt::Value& oMsg2, const rt::Value& oMsg3,
                 int nOrd, bool lPreview, const rt::Value& oDlg) {
   RT_PROC("VHrpt");
@@ -250,18 +299,16 @@ rt::Value VHrpt(const std::string& cPrinter, const rt::Value& oMsg1, const rt::V
   const bool lDev = false;
   Say(oMsg1, "Processing...");
   kpLog(rt::Value("Entered ACE Balance Report"));
-  std::vector<ClientPage> clients;
-  if (const std::optional<std::string> failure = ReadReport(clients, run)) {
+  std::vector<ReportClient> clients;
+  std::string unread;
+  if (const std::optional<std::string> failure = ReadReport(clients, run, unread)) {
     util::Notify({*failure, "The report was not made"});
     return rt::Value(false);
   }
   if (client::ReportRunLeft(run)) return rt::Value(false);  // its dialog told what was not made
   // The program's end refuses the wait for a table held elsewhere: a report
   // read without it would lack what it holds, and nothing of it is made.
-  if (rt::QuitPending() && (clients.empty() || std::ranges::any_of(clients, &ClientPage::unread))) {
-    util::KeepUntilTheProgramGoesOn([] { util::Notify({"The report was not made: the program was asked to end"}); });
-    return rt::Value(false);
-  }
+  if (rt::QuitPending() && (clients.empty() || !unread.empty())) return NotMadeAtTheEnd(unread);
   if (clients.empty()) {
     util::Notify({"You need to setup the FIN numbers first"});
     return rt::Value();
@@ -279,47 +326,18 @@ rt::Value VHrpt(const std::string& cPrinter, const rt::Value& oMsg1, const rt::V
   }
   kpcPrn3& p = *engine;
   p.startDoc(rt::Value("Stock/ACE/Catch/Carry Report"));
-  double nLine = 1;
-  int nCounter = 0;
-  const double nC1 = 3, nC2 = 15, nC3 = 30, nC4 = 45;
   p.setPt(rt::Value(25.41));
-  const int pageLen = PrintPageLen();
   // A preview is only looked at: the program's end stops its making between
   // two rows. A print runs to its end, unless its dialog leaves it: cut, it
   // would print part of the report, so it then prints nothing. Either stops
   // before each client's page as before each row.
   const auto stops = [lPreview, run] { return (lPreview && rt::QuitPending()) || client::ReportRunLeft(run); };
-  bool stopped = false;
   ProgressLine progress(oMsg2);
-  for (size_t i = 0; i < clients.size() && !(stopped = stops()); ++i) {
-    const ClientPage& client = clients[i];
-    VHHdr(p, nLine, nOrd, client.heading, nC1, nC2, nC3, nC4);
-    int spaceCtr = 0;
-    for (const ReportStock& s : client.stocks) {
-      if ((stopped = stops())) break;
-      if (nLine >= pageLen) {
-        p.newPage();
-        nLine = 1;
-        VHHdr(p, nLine, nOrd, client.heading, nC1, nC2, nC3, nC4);
-        spaceCtr = 0;
-      }
-      VHStockRow(p, nLine, s, nC1, nC2, nC3, nC4);
-      nLine += 1;
-      // A blank row after every four stock rows.
-      if (++spaceCtr > 3) {
-        nLine += 1;
-        spaceCtr = 0;
-      }
-      ++nCounter;
-      progress.say("Records: " + std::to_string(nCounter) + "  FIN: " + client.fin);
-    }
-    if (i + 1 < clients.size()) {
-      p.newPage();
-      nLine = 1;
-    }
-  }
+  const bool drawn = VHClientPages(p, clients, nOrd, stops, [&progress](int rows, const std::string& fin) {
+    progress.say("Records: " + std::to_string(rows) + "  FIN: " + fin);
+  });
   progress.flush();
-  if (stopped || client::ReportRunLeft(run)) return LeaveUnmade(p, run);
+  if (!drawn || client::ReportRunLeft(run)) return LeaveUnmade(p, run);
   Say(oMsg3, "Sending Report to printer...");
   // Left while its file is made, the run writes none; once the file goes in
   // place the run is kept, and a later stop leaves it whole.

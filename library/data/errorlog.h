@@ -2,8 +2,9 @@
 // The error log: a full report of one runtime error, appended before the
 // program ends to Varnholt.PRN in the system folder, or, when that cannot be
 // opened, to the first of Varnholt.001 ... Varnholt.999 that can. The file has
-// CR LF line ends; every report line begins with CR LF and the report ends
-// without one, so the next report's opening line break ends its last line.
+// CR LF line ends; every report line begins with CR LF, and the report ends
+// with one too, so that whatever is appended after it (a report, a note,
+// ErrLog's entry) begins a line of its own.
 // Arguments that hold a registered secret (logsecrets.h) are written redacted.
 
 #include <string>
@@ -27,8 +28,6 @@ std::string AppendToErrorLog(const std::string& folder, const std::string& repor
 // Appends the report for oError to the error log without a word to the user:
 // what the runtime did on its own that a user must be able to find later
 // (a journal of another table set aside, threads the program's end cut).
-// Unlike a report of ErrorLog, it ends with CR LF, so that whatever is
-// appended next begins a line of its own.
 void NoteInErrorLog(const rt::ErrorPtr& oError);
 // Tells the user `text` in the runtime's message box, until the library's
 // own notice exists.

@@ -1,6 +1,9 @@
 // The report dialog on a real X desktop: a second Run and a Quit while a
 // report waits for a client's table that another copy holds, and a close of
-// the main window while a report waits for a copy stopped in a write.
+// the main window while a report waits for a stopped copy, in a table wait
+// or in a write.
+
+#include <signal.h>
 
 #include <optional>
 
@@ -16,6 +19,17 @@ namespace {
 
 constexpr char kReportDialog[] = "Trelvik Report:  ACE / Catch / Carry";
 constexpr char kTableWait[] = "^File Access Delay$";
+
+// Another copy that holds a table, stopped (SIGSTOP) while it lives.
+struct StoppedCopy {
+  client::testing::Holder holder;
+  StoppedCopy(const std::string& table, const std::string& mode) : holder(table, mode) {
+    EXPECT_EQ(kill(holder.pid, SIGSTOP), 0);
+  }
+  ~StoppedCopy() { kill(holder.pid, SIGCONT); }  // so that it can let go and end
+  StoppedCopy(const StoppedCopy&) = delete;
+  StoppedCopy& operator=(const StoppedCopy&) = delete;
+};
 
 class ReportDialog : public UserRoad {
  protected:
@@ -124,6 +138,28 @@ TEST_F(ReportDialog, QuitWhileAReportRunsClosesTheDialogOnceTheReportHasEnded) {
   EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0) << "File, Exit did not end the program";
 }
 
+// A close of the main window while the report waits in "File Access Delay"
+// for its client's table, which a stopped copy holds: the close ends the
+// wait and the program as at rest (exit status 0, no report made), and the
+// error log says that the report was not made, why, and the table it
+// waited for.
+TEST_F(ReportDialog, ClosedWhileTheReportWaitsForATableAStoppedCopyHoldsTheErrorLogSaysItWasNotMade) {
+  ASSERT_NO_FATAL_FAILURE(writeReportTables());
+  const std::string main = start();
+  openReport(main);
+  const StoppedCopy stopped(path("A1234567.dbf"), "excl");
+  ASSERT_TRUE(x_->keys({"r"}));
+  ASSERT_NE(x_->awaitWindow(kTableWait), "") << "the report did not wait for the table";
+  x_->screenshot(picture("waiting"));
+  ASSERT_TRUE(CloseThroughTheWindowManager(x_->display(), main));
+  EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0) << x_->programLog();
+  EXPECT_NE(programNotes().find("The report was not made: the program was asked to end while the report waited for "
+                                "A1234567.dbf, which another copy of the program or another of its windows held."),
+            std::string::npos)
+      << programNotes();
+  EXPECT_EQ(pdfs(), 0);
+}
+
 // A close of the main window while the report waits for CLIENTS.dbf's
 // records, which a copy stopped in the middle of a write holds: a window of
 // the program says what the close waits for (that copy's lock), for how long,
@@ -154,8 +190,8 @@ TEST_F(ReportDialog, ClosedWhileTheReportWaitsForAStoppedCopyTheCloseShowsTheWai
 // PDF, with a client typed in Client Data Edit and not saved: the
 // "Finishing" window shows before the close's bound could end the program,
 // and its count goes on (the print holds no window of the program); "Stop
-// waiting" leaves the report, no file of it is left, and the close asks
-// about the client, whom "Save" keeps.
+// waiting" leaves the report, no file of it is left, the error log says it
+// was not made, and the close asks about the client, whom "Save" keeps.
 TEST_F(ReportDialog, ClosedDuringAHugePrintTheCloseShowsItsWindowCountingAndStillAsksAboutTheClient) {
   ASSERT_NO_FATAL_FAILURE(writeReportTables());
   ASSERT_TRUE(client::testing::WriteStockTable(path("A1234567.dbf"), 200000));
@@ -190,6 +226,9 @@ TEST_F(ReportDialog, ClosedDuringAHugePrintTheCloseShowsItsWindowCountingAndStil
   EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0) << x_->programLog();
   EXPECT_EQ(awaitRecords("CLIENTS.dbf", "\"F_FIN\"", "1234567\n7654321\n"), "1234567\n7654321\n");
   EXPECT_EQ(pdfs(), 0) << "a cut report was left";
+  EXPECT_NE(programNotes().find("The report was not made: the program's close stopped waiting for it."),
+            std::string::npos)
+      << programNotes();
 }
 
 }  // namespace

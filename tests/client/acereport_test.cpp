@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QThread>
 #include <QPushButton>
 #include <QWidget>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <QTemporaryDir>
@@ -377,6 +379,55 @@ TEST_F(AceReportTest, ThePreviewedHeaderStaysOnThePrintableArea) {
   });
 }
 
+// What the report's pages of three clients hold when its stop comes after
+// so many rows: the headings drawn and the rows. A stop is asked before each
+// client's page and each row: nothing is drawn after it, not even the
+// heading of a client with no stocks.
+TEST_F(AceReportTest, AStoppedReportDrawsNoHeadingNorRowAfterTheStop) {
+  const std::vector<ReportClient> clients = {
+      {"1000001", "1000001: Kahu", {{"SNA1", Value(1), Value(2), Value(3)}, {"TAR1", Value(4), Value(5), Value(6)}}},
+      {"1000002", "1000002: Moana", {{"HAK1", Value(7), Value(8), Value(9)}}},
+      {"1000003", "1000003: No stocks yet", {}},
+  };
+  const struct {
+    const char* when;
+    int stopAfterRows;  // the stop holds once this many rows are drawn
+    std::vector<std::string> drawn;
+    bool whole;
+  } cases[] = {
+      {"before the first page", 0, {}, false},
+      {"within a client's rows", 1, {"1000001: Kahu", "SNA1"}, false},
+      {"after a client's last row", 2, {"1000001: Kahu", "SNA1", "TAR1"}, false},
+      {"before a client without stocks", 3, {"1000001: Kahu", "SNA1", "TAR1", "1000002: Moana", "HAK1"}, false},
+      {"never", 4, {"1000001: Kahu", "SNA1", "TAR1", "1000002: Moana", "HAK1", "1000003: No stocks yet"}, true},
+  };
+  rt::gui::testing::RunScenario([&] {
+    for (const auto& c : cases) {
+      auto p = StartedPreview();
+      ASSERT_TRUE(p->ready());
+      int rows = 0;
+      const bool whole = VHClientPages(
+          *p, clients, 1, [&] { return rows >= c.stopAfterRows; }, [&](int drawn, const std::string&) { rows = drawn; });
+      p->endDoc();
+      std::vector<std::string> drawn;
+      for (const int segment : p->aSegments) {
+        const auto page = p->oPS->segment(segment);
+        ASSERT_NE(page, nullptr) << c.when;
+        for (const RecordedText& t : RecordedTexts(*page)) {
+          const bool ours = std::ranges::any_of(clients, [&](const ReportClient& client) {
+            return t.op.text == client.heading ||
+                   std::ranges::any_of(client.stocks, [&](const ReportStock& s) { return t.op.text == s.stock; });
+          });
+          if (ours) drawn.push_back(t.op.text);
+        }
+      }
+      EXPECT_EQ(drawn, c.drawn) << c.when;
+      EXPECT_EQ(whole, c.whole) << c.when;
+      p->destroy();
+    }
+  });
+}
+
 TEST_F(AceReportTest, AClientsTableHeldElsewhereIsWaitedForNotLeftOut) {
   Value made;
   rt::gui::testing::RunScenario([&] {
@@ -430,6 +481,12 @@ void TakeTheClose() {
   ADD_FAILURE() << "the close was not waiting";
 }
 
+// The error log's text, as the program wrote it in the current folder.
+std::string ErrorLogText() {
+  QFile log("Varnholt.PRN");
+  return log.open(QIODevice::ReadOnly) ? log.readAll().toStdString() : std::string();
+}
+
 // The main window's close comes while a preview is made: the making stops
 // between two rows, no preview shows, and the user hears of it once the
 // program goes on.
@@ -447,34 +504,44 @@ TEST_F(AceReportTest, TheProgramsEndStopsAPreviewBetweenTwoRowsAndTellsItWhenThe
   EXPECT_EQ(told_, std::vector<std::string>{"The preview stopped: the program was asked to end"});
 }
 
-// The main window's close comes while a print waits for a client's table
-// held elsewhere: the wait ends, and the report, which would lack that
-// client's stocks, is not printed; the user hears of it once the program
-// goes on.
-TEST_F(AceReportTest, TheProgramsEndDuringAWaitForAClientsTablePrintsNothing) {
-  Value made;
-  rt::gui::testing::RunScenario([&] {
-    MakeFixture({{"1000001", 2}});
-    std::atomic<bool> held = false, reportDone = false;
-    rt::Thread holder;
-    holder.start([&] {
-      rt::DbUseArea(Value(true), {}, "A1000001", Value("ACECC"), Value(false));
-      held = true;
-      while (!reportDone) rt::Sleep(1);
-      rt::DbCloseArea();
-    });
-    ASSERT_TRUE(rt::testing::AwaitTrue([&] { return held.load(); })) << "the other thread never held the table";
-    rt::gui::ThisThreadQueue()->postEndingClose(Value());
-    made = VHrpt("PDF", {}, {}, {}, 1, false, {});
-    reportDone = true;
-    holder.wait();
-    TakeTheClose();
+// The main window's close comes while a print waits for a table held
+// elsewhere (CLIENTS, or a client's own): the wait ends, and the report,
+// which would lack what that table holds, is not printed. The error log says
+// so at once, naming the table, as the program may end before anyone is
+// told; the user hears the same once the program goes on.
+TEST_F(AceReportTest, TheProgramsEndDuringAWaitForATablePrintsNothingAndTheErrorLogSaysWhy) {
+  for (const char* table : {"CLIENTS", "A1000001"}) {
+    SCOPED_TRACE(table);
+    QFile::remove(data_.filePath("Varnholt.PRN"));
     told_.clear();
-    util::TellKeptNews();
-  });
-  EXPECT_EQ(made, Value(false));
-  EXPECT_TRUE(QDir(pdf_.path()).entryList({"*.pdf"}).isEmpty()) << "a report without the held client's stocks was printed";
-  EXPECT_EQ(told_, std::vector<std::string>{"The report was not made: the program was asked to end"});
+    Value made;
+    std::string logged;
+    rt::gui::testing::RunScenario([&] {
+      MakeFixture({{"1000001", 2}});
+      std::atomic<bool> held = false, reportDone = false;
+      rt::Thread holder;
+      holder.start([&] {
+        rt::DbUseArea(Value(true), {}, table, Value("HELD"), Value(false));
+        held = true;
+        while (!reportDone) rt::Sleep(1);
+        rt::DbCloseArea();
+      });
+      ASSERT_TRUE(rt::testing::AwaitTrue([&] { return held.load(); })) << "the other thread never held the table";
+      rt::gui::ThisThreadQueue()->postEndingClose(Value());
+      made = VHrpt("PDF", {}, {}, {}, 1, false, {});
+      logged = ErrorLogText();
+      reportDone = true;
+      holder.wait();
+      TakeTheClose();
+      util::TellKeptNews();
+    });
+    const std::string why = "The report was not made: the program was asked to end while the report waited for " +
+                            std::string(table) + ".dbf, which another copy of the program or another of its windows held.";
+    EXPECT_EQ(made, Value(false));
+    EXPECT_TRUE(QDir(pdf_.path()).entryList({"*.pdf"}).isEmpty()) << "a report without the held table was printed";
+    EXPECT_NE(logged.find(why), std::string::npos) << "the error log as the report ended:\n" << logged;
+    EXPECT_EQ(told_, std::vector<std::string>{why});
+  }
 }
 
 using client::testing::OnlyPdf;
@@ -722,28 +789,54 @@ TEST_F(AceReportTest, AReportLeftByStopStaysLeftWhenTheOtherCopyLetsGo) {
 }
 
 // The report waits for CLIENTS.dbf, which a copy stopped in a write holds,
-// while another copy holds the first client's table; the user stops waiting
-// for the report at the close and stays. Once the stopped copy goes on, the
-// report, left, reads no further: its thread ends between two records,
-// never waiting for the client's table, which it would read for nothing.
+// while other copies hold what a report that read on would wait for next;
+// the user stops waiting for the report at the close and stays. Once the
+// stopped copy goes on, the report, left, reads no further: its thread ends
+// between two records while the others still hold theirs, never reading
+// on through CLIENTS nor waiting for a client's table, which it would read
+// for nothing.
 TEST_F(AceReportTest, AReportLeftByStopReadsNoFurtherOnceItsWaitEnds) {
-  std::optional<client::testing::Holder> stopped, clientsTable;
-  bool endedWhileTheTableWasHeld = false;
-  StopAtTheCloseAndStay(
-      told_,
-      [&] {
-        MakeFixture({{"1000001", 2}, {"1000002", 2}});
-        clientsTable.emplace(data_.filePath("A1000001.dbf").toStdString(), "excl");
-        stopped.emplace(data_.filePath("CLIENTS.dbf").toStdString(), "guard");
-      },
-      [](QWidget*) { return !rt::AnotherCopysLocksAwaited().empty(); },
-      [&] {
-        stopped.reset();  // that copy goes on
-        endedWhileTheTableWasHeld = rt::testing::AwaitTrue([] { return !AReportThreadRuns(); });
-        clientsTable.reset();
-      });
-  EXPECT_TRUE(endedWhileTheTableWasHeld) << "the report left by Stop read on and waited for a client's table";
-  EXPECT_TRUE(QDir(pdf_.path()).entryList({"*.pdf"}).isEmpty());
+  struct Held {
+    const char* file;
+    const char* mode;
+  };
+  const struct {
+    const char* what;
+    int clients;
+    Held stopped;             // goes on once the report is left
+    std::vector<Held> others;  // hold on until the report has ended
+  } cases[] = {
+      {"all of CLIENTS held", 2, {"CLIENTS.dbf", "guard"}, {{"A1000001.dbf", "excl"}}},
+      // The report has read the clients of the first 64 KB of CLIENTS.
+      {"CLIENTS held past its first clients", 300, {"CLIENTS.dbf", "guard:250-1048575"}, {{"A1000001.dbf", "excl"}}},
+      {"CLIENTS held further on too", 1500, {"CLIENTS.dbf", "guard:1-999"}, {{"CLIENTS.dbf", "guard:1000-1048575"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::unique_ptr<client::testing::Holder>> others;
+    std::optional<client::testing::Holder> stopped;
+    bool endedWhileOthersHeld = false;
+    StopAtTheCloseAndStay(
+        told_,
+        [&] {
+          std::vector<std::pair<std::string, int>> clients = {{"1000001", 2}};
+          for (int i = 2; i <= c.clients; ++i) clients.emplace_back(std::to_string(1000000 + i), -1);
+          MakeFixture(clients);
+          // The stopped copy is made last, as it lets go first: a holder keeps
+          // the input of those made before it.
+          for (const Held& h : c.others)
+            others.push_back(std::make_unique<client::testing::Holder>(data_.filePath(h.file).toStdString(), h.mode));
+          stopped.emplace(data_.filePath(c.stopped.file).toStdString(), c.stopped.mode);
+        },
+        [](QWidget*) { return !rt::AnotherCopysLocksAwaited().empty(); },
+        [&] {
+          stopped.reset();  // that copy goes on
+          endedWhileOthersHeld = rt::testing::AwaitTrue([] { return !AReportThreadRuns(); });
+          others.clear();
+        });
+    EXPECT_TRUE(endedWhileOthersHeld) << "the report left by Stop read on and waited for what it would read next";
+    EXPECT_TRUE(QDir(pdf_.path()).entryList({"*.pdf"}).isEmpty());
+  }
 }
 
 // The main window's close comes while a long print's file is made
