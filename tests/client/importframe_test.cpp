@@ -66,12 +66,12 @@ TEST(NumericFieldSize, HoldsWhatTheEngineWritesWithoutAsterisks) {
 }
 
 // What a message says of a figure left out: the value in plain digits, the
-// code whole up to the STOCK field's 10 characters.
+// code whole up to the STOCK field's 10 characters, control bytes shown.
 TEST(UnfitFigure, TheValueInPlainDigits) {
   const struct {
     double value;
     const char* said;
-    const char* code = "SNA1";
+    std::string code = "SNA1";
   } cases[] = {
       {12000000000, "SNA1: ACE 12000000000 does not fit"},
       {-1000000000, "SNA1: ACE -1000000000 does not fit"},
@@ -80,6 +80,10 @@ TEST(UnfitFigure, TheValueInPlainDigits) {
       {std::numeric_limits<double>::quiet_NaN(), "SNA1: ACE nan is not a finite number"},
       {-std::numeric_limits<double>::infinity(), "SNA1: ACE -inf is not a finite number"},
       {12000000000, "ABCDEFGHIJ: ACE 12000000000 does not fit", "ABCDEFGHIJ"},
+      // A control byte, which no box or note holds, as its code.
+      {12000000000, "B<1B>O1: ACE 12000000000 does not fit", "B\x1BO1"},
+      {12000000000, "<00><00><00><00><00><00><00><00><00><00>... (2 more characters): ACE 12000000000 does not fit",
+       std::string(12, '\0')},
   };
   for (const auto& c : cases) EXPECT_EQ(UnfitFigure(c.code, "ACE", c.value), c.said);
 }
