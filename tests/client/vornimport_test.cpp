@@ -1122,6 +1122,46 @@ TEST_F(VornRun, DamagedRecordsAreNamedInTheBoxesAndTheNotesAndAddNothing) {
   });
 }
 
+// The program's end at the box of damaged records of no known client stops
+// the run before its first client: the notes keep that box, say where the
+// run stopped and that its warnings are in them.
+TEST_F(VornRun, TheProgramsEndAtTheBoxOfDamagedRecordsOfNoKnownClientNotesThem) {
+  const std::string title = "Damaged LFRACE records of no known client, not read";
+  const std::string damaged =
+      "LFRACE record 1: TAR1: F_FINQRN \"12<01>4567\" holds what no writer puts there: a damaged record, which adds "
+      "nothing";
+  scenario([&] {
+    storeClient("1234567", "Northern Catch Company");
+    std::filesystem::create_directory(path("vorn"));
+    testing::WriteRawLfrace(path("vorn/LFRACE.DBF"), {},
+                            {{"12\x01" "4567", "TAR", "1", "A", "5.00"}, {"1234567", "SNA", "1", "A", "7.00"}});
+    const rt::gui::QueuePtr queue = rt::gui::ThisThreadQueue();
+    atBox = [&](const std::string& first) {
+      if (first == title) queue->postEndingClose(rt::Value());
+    };
+    answers[title] = 0;  // the end answers the box as cancelled
+    runVorn("vorn", false);
+    atBox = nullptr;
+    EXPECT_EQ(boxes, (std::vector<std::vector<std::string>>{{title, damaged}}));
+    EXPECT_FALSE(exists("A1234567.dbf")) << "a client was imported after the stop";
+    EXPECT_EQ(read("UpdNotes.TXT"), "\r\n14/12/2026 09:30:15 Update data from Vorn: vorn/\r\n" + title + "\r\n" +
+                                        damaged + "\r\n"
+                                        "The import stopped: the program was asked to end.\r\n"
+                                        "Not imported: FIN 1234567 and what follows it\r\n"
+                                        "Nothing was imported.\r\n"
+                                        "Its warnings are in UpdNotes.TXT.\r\n");
+    int taken = 0;
+    do {  // the prompt's focus news come before the close
+      const rt::gui::MainLoopFetch mainLoop;
+      rt::Value mp1, mp2, target;
+      taken = rt::AppEvent(mp1, mp2, target, rt::Value(0));
+    } while (taken != rt::gui::event::kNone && taken != rt::gui::event::kClose);
+    EXPECT_EQ(taken, rt::gui::event::kClose);
+    util::TellKeptNews();  // the user stayed in the program
+    EXPECT_EQ(boxes.back().front(), "The import stopped: the program was asked to end.");
+  });
+}
+
 // A table with deleted records is imported, and the deleted rows add nothing.
 TEST_F(VornRun, DeletedRecordsAreNotSummed) {
   scenario([this] {
