@@ -267,7 +267,8 @@ void WriteDistinctCodes(const std::filesystem::path& folder, int rows) {
 double SumVorn(const std::filesystem::path& folder, size_t expectedStocks) {
   rt::DbUseArea(rt::Value(true), {}, (folder / "LFRACE").string(), rt::Value("LFRACE"), rt::Value(true));
   std::vector<client::VornClient> clients = {{kVornFin, {}}};
-  const double seconds = Seconds([&clients] { client::SumVornRows(clients); });
+  client::NamedRows noKnownClient;
+  const double seconds = Seconds([&] { client::SumVornRows(clients, noKnownClient); });
   rt::DbCloseArea();
   if (clients[0].stocks.size() != expectedStocks) std::fprintf(stderr, "ours: %zu stocks\n", clients[0].stocks.size());
   return seconds;

@@ -355,6 +355,13 @@ StoredText StoredTextOf(std::string_view text, CsvEncoding encoding) {
   return stored;
 }
 
+StoredText StoredCodeOf(std::string_view text, CsvEncoding encoding) {
+  StoredText stored = StoredTextOf(text, encoding);
+  for (const char c : stored.text)
+    if (rt::IsControlByte(c)) stored.changed.push_back({static_cast<unsigned char>(c)});
+  return stored;
+}
+
 bool IsBlankCell(std::string_view cell, CsvEncoding encoding) { return TrimmedCell(cell, encoding).empty(); }
 
 std::string_view TrimmedCell(std::string_view cell, CsvEncoding encoding) {

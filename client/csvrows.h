@@ -96,6 +96,11 @@ struct StoredText {
 // Windows-1252 file's text is kept as it is but for the bytes that encoding
 // leaves undefined, each "?" and listed (rt::DefinedCp1252).
 StoredText StoredTextOf(std::string_view text, CsvEncoding encoding);
+// A stock code's `text` as StoredTextOf makes it, each control byte it holds
+// listed in `changed` too, as the character of its number (U+001B for ESC):
+// such a code is refused as one holding a character no byte holds is, never
+// stored with a byte no stock of the trading service holds.
+StoredText StoredCodeOf(std::string_view text, CsvEncoding encoding);
 
 // True when `cell` holds nothing but white space: blanks, tabs, line ends
 // and no-break spaces (0xA0 in Windows-1252), as a spreadsheet leaves them;

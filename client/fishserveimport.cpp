@@ -183,7 +183,7 @@ void ReadFishServeStocks(std::string_view text, const FishServeReport& report, r
     } else if (row.size() > at.headerCells) {
       name(RowName(index, read) + " (its cells do not match the header)");
     } else if (ofTheYear(row)) {
-      const StoredText stored = StoredTextOf(TrimmedCell(row[0], report.encoding), report.encoding);
+      const StoredText stored = StoredCodeOf(TrimmedCell(row[0], report.encoding), report.encoding);
       const std::string& stock = stored.text;
       const FigureCell cells[] = {{"ACE", row[at.ace]}, {"TAC ACE", row[at.ace - 1]}, {"Catch", row[at.catchFigure]}};
       CellFigure figures[std::size(cells)];

@@ -196,9 +196,10 @@ std::string FigureText(double value) {
 }
 
 std::string QuotedCode(const std::string& code) {
-  if (code.size() <= kStockWidth) return code;
+  const std::string shown = rt::ShownControlBytes(std::string_view(code).substr(0, kStockWidth));
+  if (code.size() <= kStockWidth) return shown;
   const size_t left = code.size() - kStockWidth;
-  return code.substr(0, kStockWidth) + "... (" + std::to_string(left) + " more character" + (left == 1 ? ")" : "s)");
+  return shown + "... (" + std::to_string(left) + " more character" + (left == 1 ? ")" : "s)");
 }
 
 std::string UnfitFigure(const std::string& code, const std::string& figure, double value, const std::string& exact) {
@@ -459,7 +460,7 @@ void ImportRun::FinishCancelled(const std::function<void()>& beforeRestart) {
 }
 
 std::string ImportRun::RunNotes() const {
-  std::string notes = NotesBlock(kind_, source_, notUpdated_, rt::Date::today(), rt::Time());
+  std::string notes = NotesBlock(kind_, source_, notUpdated_, rt::Date::today(), rt::Time(), runLines_);
   for (const std::string& line : nameChanged_) notes += line + "\r\n";
   return notes;
 }
@@ -529,7 +530,7 @@ void ImportRun::FinishStopped(const std::vector<std::string>& notReached) {
   committed_ = true;
   const bool warnings = std::any_of(notUpdated_.begin(), notUpdated_.end(), [this](const NotUpdatedEntry& entry) {
     return !WarningBlock(kind_, entry).empty() || !entry.rowsNamed.empty() || !entry.nameChanged.empty();
-  }) || !nameChanged_.empty();
+  }) || !nameChanged_.empty() || !runLines_.empty();
   const std::vector<std::string> told =
       StopLines(stoppedBefore_.value_or("its first row"), notReached, wroteRows_, warnings);
   std::string notes = RunNotes();
@@ -574,7 +575,10 @@ std::string ShownText(std::string_view kept) {
   for (size_t i = 0; i < kept.size() && shown.size() <= kMostShownFileText; ++i) {
     const bool crLf = kept[i] == '\r' && i + 1 < kept.size() && kept[i + 1] == '\n';
     if (crLf) ++i;
-    shown += crLf || kept[i] == '\r' || kept[i] == '\n' ? kShownLineBreak : kept[i];
+    if (crLf || kept[i] == '\r' || kept[i] == '\n')
+      shown += kShownLineBreak;
+    else
+      shown += rt::ShownControlBytes(kept.substr(i, 1));
   }
   if (shown.size() <= kMostShownFileText) return shown;
   shown.resize(kMostShownFileText - 3);

@@ -47,7 +47,8 @@ std::string StockKey(const std::string& code);
 
 // `code` as a message quotes it: up to the STOCK field's 10 characters, then
 // how many it left out ("ABCDEFGHIJ... (59990 more characters)"), so a row
-// of a huge code never puts the code whole into a box or the notes.
+// of a huge code never puts the code whole into a box or the notes; a
+// control byte shown as its code ("B<1B>O1", rt::ShownControlBytes).
 std::string QuotedCode(const std::string& code);
 
 // `value` as a message shows it: plain digits ("12000000000", "1500.5"), with
@@ -210,6 +211,10 @@ class ImportRun {
   std::vector<UntouchedRecord> ListUntouched(const std::string& fin, const std::string& file,
                                              UntouchedListed listed, std::vector<std::string> notWritten = {});
 
+  // Puts `lines` (a box about the run as a whole, as it showed) into the
+  // run's notes, right after their heading.
+  void NoteRunLines(std::vector<std::string> lines) { runLines_ = std::move(lines); }
+
   // Puts `lines` (a title, then the rows of the last file it names, as
   // their box showed them) into the run's notes under that file, after the
   // boxes noted for it before.
@@ -260,6 +265,7 @@ class ImportRun {
   ImportKind kind_;
   std::string source_;
   std::vector<NotUpdatedEntry> notUpdated_;
+  std::vector<std::string> runLines_;  // NoteRunLines's, noted after the heading
   std::unordered_set<std::string> clientFins_;  // the FINs CLIENTS held when last read
   std::optional<std::string> cancelledAt_;      // the FIN whose question the user, or the end, cancelled
   bool cancelBoxed_ = false;                    // that cancel tells where with a box of its own
@@ -296,8 +302,9 @@ inline constexpr size_t kMostShownFileText = 200;
 // Text as the program keeps it (Windows-1252: a code or a name as stored) as
 // a message shows it, byte for byte but each line break (LF, CR LF, a CR
 // alone) as a pilcrow (0xB6 in Windows-1252), so no line of a box or of the
-// notes breaks; then cut to kMostShownFileText characters, the cut marked by
-// "...".
+// notes breaks, and each other control byte as its code ("<1B>",
+// rt::ShownControlBytes); then cut to kMostShownFileText characters, the cut
+// marked by "...".
 std::string ShownText(std::string_view kept);
 
 // `quoted` read from a file in `encoding` as a message shows it: made

@@ -52,11 +52,13 @@ std::vector<std::string> WarningBlock(ImportKind kind, const NotUpdatedEntry& en
 }
 
 std::string NotesBlock(ImportKind kind, const std::string& source, const std::vector<NotUpdatedEntry>& entries,
-                       rt::Date made, const std::string& time) {
+                       rt::Date made, const std::string& time, const std::vector<std::string>& runLines) {
   static const char* const kHeadings[] = {"Update data from Vorn: ", "Update data from FishServe CSV File ",
                                           "Update data from Spreadsheet CSV File "};
   std::string notes = "\r\n" + LongDate(made) + " " + time + " " + kHeadings[static_cast<int>(kind)];
   if (kind == ImportKind::Vorn) notes += source;
+  if (!runLines.empty()) notes += "\r\n";
+  for (const auto& line : runLines) notes += line + "\r\n";
   for (const auto& entry : entries) {
     notes += "\r\n";
     if (kind == ImportKind::FishServe) notes += "File :" + entry.file;

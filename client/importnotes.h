@@ -48,10 +48,11 @@ enum class ImportKind { Vorn, FishServe, Spreadsheet };
 std::vector<std::string> WarningBlock(ImportKind kind, const NotUpdatedEntry& entry);
 
 // The run's block for UpdNotes.TXT, made at `made` `time`: an empty line, the
-// date, time and heading (`source` is the Vorn folder), then each entry (its
-// warning block, its name changed, then its rows named), ending in CR LF.
+// date, time and heading (`source` is the Vorn folder), then `runLines` (of
+// the run as a whole) and each entry (its warning block, its name changed,
+// then its rows named), each block after an empty line, ending in CR LF.
 std::string NotesBlock(ImportKind kind, const std::string& source, const std::vector<NotUpdatedEntry>& entries,
-                       rt::Date made, const std::string& time);
+                       rt::Date made, const std::string& time, const std::vector<std::string>& runLines = {});
 
 // A record a Vorn run left untouched.
 struct UntouchedRecord {

@@ -119,7 +119,7 @@ void ReadSpreadsheetStocks(std::string_view text, const SpreadsheetSheet& sheet,
     } else if (cells.size() > sheet.widest) {
       named(left.notImported, Listed(row));
     } else {
-      const StoredText stored = StoredTextOf(StockCode(cells[0], sheet.encoding), sheet.encoding);
+      const StoredText stored = StoredCodeOf(StockCode(cells[0], sheet.encoding), sheet.encoding);
       const std::string& code = stored.text;
       const FigureCell figureCells[] = {{"ACE", CellText(cells, 1)}, {"Catch", CellText(cells, 2)},
                                         {"Carry", CellText(cells, 3)}, {"TAC ACE", CellText(cells, 4)}};

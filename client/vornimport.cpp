@@ -39,6 +39,18 @@ struct LfraceFields {
   int year, fin, code, baseArea, area, trans, kilos, inSeason;
 };
 
+// A field the import reads: its name, the type it reads it as, where its position goes.
+struct ReadField {
+  const char* name;
+  const char* type;
+  int LfraceFields::*at;
+};
+constexpr ReadField kReadFields[] = {
+    {"QYEAR", "D", &LfraceFields::year},        {"F_FINQRN", "C", &LfraceFields::fin},
+    {"S_CODE", "C", &LfraceFields::code},       {"BASEAREA", "C", &LfraceFields::baseArea},
+    {"S_AREA", "C", &LfraceFields::area},       {"Q_TRANS", "C", &LfraceFields::trans},
+    {"Q_KILOS", "N", &LfraceFields::kilos},     {"AINSEASON", "L", &LfraceFields::inSeason}};
+
 // A field type as a message names it: "C (text)".
 std::string TypeName(const std::string& type) {
   static const std::map<std::string, const char*> kNames = {
@@ -50,23 +62,13 @@ std::string TypeName(const std::string& type) {
 // Finds the LFRACE fields the import reads and checks that each is of the
 // type it reads; why the rows can't be read when one is missing or is not.
 std::optional<std::string> FindLfraceFields(LfraceFields& at) {
-  if (auto missing = FindFields({{"QYEAR", &at.year},
-                                 {"F_FINQRN", &at.fin},
-                                 {"S_CODE", &at.code},
-                                 {"BASEAREA", &at.baseArea},
-                                 {"S_AREA", &at.area},
-                                 {"Q_TRANS", &at.trans},
-                                 {"Q_KILOS", &at.kilos},
-                                 {"AINSEASON", &at.inSeason}}))
-    return "LFRACE.DBF has no field " + *missing + ": its rows were not read";
-  const struct {
-    int position;
-    const char* type;
-  } read[] = {{at.year, "D"}, {at.fin, "C"},   {at.code, "C"},  {at.baseArea, "C"},
-              {at.area, "C"}, {at.trans, "C"}, {at.kilos, "N"}, {at.inSeason, "L"}};
+  for (const ReadField& field : kReadFields)
+    if (auto missing = FindFields({{field.name, &(at.*field.at)}}))
+      return "LFRACE.DBF has no field " + *missing + ": its rows were not read";
   const rt::ArrayPtr structure = rt::DbStruct();
-  for (const auto& field : read) {
-    const rt::ValueList& held = structure->items[field.position - 1].array()->items;  // name, type, width, decimals
+  for (const ReadField& field : kReadFields) {
+    // name, type, width, decimals
+    const rt::ValueList& held = structure->items[at.*field.at - 1].array()->items;
     const std::string type = held[1].textOr("");
     if (type != field.type)
       return "LFRACE.DBF field " + held[0].textOr("") + " is of type " + TypeName(type) + ", not " +
@@ -82,6 +84,25 @@ std::string Text(int pos) { return rt::FieldGet(pos).textOr(""); }
 std::string StockCode(const LfraceFields& at) {
   const std::string baseArea = rt::AllTrim(Text(at.baseArea));
   return Text(at.code) + (baseArea.empty() ? rt::AllTrim(Text(at.area)) : baseArea);
+}
+
+// Why the current record is left out as damaged: the fields the import reads
+// that hold what no writer puts there (a control byte, as a record a crash
+// zeroed holds; in QYEAR anything but a date or the empty date), each with
+// its bytes quoted, after the stock code when that is readable. None when
+// every one is whole.
+std::optional<std::string> DamageNote(const LfraceFields& at) {
+  std::string damaged;
+  int fields = 0;
+  for (const ReadField& field : kReadFields) {
+    const std::string bytes = rt::FieldBytes(at.*field.at);
+    if (!rt::HoldsControlBytes(bytes) && (field.at != &LfraceFields::year || rt::SpellsDate(bytes))) continue;
+    damaged += (fields++ > 0 ? ", " : "") + std::string(field.name) + " \"" + ShownText(rt::ShownBytes(bytes)) + "\"";
+  }
+  if (fields == 0) return std::nullopt;
+  const std::string code = StockCode(at);
+  return (rt::HoldsControlBytes(code) ? "" : QuotedCode(code) + ": ") + damaged +
+         (fields == 1 ? " holds" : " hold") + " what no writer puts there: a damaged record, which adds nothing";
 }
 
 // The clients by FIN and each client's stocks by code, so that a row finds
@@ -143,7 +164,7 @@ void ApplyTransaction(const LfraceFields& at, const std::string& trans, const rt
 
 // A row's Q_KILOS read from its `bytes` into `kilos`, or why the row of
 // stock `code` is left out: bytes that are no number (a row of stars, as a
-// writer leaves a figure too wide for the field, letters, NULs), a number too
+// writer leaves a figure too wide for the field, letters), a number too
 // large to add up exactly, or one the field does not hold (a damaged table).
 std::optional<std::string> ReadKilos(const std::string& bytes, const NumericFieldSize& size, const std::string& code,
                                      rt::DecimalSum& kilos) {
@@ -201,11 +222,12 @@ std::optional<std::string> OpenLfrace(const std::string& folder) {
   return std::nullopt;
 }
 
-// Sums the rows of the folder's LFRACE into `clients`; the reason when its
-// rows can't be read.
-std::optional<std::string> ReadLfrace(const std::string& folder, std::vector<VornClient>& clients) {
+// Sums the rows of the folder's LFRACE into `clients` (SumVornRows); the
+// reason when its rows can't be read.
+std::optional<std::string> ReadLfrace(const std::string& folder, std::vector<VornClient>& clients,
+                                      NamedRows& ofNoKnownClient) {
   if (auto failure = OpenLfrace(folder)) return failure;
-  std::optional<std::string> unread = SumVornRows(clients);
+  std::optional<std::string> unread = SumVornRows(clients, ofNoKnownClient);
   rt::DbCloseArea();
   return unread;
 }
@@ -265,6 +287,16 @@ std::vector<std::string> FinsFrom(std::vector<VornClient>::const_iterator from,
   return fins;
 }
 
+// The box that names the damaged records of no known client: a title, then
+// each; none when there are none.
+std::vector<std::string> NoKnownClientBox(const NamedRows& damaged) {
+  if (damaged.empty()) return {};
+  std::vector<std::string> box = {"Damaged LFRACE records of no known client, not read"};
+  const std::vector<std::string> lines = damaged.lines();
+  box.insert(box.end(), lines.begin(), lines.end());
+  return box;
+}
+
 // Where the program's end stopped the reading of LFRACE, as a stop names it.
 std::string StoppedReadingAt(long record) { return "LFRACE.DBF from record " + std::to_string(record); }
 
@@ -277,7 +309,7 @@ std::string VornFolder(std::string answer) {
   return answer;
 }
 
-std::optional<std::string> SumVornRows(std::vector<VornClient>& clients) {
+std::optional<std::string> SumVornRows(std::vector<VornClient>& clients, NamedRows& ofNoKnownClient) {
   // Records read from bytes that do not line up with the header would give
   // a client's year without some of its rows, or with rows made of others.
   if (auto mismatch = rt::HeaderMismatch())
@@ -289,6 +321,13 @@ std::optional<std::string> SumVornRows(std::vector<VornClient>& clients) {
   VornEntries entries(clients);
   for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip()) {
     if (ProgramEnding()) return StoppedReadingAt(rt::RecNo());
+    // Damage is named before any filter: a damaged field may hide the year,
+    // the client or the code the record was written with.
+    if (auto damage = DamageNote(at)) {
+      const std::optional<size_t> client = entries.client(Text(at.fin));
+      (client ? clients[*client].notRead : ofNoKnownClient).add(RecordName() + *damage);
+      continue;
+    }
     const rt::Value year = rt::FieldGet(at.year);
     if (!year.isDate() || year.date() != yearStart) continue;
     const std::optional<size_t> client = entries.client(Text(at.fin));
@@ -299,10 +338,8 @@ std::optional<std::string> SumVornRows(std::vector<VornClient>& clients) {
       continue;
     }
     rt::DecimalSum kilos(kilosSize.decimals);
-    const std::string kilosBytes = rt::FieldBytes(at.kilos);
-    // Bytes no writer puts in a figure mark the row damaged, whatever its code.
-    if (MovesFigures(trans) || rt::HoldsControlBytes(kilosBytes)) {
-      if (auto why = ReadKilos(kilosBytes, kilosSize, code, kilos)) {
+    if (MovesFigures(trans)) {
+      if (auto why = ReadKilos(rt::FieldBytes(at.kilos), kilosSize, code, kilos)) {
         clients[*client].notRead.add(RecordName() + *why);
         continue;
       }
@@ -326,10 +363,15 @@ void VornData() {
   if (ProgramEnding()) return;
   if (!rt::File(folder + "LFRACE.DBF")) return Tell({"Path doesn't point to Vorn folder as required"});
   ImportRun run(ImportKind::Vorn, folder);
-  if (auto failure = ReadLfrace(folder, clients)) {
+  NamedRows ofNoKnownClient;
+  const std::optional<std::string> failure = ReadLfrace(folder, clients, ofNoKnownClient);
+  const std::vector<std::string> noKnownClient = NoKnownClientBox(ofNoKnownClient);
+  run.NoteRunLines(noKnownClient);
+  if (failure) {
     if (run.StopsBefore(*failure)) return run.FinishStopped(FinsFrom(clients.begin(), clients.end()));
     return Tell({*failure});
   }
+  if (!noKnownClient.empty()) Tell(noKnownClient);
   std::vector<UntouchedRecord> untouched;
   const auto writeNotUpdated = [&untouched] {
     if (!untouched.empty()) WriteNotUpdated(untouched);

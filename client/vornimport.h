@@ -26,9 +26,9 @@ struct VornClient {
   std::string fin;  // F_FIN as stored
   std::vector<VornStock> stocks;
   // "LFRACE record N: stock: why" of its rows left out, the stock quoted
-  // (QuotedCode): their Q_KILOS's bytes are no number (stars, letters, NULs), or
-  // the number is 10^20 or more, or one the field does not hold. The first
-  // kMostNamedRows are named, the rest counted.
+  // (QuotedCode): damaged records, or their Q_KILOS's bytes are no number
+  // (stars, letters), or the number is 10^20 or more, or one the field does
+  // not hold. The first kMostNamedRows are named, the rest counted.
   NamedRows notRead;
 };
 
@@ -39,12 +39,15 @@ std::string VornFolder(std::string answer);
 
 // Adds the rows of the current work area (an LFRACE table), from its first
 // record in record order, to the first client whose FIN equals F_FINQRN
-// exactly; only rows of the balance year starting 1 October 2008 count. A
-// row whose Q_KILOS would count is left out, and named in its client's
-// notRead, when its bytes are other than blanks, one sign, digits and one
-// point, when it is 10^20 or more, or when its field does not hold it; so is
-// any row whose Q_KILOS holds a control byte (the NULs of a damaged record),
-// whatever its code.
+// exactly; only rows of the balance year starting 1 October 2008 count.
+// Before any of that, a damaged record (a field the import reads holding a
+// control byte, as the NULs of a record a crash zeroed, or QYEAR holding
+// anything but a date or the empty date) adds nothing and is named with its
+// fields' bytes: in the notRead of the client its F_FINQRN names, else in
+// `ofNoKnownClient`. A row whose Q_KILOS would count is left out, and named in
+// its client's notRead, when its bytes are other than blanks, one sign,
+// digits and one point, when it is 10^20 or more, or when its field does
+// not hold it.
 // Returns why the rows can't be read, and then adds nothing: the table's
 // bytes do not match its header (rt::HeaderMismatch: its count past the
 // file's end, a record cut short or shifted ...; a file longer than its
@@ -52,7 +55,7 @@ std::string VornFolder(std::string answer);
 // read to its count), it lacks a field the import reads, or holds one in
 // another type than it reads (Q_KILOS as text, QYEAR not a date ...). The program's end (ProgramEnding)
 // stops it before the next row: it then names the rows not read.
-std::optional<std::string> SumVornRows(std::vector<VornClient>& clients);
+std::optional<std::string> SumVornRows(std::vector<VornClient>& clients, NamedRows& ofNoKnownClient);
 
 // The import, from the question for the folder to the closing note. Runs in
 // the GUI thread; every stop shows its box and ends the run.

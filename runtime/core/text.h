@@ -58,4 +58,12 @@ std::string CharacterName(const UnstorableCharacter& c);
 // character of its number (U+0081 for 0x81), so that it is named as one.
 std::string DefinedCp1252(std::string_view cp1252, std::vector<UnstorableCharacter>* changed = nullptr);
 
+// Whether `c` is a control byte (below 0x20, or DEL 0x7F): a character no
+// box or note shows, and no writer puts in a table's field.
+bool IsControlByte(char c);
+
+// `text` with each control byte shown as its hexadecimal code ("<1B>" for
+// ESC, "<00>" for a NUL), so that a message quoting bytes shows them all.
+std::string ShownControlBytes(std::string_view text);
+
 }  // namespace rt

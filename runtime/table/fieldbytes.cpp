@@ -2,17 +2,13 @@
 
 #include <algorithm>
 
+#include "runtime/core/datetext.h"
 #include "runtime/core/decimalsum.h"
 #include "runtime/core/text.h"
 #include "runtime/table/workarea.h"
 #include "runtime/table/workareas.h"
 
 namespace rt {
-namespace {
-
-bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
-
-}  // namespace
 
 std::string FieldBytes(int pos) {
   const table::WorkArea* area = table::CurrentArea();
@@ -24,12 +20,13 @@ bool SpellsNumber(std::string_view bytes) {
   return DecimalSum().add(bytes) != DecimalSum::Added::kNotANumber;
 }
 
-bool HoldsControlBytes(std::string_view bytes) { return std::any_of(bytes.begin(), bytes.end(), IsControl); }
-
-std::string ShownBytes(std::string_view bytes) {
-  std::string shown = DefinedCp1252(AllTrim(bytes));
-  std::replace_if(shown.begin(), shown.end(), IsControl, '?');
-  return shown;
+bool SpellsDate(std::string_view bytes) {
+  // A day past its month's end reads as another day, or as none: written back it differs.
+  return bytes == std::string(8, ' ') || DToS(SToD(bytes)) == bytes;
 }
+
+bool HoldsControlBytes(std::string_view bytes) { return std::any_of(bytes.begin(), bytes.end(), IsControlByte); }
+
+std::string ShownBytes(std::string_view bytes) { return ShownControlBytes(DefinedCp1252(AllTrim(bytes))); }
 
 }  // namespace rt

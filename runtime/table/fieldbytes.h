@@ -19,13 +19,17 @@ std::string FieldBytes(int pos);
 // letters, an exponent, "nan", "inf" or control bytes.
 bool SpellsNumber(std::string_view bytes);
 
+// Whether the bytes of a date field are a date as a writer stores one: the
+// eight digits of a real day ("20081001"), or eight blanks, the empty date.
+bool SpellsDate(std::string_view bytes);
+
 // Whether `bytes` hold a control byte, which no writer puts in a field: a
 // NUL of a zeroed record, or of one cut short and padded with zeros.
 bool HoldsControlBytes(std::string_view bytes);
 
 // A field's bytes as a message quotes them: blanks at both ends dropped, a
-// control character (a NUL of a zeroed record) or a byte Windows-1252 leaves
-// undefined shown as "?".
+// control byte (a NUL of a zeroed record) shown as its code ("<00>"), a byte
+// Windows-1252 leaves undefined as "?".
 std::string ShownBytes(std::string_view bytes);
 
 }  // namespace rt

@@ -344,6 +344,9 @@ TEST(FishServeReport, OnlyStockRowsAfterTheRowThatEndsTheReadingAreNamed) {
       {"HAK1,1 Oct 2008,0,8,5,x\r\nSNA1,1 Oct 2008,0,10,1\r\nTAR1,1 Oct 2008,0,4\r\n",
        {"row 7: HAK1 (its cells do not match the header)",
         "row 9: TAR1 (fewer cells than the header: the stock rows end here)"}},
+      // A row named by its first cell as the file's encoding reads it: this file is UTF-8.
+      {"SNA1,1 Oct 2008,0,10,1\r\nK\xC3\xA9R1,1 Oct 2008,0,8,5,x\r\n",
+       {"row 8: K\xE9R1 (its cells do not match the header)"}},
       // A first data row that leaves a quote open does not set the width that ends the reading.
       {"\"HAK1,1 Oct 2008,0,8,5\r\nSNA1,1 Oct 2008,0,10,1\r\nTotals,10\r\n",
        {"line 7: \"HAK1,1 Oct 2008,0,8,5 (a double quote opened in it is never closed)"}},
@@ -453,6 +456,11 @@ TEST(FishServeReport, FinRowAndRecognition) {
       {Report("8000000,Some Client", "SNA1,1 Oct 2008,1,2,3\n"), "", {"Not in standard form", "Cannot find 'Client Number'"}},
       {Report("Client Number,123456", "SNA1,1 Oct 2008,1,2,3\n"), "",
        {"Not in standard form", "The FIN '123456' is not 7 digits"}},
+      // Quoted in the file's encoding: Windows-1252, then UTF-8.
+      {Report("Client Number,12345\xE9", "SNA1,1 Oct 2008,1,2,3\n"), "",
+       {"Not in standard form", "The FIN '12345\xE9' is not 7 digits"}},
+      {Report("Client Number,12345\xC3\xA9", "SNA1,1 Oct 2008,1,2,3\n"), "",
+       {"Not in standard form", "The FIN '12345\xE9' is not 7 digits"}},
       {Report("Client Number,,1234567", "SNA1,1 Oct 2008,1,2,3\n"), "",
        {"Not in standard form", "The FIN 'Client Number' is not 7 digits"}},
       {"ACE Register Report\n1\n2\n3\n4\n5\n", "",
@@ -659,6 +667,8 @@ TEST_F(FishServeRun, AFigureTheFieldDoesNotHoldOrWithAnExponentLeavesItsRowNamed
       {"0,\"8,5\",0", "", "row 7: SNA1: ACE \"8,5\" is not a number"},
       {"x,10,0", "", "row 7: SNA1: TAC ACE \"x\" is not a number"},
       {"0,10,1-", "", "row 7: SNA1: Catch \"1-\" is not a number"},
+      // Quoted as the file's own encoding reads it: this file is UTF-8.
+      {"0,12\xE2\x82\xAC,0", "", "row 7: SNA1: ACE \"12\x80\" is not a number"},
       {" ,10,\t", "SNA1 10 0 0 0 T", ""},  // a blank figure is 0
   };
   for (const auto& c : cases) {

@@ -66,12 +66,12 @@ TEST(NumericFieldSize, HoldsWhatTheEngineWritesWithoutAsterisks) {
 }
 
 // What a message says of a figure left out: the value in plain digits, the
-// code whole up to the STOCK field's 10 characters.
+// code whole up to the STOCK field's 10 characters, control bytes shown.
 TEST(UnfitFigure, TheValueInPlainDigits) {
   const struct {
     double value;
     const char* said;
-    const char* code = "SNA1";
+    std::string code = "SNA1";
   } cases[] = {
       {12000000000, "SNA1: ACE 12000000000 does not fit"},
       {-1000000000, "SNA1: ACE -1000000000 does not fit"},
@@ -80,6 +80,10 @@ TEST(UnfitFigure, TheValueInPlainDigits) {
       {std::numeric_limits<double>::quiet_NaN(), "SNA1: ACE nan is not a finite number"},
       {-std::numeric_limits<double>::infinity(), "SNA1: ACE -inf is not a finite number"},
       {12000000000, "ABCDEFGHIJ: ACE 12000000000 does not fit", "ABCDEFGHIJ"},
+      // A control byte, which no box or note holds, as its code.
+      {12000000000, "B<1B>O1: ACE 12000000000 does not fit", "B\x1BO1"},
+      {12000000000, "<00><00><00><00><00><00><00><00><00><00>... (2 more characters): ACE 12000000000 does not fit",
+       std::string(12, '\0')},
   };
   for (const auto& c : cases) EXPECT_EQ(UnfitFigure(c.code, "ACE", c.value), c.said);
 }
@@ -988,6 +992,67 @@ TEST_F(ImportFrame, AByteWindows1252LeavesUndefinedIsRefusedInANameOrACodeOfEith
         for (const Records& box : boxes)
           for (const std::string& line : box) EXPECT_EQ(line.find(u.byte), std::string::npos) << what << ": " << line;
         EXPECT_EQ(read("UpdNotes.TXT").find(u.byte), std::string::npos) << what;
+      }
+    }
+  }
+}
+
+// A control byte (0x01, a tab, ESC, the end mark 0x1A, DEL) in a stock
+// code, in a file of either encoding, in either CSV import: the row is
+// refused, named as a code holding a character the program cannot keep, and
+// the other rows are stored; in a new client's name the byte is stored as a
+// blank, the user told. No box or note holds the byte: a row quoted shows it
+// as its code.
+TEST_F(ImportFrame, AControlByteIsRefusedInACodeAndMadeABlankInANameOfEitherEncoding) {
+  const struct {
+    char byte;
+    const char *named, *shown;
+  } controls[] = {{'\x01', "U+0001", "<01>"},
+                  {'\t', "U+0009", "<09>"},
+                  {'\x1B', "U+001B", "<1B>"},
+                  {'\x1A', "U+001A", "<1A>"},
+                  {'\x7F', "U+007F", "<7F>"}};
+  // The name's e with a grave accent makes the file UTF-8, or leaves it Windows-1252.
+  const struct {
+    const char *encoding, *e;
+  } encodings[] = {{"Windows-1252", "\xE8"}, {"UTF-8", "\xC3\xA8"}};
+  int next = 8765500;
+  for (const auto& c : controls) {
+    for (const auto& encoding : encodings) {
+      for (const bool fishServe : {false, true}) {
+        const std::string what = std::string(c.named) + " in a " + encoding.encoding + (fishServe ? " report" : " sheet");
+        const std::string x(1, c.byte), fin = std::to_string(++next), name = "Cr" + std::string(encoding.e) + "me" + x + "Ltd";
+        std::string text;
+        if (fishServe) {
+          text = FishServeText(fin, "SN" + x + "1,1 Oct 2008,0,20,2\r\nTAR1,1 Oct 2008,0,5,0\r\n");
+          text.replace(text.find("Northern Catch Company"), 22, name);
+        } else {
+          text = SheetText(fin, "SN" + x + "1,20,2\r\nTAR1,5,0\r\nX" + x + ",0,0\r\n");
+          text.replace(text.find("Southern Quota Ltd"), 18, name);
+        }
+        answers["FIN :" + fin + " not set up"] = 2;
+        boxes.clear();
+        std::filesystem::remove(path("UpdNotes.TXT"));
+        chosen = {file("control.csv", text)};
+        fishServe ? FishServeData() : SpreadsheetData();
+
+        EXPECT_EQ(std::ranges::count(clients(), fin + "|Cr\xE8me Ltd"), 1) << what;
+        EXPECT_EQ(stockRecords(fin), Records{"TAR1 5 0 0 0 T"}) << what;
+        const auto shown = [&](const std::string& line) {
+          return std::ranges::any_of(boxes,
+                                     [&](const Records& box) { return std::ranges::find(box, line) != box.end(); });
+        };
+        const std::string refused = std::string(fishServe ? "row 7: " : "Line 3: ") +
+                                    "its stock code holds the character " + c.named +
+                                    ", which a stock code cannot hold (the program keeps its text in Windows-1252)";
+        const std::string notes = read("UpdNotes.TXT");
+        EXPECT_TRUE(shown(refused)) << what;
+        EXPECT_NE(notes.find(refused + "\r\n"), std::string::npos) << what << ": " << notes;
+        EXPECT_TRUE(shown("Line breaks or control characters made blanks in the name for " + fin)) << what;
+        EXPECT_EQ(shown("Line 5: X" + std::string(c.shown) + ",0,0"), !fishServe) << what;
+        for (const Records& box : boxes)
+          for (const std::string& line : box) EXPECT_EQ(line.find(c.byte), std::string::npos) << what << ": " << line;
+        EXPECT_EQ(notes.find(c.byte), std::string::npos) << what;
       }
     }
   }

@@ -53,6 +53,18 @@ TEST(NotesBlock, VornRunOfTwoClientsTheFirstWithAnUntouchedRecord) {
             "\r\n");
 }
 
+// Lines of the run as a whole (damaged records of no known client) stand
+// right after the heading, a block before the clients' blocks.
+TEST(NotesBlock, TheRunsOwnLinesComeFirst) {
+  const std::vector<NotUpdatedEntry> entries = {{"1234567", {}, "", {"LFRACE record 1: SNA1: why"}}};
+  EXPECT_EQ(NotesBlock(ImportKind::Vorn, "vorn/", entries, kMade, "14:05:33", {"Damaged records", "record 9"}),
+            "\r\n13/12/2008 14:05:33 Update data from Vorn: vorn/\r\n"
+            "Damaged records\r\nrecord 9\r\n"
+            "\r\nSome items not updated for 1234567\r\nLFRACE record 1: SNA1: why\r\n");
+  EXPECT_EQ(NotesBlock(ImportKind::Vorn, "vorn/", {}, kMade, "14:05:33", {"Damaged records", "record 9"}),
+            "\r\n13/12/2008 14:05:33 Update data from Vorn: vorn/\r\nDamaged records\r\nrecord 9\r\n");
+}
+
 class UpdateNotes : public testing::DataFolder {};
 
 TEST_F(UpdateNotes, RunsOfTheThreeImportsAppendedByteForByte) {

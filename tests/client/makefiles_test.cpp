@@ -254,7 +254,7 @@ TEST_F(MakeFilesRun, AFigureFieldThatHoldsNoNumberStopsThatClientsFile) {
                 "Stock BCO1, field TACACE: \"inf\"\n"
                 "Stock GUR1, field ACE: \"12abc\"\n"
                 "Stock HAK1, field CATCH: \"1e999\"\n"
-                "Stock ORH1, field CATCH: \"??????????\"\n"
+                "Stock ORH1, field CATCH: \"<00><00><00><00><00><00><00><00><00><00>\"\n"
                 "Stock SNA1, field ACE: \"**********\"\n"
                 "Stock TAR1, field CARRY: \"nan\"\n"
                 "Enter them again in \"Enter ACE, Catch and Carry\", then make its file again.\n"
@@ -290,7 +290,7 @@ TEST_F(MakeFilesRun, WithoutAnEarlierFileADamagedClientsBoxNamesNoneAndNothingIs
     EXPECT_FALSE(RunMakeFiles([] {
       const QString title = "Message Alert";
       EXPECT_TRUE(AwaitShownText(title, "FIN 1234567 has figures that are not numbers: its file is not made."));
-      EXPECT_TRUE(AwaitShownText(title, "Stock SNA1, field ACE: \"??????????\""));
+      EXPECT_TRUE(AwaitShownText(title, "Stock SNA1, field ACE: \"<00><00><00><00><00><00><00><00><00><00>\""));
       EXPECT_TRUE(
           AwaitShownText(title, "Enter them again in \"Enter ACE, Catch and Carry\", then make its file again."));
       EXPECT_FALSE(

@@ -185,14 +185,18 @@ TEST(Spreadsheet, AStopEndsTheReadingBeforeTheRowItComesAt) {
 }
 
 // A stock cell of tabs or no-break spaces (0xA0), alone or with blanks, is
-// blank: the row is excluded as one of blanks is, never taken as a code.
+// blank: the row is excluded as one of blanks is, never taken as a code, and
+// quoted with each tab, a control byte, shown as its code.
 TEST(Spreadsheet, AStockCellOfWhiteSpaceIsBlank) {
-  for (const std::string cell : {"   ", "\t", "\xA0", " \t\xA0 ", "\"\t\""}) {
+  const struct {
+    std::string cell, shown;
+  } cases[] = {{"   ", "   "}, {"\t", "<09>"}, {"\xA0", "\xA0"}, {" \t\xA0 ", " <09>\xA0 "}, {"\"\t\"", "\"<09>\""}};
+  for (const auto& [cell, shown] : cases) {
     const auto sheet = Read(testing::SheetText("8412345", cell + ",100,50\r\nSNA1,10,5\r\n"));
     ASSERT_TRUE(sheet.stop.empty());
     ASSERT_EQ(sheet.stocks.size(), 1u) << cell;
     EXPECT_EQ(sheet.stocks[0].stock, "SNA1") << cell;
-    EXPECT_EQ(sheet.excluded, std::vector<std::string>{"Line 3: " + cell + ",100,50"}) << cell;
+    EXPECT_EQ(sheet.excluded, std::vector<std::string>{"Line 3: " + shown + ",100,50"}) << cell;
   }
 }
 
@@ -207,6 +211,9 @@ TEST(Spreadsheet, FileChecks) {
       {"8400000,A\r\nStock,ACE,Catch\r\nSNA1,1,2\r\n", "First line needs to be FIN,Name"},
       {"84000001,A\r\n" + rest, "The FIN '84000001' is not 7 digits"},
       {"8400000 ,A\r\n" + rest, "The FIN '8400000 ' is not 7 digits"},
+      // Quoted in the file's encoding: Windows-1252, then UTF-8.
+      {"8400000\xE9,A\r\n" + rest, "The FIN '8400000\xE9' is not 7 digits"},
+      {"8400000\xC3\xA9,A\r\n" + rest, "The FIN '8400000\xE9' is not 7 digits"},
       {"8400000,A\r\nx\r\ny\r\nz\r\n", ""},
       // A header row over several lines would hide the rows it joins.
       {"8400000,A\r\nStock,ACE,\"Catch\r\nSNA1,1,2\r\nTAR1,\"1,2\r\nBCO1,1,2\r\nGUR1,1,2\r\n",
@@ -245,17 +252,18 @@ class SpreadsheetRun : public testing::ImportFolder {};
 TEST_F(SpreadsheetRun, UnknownStocksAndExcludedLinesAreShownAfterTheFileIsWritten) {
   storeClient("8765432", "Southern Quota Ltd");
   storeStocks("8765432", {{"SNA1", 100, 500, 0}});
-  chosen = {file("sheet.csv", testing::SheetText("8765432", "SNA1,1000,300\r\nXYZ9,10,0\r\n"
+  // A UTF-8 file: its unknown stock is named as stored, in Windows-1252.
+  chosen = {file("sheet.csv", testing::SheetText("8765432", "SNA1,1000,300\r\nXYZ9,10,0\r\nKR5\xC3\xA9,7,0\r\n"
                                                              "\"BCO2\",5,1\r\nHAK1,0,0\r\n,4,4\r\n"))};
   SpreadsheetData();
   EXPECT_EQ(titles, std::vector<std::string>{"Select CSV File from Spreadsheet"});
-  EXPECT_EQ(stockRecords("8765432"), (std::vector<std::string>{"BCO2 5 1 0 0 T", "SNA1 1000 300 0 0 T",
-                                                               "XYZ9 10 0 0 0 T"}))
+  EXPECT_EQ(stockRecords("8765432"), (std::vector<std::string>{"BCO2 5 1 0 0 T", "KR5\xE9 7 0 0 0 T",
+                                                               "SNA1 1000 300 0 0 T", "XYZ9 10 0 0 0 T"}))
       << "the file's catch is taken also when smaller";
   EXPECT_EQ(boxes, (std::vector<std::vector<std::string>>{
                        {"Existing data in file"},
-                       {"Stocks imported not found on file for 8765432", "XYZ9"},
-                       {"Lines excluded from file for 8765432", "Line 6: HAK1,0,0", "Line 7: ,4,4"}}));
+                       {"Stocks imported not found on file for 8765432", "XYZ9", "KR5\xE9"},
+                       {"Lines excluded from file for 8765432", "Line 7: HAK1,0,0", "Line 8: ,4,4"}}));
   EXPECT_EQ(stockWindowStarts(1), 1);
 }
 
@@ -311,6 +319,8 @@ TEST_F(SpreadsheetRun, AFigureTheFieldDoesNotHoldOrWithAnExponentLeavesItsRowNam
       {"\"1 000\",0", "", "Line 3: SNA1: ACE \"1 000\" is not a number"},
       {"10,0,0,1'000", "", "Line 3: SNA1: TAC ACE \"1'000\" is not a number"},
       {"10,0,x", "", "Line 3: SNA1: Carry \"x\" is not a number"},
+      // Quoted as the file's own encoding reads it: this file is UTF-8.
+      {"12\xE2\x82\xAC,0", "", "Line 3: SNA1: ACE \"12\x80\" is not a number"},
       {"10, ,\t,", "SNA1 10 0 0 0 T", ""},  // a blank figure is 0
   };
   for (const auto& c : cases) {

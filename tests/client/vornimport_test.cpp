@@ -28,6 +28,7 @@
 #include "runtime/gui/bridge/events.h"
 #include "runtime/gui/bridge/qtcall.h"
 #include "runtime/gui/bridge/quitpending.h"
+#include "runtime/table/fieldbytes.h"
 #include "runtime/table/tablefunctions.h"
 #include "tests/client/datafolder.h"
 #include "tests/client/endatwrite.h"
@@ -67,18 +68,29 @@ TEST(VornFolder, TrailingBlanksGoCVornIsMappedAndASlashEndsIt) {
 
 class VornRows : public testing::DataFolder {
  protected:
-  // Client 1234567 with what SumVornRows made of the folder's LFRACE.DBF.
+  // Client 1234567 with what SumVornRows made of the folder's LFRACE.DBF;
+  // the damaged records it named as of no known client in noKnownClient.
   VornClient SummedClient() {
     std::vector<VornClient> clients = {{"1234567", {}}};
+    noKnownClient = {};
     if (!rt::DbUseArea(Value(true), {}, folder() + "LFRACE", Value("LFRACE"), Value(true))) {
       ADD_FAILURE() << "LFRACE.DBF did not open";
       return clients[0];
     }
-    EXPECT_EQ(SumVornRows(clients), std::nullopt);
+    EXPECT_EQ(SumVornRows(clients, noKnownClient), std::nullopt);
     rt::DbCloseArea();
     return clients[0];
   }
+
+  NamedRows noKnownClient;  // what SumVornRows names as of no known client
 };
+
+// `count` NULs as a note quotes them.
+std::string Nuls(size_t count) {
+  std::string shown;
+  for (size_t i = 0; i < count; ++i) shown += "<00>";
+  return shown;
+}
 
 // Writes `text` over the Q_KILOS field of `file` that the writer wrote as
 // `kilos` (N(12,2): two decimals, right-aligned), or over every such field:
@@ -115,7 +127,7 @@ TEST_F(VornRows, AKilosThatIsNoNumberIsLeftOutAndNamed) {
   for (const auto& d : damage) PatchKilos(path("LFRACE.DBF"), d.kilos, d.text);
   ASSERT_TRUE(rt::DbUseArea(Value(true), {}, folder() + "LFRACE", Value("LFRACE"), Value(true)));
   std::vector<VornClient> clients = {{"1234567", {}}};
-  ASSERT_EQ(SumVornRows(clients), std::nullopt);
+  ASSERT_EQ(SumVornRows(clients, noKnownClient), std::nullopt);
   EXPECT_EQ(Sums(clients[0].stocks), (std::vector<std::string>{"SNA1 100.00 0.00 100.00", "HAK1 0.00 0.00 0.00"}));
   EXPECT_EQ(clients[0].notRead.lines(),
             (std::vector<std::string>{"LFRACE record 2: SNA1: Q_KILOS \"nan\" is unreadable: it is not a number",
@@ -132,7 +144,7 @@ TEST_F(VornRows, TheProgramsEndStopsTheReadingBeforeTheNextRow) {
   ASSERT_TRUE(rt::DbUseArea(Value(true), {}, folder() + "LFRACE", Value("LFRACE"), Value(true)));
   std::vector<VornClient> clients = {{"1234567", {}}};
   rt::gui::ThisThreadQueue()->postEndingClose(Value());
-  EXPECT_EQ(SumVornRows(clients), "LFRACE.DBF from record 1");
+  EXPECT_EQ(SumVornRows(clients, noKnownClient), "LFRACE.DBF from record 1");
   EXPECT_TRUE(clients[0].stocks.empty());
   Value mp1, mp2, target;
   const rt::gui::MainLoopFetch mainLoop;
@@ -163,7 +175,7 @@ TEST_F(VornRows, ACodeHoldingAByteWindows1252LeavesUndefinedIsLeftOutAndNamed) {
   testing::WriteRawLfrace(path("LFRACE.DBF"), {}, rows);
   ASSERT_TRUE(rt::DbUseArea(Value(true), {}, folder() + "LFRACE", Value("LFRACE"), Value(true)));
   std::vector<VornClient> clients = {{"1234567", {}}};
-  EXPECT_EQ(SumVornRows(clients), std::nullopt);
+  EXPECT_EQ(SumVornRows(clients, noKnownClient), std::nullopt);
   EXPECT_EQ(Sums(clients[0].stocks), std::vector<std::string>{"SNA1 100.00 0.00 100.00"});
   EXPECT_EQ(clients[0].notRead.lines(), named);
 }
@@ -193,7 +205,8 @@ TEST_F(VornRows, KilosAreReadFromTheirBytesAndWhatCannotBeSummedIsNamed) {
        {{"1234567", "SNA", "1", "A", std::string(12, '\0')}, {"1234567", "SNA", "1", "B", "1 500.00"},
         {"1234567", "SNA", "1", "U", "-  5.00"}},
        {},
-       {"LFRACE record 1: SNA1: Q_KILOS \"????????????\" is unreadable: it is not a number",
+       {"LFRACE record 1: SNA1: Q_KILOS \"" + Nuls(12) + "\" holds what no writer puts there: a damaged record, "
+        "which adds nothing",
         "LFRACE record 2: SNA1: Q_KILOS \"1 500.00\" is unreadable: it is not a number",
         "LFRACE record 3: SNA1: Q_KILOS \"-  5.00\" is unreadable: it is not a number"}},
       {"blank, signs and bare points", {},
@@ -261,9 +274,10 @@ void SetHeaderLength(std::string& bytes, unsigned length) {
 }
 
 // A record zeroed from some byte on (a damaged sector mid-file, or the last
-// record cut short and padded with zeros to its length) holds NULs in
-// Q_KILOS, which no writer writes: the row is named and adds nothing, even
-// when its transaction code, zeroed too, would read no figure.
+// record cut short and padded with zeros to its length) holds NULs in the
+// fields from there on, which no writer writes: the record is named with
+// those fields and adds nothing, even when its transaction code, zeroed too,
+// would read no figure.
 TEST_F(VornRows, ARecordZeroedFromSomeByteOnIsNamedAndNotSummed) {
   constexpr size_t kHeader = 289, kRecord = 41, kTrans = 27, kKilos = 28;
   const auto zeroFrom = [](size_t record, size_t offset) {
@@ -271,19 +285,20 @@ TEST_F(VornRows, ARecordZeroedFromSomeByteOnIsNamedAndNotSummed) {
       b.replace(kHeader + record * kRecord + offset, kRecord - offset, kRecord - offset, '\0');
     };
   };
+  const std::string damaged = " hold what no writer puts there: a damaged record, which adds nothing";
   const struct {
     const char* what;
     std::function<void(std::string&)> damage;
     std::vector<std::string> sums, named;
   } cases[] = {
       {"the first record from Q_TRANS on", zeroFrom(0, kTrans), {"TAR1 300.00 0.00 300.00"},
-       {"LFRACE record 1: SNA1: Q_KILOS \"????????????\" is unreadable: it is not a number"}},
+       {"LFRACE record 1: SNA1: Q_TRANS \"<00>\", Q_KILOS \"" + Nuls(12) + "\", AINSEASON \"<00>\"" + damaged}},
       {"the last record from Q_TRANS on, no end mark",
        [&](std::string& b) { b.pop_back(), zeroFrom(1, kTrans)(b); }, {"SNA1 1500.00 0.00 1500.00"},
-       {"LFRACE record 2: TAR1: Q_KILOS \"????????????\" is unreadable: it is not a number"}},
+       {"LFRACE record 2: TAR1: Q_TRANS \"<00>\", Q_KILOS \"" + Nuls(12) + "\", AINSEASON \"<00>\"" + damaged}},
       {"the last record inside Q_KILOS, no end mark",
        [&](std::string& b) { b.pop_back(), zeroFrom(1, kKilos + 9)(b); }, {"SNA1 1500.00 0.00 1500.00"},
-       {"LFRACE record 2: TAR1: Q_KILOS \"300???\" is unreadable: it is not a number"}},
+       {"LFRACE record 2: TAR1: Q_KILOS \"300<00><00><00>\", AINSEASON \"<00>\"" + damaged}},
   };
   for (const auto& c : cases) {
     WriteDamagedLfrace(path("LFRACE.DBF"), c.damage);
@@ -291,6 +306,144 @@ TEST_F(VornRows, ARecordZeroedFromSomeByteOnIsNamedAndNotSummed) {
     const VornClient client = SummedClient();
     EXPECT_EQ(Sums(client.stocks), c.sums);
     EXPECT_EQ(client.notRead.lines(), c.named);
+    EXPECT_TRUE(noKnownClient.empty());
+  }
+}
+
+// What a crash of the writer leaves: its last record zeroed from byte k on,
+// for every k, with the end mark after it or without. The record is named
+// once, from the first field the zeros reach on, under its client while its
+// F_FINQRN is whole and as of no known client once the zeros reach it,
+// every byte shown; the first record alone is summed. Zeros from past the
+// record's end leave it whole, summed.
+TEST_F(VornRows, ALastRecordZeroedFromAnyByteOnIsNamedOnceOrSummed) {
+  constexpr size_t kHeader = 289, kRecord = 41, kLast = kHeader + kRecord;
+  const struct {
+    size_t from;
+    const char* name;
+  } fields[] = {{1, "QYEAR"},  {9, "F_FINQRN"}, {16, "S_CODE"},  {19, "BASEAREA"},
+                {23, "S_AREA"}, {27, "Q_TRANS"}, {28, "Q_KILOS"}, {40, "AINSEASON"}};
+  const std::vector<std::string> first = {"SNA1 1500.00 0.00 1500.00"};
+  for (const bool endMark : {true, false}) {
+    for (size_t k = 1; k <= kRecord; ++k) {
+      WriteChangedLfrace(path("LFRACE.DBF"), {}, [&](std::string& b) {
+        b.replace(kLast + k, kRecord - k, kRecord - k, '\0');
+        if (!endMark) b.pop_back();
+      });
+      const std::string what = "zeros from byte " + std::to_string(k) + (endMark ? ", the end mark after them" : "");
+      SCOPED_TRACE(what);
+      const VornClient client = SummedClient();
+      if (k == kRecord) {
+        EXPECT_EQ(Sums(client.stocks), (std::vector<std::string>{first[0], "TAR1 300.00 0.00 300.00"}));
+        EXPECT_TRUE(client.notRead.empty());
+        EXPECT_TRUE(noKnownClient.empty());
+        continue;
+      }
+      EXPECT_EQ(Sums(client.stocks), first);
+      const bool finWhole = k >= 16;
+      const std::vector<std::string> named = (finWhole ? client.notRead : noKnownClient).lines();
+      EXPECT_TRUE((finWhole ? noKnownClient : client.notRead).empty());
+      ASSERT_EQ(named.size(), 1u);
+      const char* field = nullptr;  // the one byte k is in
+      for (const auto& f : fields)
+        if (f.from <= k) field = f.name;
+      EXPECT_TRUE(named[0].starts_with("LFRACE record 2: ")) << named[0];
+      EXPECT_NE(named[0].find(std::string(field) + " \""), std::string::npos) << named[0];
+      EXPECT_FALSE(rt::HoldsControlBytes(named[0])) << named[0];
+    }
+  }
+}
+
+// Writes `patches` (bytes put at an offset of a record, both from 0) over
+// the records of the LFRACE table `file`.
+struct RecordPatch {
+  size_t record, offset;
+  std::string bytes;
+};
+void PatchRecords(const std::string& file, const std::vector<RecordPatch>& patches) {
+  constexpr size_t kHeader = 289, kRecord = 41;
+  std::fstream table(file, std::ios::binary | std::ios::in | std::ios::out);
+  for (const RecordPatch& p : patches) {
+    table.seekp(static_cast<std::streamoff>(kHeader + p.record * kRecord + p.offset));
+    table.write(p.bytes.data(), static_cast<std::streamsize>(p.bytes.size()));
+  }
+}
+
+// One field the import reads damaged at a time: a control byte wherever it
+// stands, or a QYEAR that is no date, names its record before any filter,
+// under the client its F_FINQRN names or as of no known client, whatever its
+// year or transaction code, and the record adds nothing; the others are
+// summed as before, and an empty QYEAR is a date, not damage.
+TEST_F(VornRows, ADamagedFieldNamesItsRecordBeforeAnyFilterAndAddsNothing) {
+  using namespace std::string_literals;
+  const std::vector<testing::RawLfraceRow> rows = {{"1234567", "BCO", "1", "U", "33244.62"},
+                                                   {"1234567", "SNA", "1", "C", "1200.50", false},
+                                                   {"1234567", "TAR", "1", "A", "300.00"}};
+  const std::string bco = "BCO1 33244.62 0.00 33244.62", sna = "SNA1 0.00 1200.50 0.00",
+                    tar = "TAR1 300.00 0.00 300.00";
+  const std::string holds = " holds what no writer puts there: a damaged record, which adds nothing";
+  const struct {
+    const char* what;
+    std::vector<RecordPatch> patches;
+    std::vector<std::string> sums, named, ofNoKnownClient;
+  } cases[] = {
+      {"Q_TRANS a NUL", {{0, 27, "\0"s}}, {sna, tar}, {"LFRACE record 1: BCO1: Q_TRANS \"<00>\"" + holds}, {}},
+      {"Q_TRANS 0x01", {{1, 27, "\x01"}}, {bco, tar}, {"LFRACE record 2: SNA1: Q_TRANS \"<01>\"" + holds}, {}},
+      {"Q_TRANS 0x1A", {{1, 27, "\x1A"}}, {bco, tar}, {"LFRACE record 2: SNA1: Q_TRANS \"<1A>\"" + holds}, {}},
+      {"AINSEASON a NUL", {{0, 40, "\0"s}}, {sna, tar}, {"LFRACE record 1: BCO1: AINSEASON \"<00>\"" + holds}, {}},
+      {"AINSEASON 0x01", {{0, 40, "\x01"}}, {sna, tar}, {"LFRACE record 1: BCO1: AINSEASON \"<01>\"" + holds}, {}},
+      {"S_CODE ESC", {{0, 17, "\x1B"}}, {sna, tar}, {"LFRACE record 1: S_CODE \"B<1B>O\"" + holds}, {}},
+      {"S_CODE a NUL", {{0, 18, "\0"s}}, {sna, tar}, {"LFRACE record 1: S_CODE \"BC<00>\"" + holds}, {}},
+      {"BASEAREA a NUL", {{0, 20, "\0"s}}, {sna, tar}, {"LFRACE record 1: BASEAREA \"1<00>\"" + holds}, {}},
+      {"S_AREA DEL, unread for a code BASEAREA gives", {{2, 23, "\x7F"}}, {bco, sna},
+       {"LFRACE record 3: TAR1: S_AREA \"<7F>\"" + holds}, {}},
+      {"Q_KILOS a NUL, a code that reads no figure", {{2, 27, "X"}, {2, 39, "\0"s}}, {bco, sna},
+       {"LFRACE record 3: TAR1: Q_KILOS \"300.0<00>\"" + holds}, {}},
+      {"QYEAR NULs", {{0, 5, "\0\0\0\0"s}}, {sna, tar}, {"LFRACE record 1: BCO1: QYEAR \"2008<00><00><00><00>\"" + holds},
+       {}},
+      {"QYEAR no date", {{0, 5, "1301"}}, {sna, tar}, {"LFRACE record 1: BCO1: QYEAR \"20081301\"" + holds}, {}},
+      {"another year's record, Q_TRANS a NUL", {{0, 1, "20071001"}, {0, 27, "\0"s}}, {sna, tar},
+       {"LFRACE record 1: BCO1: Q_TRANS \"<00>\"" + holds}, {}},
+      {"F_FINQRN 0x01", {{0, 14, "\x01\x01"}}, {sna, tar}, {},
+       {"LFRACE record 1: BCO1: F_FINQRN \"12345<01><01>\"" + holds}},
+      {"another FIN, AINSEASON a NUL", {{0, 9, "7654321"}, {0, 40, "\0"s}}, {sna, tar}, {},
+       {"LFRACE record 1: BCO1: AINSEASON \"<00>\"" + holds}},
+      {"two fields", {{1, 27, "\0"s}, {1, 40, "\x01"}}, {bco, tar},
+       {"LFRACE record 2: SNA1: Q_TRANS \"<00>\", AINSEASON \"<01>\" hold what no writer puts there: a damaged "
+        "record, which adds nothing"},
+       {}},
+      {"an empty QYEAR", {{0, 1, "        "}}, {sna, tar}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    testing::WriteRawLfrace(path("LFRACE.DBF"), {}, rows);
+    PatchRecords(path("LFRACE.DBF"), c.patches);
+    SCOPED_TRACE(c.what);
+    const VornClient client = SummedClient();
+    EXPECT_EQ(Sums(client.stocks), c.sums);
+    EXPECT_EQ(client.notRead.lines(), c.named);
+    EXPECT_EQ(noKnownClient.lines(), c.ofNoKnownClient);
+  }
+}
+
+// Zeros or end marks in a field the import does not read (the Vorn system's
+// own LFRNO) are no damage to it: every figure is summed, nothing named.
+TEST_F(VornRows, ZerosOrEndMarksInAFieldTheImportDoesNotReadChangeNoFigure) {
+  using namespace std::string_literals;
+  for (const std::string& unread : {"\0\0\0\0\0\0"s, "\x1A\x1A\x1A\0\0\0"s}) {
+    WriteLfrace(path("LFRACE.DBF"), {"2008-10-01|1234567|SNA|1||A|1500|T", "2008-10-01|1234567|TAR|1||U|300|F"});
+    std::string bytes;
+    {
+      std::ifstream table(path("LFRACE.DBF"), std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(table), std::istreambuf_iterator<char>());
+    }
+    int patched = 0;
+    for (size_t at; (at = bytes.find("LFR001")) != std::string::npos; ++patched) bytes.replace(at, 6, unread);
+    ASSERT_EQ(patched, 2);
+    std::ofstream(path("LFRACE.DBF"), std::ios::binary | std::ios::trunc) << bytes;
+    const VornClient client = SummedClient();
+    EXPECT_EQ(Sums(client.stocks), (std::vector<std::string>{"SNA1 1500.00 0.00 1500.00", "TAR1 300.00 0.00 0.00"}));
+    EXPECT_TRUE(client.notRead.empty());
+    EXPECT_TRUE(noKnownClient.empty());
   }
 }
 
@@ -358,6 +511,13 @@ TEST_F(VornRows, ATableWhoseBytesDoNotMatchItsHeaderIsNotSummed) {
       {"records of zeros longer than a read, no end mark",
        [](std::string& b) { b.back() = '\0', b.resize(kEnd + 30000 * kRecord, '\0'); },
        "record 3 does not begin with a record's flag (a blank, or * when deleted): the records are shifted"},
+      // The last read's first half all zeros, a record's flag in its second: the tail is no padding.
+      {"a record's flag after zeros longer than half a read, after the end mark",
+       [](std::string& b) {
+         b.resize(kEnd + 1 + (2 << 20), '\0');
+         b[kEnd + (b.size() - 1000 - kEnd) / kRecord * kRecord] = ' ';
+       },
+       "the end mark after its 2 counted records is followed by 2097152 bytes, not only end marks and zeros"},
       {"a header padded with zeros past the field list",
        [&](std::string& b) { headerLength(kHeader + 3)(b), b.insert(kHeader, 3, '\0'); }, nullptr, both},
   };
@@ -365,7 +525,7 @@ TEST_F(VornRows, ATableWhoseBytesDoNotMatchItsHeaderIsNotSummed) {
     WriteDamagedLfrace(path("LFRACE.DBF"), c.damage);
     ASSERT_TRUE(rt::DbUseArea(Value(true), {}, folder() + "LFRACE", Value("LFRACE"), Value(true))) << c.what;
     std::vector<VornClient> clients = {{"1234567", {}}};
-    const std::optional<std::string> unread = SumVornRows(clients);
+    const std::optional<std::string> unread = SumVornRows(clients, noKnownClient);
     rt::DbCloseArea();
     if (c.told)
       EXPECT_EQ(unread, "LFRACE.DBF does not match its header (" + std::string(c.told) + "): its rows were not read")
@@ -385,7 +545,7 @@ TEST_F(VornRows, ATableWhoseBytesDoNotMatchItsHeaderIsNotSummed) {
     table.put(static_cast<char>(kRecord - 1));
   }
   std::vector<VornClient> clients = {{"1234567", {}}};
-  EXPECT_EQ(SumVornRows(clients), "LFRACE.DBF does not match its header (the header gives records of 40 bytes, but "
+  EXPECT_EQ(SumVornRows(clients, noKnownClient), "LFRACE.DBF does not match its header (the header gives records of 40 bytes, but "
                                   "the fields add up to 41): its rows were not read");
   EXPECT_TRUE(clients[0].stocks.empty());
 }
@@ -457,7 +617,7 @@ TEST_F(VornRows, TakenRowsAddUpPerClientAndStockByTheirTransactionCode) {
                                   });
   ASSERT_TRUE(rt::DbUseArea(Value(true), {}, folder() + "LFRACE", Value("LFRACE"), Value(true)));
   std::vector<VornClient> clients = {{"1234567", {}}, {"7654321", {}}, {"1234567", {}}, {"1111111", {}}};
-  ASSERT_EQ(SumVornRows(clients), std::nullopt);
+  ASSERT_EQ(SumVornRows(clients, noKnownClient), std::nullopt);
   EXPECT_EQ(Sums(clients[0].stocks), (std::vector<std::string>{"SNA1 150.50 0.00 100.00",
                                                                "TAR2 -30.00 12.00 -30.00",
                                                                "CR A2 5.00 0.00 0.00",
@@ -474,7 +634,7 @@ TEST_F(VornRows, ATableWithoutAFieldTheImportReadsIsNamed) {
                                                                         field("F_FINQRN", "C", 7)}))));
   ASSERT_TRUE(rt::DbUseArea(Value(true), {}, folder() + "LFRACE", Value("LFRACE"), Value(true)));
   std::vector<VornClient> clients = {{"1234567", {}}};
-  EXPECT_EQ(SumVornRows(clients), "LFRACE.DBF has no field S_CODE: its rows were not read");
+  EXPECT_EQ(SumVornRows(clients, noKnownClient), "LFRACE.DBF has no field S_CODE: its rows were not read");
 }
 
 // The LFRACE fields as the Vorn system makes them, `changed` given another type.
@@ -543,7 +703,7 @@ TEST_F(VornRows, ATableWhoseFieldsAreNotOfTheTypesReadIsRefusedNamingTheField) {
     WriteTypedLfrace(folder() + "LFRACE.DBF", c.changed);
     ASSERT_TRUE(rt::DbUseArea(Value(true), {}, folder() + "LFRACE", Value("LFRACE"), Value(true)));
     std::vector<VornClient> clients = {{"1234567", {}}};
-    const std::optional<std::string> unread = SumVornRows(clients);
+    const std::optional<std::string> unread = SumVornRows(clients, noKnownClient);
     rt::DbCloseArea();
     if (c.said) {
       EXPECT_EQ(unread, c.said) << c.changed.name << " " << c.changed.type;
@@ -573,7 +733,7 @@ TEST_F(VornRows, FiguresAddUpExactlyInTheFieldsDecimals) {
   WriteLfrace(path("LFRACE.DBF"), ExactSumRows());
   ASSERT_TRUE(rt::DbUseArea(Value(true), {}, folder() + "LFRACE", Value("LFRACE"), Value(true)));
   std::vector<VornClient> clients = {{"1234567", {}}};
-  ASSERT_EQ(SumVornRows(clients), std::nullopt);
+  ASSERT_EQ(SumVornRows(clients, noKnownClient), std::nullopt);
   EXPECT_EQ(Sums(clients[0].stocks), (std::vector<std::string>{"SNA1 1.50 0.00 1.50", "TAR1 10.50 0.00 10.50",
                                                                "HAK1 0.50 1.50 0.00", "BCO1 -1.50 0.00 -1.50"}));
 }
@@ -914,6 +1074,91 @@ TEST_F(VornRun, ATableInUseElsewhereIsWaitedForAndADamagedOneIsTold) {
     EXPECT_EQ(firstLines(), std::vector<std::string>{"LFRACE.DBF in vorn/ could not be read: Table version 0x30 "
                                                      "(the file's first byte) is one this program does not read"});
     EXPECT_EQ(stockRecords("1234567"), std::vector<std::string>{"SNA1 100 0 0 100 T"});
+  });
+}
+
+// Damaged records through the whole import: each is named in its client's
+// box and in the notes, or, its FIN unreadable or no client's, once in a box
+// of its own and the notes, before the clients' boxes; none adds to a
+// figure, the other records are stored as before, and no box or note holds
+// a control byte. A deleted damaged record is not read at all.
+TEST_F(VornRun, DamagedRecordsAreNamedInTheBoxesAndTheNotesAndAddNothing) {
+  using namespace std::string_literals;
+  const std::string holds = " holds what no writer puts there: a damaged record, which adds nothing";
+  const std::string zeroed = "LFRACE record 7: F_FINQRN \"123<00><00><00><00>\", S_CODE \"<00><00><00>\", BASEAREA \"" +
+                             Nuls(4) + "\", S_AREA \"" + Nuls(4) + "\", Q_TRANS \"<00>\", Q_KILOS \"" + Nuls(12) +
+                             "\", AINSEASON \"<00>\" hold what no writer puts there: a damaged record, which adds "
+                             "nothing";
+  const std::vector<std::string> noKnownClient = {"Damaged LFRACE records of no known client, not read",
+                                                  "LFRACE record 5: HAK1: AINSEASON \"<01>\"" + holds, zeroed};
+  const std::vector<std::string> first = {"Some items not updated for 1234567",
+                                          "LFRACE record 1: BCO1: Q_TRANS \"<00>\"" + holds};
+  const std::vector<std::string> second = {"Some items not updated for 5555555",
+                                           "LFRACE record 3: S_CODE \"S<1B>A\"" + holds};
+  scenario([&] {
+    storeClient("1234567", "Northern Catch Company");
+    storeClient("5555555", "Southern Quota Ltd");
+    std::filesystem::create_directory(path("vorn"));
+    testing::WriteRawLfrace(path("vorn/LFRACE.DBF"), {},
+                            {{"1234567", "BCO", "1", "U", "33244.62"}, {"1234567", "BCO", "1", "A", "86821.00"},
+                             {"5555555", "SNA", "1", "C", "1200.50"}, {"5555555", "SNA", "1", "C", "10.00"},
+                             {"9999999", "HAK", "1", "A", "7.00"}, {"1234567", "GUR", "1", "A", "9.00"},
+                             {"1234567", "TAR", "1", "A", "5.00"}});
+    PatchRecords(path("vorn/LFRACE.DBF"), {{0, 27, "\0"s},
+                                           {2, 1, "20071001"}, {2, 17, "\x1B"},
+                                           {4, 40, "\x01"},
+                                           {5, 0, "*"}, {5, 27, "\0"s},
+                                           {6, 12, std::string(29, '\0')}});
+    runVorn("vorn", true);
+    EXPECT_EQ(stockRecords("1234567"), std::vector<std::string>{"BCO1 86821 0 0 86821 T"});
+    EXPECT_EQ(stockRecords("5555555"), std::vector<std::string>{"SNA1 0 10 0 0 T"});
+    EXPECT_EQ(boxes, (std::vector<std::vector<std::string>>{noKnownClient, first, second}));
+    std::string notes = "\r\n14/12/2026 09:30:15 Update data from Vorn: vorn/\r\n";
+    for (const auto* block : {&noKnownClient, &first, &second}) {
+      if (block != &noKnownClient) notes += "\r\n";
+      for (const std::string& line : *block) notes += line + "\r\n";
+    }
+    EXPECT_EQ(read("UpdNotes.TXT"), notes);
+  });
+}
+
+// The program's end at the box of damaged records of no known client stops
+// the run before its first client: the notes keep that box, say where the
+// run stopped and that its warnings are in them.
+TEST_F(VornRun, TheProgramsEndAtTheBoxOfDamagedRecordsOfNoKnownClientNotesThem) {
+  const std::string title = "Damaged LFRACE records of no known client, not read";
+  const std::string damaged =
+      "LFRACE record 1: TAR1: F_FINQRN \"12<01>4567\" holds what no writer puts there: a damaged record, which adds "
+      "nothing";
+  scenario([&] {
+    storeClient("1234567", "Northern Catch Company");
+    std::filesystem::create_directory(path("vorn"));
+    testing::WriteRawLfrace(path("vorn/LFRACE.DBF"), {},
+                            {{"12\x01" "4567", "TAR", "1", "A", "5.00"}, {"1234567", "SNA", "1", "A", "7.00"}});
+    const rt::gui::QueuePtr queue = rt::gui::ThisThreadQueue();
+    atBox = [&](const std::string& first) {
+      if (first == title) queue->postEndingClose(rt::Value());
+    };
+    answers[title] = 0;  // the end answers the box as cancelled
+    runVorn("vorn", false);
+    atBox = nullptr;
+    EXPECT_EQ(boxes, (std::vector<std::vector<std::string>>{{title, damaged}}));
+    EXPECT_FALSE(exists("A1234567.dbf")) << "a client was imported after the stop";
+    EXPECT_EQ(read("UpdNotes.TXT"), "\r\n14/12/2026 09:30:15 Update data from Vorn: vorn/\r\n" + title + "\r\n" +
+                                        damaged + "\r\n"
+                                        "The import stopped: the program was asked to end.\r\n"
+                                        "Not imported: FIN 1234567 and what follows it\r\n"
+                                        "Nothing was imported.\r\n"
+                                        "Its warnings are in UpdNotes.TXT.\r\n");
+    int taken = 0;
+    do {  // the prompt's focus news come before the close
+      const rt::gui::MainLoopFetch mainLoop;
+      rt::Value mp1, mp2, target;
+      taken = rt::AppEvent(mp1, mp2, target, rt::Value(0));
+    } while (taken != rt::gui::event::kNone && taken != rt::gui::event::kClose);
+    EXPECT_EQ(taken, rt::gui::event::kClose);
+    util::TellKeptNews();  // the user stayed in the program
+    EXPECT_EQ(boxes.back().front(), "The import stopped: the program was asked to end.");
   });
 }
 

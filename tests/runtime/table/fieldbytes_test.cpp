@@ -58,5 +58,36 @@ TEST(HoldsControlBytes, OnlyControlBytesAreNoWritersBytes) {
   for (const auto& c : cases) EXPECT_EQ(HoldsControlBytes(c.bytes), c.control) << ShownBytes(c.bytes);
 }
 
+// A date field holds a real day's eight digits or eight blanks; a record a
+// crash zeroed, or any other bytes, hold no date a writer stored.
+TEST(SpellsDate, EightDigitsOfARealDayOrEightBlanks) {
+  using namespace std::string_literals;
+  const struct {
+    std::string bytes;
+    bool date;
+  } cases[] = {{"20081001", true},   {"        ", true},     {"20080229", true},
+               {"99991231", true},   {"20070229", false},    {"20081301", false},
+               {"20081000", false},  {"00000000", false},    {"2008100", false},
+               {"200810011", false}, {"", false},            {"2008 001", false},
+               {" 2008100", false},  {"2008-10-", false},    {"+2008101", false},
+               {"2008\0\0\0\0"s, false}, {"\0\0\0\0\0\0\0\0"s, false}, {"       \0"s, false}};
+  for (const auto& c : cases) EXPECT_EQ(SpellsDate(c.bytes), c.date) << ShownBytes(c.bytes);
+}
+
+// A field's bytes quoted: each control byte as its code, so that none
+// reaches a box or a note; a byte Windows-1252 leaves undefined as "?".
+TEST(ShownBytes, ControlBytesAsTheirCodesUndefinedBytesAsQuestionMarks) {
+  using namespace std::string_literals;
+  const struct {
+    std::string bytes, shown;
+  } cases[] = {{"  SNA1  ", "SNA1"},
+               {"300\0\0\0"s, "300<00><00><00>"},
+               {"B\x1BO1", "B<1B>O1"},
+               {"\x01\x1A\x7F\t", "<01><1A><7F><09>"},
+               {"1\x9D", "1?"},
+               {"Cr\xE8me", "Cr\xE8me"}};
+  for (const auto& c : cases) EXPECT_EQ(ShownBytes(c.bytes), c.shown) << c.shown;
+}
+
 }  // namespace
 }  // namespace rt::table::test
