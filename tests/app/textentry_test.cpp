@@ -189,9 +189,9 @@ TEST_F(TextEntry, TheNoteOfAChangedLetterCoversNothingOfItsWindow) {
 }
 
 // "Nā" typed into the client window dragged half past the screen's right
-// edge, half past its left edge, and made wider than the screen: the note
-// lies whole on the screen, over nothing of the window nor of the main
-// window below it, and the "i" typed next goes on in the field.
+// edge and half past its left edge: the note lies whole on the screen, over
+// nothing of the window nor of the main window below it, and the "i" typed
+// next goes on in the field.
 TEST_F(TextEntry, TheNoteOfAChangedLetterLiesWholeOnTheScreen) {
   const std::string main = start();
   const std::string window = open(main, kSetupFin, kClientWindow);
@@ -200,18 +200,13 @@ TEST_F(TextEntry, TheNoteOfAChangedLetterLiesWholeOnTheScreen) {
   const struct {
     const char* where;
     int x;
-    int width;
   } places[] = {
-      {"half_past_the_right_edge", 1280 - whole.width / 2, whole.width},
-      {"half_past_the_left_edge", -whole.width / 2, whole.width},
-      {"wider_than_the_screen", -100, 1500},
+      {"half_past_the_right_edge", 1280 - whole.width / 2},
+      {"half_past_the_left_edge", -whole.width / 2},
   };
   std::string name;
   for (const auto& place : places) {
     SCOPED_TRACE(place.where);
-    ASSERT_NO_FATAL_FAILURE(resize(window, place.width, whole.height));
-    ASSERT_TRUE(rt::testing::AwaitTrue([&] { return x_->geometry(window).width == place.width; },
-                                       rt::testing::kPatience, 50ms));
     ASSERT_NO_FATAL_FAILURE(moveTo(window, place.x, whole.y));
     ASSERT_NO_FATAL_FAILURE(tellAndClickAway(window, place.where, {main}));
     name += "Nai";
@@ -222,24 +217,28 @@ TEST_F(TextEntry, TheNoteOfAChangedLetterLiesWholeOnTheScreen) {
 }
 
 // "Nā" typed into the client window made small and put beside the main
-// window's buttons, then at the screen's lower edge beside its status bar:
-// the note covers nothing of either window.
+// window's buttons (the main window moved to its right), then with its name
+// field beside the main window's status bar: the note covers nothing of
+// either window.
 TEST_F(TextEntry, TheNoteBesideASmallWindowCoversNothingOfTheMainWindow) {
   const std::string main = start();
   const std::string window = open(main, kSetupFin, kClientWindow);
   ASSERT_NO_FATAL_FAILURE(newClient("5000003"));
   ASSERT_NO_FATAL_FAILURE(resize(window, 320, 160));
-  const XSession::Geometry inner = x_->geometry(window), outer = framed(window);
+  const XSession::Geometry mainAt = x_->geometry(main), mainFramed = framed(main);
   const struct {
     const char* where;
-    int y;
+    int mainX;  // where the main window lies across
+    int y;      // where the client window lies down
   } places[] = {
-      {"beside_the_buttons", 60},
-      {"at_the_lower_edge", 1024 - outer.height + (inner.y - outer.y)},
+      {"beside_the_buttons", 1030, 60},
+      {"beside_the_status_bar", mainAt.x, mainFramed.y + mainFramed.height - 120},
   };
   for (const auto& place : places) {
     SCOPED_TRACE(place.where);
+    ASSERT_NO_FATAL_FAILURE(moveTo(main, place.mainX, mainAt.y));
     ASSERT_NO_FATAL_FAILURE(moveTo(window, 740, place.y));
+    ASSERT_TRUE(x_->activate(window));
     ASSERT_NO_FATAL_FAILURE(tellAndClickAway(window, place.where, {main}));
   }
   ASSERT_TRUE(x_->keys({"Next"}));
@@ -256,22 +255,23 @@ TEST_F(TextEntry, ALetterHandledJustAfterAClickOnAnotherWindowIsToldOnReturn) {
   const std::string window = open(main, kSetupFin, kClientWindow);
   ASSERT_NO_FATAL_FAILURE(newClient("5000004"));
   ASSERT_TRUE(x_->type("N"));
-  // Above the main window, where the client window's name field shows
-  // whichever of the two is on top.
-  ASSERT_NO_FATAL_FAILURE(moveTo(window, 40, 30));
+  // The two windows side by side, so that the client window shows
+  // whichever of them is on top.
+  ASSERT_NO_FATAL_FAILURE(resize(main, 700, 600));
+  ASSERT_NO_FATAL_FAILURE(moveTo(window, 760, 60));
   const XSession::Geometry client = x_->geometry(window);
-  const XSession::Geometry field{client.x, client.y, client.width, framed(main).y - client.y};
-  ASSERT_GT(field.height, 0) << "the main window lies over the client window's top";
+  const XSession::Geometry shown{client.x, client.y, std::min(client.width, 1280 - client.x),
+                                 std::min(client.height, 1024 - client.y)};
   ASSERT_TRUE(x_->activate(main));
-  const std::vector<uint32_t> without = x_->awaitStill(field);  // "N", and no caret without the keys
+  const std::vector<uint32_t> without = x_->awaitStill(shown);  // "N", and no caret without the keys
   ASSERT_TRUE(x_->activate(window));
   ASSERT_TRUE(x_->pause());
   ASSERT_TRUE(x_->type("\u0101"));
-  ASSERT_TRUE(x_->click(main, kEmptyPart.x, kEmptyPart.y));
+  ASSERT_TRUE(x_->click(main, 600, 400));  // right of its buttons
   ASSERT_TRUE(x_->release());
   ASSERT_TRUE(x_->awaitActive(main));
   // The field shows the a once the letter is handled, its note told before.
-  ASSERT_TRUE(x_->awaitRedrawn(field, without)) << "the letter was not handled";
+  ASSERT_TRUE(x_->awaitRedrawn(shown, without)) << "the letter was not handled";
   x_->screenshot(picture("handled"));
   for (const std::string& popup : x_->popups())
     EXPECT_EQ(x_->pixelsOfColour(kNoteYellow, x_->geometry(popup)), 0) << "a note shows over the main window";

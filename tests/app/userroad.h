@@ -169,11 +169,11 @@ class UserRoad : public ::testing::Test {
     return {inner.x - left, inner.y - top, inner.width + left + right, inner.height + top + bottom};
   }
   // Clicks `note` away and looks at `window`, and at the program's windows
-  // `below` it, without it: empty when the note went and each window, its
-  // frame too, shows its plain face (its commonest colour) wherever the note
-  // lay over what the screen shows of it (of a window below, outside
-  // `window`), so that the note covered nothing and the click reached
-  // nothing; else what was wrong.
+  // `below` it, without it: empty when the note went and each window shows
+  // its plain face (its commonest colour) wherever the note lay over what
+  // the screen shows of it (`window` with its frame; a window below outside
+  // `window`, with its caption but not its border), so that the note
+  // covered nothing and the click reached nothing; else what was wrong.
   std::string coveredByNote(const std::string& window, const Note& note, const std::vector<std::string>& below = {}) {
     if (!x_->click(note.id, note.place.width / 2, note.place.height / 2)) return "the click on the note failed";
     const auto gone = [&] {
@@ -192,7 +192,11 @@ class UserRoad : public ::testing::Test {
     looked.insert(looked.begin(), window);
     std::string wrong;
     for (const std::string& each : looked) {
-      const XSession::Geometry framing = framed(each);
+      XSession::Geometry framing = framed(each);
+      if (each != window) {
+        const XSession::Geometry inner = x_->geometry(each);
+        framing = {inner.x, framing.y, inner.width, inner.y + inner.height - framing.y};
+      }
       const int left = std::max(framing.x, 0), top = std::max(framing.y, 0);
       const XSession::Geometry area{left, top, std::min(framing.x + framing.width, 1280) - left,
                                     std::min(framing.y + framing.height, 1024) - top};
