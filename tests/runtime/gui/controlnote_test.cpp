@@ -170,12 +170,12 @@ TEST(ControlNote, LiesWhereItCoversNoControlOfItsWindow) {
       {"bottom", {640, 250}, 6, 5, true, 0},
       {"small window", {300, 100}, 1, 0, false, 0},
       {"window filled", {420, 200}, 6, 4, false, 0},
-      {"half past the right edge", {640, 250}, 6, 0, true, 320},
+      {"half past the right edge", {640, 250}, 6, 0, false, 320},  // its free space off the screen
       {"half past the left edge", {640, 250}, 6, 1, true, -320},
       {"wider than the screen", {1000, 250}, 6, 0, true, -100},
   };
-  const QRect screen = Screen();
   RunScenario([&] {
+    const QRect screen = Screen();
     for (const auto& c : cases) {
       SCOPED_TRACE(c.where);
       Form form(c.window, c.rows);
