@@ -263,18 +263,17 @@ class Note : public QLabel {
     all.insert(all.end(), others.begin(), others.end());
     std::vector<QRect> beside = others;
     beside.push_back(WithFrame(*window));
-    const QRect shown = whole & screen;
+    // A free place in what the screen shows of the window, else beside the
+    // window; failing both, the place of the screen that covers least.
     const struct {
       QRect area;
       const std::vector<QRect>& taken;
-    } tries[] = {{shown, all}, {screen, beside}};
+    } tries[] = {{whole & screen, all}, {screen, beside}, {screen, all}};
     std::optional<Place> chosen;
     for (const auto& [area, taken] : tries) {
       chosen = LeastCoveringPlace(area, taken, control, sizes(area.width() - 2 * kGap));
       if (chosen && chosen->covered == 0) break;
-      chosen.reset();
     }
-    if (!chosen) chosen = LeastCoveringPlace(screen, all, control, sizes(screen.width() - 2 * kGap));
     const QRect place = chosen ? chosen->rect : QRect(screen.topLeft(), sizeHint().boundedTo(screen.size()));
     setFixedSize(place.size());
     move(place.topLeft());

@@ -70,7 +70,8 @@ class TextEntry : public UserRoad {
   // of the ā, takes its picture as `step`, expects it whole on the screen
   // and over nothing of `window` nor of the windows `below` it, clicked away,
   // and types "i" on.
-  void tellAndClickAway(const std::string& window, const std::string& step, const std::vector<std::string>& below = {}) {
+  void tellAndClickAway(const std::string& window, const std::string& step,
+                        const std::vector<std::string>& below = {}) {
     ASSERT_TRUE(x_->type("N\u0101"));
     const Note note = awaitNote();
     ASSERT_NE(note.id, "") << "no note told of the macron";

@@ -207,9 +207,12 @@ class UserRoad : public ::testing::Test {
       const uint32_t face =
           std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
       long covered = 0;
-      for (int y = std::max(note.place.y, area.y); y < std::min(note.place.y + note.place.height, area.y + area.height); ++y)
-        for (int x = std::max(note.place.x, area.x); x < std::min(note.place.x + note.place.width, area.x + area.width); ++x)
-          covered += picture[(y - area.y) * area.width + (x - area.x)] != face && (each == window || !within(above, x, y));
+      const int bottom = std::min(note.place.y + note.place.height, area.y + area.height);
+      const int right = std::min(note.place.x + note.place.width, area.x + area.width);
+      for (int y = std::max(note.place.y, area.y); y < bottom; ++y)
+        for (int x = std::max(note.place.x, area.x); x < right; ++x)
+          covered += picture[(y - area.y) * area.width + (x - area.x)] != face &&
+                     (each == window || !within(above, x, y));
       if (covered != 0)
         wrong += std::to_string(covered) + " pixels of window " + each + " under the note show more than its face; ";
     }
