@@ -145,8 +145,8 @@ class Note : public QLabel {
     setMargin(4);
     setTextFormat(Qt::PlainText);
     setStyleSheet("QLabel { background: #ffffe0; color: black; border: 1px solid #808080; }");
-    // Precise, so that a note waiting for the keys is dropped no later
-    // than one told with it in a window that had them goes.
+    // Precise: a coarse timer may end up to 5 % late, and a note waiting
+    // for the keys must not wait past its seconds.
     for (QTimer* timer : {&shown_, &waiting_}) {
       timer->setSingleShot(true);
       timer->setTimerType(Qt::PreciseTimer);
