@@ -1,11 +1,13 @@
 #include "runtime/gui/controlnote.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
+#include <climits>
 #include <optional>
 
 #include "runtime/gui/bridge/application.h"
@@ -28,18 +30,15 @@ bool IsHolder(const QWidget& widget) {
   return widget.objectName() == "clientArea" || widget.objectName() == "drawingArea";
 }
 
-// Adds where the shown controls in `holder` lie, in `window`'s pixels, and
-// has `watcher` hear of every move of them and of the holders within.
-void AddControls(const QWidget& window, QWidget& holder, QObject& watcher, std::vector<QRect>& controls) {
-  holder.installEventFilter(&watcher);
+// Adds where the shown controls in `holder` lie on the screen.
+void AddControls(const QWidget& holder, std::vector<QRect>& controls) {
   for (QObject* child : holder.children()) {
     auto* widget = qobject_cast<QWidget*>(child);
     if (widget == nullptr || widget->isWindow() || !widget->isVisible()) continue;
     if (IsHolder(*widget)) {
-      AddControls(window, *widget, watcher, controls);
+      AddControls(*widget, controls);
     } else {
-      widget->installEventFilter(&watcher);
-      controls.emplace_back(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+      controls.emplace_back(widget->mapToGlobal(QPoint(0, 0)), widget->size());
     }
   }
 }
@@ -54,6 +53,30 @@ QRect WithFrame(const QWidget& window) {
          window.geometry().adjusted(-kBorder, -(kBorder + 1 + CaptionHeight()), kBorder, kBorder);
 }
 
+// What of `window` shows text or takes a click: its controls and the caption
+// with its title; all of a popup (a menu, a list), which is nothing but that.
+std::vector<QRect> Taken(const QWidget& window) {
+  if (window.windowType() == Qt::Popup) return {window.geometry()};
+  std::vector<QRect> taken;
+  AddControls(window, taken);
+  const QRect framed = WithFrame(window);
+  taken.emplace_back(framed.topLeft(), QPoint(framed.right(), window.geometry().top() - 1));
+  return taken;
+}
+
+// What the program's other shown windows show of text or controls. Notes and
+// tooltips, which come and go by themselves, are none of them.
+std::vector<QRect> TakenByOthers(const QWidget& window) {
+  std::vector<QRect> taken;
+  for (const QWidget* other : QApplication::topLevelWidgets()) {
+    if (other == &window || !other->isVisible() || other->isMinimized() || other->windowType() == Qt::ToolTip)
+      continue;
+    const std::vector<QRect> its = Taken(*other);
+    taken.insert(taken.end(), its.begin(), its.end());
+  }
+  return taken;
+}
+
 // How far apart `a` and `b` are, across and down; 0 when they meet.
 int Distance(const QRect& a, const QRect& b) {
   const int across = std::max({0, a.left() - b.right(), b.left() - a.right()});
@@ -61,28 +84,51 @@ int Distance(const QRect& a, const QRect& b) {
   return across + down;
 }
 
-// The place of `size` within `area` that keeps kGap from each of `taken`,
-// nearest `near`; none when there is none. Every free place can slide left
-// and up until an edge stops it, so trying the places the edges stop finds
-// one whenever there is one; the far edges and `near`'s give nearer ones.
-std::optional<QRect> NearestFreePlace(const QRect& area, const std::vector<QRect>& taken, const QRect& near,
-                                      QSize size) {
-  const QRect within = area.adjusted(kGap, kGap, -kGap, -kGap);
-  std::vector<QPoint> stops = {within.topLeft(), within.bottomRight() + QPoint(1, 1) - QPoint(size.width(), size.height()),
-                               near.topLeft()};
+// How many pixels of `taken` lie within kGap of `place`, counted once for
+// each rectangle they lie in; stops counting once past `enough`.
+long Covered(const QRect& place, const std::vector<QRect>& taken, long enough) {
+  const QRect kept = place.adjusted(-kGap, -kGap, kGap, kGap);
+  long covered = 0;
   for (const QRect& r : taken) {
-    stops.push_back(r.bottomRight() + QPoint(1 + kGap, 1 + kGap));
-    stops.push_back(r.topLeft() - QPoint(kGap + size.width(), kGap + size.height()));
+    const QRect both = r & kept;
+    covered += static_cast<long>(both.width()) * both.height();
+    if (covered > enough) break;
   }
-  std::optional<QRect> best;
-  for (const QPoint& x : stops) {
-    for (const QPoint& y : stops) {
-      const QRect place(QPoint(x.x(), y.y()), size);
-      const QRect kept = place.adjusted(-kGap, -kGap, kGap, kGap);
-      if (!within.contains(place) ||
-          std::any_of(taken.begin(), taken.end(), [&](const QRect& r) { return r.intersects(kept); }))
-        continue;
-      if (!best || Distance(place, near) < Distance(*best, near)) best = place;
+  return covered;
+}
+
+struct Place {
+  QRect rect;
+  long covered;  // pixels of what is taken within kGap of it
+};
+
+// The place of one of `sizes` within `area` that covers least of `taken`
+// and, of those, lies nearest `near`; none when no size fits in `area`. The
+// places tried are those the edges stop: every free place can slide left and
+// up until an edge stops it, so they hold a free one whenever there is one,
+// and the far edges and `near`'s give nearer ones; where none is free, the
+// least covered of them is taken.
+std::optional<Place> LeastCoveringPlace(const QRect& area, const std::vector<QRect>& taken, const QRect& near,
+                                        const std::vector<QSize>& sizes) {
+  const QRect within = area.adjusted(kGap, kGap, -kGap, -kGap);
+  std::optional<Place> best;
+  for (const QSize& size : sizes) {
+    std::vector<QPoint> stops = {within.topLeft(),
+                                 within.bottomRight() + QPoint(1, 1) - QPoint(size.width(), size.height()),
+                                 near.topLeft()};
+    for (const QRect& r : taken) {
+      stops.push_back(r.bottomRight() + QPoint(1 + kGap, 1 + kGap));
+      stops.push_back(r.topLeft() - QPoint(kGap + size.width(), kGap + size.height()));
+    }
+    for (const QPoint& x : stops) {
+      for (const QPoint& y : stops) {
+        const QRect place(QPoint(x.x(), y.y()), size);
+        if (!within.contains(place)) continue;
+        const long covered = Covered(place, taken, best ? best->covered : LONG_MAX);
+        if (!best || covered < best->covered ||
+            (covered == best->covered && Distance(place, near) < Distance(best->rect, near)))
+          best = Place{place, covered};
+      }
     }
   }
   return best;
@@ -99,31 +145,52 @@ class Note : public QLabel {
     setMargin(4);
     setTextFormat(Qt::PlainText);
     setStyleSheet("QLabel { background: #ffffe0; color: black; border: 1px solid #808080; }");
-    timer_.setSingleShot(true);
-    QObject::connect(&timer_, &QTimer::timeout, this, &QWidget::hide);
+    // Precise: a coarse timer may end up to 5 % late, and a note waiting
+    // for the keys must not wait past its seconds.
+    for (QTimer* timer : {&shown_, &waiting_}) {
+      timer->setSingleShot(true);
+      timer->setTimerType(Qt::PreciseTimer);
+      timer->setInterval(kControlNoteSeconds * 1000);
+    }
+    QObject::connect(&shown_, &QTimer::timeout, this, &QWidget::hide);
+    QObject::connect(&waiting_, &QTimer::timeout, this, [this] { rest(); });
     replacing_.setSingleShot(true);
     replacing_.setInterval(0);
     QObject::connect(&replacing_, &QTimer::timeout, this, [this] { replace(); });
   }
 
-  // Shows `text` beside `control` for kControlNoteSeconds.
+  // Shows `text` beside `control` for kControlNoteSeconds, at once when its
+  // window has the keys, else once it gets them back within that time.
   void tell(QWidget* control, const QString& text) {
     control_ = control;
     setText(text);
-    place();
-    show();
-    raise();
-    timer_.start(kControlNoteSeconds * 1000);
+    qApp->installEventFilter(this);
+    if (parentWidget()->isActiveWindow()) {
+      showTold();
+    } else {
+      waiting_.start();
+    }
   }
 
  protected:
   void mousePressEvent(QMouseEvent*) override { hide(); }
+  void hideEvent(QHideEvent* event) override {
+    QLabel::hideEvent(event);
+    rest();
+  }
 
-  // Hears of its window and of the controls and holders in it.
+  // Hears of every window and control of the program while the note shows
+  // or waits to.
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == this || !watched->isWidgetType()) return false;
     switch (event->type()) {
-      case QEvent::Hide:
+      case QEvent::WindowActivate:
+        if (watched == parentWidget() && waiting_.isActive()) showTold();
+        break;
       case QEvent::WindowDeactivate:
+        if (watched == parentWidget()) hide();
+        break;
+      case QEvent::Hide:
         if (watched == parentWidget()) {
           hide();
           break;
@@ -132,7 +199,7 @@ class Note : public QLabel {
       case QEvent::Move:
       case QEvent::Resize:
       case QEvent::Show:
-        // Once the window and its program have placed the controls anew.
+        // Once the windows and the program have placed the controls anew.
         if (isVisible()) replacing_.start();
         break;
       default:
@@ -142,6 +209,20 @@ class Note : public QLabel {
   }
 
  private:
+  void showTold() {
+    waiting_.stop();
+    if (control_ == nullptr || !control_->isVisible()) return rest();
+    place();
+    show();
+    raise();
+    shown_.start();
+  }
+
+  // Stops hearing of the program's windows once the note neither shows nor waits.
+  void rest() {
+    if (!isVisible() && !waiting_.isActive()) qApp->removeEventFilter(this);
+  }
+
   void replace() {
     if (!isVisible()) return;
     if (control_ == nullptr || !control_->isVisible()) return hide();
@@ -165,44 +246,42 @@ class Note : public QLabel {
     return sizes;
   }
 
-  // Where the note covers no control of its window: the window's free space
-  // nearest the control, else beside the window on its screen, nearest the
-  // control; where neither has room (a window over the whole screen, filled
-  // with controls), below the control within the screen.
+  // On the screen its window is on, where the note covers nothing of the
+  // program's windows: in the free space its window shows nearest the
+  // control, else beside that window nearest the control; where neither
+  // has room, where it covers least.
   void place() {
     QWidget* window = parentWidget();
     const QRect screen = window->screen()->availableGeometry();
-    const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+    const QRect whole(window->mapToGlobal(QPoint(0, 0)), window->size());
     // What shows of the control, or its window when nothing does (a window
     // made smaller than where it lies).
-    QRect control = QRect(control_->mapToGlobal(QPoint(0, 0)), control_->size()) & QRect(origin, window->size());
-    if (control.isEmpty()) control = QRect(origin, window->size());
-    std::vector<QRect> controls;
-    AddControls(*window, *window, *this, controls);
-    for (QRect& r : controls) r.translate(origin);
-    const std::pair<QRect, std::vector<QRect>> areas[] = {{QRect(origin, window->size()), controls},
-                                                          {screen, {WithFrame(*window)}}};
-    std::optional<QRect> chosen;
-    for (const auto& [area, taken] : areas) {
-      for (const QSize& size : sizes(area.width() - 2 * kGap)) {
-        const std::optional<QRect> place = NearestFreePlace(area, taken, control, size);
-        if (place && (!chosen || Distance(*place, control) < Distance(*chosen, control))) chosen = place;
-      }
-      if (chosen) break;
+    QRect control = QRect(control_->mapToGlobal(QPoint(0, 0)), control_->size()) & whole;
+    if (control.isEmpty()) control = whole;
+    const std::vector<QRect> others = TakenByOthers(*window);
+    std::vector<QRect> all = Taken(*window);
+    all.insert(all.end(), others.begin(), others.end());
+    std::vector<QRect> beside = others;
+    beside.push_back(WithFrame(*window));
+    // A free place in what the screen shows of the window, else beside the
+    // window; failing both, the place of the screen that covers least.
+    const struct {
+      QRect area;
+      const std::vector<QRect>& taken;
+    } tries[] = {{whole & screen, all}, {screen, beside}, {screen, all}};
+    std::optional<Place> chosen;
+    for (const auto& [area, taken] : tries) {
+      chosen = LeastCoveringPlace(area, taken, control, sizes(area.width() - 2 * kGap));
+      if (chosen && chosen->covered == 0) break;
     }
-    if (!chosen) {
-      const std::vector<QSize> fits = sizes(screen.width());
-      const QSize size = fits.empty() ? sizeHint().boundedTo(screen.size()) : fits.front();
-      chosen = QRect(QPoint(std::clamp(control.left(), screen.left(), screen.right() + 1 - size.width()),
-                            std::clamp(control.bottom() + 1 + kGap, screen.top(), screen.bottom() + 1 - size.height())),
-                     size);
-    }
-    setFixedSize(chosen->size());
-    move(chosen->topLeft());
+    const QRect place = chosen ? chosen->rect : QRect(screen.topLeft(), sizeHint().boundedTo(screen.size()));
+    setFixedSize(place.size());
+    move(place.topLeft());
   }
 
   QPointer<QWidget> control_;
-  QTimer timer_;      // ends the note's seconds
+  QTimer shown_;      // ends the note's seconds
+  QTimer waiting_;    // ends the wait of a note told while its window had not the keys
   QTimer replacing_;  // places it anew once the events of a move have all come
 };
 

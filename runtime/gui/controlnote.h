@@ -1,12 +1,16 @@
 #pragma once
 // A note shown beside a control: a few lines in a small window of their own
 // that take no key and never the focus, so that nothing typed meanwhile goes
-// anywhere but where it was typed. It lies where it covers no control of the
-// control's window: in that window's free space nearest the control, else
-// beside the window on its screen. It stays kControlNoteSeconds, or until
-// the next note of that window replaces it, a click on it takes it away, or
-// its window goes, hides or loses the keys to another; it follows its window
-// as that is moved or resized.
+// anywhere but where it was typed. It lies on the screen of the control's
+// window where it covers no control, nor caption, of the program's shown
+// windows: in the free space that window shows nearest the control, else
+// beside the window; where the screen has no such place, where it covers
+// least. It shows only while its window has the keys: one told while the
+// window has them not waits for them up to kControlNoteSeconds, else is
+// dropped. Shown, it stays kControlNoteSeconds, or until the next note of
+// that window replaces it, a click on it takes it away, its control hides,
+// or its window goes, hides or loses the keys; it is placed anew as the
+// program's windows and controls show, hide, move or change size.
 
 #include <string>
 #include <vector>

@@ -41,6 +41,48 @@ class TextEntry : public UserRoad {
     ASSERT_TRUE(x_->keys({"Tab", "Tab"}));
   }
   std::string clients() { return ReadWithDbfread(path("CLIENTS.dbf"), "\"F_FIN\", \"LEGALNAME\""); }
+  // Makes `window` `width` by `height` pixels and waits until it is as high.
+  void resize(const std::string& window, int width, int height) {
+    ASSERT_TRUE(xdotool({"windowsize", window, std::to_string(width), std::to_string(height)}));
+    ASSERT_TRUE(rt::testing::AwaitTrue(
+        [&] {
+          return x_->geometry(window).height == height;
+        },
+        rt::testing::kPatience, 50ms));
+  }
+  // Moves `window` to `x`, `y` on the screen, past its edges too, and waits
+  // until it lies there.
+  void moveTo(const std::string& window, int x, int y) {
+    ASSERT_TRUE(xdotool({"windowmove", window, std::to_string(x), std::to_string(y)}));
+    ASSERT_TRUE(rt::testing::AwaitTrue(
+        [&] {
+          const XSession::Geometry now = x_->geometry(window);
+          return now.x == x && now.y == y;
+        },
+        rt::testing::kPatience, 50ms))
+        << "the window lies at " << x_->geometry(window).x << ", " << x_->geometry(window).y;
+  }
+  bool xdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    return rt::testing::RunCommand(args, {"DISPLAY=" + x_->display()}, rt::testing::kPatience).exitCode == 0;
+  }
+  // Types "Nā" into the field with the focus, waits for the note that tells
+  // of the ā, takes its picture as `step`, expects it whole on the screen
+  // and over nothing of `window` nor of the windows `below` it, clicked away,
+  // and types "i" on.
+  void tellAndClickAway(const std::string& window, const std::string& step,
+                        const std::vector<std::string>& below = {}) {
+    ASSERT_TRUE(x_->type("N\u0101"));
+    const Note note = awaitNote();
+    ASSERT_NE(note.id, "") << "no note told of the macron";
+    x_->screenshot(picture(step));
+    EXPECT_TRUE(note.place.x >= 0 && note.place.y >= 0 && note.place.x + note.place.width <= 1280 &&
+                note.place.y + note.place.height <= 1024)
+        << "the note lies at " << note.place.x << ", " << note.place.y << ", " << note.place.width << " by "
+        << note.place.height << ", not whole on the screen";
+    EXPECT_EQ(coveredByNote(window, note, below), "");
+    ASSERT_TRUE(x_->type("i"));
+  }
 };
 
 int TypingRuns() {
@@ -99,22 +141,6 @@ TEST_F(TextEntry, TheNoteOfAChangedLetterCoversNothingOfItsWindow) {
   const std::string main = start();
   const std::string window = open(main, kSetupFin, kClientWindow);
   ASSERT_NO_FATAL_FAILURE(newClient("5000001"));
-  const auto resize = [&](int width, int height) {
-    ASSERT_EQ(rt::testing::RunCommand({"xdotool", "windowsize", window, std::to_string(width), std::to_string(height)},
-                                      {"DISPLAY=" + x_->display()}, rt::testing::kPatience)
-                  .exitCode,
-              0);
-    ASSERT_TRUE(rt::testing::AwaitTrue([&] { return x_->geometry(window).height == height; }, rt::testing::kPatience,
-                                       50ms));
-  };
-  const auto tellAndClickAway = [&](const std::string& step) {
-    ASSERT_TRUE(x_->type("N\u0101"));
-    const Note note = awaitNote();
-    ASSERT_NE(note.id, "") << "no note told of the macron";
-    x_->screenshot(picture(step));
-    EXPECT_EQ(coveredByNote(window, note), "");
-    ASSERT_TRUE(x_->type("i"));
-  };
   const struct {
     const char* where;
     std::vector<std::string> keys;  // from the field before
@@ -126,13 +152,13 @@ TEST_F(TextEntry, TheNoteOfAChangedLetterCoversNothingOfItsWindow) {
   for (const auto& field : fields) {
     SCOPED_TRACE(field.where);
     if (!field.keys.empty()) ASSERT_TRUE(x_->keys(field.keys));
-    ASSERT_NO_FATAL_FAILURE(tellAndClickAway(field.where));
+    ASSERT_NO_FATAL_FAILURE(tellAndClickAway(window, field.where));
   }
   const XSession::Geometry whole = x_->geometry(window);
   {
     SCOPED_TRACE("window made small");
-    ASSERT_NO_FATAL_FAILURE(resize(320, 160));
-    ASSERT_NO_FATAL_FAILURE(tellAndClickAway("small_window"));
+    ASSERT_NO_FATAL_FAILURE(resize(window, 320, 160));
+    ASSERT_NO_FATAL_FAILURE(tellAndClickAway(window, "small_window"));
   }
   {
     SCOPED_TRACE("window moved and resized while the note shows");
@@ -145,7 +171,7 @@ TEST_F(TextEntry, TheNoteOfAChangedLetterCoversNothingOfItsWindow) {
                   .exitCode,
               0);
     ASSERT_TRUE(rt::testing::AwaitTrue([&] { return x_->geometry(window).x == 200; }, rt::testing::kPatience, 50ms));
-    ASSERT_NO_FATAL_FAILURE(resize(whole.width, whole.height));
+    ASSERT_NO_FATAL_FAILURE(resize(window, whole.width, whole.height));
     XSession::Geometry last{};
     const auto still = [&] {
       const XSession::Geometry now = x_->geometry(note.id);
@@ -161,6 +187,104 @@ TEST_F(TextEntry, TheNoteOfAChangedLetterCoversNothingOfItsWindow) {
   ASSERT_TRUE(x_->keys({"Next"}));
   const std::string expected = "5000001|Nai|Nai|NaiNaia\n";
   EXPECT_EQ(awaitRecords("CLIENTS.dbf", "\"F_FIN\", \"LEGALNAME\", \"CONTACT\", \"SIGN\"", expected), expected);
+}
+
+// "Nā" typed into the client window dragged half past the screen's right
+// edge and half past its left edge: the note lies whole on the screen, over
+// nothing of the window nor of the main window below it, and the "i" typed
+// next goes on in the field.
+TEST_F(TextEntry, TheNoteOfAChangedLetterLiesWholeOnTheScreen) {
+  const std::string main = start();
+  const std::string window = open(main, kSetupFin, kClientWindow);
+  ASSERT_NO_FATAL_FAILURE(newClient("5000002"));
+  const XSession::Geometry whole = x_->geometry(window);
+  const struct {
+    const char* where;
+    int x;
+  } places[] = {
+      {"half_past_the_right_edge", 1280 - whole.width / 2},
+      {"half_past_the_left_edge", -whole.width / 2},
+  };
+  std::string name;
+  for (const auto& place : places) {
+    SCOPED_TRACE(place.where);
+    ASSERT_NO_FATAL_FAILURE(moveTo(window, place.x, whole.y));
+    ASSERT_NO_FATAL_FAILURE(tellAndClickAway(window, place.where, {main}));
+    name += "Nai";
+  }
+  ASSERT_TRUE(x_->keys({"Next"}));
+  const std::string expected = "5000002|" + name + "\n";
+  EXPECT_EQ(awaitRecords("CLIENTS.dbf", "\"F_FIN\", \"LEGALNAME\"", expected), expected);
+}
+
+// "Nā" typed into the client window made small and put beside the main
+// window's buttons (the main window moved to its right), then with its name
+// field beside the main window's status bar: the note covers nothing of
+// either window.
+TEST_F(TextEntry, TheNoteBesideASmallWindowCoversNothingOfTheMainWindow) {
+  const std::string main = start();
+  const std::string window = open(main, kSetupFin, kClientWindow);
+  ASSERT_NO_FATAL_FAILURE(newClient("5000003"));
+  ASSERT_NO_FATAL_FAILURE(resize(window, 320, 160));
+  const XSession::Geometry mainAt = x_->geometry(main), mainFramed = framed(main);
+  const struct {
+    const char* where;
+    int mainX;  // where the main window lies across
+    int y;      // where the client window lies down
+  } places[] = {
+      {"beside_the_buttons", 1030, 60},
+      {"beside_the_status_bar", mainAt.x, mainFramed.y + mainFramed.height - 120},
+  };
+  for (const auto& place : places) {
+    SCOPED_TRACE(place.where);
+    ASSERT_NO_FATAL_FAILURE(moveTo(main, place.mainX, mainAt.y));
+    ASSERT_NO_FATAL_FAILURE(moveTo(window, 740, place.y));
+    ASSERT_TRUE(x_->activate(window));
+    ASSERT_NO_FATAL_FAILURE(tellAndClickAway(window, place.where, {main}));
+  }
+  ASSERT_TRUE(x_->keys({"Next"}));
+  EXPECT_EQ(awaitRecords("CLIENTS.dbf", "\"F_FIN\", \"LEGALNAME\"", "5000003|NaiNai\n"), "5000003|NaiNai\n");
+}
+
+// "ā" typed into the client window and at once a click on the main window,
+// given as one moment: the letter is handled once the client window has
+// lost the keys. Its note does not show while the main window has them; it
+// shows when the user goes back to the client window, covering nothing, and
+// the "i" typed next goes on in the field.
+TEST_F(TextEntry, ALetterHandledJustAfterAClickOnAnotherWindowIsToldOnReturn) {
+  const std::string main = start();
+  const std::string window = open(main, kSetupFin, kClientWindow);
+  ASSERT_NO_FATAL_FAILURE(newClient("5000004"));
+  ASSERT_TRUE(x_->type("N"));
+  // The two windows side by side, so that the client window shows
+  // whichever of them is on top.
+  ASSERT_NO_FATAL_FAILURE(resize(main, 700, 600));
+  ASSERT_NO_FATAL_FAILURE(moveTo(window, 760, 60));
+  const XSession::Geometry client = x_->geometry(window);
+  const XSession::Geometry shown{client.x, client.y, std::min(client.width, 1280 - client.x),
+                                 std::min(client.height, 1024 - client.y)};
+  ASSERT_TRUE(x_->activate(main));
+  const std::vector<uint32_t> without = x_->awaitStill(shown);  // "N", and no caret without the keys
+  ASSERT_TRUE(x_->activate(window));
+  ASSERT_TRUE(x_->pause());
+  ASSERT_TRUE(x_->type("\u0101"));
+  ASSERT_TRUE(x_->click(main, 600, 400));  // right of its buttons
+  ASSERT_TRUE(x_->release());
+  ASSERT_TRUE(x_->awaitActive(main));
+  // The field shows the a once the letter is handled, its note told before.
+  ASSERT_TRUE(x_->awaitRedrawn(shown, without)) << "the letter was not handled";
+  x_->screenshot(picture("handled"));
+  for (const std::string& popup : x_->popups())
+    EXPECT_EQ(x_->pixelsOfColour(kNoteYellow, x_->geometry(popup)), 0) << "a note shows over the main window";
+  ASSERT_TRUE(x_->activate(window));
+  const Note note = awaitNote();
+  ASSERT_NE(note.id, "") << "no note told of the macron on return";
+  x_->screenshot(picture("told_on_return"));
+  EXPECT_EQ(x_->activeWindow(), window) << "the note took the keys";
+  EXPECT_EQ(coveredByNote(window, note, {main}), "");
+  ASSERT_TRUE(x_->type("i"));
+  ASSERT_TRUE(x_->keys({"Next"}));
+  EXPECT_EQ(awaitRecords("CLIENTS.dbf", "\"F_FIN\", \"LEGALNAME\"", "5000004|Nai\n"), "5000004|Nai\n");
 }
 
 // How the user comes to type into the client window while the stock

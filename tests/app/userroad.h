@@ -168,11 +168,13 @@ class UserRoad : public ::testing::Test {
     std::sscanf(extents.c_str(), "_NET_FRAME_EXTENTS(CARDINAL) = %d, %d, %d, %d", &left, &right, &top, &bottom);
     return {inner.x - left, inner.y - top, inner.width + left + right, inner.height + top + bottom};
   }
-  // Clicks `note` away and looks at `window` without it: empty when the note
-  // went and the window, its frame too, shows its plain face (its commonest
-  // colour) wherever the note lay, so that the note covered nothing of it
-  // and the click reached nothing; else what was wrong.
-  std::string coveredByNote(const std::string& window, const Note& note) {
+  // Clicks `note` away and looks at `window`, and at the program's windows
+  // `below` it, without it: empty when the note went and each window shows
+  // its plain face (its commonest colour) wherever the note lay over what
+  // the screen shows of it (`window` with its frame; a window below outside
+  // `window`, with its caption but not its border), so that the note
+  // covered nothing and the click reached nothing; else what was wrong.
+  std::string coveredByNote(const std::string& window, const Note& note, const std::vector<std::string>& below = {}) {
     if (!x_->click(note.id, note.place.width / 2, note.place.height / 2)) return "the click on the note failed";
     const auto gone = [&] {
       const std::vector<std::string> shown = x_->popups();
@@ -182,18 +184,39 @@ class UserRoad : public ::testing::Test {
     // The pointer, which the pictures show, away to the screen's empty corner.
     const XSession::Geometry at = x_->geometry(window);
     if (!x_->pointTo(window, 1279 - at.x, 1023 - at.y)) return "the pointer did not move away";
-    const XSession::Geometry area = framed(window);
-    const std::vector<uint32_t> picture = x_->awaitStill(area);
-    if (picture.empty()) return "the window's picture did not hold still";
-    std::map<uint32_t, long> counts;
-    for (uint32_t colour : picture) ++counts[colour];
-    const uint32_t face =
-        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
-    long covered = 0;
-    for (int y = std::max(note.place.y, area.y); y < std::min(note.place.y + note.place.height, area.y + area.height); ++y)
-      for (int x = std::max(note.place.x, area.x); x < std::min(note.place.x + note.place.width, area.x + area.width); ++x)
-        covered += picture[(y - area.y) * area.width + (x - area.x)] != face;
-    return covered == 0 ? "" : std::to_string(covered) + " pixels of the window under the note show more than its face";
+    const XSession::Geometry above = framed(window);
+    const auto within = [](const XSession::Geometry& g, int x, int y) {
+      return x >= g.x && x < g.x + g.width && y >= g.y && y < g.y + g.height;
+    };
+    std::vector<std::string> looked = below;
+    looked.insert(looked.begin(), window);
+    std::string wrong;
+    for (const std::string& each : looked) {
+      XSession::Geometry framing = framed(each);
+      if (each != window) {
+        const XSession::Geometry inner = x_->geometry(each);
+        framing = {inner.x, framing.y, inner.width, inner.y + inner.height - framing.y};
+      }
+      const int left = std::max(framing.x, 0), top = std::max(framing.y, 0);
+      const XSession::Geometry area{left, top, std::min(framing.x + framing.width, 1280) - left,
+                                    std::min(framing.y + framing.height, 1024) - top};
+      const std::vector<uint32_t> picture = x_->awaitStill(area);
+      if (picture.empty()) return "the picture of window " + each + " did not hold still";
+      std::map<uint32_t, long> counts;
+      for (uint32_t colour : picture) ++counts[colour];
+      const uint32_t face =
+          std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+      long covered = 0;
+      const int bottom = std::min(note.place.y + note.place.height, area.y + area.height);
+      const int right = std::min(note.place.x + note.place.width, area.x + area.width);
+      for (int y = std::max(note.place.y, area.y); y < bottom; ++y)
+        for (int x = std::max(note.place.x, area.x); x < right; ++x)
+          covered += picture[(y - area.y) * area.width + (x - area.x)] != face &&
+                     (each == window || !within(above, x, y));
+      if (covered != 0)
+        wrong += std::to_string(covered) + " pixels of window " + each + " under the note show more than its face; ";
+    }
+    return wrong;
   }
 
   fs::path folder_;

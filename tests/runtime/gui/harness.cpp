@@ -18,6 +18,7 @@
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/program.h"
+#include "tests/support/await.h"
 
 namespace rt::gui::testing {
 namespace {
@@ -198,7 +199,9 @@ void HideControlNotes() {
 }
 
 bool ChooseFromOwnMenu(const std::shared_ptr<Window>& window, const QString& caption) {
-  return CallOnQt([&] {
+  const auto active = [&] { return CallOnQt([&] { return window->widget()->isActiveWindow(); }); };
+  const bool wasActive = active();
+  const bool chosen = CallOnQt([&] {
     const auto [target, at] = EditMiddle(window);
     QContextMenuEvent open(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
     QApplication::sendEvent(target, &open);
@@ -211,6 +214,15 @@ bool ChooseFromOwnMenu(const std::shared_ptr<Window>& window, const QString& cap
     menu->close();
     return chosen != nullptr;
   });
+  // A desktop leaves the keys with the window once its menu closes; the
+  // offscreen platform leaves them with no window, so they are given back.
+  if (wasActive) {
+    CallOnQt([&] {
+      if (QApplication::activeWindow() == nullptr) window->widget()->activateWindow();
+    });
+    EXPECT_TRUE(rt::testing::AwaitTrue(active)) << "the window did not get the keys back from its menu";
+  }
+  return chosen;
 }
 
 bool PumpUntil(const std::function<bool()>& done) {
