@@ -151,7 +151,9 @@ TEST_F(TextEntry, TheNoteOfAChangedLetterCoversNothingOfItsWindow) {
   };
   for (const auto& field : fields) {
     SCOPED_TRACE(field.where);
-    if (!field.keys.empty()) ASSERT_TRUE(x_->keys(field.keys));
+    if (!field.keys.empty()) {
+      ASSERT_TRUE(x_->keys(field.keys));
+    }
     ASSERT_NO_FATAL_FAILURE(tellAndClickAway(window, field.where));
   }
   const XSession::Geometry whole = x_->geometry(window);

@@ -897,7 +897,9 @@ TEST_F(AceReportTest, AStopAnywhereAsTheFileIsMadeLeavesOneAccountTheOneOnDisk) 
       ps.create(printer.device(), 2100, 2970);
       ASSERT_TRUE(printer.startDoc(c.what));
       for (int page = 1; page <= kPages; ++page) {
-        if (page > 1) ASSERT_TRUE(printer.newPage());
+        if (page > 1) {
+          ASSERT_TRUE(printer.newPage());
+        }
         ps.stringAt(100, 2800, "page " + std::to_string(page));
       }
       const bool made = printer.endDoc();

@@ -543,7 +543,9 @@ TEST_F(ImportFrame, WhatAnImportStoresFromAUtf8FileIsWindows1252) {
       for (const std::string& stored :
            {std::string("CLIENTS.dbf"), "F" + fin + ".ERG", "A" + fin + ".ADT", std::string("UpdNotes.TXT")}) {
         const std::string bytes = read(stored);
-        if (stored != "UpdNotes.TXT") EXPECT_NE(bytes.find(c.stored), std::string::npos) << what << ": " << stored;
+        if (stored != "UpdNotes.TXT") {
+          EXPECT_NE(bytes.find(c.stored), std::string::npos) << what << ": " << stored;
+        }
         for (const char* utf8 : {"\xC3\xA8", "\xC4\x81", "\xE2\x86\x92"})
           EXPECT_EQ(bytes.find(utf8), std::string::npos) << what << ": " << stored << " holds UTF-8";
         EXPECT_EQ(bytes.find('\x81'), std::string::npos) << what << ": " << stored << " holds an undefined byte";

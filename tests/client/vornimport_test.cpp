@@ -768,6 +768,17 @@ class VornRun : public testing::ImportFolder {
     });
     VornData();
   }
+  // The close a stop posted is the next event the main loop takes, past the
+  // prompt's focus news that come before it.
+  static void ExpectTheCloseNext() {
+    int taken = 0;
+    do {
+      const rt::gui::MainLoopFetch mainLoop;
+      rt::Value mp1, mp2, target;
+      taken = rt::AppEvent(mp1, mp2, target, rt::Value(0));
+    } while (taken != rt::gui::event::kNone && taken != rt::gui::event::kClose);
+    EXPECT_EQ(taken, rt::gui::event::kClose);
+  }
 };
 
 TEST_F(VornRun, EachClientGetsItsFiguresAndTheUntouchedAreListedAndNoted) {
@@ -847,13 +858,7 @@ TEST_F(VornRun, TheProgramsEndStopsTheImportBetweenTwoStocksAndNotesWhereAndWhat
                          ") and what follows it\r\nNot imported either:\r\nFIN 7654321\r\n"),
               std::string::npos) << notes;
     EXPECT_TRUE(firstLines().empty()) << "a box came while the close waited";
-    int taken = 0;
-    do {  // the prompt's focus news come before the close
-      const rt::gui::MainLoopFetch mainLoop;
-      rt::Value mp1, mp2, target;
-      taken = rt::AppEvent(mp1, mp2, target, rt::Value(0));
-    } while (taken != rt::gui::event::kNone && taken != rt::gui::event::kClose);
-    EXPECT_EQ(taken, rt::gui::event::kClose);
+    ExpectTheCloseNext();
     util::TellKeptNews();  // the user stayed in the program
     EXPECT_EQ(firstLines(), std::vector<std::string>{"The import stopped: the program was asked to end."});
     EXPECT_EQ(stockWindowStarts(1), 1);
@@ -1150,13 +1155,7 @@ TEST_F(VornRun, TheProgramsEndAtTheBoxOfDamagedRecordsOfNoKnownClientNotesThem) 
                                         "Not imported: FIN 1234567 and what follows it\r\n"
                                         "Nothing was imported.\r\n"
                                         "Its warnings are in UpdNotes.TXT.\r\n");
-    int taken = 0;
-    do {  // the prompt's focus news come before the close
-      const rt::gui::MainLoopFetch mainLoop;
-      rt::Value mp1, mp2, target;
-      taken = rt::AppEvent(mp1, mp2, target, rt::Value(0));
-    } while (taken != rt::gui::event::kNone && taken != rt::gui::event::kClose);
-    EXPECT_EQ(taken, rt::gui::event::kClose);
+    ExpectTheCloseNext();
     util::TellKeptNews();  // the user stayed in the program
     EXPECT_EQ(boxes.back().front(), "The import stopped: the program was asked to end.");
   });
