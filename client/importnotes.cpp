@@ -9,6 +9,7 @@
 #include "library/util/prompts.h"
 #include "library/util/textfiles.h"
 #include "runtime/core/array.h"
+#include "runtime/core/text.h"
 #include "runtime/os/files.h"
 #include "runtime/table/tablefunctions.h"
 
@@ -37,7 +38,7 @@ void CarryChk() {
 }
 
 std::string WarningLine(const std::string& stock, double ace, double catchFigure, double carry) {
-  return stock + " " + Figure(ace) + " " + Figure(catchFigure) + " " + Figure(carry);
+  return rt::ShownControlBytes(stock) + " " + Figure(ace) + " " + Figure(catchFigure) + " " + Figure(carry);
 }
 
 std::vector<std::string> WarningBlock(ImportKind kind, const NotUpdatedEntry& entry) {

@@ -18,7 +18,8 @@ double ImportCarry(double ace, double catchFigure, double carry);
 // (ACE, CATCH, CARRY). REQUIRES: the record is locked.
 void CarryChk();
 
-// One untouched record: STOCK as stored, then ACE, CATCH and CARRY grouped
+// One untouched record: STOCK as stored (a control byte, which an older run
+// may have stored, shown as its code), then ACE, CATCH and CARRY grouped
 // in thousands, each right-aligned in 11 places (a figure too wide for them
 // fills them with "*"), separated by blanks.
 std::string WarningLine(const std::string& stock, double ace, double catchFigure, double carry);

@@ -40,6 +40,11 @@ TEST(WarningLine, AFigureTooWideForItsPlacesFillsThemWithStars) {
   EXPECT_EQ(line.size(), std::string(kWarningHeading).size());
 }
 
+// A code an older run stored with a control byte reaches no box or note raw.
+TEST(WarningLine, AControlByteInTheStockIsShownAsItsCode) {
+  EXPECT_EQ(WarningLine(std::string("B\x1BO1") + '\0' + "     ", 0, 250, 0).substr(0, 15), "B<1B>O1<00>    ");
+}
+
 const rt::Date kMade = rt::Date::fromYmd(2008, 12, 13);
 
 TEST(NotesBlock, VornRunOfTwoClientsTheFirstWithAnUntouchedRecord) {
