@@ -75,8 +75,7 @@ std::optional<std::string> ReadStocks(const ClientName& client, const std::optio
 // Why a client's file was not made, for the user.
 struct NotMade {
   std::vector<std::string> lines;
-  bool endsRun = true;      // the clients after it are not handled either
-  bool userStopped = false;  // no password given: the user, not Create File, stopped it
+  bool endsRun = true;  // the clients after it are not handled either
 };
 
 // The message naming the stocks a client's table holds more than once.
@@ -129,7 +128,7 @@ std::optional<NotMade> MakeFileFromTable(const ClientName& client, const std::op
   const RecordList records = DataFileRecords(client, stocks, rt::Date::today(), rt::Time());
 
   const std::string password = kpPWbox("Enter the Password Supplied by Trelvik for " + client.fin, kPasswordChars);
-  if (rt::AllTrim(password).empty()) return NotMade{.lines = {"Must enter a Password - Aborting"}, .userStopped = true};
+  if (rt::AllTrim(password).empty()) return NotMade{{"Must enter a Password - Aborting"}};
   util::KeepOutOfLogs(password);
 
   const std::string path = DataPath() + fileName;
@@ -149,7 +148,7 @@ std::optional<NotMade> MakeFile(const ClientName& client) {
   const std::string fileName = name.value_or("") + ".ADT";
   std::optional<NotMade> notMade = MakeFileFromTable(client, name, fileName);
   // A FIN that is not 7 digits names no file, so none was made before.
-  if (!notMade || notMade->userStopped || !name) return notMade;
+  if (!notMade || !name) return notMade;
   return EarlierFileNotToSend(std::move(*notMade), DataPath() + fileName, fileName);
 }
 

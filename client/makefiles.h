@@ -14,10 +14,10 @@ namespace client {
 // the next client. A client without a stock table, a blank or cancelled
 // password, or a file that can't be written (all backup names taken
 // included) ends the run with a message; files made before stay. Whenever
-// Create File refuses to make a client's file again (for any cause but a
-// password not given), the file made before, if one is under its name, is
-// marked not to send (disowneddatafile.h), the mark on the disk before the
-// message shows.
+// Create File does not make a client's file again, whatever the cause (a
+// password not given too: the table may have changed since), the file made
+// before, if one is under its name, is marked not to send
+// (disowneddatafile.h), the mark on the disk before the message shows.
 // Every way out leaves the ACECC template open shared under ACECC.
 void MakeFiles();
 

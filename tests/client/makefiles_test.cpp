@@ -349,37 +349,38 @@ TEST_F(MakeFilesRun, WhateverKeepsAFileFromBeingMadeAgainItsEarlierFileIsMarkedN
     const char* what;
     std::function<void()> arrange;  // after the earlier file, if any, is written
     bool refusedWithoutEarlierFile;
-    bool asksPassword;
+    const char* password;  // typed at the question; none when it is not asked
     std::string told;  // the box's first line
   } refusals[] = {
-      {"a stock twice", [&] { GiveStocks(fin, {{"SNA1", 1600, 0, 0, 0}, {"SNA1", 100, 0, 0, 0}}); }, true, false,
+      {"a stock twice", [&] { GiveStocks(fin, {{"SNA1", 1600, 0, 0, 0}, {"SNA1", 100, 0, 0, 0}}); }, true, nullptr,
        "FIN 1234567 holds stock SNA1 more than once: its file is not made."},
       {"a figure that is no number",
        [&] {
          GiveStocks(fin, {{"SNA1", 111111, 0, 0, 0}});
          PatchFigure(path("A1234567.dbf"), "111111", "**********");
        },
-       true, false, "FIN 1234567 has figures that are not numbers: its file is not made."},
-      {"no stock table", [] {}, true, false, "FIN 1234567 Stocks not setup yet - aborting."},
+       true, nullptr, "FIN 1234567 has figures that are not numbers: its file is not made."},
+      {"no stock table", [] {}, true, nullptr, "FIN 1234567 Stocks not setup yet - aborting."},
       {"ncd.txt cannot be written",
        [&] {
          GiveStocks(fin, goodStocks);
          std::filesystem::create_directories(path("ncd.txt/in-the-way"));
        },
-       true, true, "Could not write ncd.txt (error 5)."},
+       true, "pw", "Could not write ncd.txt (error 5)."},
+      {"no password given", [&] { GiveStocks(fin, goodStocks); }, true, "", "Must enter a Password - Aborting"},
       {"every backup name taken",
        [&] {
          GiveStocks(fin, goodStocks);
          for (int n = 1; n <= 99; ++n) std::ofstream(path(BackupName(name, n))) << "backup";
        },
-       false, true,
+       false, "pw",
        "All backup names of A1234567.ADT (to A1234567.A99) are taken. Move or delete old backups and try again."},
       {"the earlier file held open",
        [&] {
          GiveStocks(fin, goodStocks);
          held = rt::FOpen(adt(fin));
        },
-       false, true, "Could not keep A1234567.ADT as A1234567.A01 (error 32)."},
+       false, "pw", "Could not keep A1234567.ADT as A1234567.A01 (error 32)."},
   };
   const std::string disowned = "Its file A1234567.ADT made before stays as it was: do not send it.";
   const std::string earlier = "the file made before: ACE 1500\r\n";
@@ -396,7 +397,7 @@ TEST_F(MakeFilesRun, WhateverKeepsAFileFromBeingMadeAgainItsEarlierFileIsMarkedN
         refusal.arrange();
         const OnDiskWatch mark(name + ".not-to-send");
         EXPECT_FALSE(RunMakeFiles([&] {
-          if (refusal.asksPassword) TypePassword(fin, "pw");
+          if (refusal.password) TypePassword(fin, refusal.password);
           const QString title = "Message Alert";
           EXPECT_TRUE(AwaitShownText(title, QString::fromStdString(refusal.told)));
           if (earlierFile)
