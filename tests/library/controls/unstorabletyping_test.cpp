@@ -186,6 +186,16 @@ class Told {
   util::Prompts previous_;
 };
 
+// Expects `told` to show `expected`, waiting for it within the patience: a
+// note told while its window had not the keys shows once the window gets
+// them, and on X a menu's grab can leave the window's loss of the keys
+// pending past the paste it chose, the keys coming back a moment later.
+void ExpectTold(const Told& told, const std::vector<Lines>& expected) {
+  std::vector<Lines> shown;
+  rt::testing::AwaitTrue([&] { return (shown = told.shown()) == expected; });
+  EXPECT_EQ(shown, expected);
+}
+
 std::string Trimmed(const std::string& text) { return text.substr(0, text.find_last_not_of(' ') + 1); }
 
 #ifdef UNSTORABLE_TYPING_ON_X
@@ -281,7 +291,7 @@ TEST(UNSTORABLE_TYPING, EveryEntryFieldPutsInThePlainLetterOrNothingAndSaysWhich
         c.input(entry);
         PumpPending();
         EXPECT_EQ(Trimmed(entry.text()), c.stored);
-        EXPECT_EQ(told.shown(), c.told);
+        ExpectTold(told, c.told);
       }
     }
     rt::Set(rt::set::kInsert, insert);
@@ -356,7 +366,7 @@ TEST(UNSTORABLE_TYPING, TextGivenWithoutAKeyFollowsTheRuleOfPasting) {
           path.give(entry, given.text);
           PumpPending();
           EXPECT_EQ(Trimmed(entry.text()), given.stored);
-          EXPECT_EQ(told.shown(), given.told);
+          ExpectTold(told, given.told);
         }
       }
     }
@@ -391,7 +401,7 @@ TEST(UNSTORABLE_TYPING, OneCharacterAnInputMethodCommitsIsTyped) {
         CommitInputMethodText(entry.control, commit.committed);
         PumpPending();
         EXPECT_EQ(Trimmed(entry.text()), commit.stored);
-        EXPECT_EQ(told.shown(), commit.told);
+        ExpectTold(told, commit.told);
       }
     }
   });
@@ -474,7 +484,7 @@ TEST(UNSTORABLE_TYPING, ShiftInsPastesIntoTheMemoAsCtrlVDoes) {
     Type(memo.window, Qt::Key_Insert, Qt::ShiftModifier);
     PumpPending();
     EXPECT_EQ(memo.text(), "Mama");
-    EXPECT_EQ(told.shown(), std::vector<Lines>{kMacronTold});
+    ExpectTold(told, std::vector<Lines>{kMacronTold});
   });
 }
 
@@ -499,7 +509,7 @@ TEST(UNSTORABLE_TYPING, ALetterChangedJustBeforeTabIsToldInItsWindow) {
     Type(entry.window, Qt::Key_Tab);
     PumpPending();
     EXPECT_EQ(Trimmed(entry.text()), "Na");
-    EXPECT_EQ(told.shown(), std::vector<Lines>{kMacronTold});
+    ExpectTold(told, std::vector<Lines>{kMacronTold});
   });
 }
 
@@ -532,7 +542,7 @@ TEST(UNSTORABLE_TYPING, AMaskedFieldTakesNoCharacterNoByteHoldsAndNamesNone) {
       c.give(entry);
       PumpPending();
       EXPECT_EQ(Trimmed(entry.text()), c.stored);
-      EXPECT_EQ(told.shown(), std::vector<Lines>{c.told});
+      ExpectTold(told, std::vector<Lines>{c.told});
     }
   });
 }
