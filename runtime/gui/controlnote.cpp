@@ -152,8 +152,7 @@ class Note : public QLabel {
       timer->setTimerType(Qt::PreciseTimer);
       timer->setInterval(kControlNoteSeconds * 1000);
     }
-    QObject::connect(&shown_, &QTimer::timeout, this, &QWidget::hide);
-    QObject::connect(&waiting_, &QTimer::timeout, this, [this] { rest(); });
+    for (QTimer* timer : {&shown_, &waiting_}) QObject::connect(timer, &QTimer::timeout, this, [this] { end(); });
     replacing_.setSingleShot(true);
     replacing_.setInterval(0);
     QObject::connect(&replacing_, &QTimer::timeout, this, [this] { replace(); });
@@ -164,20 +163,14 @@ class Note : public QLabel {
   void tell(QWidget* control, const QString& text) {
     control_ = control;
     setText(text);
+    shown_.stop();
+    waiting_.start();
     qApp->installEventFilter(this);
-    if (parentWidget()->isActiveWindow()) {
-      showTold();
-    } else {
-      waiting_.start();
-    }
+    if (parentWidget()->isActiveWindow()) showNow();
   }
 
  protected:
-  void mousePressEvent(QMouseEvent*) override { hide(); }
-  void hideEvent(QHideEvent* event) override {
-    QLabel::hideEvent(event);
-    rest();
-  }
+  void mousePressEvent(QMouseEvent*) override { end(); }
 
   // Hears of every window and control of the program while the note shows
   // or waits to.
@@ -185,14 +178,16 @@ class Note : public QLabel {
     if (watched == this || !watched->isWidgetType()) return false;
     switch (event->type()) {
       case QEvent::WindowActivate:
-        if (watched == parentWidget() && waiting_.isActive()) showTold();
+        if (watched == parentWidget() && (waiting_.isActive() || shown_.isActive())) showNow();
         break;
       case QEvent::WindowDeactivate:
+        // Until the window has the keys again within the note's seconds: a
+        // menu's grab can take them for a moment on its way.
         if (watched == parentWidget()) hide();
         break;
       case QEvent::Hide:
         if (watched == parentWidget()) {
-          hide();
+          end();
           break;
         }
         [[fallthrough]];
@@ -209,23 +204,30 @@ class Note : public QLabel {
   }
 
  private:
-  void showTold() {
-    waiting_.stop();
-    if (control_ == nullptr || !control_->isVisible()) return rest();
+  // Shows the note, its window having the keys; its seconds start as it
+  // first shows.
+  void showNow() {
+    if (control_ == nullptr || !control_->isVisible()) return end();
+    if (waiting_.isActive()) {
+      waiting_.stop();
+      shown_.start();
+    }
     place();
     show();
     raise();
-    shown_.start();
   }
 
-  // Stops hearing of the program's windows once the note neither shows nor waits.
-  void rest() {
-    if (!isVisible() && !waiting_.isActive()) qApp->removeEventFilter(this);
+  // The note's end: gone, and no longer hearing of the program's windows.
+  void end() {
+    waiting_.stop();
+    shown_.stop();
+    hide();
+    qApp->removeEventFilter(this);
   }
 
   void replace() {
     if (!isVisible()) return;
-    if (control_ == nullptr || !control_->isVisible()) return hide();
+    if (control_ == nullptr || !control_->isVisible()) return end();
     place();
   }
 
@@ -280,8 +282,8 @@ class Note : public QLabel {
   }
 
   QPointer<QWidget> control_;
-  QTimer shown_;      // ends the note's seconds
-  QTimer waiting_;    // ends the wait of a note told while its window had not the keys
+  QTimer shown_;      // ends the note's seconds, which start as it first shows
+  QTimer waiting_;    // ends the wait of a note not shown yet for its window's keys
   QTimer replacing_;  // places it anew once the events of a move have all come
 };
 

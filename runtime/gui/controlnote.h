@@ -7,10 +7,11 @@
 // beside the window; where the screen has no such place, where it covers
 // least. It shows only while its window has the keys: one told while the
 // window has them not waits for them up to kControlNoteSeconds, else is
-// dropped. Shown, it stays kControlNoteSeconds, or until the next note of
+// dropped. Shown, it lasts kControlNoteSeconds, or until the next note of
 // that window replaces it, a click on it takes it away, its control hides,
-// or its window goes, hides or loses the keys; it is placed anew as the
-// program's windows and controls show, hide, move or change size.
+// or its window goes or hides; while its window has not the keys within
+// those seconds, it is hidden. It is placed anew as the program's windows
+// and controls show, hide, move or change size.
 
 #include <string>
 #include <vector>

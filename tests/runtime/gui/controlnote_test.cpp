@@ -484,7 +484,9 @@ TEST(ControlNote, GoesAfterItsSecondsOrWhenItsWindowHidesOrLosesTheKeys) {
 // Told while another window has the keys (the user went there just before
 // the letter was handled), the note does not show; it shows once its
 // window has the keys again, for its full seconds, and leaves the focus in
-// the field and the keys typed going there. Told so and not given the keys
+// the field and the keys typed going there. Left for another window, it
+// goes, and shows again as its window gets the keys back within those
+// seconds, which go on from its first showing. Told so and not given the keys
 // within its seconds, it is dropped: once the note of another field told
 // with it, in the window that had the keys, has gone, the keys given back
 // show nothing.
@@ -504,6 +506,14 @@ TEST(ControlNote, ShowsOnlyWhileItsWindowHasTheKeys) {
     EXPECT_TRUE(form.keysIn(field));
     testing::Type(field, Qt::Key_X);
     EXPECT_TRUE(PumpUntil([&] { return form.typed == std::vector<std::pair<size_t, int>>{{2, 'x'}}; }));
+    other.focus(other.fields[0]);
+    EXPECT_TRUE(rt::testing::AwaitTrue([&] { return ControlNoteShown(*field).empty(); }))
+        << "shown while another window has the keys";
+    form.focus(field);
+    EXPECT_TRUE(rt::testing::AwaitTrue([&] { return !ControlNoteShown(*field).empty(); }))
+        << "not shown again when its window got the keys back within its seconds";
+    EXPECT_EQ(form.misplaced(field), "");
+    EXPECT_TRUE(form.keysIn(field));
     EXPECT_TRUE(rt::testing::AwaitTrue([&] { return ControlNoteShown(*field).empty(); }));
     EXPECT_GE(std::chrono::steady_clock::now() - shown, std::chrono::seconds(kControlNoteSeconds) * 0.95);
 
