@@ -1,8 +1,10 @@
 #include "client/recordfile.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "runtime/core/numtext.h"
+#include "runtime/core/text.h"
 #include "runtime/os/files.h"
 
 namespace client {
@@ -41,10 +43,7 @@ std::string RecordFieldText(const rt::Value& value) {
 }
 
 std::string ControlsAsBlanks(std::string text) {
-  for (char& c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = ' ';
-  }
+  std::replace_if(text.begin(), text.end(), rt::IsControlByte, ' ');
   return text;
 }
 
