@@ -3,8 +3,9 @@
 // texts (Windows-1252) without a final separator.
 //
 //   program folder    the executable's folder
-//   system folder     the settings folder (settings.h): Varnholt.PRN and the
-//                     other files the Windows program kept in its system folder
+//   system folder     the settings folder (settings.h), which stands for the
+//                     Windows system folder (the error log is not kept there:
+//                     the library writes its reports in the data folder)
 //   data folder       the current folder: the tables, logs and VHC.QVF
 //   reference folder  what paths under \work\v5 stand for (the reference
 //                     tables): the setting reference_folder of varnholt.conf

@@ -3,7 +3,7 @@
 //
 // Settings folder: $XDG_CONFIG_HOME/varnholt, or ~/.config/varnholt when
 // XDG_CONFIG_HOME is unset or empty. It stands for the Windows system folder
-// too (Varnholt.PRN and the like).
+// too.
 //
 // Settings file: one "key = value" a line; blanks around key and value are
 // dropped; "#" at the start of a line or after a blank starts a comment;

@@ -454,6 +454,30 @@ TEST_F(MakeFilesRun, AMarkThatCannotBeWrittenIsToldSo) {
   });
 }
 
+// A data file that cannot be written (a full disk) is told so. The earlier
+// file was kept as its backup first, so nothing stands under its name to
+// mark, and eMail File(s) finds no file to send.
+TEST_F(MakeFilesRun, ADataFileThatCannotBeWrittenLeavesTheEarlierOneAsItsBackup) {
+  RunScenario([this] {
+    testing::OpenExchangeTables(folder(), {{"1234567", "Northern Catch Company"}});
+    GiveStocks("1234567", {{"SNA1", 1600, 200, 0, 1600}});
+    const std::string earlier = "the file made before\r\n";
+    std::ofstream(adt("1234567"), std::ios::binary) << earlier;
+    rt::os::InjectIoFault(rt::os::IoFault::FullDisk, "A1234567.ADT");
+    EXPECT_FALSE(RunMakeFiles([this] {
+      TypePassword("1234567", "pw");
+      const QString title = "Message Alert";
+      EXPECT_TRUE(AwaitShownText(title, "Could not write A1234567.ADT (error 112)."));
+      TypeInto(title, {{Qt::Key_Return}});
+    }));
+    rt::os::ClearIoFaults();
+    EXPECT_EQ(ReadAll(path("A1234567.A01")), earlier);
+    EXPECT_FALSE(exists("A1234567.ADT"));
+    EXPECT_FALSE(exists("A1234567.ADT.not-to-send"));
+    rt::DbCloseAll();
+  });
+}
+
 // A file Create File makes again may be sent again: its mark goes, once the
 // new file is on the disk.
 TEST_F(MakeFilesRun, AFileMadeAgainIsNoLongerMarkedNotToSend) {
