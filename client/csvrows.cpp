@@ -375,6 +375,10 @@ std::string_view TrimmedCell(std::string_view cell, CsvEncoding encoding) {
   return cell;
 }
 
+bool HoldsControlByte(std::string_view cell, CsvEncoding encoding) {
+  return std::ranges::any_of(TrimmedCell(cell, encoding), rt::IsControlByte);
+}
+
 CellFigure ReadCellFigure(std::string_view cell, CsvEncoding encoding) {
   CellFigure figure;
   figure.cell = TrimmedCell(cell, encoding);

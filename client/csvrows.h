@@ -112,6 +112,12 @@ bool IsBlankCell(std::string_view cell, CsvEncoding encoding);
 // characters only, so a UTF-8 cell never loses half of one.
 std::string_view TrimmedCell(std::string_view cell, CsvEncoding encoding);
 
+// True when `cell` holds a control byte (rt::IsControlByte) past the white
+// space at its ends, which TrimmedCell takes off (a tab, a line end): a
+// byte no writer puts in a cell's text, which may stand for a character it
+// lost.
+bool HoldsControlByte(std::string_view cell, CsvEncoding encoding);
+
 // A figure cell as the imports read it: past the white space around it, it
 // is blank, or wholly one number as the files write figures (an optional
 // sign, digits with or without commas between thousands, an optional decimal

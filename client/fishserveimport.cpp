@@ -67,10 +67,27 @@ std::optional<std::string> SharedColumnNote(const CsvRow& header, std::initializ
   return std::nullopt;
 }
 
-// "row N: first cell", N counted from 1.
+bool ACellHoldsAControlByte(const CsvRow& row) {
+  return std::ranges::any_of(row.cells, [&](const std::string& cell) { return HoldsControlByte(cell, row.encoding); });
+}
+
+// "row N: first cell", N counted from 1; the row's whole text when a cell
+// holds a control byte, so that the byte it is named for shows.
 std::string RowName(size_t index, const CsvRow& row) {
-  return "row " + std::to_string(index + 1) + ": " +
-         (row.cells.empty() ? "(an empty row)" : ShownFileText(row.cells[0], row.encoding));
+  const std::string shown = row.cells.empty()            ? "(an empty row)"
+                            : ACellHoldsAControlByte(row) ? ShownFileText(row.text, row.encoding)
+                                                          : ShownFileText(row.cells[0], row.encoding);
+  return "row " + std::to_string(index + 1) + ": " + shown;
+}
+
+// How a stock row whose year cell holds a control byte is named: the byte
+// may stand for a character of the year, so whatever year the cell seems to
+// hold, the row is damaged and adds nothing.
+std::string DamagedYearNote(size_t index, const CsvRow& row, size_t yearColumn) {
+  const std::string code = StoredTextOf(TrimmedCell(row.cells[0], row.encoding), row.encoding).text;
+  return "row " + std::to_string(index + 1) + ": " + (code.empty() ? "" : QuotedCode(code) + ": ") +
+         "Fishing Year \"" + ShownFileText(TrimmedCell(row.cells[yearColumn], row.encoding), row.encoding) +
+         "\" holds what no writer puts there: a damaged row, which adds nothing";
 }
 
 }  // namespace
@@ -153,8 +170,13 @@ void ReadFishServeStocks(std::string_view text, const FishServeReport& report, r
     return Contains(cell, yearText) || Contains(cell, yearText2);
   };
   const auto ofTheYear = [&](const CsvCells& row) { return at.year < row.size() && isTheYear(row[at.year]); };
-  // A row cut short may have lost cells before its year: any cell holding the year makes it one of the year.
-  const auto holdsTheYear = [&](const CsvCells& row) { return std::ranges::any_of(row, isTheYear); };
+  // A row cut short may have lost cells before its year: any cell holding the
+  // year makes it one of the year, and so does one holding a control byte,
+  // which may stand for a character of the year.
+  const auto mayHoldTheYear = [&](const std::string& cell) {
+    return isTheYear(cell) || HoldsControlByte(cell, report.encoding);
+  };
+  const auto holdsTheYear = [&](const CsvCells& row) { return std::ranges::any_of(row, mayHoldTheYear); };
   const auto name = [&](std::string line) {
     if (endNote) notImported.add(*std::exchange(endNote, std::nullopt));
     notImported.add(std::move(line));
@@ -182,6 +204,8 @@ void ReadFishServeStocks(std::string_view text, const FishServeReport& report, r
       endOfTheYear = holdsTheYear(row);
     } else if (row.size() > at.headerCells) {
       name(RowName(index, read) + " (its cells do not match the header)");
+    } else if (HoldsControlByte(row[at.year], report.encoding)) {
+      name(DamagedYearNote(index, read, at.year));
     } else if (ofTheYear(row)) {
       const StoredText stored = StoredCodeOf(TrimmedCell(row[0], report.encoding), report.encoding);
       const std::string& stock = stored.text;

@@ -56,11 +56,14 @@ FishServeReport ReadFishServeReport(std::string_view text);
 // Windows-1252 byte holds names the row).
 // The first row with fewer cells than the header ends the stock rows. Named
 // in `notImported` ("row N: first cell (why)", or "row N: stock: why"): rows
-// with more cells than the header, rows of the year with a figure cell that
+// with more cells than the header, rows whose year cell holds a control byte
+// (HoldsControlByte: it may hide the year; whatever year the cell seems to
+// hold, nothing is taken from them), rows of the year with a figure cell that
 // is not a number, rows of the year that would be taken but for their blank
 // stock cell, and the row that ended the stock rows with the rows after it
-// as wide as the header or holding the year in any cell (alone when it holds
-// the year itself, not a totals row); and, by the lines they run over, rows
+// as wide as the header or holding the year, or a control byte, in any cell
+// (alone when it holds either itself, not a totals row; such a row is quoted
+// whole, so the byte shows); and, by the lines they run over, rows
 // that leave a double quote open to the end of the file, run over several
 // lines or have a stray quote (CsvRow::strayQuote). `stops`, when given, is
 // asked before each row past the header.

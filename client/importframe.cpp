@@ -76,6 +76,9 @@ std::vector<rt::UnstorableCharacter> EachOnce(const std::vector<rt::UnstorableCh
 bool Any(const rt::UnstorableCharacter&) { return true; }
 bool HasPlainLetter(const rt::UnstorableCharacter& c) { return c.plain != 0; }
 bool HasNoPlainLetter(const rt::UnstorableCharacter& c) { return c.plain == 0; }
+bool IsControl(const rt::UnstorableCharacter& c) {
+  return c.code < 0x80 && rt::IsControlByte(static_cast<char>(c.code));
+}
 
 // "the character U+2192", "the characters a with a macron (U+0101), U+2192".
 std::string Named(const std::vector<rt::UnstorableCharacter>& characters) {
@@ -208,8 +211,11 @@ std::string UnfitFigure(const std::string& code, const std::string& figure, doub
 }
 
 std::string UnstorableCodeNote(const std::vector<rt::UnstorableCharacter>& changed) {
-  return "its stock code holds " + Named(EachOnce(changed, Any)) +
-         ", which a stock code cannot hold (the program keeps its text in Windows-1252)";
+  // Windows-1252 holds control bytes: a code refuses them because no stock's code holds one.
+  const std::string unkept = "the program keeps its text in Windows-1252", printable = "a code must be printable text";
+  const bool control = std::ranges::any_of(changed, IsControl), other = !std::ranges::all_of(changed, IsControl);
+  return "its stock code holds " + Named(EachOnce(changed, Any)) + ", which a stock code cannot hold (" +
+         (control && other ? unkept + "; " + printable : control ? printable : unkept) + ")";
 }
 
 bool ProgramEnding() { return rt::QuitPending(); }

@@ -64,10 +64,12 @@ std::string UnfitFigure(const std::string& code, const std::string& figure, doub
                         const std::string& exact = {});
 
 // Why a row whose stock code holds `changed` (characters a UTF-8 file gives
-// that no Windows-1252 byte holds) is not imported: "its stock code holds
-// the character a with a macron (U+0101), which a stock code cannot hold
-// ...". A code's letters name its stock: with a plain letter in place of
-// one, its figures would go to another stock, as a code cut short's would.
+// that no Windows-1252 byte holds, bytes it leaves undefined, control bytes)
+// is not imported: "its stock code holds the character a with a macron
+// (U+0101), which a stock code cannot hold (the program keeps its text in
+// Windows-1252)", or for a control byte "(a code must be printable text)".
+// A code's letters name its stock: with a plain letter in place of one, its
+// figures would go to another stock, as a code cut short's would.
 std::string UnstorableCodeNote(const std::vector<rt::UnstorableCharacter>& changed);
 
 // A figure cell of a CSV row, and the name a message gives the figure.

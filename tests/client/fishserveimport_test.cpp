@@ -336,6 +336,13 @@ TEST(FishServeReport, OnlyStockRowsAfterTheRowThatEndsTheReadingAreNamed) {
        {"row 8: GUR1 (fewer cells than the header: the stock rows end here)"}},
       {"SNA1,1 Oct 2008,0,10,1\r\nGUR1,5,1 Oct 2008\r\n",
        {"row 8: GUR1 (fewer cells than the header: the stock rows end here)"}},
+      // A control byte in a row cut short may stand for a character of the
+      // year: the row is named, quoted whole so that the byte shows.
+      {"SNA1,1 Oct 2008,0,10,1\r\nGUR1,1 Oct\x1A 2008,0,5\r\n",
+       {"row 8: GUR1,1 Oct<1A> 2008,0,5 (fewer cells than the header: the stock rows end here)"}},
+      {"SNA1,1 Oct 2008,0,10,1\r\nTotals,\x01" "10\r\n",
+       {"row 8: Totals,<01>10 (fewer cells than the header: the stock rows end here)"}},
+      {"SNA1,1 Oct 2008,0,10,1\r\nTotals,10\t\r\n", {}},  // a tab beside a figure is white space
       // The short row that ends the stock rows is named with the rows after it.
       {"SNA1,1 Oct 2008,0,10,1\r\nGUR1,1 Oct 2008,0,5\r\nTAR1,1 Oct 2008,0,4,1\r\n",
        {"row 8: GUR1 (fewer cells than the header: the stock rows end here)",
@@ -381,6 +388,11 @@ TEST(FishServeReport, ALineAfterTheEndIsNamedByWhatItHolds) {
       {"ORH1,1 Oct 2007,0,715", {}},
       {"ORH1,715", {}},
       {"Totals,15", {}},
+      // A control byte may stand for a character of the year: its row is quoted whole.
+      {"ORH1,1 Oct\x01 2008,0,715", {end, "row 10: ORH1,1 Oct<01> 2008,0,715" + after}},
+      {"ORH1,1 Oct 200\x1B,715", {end, "row 10: ORH1,1 Oct 200<1B>,715" + after}},
+      {"Totals\x7F,15", {end, "row 10: Totals<7F>,15" + after}},
+      {"\tTotals ,15\t", {}},
       {"", {}},
       {"ORH1,\"1 Oct 2008,0,715", {end, "line 10: ORH1,\"1 Oct 2008,0,715 (a double quote opened in it is never closed)"}},
       {"ORH1,\"1 Oct\r\n2008\",0,715",
@@ -395,6 +407,50 @@ TEST(FishServeReport, ALineAfterTheEndIsNamedByWhatItHolds) {
     EXPECT_TRUE(report.stop.empty()) << c.line;
     EXPECT_EQ(stocks.size(), 2u) << c.line;
     EXPECT_EQ(notImported, c.named) << c.line;
+  }
+}
+
+// A stock row whose year cell holds a control byte (past the white space at
+// its ends) may be of the balance year whatever the cell seems to say: the
+// byte may stand for one of the year's characters. It is named with its year
+// cell, each byte shown as its code, and nothing is taken from it; the rows
+// around it are read as ever, and a clean row of another year is passed over.
+TEST(FishServeReport, ARowWhoseYearCellHoldsAControlByteIsNamedWhateverItsYear) {
+  const std::string damaged = "\" holds what no writer puts there: a damaged row, which adds nothing";
+  const struct {
+    std::string row;  // row 7
+    std::vector<std::string> named;
+    std::vector<std::string> taken;  // the codes taken: TAR1 (row 8) is always
+  } cases[] = {
+      {"SNA1,1 Oct\x01 2008,0,\"1,500\",200", {"row 7: SNA1: Fishing Year \"1 Oct<01> 2008" + damaged}, {"TAR1"}},
+      {"SNA1,\x1B" "1 Oct 2008,0,1500,200", {"row 7: SNA1: Fishing Year \"<1B>1 Oct 2008" + damaged}, {"TAR1"}},
+      {"SNA1, 1 Oct 2008\x7F ,0,1500,200", {"row 7: SNA1: Fishing Year \"1 Oct 2008<7F>" + damaged}, {"TAR1"}},
+      {"SNA1,01/10/2008\x1A 00:00,0,1500,200", {"row 7: SNA1: Fishing Year \"01/10/2008<1A> 00:00" + damaged},
+       {"TAR1"}},
+      // A byte in place of one of the year's characters, or of another year's.
+      {"SNA1,1 Oct\t2008,0,1500,200", {"row 7: SNA1: Fishing Year \"1 Oct<09>2008" + damaged}, {"TAR1"}},
+      {"SNA1,1 Oct 200\x01,0,1500,200", {"row 7: SNA1: Fishing Year \"1 Oct 200<01>" + damaged}, {"TAR1"}},
+      {"SNA1,1 Oct 2007\x01,0,1500,200", {"row 7: SNA1: Fishing Year \"1 Oct 2007<01>" + damaged}, {"TAR1"}},
+      // Without figures, without a code, with a byte in its code too; a UTF-8 file's code as stored.
+      {"SNA1,1 Oct\x01 2008,0,0,0", {"row 7: SNA1: Fishing Year \"1 Oct<01> 2008" + damaged}, {"TAR1"}},
+      {",1 Oct\x01 2008,0,1500,200", {"row 7: Fishing Year \"1 Oct<01> 2008" + damaged}, {"TAR1"}},
+      {"S\x1BNA1,1 Oct\x01 2008,0,1500,200", {"row 7: S<1B>NA1: Fishing Year \"1 Oct<01> 2008" + damaged}, {"TAR1"}},
+      {"K\xC3\xA9R1,1 Oct\x7F 2008,0,1500,200", {"row 7: K\xE9R1: Fishing Year \"1 Oct<7F> 2008" + damaged},
+       {"TAR1"}},
+      // A tab, a vertical tab or a form feed beside the year is white space, as beside a code or a figure.
+      {"SNA1,\t1 Oct 2008\t,0,1500,200", {}, {"SNA1", "TAR1"}},
+      {"SNA1,\v1 Oct 2008\f,0,1500,200", {}, {"SNA1", "TAR1"}},
+      {"SNA1,1 Oct 2007,0,1500,200", {}, {"TAR1"}},
+      {"SNA1\x01,1 Oct 2007,0,1500,200", {}, {"TAR1"}},  // another year's cells are not read
+  };
+  for (const auto& c : cases) {
+    const auto [report, stocks, notImported] =
+        Read(FishServeText("1234567", c.row + "\r\nTAR1,1 Oct 2008,0,5,1\r\n"));
+    EXPECT_TRUE(report.stop.empty()) << c.row;
+    std::vector<std::string> taken;
+    for (const FishServeStock& stock : stocks) taken.push_back(stock.stock);
+    EXPECT_EQ(taken, c.taken) << c.row;
+    EXPECT_EQ(notImported, c.named) << c.row;
   }
 }
 
@@ -461,6 +517,8 @@ TEST(FishServeReport, FinRowAndRecognition) {
        {"Not in standard form", "The FIN '12345\xE9' is not 7 digits"}},
       {Report("Client Number,12345\xC3\xA9", "SNA1,1 Oct 2008,1,2,3\n"), "",
        {"Not in standard form", "The FIN '12345\xE9' is not 7 digits"}},
+      {Report("Client Number,12345\x1B" "67", "SNA1,1 Oct 2008,1,2,3\n"), "",
+       {"Not in standard form", "The FIN '12345<1B>67' is not 7 digits"}},
       {Report("Client Number,,1234567", "SNA1,1 Oct 2008,1,2,3\n"), "",
        {"Not in standard form", "The FIN 'Client Number' is not 7 digits"}},
       {"ACE Register Report\n1\n2\n3\n4\n5\n", "",
@@ -667,6 +725,10 @@ TEST_F(FishServeRun, AFigureTheFieldDoesNotHoldOrWithAnExponentLeavesItsRowNamed
       {"0,\"8,5\",0", "", "row 7: SNA1: ACE \"8,5\" is not a number"},
       {"x,10,0", "", "row 7: SNA1: TAC ACE \"x\" is not a number"},
       {"0,10,1-", "", "row 7: SNA1: Catch \"1-\" is not a number"},
+      // A control byte in a figure, shown as its code.
+      {"0,1\x01" "500,0", "", "row 7: SNA1: ACE \"1<01>500\" is not a number"},
+      {"\x1B,10,0", "", "row 7: SNA1: TAC ACE \"<1B>\" is not a number"},
+      {"0,10,5\x7F", "", "row 7: SNA1: Catch \"5<7F>\" is not a number"},
       // Quoted as the file's own encoding reads it: this file is UTF-8.
       {"0,12\xE2\x82\xAC,0", "", "row 7: SNA1: ACE \"12\x80\" is not a number"},
       {" ,10,\t", "SNA1 10 0 0 0 T", ""},  // a blank figure is 0

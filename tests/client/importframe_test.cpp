@@ -88,6 +88,29 @@ TEST(UnfitFigure, TheValueInPlainDigits) {
   for (const auto& c : cases) EXPECT_EQ(UnfitFigure(c.code, "ACE", c.value), c.said);
 }
 
+// Why a code is refused, true for each kind of character it holds: one no
+// Windows-1252 byte holds (or one of the bytes it leaves undefined) for the
+// program's encoding; a control byte, which Windows-1252 does hold, because a
+// code is printable text.
+TEST(UnstorableCodeNote, TheReasonIsTrueForEachKindOfCharacter) {
+  const std::string kept = "the program keeps its text in Windows-1252", printable = "a code must be printable text";
+  const struct {
+    std::vector<rt::UnstorableCharacter> changed;
+    std::string said;
+  } cases[] = {
+      {{{0x2192}}, "the character U+2192, which a stock code cannot hold (" + kept + ")"},
+      {{{0x0101, 'a', 0x0304}},
+       "the character a with a macron (U+0101), which a stock code cannot hold (" + kept + ")"},
+      {{{0x81}}, "the character U+0081, which a stock code cannot hold (" + kept + ")"},
+      {{{0x01}}, "the character U+0001, which a stock code cannot hold (" + printable + ")"},
+      {{{0x09}, {0x1B}, {0x1A}, {0x7F}},
+       "the characters U+0009, U+001B, U+001A, U+007F, which a stock code cannot hold (" + printable + ")"},
+      {{{0x2192}, {0x01}},
+       "the characters U+2192, U+0001, which a stock code cannot hold (" + kept + "; " + printable + ")"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UnstorableCodeNote(c.changed), "its stock code holds " + c.said);
+}
+
 // A file of millions of rows left out is not held twice: the lines past the
 // first thousand are counted.
 TEST(NamedRows, TheLinesPastTheMostAreCounted) {
@@ -1046,7 +1069,7 @@ TEST_F(ImportFrame, AControlByteIsRefusedInACodeAndMadeABlankInANameOfEitherEnco
         };
         const std::string refused = std::string(fishServe ? "row 7: " : "Line 3: ") +
                                     "its stock code holds the character " + c.named +
-                                    ", which a stock code cannot hold (the program keeps its text in Windows-1252)";
+                                    ", which a stock code cannot hold (a code must be printable text)";
         const std::string notes = read("UpdNotes.TXT");
         EXPECT_TRUE(shown(refused)) << what;
         EXPECT_NE(notes.find(refused + "\r\n"), std::string::npos) << what << ": " << notes;
@@ -1054,6 +1077,64 @@ TEST_F(ImportFrame, AControlByteIsRefusedInACodeAndMadeABlankInANameOfEitherEnco
         EXPECT_EQ(shown("Line 5: X" + std::string(c.shown) + ",0,0"), !fishServe) << what;
         for (const Records& box : boxes)
           for (const std::string& line : box) EXPECT_EQ(line.find(c.byte), std::string::npos) << what << ": " << line;
+        EXPECT_EQ(notes.find(c.byte), std::string::npos) << what;
+      }
+    }
+  }
+}
+
+// A control byte (0x01, a tab, ESC, the end mark 0x1A, DEL) in a FishServe
+// row's "Fishing Year" cell, at its start, amid the date or at its end, in a
+// file of either encoding: the row, which may be of the balance year, adds
+// nothing and is named with its row, its code and the cell, the byte shown as
+// its code, in the box and in UpdNotes.TXT; the other rows are stored. A tab
+// at either end of the cell is white space, as beside a code or a figure.
+TEST_F(ImportFrame, AControlByteInAFishServeYearCellNamesItsRowWhichAddsNothing) {
+  const struct {
+    char byte;
+    const char* shown;
+  } controls[] = {{'\x01', "<01>"}, {'\t', "<09>"}, {'\x1B', "<1B>"}, {'\x1A', "<1A>"}, {'\x7F', "<7F>"}};
+  const struct {
+    const char* where;
+    std::string (*year)(const std::string& byte);
+    bool amid;
+  } places[] = {{"at its start", [](const std::string& x) { return x + "1 Oct 2008"; }, false},
+                {"amid the date", [](const std::string& x) { return "1 Oct" + x + " 2008"; }, true},
+                {"at its end", [](const std::string& x) { return "1 Oct 2008" + x; }, false}};
+  // The name's e with a grave accent makes the file UTF-8, or leaves it Windows-1252.
+  const struct {
+    const char *encoding, *e;
+  } encodings[] = {{"Windows-1252", "\xE8"}, {"UTF-8", "\xC3\xA8"}};
+  storeClient("8765432", "Northern Catch Company");
+  for (const auto& c : controls) {
+    for (const auto& place : places) {
+      for (const auto& encoding : encodings) {
+        const std::string what = std::string(c.shown) + " " + place.where + " in a " + encoding.encoding + " report";
+        const std::string x(1, c.byte), year = place.year(x);
+        std::string text = FishServeText("8765432", "SNA1," + year + ",0,\"1,500\",200\r\n"
+                                                    "TAR1,1 Oct 2008,0,5,0\r\nGUR1,1 Oct 2007,0,40,4\r\n");
+        text.replace(text.find("Northern Catch Company"), 22, "Cr" + std::string(encoding.e) + "me Ltd");
+        std::filesystem::remove(path("A8765432.dbf"));
+        std::filesystem::remove(path("UpdNotes.TXT"));
+        boxes.clear();
+        chosen = {file("year.csv", text)};
+        FishServeData();
+
+        if (c.byte == '\t' && !place.amid) {
+          EXPECT_EQ(stockRecords("8765432"), (Records{"SNA1 1500 200 0 0 T", "TAR1 5 0 0 0 T"})) << what;
+          EXPECT_EQ(boxes, std::vector<Records>{}) << what;
+          continue;
+        }
+        EXPECT_EQ(stockRecords("8765432"), Records{"TAR1 5 0 0 0 T"}) << what;
+        std::string shownYear = year;
+        shownYear.replace(shownYear.find(x), 1, c.shown);
+        const std::string named = "row 7: SNA1: Fishing Year \"" + shownYear +
+                                  "\" holds what no writer puts there: a damaged row, which adds nothing";
+        EXPECT_EQ(boxes, (std::vector<Records>{{"Rows not imported from " + path("year.csv"), named}})) << what;
+        const std::string notes = read("UpdNotes.TXT");
+        EXPECT_NE(notes.find("Rows not imported from " + path("year.csv") + "\r\n" + named + "\r\n"),
+                  std::string::npos)
+            << what << ": " << notes;
         EXPECT_EQ(notes.find(c.byte), std::string::npos) << what;
       }
     }

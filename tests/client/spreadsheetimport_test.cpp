@@ -200,6 +200,51 @@ TEST(Spreadsheet, AStockCellOfWhiteSpaceIsBlank) {
   }
 }
 
+// A control byte in a cell the sheet's reading reads (the code, ACE, catch,
+// carry or TAC ACE), at the cell's start, amid it or at its end, names the
+// row, the byte shown as its code, and nothing is taken from it; a tab at
+// either end of a cell is white space.
+TEST(Spreadsheet, AControlByteInACellItReadsNamesTheRow) {
+  const std::string cells[] = {"SNA1", "15", "20", "25", "30"};
+  const char* const figures[] = {"", "ACE", "Catch", "Carry", "TAC ACE"};
+  const struct {
+    char byte;
+    const char *named, *shown;
+  } controls[] = {{'\x01', "U+0001", "<01>"},
+                  {'\t', "U+0009", "<09>"},
+                  {'\x1B', "U+001B", "<1B>"},
+                  {'\x1A', "U+001A", "<1A>"},
+                  {'\x7F', "U+007F", "<7F>"}};
+  for (const auto& c : controls) {
+    for (size_t column = 0; column < std::size(cells); ++column) {
+      for (const size_t at : {size_t{0}, size_t{1}, cells[column].size()}) {
+        std::string cell = cells[column];
+        cell.insert(at, 1, c.byte);
+        std::string row;
+        for (size_t i = 0; i < std::size(cells); ++i) row += (i ? "," : "") + (i == column ? cell : cells[i]);
+        const auto sheet = Read(testing::SheetText("8412345", row + "\r\nTAR1,5,1\r\n"));
+        ASSERT_TRUE(sheet.stop.empty()) << row;
+        std::vector<std::string> taken;
+        for (const SpreadsheetStock& stock : sheet.stocks) taken.push_back(stock.stock);
+        EXPECT_TRUE(sheet.excluded.empty()) << row;
+        if (c.byte == '\t' && at != 1) {
+          EXPECT_EQ(taken, (std::vector<std::string>{"SNA1", "TAR1"})) << row;
+          EXPECT_TRUE(sheet.notImported.empty()) << row;
+          continue;
+        }
+        std::string shown = cell;
+        shown.replace(at, 1, c.shown);
+        const std::string why =
+            column == 0 ? "its stock code holds the character " + std::string(c.named) +
+                              ", which a stock code cannot hold (a code must be printable text)"
+                        : "SNA1: " + std::string(figures[column]) + " \"" + shown + "\" is not a number";
+        EXPECT_EQ(taken, std::vector<std::string>{"TAR1"}) << row;
+        EXPECT_EQ(sheet.notImported, std::vector<std::string>{"Line 3: " + why}) << row;
+      }
+    }
+  }
+}
+
 TEST(Spreadsheet, FileChecks) {
   const std::string rest = "Stock,ACE,Catch\r\nSNA1,1,2\r\nTAR1,1,2\r\n";
   const struct {
@@ -211,6 +256,7 @@ TEST(Spreadsheet, FileChecks) {
       {"8400000,A\r\nStock,ACE,Catch\r\nSNA1,1,2\r\n", "First line needs to be FIN,Name"},
       {"84000001,A\r\n" + rest, "The FIN '84000001' is not 7 digits"},
       {"8400000 ,A\r\n" + rest, "The FIN '8400000 ' is not 7 digits"},
+      {"8400000\x01,A\r\n" + rest, "The FIN '8400000<01>' is not 7 digits"},
       // Quoted in the file's encoding: Windows-1252, then UTF-8.
       {"8400000\xE9,A\r\n" + rest, "The FIN '8400000\xE9' is not 7 digits"},
       {"8400000\xC3\xA9,A\r\n" + rest, "The FIN '8400000\xE9' is not 7 digits"},
