@@ -64,6 +64,14 @@ TEST(Text, DefinedCp1252ListsEachUndefinedByteAsItsCharacter) {
   EXPECT_EQ(CharacterName(expected.back()), "U+009D");
 }
 
+// The control bytes, which no box or note shows and every message quotes by
+// their codes, are the 32 below the space and DEL; no other byte is one.
+TEST(Text, ControlBytesAreThoseBelowTheSpaceAndDel) {
+  for (int b = 0; b < 256; ++b)
+    EXPECT_EQ(IsControlByte(static_cast<char>(b)), b < 0x20 || b == 0x7F) << std::hex << b;
+  EXPECT_EQ(ShownControlBytes(std::string("a\x00\x1F \x7F\x80\xA0", 7)), "a<00><1F> <7F>\x80\xA0");
+}
+
 TEST(Text, TrimAndPad) {
   EXPECT_EQ(AllTrim("  a b  "), "a b");
   EXPECT_EQ(Trim("  a  "), "  a");

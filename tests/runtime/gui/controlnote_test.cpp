@@ -9,8 +9,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -58,14 +61,23 @@ int Between(const QRect& a, const QRect& b) {
                    b.top() - a.bottom() - 1});
 }
 
-// The controls of the program's other windows the note must not cover.
+// The controls of the program's other windows the note must not cover, nor
+// their windows' captions.
 using Others = std::vector<std::shared_ptr<Window>>;
 
+// The caption of `window` as the program lays windows out: CaptionHeight()
+// rows across it just above what it shows. Qt thread.
+QRect Caption(const QWidget& window) {
+  const QRect inner = window.geometry();
+  return QRect(inner.left(), inner.top() - CaptionHeight(), inner.width(), CaptionHeight());
+}
+
 // The note the window of `control` shows; null when none shows. Qt thread.
-QLabel* ShownNote(const Window& control) {
-  auto* note = control.widget()->window()->findChild<QLabel*>("rtControlNote", Qt::FindDirectChildrenOnly);
+QLabel* ShownNote(const QWidget& control) {
+  auto* note = control.window()->findChild<QLabel*>("rtControlNote", Qt::FindDirectChildrenOnly);
   return note && note->isVisible() ? note : nullptr;
 }
+QLabel* ShownNote(const Window& control) { return ShownNote(*control.widget()); }
 
 // A window laid out as a record window is: `rows` rows of a label and a
 // field 28 pixels apart from its top, fields of several widths, its buttons
@@ -119,8 +131,9 @@ struct Form {
     EXPECT_TRUE(rt::testing::AwaitTrue([&] { return !ControlNoteShown(*field).empty(); }));
   }
   // What is wrong with where the note of `field` lies: the shown controls
-  // it meets, of its window or `others`, or that it is not whole on the
-  // screen; empty when nothing.
+  // it meets, of its window or `others`, the captions of the windows of
+  // `others` it meets, or that it is not whole on the screen; empty when
+  // nothing.
   std::string misplaced(const std::shared_ptr<GuiSle>& field, const Others& others = {}) {
     return CallOnQt([&] {
       const QLabel* note = ShownNote(*field);
@@ -137,6 +150,13 @@ struct Form {
         if (meets(*controls[i])) wrong += "meets control " + std::to_string(i) + "; ";
       for (size_t i = 0; i < others.size(); ++i)
         if (meets(*others[i])) wrong += "meets another window's control " + std::to_string(i) + "; ";
+      std::vector<const QWidget*> windows;
+      for (const auto& other : others)
+        if (std::ranges::find(windows, other->widget()->window()) == windows.end())
+          windows.push_back(other->widget()->window());
+      for (const QWidget* window : windows)
+        if (window->isVisible() && Caption(*window).intersects(place))
+          wrong += "meets the caption of another window; ";
       return wrong;
     });
   }
@@ -232,7 +252,10 @@ struct Aside {
 
   explicit Aside(const QRect& place) {
     dialog = MakeDialog({place.width(), place.height()});
-    button = MakeControl<GuiPushButton>(dialog, {0, 0}, {place.width(), place.height()});
+    // As large as what the window shows inside its frame, and no larger:
+    // the caption above it is not the button's.
+    const QSize inside = CallOnQt([&] { return dialog->drawingArea->widget()->size(); });
+    button = MakeControl<GuiPushButton>(dialog, {0, 0}, {inside.width(), inside.height()});
     dialog->showWithoutFocus();
     dialog->show();
     CallOnQt([&] { dialog->widget()->move(place.topLeft()); });
@@ -265,6 +288,34 @@ TEST(ControlNote, CoversNoControlOfTheProgramsOtherWindows) {
   });
 }
 
+// Beside a small window, the caption of another window of the program that
+// lies just below the note's nearest place is no free place, though no
+// control of that window lies there: the note lies elsewhere beside its
+// window.
+TEST(ControlNote, CoversNoCaptionOfTheProgramsOtherWindows) {
+  RunScenario([] {
+    Form form({300, 100}, 1);  // no room in it
+    const auto& field = form.fields[0];
+    form.focus(field);
+    form.tell(field);
+    const QRect nearest = CallOnQt([&] { return ShownNote(*field)->geometry(); });
+    testing::HideControlNotes();
+    // The other window's caption over the lower part of that place, its
+    // button further below than the 4 pixels the note keeps around it.
+    Aside aside(QRect(nearest.left(), nearest.bottom() + 1 + 6, nearest.width() + 80, 80));
+    CallOnQt([&] {
+      const QRect caption = Caption(*aside.dialog->widget());
+      EXPECT_FALSE(OnScreen(form.dialog->widget()).intersects(nearest)) << "not beside the window";
+      EXPECT_TRUE(caption.intersects(nearest));
+      EXPECT_GT(caption.bottom() - nearest.bottom(), 4);
+    });
+    form.focus(field);
+    form.tell(field);
+    EXPECT_EQ(form.misplaced(field, {aside.button}), "");
+    EXPECT_TRUE(form.keysIn(field));
+  });
+}
+
 // A window with room, a hidden control in it, and another window of the
 // program in the screen's corner.
 struct Scene {
@@ -284,8 +335,9 @@ struct Scene {
 
 // Shown beside its field, the note is placed anew where it again covers
 // nothing when a control or another window of the program comes where it
-// lies: a control made, a hidden one shown, one moved or made larger, a
-// window moved there. Its window keeps the keys, its field the focus.
+// lies: a control made, a hidden one shown, one hidden and shown again in
+// place, one moved or made larger, a window moved there. Its window keeps
+// the keys, its field the focus.
 TEST(ControlNote, IsPlacedAnewWhenAControlOrWindowComesWhereItLies) {
   const struct {
     const char* what;
@@ -300,6 +352,22 @@ TEST(ControlNote, IsPlacedAnewWhenAControlOrWindowComesWhereItLies) {
       {"a hidden control shown there",
        [](Scene& scene, const QRect& note) {
          CallOnQt([&] { PutAt(*scene.hidden, note); });
+         scene.hidden->show();
+       }},
+      {"a control hidden and shown again there",
+       [](Scene& scene, const QRect& note) {
+         CallOnQt([&] { PutAt(*scene.hidden, note); });
+         scene.hidden->show();
+         EXPECT_TRUE(rt::testing::AwaitTrue([&] { return scene.form.misplaced(scene.form.fields[0]).empty(); }));
+         // Hidden, it leaves the note its place again; shown again in place,
+         // it neither moves nor changes size.
+         scene.hidden->hide();
+         EXPECT_TRUE(rt::testing::AwaitTrue([&] {
+           return CallOnQt([&] {
+             const QLabel* shown = ShownNote(*scene.form.fields[0]);
+             return shown != nullptr && shown->geometry() == note;
+           });
+         }));
          scene.hidden->show();
        }},
       {"a control moved there",
@@ -431,6 +499,26 @@ TEST(ControlNote, TakesNoKeyNorTheFocusAndAClickTakesItAway) {
   });
 }
 
+// Told as its field handles a key, the note shows by the time the key has
+// been handled, before a later key can take the user elsewhere: nothing
+// waits to show it.
+TEST(ControlNote, ShowsAsTheKeyThatToldItIsHandled) {
+  RunScenario([] {
+    Form form({640, 250});
+    const auto& field = form.fields[2];
+    bool handled = false;
+    field->onKeyboard = NewBlock([&](ValueList&) {
+      ShowControlNote(*field, kLines);  // as a field tells of a letter it changed
+      handled = true;
+      return Value();
+    });
+    form.focus(field);
+    testing::Type(field, Qt::Key_X);
+    ASSERT_TRUE(PumpUntil([&] { return handled; }));
+    EXPECT_NE(ControlNoteShown(*field), "") << "not shown as its key was handled";
+  });
+}
+
 // It goes after its seconds, and at once when its window hides or another
 // window takes the keys, or when its field hides; it stays, placed anew,
 // when another control of its window hides.
@@ -481,19 +569,36 @@ TEST(ControlNote, GoesAfterItsSecondsOrWhenItsWindowHidesOrLosesTheKeys) {
   });
 }
 
+// Whether the note of `control` shows at the end of kControlNoteSeconds
+// from now, asked once it shows. Its own seconds began before these, and the
+// Qt loop ends precise timers in the order they are due, so the answer is the
+// same however late a loaded machine runs the loop: false when its seconds
+// run from when it showed first.
+std::future<bool> ShowsAtTheEndOfItsSecondsFromNow(const Window& control) {
+  auto answer = std::make_shared<std::promise<bool>>();
+  std::future<bool> shows = answer->get_future();
+  CallOnQt([&] {
+    const QWidget* widget = control.widget();
+    QTimer::singleShot(std::chrono::seconds(kControlNoteSeconds), Qt::PreciseTimer, widget,
+                       [answer, widget] { answer->set_value(ShownNote(*widget) != nullptr); });
+  });
+  return shows;
+}
+
 // Told while another window has the keys (the user went there just before
 // the letter was handled), the note does not show; it shows once its
 // window has the keys again, for its full seconds, and leaves the focus in
 // the field and the keys typed going there. Left for another window, it
-// goes, and shows again as its window gets the keys back within those
-// seconds, which go on from its first showing. Told so and not given the keys
-// within its seconds, it is dropped: once the note of another field told
-// with it, in the window that had the keys, has gone, the keys given back
-// show nothing.
+// goes, shows not while a third window gets the keys, and shows again as
+// its window gets them back within those seconds, which go on from its
+// first showing. Told so and not given the keys within its seconds, it is
+// dropped: once the note of another field told with it, in the window that
+// had the keys, has gone, the keys given back show nothing.
 TEST(ControlNote, ShowsOnlyWhileItsWindowHasTheKeys) {
   RunScenario([] {
     Form form({640, 250});
     Form other({300, 100}, 1, {100, 500});
+    Form third({300, 100}, 1, {450, 500});
     const auto& field = form.fields[2];
     other.focus(other.fields[0]);
     ShowControlNote(*field, kLines);
@@ -502,6 +607,7 @@ TEST(ControlNote, ShowsOnlyWhileItsWindowHasTheKeys) {
     EXPECT_TRUE(rt::testing::AwaitTrue([&] { return !ControlNoteShown(*field).empty(); }))
         << "not shown when its window got the keys back";
     const auto shown = std::chrono::steady_clock::now();
+    std::future<bool> showsAtItsEnd = ShowsAtTheEndOfItsSecondsFromNow(*field);
     EXPECT_EQ(form.misplaced(field), "");
     EXPECT_TRUE(form.keysIn(field));
     testing::Type(field, Qt::Key_X);
@@ -509,6 +615,8 @@ TEST(ControlNote, ShowsOnlyWhileItsWindowHasTheKeys) {
     other.focus(other.fields[0]);
     EXPECT_TRUE(rt::testing::AwaitTrue([&] { return ControlNoteShown(*field).empty(); }))
         << "shown while another window has the keys";
+    third.focus(third.fields[0]);
+    EXPECT_EQ(ControlNoteShown(*field), "") << "shown while a third window has the keys";
     form.focus(field);
     EXPECT_TRUE(rt::testing::AwaitTrue([&] { return !ControlNoteShown(*field).empty(); }))
         << "not shown again when its window got the keys back within its seconds";
@@ -516,6 +624,8 @@ TEST(ControlNote, ShowsOnlyWhileItsWindowHasTheKeys) {
     EXPECT_TRUE(form.keysIn(field));
     EXPECT_TRUE(rt::testing::AwaitTrue([&] { return ControlNoteShown(*field).empty(); }));
     EXPECT_GE(std::chrono::steady_clock::now() - shown, std::chrono::seconds(kControlNoteSeconds) * 0.95);
+    ASSERT_EQ(showsAtItsEnd.wait_for(rt::testing::kPatience), std::future_status::ready);
+    EXPECT_FALSE(showsAtItsEnd.get()) << "its seconds started again as its window got the keys back";
 
     other.focus(other.fields[0]);
     ShowControlNote(*field, kLines);
