@@ -1,7 +1,10 @@
 #include "client/vornimport.h"
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -18,6 +21,7 @@
 #include "runtime/core/callstack.h"
 #include "runtime/core/procedures.h"
 #include "runtime/core/date.h"
+#include "runtime/core/datetext.h"
 #include "runtime/core/error.h"
 #include "runtime/core/text.h"
 #include "runtime/core/value.h"
@@ -77,33 +81,45 @@ std::optional<std::string> FindLfraceFields(LfraceFields& at) {
   return std::nullopt;
 }
 
-std::string Text(int pos) { return rt::FieldGet(pos).textOr(""); }
-
 // The stock code of the current row: S_CODE as stored, then BASEAREA
 // trimmed, or S_AREA trimmed when BASEAREA is blank.
 std::string StockCode(const LfraceFields& at) {
-  const std::string baseArea = rt::AllTrim(Text(at.baseArea));
-  return Text(at.code) + (baseArea.empty() ? rt::AllTrim(Text(at.area)) : baseArea);
+  const std::string baseArea = rt::AllTrim(rt::FieldView(at.baseArea));
+  return std::string(rt::FieldView(at.code)) + (baseArea.empty() ? rt::AllTrim(rt::FieldView(at.area)) : baseArea);
+}
+
+// Whether `field` of the current record holds what no writer puts there: a
+// control byte, as a record a crash zeroed holds; in QYEAR anything but a
+// date or the empty date. Judged where its bytes lie, so that a whole
+// record, as nearly every one is, costs no copy.
+bool HoldsDamage(const LfraceFields& at, const ReadField& field) {
+  const std::string_view bytes = rt::FieldView(at.*field.at);
+  return rt::HoldsControlBytes(bytes) || (field.at == &LfraceFields::year && !rt::SpellsDate(bytes));
 }
 
 // Why the current record is left out as damaged: the fields the import reads
-// that hold what no writer puts there (a control byte, as a record a crash
-// zeroed holds; in QYEAR anything but a date or the empty date), each with
-// its bytes quoted, after the stock code when that is readable. None when
-// every one is whole.
+// that hold damage (HoldsDamage), each with its bytes quoted, after the stock
+// code when that is readable. None when every one is whole.
 std::optional<std::string> DamageNote(const LfraceFields& at) {
-  std::string damaged;
+  const auto damaged = [&at](const ReadField& field) { return HoldsDamage(at, field); };
+  if (std::none_of(std::begin(kReadFields), std::end(kReadFields), damaged)) return std::nullopt;
+  std::string named;
   int fields = 0;
   for (const ReadField& field : kReadFields) {
-    const std::string bytes = rt::FieldBytes(at.*field.at);
-    if (!rt::HoldsControlBytes(bytes) && (field.at != &LfraceFields::year || rt::SpellsDate(bytes))) continue;
-    damaged += (fields++ > 0 ? ", " : "") + std::string(field.name) + " \"" + ShownText(rt::ShownBytes(bytes)) + "\"";
+    if (!damaged(field)) continue;
+    named += (fields++ > 0 ? ", " : "") + std::string(field.name) + " \"" +
+             ShownText(rt::ShownBytes(rt::FieldView(at.*field.at))) + "\"";
   }
-  if (fields == 0) return std::nullopt;
   const std::string code = StockCode(at);
-  return (rt::HoldsControlBytes(code) ? "" : QuotedCode(code) + ": ") + damaged +
+  return (rt::HoldsControlBytes(code) ? "" : QuotedCode(code) + ": ") + named +
          (fields == 1 ? " holds" : " hold") + " what no writer puts there: a damaged record, which adds nothing";
 }
+
+// Hashes a text held or viewed alike, so that a FIN is looked up where its bytes lie.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
 
 // The clients by FIN and each client's stocks by code, so that a row finds
 // its entry at once however many clients and codes a table holds.
@@ -117,7 +133,7 @@ class VornEntries {
   }
 
   // The index of the first client whose FIN is `fin`; none when no client has it.
-  std::optional<size_t> client(const std::string& fin) const {
+  std::optional<size_t> client(std::string_view fin) const {
     const auto found = byFin_.find(fin);
     return found == byFin_.end() ? std::nullopt : std::optional(found->second);
   }
@@ -133,22 +149,22 @@ class VornEntries {
 
  private:
   std::vector<VornClient>& clients_;
-  std::unordered_map<std::string, size_t> byFin_;
+  std::unordered_map<std::string, size_t, TextHash, std::equal_to<>> byFin_;
   std::vector<std::unordered_map<std::string, size_t>> stocks_;  // per client: code -> position in its stocks
 };
 
 // True for the codes that add to ACE: those "ABIU" contains.
-bool AddsAce(const std::string& trans) {
+bool AddsAce(std::string_view trans) {
   return !trans.empty() && std::string_view("ABIU").find(trans) != std::string_view::npos;
 }
 
 // True for the transaction codes whose Q_KILOS counts.
-bool MovesFigures(const std::string& trans) { return trans == "C" || trans == "S" || AddsAce(trans); }
+bool MovesFigures(std::string_view trans) { return trans == "C" || trans == "S" || AddsAce(trans); }
 
 // What the current row's transaction code does to its stock entry with
 // `kilos`: "C" adds to the catch, an ACE code adds to ACE and "S" takes from
 // it, in season also to or from the TAC ACE; any other code does nothing.
-void ApplyTransaction(const LfraceFields& at, const std::string& trans, const rt::DecimalSum& kilos,
+void ApplyTransaction(const LfraceFields& at, std::string_view trans, const rt::DecimalSum& kilos,
                       VornStock& stock) {
   const bool inSeason = rt::FieldGet(at.inSeason).logicalOr(false);
   if (trans == "C") {
@@ -166,7 +182,7 @@ void ApplyTransaction(const LfraceFields& at, const std::string& trans, const rt
 // stock `code` is left out: bytes that are no number (a row of stars, as a
 // writer leaves a figure too wide for the field, letters), a number too
 // large to add up exactly, or one the field does not hold (a damaged table).
-std::optional<std::string> ReadKilos(const std::string& bytes, const NumericFieldSize& size, const std::string& code,
+std::optional<std::string> ReadKilos(std::string_view bytes, const NumericFieldSize& size, const std::string& code,
                                      rt::DecimalSum& kilos) {
   switch (kilos.add(bytes)) {
     case rt::DecimalSum::Added::kNotANumber:
@@ -316,7 +332,8 @@ std::optional<std::string> SumVornRows(std::vector<VornClient>& clients, NamedRo
     return "LFRACE.DBF does not match its header (" + *mismatch + "): its rows were not read";
   LfraceFields at{};
   if (auto unread = FindLfraceFields(at)) return unread;
-  const rt::Date yearStart = BalanceYearStart();
+  // A date field holds its day as "YYYYMMDD": a row's year is known by its bytes.
+  const std::string yearStart = rt::DToS(BalanceYearStart());
   const NumericFieldSize kilosSize = FieldSizeAt(at.kilos);
   VornEntries entries(clients);
   for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip()) {
@@ -324,22 +341,22 @@ std::optional<std::string> SumVornRows(std::vector<VornClient>& clients, NamedRo
     // Damage is named before any filter: a damaged field may hide the year,
     // the client or the code the record was written with.
     if (auto damage = DamageNote(at)) {
-      const std::optional<size_t> client = entries.client(Text(at.fin));
+      const std::optional<size_t> client = entries.client(rt::FieldView(at.fin));
       (client ? clients[*client].notRead : ofNoKnownClient).add(RecordName() + *damage);
       continue;
     }
-    const rt::Value year = rt::FieldGet(at.year);
-    if (!year.isDate() || year.date() != yearStart) continue;
-    const std::optional<size_t> client = entries.client(Text(at.fin));
+    if (rt::FieldView(at.year) != yearStart) continue;
+    const std::optional<size_t> client = entries.client(rt::FieldView(at.fin));
     if (!client) continue;
-    const std::string code = StockCode(at), trans = Text(at.trans);
+    const std::string code = StockCode(at);
+    const std::string_view trans = rt::FieldView(at.trans);
     if (auto why = UndefinedByteNote(code)) {
       clients[*client].notRead.add(RecordName() + *why);
       continue;
     }
     rt::DecimalSum kilos(kilosSize.decimals);
     if (MovesFigures(trans)) {
-      if (auto why = ReadKilos(rt::FieldBytes(at.kilos), kilosSize, code, kilos)) {
+      if (auto why = ReadKilos(rt::FieldView(at.kilos), kilosSize, code, kilos)) {
         clients[*client].notRead.add(RecordName() + *why);
         continue;
       }

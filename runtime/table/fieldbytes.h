@@ -10,7 +10,12 @@
 namespace rt {
 
 // The bytes of field `pos` (from 1) of the current work area's record, as
-// stored; empty when no table is open there or it has no such field.
+// stored, where they lie in its record buffer: valid until the work area
+// moves to another record, changes this one or closes. Empty when no table
+// is open there or it has no such field.
+std::string_view FieldView(int pos);
+
+// FieldView's bytes, copied: to keep past the record.
 std::string FieldBytes(int pos);
 
 // Whether the bytes of a numeric field spell a number as a writer stores
@@ -20,7 +25,12 @@ std::string FieldBytes(int pos);
 bool SpellsNumber(std::string_view bytes);
 
 // Whether the bytes of a date field are a date as a writer stores one: the
-// eight digits of a real day ("20081001"), or eight blanks, the empty date.
+// eight digits of a real day of the years 1 to 9999 ("20081001"), or the
+// empty date, as eight blanks or as eight zeros ("00000000", as other
+// writers store it; the engine reads either, and any text that is no date,
+// as the empty date). Never a day past its month's end ("20080231"), month
+// or day 00, year 0000, blanks or other bytes among the digits ("2008 101").
+// Judged from the digits alone: no date or text is made.
 bool SpellsDate(std::string_view bytes);
 
 // Whether `bytes` hold a control byte, which no writer puts in a field: a
