@@ -38,16 +38,25 @@ namespace {
 constexpr int kFolderLength = 50;         // characters of the folder prompt's field
 constexpr int kCompletedHundredths = 175;  // how long the closing note shows
 
-// The LFRACE fields the import reads, and their positions in the open table.
-struct LfraceFields {
-  int year, fin, code, baseArea, area, trans, kilos, inSeason;
+// An LFRACE field the import reads, in the open table: its position, and
+// where its bytes lie in a record, so that each record is judged and
+// filtered where it lies (rt::RecordView), copying nothing.
+struct LfraceField {
+  int pos = 0;
+  rt::FieldSpan span;
+  std::string_view in(std::string_view record) const { return span.in(record); }
 };
 
-// A field the import reads: its name, the type it reads it as, where its position goes.
+// The LFRACE fields the import reads.
+struct LfraceFields {
+  LfraceField year, fin, code, baseArea, area, trans, kilos, inSeason;
+};
+
+// A field the import reads: its name, the type it reads it as, where it is kept.
 struct ReadField {
   const char* name;
   const char* type;
-  int LfraceFields::*at;
+  LfraceField LfraceFields::*at;
 };
 constexpr ReadField kReadFields[] = {
     {"QYEAR", "D", &LfraceFields::year},        {"F_FINQRN", "C", &LfraceFields::fin},
@@ -67,50 +76,52 @@ std::string TypeName(const std::string& type) {
 // type it reads; why the rows can't be read when one is missing or is not.
 std::optional<std::string> FindLfraceFields(LfraceFields& at) {
   for (const ReadField& field : kReadFields)
-    if (auto missing = FindFields({{field.name, &(at.*field.at)}}))
+    if (auto missing = FindFields({{field.name, &(at.*field.at).pos}}))
       return "LFRACE.DBF has no field " + *missing + ": its rows were not read";
   const rt::ArrayPtr structure = rt::DbStruct();
   for (const ReadField& field : kReadFields) {
     // name, type, width, decimals
-    const rt::ValueList& held = structure->items[at.*field.at - 1].array()->items;
+    LfraceField& found = at.*field.at;
+    const rt::ValueList& held = structure->items[found.pos - 1].array()->items;
     const std::string type = held[1].textOr("");
     if (type != field.type)
       return "LFRACE.DBF field " + held[0].textOr("") + " is of type " + TypeName(type) + ", not " +
              TypeName(field.type) + ": its rows were not read";
+    found.span = rt::FieldSpanAt(found.pos);
   }
   return std::nullopt;
 }
 
-// The stock code of the current row: S_CODE as stored, then BASEAREA
-// trimmed, or S_AREA trimmed when BASEAREA is blank.
-std::string StockCode(const LfraceFields& at) {
-  const std::string baseArea = rt::AllTrim(rt::FieldView(at.baseArea));
-  return std::string(rt::FieldView(at.code)) + (baseArea.empty() ? rt::AllTrim(rt::FieldView(at.area)) : baseArea);
+// The stock code of `record`: S_CODE as stored, then BASEAREA trimmed, or
+// S_AREA trimmed when BASEAREA is blank.
+std::string StockCode(const LfraceFields& at, std::string_view record) {
+  const std::string baseArea = rt::AllTrim(at.baseArea.in(record));
+  return std::string(at.code.in(record)) + (baseArea.empty() ? rt::AllTrim(at.area.in(record)) : baseArea);
 }
 
-// Whether `field` of the current record holds what no writer puts there: a
-// control byte, as a record a crash zeroed holds; in QYEAR anything but a
-// date or the empty date. Judged where its bytes lie, so that a whole
-// record, as nearly every one is, costs no copy.
-bool HoldsDamage(const LfraceFields& at, const ReadField& field) {
-  const std::string_view bytes = rt::FieldView(at.*field.at);
+// Whether `field` of `record` holds what no writer puts there: a control
+// byte, as a record a crash zeroed holds; in QYEAR anything but a date or the
+// empty date.
+bool HoldsDamage(const LfraceFields& at, const ReadField& field, std::string_view record) {
+  const std::string_view bytes = (at.*field.at).in(record);
   return rt::HoldsControlBytes(bytes) || (field.at == &LfraceFields::year && !rt::SpellsDate(bytes));
 }
 
-// Why the current record is left out as damaged: the fields the import reads
-// that hold damage (HoldsDamage), each with its bytes quoted, after the stock
-// code when that is readable. None when every one is whole.
-std::optional<std::string> DamageNote(const LfraceFields& at) {
-  const auto damaged = [&at](const ReadField& field) { return HoldsDamage(at, field); };
+// Why `record` is left out as damaged: the fields the import reads that hold
+// damage (HoldsDamage), each with its bytes quoted, after the stock code when
+// that is readable. None when every one is whole: a text is made only for a
+// damaged record.
+std::optional<std::string> DamageNote(const LfraceFields& at, std::string_view record) {
+  const auto damaged = [&](const ReadField& field) { return HoldsDamage(at, field, record); };
   if (std::none_of(std::begin(kReadFields), std::end(kReadFields), damaged)) return std::nullopt;
   std::string named;
   int fields = 0;
   for (const ReadField& field : kReadFields) {
     if (!damaged(field)) continue;
     named += (fields++ > 0 ? ", " : "") + std::string(field.name) + " \"" +
-             ShownText(rt::ShownBytes(rt::FieldView(at.*field.at))) + "\"";
+             ShownText(rt::ShownBytes((at.*field.at).in(record))) + "\"";
   }
-  const std::string code = StockCode(at);
+  const std::string code = StockCode(at, record);
   return (rt::HoldsControlBytes(code) ? "" : QuotedCode(code) + ": ") + named +
          (fields == 1 ? " holds" : " hold") + " what no writer puts there: a damaged record, which adds nothing";
 }
@@ -166,7 +177,7 @@ bool MovesFigures(std::string_view trans) { return trans == "C" || trans == "S" 
 // it, in season also to or from the TAC ACE; any other code does nothing.
 void ApplyTransaction(const LfraceFields& at, std::string_view trans, const rt::DecimalSum& kilos,
                       VornStock& stock) {
-  const bool inSeason = rt::FieldGet(at.inSeason).logicalOr(false);
+  const bool inSeason = rt::FieldGet(at.inSeason.pos).logicalOr(false);
   if (trans == "C") {
     stock.catchFigure += kilos;
   } else if (trans == "S") {
@@ -334,29 +345,30 @@ std::optional<std::string> SumVornRows(std::vector<VornClient>& clients, NamedRo
   if (auto unread = FindLfraceFields(at)) return unread;
   // A date field holds its day as "YYYYMMDD": a row's year is known by its bytes.
   const std::string yearStart = rt::DToS(BalanceYearStart());
-  const NumericFieldSize kilosSize = FieldSizeAt(at.kilos);
+  const NumericFieldSize kilosSize = FieldSizeAt(at.kilos.pos);
   VornEntries entries(clients);
   for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip()) {
     if (ProgramEnding()) return StoppedReadingAt(rt::RecNo());
     // Damage is named before any filter: a damaged field may hide the year,
     // the client or the code the record was written with.
-    if (auto damage = DamageNote(at)) {
-      const std::optional<size_t> client = entries.client(rt::FieldView(at.fin));
+    const std::string_view record = rt::RecordView();
+    if (auto damage = DamageNote(at, record)) {
+      const std::optional<size_t> client = entries.client(at.fin.in(record));
       (client ? clients[*client].notRead : ofNoKnownClient).add(RecordName() + *damage);
       continue;
     }
-    if (rt::FieldView(at.year) != yearStart) continue;
-    const std::optional<size_t> client = entries.client(rt::FieldView(at.fin));
+    if (at.year.in(record) != yearStart) continue;
+    const std::optional<size_t> client = entries.client(at.fin.in(record));
     if (!client) continue;
-    const std::string code = StockCode(at);
-    const std::string_view trans = rt::FieldView(at.trans);
+    const std::string code = StockCode(at, record);
+    const std::string_view trans = at.trans.in(record);
     if (auto why = UndefinedByteNote(code)) {
       clients[*client].notRead.add(RecordName() + *why);
       continue;
     }
     rt::DecimalSum kilos(kilosSize.decimals);
     if (MovesFigures(trans)) {
-      if (auto why = ReadKilos(rt::FieldView(at.kilos), kilosSize, code, kilos)) {
+      if (auto why = ReadKilos(at.kilos.in(record), kilosSize, code, kilos)) {
         clients[*client].notRead.add(RecordName() + *why);
         continue;
       }

@@ -10,13 +10,25 @@
 namespace rt {
 
 // The bytes of field `pos` (from 1) of the current work area's record, as
-// stored, where they lie in its record buffer: valid until the work area
-// moves to another record, changes this one or closes. Empty when no table
-// is open there or it has no such field.
-std::string_view FieldView(int pos);
-
-// FieldView's bytes, copied: to keep past the record.
+// stored; empty when no table is open there or it has no such field.
 std::string FieldBytes(int pos);
+
+// The current work area's record, its flag byte first, as stored, where it
+// lies in the record buffer: no copy, valid until the work area moves to
+// another record, changes this one or closes. Empty when no table is open
+// there. A reader of many records finds its fields' spans once
+// (FieldSpanAt) and views each record once.
+std::string_view RecordView();
+
+// Where the bytes of a field lie in a record (RecordView).
+struct FieldSpan {
+  size_t offset = 0, width = 0;
+  // The field's bytes in `record`. REQUIRES: a record of the table the span is of.
+  std::string_view in(std::string_view record) const { return record.substr(offset, width); }
+};
+// The span of field `pos` (from 1) in the current work area's records; of
+// width 0 when no table is open there or it has no such field.
+FieldSpan FieldSpanAt(int pos);
 
 // Whether the bytes of a numeric field spell a number as a writer stores
 // one: blanks, an optional sign, digits with at most one point (at least

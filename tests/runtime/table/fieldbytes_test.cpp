@@ -16,6 +16,8 @@ class FieldBytesTest : public TableTest {};
 
 TEST_F(FieldBytesTest, TheBytesOfTheCurrentRecordAsStored) {
   EXPECT_EQ(FieldBytes(1), "") << "no table open";
+  EXPECT_EQ(RecordView(), "");
+  EXPECT_EQ(FieldSpanAt(1).width, 0u);
   create("T.DBF", {Field("CODE", "C", 4), Field("KILOS", "N", 12, 2)});
   ASSERT_TRUE(DbUseArea(Value(true), {}, path("T.DBF"), Value("T"), Value(false)));
   ASSERT_TRUE(DbAppend());
@@ -23,6 +25,7 @@ TEST_F(FieldBytesTest, TheBytesOfTheCurrentRecordAsStored) {
   FieldPut(1, Value("SNA"));
   FieldPut(2, Value::number(12.5, 2));
   EXPECT_EQ(FieldBytes(1), "SNA ") << "the record buffer, before it is written";
+  EXPECT_EQ(FieldSpanAt(1).in(RecordView()), "SNA ");
   EXPECT_EQ(FieldBytes(2), "       12.50");
   ASSERT_TRUE(DbAppend());
   FieldPut(2, Value::number(7, 2));
@@ -43,11 +46,12 @@ TEST_F(FieldBytesTest, TheBytesOfTheCurrentRecordAsStored) {
   for (const auto& r : records) {
     DbGoto(r.record);
     EXPECT_EQ(FieldBytes(2), r.bytes) << "record " << r.record << (r.record == 3 ? " (past the end)" : "");
-    EXPECT_EQ(FieldView(2), r.bytes) << "record " << r.record;
+    EXPECT_EQ(FieldSpanAt(2).in(RecordView()), r.bytes) << "record " << r.record;
+    EXPECT_EQ(RecordView().substr(0, 1), " ") << "the flag first";
   }
   for (const int none : {0, 3}) {
     EXPECT_EQ(FieldBytes(none), "");
-    EXPECT_EQ(FieldView(none), "");
+    EXPECT_EQ(FieldSpanAt(none).width, 0u);
   }
   EXPECT_TRUE(errors.empty()) << lastError();
 }
