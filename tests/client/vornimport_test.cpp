@@ -1221,8 +1221,9 @@ TEST_F(VornRun, TheProgramsEndAtTheBoxOfDamagedRecordsOfNoKnownClientNotesThem) 
 // However the run ends once LFRACE is read, UpdNotes.TXT keeps the box of
 // damaged records of no known client right after the run's heading: at its
 // end, at a cancel at the first client's "Existing data in file" or a later
-// client's, at the program's end at either question, and when a client's
-// table cannot be made.
+// client's, at the program's end at either question (the notes then say
+// where it stopped, as at any stop), and when a client's table cannot be
+// made.
 TEST_F(VornRun, TheNotesKeepTheDamagedRecordsOfNoKnownClientHoweverTheRunEnds) {
   const std::string title = "Damaged LFRACE records of no known client, not read";
   const std::string noted =
@@ -1241,6 +1242,7 @@ TEST_F(VornRun, TheNotesKeepTheDamagedRecordsOfNoKnownClientHoweverTheRunEnds) {
       {"the program's end at the first client's question", {0}, 1, false},
       {"the program's end at the second client's question", {1, 0}, 2, false},
   };
+  const char* const fins[] = {"1234567", "5555555"};
   scenario([&] {
     storeClient("1234567", "Northern Catch Company");
     storeClient("5555555", "Southern Quota Ltd");
@@ -1266,6 +1268,10 @@ TEST_F(VornRun, TheNotesKeepTheDamagedRecordsOfNoKnownClientHoweverTheRunEnds) {
       EXPECT_TRUE(read("UpdNotes.TXT").starts_with(noted)) << read("UpdNotes.TXT");
       EXPECT_EQ(read("UpdNotes.TXT").find(title, noted.size()), std::string::npos) << "noted twice";
       if (c.endAt == 0) continue;
+      EXPECT_NE(read("UpdNotes.TXT").find("The import stopped: the program was asked to end.\r\nNot imported: FIN " +
+                                          std::string(fins[c.endAt - 1]) + " and what follows it\r\n"),
+                std::string::npos)
+          << read("UpdNotes.TXT");
       ExpectTheCloseNext();
       util::TellKeptNews();  // the user stayed in the program
       const rt::gui::MainLoopFetch mainLoop;  // back in its main loop: the close is over

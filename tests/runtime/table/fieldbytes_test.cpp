@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "runtime/core/datetext.h"
+#include "runtime/core/text.h"
 #include "tests/runtime/table/tabletest.h"
 
 namespace rt::table::test {
@@ -67,6 +68,15 @@ TEST(HoldsControlBytes, OnlyControlBytesAreNoWritersBytes) {
                {"\0\0\0\0"s, true},   {"   150\0\0\0"s, true}, {"\t12", true},          {"12\x7F", true},
                {"\x1A", true}};
   for (const auto& c : cases) EXPECT_EQ(HoldsControlBytes(c.bytes), c.control) << ShownBytes(c.bytes);
+}
+
+// Each byte alone holds a control byte exactly when the runtime's one test
+// of a control byte says it is one.
+TEST(HoldsControlBytes, EachByteAsTheRuntimesTestJudgesIt) {
+  for (int c = 0; c < 256; ++c) {
+    const char byte = static_cast<char>(c);
+    EXPECT_EQ(HoldsControlBytes(std::string_view(&byte, 1)), IsControlByte(byte)) << c;
+  }
 }
 
 // A date field holds a real day's eight digits, or the empty date as eight
