@@ -349,9 +349,9 @@ std::optional<std::string> SumVornRows(std::vector<VornClient>& clients, NamedRo
   VornEntries entries(clients);
   for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip()) {
     if (ProgramEnding()) return StoppedReadingAt(rt::RecNo());
+    const std::string_view record = rt::RecordView();
     // Damage is named before any filter: a damaged field may hide the year,
     // the client or the code the record was written with.
-    const std::string_view record = rt::RecordView();
     if (auto damage = DamageNote(at, record)) {
       const std::optional<size_t> client = entries.client(at.fin.in(record));
       (client ? clients[*client].notRead : ofNoKnownClient).add(RecordName() + *damage);

@@ -47,10 +47,10 @@ std::string VornFolder(std::string answer);
 // its F_FINQRN names, else in `ofNoKnownClient`. An empty QYEAR, eight blanks
 // or eight zeros, is no damage: its row is of no balance year, skipped as
 // another year's is. Each record is judged where its bytes lie, a text made
-// only for a damaged one. A row whose Q_KILOS would count is left out, and named in
-// its client's notRead, when its bytes are other than blanks, one sign,
-// digits and one point, when it is 10^20 or more, or when its field does
-// not hold it.
+// only for a damaged one. A row whose Q_KILOS would count is left out, and
+// named in its client's notRead, when its bytes are other than blanks, one
+// sign, digits and one point, when it is 10^20 or more, or when its field
+// does not hold it.
 // Returns why the rows can't be read, and then adds nothing: the table's
 // bytes do not match its header (rt::HeaderMismatch: its count past the
 // file's end, a record cut short or shifted ...; a file longer than its

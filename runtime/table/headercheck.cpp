@@ -153,11 +153,13 @@ std::optional<uint64_t> RecordsBeforeTheEnd(const os::File& file, const Header& 
   const std::optional<Padding> padding = ReadPadding(file, header, size);
   if (!padding) return std::nullopt;
   tail = padding->endMark.has_value();
-  const int64_t end = tail ? *padding->endMark : size;
-  const auto wholeRecordsTo = [&header](int64_t at) { return (at - header.length) % header.recordLength == 0; };
-  if (wholeRecordsTo(end)) return static_cast<uint64_t>((end - header.length) / header.recordLength);
-  if (tail || !wholeRecordsTo(size - 1) || !EndsInZero(file, size)) return std::nullopt;
-  return static_cast<uint64_t>((size - 1 - header.length) / header.recordLength);
+  const auto recordsTo = [&header](int64_t end) -> std::optional<uint64_t> {
+    if ((end - header.length) % header.recordLength != 0) return std::nullopt;
+    return static_cast<uint64_t>((end - header.length) / header.recordLength);
+  };
+  if (auto records = recordsTo(tail ? *padding->endMark : size)) return records;
+  if (tail || !EndsInZero(file, size)) return std::nullopt;
+  return recordsTo(size - 1);
 }
 
 // "the header counts 1000 records, but the file holds only 2 and 20 bytes of one more".
