@@ -12,6 +12,13 @@
 // client, each of a stock code of its own (a damaged or foreign table): the
 // sums must grow with the rows, within 2 s (BENCH_VORN_CODES sets another
 // count). The peer sums the same rows with SQLite, grouped by client and code.
+// And the same sums over a receiver's LFRACE.DBF of 3,000,000 records
+// (BENCH_VORN_ROWS sets another count), as the Vorn system's tables mix them:
+// six balance years, 2,000 clients of whom every tenth is in CLIENTS, 20
+// species in ten areas, every transaction code; the CPU time of
+// SumVornRows over the opened table, the header check and the damage rule
+// included, as a user's import meets it, and a digest of its sums, so that
+// two builds can be compared on the same table.
 //
 // Then the CSV reading of a report of 100,000 and 1,000,000 stock rows, clean
 // and with a double quote left open on its first stock row (the rows after it
@@ -29,13 +36,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/importbench.h"
@@ -320,6 +330,128 @@ void BenchVornSums() {
   std::filesystem::remove_all(folder);
 }
 
+// ---- Vorn sums over a receiver's table ----
+
+constexpr int kMixFins = 2000;       // the receiver's clients, FINs from 8400000 on
+constexpr int kMixClientEvery = 10;  // every tenth of them is in CLIENTS
+constexpr std::string_view kMixSpecies[] = {"SNA", "TAR", "BCO", "HAK", "GUR", "LIN", "HOK", "ORH", "JDO", "KIN",
+                                            "TRE", "BUT", "FLA", "GMU", "RCO", "SCH", "SPO", "STA", "WAR", "ELE"};
+// Catches most often, then ACE bought, sold or issued, now and then a code that moves nothing.
+constexpr std::string_view kMixTransactions = "CCCCCCAAABIUSSX";
+constexpr size_t kMixRecordLength = 47;  // the flag and the fields lfrace.py makes
+
+// The n-th of a fixed stream of random numbers (splitmix64), so that every
+// build writes the same table.
+uint64_t Mixed(uint64_t n) {
+  uint64_t z = (n + 1) * 0x9E3779B97F4A7C15ULL;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31);
+}
+
+// Record `n` of the receiver's table, as its system writes it: a balance
+// year from 2004 to 2009, a client, a species in an area (BASEAREA, or
+// S_AREA when that is blank), a transaction, its kilos, in season or not.
+std::string MixRecord(uint64_t n) {
+  const uint64_t r = Mixed(n);
+  const int area = static_cast<int>((r >> 28) % 10);
+  const std::string baseArea = area == 0 ? "" : std::to_string(area), otherArea = area == 0 ? "2" : "";
+  char record[kMixRecordLength + 1];
+  std::snprintf(record, sizeof record, " %04d1001LFR%03d%07d%-3.3s%-4.4s%-4.4s%c%12.2f%c",
+                2004 + static_cast<int>(r % 6), static_cast<int>(n % 7), 8400000 + static_cast<int>((r >> 8) % kMixFins),
+                kMixSpecies[(r >> 20) % std::size(kMixSpecies)].data(), baseArea.c_str(), otherArea.c_str(),
+                kMixTransactions[(r >> 32) % kMixTransactions.size()],
+                static_cast<double>((r >> 36) % 10000000) / 100, (r >> 60) % 4 != 0 ? 'T' : 'F');
+  return std::string(record, kMixRecordLength);
+}
+
+// LFRACE.DBF in `folder` with `rows` records of the receiver's mix: the
+// header the engine makes, then the records written as bytes.
+void WriteReceiverTable(const std::filesystem::path& folder, long rows) {
+  using rt::Value;
+  const auto field = [](const char* name, const char* type, int width, int decimals) {
+    return Value(rt::NewArray({name, type, width, decimals}));
+  };
+  const std::string table = (folder / "LFRACE.DBF").string();
+  rt::DbCreate(table, Value(rt::NewArray({field("QYEAR", "D", 8, 0), field("LFRNO", "C", 6, 0),
+                                          field("F_FINQRN", "C", 7, 0), field("S_CODE", "C", 3, 0),
+                                          field("BASEAREA", "C", 4, 0), field("S_AREA", "C", 4, 0),
+                                          field("Q_TRANS", "C", 1, 0), field("Q_KILOS", "N", 12, 2),
+                                          field("AINSEASON", "L", 1, 0)})));
+  std::fstream file(table, std::ios::binary | std::ios::in | std::ios::out);
+  unsigned char header[12];
+  file.read(reinterpret_cast<char*>(header), sizeof header);
+  if (header[10] + 256u * header[11] != kMixRecordLength) std::abort();
+  file.seekp(-1, std::ios::end);  // over the end mark
+  std::string block;
+  for (long n = 0; n < rows; ++n) {
+    block += MixRecord(static_cast<uint64_t>(n));
+    if (block.size() < (1 << 20) && n + 1 < rows) continue;
+    file.write(block.data(), static_cast<std::streamsize>(block.size()));
+    block.clear();
+  }
+  file.put('\x1A');
+  const auto count = static_cast<uint32_t>(rows);
+  file.seekp(4);
+  for (int i = 0; i < 4; ++i) file.put(static_cast<char>((count >> (8 * i)) & 0xFF));
+  if (!file) std::abort();
+}
+
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// What the sums over the receiver's table gave, and what they cost.
+struct ReceiverSums {
+  double cpuSeconds = 0, seconds = 0;
+  size_t stocks = 0;
+  uint64_t digest = 14695981039346656037ULL;  // FNV-1a of every client's sums as text
+};
+
+ReceiverSums SumReceiverTable(const std::filesystem::path& folder) {
+  rt::DbUseArea(rt::Value(true), {}, (folder / "LFRACE").string(), rt::Value("LFRACE"), rt::Value(true));
+  std::vector<client::VornClient> clients;
+  for (int c = 0; c < kMixFins; c += kMixClientEvery) clients.push_back({std::to_string(8400000 + c), {}});
+  client::NamedRows noKnownClient;
+  ReceiverSums sums;
+  const double cpuStart = ThreadCpuSeconds();
+  sums.seconds = Seconds([&] {
+    if (auto unread = client::SumVornRows(clients, noKnownClient)) {
+      std::fprintf(stderr, "ours: %s\n", unread->c_str());
+      std::exit(1);
+    }
+  });
+  sums.cpuSeconds = ThreadCpuSeconds() - cpuStart;
+  rt::DbCloseArea();
+  const auto add = [&sums](const std::string& text) {
+    for (const char c : text + "|") sums.digest = (sums.digest ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+  };
+  for (const client::VornClient& c : clients) {
+    add(c.fin);
+    for (const client::VornStock& s : c.stocks)
+      add(s.code + " " + s.ace.text() + " " + s.catchFigure.text() + " " + s.tacAce.text());
+    sums.stocks += c.stocks.size();
+  }
+  return sums;
+}
+
+void BenchVornReceiverTable() {
+  const long rows = bench::SizeFromEnvironment("BENCH_VORN_ROWS", 3000000, 2000);
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "bench_import_vorn_receiver";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  WriteReceiverTable(folder, rows);
+  const ReceiverSums sums = SumReceiverTable(folder);
+  std::printf("\n%-40s %8s %8s %12s %8s %18s\n", "Vorn sums, a receiver's table", "CPU s", "wall s", "CPU us/row",
+              "stocks", "digest of sums");
+  std::printf("%8ld records %-23s %8.3f %8.3f %12.3f %8zu %18llx\n", rows, "", sums.cpuSeconds, sums.seconds,
+              sums.cpuSeconds / static_cast<double>(rows) * 1e6, sums.stocks,
+              static_cast<unsigned long long>(sums.digest));
+  std::filesystem::remove_all(folder);
+}
+
 // A report's text of `rows` stock rows, the first leaving a double quote open when `stray`.
 std::string CsvReport(size_t rows, bool stray) {
   std::string text = "ACE Register Report\r\nClient Number,1234567\r\nName\r\n"
@@ -432,6 +564,7 @@ int main() {
   }
   std::filesystem::current_path(start);
   BenchVornSums();
+  BenchVornReceiverTable();
   BenchCsvRows();
   BenchStop();
   std::filesystem::current_path(start);

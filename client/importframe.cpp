@@ -495,12 +495,16 @@ void ImportRun::Finish(const std::function<void()>& beforeRestart) {
 
 void ImportRun::FinishEarly(const std::string& at, const std::vector<std::string>& notReached,
                             const std::function<void()>& beforeRestart) {
-  // What the clients before it got is kept and noted as at a stop between rows.
-  if (!notUpdated_.empty()) StopsBefore(at);
+  // What the clients before it got, and the run's own lines, are kept and noted as at a stop between rows.
+  if (!notUpdated_.empty() || !runLines_.empty()) StopsBefore(at);
   if (stopped())
     FinishStopped(notReached);
   else if (cancelled())
     FinishCancelled(beforeRestart);
+  // Before any client was imported no Finish notes the run's own lines.
+  if (stopped() || !notUpdated_.empty() || runLines_.empty()) return;
+  std::string notes = DataPath() + "UpdNotes.TXT";
+  MyFileAppend(notes, RunNotes());
 }
 
 bool ImportRun::StopsBefore(const std::string& next) {

@@ -181,8 +181,10 @@ class ImportRun {
   // The end of a run that stops at client or file `at`, before it is done:
   // stopped by the program's end (FinishStopped, `notReached` the clients or
   // files after `at`), also at a question the end answered once clients were
-  // imported before it; cancelled by the user (FinishCancelled); else
-  // refused, the user told why already.
+  // imported before it or the run noted lines of its own (NoteRunLines);
+  // cancelled by the user (FinishCancelled); else refused, the user told why
+  // already. Ended before any client was imported, the run still appends
+  // its own lines to UpdNotes.TXT.
   void FinishEarly(const std::string& at, const std::vector<std::string>& notReached,
                    const std::function<void()>& beforeRestart = {});
 

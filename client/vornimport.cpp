@@ -1,7 +1,10 @@
 #include "client/vornimport.h"
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -18,6 +21,7 @@
 #include "runtime/core/callstack.h"
 #include "runtime/core/procedures.h"
 #include "runtime/core/date.h"
+#include "runtime/core/datetext.h"
 #include "runtime/core/error.h"
 #include "runtime/core/text.h"
 #include "runtime/core/value.h"
@@ -34,16 +38,25 @@ namespace {
 constexpr int kFolderLength = 50;         // characters of the folder prompt's field
 constexpr int kCompletedHundredths = 175;  // how long the closing note shows
 
-// The LFRACE fields the import reads, and their positions in the open table.
-struct LfraceFields {
-  int year, fin, code, baseArea, area, trans, kilos, inSeason;
+// An LFRACE field the import reads, in the open table: its position, and
+// where its bytes lie in a record, so that each record is judged and
+// filtered where it lies (rt::RecordView), copying nothing.
+struct LfraceField {
+  int pos = 0;
+  rt::FieldSpan span;
+  std::string_view in(std::string_view record) const { return span.in(record); }
 };
 
-// A field the import reads: its name, the type it reads it as, where its position goes.
+// The LFRACE fields the import reads.
+struct LfraceFields {
+  LfraceField year, fin, code, baseArea, area, trans, kilos, inSeason;
+};
+
+// A field the import reads: its name, the type it reads it as, where it is kept.
 struct ReadField {
   const char* name;
   const char* type;
-  int LfraceFields::*at;
+  LfraceField LfraceFields::*at;
 };
 constexpr ReadField kReadFields[] = {
     {"QYEAR", "D", &LfraceFields::year},        {"F_FINQRN", "C", &LfraceFields::fin},
@@ -63,47 +76,61 @@ std::string TypeName(const std::string& type) {
 // type it reads; why the rows can't be read when one is missing or is not.
 std::optional<std::string> FindLfraceFields(LfraceFields& at) {
   for (const ReadField& field : kReadFields)
-    if (auto missing = FindFields({{field.name, &(at.*field.at)}}))
+    if (auto missing = FindFields({{field.name, &(at.*field.at).pos}}))
       return "LFRACE.DBF has no field " + *missing + ": its rows were not read";
   const rt::ArrayPtr structure = rt::DbStruct();
   for (const ReadField& field : kReadFields) {
     // name, type, width, decimals
-    const rt::ValueList& held = structure->items[at.*field.at - 1].array()->items;
+    LfraceField& found = at.*field.at;
+    const rt::ValueList& held = structure->items[found.pos - 1].array()->items;
     const std::string type = held[1].textOr("");
     if (type != field.type)
       return "LFRACE.DBF field " + held[0].textOr("") + " is of type " + TypeName(type) + ", not " +
              TypeName(field.type) + ": its rows were not read";
+    found.span = rt::FieldSpanAt(found.pos);
   }
   return std::nullopt;
 }
 
-std::string Text(int pos) { return rt::FieldGet(pos).textOr(""); }
-
-// The stock code of the current row: S_CODE as stored, then BASEAREA
-// trimmed, or S_AREA trimmed when BASEAREA is blank.
-std::string StockCode(const LfraceFields& at) {
-  const std::string baseArea = rt::AllTrim(Text(at.baseArea));
-  return Text(at.code) + (baseArea.empty() ? rt::AllTrim(Text(at.area)) : baseArea);
+// The stock code of `record`: S_CODE as stored, then BASEAREA trimmed, or
+// S_AREA trimmed when BASEAREA is blank.
+std::string StockCode(const LfraceFields& at, std::string_view record) {
+  const std::string baseArea = rt::AllTrim(at.baseArea.in(record));
+  return std::string(at.code.in(record)) + (baseArea.empty() ? rt::AllTrim(at.area.in(record)) : baseArea);
 }
 
-// Why the current record is left out as damaged: the fields the import reads
-// that hold what no writer puts there (a control byte, as a record a crash
-// zeroed holds; in QYEAR anything but a date or the empty date), each with
-// its bytes quoted, after the stock code when that is readable. None when
-// every one is whole.
-std::optional<std::string> DamageNote(const LfraceFields& at) {
-  std::string damaged;
+// Whether `field` of `record` holds what no writer puts there: a control
+// byte, as a record a crash zeroed holds; in QYEAR anything but a date or the
+// empty date.
+bool HoldsDamage(const LfraceFields& at, const ReadField& field, std::string_view record) {
+  const std::string_view bytes = (at.*field.at).in(record);
+  return rt::HoldsControlBytes(bytes) || (field.at == &LfraceFields::year && !rt::SpellsDate(bytes));
+}
+
+// Why `record` is left out as damaged: the fields the import reads that hold
+// damage (HoldsDamage), each with its bytes quoted, after the stock code when
+// that is readable. None when every one is whole: a text is made only for a
+// damaged record.
+std::optional<std::string> DamageNote(const LfraceFields& at, std::string_view record) {
+  const auto damaged = [&](const ReadField& field) { return HoldsDamage(at, field, record); };
+  if (std::none_of(std::begin(kReadFields), std::end(kReadFields), damaged)) return std::nullopt;
+  std::string named;
   int fields = 0;
   for (const ReadField& field : kReadFields) {
-    const std::string bytes = rt::FieldBytes(at.*field.at);
-    if (!rt::HoldsControlBytes(bytes) && (field.at != &LfraceFields::year || rt::SpellsDate(bytes))) continue;
-    damaged += (fields++ > 0 ? ", " : "") + std::string(field.name) + " \"" + ShownText(rt::ShownBytes(bytes)) + "\"";
+    if (!damaged(field)) continue;
+    named += (fields++ > 0 ? ", " : "") + std::string(field.name) + " \"" +
+             ShownText(rt::ShownBytes((at.*field.at).in(record))) + "\"";
   }
-  if (fields == 0) return std::nullopt;
-  const std::string code = StockCode(at);
-  return (rt::HoldsControlBytes(code) ? "" : QuotedCode(code) + ": ") + damaged +
+  const std::string code = StockCode(at, record);
+  return (rt::HoldsControlBytes(code) ? "" : QuotedCode(code) + ": ") + named +
          (fields == 1 ? " holds" : " hold") + " what no writer puts there: a damaged record, which adds nothing";
 }
+
+// Hashes a text held or viewed alike, so that a FIN is looked up where its bytes lie.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
 
 // The clients by FIN and each client's stocks by code, so that a row finds
 // its entry at once however many clients and codes a table holds.
@@ -117,7 +144,7 @@ class VornEntries {
   }
 
   // The index of the first client whose FIN is `fin`; none when no client has it.
-  std::optional<size_t> client(const std::string& fin) const {
+  std::optional<size_t> client(std::string_view fin) const {
     const auto found = byFin_.find(fin);
     return found == byFin_.end() ? std::nullopt : std::optional(found->second);
   }
@@ -133,24 +160,24 @@ class VornEntries {
 
  private:
   std::vector<VornClient>& clients_;
-  std::unordered_map<std::string, size_t> byFin_;
+  std::unordered_map<std::string, size_t, TextHash, std::equal_to<>> byFin_;
   std::vector<std::unordered_map<std::string, size_t>> stocks_;  // per client: code -> position in its stocks
 };
 
 // True for the codes that add to ACE: those "ABIU" contains.
-bool AddsAce(const std::string& trans) {
+bool AddsAce(std::string_view trans) {
   return !trans.empty() && std::string_view("ABIU").find(trans) != std::string_view::npos;
 }
 
 // True for the transaction codes whose Q_KILOS counts.
-bool MovesFigures(const std::string& trans) { return trans == "C" || trans == "S" || AddsAce(trans); }
+bool MovesFigures(std::string_view trans) { return trans == "C" || trans == "S" || AddsAce(trans); }
 
 // What the current row's transaction code does to its stock entry with
 // `kilos`: "C" adds to the catch, an ACE code adds to ACE and "S" takes from
 // it, in season also to or from the TAC ACE; any other code does nothing.
-void ApplyTransaction(const LfraceFields& at, const std::string& trans, const rt::DecimalSum& kilos,
+void ApplyTransaction(const LfraceFields& at, std::string_view trans, const rt::DecimalSum& kilos,
                       VornStock& stock) {
-  const bool inSeason = rt::FieldGet(at.inSeason).logicalOr(false);
+  const bool inSeason = rt::FieldGet(at.inSeason.pos).logicalOr(false);
   if (trans == "C") {
     stock.catchFigure += kilos;
   } else if (trans == "S") {
@@ -166,7 +193,7 @@ void ApplyTransaction(const LfraceFields& at, const std::string& trans, const rt
 // stock `code` is left out: bytes that are no number (a row of stars, as a
 // writer leaves a figure too wide for the field, letters), a number too
 // large to add up exactly, or one the field does not hold (a damaged table).
-std::optional<std::string> ReadKilos(const std::string& bytes, const NumericFieldSize& size, const std::string& code,
+std::optional<std::string> ReadKilos(std::string_view bytes, const NumericFieldSize& size, const std::string& code,
                                      rt::DecimalSum& kilos) {
   switch (kilos.add(bytes)) {
     case rt::DecimalSum::Added::kNotANumber:
@@ -316,30 +343,32 @@ std::optional<std::string> SumVornRows(std::vector<VornClient>& clients, NamedRo
     return "LFRACE.DBF does not match its header (" + *mismatch + "): its rows were not read";
   LfraceFields at{};
   if (auto unread = FindLfraceFields(at)) return unread;
-  const rt::Date yearStart = BalanceYearStart();
-  const NumericFieldSize kilosSize = FieldSizeAt(at.kilos);
+  // A date field holds its day as "YYYYMMDD": a row's year is known by its bytes.
+  const std::string yearStart = rt::DToS(BalanceYearStart());
+  const NumericFieldSize kilosSize = FieldSizeAt(at.kilos.pos);
   VornEntries entries(clients);
   for (rt::DbGoTop(); !rt::Eof(); rt::DbSkip()) {
     if (ProgramEnding()) return StoppedReadingAt(rt::RecNo());
+    const std::string_view record = rt::RecordView();
     // Damage is named before any filter: a damaged field may hide the year,
     // the client or the code the record was written with.
-    if (auto damage = DamageNote(at)) {
-      const std::optional<size_t> client = entries.client(Text(at.fin));
+    if (auto damage = DamageNote(at, record)) {
+      const std::optional<size_t> client = entries.client(at.fin.in(record));
       (client ? clients[*client].notRead : ofNoKnownClient).add(RecordName() + *damage);
       continue;
     }
-    const rt::Value year = rt::FieldGet(at.year);
-    if (!year.isDate() || year.date() != yearStart) continue;
-    const std::optional<size_t> client = entries.client(Text(at.fin));
+    if (at.year.in(record) != yearStart) continue;
+    const std::optional<size_t> client = entries.client(at.fin.in(record));
     if (!client) continue;
-    const std::string code = StockCode(at), trans = Text(at.trans);
+    const std::string code = StockCode(at, record);
+    const std::string_view trans = at.trans.in(record);
     if (auto why = UndefinedByteNote(code)) {
       clients[*client].notRead.add(RecordName() + *why);
       continue;
     }
     rt::DecimalSum kilos(kilosSize.decimals);
     if (MovesFigures(trans)) {
-      if (auto why = ReadKilos(rt::FieldBytes(at.kilos), kilosSize, code, kilos)) {
+      if (auto why = ReadKilos(at.kilos.in(record), kilosSize, code, kilos)) {
         clients[*client].notRead.add(RecordName() + *why);
         continue;
       }

@@ -42,12 +42,15 @@ std::string VornFolder(std::string answer);
 // exactly; only rows of the balance year starting 1 October 2008 count.
 // Before any of that, a damaged record (a field the import reads holding a
 // control byte, as the NULs of a record a crash zeroed, or QYEAR holding
-// anything but a date or the empty date) adds nothing and is named with its
-// fields' bytes: in the notRead of the client its F_FINQRN names, else in
-// `ofNoKnownClient`. A row whose Q_KILOS would count is left out, and named in
-// its client's notRead, when its bytes are other than blanks, one sign,
-// digits and one point, when it is 10^20 or more, or when its field does
-// not hold it.
+// anything but a real day's digits or the empty date, rt::SpellsDate) adds
+// nothing and is named with its fields' bytes: in the notRead of the client
+// its F_FINQRN names, else in `ofNoKnownClient`. An empty QYEAR, eight blanks
+// or eight zeros, is no damage: its row is of no balance year, skipped as
+// another year's is. Each record is judged where its bytes lie, a text made
+// only for a damaged one. A row whose Q_KILOS would count is left out, and
+// named in its client's notRead, when its bytes are other than blanks, one
+// sign, digits and one point, when it is 10^20 or more, or when its field
+// does not hold it.
 // Returns why the rows can't be read, and then adds nothing: the table's
 // bytes do not match its header (rt::HeaderMismatch: its count past the
 // file's end, a record cut short or shifted ...; a file longer than its

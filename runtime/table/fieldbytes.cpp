@@ -1,18 +1,51 @@
 #include "runtime/table/fieldbytes.h"
 
 #include <algorithm>
+#include <array>
 
-#include "runtime/core/datetext.h"
 #include "runtime/core/decimalsum.h"
 #include "runtime/core/text.h"
+#include "runtime/table/dbffile.h"
 #include "runtime/table/workarea.h"
 #include "runtime/table/workareas.h"
 
 namespace rt {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The number `digits` spell. REQUIRES: digits only.
+int Digits(std::string_view digits) {
+  int number = 0;
+  for (const char c : digits) number = number * 10 + (c - '0');
+  return number;
+}
+
+// Whether year-month-day is a day of the Gregorian calendar, in the years a date holds.
+bool IsRealDay(int year, int month, int day) {
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1 || month < 1 || month > 12 || day < 1) return false;
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+}  // namespace
 
 std::string FieldBytes(int pos) {
   const table::WorkArea* area = table::CurrentArea();
   return area ? std::string(area->fieldBytes(pos)) : std::string();
+}
+
+std::string_view RecordView() {
+  const table::WorkArea* area = table::CurrentArea();
+  return area ? area->recordBytes() : std::string_view();
+}
+
+FieldSpan FieldSpanAt(int pos) {
+  table::WorkArea* area = table::CurrentArea();
+  if (!area || pos < 1 || pos > area->fieldCount()) return {};
+  const table::FieldDef& field = area->file().fields()[static_cast<size_t>(pos - 1)];
+  return {static_cast<size_t>(field.offset), static_cast<size_t>(field.width)};
 }
 
 bool SpellsNumber(std::string_view bytes) {
@@ -21,11 +54,20 @@ bool SpellsNumber(std::string_view bytes) {
 }
 
 bool SpellsDate(std::string_view bytes) {
-  // A day past its month's end reads as another day, or as none: written back it differs.
-  return bytes == std::string(8, ' ') || DToS(SToD(bytes)) == bytes;
+  if (bytes == "        " || bytes == "00000000") return true;
+  if (bytes.size() != 8 || !std::all_of(bytes.begin(), bytes.end(), IsDigit)) return false;
+  return IsRealDay(Digits(bytes.substr(0, 4)), Digits(bytes.substr(4, 2)), Digits(bytes.substr(6, 2)));
 }
 
-bool HoldsControlBytes(std::string_view bytes) { return std::any_of(bytes.begin(), bytes.end(), IsControlByte); }
+bool HoldsControlBytes(std::string_view bytes) {
+  // IsControlByte asked once for every byte: a reader checks each field of millions of records.
+  static const std::array<bool, 256> kControl = [] {
+    std::array<bool, 256> control{};
+    for (size_t c = 0; c < control.size(); ++c) control[c] = IsControlByte(static_cast<char>(c));
+    return control;
+  }();
+  return std::any_of(bytes.begin(), bytes.end(), [](char c) { return kControl[static_cast<unsigned char>(c)]; });
+}
 
 std::string ShownBytes(std::string_view bytes) { return ShownControlBytes(DefinedCp1252(AllTrim(bytes))); }
 

@@ -135,19 +135,31 @@ std::optional<Padding> ReadPadding(const os::File& file, const Header& header, i
   return padding;
 }
 
+// Whether the last byte of `file` (of `size` bytes) is a zero.
+bool EndsInZero(const os::File& file, int64_t size) {
+  char last = 1;
+  return size > 0 && file.readAt(&last, 1, size - 1) && last == '\0';
+}
+
 // The whole records the file holds before its end: up to the first record's
 // end at which the end mark begins the padding that runs to the end of the
-// file (more end marks, zeros to a block), or the file ends (`tail` false).
-// Records of zeros before that end mark are records (damaged ones). None
-// when no record ends so: the bytes after the last are neither.
+// file (more end marks, zeros to a block), or the file ends (`tail` false),
+// or its last byte, a zero, stands where the end mark belongs (`tail` false
+// too: a crash's zeros ran through it). Records of zeros before that end are
+// records (damaged ones). None when no record ends so: the bytes after the
+// last are neither.
 std::optional<uint64_t> RecordsBeforeTheEnd(const os::File& file, const Header& header, int64_t size,
                                             bool& tail) {
   const std::optional<Padding> padding = ReadPadding(file, header, size);
   if (!padding) return std::nullopt;
   tail = padding->endMark.has_value();
-  const int64_t end = tail ? *padding->endMark : size;
-  if ((end - header.length) % header.recordLength != 0) return std::nullopt;
-  return static_cast<uint64_t>((end - header.length) / header.recordLength);
+  const auto recordsTo = [&header](int64_t end) -> std::optional<uint64_t> {
+    if ((end - header.length) % header.recordLength != 0) return std::nullopt;
+    return static_cast<uint64_t>((end - header.length) / header.recordLength);
+  };
+  if (auto records = recordsTo(tail ? *padding->endMark : size)) return records;
+  if (tail || !EndsInZero(file, size)) return std::nullopt;
+  return recordsTo(size - 1);
 }
 
 // "the header counts 1000 records, but the file holds only 2 and 20 bytes of one more".

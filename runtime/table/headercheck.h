@@ -21,7 +21,10 @@ namespace rt {
 //   header counts, and after them only whole records so flagged (a writer
 //   still appending);
 // - after its records: nothing, or the end mark 0x1A followed by nothing
-//   but more end marks and zeros (a writer padding the file to a block).
+//   but more end marks and zeros (a writer padding the file to a block), or
+//   a single zero in the end mark's place, ending the file (a crash's zeros
+//   run through the file's last byte: the records are read as with the end
+//   mark, a record they zeroed left for the reader to judge).
 // Without an end mark the last record must not end in one (a byte of the
 // records missing).
 std::optional<std::string> HeaderMismatch();

@@ -64,6 +64,9 @@ class WorkArea : public expr::Scope {
   // The bytes field `pos` holds in the record buffer, as the table stores
   // them (a number's digits, blanks or stars); empty for a position out of range.
   std::string_view fieldBytes(int pos) const;
+  // The whole record buffer, its flag byte first: every field's bytes, for a
+  // reader that views each record once.
+  std::string_view recordBytes() const { return record_; }
   // Stores into the record buffer. Throws TableFault when the table is
   // read-only, the record is not locked in a shared open, or the type is wrong.
   // At the end-of-table record nothing is stored.

@@ -24,32 +24,40 @@ inline void WriteLfrace(const std::string& file, const std::vector<std::string>&
 }
 
 // A row of the balance year 2008 written as bytes: Q_KILOS as given,
-// right-aligned in its width; S_AREA blank.
+// right-aligned in its width; S_AREA blank; LFRNO, when the layout has it, "LFR001".
 struct RawLfraceRow {
   std::string fin, code, baseArea, trans, kilos;
   bool inSeason = true;
 };
-// The widths of the fields that vary.
+// The widths of the fields that vary. LFRNO, a field of the Vorn system's
+// own that the import does not read, stands after AINSEASON when wider than 0.
 struct RawLfraceLayout {
-  int codeWidth = 3, kilosWidth = 12, kilosDecimals = 2, baseAreaWidth = 4;
+  int codeWidth = 3, kilosWidth = 12, kilosDecimals = 2, baseAreaWidth = 4, lfrnoWidth = 0;
 };
 
 // Writes `file` as a dBase III table of the LFRACE fields, byte by byte.
 inline void WriteRawLfrace(const std::string& file, const RawLfraceLayout& layout,
                            const std::vector<RawLfraceRow>& rows) {
-  const struct {
+  struct Field {
     const char* name;
     char type;
     int width, decimals;
-  } fields[] = {{"QYEAR", 'D', 8, 0},        {"F_FINQRN", 'C', 7, 0}, {"S_CODE", 'C', layout.codeWidth, 0},
-                {"BASEAREA", 'C', layout.baseAreaWidth, 0},     {"S_AREA", 'C', 4, 0},   {"Q_TRANS", 'C', 1, 0},
-                {"Q_KILOS", 'N', layout.kilosWidth, layout.kilosDecimals}, {"AINSEASON", 'L', 1, 0}};
+  };
+  std::vector<Field> fields = {{"QYEAR", 'D', 8, 0},
+                               {"F_FINQRN", 'C', 7, 0},
+                               {"S_CODE", 'C', layout.codeWidth, 0},
+                               {"BASEAREA", 'C', layout.baseAreaWidth, 0},
+                               {"S_AREA", 'C', 4, 0},
+                               {"Q_TRANS", 'C', 1, 0},
+                               {"Q_KILOS", 'N', layout.kilosWidth, layout.kilosDecimals},
+                               {"AINSEASON", 'L', 1, 0}};
+  if (layout.lfrnoWidth > 0) fields.push_back({"LFRNO", 'C', layout.lfrnoWidth, 0});
   const auto put16 = [](std::string& bytes, size_t at, unsigned value) {
     bytes[at] = static_cast<char>(value & 0xFF), bytes[at + 1] = static_cast<char>(value >> 8);
   };
   int recordLength = 1;
   for (const auto& f : fields) recordLength += f.width;
-  const size_t fieldCount = std::size(fields);
+  const size_t fieldCount = fields.size();
   std::string bytes(32, '\0');
   bytes[0] = 0x03, bytes[1] = 108, bytes[2] = 12, bytes[3] = 14;
   const uint32_t count = static_cast<uint32_t>(rows.size());
@@ -76,6 +84,7 @@ inline void WriteRawLfrace(const std::string& file, const RawLfraceLayout& layou
     ASSERT_LE(row.kilos.size(), size_t(layout.kilosWidth)) << row.kilos;
     bytes += std::string(layout.kilosWidth - row.kilos.size(), ' ') + row.kilos;
     bytes += row.inSeason ? 'T' : 'F';
+    if (layout.lfrnoWidth > 0) bytes += left("LFR001", layout.lfrnoWidth);
   }
   bytes += '\x1A';
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;

@@ -311,8 +311,8 @@ TEST_F(VornRows, ARecordZeroedFromSomeByteOnIsNamedAndNotSummed) {
 }
 
 // What a crash of the writer leaves: its last record zeroed from byte k on,
-// for every k, with the end mark after it or without. The record is named
-// once, from the first field the zeros reach on, under its client while its
+// for every k, with the end mark after it, without it, or zeroed too (the
+// zeros run through the file's last byte). The record is named once, from the first field the zeros reach on, under its client while its
 // F_FINQRN is whole and as of no known client once the zeros reach it,
 // every byte shown; the first record alone is summed. Zeros from past the
 // record's end leave it whole, summed.
@@ -324,13 +324,17 @@ TEST_F(VornRows, ALastRecordZeroedFromAnyByteOnIsNamedOnceOrSummed) {
   } fields[] = {{1, "QYEAR"},  {9, "F_FINQRN"}, {16, "S_CODE"},  {19, "BASEAREA"},
                 {23, "S_AREA"}, {27, "Q_TRANS"}, {28, "Q_KILOS"}, {40, "AINSEASON"}};
   const std::vector<std::string> first = {"SNA1 1500.00 0.00 1500.00"};
-  for (const bool endMark : {true, false}) {
+  enum class Ending { kEndMark, kNone, kZeroed };
+  for (const Ending ending : {Ending::kEndMark, Ending::kNone, Ending::kZeroed}) {
     for (size_t k = 1; k <= kRecord; ++k) {
       WriteChangedLfrace(path("LFRACE.DBF"), {}, [&](std::string& b) {
         b.replace(kLast + k, kRecord - k, kRecord - k, '\0');
-        if (!endMark) b.pop_back();
+        if (ending == Ending::kNone) b.pop_back();
+        if (ending == Ending::kZeroed) b.back() = '\0';
       });
-      const std::string what = "zeros from byte " + std::to_string(k) + (endMark ? ", the end mark after them" : "");
+      const std::string what = "zeros from byte " + std::to_string(k) +
+                               (ending == Ending::kEndMark ? ", the end mark after them"
+                                : ending == Ending::kZeroed ? " through the end mark" : "");
       SCOPED_TRACE(what);
       const VornClient client = SummedClient();
       if (k == kRecord) {
@@ -354,6 +358,41 @@ TEST_F(VornRows, ALastRecordZeroedFromAnyByteOnIsNamedOnceOrSummed) {
   }
 }
 
+// Zeros a crash leaves through the file's last byte make the end mark a
+// zero: the table is read as with the end mark kept, the last record named
+// only when the zeros reach a field the import reads. Here LFRNO, the Vorn
+// system's own field, ends each record.
+TEST_F(VornRows, ZerosThroughTheLastByteAreReadAsWithTheEndMarkKept) {
+  constexpr size_t kHeader = 289 + 32, kRecord = 47, kLast = kHeader + kRecord;
+  const std::string sna = "SNA1 1500.00 0.00 1500.00", tar = "TAR1 300.00 0.00 300.00";
+  const std::string damaged = " what no writer puts there: a damaged record, which adds nothing";
+  const struct {
+    const char* what;
+    size_t from;  // the last record's first byte zeroed
+    std::vector<std::string> sums, named;
+  } cases[] = {
+      {"LFRNO", 41, {sna, tar}, {}},
+      {"LFRNO's last byte", 46, {sna, tar}, {}},
+      {"AINSEASON on", 40, {sna}, {"LFRACE record 2: TAR1: AINSEASON \"<00>\" holds" + damaged}},
+      {"Q_KILOS's last digits on", 37, {sna},
+       {"LFRACE record 2: TAR1: Q_KILOS \"300<00><00><00>\", AINSEASON \"<00>\" hold" + damaged}},
+  };
+  for (const auto& c : cases) {
+    for (const bool endMarkZeroed : {false, true}) {
+      WriteChangedLfrace(path("LFRACE.DBF"), {.lfrnoWidth = 6}, [&](std::string& b) {
+        ASSERT_EQ(b.size(), kLast + kRecord + 1);
+        b.replace(kLast + c.from, kRecord - c.from, kRecord - c.from, '\0');
+        if (endMarkZeroed) b.back() = '\0';
+      });
+      SCOPED_TRACE(std::string(c.what) + (endMarkZeroed ? " through the end mark" : ", the end mark kept"));
+      const VornClient client = SummedClient();
+      EXPECT_EQ(Sums(client.stocks), c.sums);
+      EXPECT_EQ(client.notRead.lines(), c.named);
+      EXPECT_TRUE(noKnownClient.empty());
+    }
+  }
+}
+
 // Writes `patches` (bytes put at an offset of a record, both from 0) over
 // the records of the LFRACE table `file`.
 struct RecordPatch {
@@ -370,10 +409,12 @@ void PatchRecords(const std::string& file, const std::vector<RecordPatch>& patch
 }
 
 // One field the import reads damaged at a time: a control byte wherever it
-// stands, or a QYEAR that is no date, names its record before any filter,
-// under the client its F_FINQRN names or as of no known client, whatever its
-// year or transaction code, and the record adds nothing; the others are
-// summed as before, and an empty QYEAR is a date, not damage.
+// stands, or a QYEAR that is no date (a day past its month's end, a blank
+// among its digits), names its record before any filter, under the client
+// its F_FINQRN names or as of no known client, whatever its year or
+// transaction code, and the record adds nothing; the others are summed as
+// before. An empty QYEAR, eight blanks or eight zeros as other writers store
+// it, is a date, not damage: its row is of no balance year, skipped.
 TEST_F(VornRows, ADamagedFieldNamesItsRecordBeforeAnyFilterAndAddsNothing) {
   using namespace std::string_literals;
   const std::vector<testing::RawLfraceRow> rows = {{"1234567", "BCO", "1", "U", "33244.62"},
@@ -402,6 +443,10 @@ TEST_F(VornRows, ADamagedFieldNamesItsRecordBeforeAnyFilterAndAddsNothing) {
       {"QYEAR NULs", {{0, 5, "\0\0\0\0"s}}, {sna, tar}, {"LFRACE record 1: BCO1: QYEAR \"2008<00><00><00><00>\"" + holds},
        {}},
       {"QYEAR no date", {{0, 5, "1301"}}, {sna, tar}, {"LFRACE record 1: BCO1: QYEAR \"20081301\"" + holds}, {}},
+      {"QYEAR a day past its month's end", {{0, 5, "0231"}}, {sna, tar},
+       {"LFRACE record 1: BCO1: QYEAR \"20080231\"" + holds}, {}},
+      {"QYEAR a blank among its digits", {{0, 5, " 101"}}, {sna, tar},
+       {"LFRACE record 1: BCO1: QYEAR \"2008 101\"" + holds}, {}},
       {"another year's record, Q_TRANS a NUL", {{0, 1, "20071001"}, {0, 27, "\0"s}}, {sna, tar},
        {"LFRACE record 1: BCO1: Q_TRANS \"<00>\"" + holds}, {}},
       {"F_FINQRN 0x01", {{0, 14, "\x01\x01"}}, {sna, tar}, {},
@@ -413,6 +458,7 @@ TEST_F(VornRows, ADamagedFieldNamesItsRecordBeforeAnyFilterAndAddsNothing) {
         "record, which adds nothing"},
        {}},
       {"an empty QYEAR", {{0, 1, "        "}}, {sna, tar}, {}, {}},
+      {"an empty QYEAR of eight zeros", {{0, 1, "00000000"}}, {sna, tar}, {}, {}},
   };
   for (const auto& c : cases) {
     testing::WriteRawLfrace(path("LFRACE.DBF"), {}, rows);
@@ -518,6 +564,16 @@ TEST_F(VornRows, ATableWhoseBytesDoNotMatchItsHeaderIsNotSummed) {
          b[kEnd + (b.size() - 1000 - kEnd) / kRecord * kRecord] = ' ';
        },
        "the end mark after its 2 counted records is followed by 2097152 bytes, not only end marks and zeros"},
+      {"a byte missing from the last record, the end mark, then a zero",
+       [](std::string& b) { b.erase(kSecond + 20, 1), b += '\0'; },
+       "record 2 ends in the end-of-file mark: a byte of the records is missing"},
+      {"a byte inserted in the last record, a zero in place of the end mark",
+       [](std::string& b) { b.insert(kSecond + 20, "7"), b.back() = '\0'; },
+       "the file holds 2 bytes after its 2 counted records, neither whole records nor the end mark"},
+      {"a count of 3, a zero in place of the end mark", [&](std::string& b) { count(3)(b), b.back() = '\0'; },
+       "the header counts 3 records, but the file holds only 2"},
+      {"a record appended past the count, a zero in place of the end mark",
+       [&](std::string& b) { count(1)(b), b.back() = '\0'; }, nullptr, {both[0]}},
       {"a header padded with zeros past the field list",
        [&](std::string& b) { headerLength(kHeader + 3)(b), b.insert(kHeader, 3, '\0'); }, nullptr, both},
   };
@@ -578,6 +634,7 @@ TEST_F(VornRows, EveryFormOfAValidTableIsSummed) {
       {"blanks after the field list", {}, padHeader("   ")},
       {"zeros and blanks after the field list", {}, padHeader(" \0 "s)},
       {"nothing after the records", {}, endWith("")},
+      {"a zero in place of the end mark", {}, endWith("\0"s)},
       {"two end marks", {}, endWith("\x1A\x1A")},
       {"three end marks", {}, endWith("\x1A\x1A\x1A")},
       {"the end mark and zeros to a block of 512",
@@ -1158,6 +1215,80 @@ TEST_F(VornRun, TheProgramsEndAtTheBoxOfDamagedRecordsOfNoKnownClientNotesThem) 
     ExpectTheCloseNext();
     util::TellKeptNews();  // the user stayed in the program
     EXPECT_EQ(boxes.back().front(), "The import stopped: the program was asked to end.");
+  });
+}
+
+// However the run ends once LFRACE is read, UpdNotes.TXT keeps the box of
+// damaged records of no known client right after the run's heading: at its
+// end, at a cancel at the first client's "Existing data in file" or a later
+// client's, at the program's end at either question (the notes then say
+// where it stopped, as at any stop), and when a client's table cannot be
+// made.
+TEST_F(VornRun, TheNotesKeepTheDamagedRecordsOfNoKnownClientHoweverTheRunEnds) {
+  const std::string title = "Damaged LFRACE records of no known client, not read";
+  const std::string noted =
+      "\r\n14/12/2026 09:30:15 Update data from Vorn: vorn/\r\n" + title +
+      "\r\nLFRACE record 1: TAR1: F_FINQRN \"12<01>4567\" holds what no writer puts there: a damaged record, which "
+      "adds nothing\r\n";
+  const struct {
+    const char* what;
+    std::vector<int> existingData;  // the answers to "Existing data in file" in turn: 0 cancels
+    int endAt;                      // the one of those questions the program's end comes at; 0 none
+    bool completes;
+  } cases[] = {
+      {"the run's end", {1, 1}, 0, true},
+      {"a cancel at the first client", {0}, 0, false},
+      {"a cancel at the second client", {1, 0}, 0, false},
+      {"the program's end at the first client's question", {0}, 1, false},
+      {"the program's end at the second client's question", {1, 0}, 2, false},
+  };
+  const char* const fins[] = {"1234567", "5555555"};
+  scenario([&] {
+    storeClient("1234567", "Northern Catch Company");
+    storeClient("5555555", "Southern Quota Ltd");
+    std::filesystem::create_directory(path("vorn"));
+    testing::WriteRawLfrace(path("vorn/LFRACE.DBF"), {},
+                            {{"12\x01" "4567", "TAR", "1", "A", "5.00"},
+                             {"1234567", "SNA", "1", "A", "7.00"},
+                             {"5555555", "TAR", "1", "A", "9.00"}});
+    const rt::gui::QueuePtr queue = rt::gui::ThisThreadQueue();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      storeStocks("1234567", {{"SNA1", 1, 0, 0}});  // so that each client's question is asked
+      storeStocks("5555555", {{"TAR1", 1, 0, 0}});
+      std::filesystem::remove(path("UpdNotes.TXT"));
+      boxes.clear();
+      answersInTurn = {{"Existing data in file", c.existingData}};
+      int asked = 0;
+      atBox = [&](const std::string& first) {
+        if (first == "Existing data in file" && ++asked == c.endAt) queue->postEndingClose(rt::Value());
+      };
+      runVorn("vorn", c.completes);
+      atBox = nullptr;
+      EXPECT_TRUE(read("UpdNotes.TXT").starts_with(noted)) << read("UpdNotes.TXT");
+      EXPECT_EQ(read("UpdNotes.TXT").find(title, noted.size()), std::string::npos) << "noted twice";
+      if (c.endAt == 0) continue;
+      EXPECT_NE(read("UpdNotes.TXT").find("The import stopped: the program was asked to end.\r\nNot imported: FIN " +
+                                          std::string(fins[c.endAt - 1]) + " and what follows it\r\n"),
+                std::string::npos)
+          << read("UpdNotes.TXT");
+      ExpectTheCloseNext();
+      util::TellKeptNews();  // the user stayed in the program
+      const rt::gui::MainLoopFetch mainLoop;  // back in its main loop: the close is over
+      rt::Value mp1, mp2, target;
+      while (rt::AppEvent(mp1, mp2, target, rt::Value(0)) != rt::gui::event::kNone) {
+      }
+    }
+
+    SCOPED_TRACE("a client's table that cannot be made");
+    std::filesystem::remove(path("UpdNotes.TXT"));
+    std::filesystem::remove(path("A1234567.dbf"));
+    std::filesystem::create_directory(path("A1234567.dbf"));
+    boxes.clear();
+    runVorn("vorn", false);
+    EXPECT_EQ(boxes.size() > 1 ? boxes[1] : std::vector<std::string>{},
+              std::vector<std::string>{"The stock table A1234567.dbf could not be made from the template ACECC.dbf."});
+    EXPECT_EQ(read("UpdNotes.TXT"), noted);
   });
 }
 

@@ -3,6 +3,11 @@
 
 #include "runtime/table/fieldbytes.h"
 
+#include <cstdio>
+#include <string_view>
+
+#include "runtime/core/datetext.h"
+#include "runtime/core/text.h"
 #include "tests/runtime/table/tabletest.h"
 
 namespace rt::table::test {
@@ -12,6 +17,8 @@ class FieldBytesTest : public TableTest {};
 
 TEST_F(FieldBytesTest, TheBytesOfTheCurrentRecordAsStored) {
   EXPECT_EQ(FieldBytes(1), "") << "no table open";
+  EXPECT_EQ(RecordView(), "");
+  EXPECT_EQ(FieldSpanAt(1).width, 0u);
   create("T.DBF", {Field("CODE", "C", 4), Field("KILOS", "N", 12, 2)});
   ASSERT_TRUE(DbUseArea(Value(true), {}, path("T.DBF"), Value("T"), Value(false)));
   ASSERT_TRUE(DbAppend());
@@ -19,6 +26,7 @@ TEST_F(FieldBytesTest, TheBytesOfTheCurrentRecordAsStored) {
   FieldPut(1, Value("SNA"));
   FieldPut(2, Value::number(12.5, 2));
   EXPECT_EQ(FieldBytes(1), "SNA ") << "the record buffer, before it is written";
+  EXPECT_EQ(FieldSpanAt(1).in(RecordView()), "SNA ");
   EXPECT_EQ(FieldBytes(2), "       12.50");
   ASSERT_TRUE(DbAppend());
   FieldPut(2, Value::number(7, 2));
@@ -39,9 +47,13 @@ TEST_F(FieldBytesTest, TheBytesOfTheCurrentRecordAsStored) {
   for (const auto& r : records) {
     DbGoto(r.record);
     EXPECT_EQ(FieldBytes(2), r.bytes) << "record " << r.record << (r.record == 3 ? " (past the end)" : "");
+    EXPECT_EQ(FieldSpanAt(2).in(RecordView()), r.bytes) << "record " << r.record;
+    EXPECT_EQ(RecordView().substr(0, 1), " ") << "the flag first";
   }
-  EXPECT_EQ(FieldBytes(0), "");
-  EXPECT_EQ(FieldBytes(3), "");
+  for (const int none : {0, 3}) {
+    EXPECT_EQ(FieldBytes(none), "");
+    EXPECT_EQ(FieldSpanAt(none).width, 0u);
+  }
   EXPECT_TRUE(errors.empty()) << lastError();
 }
 
@@ -58,20 +70,47 @@ TEST(HoldsControlBytes, OnlyControlBytesAreNoWritersBytes) {
   for (const auto& c : cases) EXPECT_EQ(HoldsControlBytes(c.bytes), c.control) << ShownBytes(c.bytes);
 }
 
-// A date field holds a real day's eight digits or eight blanks; a record a
-// crash zeroed, or any other bytes, hold no date a writer stored.
-TEST(SpellsDate, EightDigitsOfARealDayOrEightBlanks) {
+// Each byte alone holds a control byte exactly when the runtime's one test
+// of a control byte says it is one.
+TEST(HoldsControlBytes, EachByteAsTheRuntimesTestJudgesIt) {
+  for (int c = 0; c < 256; ++c) {
+    const char byte = static_cast<char>(c);
+    EXPECT_EQ(HoldsControlBytes(std::string_view(&byte, 1)), IsControlByte(byte)) << c;
+  }
+}
+
+// A date field holds a real day's eight digits, or the empty date as eight
+// blanks or eight zeros (as other writers store it); a record a crash
+// zeroed, or any other bytes, hold no date a writer stored.
+TEST(SpellsDate, EightDigitsOfARealDayOrTheEmptyDate) {
   using namespace std::string_literals;
   const struct {
     std::string bytes;
     bool date;
   } cases[] = {{"20081001", true},   {"        ", true},     {"20080229", true},
                {"99991231", true},   {"20070229", false},    {"20081301", false},
-               {"20081000", false},  {"00000000", false},    {"2008100", false},
+               {"20081000", false},  {"00000000", true},     {"2008100", false},
+               {"20080231", false},  {"2008 101", false},    {"20000229", true},
+               {"19000229", false},  {"00010101", true},     {"00001001", false},
+               {"20080001", false},  {"0000000 ", false},    {" 0000000", false},
                {"200810011", false}, {"", false},            {"2008 001", false},
                {" 2008100", false},  {"2008-10-", false},    {"+2008101", false},
                {"2008\0\0\0\0"s, false}, {"\0\0\0\0\0\0\0\0"s, false}, {"       \0"s, false}};
   for (const auto& c : cases) EXPECT_EQ(SpellsDate(c.bytes), c.date) << ShownBytes(c.bytes);
+}
+
+// Judged from its digits alone, a date is a real day exactly when the engine
+// reads those digits as that day: every month and day from 00 to 39, in
+// leap years and not, at both ends of the years a date holds.
+TEST(SpellsDate, ARealDayExactlyWhenTheEngineReadsItsDigitsAsThatDay) {
+  for (const char* year : {"0000", "0001", "1600", "1900", "2000", "2007", "2008", "2100", "9999"})
+    for (int month = 0; month < 40; ++month)
+      for (int day = 0; day < 40; ++day) {
+        char bytes[9];
+        std::snprintf(bytes, sizeof bytes, "%s%02d%02d", year, month, day);
+        const bool readAsThatDay = DToS(SToD(bytes)) == bytes;
+        EXPECT_EQ(SpellsDate(bytes), readAsThatDay || std::string_view(bytes) == "00000000") << bytes;
+      }
 }
 
 // A field's bytes quoted: each control byte as its code, so that none
