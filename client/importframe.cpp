@@ -462,7 +462,8 @@ void ImportRun::FinishCancelled(const std::function<void()>& beforeRestart) {
     box.push_back(fins);
   }
   if (!box.empty()) Tell(box);
-  if (!notUpdated_.empty() && !ProgramEnding()) Finish(beforeRestart);
+  // The program's end at that box still leaves their notes: Finish writes them and stops there.
+  if (!notUpdated_.empty()) Finish(beforeRestart);
 }
 
 std::string ImportRun::RunNotes() const {
@@ -501,6 +502,8 @@ void ImportRun::FinishEarly(const std::string& at, const std::vector<std::string
     FinishStopped(notReached);
   else if (cancelled())
     FinishCancelled(beforeRestart);
+  else if (!notUpdated_.empty())
+    Finish(beforeRestart);  // refused at `at`, the user told why: the clients before it keep their notes
   // Before any client was imported no Finish notes the run's own lines.
   if (stopped() || !notUpdated_.empty() || runLines_.empty()) return;
   std::string notes = DataPath() + "UpdNotes.TXT";

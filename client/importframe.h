@@ -174,7 +174,8 @@ class ImportRun {
   // The end of a run the user cancelled at a client: the box says where, and
   // which clients were imported before it (none after "Cancel" at the first
   // client's "not set up": that question said it); those clients then get
-  // their warnings, notes and the stock window as at Finish.
+  // their warnings, notes and the stock window as at Finish (their notes
+  // also when the program's end answers that box).
   // REQUIRES: cancelled().
   void FinishCancelled(const std::function<void()>& beforeRestart = {});
 
@@ -183,8 +184,9 @@ class ImportRun {
   // files after `at`), also at a question the end answered once clients were
   // imported before it or the run noted lines of its own (NoteRunLines);
   // cancelled by the user (FinishCancelled); else refused, the user told why
-  // already. Ended before any client was imported, the run still appends
-  // its own lines to UpdNotes.TXT.
+  // already, the clients imported before it getting what Finish gives them.
+  // Ended before any client was imported, the run still appends its own
+  // lines to UpdNotes.TXT.
   void FinishEarly(const std::string& at, const std::vector<std::string>& notReached,
                    const std::function<void()>& beforeRestart = {});
 

@@ -1292,6 +1292,56 @@ TEST_F(VornRun, TheNotesKeepTheDamagedRecordsOfNoKnownClientHoweverTheRunEnds) {
   });
 }
 
+// A client imported before the run ends early keeps its notes and its
+// warning, and the stock window opens for it, however the run ends: a later
+// client's table that cannot be made, or the program's end at the box of a
+// cancel at a later client (its notes then, without the box or the window).
+TEST_F(VornRun, TheClientsImportedBeforeTheRunEndsEarlyKeepTheirNotes) {
+  const std::string notes = "\r\n14/12/2026 09:30:15 Update data from Vorn: vorn/\r\n"
+                            "Some items not updated for 1234567\r\n" + std::string(kWarningHeading) + "\r\n"
+                            "GUR1                 0          40           0\r\n";
+  const std::string warned = "Some items not updated for 1234567", cancelled = "The import was cancelled at FIN 5555555";
+  scenario([&] {
+    storeClient("1234567", "Northern Catch Company");
+    storeClient("5555555", "Southern Quota Ltd");
+    std::filesystem::create_directory(path("vorn"));
+    WriteLfrace(path("vorn/LFRACE.DBF"), {"2008-10-01|1234567|SNA|1||A|100|T", "2008-10-01|5555555|TAR|1||A|9|T"});
+
+    SCOPED_TRACE("the second client's table cannot be made");
+    storeStocks("1234567", {{"SNA1", 1, 0, 0}, {"GUR1", 0, 40, 0}});
+    std::filesystem::create_directory(path("A5555555.dbf"));
+    answers = {{"Start Excel with NotUpdated.csv", 2}};
+    runVorn("vorn", false);
+    EXPECT_EQ(firstLines(), (std::vector<std::string>{"Existing data in file",
+                                                      "The stock table A5555555.dbf could not be made from the "
+                                                      "template ACECC.dbf.",
+                                                      warned, "Start Excel with NotUpdated.csv"}));
+    EXPECT_TRUE(read("UpdNotes.TXT").starts_with(notes)) << read("UpdNotes.TXT");
+    EXPECT_EQ(stockRecords("1234567"), (std::vector<std::string>{"GUR1 0 40 0 0 F", "SNA1 100 0 0 100 T"}));
+    EXPECT_EQ(stockWindowStarts(1), 1);
+    std::filesystem::remove(path("A5555555.dbf"));
+    std::filesystem::remove(path("UpdNotes.TXT"));
+  });
+  scenario([&] {
+    SCOPED_TRACE("the program's end at the box of a cancel at the second client");
+    storeStocks("1234567", {{"SNA1", 1, 0, 0}, {"GUR1", 0, 40, 0}});
+    storeStocks("5555555", {{"TAR1", 1, 0, 0}});
+    boxes.clear();
+    answersInTurn = {{"Existing data in file", {1, 0}}};
+    const rt::gui::QueuePtr queue = rt::gui::ThisThreadQueue();
+    atBox = [&](const std::string& first) {
+      if (first == cancelled) queue->postEndingClose(rt::Value());
+    };
+    answers[cancelled] = 0;  // the end answers the box as cancelled
+    runVorn("vorn", false);
+    atBox = nullptr;
+    EXPECT_EQ(firstLines(), (std::vector<std::string>{"Existing data in file", "Existing data in file", cancelled}));
+    EXPECT_TRUE(read("UpdNotes.TXT").starts_with(notes)) << read("UpdNotes.TXT");
+    EXPECT_EQ(stockWindowStarts(0), 1) << "no window is started once the program ends";
+    ExpectTheCloseNext();
+  });
+}
+
 // A table with deleted records is imported, and the deleted rows add nothing.
 TEST_F(VornRun, DeletedRecordsAreNotSummed) {
   scenario([this] {
