@@ -153,6 +153,31 @@ TEST_F(SharedAppendTest, EveryLineOfWritersAppendingAtOnceIsThereOnceAndWhole) {
   }
 }
 
+// Two writers that find the file missing both make it: neither empties it
+// once the other has made it and appended. Many rounds, each a new file,
+// since the two meet at the file's making only in a few.
+TEST_F(SharedAppendTest, AFileTwoWritersMakeAtOnceKeepsTheLinesOfBoth) {
+  constexpr int kRounds = 300;
+  int lost = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string file = "made " + std::to_string(round) + ".txt";
+    std::atomic<int> ready = 0;
+    auto writer = [&](const char* line) {
+      ++ready;
+      while (ready < 2) {
+      }
+      std::string name = file;
+      MyFileAppend(name, line);
+    };
+    std::thread first(writer, "first"), second(writer, "second");
+    first.join();
+    second.join();
+    const std::string bytes = ReadAll(dir_ / file);
+    lost += bytes != "first\r\nsecond\r\n" && bytes != "second\r\nfirst\r\n";
+  }
+  EXPECT_EQ(lost, 0) << "rounds of " << kRounds << " that lost a line";
+}
+
 // Another copy or thread holding the append byte only delays an append,
 // which goes on once it is let go, asking nothing.
 TEST_F(SharedAppendTest, AnAppendWaitsWhileAnotherHoldsTheByteAndGoesOnOnceItIsLetGo) {
