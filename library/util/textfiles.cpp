@@ -18,11 +18,11 @@ namespace {
 
 // How long an append waits for another writer's append byte. A writer holds
 // it for one write of a line or a report: microseconds on a local disk, a few
-// round trips on a network folder, more only on a machine too busy to run it.
-// A copy stopped while holding it (a debugger, a machine gone from the
-// network before its server drops its locks) must not hang this one, its
-// close included: past the wait the append fails as a locked file's does and
-// the caller's retry or prompt follows.
+// round trips on a network folder, longer only on a machine too busy to run
+// it. A copy stopped while holding it (a debugger, a machine gone from the
+// network before the server drops its locks) must not hang this one or its
+// close: past the wait the append fails as a locked file's does (33), and
+// the caller's prompt or next name follows.
 constexpr int kAppendLockWaitMs = 2000;
 
 int CodeOf(int errnoValue) {
@@ -41,8 +41,8 @@ bool Failed(int code) {
   return false;
 }
 
-// The file open for appending: the existing one, or a new empty one. Never
-// emptied: another writer may have made it and appended since it was missing.
+// The file open for appending: the existing one, else one made now. Never
+// emptied: another writer may have made it, and appended, since it was missing.
 rt::os::File OpenForAppend(std::string_view name) {
   const std::string path = rt::os::ResolvePath(name);
   rt::os::File file = rt::os::File::Open(path, true);

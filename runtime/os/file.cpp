@@ -317,7 +317,9 @@ bool File::lockWithin(int64_t start, int64_t length, LockKind kind, int waitMs) 
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   for (;;) {
     if (tryLock(start, length, kind)) return true;
-    if (errno != EAGAIN && errno != EACCES) {  // refused, not held by another: waiting changes nothing
+    // tryLock leaves fcntl's errno: a refusal for another reason than
+    // another description's lock is not waited out.
+    if (errno != EAGAIN && errno != EACCES) {
       error_ = errno;
       return false;
     }

@@ -164,8 +164,7 @@ TEST_F(SharedAppendTest, AFileTwoWritersMakeAtOnceKeepsTheLinesOfBoth) {
     std::atomic<int> ready = 0;
     auto writer = [&](const char* line) {
       ++ready;
-      while (ready < 2) {
-      }
+      while (ready < 2) std::this_thread::yield();  // both at the start line, as close as threads come
       std::string name = file;
       MyFileAppend(name, line);
     };
