@@ -16,6 +16,7 @@
 #include "runtime/gui/confirmbox.h"
 #include "runtime/os/console.h"
 #include "runtime/os/errorcodes.h"
+#include "runtime/os/files.h"
 #include "runtime/os/places.h"
 #include "runtime/os/programinfo.h"
 #include "runtime/table/workarea.h"
@@ -111,6 +112,9 @@ std::string AppendToErrorLog(const std::string& folder, const std::string& repor
   for (int attempt = 0; attempt <= kLastExtension; ++attempt) {
     std::string name = "Varnholt." + Extension(attempt);
     if (util::AppendToFile(folder + name, report)) return name;
+    // A folder that refuses locks refuses them for every name. A name that
+    // another writer holds a moment was waited for (AppendToFile), not passed over.
+    if (rt::FError() == rt::os::winerr::kLockFailed) break;
   }
   return "";
 }

@@ -23,7 +23,9 @@ namespace data {
 std::string ErrorLogReport(const rt::Error& oError);
 // Appends `report` to the first file of the series in `folder` (ending in a
 // separator) that can be opened for appending; the file's name without its
-// folder, or "" when none could be.
+// folder, or "" when none could be, or the system refused a file's append
+// lock (the folder's lock service gives no name of it a lock). A file another
+// writer is appending to is waited for (util::AppendToFile), not passed over.
 std::string AppendToErrorLog(const std::string& folder, const std::string& report);
 // Appends the report for oError to the error log without a word to the user:
 // what the runtime did on its own that a user must be able to find later

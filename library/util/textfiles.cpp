@@ -1,8 +1,10 @@
 #include "library/util/textfiles.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 
 #include "library/util/problemreports.h"
 #include "library/util/prompts.h"
@@ -14,9 +16,24 @@
 namespace util {
 namespace {
 
+// How long an append waits for another writer's append byte. A writer holds
+// it for one write of a line or a report: microseconds on a local disk, a few
+// round trips on a network folder, longer only on a machine too busy to run
+// it. A copy stopped while holding it (a debugger, a machine gone from the
+// network before the server drops its locks) must not hang this one or its
+// close: past the wait the append fails as a locked file's does (33), and
+// the caller's prompt or next name follows.
+constexpr int kAppendLockWaitMs = 2000;
+
 int CodeOf(int errnoValue) {
   return errnoValue == rt::os::File::kNotRegular ? rt::os::winerr::kAccessDenied
                                                  : rt::os::ErrorFromErrno(errnoValue);
+}
+
+// Why the append byte was not had: another writer held it through the wait
+// (33), or the system refused it (ENOLCK: 167).
+int LockFailureCode(int errnoValue) {
+  return errnoValue == EAGAIN ? rt::os::winerr::kLockViolation : CodeOf(errnoValue);
 }
 
 bool Failed(int code) {
@@ -24,13 +41,14 @@ bool Failed(int code) {
   return false;
 }
 
-// The file open for appending: the existing one, or a new empty one.
+// The file open for appending: the existing one, else one made now. Never
+// emptied: another writer may have made it, and appended, since it was missing.
 rt::os::File OpenForAppend(std::string_view name) {
-  if (!rt::File(name)) {
-    int made = rt::FCreate(name);
-    if (made >= 0) rt::FClose(made);
-  }
-  return rt::os::File::Open(rt::os::ResolvePath(name), true);
+  const std::string path = rt::os::ResolvePath(name);
+  rt::os::File file = rt::os::File::Open(path, true);
+  if (file.valid() || file.error() != ENOENT) return file;
+  rt::os::File made = rt::os::File::Create(path);
+  return made.valid() || made.error() != EEXIST ? std::move(made) : rt::os::File::Open(path, true);
 }
 
 std::string Lower(std::string_view text) {
@@ -47,8 +65,16 @@ bool AppendToFile(std::string_view name, std::string_view bytes) {
   if (!rt::os::TakeShareLocks(file.descriptor(), rt::os::kOpenWrite | rt::os::kShareDenyNone)) {
     return Failed(rt::os::winerr::kSharingViolation);
   }
+  // Held from finding the end until the bytes are written or taken back, so
+  // that no other copy or thread writes at the same end meanwhile. Never
+  // appended without it: a lock the system refuses fails the append.
+  if (!file.lockWithin(rt::os::kTextAppendLock, 1, rt::os::LockKind::Write, kAppendLockWaitMs)) {
+    return Failed(LockFailureCode(file.error()));
+  }
   int64_t end = file.size();
-  if (end < 0 || !file.writeAtOrRestore(bytes.data(), bytes.size(), end)) return Failed(CodeOf(file.error()));
+  bool written = end >= 0 && file.writeAtOrRestore(bytes.data(), bytes.size(), end);
+  file.unlock(rt::os::kTextAppendLock, 1);
+  if (!written) return Failed(CodeOf(file.error()));
   rt::os::SetLastError(0);
   return true;
 }
@@ -123,7 +149,8 @@ bool MyFileAppend(std::string& cFile, std::string_view cText, const rt::Value& l
     int code = rt::FError();
     std::string cMsg = "Error " + std::to_string(code) +
                        (code == rt::os::winerr::kDiskFull ? " writing " : " opening ") + cFile;
-    if (silent && tries < kSilentRetries) {
+    // A lock held through a whole wait has outlasted the silent retries already.
+    if (silent && tries < kSilentRetries && code != rt::os::winerr::kLockViolation) {
       ++tries;
       rt::Sleep(kSilentRetryHundredths);
       continue;

@@ -16,7 +16,8 @@
 // lCrAtEnd is false or cText already ends with it. cNew beginning with "new"
 // writes the file anew: an existing file is replaced only after the user says
 // so, and never a table, index or memo file of the program. lNoNew true retries
-// 50 failures silently, 20 ms apart, before asking. On a failure the user may
+// 50 failures silently, 20 ms apart, before asking (but for a file another
+// writer kept locked through a whole wait: asked at once). On a failure the user may
 // retry, enter another name (used from then on: cFile receives it) or abort
 // (false; a problem report is written); a cancelled question is the abort.
 // True when the whole text was written.
@@ -33,8 +34,13 @@ int MyFErase(std::string& cFile, const rt::Value& lIgnore = {});
 namespace util {
 
 // Appends `bytes` to the file `name`, made when missing, sharing it with
-// other writers (deny none). False when it cannot be opened or the write fails;
-// a failed write takes back what it wrote. The last error (rt::FError) tells why.
+// other writers (deny none). Copies and threads appending to one file at once
+// each write at an end no other writes at: the file's append byte
+// (os::kTextAppendLock) is held from finding the end until the bytes are
+// written or taken back. False when it cannot be opened, the write fails, the
+// system refuses that lock (FError 167) or another writer held it through a
+// wait of 2 seconds (33); a failed write takes back what it wrote. The last
+// error (rt::FError) tells why.
 bool AppendToFile(std::string_view name, std::string_view bytes);
 // True for the files of the program's tables: .dbf, .dbt and .ntx.
 bool IsTableFile(std::string_view name);

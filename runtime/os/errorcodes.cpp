@@ -26,6 +26,7 @@ int ErrorFromErrno(int errnoValue) {
     case EDQUOT:
     case EFBIG: return winerr::kDiskFull;
     case ENOTEMPTY: return winerr::kDirectoryNotEmpty;
+    case ENOLCK: return winerr::kLockFailed;
     case ENAMETOOLONG: return winerr::kFilenameTooLong;
     default: return winerr::kGeneralFailure;
   }
@@ -51,10 +52,13 @@ std::string DosErrorMessage(int code) {
     case kGeneralFailure: return "A device attached to the system is not functioning";
     case kSharingViolation:
       return "The process cannot access the file because it is being used by another process";
+    case kLockViolation:
+      return "The process cannot access the file because another process has locked a portion of the file";
     case kFileExists: return "The file exists";
     case kInvalidParameter: return "The parameter is incorrect";
     case kDiskFull: return "There is not enough space on the disk";
     case kDirectoryNotEmpty: return "The directory is not empty";
+    case kLockFailed: return "Unable to lock a region of a file";
     case kFilenameTooLong: return "The filename or extension is too long";
     default: return "Unknown error";
   }

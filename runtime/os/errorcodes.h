@@ -19,15 +19,18 @@ constexpr int kWriteFault = 29;
 constexpr int kReadFault = 30;
 constexpr int kGeneralFailure = 31;
 constexpr int kSharingViolation = 32;
+constexpr int kLockViolation = 33;
 constexpr int kFileExists = 80;
 constexpr int kInvalidParameter = 87;
 constexpr int kDiskFull = 112;
 constexpr int kDirectoryNotEmpty = 145;
+constexpr int kLockFailed = 167;
 constexpr int kFilenameTooLong = 206;
 }  // namespace winerr
 
 // The Windows-style code for an errno value (0 for 0). A full disk, a quota
-// and a file grown past its limit all read as kDiskFull.
+// and a file grown past its limit all read as kDiskFull; a lock the system
+// refuses (ENOLCK) as kLockFailed.
 int ErrorFromErrno(int errnoValue);
 
 }  // namespace rt::os

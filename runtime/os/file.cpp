@@ -36,6 +36,7 @@ bool Matches(IoFault fault, IoStep step) {
     case IoFault::FailedRename: return step == IoStep::Rename;
     case IoFault::FullDisk: return step == IoStep::GrowingWrite;
     case IoFault::FailedLock: return step == IoStep::Lock;
+    case IoFault::FailedBoundedLock: return step == IoStep::BoundedLock;
     case IoFault::RefusedOwnership: return step == IoStep::Ownership;
     case IoFault::FailedRead: return step == IoStep::Read;
     default: return step == IoStep::Write || step == IoStep::GrowingWrite;
@@ -309,10 +310,23 @@ bool File::lockedElsewhere(int64_t start, int64_t length) const {
 }
 
 bool File::lockWithin(int64_t start, int64_t length, LockKind kind, int waitMs) {
+  if (Injected(path_, IoStep::BoundedLock, [] { return false; })) {
+    error_ = ENOLCK;
+    return false;
+  }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   for (;;) {
     if (tryLock(start, length, kind)) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+    // tryLock leaves fcntl's errno: a refusal for another reason than
+    // another description's lock is not waited out.
+    if (errno != EAGAIN && errno != EACCES) {
+      error_ = errno;
+      return false;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      error_ = EAGAIN;
+      return false;
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
 }

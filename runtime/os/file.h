@@ -12,6 +12,9 @@
 //   kLockBase .. 2^31 + 1e9          table engine: record, file, append, memo,
 //                                    index and share locks and record guards
 //                                    (runtime/table/lockrange.h)
+//   kTextAppendLock                  write, while a text file's end is found
+//                                    and a line written there (or taken back)
+//                                    (library/util/textfiles.h)
 //   kShareLockBase .. + 3            handle sharing bytes (sharelock.cpp)
 
 #include <cstdint>
@@ -25,6 +28,7 @@ namespace rt::os {
 
 constexpr int64_t kLockBase = 1'000'000'000;
 constexpr int64_t kShareLockBase = std::numeric_limits<int64_t>::max() - 8;
+constexpr int64_t kTextAppendLock = kShareLockBase - 8;  // clear of the share bytes, past any text
 
 enum class LockKind { Read, Write };
 
@@ -120,7 +124,10 @@ class File {
   bool tryLock(int64_t start, int64_t length, LockKind kind);
   // Whether another description holds any lock in [start, start + length).
   bool lockedElsewhere(int64_t start, int64_t length) const;
-  // Tries until it succeeds or `waitMs` milliseconds passed.
+  // Tries until it succeeds or `waitMs` milliseconds passed; false, error()
+  // EAGAIN, when another description held a conflicting lock all that time,
+  // and at once, error() its errno, when the system refuses the lock for
+  // another reason (ENOLCK, as a network folder's lock service gives).
   bool lockWithin(int64_t start, int64_t length, LockKind kind, int waitMs);
   // Blocks until the lock is granted; false (error() set) when the system
   // refuses it (ENOLCK, as a network folder's lock service gives when it is down).
@@ -149,19 +156,20 @@ bool SyncFolder(const std::string& nativeFolder);
 // fails only the writes that would make a file longer, as a full file system
 // does), or end the process at once with kCrashExit before the write, as a
 // kill would. FailedLock: the next waiting locks (lockWait) are refused with
-// ENOLCK, as by a lock service that is down. RefusedOwnership: the next
+// ENOLCK, as by a lock service that is down; FailedBoundedLock the same for
+// the next bounded waits (lockWithin). RefusedOwnership: the next
 // setMode and setGroup calls are refused with EPERM, as on a share whose files
 // show a fixed owner. FailedRead: the next reads fail with EIO, as on a
 // share that reconnects. Whole-file replacements (filereplacer.h) meet them too,
 // under the name of the file they replace.
-enum class IoFault { FailedWrite, ShortWrite, FullDisk, FailedSync, FailedRename, Crash, FailedLock, RefusedOwnership, FailedRead };
+enum class IoFault { FailedWrite, ShortWrite, FullDisk, FailedSync, FailedRename, Crash, FailedLock, FailedBoundedLock, RefusedOwnership, FailedRead };
 constexpr int kCrashExit = 86;
 void InjectIoFault(IoFault fault, const std::string& pathSuffix, int skip = 0, int count = 1);
 void ClearIoFaults();
 
 // For writers of runtime/os that do not go through File: the fault this
 // operation on `path` is to meet, if any (counted as File counts its own).
-enum class IoStep { Write, GrowingWrite, Sync, Rename, Lock, Ownership, Read };
+enum class IoStep { Write, GrowingWrite, Sync, Rename, Lock, BoundedLock, Ownership, Read };
 std::optional<IoFault> TakeInjectedFault(const std::string& path, IoStep step);
 
 // Tests only: every stamp's times are cut down to whole multiples of

@@ -71,6 +71,7 @@ TEST_F(FileTest, LocksOfTwoDescriptionsExcludeEachOther) {
   EXPECT_FALSE(b.tryLock(kLockBase + 5, 1, LockKind::Read));
   EXPECT_TRUE(b.tryLock(kLockBase + 6, 1, LockKind::Read));
   EXPECT_FALSE(b.lockWithin(kLockBase, 10, LockKind::Read, 5));
+  EXPECT_EQ(EAGAIN, b.error()) << "held by another through the wait";
   a.close();  // closing drops the description's locks
   EXPECT_TRUE(b.tryLock(kLockBase, 10, LockKind::Read));
 }
@@ -112,10 +113,12 @@ TEST_F(FileTest, LocksTheSystemItselfRefusesAreNotGranted) {
       {"a range past the largest offset", writable, std::numeric_limits<int64_t>::max() - 1, 4, EOVERFLOW},
   };
   for (const auto& c : cases) {
+    // A bounded wait tells the refusal as it comes, not a wait run out.
+    EXPECT_FALSE(c.file.lockWithin(c.start, c.length, LockKind::Write, 5)) << c.what;
+    EXPECT_EQ(c.error, c.file.error()) << c.what;
     EXPECT_FALSE(c.file.lockWait(c.start, c.length, LockKind::Write)) << c.what;
     EXPECT_EQ(c.error, c.file.error()) << c.what;
     EXPECT_FALSE(c.file.tryLock(c.start, c.length, LockKind::Write)) << c.what;
-    EXPECT_FALSE(c.file.lockWithin(c.start, c.length, LockKind::Write, 5)) << c.what;
   }
 }
 
