@@ -18,7 +18,8 @@
 // species in ten areas, every transaction code; the CPU time of
 // SumVornRows over the opened table, the header check and the damage rule
 // included, as a user's import meets it, and a digest of its sums, so that
-// two builds can be compared on the same table.
+// two builds can be compared on the same table; beside it, the CPU time of
+// the same sums in SQLite over the same records.
 //
 // Then the CSV reading of a report of 100,000 and 1,000,000 stock rows, clean
 // and with a double quote left open on its first stock row (the rows after it
@@ -46,6 +47,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bench/importbench.h"
@@ -437,6 +439,50 @@ ReceiverSums SumReceiverTable(const std::filesystem::path& folder) {
   return sums;
 }
 
+// The same sums in SQLite over the same records, the balance year's rows of
+// the clients in CLIENTS grouped by client and code: the CPU seconds of the
+// query, and the groups it gave.
+std::pair<double, size_t> SumReceiverPeer(long rows) {
+  sqlite3* db = nullptr;
+  sqlite3_open(":memory:", &db);
+  Exec(db, "CREATE TABLE lfrace(year TEXT, fin TEXT, code TEXT, base TEXT, area TEXT, trans TEXT, kilos REAL, "
+           "inseason INT); CREATE TABLE clients(fin TEXT PRIMARY KEY); BEGIN");
+  sqlite3_stmt* insert;
+  sqlite3_prepare_v2(db, "INSERT INTO lfrace VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)", -1, &insert, nullptr);
+  // Each field where MixRecord puts it: QYEAR at 1, F_FINQRN at 15, S_CODE at 22 ...
+  constexpr std::pair<size_t, size_t> kText[] = {{1, 8}, {15, 7}, {22, 3}, {25, 4}, {29, 4}, {33, 1}};
+  for (long n = 0; n < rows; ++n) {
+    const std::string record = MixRecord(static_cast<uint64_t>(n));
+    for (int f = 0; f < 6; ++f)
+      sqlite3_bind_text(insert, f + 1, record.c_str() + kText[f].first, static_cast<int>(kText[f].second),
+                        SQLITE_TRANSIENT);
+    sqlite3_bind_double(insert, 7, std::stod(record.substr(34, 12)));
+    sqlite3_bind_int(insert, 8, record[46] == 'T');
+    sqlite3_step(insert), sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  for (int c = 0; c < kMixFins; c += kMixClientEvery)
+    Exec(db, ("INSERT INTO clients VALUES('" + std::to_string(8400000 + c) + "')").c_str());
+  Exec(db, "COMMIT");
+  sqlite3_stmt* sums;
+  sqlite3_prepare_v2(db,
+                     "SELECT fin, code || coalesce(nullif(trim(base), ''), trim(area)), "
+                     "sum(CASE WHEN trans = 'C' THEN kilos ELSE 0 END), "
+                     "sum(CASE WHEN instr('ABIU', trans) > 0 THEN kilos WHEN trans = 'S' THEN -kilos ELSE 0 END), "
+                     "sum(CASE WHEN inseason = 0 THEN 0 WHEN instr('ABIU', trans) > 0 THEN kilos "
+                     "WHEN trans = 'S' THEN -kilos ELSE 0 END) FROM lfrace "
+                     "WHERE year = '20081001' AND fin IN (SELECT fin FROM clients) "
+                     "GROUP BY fin, code || coalesce(nullif(trim(base), ''), trim(area))",
+                     -1, &sums, nullptr);
+  size_t groups = 0;
+  const double cpuStart = ThreadCpuSeconds();
+  while (sqlite3_step(sums) == SQLITE_ROW) ++groups;
+  const double cpuSeconds = ThreadCpuSeconds() - cpuStart;
+  sqlite3_finalize(sums);
+  sqlite3_close(db);
+  return {cpuSeconds, groups};
+}
+
 void BenchVornReceiverTable() {
   const long rows = bench::SizeFromEnvironment("BENCH_VORN_ROWS", 3000000, 2000);
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "bench_import_vorn_receiver";
@@ -444,12 +490,14 @@ void BenchVornReceiverTable() {
   std::filesystem::create_directories(folder);
   WriteReceiverTable(folder, rows);
   const ReceiverSums sums = SumReceiverTable(folder);
-  std::printf("\n%-40s %8s %8s %12s %8s %18s\n", "Vorn sums, a receiver's table", "CPU s", "wall s", "CPU us/row",
-              "stocks", "digest of sums");
-  std::printf("%8ld records %-23s %8.3f %8.3f %12.3f %8zu %18llx\n", rows, "", sums.cpuSeconds, sums.seconds,
-              sums.cpuSeconds / static_cast<double>(rows) * 1e6, sums.stocks,
-              static_cast<unsigned long long>(sums.digest));
   std::filesystem::remove_all(folder);
+  const auto [peerCpuSeconds, peerGroups] = SumReceiverPeer(rows);
+  std::printf("\n%-40s %8s %8s %12s %8s %18s %8s %8s\n", "Vorn sums, a receiver's table", "CPU s", "wall s",
+              "CPU us/row", "stocks", "digest of sums", "peer s", "ratio");
+  std::printf("%8ld records %-23s %8.3f %8.3f %12.3f %8zu %18llx %8.3f %8.2f\n", rows, "", sums.cpuSeconds,
+              sums.seconds, sums.cpuSeconds / static_cast<double>(rows) * 1e6, sums.stocks,
+              static_cast<unsigned long long>(sums.digest), peerCpuSeconds, sums.cpuSeconds / peerCpuSeconds);
+  if (peerGroups != sums.stocks) std::fprintf(stderr, "peer: %zu stocks\n", peerGroups);
 }
 
 // A report's text of `rows` stock rows, the first leaving a double quote open when `stray`.
