@@ -249,18 +249,20 @@ constexpr char kVornFin[] = "8400000";
 
 std::string VornCode(int row) { return "S" + std::to_string(row); }
 
+// A field of a structure DbCreate takes: name, type, width, decimals.
+rt::Value Field(const char* name, const char* type, int width, int decimals) {
+  return rt::Value(rt::NewArray({name, type, width, decimals}));
+}
+
 // LFRACE.DBF in `folder`: `rows` ACE rows of the balance year for one client,
 // each of its own stock code.
 void WriteDistinctCodes(const std::filesystem::path& folder, int rows) {
   using rt::Value;
-  const auto field = [](const char* name, const char* type, int width, int decimals) {
-    return Value(rt::NewArray({name, type, width, decimals}));
-  };
   const std::string table = (folder / "LFRACE.DBF").string();
-  rt::DbCreate(table, Value(rt::NewArray({field("QYEAR", "D", 8, 0), field("F_FINQRN", "C", 7, 0),
-                                          field("S_CODE", "C", 7, 0), field("BASEAREA", "C", 4, 0),
-                                          field("S_AREA", "C", 4, 0), field("Q_TRANS", "C", 1, 0),
-                                          field("Q_KILOS", "N", 12, 2), field("AINSEASON", "L", 1, 0)})));
+  rt::DbCreate(table, Value(rt::NewArray({Field("QYEAR", "D", 8, 0), Field("F_FINQRN", "C", 7, 0),
+                                          Field("S_CODE", "C", 7, 0), Field("BASEAREA", "C", 4, 0),
+                                          Field("S_AREA", "C", 4, 0), Field("Q_TRANS", "C", 1, 0),
+                                          Field("Q_KILOS", "N", 12, 2), Field("AINSEASON", "L", 1, 0)})));
   rt::DbUseArea(Value(true), {}, table, Value("LFRACE"), Value(false));
   for (int r = 0; r < rows; ++r) {
     rt::DbAppend();
@@ -371,15 +373,12 @@ std::string MixRecord(uint64_t n) {
 // header the engine makes, then the records written as bytes.
 void WriteReceiverTable(const std::filesystem::path& folder, long rows) {
   using rt::Value;
-  const auto field = [](const char* name, const char* type, int width, int decimals) {
-    return Value(rt::NewArray({name, type, width, decimals}));
-  };
   const std::string table = (folder / "LFRACE.DBF").string();
-  rt::DbCreate(table, Value(rt::NewArray({field("QYEAR", "D", 8, 0), field("LFRNO", "C", 6, 0),
-                                          field("F_FINQRN", "C", 7, 0), field("S_CODE", "C", 3, 0),
-                                          field("BASEAREA", "C", 4, 0), field("S_AREA", "C", 4, 0),
-                                          field("Q_TRANS", "C", 1, 0), field("Q_KILOS", "N", 12, 2),
-                                          field("AINSEASON", "L", 1, 0)})));
+  rt::DbCreate(table, Value(rt::NewArray({Field("QYEAR", "D", 8, 0), Field("LFRNO", "C", 6, 0),
+                                          Field("F_FINQRN", "C", 7, 0), Field("S_CODE", "C", 3, 0),
+                                          Field("BASEAREA", "C", 4, 0), Field("S_AREA", "C", 4, 0),
+                                          Field("Q_TRANS", "C", 1, 0), Field("Q_KILOS", "N", 12, 2),
+                                          Field("AINSEASON", "L", 1, 0)})));
   std::fstream file(table, std::ios::binary | std::ios::in | std::ios::out);
   unsigned char header[12];
   file.read(reinterpret_cast<char*>(header), sizeof header);

@@ -188,6 +188,13 @@ util::Replaceable<ImportFileChooser>& Chooser() {
   return chooser;
 }
 
+// Appends a run's `notes` to UpdNotes.TXT in the data folder, the one file
+// every import's notes go to.
+void AppendToUpdNotes(const std::string& notes) {
+  std::string file = DataPath() + "UpdNotes.TXT";
+  MyFileAppend(file, notes);
+}
+
 }  // namespace
 
 std::string FigureText(double value) {
@@ -484,8 +491,7 @@ void ImportRun::Finish(const std::function<void()>& beforeRestart) {
     if (ProgramEnding()) break;  // the notes still keep every block
     if (auto block = WarningBlock(kind_, entry); !block.empty()) Tell(block);
   }
-  std::string notes = DataPath() + "UpdNotes.TXT";
-  MyFileAppend(notes, RunNotes());
+  AppendToUpdNotes(RunNotes());
   if (ProgramEnding()) return;  // at its question about a notes file it could not write
   rt::DbCommitAll();
   committed_ = true;
@@ -506,8 +512,7 @@ void ImportRun::FinishEarly(const std::string& at, const std::vector<std::string
     Finish(beforeRestart);  // refused at `at`, the user told why: the clients before it keep their notes
   // Before any client was imported no Finish notes the run's own lines.
   if (stopped() || !notUpdated_.empty() || runLines_.empty()) return;
-  std::string notes = DataPath() + "UpdNotes.TXT";
-  MyFileAppend(notes, RunNotes());
+  AppendToUpdNotes(RunNotes());
 }
 
 bool ImportRun::StopsBefore(const std::string& next) {
@@ -548,8 +553,7 @@ void ImportRun::FinishStopped(const std::vector<std::string>& notReached) {
       StopLines(stoppedBefore_.value_or("its first row"), notReached, wroteRows_, warnings);
   std::string notes = RunNotes();
   for (const std::string& line : told) notes += line + "\r\n";
-  std::string notesFile = DataPath() + "UpdNotes.TXT";
-  MyFileAppend(notesFile, notes);
+  AppendToUpdNotes(notes);
   windingDown_.reset();
   util::KeepUntilTheProgramGoesOn([told] {
     Tell(told);

@@ -33,11 +33,14 @@ Ymd fromDayNumber(int32_t jd) {
 }  // namespace
 
 Date Date::fromYmd(int year, int month, int day) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return Date();
-  int32_t jd = toDayNumber(year, month, day);
-  Ymd back = rt::fromDayNumber(jd);
-  if (back.month != month || back.day != day) return Date();
-  return Date(jd);
+  return exists(year, month, day) ? Date(toDayNumber(year, month, day)) : Date();
+}
+
+bool Date::exists(int year, int month, int day) {
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
 Date Date::today() {

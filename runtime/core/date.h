@@ -12,6 +12,9 @@ class Date {
 
   // The date y-m-d of the Gregorian calendar; the empty date when it does not exist.
   static Date fromYmd(int year, int month, int day);
+  // Whether y-m-d is a day of the Gregorian calendar in the years 1 to 9999,
+  // told without making the date.
+  static bool exists(int year, int month, int day);
   // A date from its Julian day number; 0 gives the empty date.
   static constexpr Date fromDayNumber(int32_t dayNumber) { return Date(dayNumber); }
   // The local date, or the one the tests fixed (seams.h).

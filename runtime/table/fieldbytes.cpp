@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "runtime/core/date.h"
 #include "runtime/core/decimalsum.h"
 #include "runtime/core/text.h"
 #include "runtime/table/dbffile.h"
@@ -19,14 +20,6 @@ int Digits(std::string_view digits) {
   int number = 0;
   for (const char c : digits) number = number * 10 + (c - '0');
   return number;
-}
-
-// Whether year-month-day is a day of the Gregorian calendar, in the years a date holds.
-bool IsRealDay(int year, int month, int day) {
-  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (year < 1 || month < 1 || month > 12 || day < 1) return false;
-  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-  return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
 }  // namespace
@@ -56,7 +49,7 @@ bool SpellsNumber(std::string_view bytes) {
 bool SpellsDate(std::string_view bytes) {
   if (bytes == "        " || bytes == "00000000") return true;
   if (bytes.size() != 8 || !std::all_of(bytes.begin(), bytes.end(), IsDigit)) return false;
-  return IsRealDay(Digits(bytes.substr(0, 4)), Digits(bytes.substr(4, 2)), Digits(bytes.substr(6, 2)));
+  return Date::exists(Digits(bytes.substr(0, 4)), Digits(bytes.substr(4, 2)), Digits(bytes.substr(6, 2)));
 }
 
 bool HoldsControlBytes(std::string_view bytes) {

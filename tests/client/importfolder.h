@@ -27,6 +27,19 @@ namespace client::testing {
 
 inline std::atomic<int> gStockWindowStarts = 0;
 
+// The control bytes the import tests put in a cell (0x01, a tab, ESC, the end
+// mark 0x1A, DEL): each byte, the character a note names, and how a box
+// shows it.
+struct CellControlByte {
+  char byte;
+  const char *named, *shown;
+};
+inline constexpr CellControlByte kCellControlBytes[] = {{'\x01', "U+0001", "<01>"},
+                                                        {'\t', "U+0009", "<09>"},
+                                                        {'\x1B', "U+001B", "<1B>"},
+                                                        {'\x1A', "U+001A", "<1A>"},
+                                                        {'\x7F', "U+007F", "<7F>"}};
+
 // An "ACE Register Report" of client `fin` with `stockRows` under its header
 // (Stock, Fishing Year, In-season TAC ACE, Total ACE, Reported Catch).
 inline std::string FishServeText(const std::string& fin, const std::string& stockRows) {

@@ -1029,20 +1029,12 @@ TEST_F(ImportFrame, AByteWindows1252LeavesUndefinedIsRefusedInANameOrACodeOfEith
 // blank, the user told. No box or note holds the byte: a row quoted shows it
 // as its code.
 TEST_F(ImportFrame, AControlByteIsRefusedInACodeAndMadeABlankInANameOfEitherEncoding) {
-  const struct {
-    char byte;
-    const char *named, *shown;
-  } controls[] = {{'\x01', "U+0001", "<01>"},
-                  {'\t', "U+0009", "<09>"},
-                  {'\x1B', "U+001B", "<1B>"},
-                  {'\x1A', "U+001A", "<1A>"},
-                  {'\x7F', "U+007F", "<7F>"}};
   // The name's e with a grave accent makes the file UTF-8, or leaves it Windows-1252.
   const struct {
     const char *encoding, *e;
   } encodings[] = {{"Windows-1252", "\xE8"}, {"UTF-8", "\xC3\xA8"}};
   int next = 8765500;
-  for (const auto& c : controls) {
+  for (const auto& c : testing::kCellControlBytes) {
     for (const auto& encoding : encodings) {
       for (const bool fishServe : {false, true}) {
         const std::string what = std::string(c.named) + " in a " + encoding.encoding + (fishServe ? " report" : " sheet");
@@ -1091,10 +1083,6 @@ TEST_F(ImportFrame, AControlByteIsRefusedInACodeAndMadeABlankInANameOfEitherEnco
 // at either end of the cell is white space, as beside a code or a figure.
 TEST_F(ImportFrame, AControlByteInAFishServeYearCellNamesItsRowWhichAddsNothing) {
   const struct {
-    char byte;
-    const char* shown;
-  } controls[] = {{'\x01', "<01>"}, {'\t', "<09>"}, {'\x1B', "<1B>"}, {'\x1A', "<1A>"}, {'\x7F', "<7F>"}};
-  const struct {
     const char* where;
     std::string (*year)(const std::string& byte);
     bool amid;
@@ -1106,7 +1094,7 @@ TEST_F(ImportFrame, AControlByteInAFishServeYearCellNamesItsRowWhichAddsNothing)
     const char *encoding, *e;
   } encodings[] = {{"Windows-1252", "\xE8"}, {"UTF-8", "\xC3\xA8"}};
   storeClient("8765432", "Northern Catch Company");
-  for (const auto& c : controls) {
+  for (const auto& c : testing::kCellControlBytes) {
     for (const auto& place : places) {
       for (const auto& encoding : encodings) {
         const std::string what = std::string(c.shown) + " " + place.where + " in a " + encoding.encoding + " report";

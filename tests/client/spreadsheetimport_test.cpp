@@ -207,15 +207,7 @@ TEST(Spreadsheet, AStockCellOfWhiteSpaceIsBlank) {
 TEST(Spreadsheet, AControlByteInACellItReadsNamesTheRow) {
   const std::string cells[] = {"SNA1", "15", "20", "25", "30"};
   const char* const figures[] = {"", "ACE", "Catch", "Carry", "TAC ACE"};
-  const struct {
-    char byte;
-    const char *named, *shown;
-  } controls[] = {{'\x01', "U+0001", "<01>"},
-                  {'\t', "U+0009", "<09>"},
-                  {'\x1B', "U+001B", "<1B>"},
-                  {'\x1A', "U+001A", "<1A>"},
-                  {'\x7F', "U+007F", "<7F>"}};
-  for (const auto& c : controls) {
+  for (const auto& c : testing::kCellControlBytes) {
     for (size_t column = 0; column < std::size(cells); ++column) {
       for (const size_t at : {size_t{0}, size_t{1}, cells[column].size()}) {
         std::string cell = cells[column];
