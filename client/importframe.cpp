@@ -616,11 +616,8 @@ void RunCsvImport(ImportKind kind, const std::string& title, const CsvFileImport
   for (auto file = files.begin(); file != files.end(); ++file) {
     if (run.StopsBefore("the file " + *file)) return run.FinishStopped({file + 1, files.end()});
     const ImportFileText read = ReadImportFile(*file);
-    if (!read.refusal.empty()) {
-      Tell(read.refusal);
-      return;
-    }
-    if (importFile(run, *file, read.text)) continue;
+    if (read.refusal.empty() && importFile(run, *file, read.text)) continue;
+    if (!read.refusal.empty()) Tell(read.refusal);
     return run.FinishEarly("the file " + *file, {file + 1, files.end()});
   }
   run.Finish();

@@ -1,6 +1,7 @@
 #include "client/fishserveimport.h"
 
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -878,6 +879,43 @@ TEST_F(FishServeRun, TwoReportsOfOneClientInARunEachClearTheMarksBefore) {
       << "the first file finds a new table; only the second's untouched record of no ACE is listed";
   EXPECT_NE(read("UpdNotes.TXT").find("File :" + path("one.csv") + "\r\nFile :" + path("two.csv") + "WARNING"),
             std::string::npos);
+}
+
+// A later file the run cannot read, or whose client's table it cannot open,
+// ends the run there, its box saying why; the files imported before it keep
+// their warnings and notes, and the stock window opens for them.
+TEST_F(FishServeRun, TheFilesImportedBeforeALaterFileIsRefusedKeepTheirNotes) {
+  storeClient("1234567", "Northern Catch Company");
+  storeClient("5555555", "Southern Quota Ltd");
+  const struct {
+    const char* what;
+    std::function<std::string()> later;  // the later file chosen
+    std::string told;                    // the first line of its box
+  } cases[] = {
+      {"a file that cannot be read", [this] { return path("missing.csv"); }, "Couldn't read file"},
+      {"a client whose table cannot be made",
+       [this] {
+         std::filesystem::create_directory(path("A5555555.dbf"));
+         return file("two.csv", FishServeText("5555555", "TAR1,1 Oct 2008,0,9,1\r\n"));
+       },
+       "The stock table A5555555.dbf could not be made from the template ACECC.dbf."},
+  };
+  int started = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    std::filesystem::remove(path("UpdNotes.TXT"));
+    storeStocks("1234567", {{"SNA1", 1, 0, 0}, {"GUR1", 0, 40, 0}});
+    chosen = {file("one.csv", FishServeText("1234567", "SNA1,1 Oct 2008,0,1000,10\r\n")), c.later()};
+    FishServeData();
+    EXPECT_EQ(firstLines(), (std::vector<std::string>{"Existing data in file", c.told,
+                                                      "WARNING - Some items not updated for 1234567"}));
+    EXPECT_NE(read("UpdNotes.TXT").find("File :" + path("one.csv") + "WARNING - Some items not updated for 1234567"),
+              std::string::npos)
+        << read("UpdNotes.TXT");
+    EXPECT_EQ(stockRecords("1234567"), (std::vector<std::string>{"GUR1 0 40 0 0 F", "SNA1 1000 10 0 0 T"}));
+    EXPECT_EQ(stockWindowStarts(++started), started);
+  }
 }
 
 }  // namespace
