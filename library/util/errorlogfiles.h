@@ -1,9 +1,10 @@
 #pragma once
 // The error log's files: Varnholt.PRN, and, when it cannot take an entry,
-// the first of Varnholt.001 ... Varnholt.999 that can. Every writer of the
-// error log (ErrorLog's reports, the runtime's notes, ErrLog's entries) goes
+// the first of Varnholt.001 ... Varnholt.999 that can. ErrorLog's reports,
+// the runtime's notes and ErrLog's entries, which ask the user nothing, go
 // through here, so that a name another copy holds, or that cannot be opened,
-// never costs an entry while another name of the series takes it.
+// never costs an entry while another name of the series takes it. (MyQuit's
+// report and the mail library's lines ask through MyFileAppend instead.)
 
 #include <string>
 #include <string_view>
