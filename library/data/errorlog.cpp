@@ -1,13 +1,11 @@
 #include "library/data/errorlog.h"
 
-#include <cstdio>
-
-#include "library/util/valuetext.h"
+#include "library/util/errorlogfiles.h"
 #include "library/util/logsecrets.h"
 #include "library/util/machinenames.h"
 #include "library/util/paths.h"
 #include "library/util/problemreports.h"
-#include "library/util/textfiles.h"
+#include "library/util/valuetext.h"
 #include "runtime/core/array.h"
 #include "runtime/core/callstack.h"
 #include "runtime/core/date.h"
@@ -16,7 +14,6 @@
 #include "runtime/gui/confirmbox.h"
 #include "runtime/os/console.h"
 #include "runtime/os/errorcodes.h"
-#include "runtime/os/files.h"
 #include "runtime/os/places.h"
 #include "runtime/os/programinfo.h"
 #include "runtime/table/workarea.h"
@@ -26,7 +23,6 @@ namespace data {
 namespace {
 
 constexpr const char* kNewLine = "\r\n";
-constexpr int kLastExtension = 999;
 
 // A member line: the label, its colon in column 21, a blank, the value.
 std::string Member(const std::string& label, const std::string& value) {
@@ -88,13 +84,6 @@ std::string HeaderLines() {
          kNewLine + std::string(60, '-');
 }
 
-std::string Extension(int attempt) {
-  if (attempt == 0) return "PRN";
-  char digits[4];
-  std::snprintf(digits, sizeof digits, "%03d", attempt);
-  return digits;
-}
-
 }  // namespace
 
 std::string ErrorLogReport(const rt::Error& e) {
@@ -108,18 +97,7 @@ std::string ErrorLogReport(const rt::Error& e) {
   return report + kNewLine;
 }
 
-std::string AppendToErrorLog(const std::string& folder, const std::string& report) {
-  for (int attempt = 0; attempt <= kLastExtension; ++attempt) {
-    std::string name = "Varnholt." + Extension(attempt);
-    if (util::AppendToFile(folder + name, report)) return name;
-    // A folder that refuses locks refuses them for every name. A name that
-    // another writer holds a moment was waited for (AppendToFile), not passed over.
-    if (rt::FError() == rt::os::winerr::kLockFailed) break;
-  }
-  return "";
-}
-
-void NoteInErrorLog(const rt::ErrorPtr& oError) { AppendToErrorLog(MySystemPath(), ErrorLogReport(*oError)); }
+void NoteInErrorLog(const rt::ErrorPtr& oError) { util::AppendToErrorLog(MySystemPath(), ErrorLogReport(*oError)); }
 
 void TellUser(const std::string& text) { rt::ConfirmBox(rt::Value(), text, "", rt::confirm::kOk); }
 
@@ -127,7 +105,7 @@ void TellUser(const std::string& text) { rt::ConfirmBox(rt::Value(), text, "", r
 
 void ErrorLog(const rt::ErrorPtr& oError) {
   RT_PROC("ERRORLOG");
-  std::string name = data::AppendToErrorLog(MySystemPath(), data::ErrorLogReport(*oError));
+  std::string name = util::AppendToErrorLog(MySystemPath(), data::ErrorLogReport(*oError));
   if (name.empty()) {
     data::TellUser("Unable to open error log file");
     rt::Quit(1);

@@ -1,10 +1,10 @@
 #pragma once
 // The error log: a full report of one runtime error, appended before the
-// program ends to Varnholt.PRN in the system folder, or, when that cannot be
-// opened, to the first of Varnholt.001 ... Varnholt.999 that can. The file has
-// CR LF line ends; every report line begins with CR LF, and the report ends
-// with one too, so that whatever is appended after it (a report, a note,
-// ErrLog's entry) begins a line of its own.
+// program ends to Varnholt.PRN in the system folder, or, when that cannot
+// take it, to the first of Varnholt.001 ... Varnholt.999 that can
+// (util/errorlogfiles.h). The file has CR LF line ends; every report line
+// begins with CR LF, and the report ends with one too, so that whatever is
+// appended after it (a report, a note, ErrLog's entry) begins a line of its own.
 // Arguments that hold a registered secret (logsecrets.h) are written redacted.
 
 #include <string>
@@ -21,12 +21,6 @@ namespace data {
 // The report's bytes. Its call chain starts three levels out from the caller
 // (the log, the handler and the error block).
 std::string ErrorLogReport(const rt::Error& oError);
-// Appends `report` to the first file of the series in `folder` (ending in a
-// separator) that can be opened for appending; the file's name without its
-// folder, or "" when none could be, or the system refused a file's append
-// lock (the folder's lock service gives no name of it a lock). A file another
-// writer is appending to is waited for (util::AppendToFile), not passed over.
-std::string AppendToErrorLog(const std::string& folder, const std::string& report);
 // Appends the report for oError to the error log without a word to the user:
 // what the runtime did on its own that a user must be able to find later
 // (a journal of another table set aside, threads the program's end cut).

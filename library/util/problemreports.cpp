@@ -1,13 +1,20 @@
 #include "library/util/problemreports.h"
 
-#include "library/util/valuetext.h"
+#include <algorithm>
+#include <cstdio>
+
+#include "library/util/errorlogfiles.h"
 #include "library/util/logsecrets.h"
 #include "library/util/machinenames.h"
 #include "library/util/paths.h"
 #include "library/util/textfiles.h"
+#include "library/util/valuetext.h"
 #include "runtime/core/callstack.h"
 #include "runtime/core/date.h"
 #include "runtime/core/datetext.h"
+#include "runtime/core/text.h"
+#include "runtime/os/errorcodes.h"
+#include "runtime/os/files.h"
 #include "runtime/table/workarea.h"
 #include "runtime/table/workareas.h"
 
@@ -19,6 +26,18 @@ constexpr int kLastReportedArea = 199;
 std::string TrimRight(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
+}
+
+// An entry no file of the error log took, with why, where the user or whoever
+// started the program can still find it: standard error, as the terminal's
+// UTF-8 lines.
+void TellOnStandardError(const std::string& entry, int code) {
+  std::string text = "The error log could not take this entry (error " + std::to_string(code) + ": " +
+                     rt::DosErrorMessage(code) + "):\n" + entry;
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  const std::string shown = rt::ToUtf8(text);
+  std::fwrite(shown.data(), 1, shown.size(), stderr);
+  std::fflush(stderr);
 }
 
 }  // namespace
@@ -82,5 +101,5 @@ void ErrLog(const rt::ValueList& values) {
     for (const rt::Value& value : values) entry += " " + util::Redacted(ToText(value)) + "\r\n";
   }
   entry += util::CallChain(2, "Called From  ", "\r\n") + "\r\n";
-  util::AppendToFile("Varnholt.PRN", entry);
+  if (util::AppendToErrorLog("", entry).empty()) util::TellOnStandardError(entry, rt::FError());
 }

@@ -22,8 +22,9 @@ std::string MyStack();
 // same afterwards.
 void MyErrMsg(const rt::Value& cMsg);
 // Appends an error entry (date, time, user, each value, the call chain) to
-// Varnholt.PRN in the current folder. Shows nothing: an entry that cannot be
-// written is lost.
+// the error log in the current folder: Varnholt.PRN, or the next name of its
+// series that takes it (util/errorlogfiles.h). Shows nothing: an entry no
+// name takes goes to standard error, with why, and the caller carries on.
 void ErrLog(const rt::ValueList& values);
 
 namespace util {

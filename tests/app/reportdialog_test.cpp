@@ -71,6 +71,25 @@ class ReportDialog : public UserRoad {
     }
     return false;
   }
+  // Closes the main window while the report waits in "File Access Delay" for
+  // its client's table, which a stopped copy holds; the program ends as at
+  // rest (exit status 0).
+  void closeWhileTheReportWaitsForAStoppedCopysTable() {
+    ASSERT_NO_FATAL_FAILURE(writeReportTables());
+    const std::string main = start();
+    openReport(main);
+    const StoppedCopy stopped(path("A1234567.dbf"), "excl");
+    ASSERT_TRUE(x_->keys({"r"}));
+    ASSERT_NE(x_->awaitWindow(kTableWait), "") << "the report did not wait for the table";
+    x_->screenshot(picture("waiting"));
+    ASSERT_TRUE(CloseThroughTheWindowManager(x_->display(), main));
+    EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0) << x_->programLog();
+  }
+  // What the file `name` of the data folder holds; "" when there is none.
+  std::string fileText(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   bool awaitPdfs(int count) {
     for (auto until = std::chrono::steady_clock::now() + rt::testing::kPatience; std::chrono::steady_clock::now() < until;
          std::this_thread::sleep_for(100ms))
@@ -138,25 +157,30 @@ TEST_F(ReportDialog, QuitWhileAReportRunsClosesTheDialogOnceTheReportHasEnded) {
   EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0) << "File, Exit did not end the program";
 }
 
+constexpr char kNotMadeInTheWait[] =
+    "The report was not made: the program was asked to end while the report waited for A1234567.dbf, which another "
+    "copy of the program or another of its windows held.";
+
 // A close of the main window while the report waits in "File Access Delay"
 // for its client's table, which a stopped copy holds: the close ends the
 // wait and the program as at rest (exit status 0, no report made), and the
 // error log says that the report was not made, why, and the table it
 // waited for.
 TEST_F(ReportDialog, ClosedWhileTheReportWaitsForATableAStoppedCopyHoldsTheErrorLogSaysItWasNotMade) {
-  ASSERT_NO_FATAL_FAILURE(writeReportTables());
-  const std::string main = start();
-  openReport(main);
-  const StoppedCopy stopped(path("A1234567.dbf"), "excl");
-  ASSERT_TRUE(x_->keys({"r"}));
-  ASSERT_NE(x_->awaitWindow(kTableWait), "") << "the report did not wait for the table";
-  x_->screenshot(picture("waiting"));
-  ASSERT_TRUE(CloseThroughTheWindowManager(x_->display(), main));
-  EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0) << x_->programLog();
-  EXPECT_NE(programNotes().find("The report was not made: the program was asked to end while the report waited for "
-                                "A1234567.dbf, which another copy of the program or another of its windows held."),
-            std::string::npos)
-      << programNotes();
+  ASSERT_NO_FATAL_FAILURE(closeWhileTheReportWaitsForAStoppedCopysTable());
+  EXPECT_NE(programNotes().find(kNotMadeInTheWait), std::string::npos) << programNotes();
+  EXPECT_EQ(pdfs(), 0);
+}
+
+// The same close while another copy, stopped as it appended to the error log,
+// holds Varnholt.PRN's append byte for good: after the wait for it the line
+// goes to the next name of the error log, never nowhere.
+TEST_F(ReportDialog, ClosedWhileTheReportWaitsAndAStoppedCopyHoldsTheErrorLogItsLineGoesToTheNextName) {
+  std::ofstream(path("Varnholt.PRN"));
+  const client::testing::Holder log(path("Varnholt.PRN"), "append");
+  ASSERT_NO_FATAL_FAILURE(closeWhileTheReportWaitsForAStoppedCopysTable());
+  EXPECT_NE(fileText("Varnholt.001").find(kNotMadeInTheWait), std::string::npos) << programNotes();
+  EXPECT_EQ(fileText("Varnholt.PRN"), "") << "written while another copy held it";
   EXPECT_EQ(pdfs(), 0);
 }
 

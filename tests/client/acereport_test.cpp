@@ -41,6 +41,7 @@
 #include "tests/client/onlypdf.h"
 #include "tests/client/stocktablefile.h"
 #include "tests/client/tableholder.h"
+#include "tests/library/appendbyte.h"
 #include "tests/runtime/gui/harness.h"
 #include "tests/runtime/print/pdfprobe.h"
 #include "tests/support/await.h"
@@ -481,9 +482,10 @@ void TakeTheClose() {
   ADD_FAILURE() << "the close was not waiting";
 }
 
-// The error log's text, as the program wrote it in the current folder.
-std::string ErrorLogText() {
-  QFile log("Varnholt.PRN");
+// The error log's text, as the program wrote it in the current folder (to
+// `name`, the next of the series when another held Varnholt.PRN).
+std::string ErrorLogText(const char* name = "Varnholt.PRN") {
+  QFile log(name);
   return log.open(QIODevice::ReadOnly) ? log.readAll().toStdString() : std::string();
 }
 
@@ -508,11 +510,30 @@ TEST_F(AceReportTest, TheProgramsEndStopsAPreviewBetweenTwoRowsAndTellsItWhenThe
 // elsewhere (CLIENTS, or a client's own): the wait ends, and the report,
 // which would lack what that table holds, is not printed. The error log says
 // so at once, naming the table, as the program may end before anyone is
-// told; the user hears the same once the program goes on.
+// told; the user hears the same once the program goes on. A copy stopped
+// while it appends to Varnholt.PRN, which holds its append byte for good,
+// sends the line to the next name of the error log, not nowhere.
 TEST_F(AceReportTest, TheProgramsEndDuringAWaitForATablePrintsNothingAndTheErrorLogSaysWhy) {
-  for (const char* table : {"CLIENTS", "A1000001"}) {
-    SCOPED_TRACE(table);
+  const struct {
+    const char* table;
+    bool logHeld;     // another copy holds Varnholt.PRN's append byte
+    const char* log;  // the error log's file the line goes to
+  } cases[] = {
+      {"CLIENTS", false, "Varnholt.PRN"},
+      {"A1000001", false, "Varnholt.PRN"},
+      {"A1000001", true, "Varnholt.001"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.table) + (c.logHeld ? ", the error log held" : ""));
     QFile::remove(data_.filePath("Varnholt.PRN"));
+    QFile::remove(data_.filePath("Varnholt.001"));
+    std::optional<libtest::HeldAppendByte> logHeld;
+    if (c.logHeld) {
+      QFile earlier(data_.filePath("Varnholt.PRN"));
+      ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+      earlier.close();
+      logHeld.emplace(data_.filePath("Varnholt.PRN").toStdString(), false);
+    }
     told_.clear();
     Value made;
     std::string logged;
@@ -521,7 +542,7 @@ TEST_F(AceReportTest, TheProgramsEndDuringAWaitForATablePrintsNothingAndTheError
       std::atomic<bool> held = false, reportDone = false;
       rt::Thread holder;
       holder.start([&] {
-        rt::DbUseArea(Value(true), {}, table, Value("HELD"), Value(false));
+        rt::DbUseArea(Value(true), {}, c.table, Value("HELD"), Value(false));
         held = true;
         while (!reportDone) rt::Sleep(1);
         rt::DbCloseArea();
@@ -529,17 +550,20 @@ TEST_F(AceReportTest, TheProgramsEndDuringAWaitForATablePrintsNothingAndTheError
       ASSERT_TRUE(rt::testing::AwaitTrue([&] { return held.load(); })) << "the other thread never held the table";
       rt::gui::ThisThreadQueue()->postEndingClose(Value());
       made = VHrpt("PDF", {}, {}, {}, 1, false, {});
-      logged = ErrorLogText();
+      logged = ErrorLogText(c.log);
       reportDone = true;
       holder.wait();
       TakeTheClose();
       util::TellKeptNews();
     });
     const std::string why = "The report was not made: the program was asked to end while the report waited for " +
-                            std::string(table) + ".dbf, which another copy of the program or another of its windows held.";
+                            std::string(c.table) + ".dbf, which another copy of the program or another of its windows held.";
     EXPECT_EQ(made, Value(false));
     EXPECT_TRUE(QDir(pdf_.path()).entryList({"*.pdf"}).isEmpty()) << "a report without the held table was printed";
     EXPECT_NE(logged.find(why), std::string::npos) << "the error log as the report ended:\n" << logged;
+    if (c.logHeld) {
+      EXPECT_EQ(ErrorLogText(), "") << "written while another copy held the error log";
+    }
     EXPECT_EQ(told_, std::vector<std::string>{why});
   }
 }

@@ -2,7 +2,8 @@
 // Another process that holds a table until it is destroyed: "shared",
 // "excl", "lock" (shared, record 1 locked), "flock" (shared, the whole
 // table locked) or "guard" (its records' guards, as a copy stopped in the
-// middle of a write). Built from tests/library/data/table_holder.cpp.
+// middle of a write); or a text file's append byte ("append", as a copy
+// stopped in an append). Built from tests/library/data/table_holder.cpp.
 
 #include <gtest/gtest.h>
 #include <spawn.h>

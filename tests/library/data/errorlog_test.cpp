@@ -2,16 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
-#include <map>
-#include <optional>
-#include <thread>
-#include <vector>
 
 #include "library/data/errorsys.h"
 #include "library/data/waitwindow.h"
+#include "library/util/errorlogfiles.h"
 #include "library/util/logsecrets.h"
 #include "library/util/paths.h"
 #include "library/util/textfiles.h"
@@ -21,14 +17,12 @@
 #include "runtime/os/places.h"
 #include "runtime/os/programinfo.h"
 #include "runtime/table/tablefault.h"
-#include "tests/library/appendbyte.h"
 #include "tests/library/testfolder.h"
 #include "tests/support/golden.h"
 #include "tests/support/seams.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using libtest::ReadAll;
 using rt::Value;
 
@@ -101,109 +95,6 @@ TEST_F(ErrorLogTest, ASecretArgumentIsRedacted) {
   EXPECT_NE(report.find("-> VALTYPE: C VALUE: <redacted>"), std::string::npos);
 }
 
-TEST_F(ErrorLogTest, ReportsAppendToThePrnFile) {
-  EXPECT_EQ(data::AppendToErrorLog(folder(), "\r\nfirst"), "Varnholt.PRN");
-  EXPECT_EQ(data::AppendToErrorLog(folder(), "\r\nsecond"), "Varnholt.PRN");
-  EXPECT_EQ(ReadAll(dir_ / "Varnholt.PRN"), "\r\nfirst\r\nsecond");
-}
-
-TEST_F(ErrorLogTest, AFileThatCannotOpenGivesTheNextName) {
-  fs::create_directory(dir_ / "Varnholt.PRN");  // cannot be opened as a file
-  EXPECT_EQ(data::AppendToErrorLog(folder(), "\r\nreport"), "Varnholt.001");
-  fs::remove(dir_ / "Varnholt.001");
-  fs::create_directory(dir_ / "Varnholt.001");
-  EXPECT_EQ(data::AppendToErrorLog(folder(), "\r\nreport"), "Varnholt.002");
-  fs::remove(dir_ / "Varnholt.PRN");
-  EXPECT_EQ(data::AppendToErrorLog(folder(), "\r\nreport"), "Varnholt.PRN") << "the series starts again";
-}
-
-// The report thread and the main thread may write the error log at once:
-// every report lands whole in Varnholt.PRN, none cut by another, none run
-// into another, none sent to a next name for the other's moment at the file.
-TEST_F(ErrorLogTest, ReportsOfTwoThreadsAtOnceLandWholeInThePrnFile) {
-  constexpr int kThreads = 2, kReports = 2000;
-  auto reportOf = [](int thread, int n) {
-    const std::string id = std::to_string(thread) + "-" + std::to_string(n);
-    return "\r\nReport " + id + "\r\n" + std::string(size_t(n * 53 % 400), '=') + "\r\nend of " + id + "\r\n";
-  };
-  std::atomic<int> elsewhere = 0;
-  std::vector<std::thread> writers;
-  for (int t = 0; t < kThreads; ++t) {
-    writers.emplace_back([&, t] {
-      for (int n = 1; n <= kReports; ++n) elsewhere += data::AppendToErrorLog(folder(), reportOf(t, n)) != "Varnholt.PRN";
-    });
-  }
-  for (std::thread& writer : writers) writer.join();
-  EXPECT_EQ(elsewhere, 0) << "reports written to another name";
-
-  std::map<std::string, int> whole;  // each report's text: how often it stands whole
-  for (int t = 0; t < kThreads; ++t)
-    for (int n = 1; n <= kReports; ++n) whole[reportOf(t, n)] = 0;
-  const std::string log = ReadAll(dir_ / "Varnholt.PRN");
-  const std::string mark = "\r\nReport ";
-  int cut = 0;
-  EXPECT_EQ(log.find(mark), 0u) << "the log begins with something else";
-  for (size_t at = log.find(mark), next; at != std::string::npos; at = next) {
-    next = log.find(mark, at + 1);
-    auto report = whole.find(log.substr(at, next == std::string::npos ? std::string::npos : next - at));
-    if (report == whole.end()) ++cut;
-    else ++report->second;
-  }
-  int missing = 0, twice = 0;
-  for (const auto& [report, count] : whole) {
-    missing += count == 0;
-    twice += count > 1;
-  }
-  EXPECT_EQ(missing + twice + cut, 0) << missing << " reports missing, " << twice << " there twice, " << cut
-                                      << " cut or run together";
-}
-
-// Another writer appending to Varnholt.PRN a moment is waited for: the report
-// goes there once it lets go, never to Varnholt.001.
-TEST_F(ErrorLogTest, AWriterAtThePrnFileAMomentIsWaitedForNotPassedOver) {
-  libtest::WriteAll(dir_ / "Varnholt.PRN", "\r\nearlier\r\n");
-  libtest::HeldAppendByte held(dir_ / "Varnholt.PRN", false);
-  std::atomic<bool> done = false;
-  std::string name;
-  std::thread writer([&] {
-    name = data::AppendToErrorLog(folder(), "\r\nreport\r\n");
-    done = true;
-  });
-  ASSERT_TRUE(libtest::AppendCameToTheByteOrReturned(dir_ / "Varnholt.PRN", done));
-  EXPECT_FALSE(done) << "written while another held the file's append byte";
-  held.letGo();
-  writer.join();
-  EXPECT_EQ(name, "Varnholt.PRN");
-  EXPECT_EQ(ReadAll(dir_ / "Varnholt.PRN"), "\r\nearlier\r\n\r\nreport\r\n");
-  EXPECT_FALSE(fs::exists(dir_ / "Varnholt.001"));
-}
-
-// A copy stopped while it appends to Varnholt.PRN keeps its byte for good:
-// after the wait the report goes to the next name. A folder whose lock
-// service refuses the lock refuses it for every name: the series ends there,
-// leaving no empty files behind, and nothing is written unguarded.
-TEST_F(ErrorLogTest, APrnFileHeldForGoodGivesTheNextNameALockRefusedNone) {
-  const struct {
-    const char* what;
-    bool heldByAStoppedCopy;  // else the system refuses the lock
-    const char* name;
-  } cases[] = {
-      {"held by a stopped copy", true, "Varnholt.001"},
-      {"refused by the system", false, ""},
-  };
-  for (const auto& c : cases) {
-    fs::remove(dir_ / "Varnholt.001");
-    libtest::WriteAll(dir_ / "Varnholt.PRN", "\r\nearlier\r\n");
-    std::optional<libtest::HeldAppendByte> held;
-    if (c.heldByAStoppedCopy) held.emplace(dir_ / "Varnholt.PRN", true);
-    else rt::os::InjectIoFault(rt::os::IoFault::FailedBoundedLock, "Varnholt.PRN");
-    EXPECT_EQ(data::AppendToErrorLog(folder(), "\r\nreport\r\n"), c.name) << c.what;
-    EXPECT_EQ(ReadAll(dir_ / "Varnholt.PRN"), "\r\nearlier\r\n") << c.what;
-    EXPECT_EQ(fs::exists(dir_ / "Varnholt.001"), *c.name != '\0') << c.what;
-    rt::os::ClearIoFaults();
-  }
-}
-
 // MyQuit's report as ADDREC's wait gives it, and without a reason.
 std::string QuitReports() {
   rt::ProcFrame main("MAIN", 12);
@@ -244,7 +135,7 @@ TEST_F(ErrorLogTest, ANoteEndsItsLineSoTheNextEntryBeginsItsOwn) {
       {"forced end", [] { rt::NoteForcedEnd("program end: thread 2 (VHrpt) was cut short"); },
        "thread 2 (VHrpt) was cut short"},
       {"error report",
-       [this] { data::AppendToErrorLog(folder(), ReportFrom(*SampleError(rt::gen::kOpen))); }, "CALLSTACK:"},
+       [this] { util::AppendToErrorLog(folder(), ReportFrom(*SampleError(rt::gen::kOpen))); }, "CALLSTACK:"},
   };
   MySystemPath(Value(folder()));
   const Value previous = rt::ErrorBlock();
@@ -261,10 +152,6 @@ TEST_F(ErrorLogTest, ANoteEndsItsLineSoTheNextEntryBeginsItsOwn) {
   rt::table::SetNoteSink({});
   rt::SetForcedEndSink({});
   rt::ErrorBlock(previous);
-}
-
-TEST_F(ErrorLogTest, NoFolderNoFile) {
-  EXPECT_EQ(data::AppendToErrorLog(folder() + "missing/", "\r\nreport"), "");
 }
 
 }  // namespace

@@ -93,12 +93,23 @@ TEST(ProgramInfoTest, VersionSystemAndApplicationType) {
   EXPECT_EQ(AppType(), 3);
 }
 
+// The texts the error handler's box and the error log show after a code;
+// the lock codes among them, as a table lock another holds (33) or the
+// system refuses (167) shows them.
 TEST(ProgramInfoTest, OsErrorCodesHaveTexts) {
-  EXPECT_EQ(DosErrorMessage(winerr::kDiskFull), "There is not enough space on the disk");
-  EXPECT_EQ(DosErrorMessage(winerr::kSharingViolation),
-            "The process cannot access the file because it is being used by another process");
-  EXPECT_EQ(DosErrorMessage(winerr::kFileNotFound), "The system cannot find the file specified");
-  EXPECT_EQ(DosErrorMessage(9999), "Unknown error");
+  const struct {
+    int code;
+    const char* text;
+  } cases[] = {
+      {winerr::kDiskFull, "There is not enough space on the disk"},
+      {winerr::kSharingViolation, "The process cannot access the file because it is being used by another process"},
+      {winerr::kLockViolation,
+       "The process cannot access the file because another process has locked a portion of the file"},
+      {winerr::kLockFailed, "Unable to lock a region of a file"},
+      {winerr::kFileNotFound, "The system cannot find the file specified"},
+      {9999, "Unknown error"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DosErrorMessage(c.code), c.text) << c.code;
 }
 
 }  // namespace
