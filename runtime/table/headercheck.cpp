@@ -63,27 +63,103 @@ std::optional<std::string> ReadHeader(const os::File& file, Header& header) {
   return std::nullopt;
 }
 
-// What does not match in the records of `file`: `records` whole ones from
-// the header on, followed by the end mark and its padding (`tail`) or by
-// nothing. Each must begin with a flag, and without a tail the last must not
-// end in the end mark (a byte of the records missing).
-std::optional<std::string> CheckRecords(const os::File& file, const Header& header, uint64_t records, bool tail) {
+// How the records end: at the end mark, at the file's end, or at a zero in
+// the end mark's place (a crash's zeros ran through the file's last byte).
+enum class RecordsEnd { kEndMark, kFileEnd, kZeroForEndMark };
+
+int64_t RecordStart(const Header& header, uint64_t record) {
+  return header.length + static_cast<int64_t>(record) * header.recordLength;
+}
+
+// Record `record` (from 0) of `file` as it stands; none when it cannot be read.
+std::optional<std::string> ReadRecord(const os::File& file, const Header& header, uint64_t record) {
+  std::string bytes(static_cast<size_t>(header.recordLength), '\0');
+  if (!file.readAt(bytes.data(), bytes.size(), RecordStart(header, record))) return std::nullopt;
+  return bytes;
+}
+
+std::string Unreadable(uint64_t record) { return "record " + std::to_string(record + 1) + " cannot be read"; }
+
+// Whether the `length` bytes of `record` are zeros through and through, its
+// flag too: what a crash leaves where the file grew before its bytes were written.
+bool IsZeros(const char* record, int64_t length) {
+  return record[0] == '\0' && std::memcmp(record, record + 1, static_cast<size_t>(length - 1)) == 0;
+}
+
+// "record 3 is zeros through and through, but record 4 after it is not".
+std::string ZerosAmidRecords(uint64_t first, uint64_t next) {
+  const std::string zeros = next - first == 1 ? "record " + std::to_string(first + 1) + " is"
+                                              : "records " + std::to_string(first + 1) + " to " +
+                                                    std::to_string(next) + " are";
+  return zeros + " zeros through and through, but record " + std::to_string(next + 1) + " after " +
+         (next - first == 1 ? "it" : "them") + " is not";
+}
+
+// What does not match in `records` whole ones of `file` from the header on:
+// each must begin with a flag, save records of zeros that end them (IsZeros:
+// damaged records, for the reader to name); `whole` is set to the records
+// before those (`records` when there are none).
+std::optional<std::string> CheckFlags(const os::File& file, const Header& header, uint64_t records,
+                                      uint64_t& whole) {
   const uint64_t perRead = static_cast<uint64_t>(std::max<int64_t>(1, kBytesPerRead / header.recordLength));
+  std::optional<uint64_t> zerosFrom;  // the first of the records of zeros met last
   std::vector<char> bytes;
   for (uint64_t first = 0; first < records; first += perRead) {
     const uint64_t read = std::min(perRead, records - first);
     bytes.resize(read * static_cast<uint64_t>(header.recordLength));
-    if (!file.readAt(bytes.data(), bytes.size(), header.length + static_cast<int64_t>(first) * header.recordLength))
-      return "record " + std::to_string(first + 1) + " cannot be read";
+    if (!file.readAt(bytes.data(), bytes.size(), RecordStart(header, first))) return Unreadable(first);
     for (uint64_t r = 0; r < read; ++r) {
-      const char flag = bytes[r * static_cast<uint64_t>(header.recordLength)];
-      if (flag != ' ' && flag != '*')
+      const char* record = bytes.data() + r * static_cast<uint64_t>(header.recordLength);
+      if (IsZeros(record, header.recordLength)) {
+        zerosFrom = zerosFrom.value_or(first + r);
+        continue;
+      }
+      if (zerosFrom) return ZerosAmidRecords(*zerosFrom, first + r);
+      if (record[0] != ' ' && record[0] != '*')
         return "record " + std::to_string(first + r + 1) +
                " does not begin with a record's flag (a blank, or * when deleted): the records are shifted";
     }
   }
-  if (records > 0 && !tail && bytes.back() == kFileEnd)
-    return "record " + std::to_string(records) + " ends in the end-of-file mark: a byte of the records is missing";
+  whole = zerosFrom.value_or(records);
+  return std::nullopt;
+}
+
+// Whether the records, `last` (record `record` from 0) the last of them
+// holding more than zeros, may as well be records shifted by a byte added
+// before or among them, whose own last byte is the zero that ends the file:
+// both readings give the file its length, and only the byte where the
+// shifted record holding the file's last byte other than a zero would begin
+// tells them apart. When that byte is a record's flag, the bytes do not tell.
+std::optional<std::string> MayBeShiftedByAByte(const os::File& file, const Header& header, uint64_t record,
+                                               const std::string& last) {
+  const int64_t lastByte = RecordStart(header, record) + static_cast<int64_t>(last.find_last_not_of('\0'));
+  const int64_t shiftedStart = header.length + 1;
+  if (lastByte < shiftedStart) return std::nullopt;  // the first record's flag: nothing could begin after it
+  const int64_t at = shiftedStart + (lastByte - shiftedStart) / header.recordLength * header.recordLength;
+  char flag = 0;
+  const uint64_t holder = static_cast<uint64_t>((at - header.length) / header.recordLength);
+  if (!file.readAt(&flag, 1, at)) return Unreadable(holder);
+  if (flag != ' ' && flag != '*') return std::nullopt;
+  return "the file ends in a zero where the end mark belongs, but it may be the last byte of records shifted by "
+         "a byte: record " + std::to_string(holder + 1) + "'s second byte is " + (flag == ' ' ? "a blank" : "*") +
+         ", as a record's flag is";
+}
+
+// What does not match in the records of `file`: `records` whole ones from
+// the header on, ended as `end` says; their flags as CheckFlags judges them.
+// Without the end mark, the last record before any records of zeros must
+// not end in the end mark (a byte of the records missing), and with a zero
+// in its place they must not be records shifted by a byte (MayBeShiftedByAByte).
+std::optional<std::string> CheckRecords(const os::File& file, const Header& header, uint64_t records,
+                                        RecordsEnd end) {
+  uint64_t whole = 0;
+  if (auto mismatch = CheckFlags(file, header, records, whole)) return mismatch;
+  if (end == RecordsEnd::kEndMark || whole == 0) return std::nullopt;
+  const std::optional<std::string> last = ReadRecord(file, header, whole - 1);
+  if (!last) return Unreadable(whole - 1);
+  if (last->back() == kFileEnd)
+    return "record " + std::to_string(whole) + " ends in the end-of-file mark: a byte of the records is missing";
+  if (end == RecordsEnd::kZeroForEndMark) return MayBeShiftedByAByte(file, header, whole - 1, *last);
   return std::nullopt;
 }
 
@@ -141,24 +217,25 @@ bool EndsInZero(const os::File& file, int64_t size) {
   return size > 0 && file.readAt(&last, 1, size - 1) && last == '\0';
 }
 
-// The whole records the file holds before its end: up to the first record's
-// end at which the end mark begins the padding that runs to the end of the
-// file (more end marks, zeros to a block), or the file ends (`tail` false),
-// or its last byte, a zero, stands where the end mark belongs (`tail` false
-// too: a crash's zeros ran through it). Records of zeros before that end are
-// records (damaged ones). None when no record ends so: the bytes after the
-// last are neither.
+// The whole records the file holds before its end, and how they end
+// (`end`): up to the first record's end at which the end mark begins the
+// padding that runs to the end of the file (more end marks, zeros to a
+// block), or the file ends, or its last byte, a zero, stands where the end
+// mark belongs (a crash's zeros ran through it). Records of zeros before
+// that end are records (damaged ones). None when no record ends so: the
+// bytes after the last are neither.
 std::optional<uint64_t> RecordsBeforeTheEnd(const os::File& file, const Header& header, int64_t size,
-                                            bool& tail) {
+                                            RecordsEnd& end) {
   const std::optional<Padding> padding = ReadPadding(file, header, size);
   if (!padding) return std::nullopt;
-  tail = padding->endMark.has_value();
-  const auto recordsTo = [&header](int64_t end) -> std::optional<uint64_t> {
-    if ((end - header.length) % header.recordLength != 0) return std::nullopt;
-    return static_cast<uint64_t>((end - header.length) / header.recordLength);
+  const auto recordsTo = [&header](int64_t at) -> std::optional<uint64_t> {
+    if ((at - header.length) % header.recordLength != 0) return std::nullopt;
+    return static_cast<uint64_t>((at - header.length) / header.recordLength);
   };
-  if (auto records = recordsTo(tail ? *padding->endMark : size)) return records;
-  if (tail || !EndsInZero(file, size)) return std::nullopt;
+  end = padding->endMark ? RecordsEnd::kEndMark : RecordsEnd::kFileEnd;
+  if (auto records = recordsTo(padding->endMark.value_or(size))) return records;
+  if (padding->endMark || !EndsInZero(file, size)) return std::nullopt;
+  end = RecordsEnd::kZeroForEndMark;
   return recordsTo(size - 1);
 }
 
@@ -187,12 +264,12 @@ std::optional<std::string> Mismatch(const os::File& file) {
   // The size after the count: a writer appends a record before it counts it.
   const int64_t size = file.size();
   if (size < header.length) return "the file ends inside its header";
-  bool tail = false;
-  const std::optional<uint64_t> records = RecordsBeforeTheEnd(file, header, size, tail);
+  RecordsEnd end = RecordsEnd::kFileEnd;
+  const std::optional<uint64_t> records = RecordsBeforeTheEnd(file, header, size, end);
   if (records && *records < header.count) return CountPastTheRecords(header.count, *records, 0);
   if (!records || *records > header.count)
     if (auto past = PastTheEndMark(file, header, size)) return past;
-  if (records) return CheckRecords(file, header, *records, tail);
+  if (records) return CheckRecords(file, header, *records, end);
   const uint64_t held = static_cast<uint64_t>(size - header.length);
   const uint64_t recordLength = static_cast<uint64_t>(header.recordLength);
   if (held / recordLength < header.count) return CountPastTheRecords(header.count, held / recordLength, held % recordLength);

@@ -19,14 +19,20 @@ namespace rt {
 // - records as long as the fields' widths plus the flag byte, each
 //   beginning with its flag (a blank, or * when deleted): every record the
 //   header counts, and after them only whole records so flagged (a writer
-//   still appending);
+//   still appending); save records of zeros through and through, their flag
+//   too, that end the records, counted or not (a crash's zeros where the
+//   file grew before its bytes were written: damaged records, for the
+//   reader to name; one between records that are not zeros is refused);
 // - after its records: nothing, or the end mark 0x1A followed by nothing
 //   but more end marks and zeros (a writer padding the file to a block), or
 //   a single zero in the end mark's place, ending the file (a crash's zeros
 //   run through the file's last byte: the records are read as with the end
-//   mark, a record they zeroed left for the reader to judge).
-// Without an end mark the last record must not end in one (a byte of the
-// records missing).
+//   mark, a record they zeroed left for the reader to judge), unless the
+//   records may be shifted by a byte before them, the zero then being their
+//   last byte: the byte a record would then begin with, holding the last
+//   byte other than a zero, is a blank or * (the bytes do not tell).
+// Without an end mark the last record before any records of zeros must not
+// end in one (a byte of the records missing).
 std::optional<std::string> HeaderMismatch();
 
 }  // namespace rt

@@ -92,6 +92,15 @@ std::string Nuls(size_t count) {
   return shown;
 }
 
+// How a note names LFRACE record `record` when every field the import reads
+// is zeros, as in a record a crash left zeros through and through.
+std::string RecordOfZerosNamed(size_t record) {
+  return "LFRACE record " + std::to_string(record) + ": QYEAR \"" + Nuls(8) + "\", F_FINQRN \"" + Nuls(7) +
+         "\", S_CODE \"" + Nuls(3) + "\", BASEAREA \"" + Nuls(4) + "\", S_AREA \"" + Nuls(4) + "\", Q_TRANS \"" +
+         Nuls(1) + "\", Q_KILOS \"" + Nuls(12) + "\", AINSEASON \"" + Nuls(1) +
+         "\" hold what no writer puts there: a damaged record, which adds nothing";
+}
+
 // Writes `text` over the Q_KILOS field of `file` that the writer wrote as
 // `kilos` (N(12,2): two decimals, right-aligned), or over every such field:
 // what a damaged table holds.
@@ -393,6 +402,100 @@ TEST_F(VornRows, ZerosThroughTheLastByteAreReadAsWithTheEndMarkKept) {
   }
 }
 
+// A write a crash cut short after the file grew leaves its last records
+// zeros through and through, their flag too, with the end mark after them,
+// a zero in its place or none. They are damaged records: each the header
+// counts is named, as of no known client (F_FINQRN is zeros), and adds
+// nothing; those past the count are a writer's append not yet counted,
+// which the engine does not read: not named, as a record past the count is
+// not. The records before them are read. Records zeroed from their second
+// byte on, their flag kept, are read and named alike.
+TEST_F(VornRows, RecordsOfZerosThatEndTheTableAreNamedAndTheRecordsBeforeThemRead) {
+  constexpr size_t kHeader = 289, kRecord = 41, kEnd = kHeader + 2 * kRecord;
+  const std::vector<std::string> both = {"SNA1 1500.00 0.00 1500.00", "TAR1 300.00 0.00 300.00"};
+  enum class Ending { kEndMark, kZeroInItsPlace, kNone };
+  const struct {
+    size_t zeros, counted;  // records of zeros after the two, and how many of them the header counts
+  } counts[] = {{1, 1}, {1, 0}, {3, 3}, {3, 1}, {3, 0}};
+  for (const Ending ending : {Ending::kEndMark, Ending::kZeroInItsPlace, Ending::kNone})
+    for (const auto& c : counts)
+      for (const char flag : {'\0', ' '}) {
+        WriteChangedLfrace(path("LFRACE.DBF"), {}, [&](std::string& b) {
+          ASSERT_EQ(b.size(), kEnd + 1);
+          std::string zeros(c.zeros * kRecord, '\0');
+          for (size_t r = 0; r < c.zeros; ++r) zeros[r * kRecord] = flag;
+          b.insert(kEnd, zeros);
+          b[4] = static_cast<char>(2 + c.counted);
+          if (ending == Ending::kZeroInItsPlace) b.back() = '\0';
+          if (ending == Ending::kNone) b.pop_back();
+        });
+        SCOPED_TRACE(std::to_string(c.zeros) + " records of zeros, " + std::to_string(c.counted) + " counted" +
+                     (flag == ' ' ? ", their flag kept" : "") +
+                     (ending == Ending::kEndMark          ? ", the end mark after them"
+                      : ending == Ending::kZeroInItsPlace ? ", a zero in the end mark's place"
+                                                          : ", no end mark"));
+        const VornClient client = SummedClient();
+        EXPECT_EQ(Sums(client.stocks), both);
+        EXPECT_TRUE(client.notRead.empty());
+        std::vector<std::string> named;
+        for (size_t r = 0; r < c.counted; ++r) named.push_back(RecordOfZerosNamed(3 + r));
+        EXPECT_EQ(noKnownClient.lines(), named);
+      }
+}
+
+// Records shifted by a byte added before them or among them, with no end
+// mark, end in a zero as the file's last byte when their last byte is one:
+// their length is that of records followed by a zero in the end mark's
+// place. Where the records would then begin (here a blank: each record ends
+// in LFRNO's blank) holds a record's flag, the bytes cannot tell the two
+// apart: the table is refused, saying so, and nothing is read. Where it
+// holds anything else, the zero is the end mark's place and the table read.
+TEST_F(VornRows, RecordsThatMayBeShiftedByAByteAreNotReadForAZeroInTheEndMarksPlace) {
+  constexpr size_t kHeader = 289 + 32, kRecord = 48, kSecond = kHeader + kRecord;
+  const std::vector<std::string> both = {"SNA1 1500.00 0.00 1500.00", "TAR1 300.00 0.00 300.00"};
+  const auto mayBeShifted = [](int record) {
+    return "LFRACE.DBF does not match its header (the file ends in a zero where the end mark belongs, but it may be "
+           "the last byte of records shifted by a byte: record " + std::to_string(record) +
+           "'s second byte is a blank, as a record's flag is): its rows were not read";
+  };
+  const auto lastByteZeroed = [](std::string& b) { b.pop_back(), b.back() = '\0'; };
+  const struct {
+    const char* what;
+    std::function<void(std::string&)> change;
+    std::optional<std::string> told;  // none: read
+    std::vector<std::string> sums;
+  } cases[] = {
+      {"a byte added after the header", [&](std::string& b) { b.insert(kHeader, " "), lastByteZeroed(b); },
+       mayBeShifted(2)},
+      {"a byte added between the records", [&](std::string& b) { b.insert(kSecond, " "), lastByteZeroed(b); },
+       mayBeShifted(2)},
+      {"a byte added after the header, a record of zeros after the records",
+       [&](std::string& b) { b.insert(kHeader, " "), b.pop_back(), b += std::string(kRecord, '\0'); },
+       mayBeShifted(2)},
+      {"the records where the header says, the last QYEAR empty",
+       [&](std::string& b) { b.replace(kSecond + 1, 8, 8, ' '), b.back() = '\0'; }, mayBeShifted(2)},
+      {"the records where the header says", [](std::string& b) { b.back() = '\0'; }, std::nullopt, both},
+      {"the records where the header says, the last LFRNO zeroed",
+       [](std::string& b) { b.replace(b.size() - 8, 8, 8, '\0'); }, std::nullopt, both},
+  };
+  for (const auto& c : cases) {
+    WriteChangedLfrace(path("LFRACE.DBF"), {.lfrnoWidth = 7}, [&](std::string& b) {
+      ASSERT_EQ(b.size(), kSecond + kRecord + 1);
+      ASSERT_EQ(b[kSecond - 1], ' ');
+      c.change(b);
+    });
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(rt::DbUseArea(Value(true), {}, folder() + "LFRACE", Value("LFRACE"), Value(true)));
+    std::vector<VornClient> clients = {{"1234567", {}}};
+    noKnownClient = {};
+    EXPECT_EQ(SumVornRows(clients, noKnownClient), c.told);
+    rt::DbCloseArea();
+    EXPECT_EQ(Sums(clients[0].stocks), c.sums);
+    EXPECT_TRUE(clients[0].notRead.empty());
+    EXPECT_TRUE(noKnownClient.empty());
+  }
+}
+
 // Writes `patches` (bytes put at an offset of a record, both from 0) over
 // the records of the LFRACE table `file`.
 struct RecordPatch {
@@ -447,6 +550,8 @@ TEST_F(VornRows, ADamagedFieldNamesItsRecordBeforeAnyFilterAndAddsNothing) {
        {"LFRACE record 1: BCO1: QYEAR \"20080231\"" + holds}, {}},
       {"QYEAR a blank among its digits", {{0, 5, " 101"}}, {sna, tar},
        {"LFRACE record 1: BCO1: QYEAR \"2008 101\"" + holds}, {}},
+      {"QYEAR a colon among its digits", {{0, 5, "0:01"}}, {sna, tar},
+       {"LFRACE record 1: BCO1: QYEAR \"20080:01\"" + holds}, {}},
       {"another year's record, Q_TRANS a NUL", {{0, 1, "20071001"}, {0, 27, "\0"s}}, {sna, tar},
        {"LFRACE record 1: BCO1: Q_TRANS \"<00>\"" + holds}, {}},
       {"F_FINQRN 0x01", {{0, 14, "\x01\x01"}}, {sna, tar}, {},
@@ -531,8 +636,19 @@ TEST_F(VornRows, ATableWhoseBytesDoNotMatchItsHeaderIsNotSummed) {
        "record 2 does not begin with a record's flag (a blank, or * when deleted): the records are shifted"},
       {"a byte missing from the last record", [](std::string& b) { b.erase(kSecond + 20, 1); },
        "record 2 ends in the end-of-file mark: a byte of the records is missing"},
-      {"a zeroed record", [](std::string& b) { b.replace(kSecond, kRecord, kRecord, '\0'); },
-       "record 2 does not begin with a record's flag (a blank, or * when deleted): the records are shifted"},
+      {"a byte missing from the last record, a record of zeros after the end mark",
+       [](std::string& b) { b.erase(kSecond + 20, 1), b.append(kRecord, '\0'); },
+       "record 2 ends in the end-of-file mark: a byte of the records is missing"},
+      {"the last record zeros through and through", [](std::string& b) { b.replace(kSecond, kRecord, kRecord, '\0'); },
+       nullptr, {both[0]}},
+      {"a record of zeros between records",
+       [&](std::string& b) { count(3)(b), b.insert(kSecond, kRecord, '\0'); },
+       "record 2 is zeros through and through, but record 3 after it is not"},
+      {"records of zeros between records, past the count",
+       [&](std::string& b) { count(1)(b), b.insert(kSecond, 2 * kRecord, '\0'); },
+       "records 2 to 3 are zeros through and through, but record 4 after them is not"},
+      {"the first record zeros through and through", [](std::string& b) { b.replace(kHeader, kRecord, kRecord, '\0'); },
+       "record 1 is zeros through and through, but record 2 after it is not"},
       {"a header length 5 bytes past the field list", headerLength(kHeader + 5),
        "the header runs 5 bytes past the field list, into bytes other than zeros or blanks"},
       {"a header length that leaves out the field list's end mark", headerLength(kHeader - 1),
@@ -554,9 +670,11 @@ TEST_F(VornRows, ATableWhoseBytesDoNotMatchItsHeaderIsNotSummed) {
       {"a tail of zeros longer than a read, no end mark",
        [](std::string& b) { b.back() = '\0', b.resize(kEnd + (3 << 20), '\0'); },
        "the file holds 3145728 bytes after its 2 counted records, neither whole records nor the end mark"},
-      {"records of zeros longer than a read, no end mark",
-       [](std::string& b) { b.back() = '\0', b.resize(kEnd + 30000 * kRecord, '\0'); },
-       "record 3 does not begin with a record's flag (a blank, or * when deleted): the records are shifted"},
+      {"records of zeros longer than a read past the count, no end mark",
+       [](std::string& b) { b.back() = '\0', b.resize(kEnd + 30000 * kRecord, '\0'); }, nullptr, both},
+      {"a count past the records and a record of zeros after them",
+       [&](std::string& b) { count(4)(b), b.insert(kEnd, kRecord, '\0'); },
+       "the header counts 4 records, but the file holds only 3"},
       // The last read's first half all zeros, a record's flag in its second: the tail is no padding.
       {"a record's flag after zeros longer than half a read, after the end mark",
        [](std::string& b) {
@@ -667,6 +785,8 @@ TEST_F(VornRows, TakenRowsAddUpPerClientAndStockByTheirTransactionCode) {
                                       "2008-10-01|1234567|CR|A2||I|5|F",       // S_CODE's blank stays
                                       "2008-10-01|1234567|BCO| 2 |9|X|40|T",   // unknown code: entry only
                                       "2007-10-01|1234567|SNA|1||A|999|T",     // another year
+                                      "2008-10-02|1234567|SNA|1||A|999|T",     // of 2008, not the balance year's date
+                                      "2008-04-01|1234567|SNA|1||A|999|T",
                                       "2008-10-01|123456|SNA|1||A|999|T",      // no client's FIN exactly
                                       "2008-10-01|9999999|SNA|1||A|999|T",
                                       "2008-10-01|7654321|SNA|1||B|7|T",
@@ -1181,6 +1301,35 @@ TEST_F(VornRun, DamagedRecordsAreNamedInTheBoxesAndTheNotesAndAddNothing) {
       for (const std::string& line : *block) notes += line + "\r\n";
     }
     EXPECT_EQ(read("UpdNotes.TXT"), notes);
+  });
+}
+
+// An LFRACE.DBF of the Vorn system's whose last writes a crash cut short
+// after the file grew, ending in records of zeros (one counted, one not):
+// the records before them are imported, the counted one is named in the box
+// of damaged records of no known client and in the notes, the one past the
+// count is not read.
+TEST_F(VornRun, RecordsOfZerosThatEndTheTableAreNamedAndTheRowsBeforeThemImported) {
+  const std::vector<std::string> damaged = {"Damaged LFRACE records of no known client, not read",
+                                            RecordOfZerosNamed(3)};
+  scenario([&] {
+    storeClient("1234567", "Northern Catch Company");
+    std::filesystem::create_directory(path("vorn"));
+    WriteLfrace(path("vorn/LFRACE.DBF"),
+                {"2008-10-01|1234567|SNA|1||A|1500|T", "2008-10-01|1234567|TAR|1||C|300|T"});
+    std::string bytes = read("vorn/LFRACE.DBF");
+    const size_t header = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+    const size_t record = static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
+    ASSERT_EQ(bytes[4], 2);
+    bytes.insert(header + 2 * record, 2 * record, '\0');
+    bytes[4] = 3;
+    std::ofstream(path("vorn/LFRACE.DBF"), std::ios::binary | std::ios::trunc) << bytes;
+    runVorn("vorn", true);
+    EXPECT_EQ(stockRecords("1234567"), (std::vector<std::string>{"SNA1 1500 0 0 1500 T", "TAR1 0 300 0 0 T"}));
+    EXPECT_EQ(boxes, std::vector<std::vector<std::string>>{damaged});
+    std::string notes = "\r\n14/12/2026 09:30:15 Update data from Vorn: vorn/\r\n";
+    for (const std::string& line : damaged) notes += line + "\r\n";
+    EXPECT_EQ(read("UpdNotes.TXT"), notes + "\r\n");
   });
 }
 

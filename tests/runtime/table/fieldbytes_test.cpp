@@ -95,7 +95,8 @@ TEST(SpellsDate, EightDigitsOfARealDayOrTheEmptyDate) {
                {"20080001", false},  {"0000000 ", false},    {" 0000000", false},
                {"200810011", false}, {"", false},            {"2008 001", false},
                {" 2008100", false},  {"2008-10-", false},    {"+2008101", false},
-               {"2008\0\0\0\0"s, false}, {"\0\0\0\0\0\0\0\0"s, false}, {"       \0"s, false}};
+               {"2008\0\0\0\0"s, false}, {"\0\0\0\0\0\0\0\0"s, false}, {"       \0"s, false},
+               {"20080:01", false},  {"1:081001", false},    {"2008091:", false}};
   for (const auto& c : cases) EXPECT_EQ(SpellsDate(c.bytes), c.date) << ShownBytes(c.bytes);
 }
 
