@@ -26,7 +26,7 @@ constexpr int kDiskFull = 112;
 constexpr int kDirectoryNotEmpty = 145;
 constexpr int kLockFailed = 167;
 constexpr int kFilenameTooLong = 206;
-constexpr int kStoppedOnSymlink = 681;  // an open that does not follow a link found one
+constexpr int kStoppedOnSymlink = 681;  // a symbolic link at a name the program writes through none
 }  // namespace winerr
 
 // The Windows-style code for an errno value (0 for 0). A full disk, a quota
