@@ -81,9 +81,10 @@ bool WriteNotUpdated(const std::vector<UntouchedRecord>& records) {
                                             rt::Value::number(r.catchFigure, 0), rt::Value::number(r.carry, 0),
                                             rt::Value::number(r.tacAce, 0)})));
   // Each run's list replaces the last one's without a question: the old file
-  // is erased first (with the prompts for one still open elsewhere).
+  // is erased first (with the prompts for one still open elsewhere). A
+  // symbolic link there is no earlier list: the write refuses it, with its box.
   std::string file = "NotUpdated.csv";
-  if (rt::File(file) && MyFErase(file, rt::Value(true)) != 0) {
+  if (rt::File(file) && rt::os::KindAt(file) != rt::os::EntryKind::kLink && MyFErase(file, rt::Value(true)) != 0) {
     util::Notify({"Aborted csv write", file});
     return false;
   }

@@ -63,7 +63,8 @@ struct UntouchedRecord {
 
 // Writes NotUpdated.csv in the current folder anew, replacing an earlier one
 // without asking: a title row, an empty row, the column titles, then one row
-// per record; offers to open it. False when the file could not be written.
+// per record; offers to open it. False when the file could not be written
+// (a symbolic link at its name among the reasons: it is left as it is).
 bool WriteNotUpdated(const std::vector<UntouchedRecord>& records);
 
 }  // namespace client

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "library/util/problemreports.h"
 #include "library/util/prompts.h"
@@ -43,12 +45,18 @@ bool Failed(int code) {
 
 // The file open for appending: the existing one, else one made now. Never
 // emptied: another writer may have made it, and appended, since it was missing.
+// A symbolic link at the name is refused by the open itself (ELOOP), so that
+// no look comes before it that a link put there meanwhile would pass: in a
+// folder shared with other users, a link there could name any file of the
+// user running this copy. Making the file never follows one (O_EXCL), so a
+// dangling link's target is not made either.
 rt::os::File OpenForAppend(std::string_view name) {
   const std::string path = rt::os::ResolvePath(name);
-  rt::os::File file = rt::os::File::Open(path, true);
+  constexpr bool kFollowLink = false;
+  rt::os::File file = rt::os::File::Open(path, true, kFollowLink);
   if (file.valid() || file.error() != ENOENT) return file;
   rt::os::File made = rt::os::File::Create(path);
-  return made.valid() || made.error() != EEXIST ? std::move(made) : rt::os::File::Open(path, true);
+  return made.valid() || made.error() != EEXIST ? std::move(made) : rt::os::File::Open(path, true, kFollowLink);
 }
 
 std::string Lower(std::string_view text) {
@@ -124,6 +132,9 @@ bool MayReplace(const std::string& cFile) {
     util::Notify({"Aborted csv write", cFile, "It is one of the program's tables."});
     return false;
   }
+  // The write refuses a link, and its box says so: asking first would offer
+  // a replacement that is never made.
+  if (rt::os::KindAt(cFile) == rt::os::EntryKind::kLink) return true;
   if (util::CurrentPrompts().yesNo("The file " + cFile + " exists. Replace it?")) return true;
   util::Notify({"Aborted csv write", cFile});
   return false;
@@ -131,6 +142,25 @@ bool MayReplace(const std::string& cFile) {
 
 bool WriteOnce(const std::string& cFile, const std::string& text, bool anew) {
   return anew ? rt::os::WriteFileAtomic(cFile, text) : util::AppendToFile(cFile, text);
+}
+
+// What the box of a failed write tells: the code and the name, and, for a
+// symbolic link at the name, that the program writes through none.
+std::vector<std::string> FailureLines(int code, const std::string& cFile) {
+  std::vector<std::string> lines = {"Error " + std::to_string(code) +
+                                    (code == rt::os::winerr::kDiskFull ? " writing " : " opening ") + cFile};
+  if (code == rt::os::winerr::kStoppedOnSymlink) {
+    lines.push_back(cFile.substr(cFile.find_last_of("/\\") + 1) +
+                    " is a symbolic link: the program writes no file through one.");
+  }
+  return lines;
+}
+
+// The box's lines as the problem report's one line, two blanks between them.
+std::string OneLine(const std::vector<std::string>& lines) {
+  std::string line;
+  for (const std::string& part : lines) line += (line.empty() ? "" : "  ") + part;
+  return line;
 }
 
 }  // namespace
@@ -147,8 +177,6 @@ bool MyFileAppend(std::string& cFile, std::string_view cText, const rt::Value& l
   for (int tries = 0;;) {
     if (WriteOnce(cFile, text, anew)) return true;
     int code = rt::FError();
-    std::string cMsg = "Error " + std::to_string(code) +
-                       (code == rt::os::winerr::kDiskFull ? " writing " : " opening ") + cFile;
     // A lock held through a whole wait has outlasted the silent retries already.
     if (silent && tries < kSilentRetries && code != rt::os::winerr::kLockViolation) {
       ++tries;
@@ -156,11 +184,12 @@ bool MyFileAppend(std::string& cFile, std::string_view cText, const rt::Value& l
       continue;
     }
     silent = false;
-    int choice = util::Notify({cMsg}, {"Close any other program using the file and try again",
-                                       "Change file name/location and try again", "Abort file write"});
+    const std::vector<std::string> told = FailureLines(code, cFile);
+    int choice = util::Notify(told, {"Close any other program using the file and try again",
+                                     "Change file name/location and try again", "Abort file write"});
     // Cancelled (0: Esc, the box's close, the program's end) is the abort.
     if (choice != 1 && choice != 2) {
-      ReportAbort(cMsg);
+      ReportAbort(OneLine(told));
       return false;
     }
     if (choice == 2) {

@@ -6,6 +6,10 @@
 // up the prompt (retry, another name, abort) and is never returned as success.
 // A failed append leaves the file as it was; a file written anew is replaced
 // whole (a temporary file renamed into place), so a failure keeps the old one.
+// A symbolic link at the file's own name is refused (681), neither written
+// through nor replaced, its target untouched and a dangling one's not made:
+// the data folder is shared by several users, and a link one of them put
+// there could name another's file. Links in the folders above are followed.
 
 #include <string>
 #include <string_view>
@@ -20,7 +24,9 @@
 // writer kept locked through a whole wait: asked at once). On a failure the user may
 // retry, enter another name (used from then on: cFile receives it) or abort
 // (false; a problem report is written); a cancelled question is the abort.
-// True when the whole text was written.
+// The box says "Error N opening NAME" ("writing" for a full disk), and for a
+// symbolic link at the name a second line that says so. A link is never asked
+// about as a file to replace. True when the whole text was written.
 bool MyFileAppend(std::string& cFile, std::string_view cText, const rt::Value& lCrAtEnd = {},
                   const rt::Value& cNew = {}, const rt::Value& lNoNew = {});
 // MyFileAppend(cFile, cText, lCrAtEnd, "new"): writes the file anew.
@@ -37,10 +43,11 @@ namespace util {
 // other writers (deny none). Copies and threads appending to one file at once
 // each write at an end no other writes at: the file's append byte
 // (os::kTextAppendLock) is held from finding the end until the bytes are
-// written or taken back. False when it cannot be opened, the write fails, the
-// system refuses that lock (FError 167) or another writer held it through a
-// wait of 2 seconds (33); a failed write takes back what it wrote. The last
-// error (rt::FError) tells why.
+// written or taken back. False when it cannot be opened (a symbolic link at
+// the name: FError 681, refused by the open itself), the write fails, the
+// system refuses that lock (167) or another writer held it through a wait of
+// 2 seconds (33); a failed write takes back what it wrote. The last error
+// (rt::FError) tells why.
 bool AppendToFile(std::string_view name, std::string_view bytes);
 // True for the files of the program's tables: .dbf, .dbt and .ntx.
 bool IsTableFile(std::string_view name);

@@ -28,6 +28,7 @@ int ErrorFromErrno(int errnoValue) {
     case ENOTEMPTY: return winerr::kDirectoryNotEmpty;
     case ENOLCK: return winerr::kLockFailed;
     case ENAMETOOLONG: return winerr::kFilenameTooLong;
+    case ELOOP: return winerr::kStoppedOnSymlink;
     default: return winerr::kGeneralFailure;
   }
 }
@@ -60,6 +61,7 @@ std::string DosErrorMessage(int code) {
     case kDirectoryNotEmpty: return "The directory is not empty";
     case kLockFailed: return "Unable to lock a region of a file";
     case kFilenameTooLong: return "The filename or extension is too long";
+    case kStoppedOnSymlink: return "The create operation stopped after reaching a symbolic link";
     default: return "Unknown error";
   }
 }

@@ -26,11 +26,13 @@ constexpr int kDiskFull = 112;
 constexpr int kDirectoryNotEmpty = 145;
 constexpr int kLockFailed = 167;
 constexpr int kFilenameTooLong = 206;
+constexpr int kStoppedOnSymlink = 681;  // a symbolic link at a name the program writes through none
 }  // namespace winerr
 
 // The Windows-style code for an errno value (0 for 0). A full disk, a quota
 // and a file grown past its limit all read as kDiskFull; a lock the system
-// refuses (ENOLCK) as kLockFailed.
+// refuses (ENOLCK) as kLockFailed; ELOOP, which an open that does not follow
+// links gives for a symbolic link at its name, as kStoppedOnSymlink.
 int ErrorFromErrno(int errnoValue);
 
 }  // namespace rt::os

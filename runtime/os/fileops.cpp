@@ -111,6 +111,14 @@ bool AtomicWriter::commit() {
 }
 
 bool WriteFileAtomic(std::string_view name, std::string_view bytes) {
+  // The rename would replace a link rather than write through it; it is
+  // refused all the same, as an append refuses it: in a folder shared with
+  // other users, the program's files there are never what a link stands for.
+  // One put there after this look is replaced, its target never written.
+  if (KindAt(name) == EntryKind::kLink) {
+    SetLastError(winerr::kStoppedOnSymlink);
+    return false;
+  }
   AtomicWriter writer(name);
   return writer.write(bytes) && writer.commit();
 }

@@ -90,8 +90,10 @@ bool RemoveFolder(std::string_view name);
 // Replaces the whole file `name` with `bytes` without ever leaving a partial
 // file: writes a temporary file in the same folder, flushes it to disk and
 // renames it into place. On failure the old file is unchanged and the last
-// error is set. Refused with 32 while a handle denies others writing, and
-// with 5 for a file with the read-only attribute.
+// error is set. Refused with 32 while a handle denies others writing, with 5
+// for a file with the read-only attribute, and with 681 (kStoppedOnSymlink)
+// when a symbolic link stands at the name itself, which stays as it was, its
+// target untouched (links in the folders above the name are followed).
 bool WriteFileAtomic(std::string_view name, std::string_view bytes);
 
 // The same for writers that produce their bytes in steps:
@@ -151,7 +153,9 @@ int FRename(std::string_view oldName, std::string_view newName);
 // when either file is open (32), the target is a folder or read-only (5), or
 // the rename fails; nothing changes then.
 bool FRenameReplacing(std::string_view oldName, std::string_view newName);
-// Copies the file, replacing the target as WriteFileAtomic does.
+// Copies the file, replacing the target through a temporary file as
+// WriteFileAtomic does; a symbolic link at the target's name is replaced, its
+// target untouched (the program copies tables and reference files here).
 bool CopyFile(std::string_view source, std::string_view target);
 // The current folder, absolute, without a final separator ("/" at the root).
 std::string CurDir();
@@ -173,7 +177,7 @@ int FError();
 
 // The whole file as bytes; "" when it cannot be read (see FError).
 std::string MemoRead(std::string_view name);
-// Replaces the whole file with `bytes` (atomically); false on failure.
+// Replaces the whole file with `bytes` as WriteFileAtomic does; false on failure.
 bool MemoWrit(std::string_view name, std::string_view bytes);
 
 }  // namespace rt

@@ -116,6 +116,33 @@ TEST_F(UpdateNotes, NotUpdatedListReplacesAnEarlierOneWithoutAQuestion) {
   EXPECT_EQ(firstLines(), std::vector<std::string>{"Start Excel with NotUpdated.csv"}) << "only the offer to open it";
 }
 
+// A symbolic link at NotUpdated.csv is no earlier list to erase: the write
+// refuses it with its box, the link stays, nothing reaches its target and a
+// dangling link's target is not made.
+TEST_F(UpdateNotes, NotUpdatedListRefusesASymbolicLinkAtItsName) {
+  namespace fs = std::filesystem;
+  const fs::path own = fs::path(path("elsewhere")) / "own.csv";
+  fs::create_directory(path("elsewhere"));
+  for (bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "a dangling link" : "a link to a file elsewhere");
+    fs::remove(path("NotUpdated.csv"));
+    fs::remove(own);
+    if (!dangling) std::ofstream(own, std::ios::binary) << "another user's own\r\n";
+    fs::create_symlink(own, path("NotUpdated.csv"));
+    boxes.clear();
+    answer = 3;  // "Abort file write"
+    EXPECT_FALSE(WriteNotUpdated({{"1234567", "SNA1", 5, 0, 0, 0}}));
+    EXPECT_EQ(boxes, (std::vector<std::vector<std::string>>{
+                         {"Error 681 opening NotUpdated.csv",
+                          "NotUpdated.csv is a symbolic link: the program writes no file through one."}}));
+    EXPECT_TRUE(fs::is_symlink(path("NotUpdated.csv"))) << "the link was erased or replaced";
+    std::stringstream target;
+    if (fs::exists(own)) target << std::ifstream(own, std::ios::binary).rdbuf();
+    EXPECT_EQ(fs::exists(own), !dangling) << "the dangling link's target was made";
+    EXPECT_EQ(target.str(), dangling ? "" : "another user's own\r\n");
+  }
+}
+
 class ImportedNotes : public testing::ImportFolder {
  protected:
   // Sets the ACE of `stock` in the client's table.

@@ -108,5 +108,26 @@ TEST_F(RecordFileWriting, AFailedWriteIsReported) {
   EXPECT_NE(message.find("Could not write A1234567.ADT"), std::string::npos) << message;
 }
 
+// A record file is never written where a symbolic link stands at its name:
+// one to a file elsewhere is kept as the earlier file's backup, as whatever
+// stood there is (renamed, its target untouched), and the new file made in
+// its place; a dangling one is refused with its code (681), its target not made.
+TEST_F(RecordFileWriting, ASymbolicLinkAtTheNameIsNeverWrittenThrough) {
+  namespace fs = std::filesystem;
+  fs::create_directory(path("elsewhere"));
+  std::ofstream(path("elsewhere/own.txt"), std::ios::binary) << "another user's own\r\n";
+  fs::create_symlink(path("elsewhere/own.txt"), path("A1234567.ADT"));
+  ASSERT_EQ(MakeEDTFile(path("A1234567.ADT"), {{"NEW"}}), "");
+  EXPECT_EQ(ReadFile(path("A1234567.ADT")), "NEW\r\n");
+  EXPECT_FALSE(fs::is_symlink(path("A1234567.ADT")));
+  EXPECT_TRUE(fs::is_symlink(path("A1234567.A01")));
+  EXPECT_EQ(ReadFile(path("elsewhere/own.txt")), "another user's own\r\n");
+
+  fs::create_symlink(path("elsewhere/none.txt"), path("F1234567.ERG"));
+  EXPECT_EQ(MakeEDTFile(path("F1234567.ERG"), {{"NEW"}}), "Could not write F1234567.ERG (error 681).");
+  EXPECT_TRUE(fs::is_symlink(path("F1234567.ERG")));
+  EXPECT_FALSE(fs::exists(path("elsewhere/none.txt")));
+}
+
 }  // namespace
 }  // namespace client

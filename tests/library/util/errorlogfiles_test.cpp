@@ -45,6 +45,27 @@ TEST_F(ErrorLogFilesTest, AFileThatCannotOpenGivesTheNextName) {
   EXPECT_EQ(util::AppendToErrorLog(folder(), "\r\nreport"), "Varnholt.PRN") << "the series starts again";
 }
 
+// A symbolic link at Varnholt.PRN, to a file elsewhere or dangling, is
+// refused as a name that cannot open: the report goes to the next name,
+// nothing reaches the link's target, and a dangling link's is not made.
+TEST_F(ErrorLogFilesTest, ASymbolicLinkAtThePrnFileGivesTheNextName) {
+  fs::create_directory(dir_ / "elsewhere");
+  const fs::path own = dir_ / "elsewhere" / "own.txt";
+  for (bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "a dangling link" : "a link to a file elsewhere");
+    fs::remove(dir_ / "Varnholt.PRN");
+    fs::remove(dir_ / "Varnholt.001");
+    fs::remove(own);
+    if (!dangling) libtest::WriteAll(own, "another user's own\r\n");
+    fs::create_symlink(own, dir_ / "Varnholt.PRN");
+    EXPECT_EQ(util::AppendToErrorLog(folder(), "\r\nreport\r\n"), "Varnholt.001");
+    EXPECT_EQ(ReadAll(dir_ / "Varnholt.001"), "\r\nreport\r\n");
+    if (dangling) EXPECT_FALSE(fs::exists(own));
+    else EXPECT_EQ(ReadAll(own), "another user's own\r\n");
+    EXPECT_TRUE(fs::is_symlink(dir_ / "Varnholt.PRN"));
+  }
+}
+
 // The report thread and the main thread may write the error log at once:
 // every report lands whole in Varnholt.PRN, none cut by another, none run
 // into another, none sent to a next name for the other's moment at the file.

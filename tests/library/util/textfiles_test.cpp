@@ -24,8 +24,9 @@ class TextFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previous_ = util::SetPrompts({
-        .notify = [this](const std::vector<std::string>& lines, const std::vector<std::string>&) {
+        .notify = [this](const std::vector<std::string>& lines, const std::vector<std::string>& offered) {
           notices.push_back(lines);
+          options.push_back(offered);
           return choices.empty() ? 3 : Next(choices);
         },
         .getName = [this](const std::string&) { return names.empty() ? std::string() : Next(names); },
@@ -50,6 +51,7 @@ class TextFileTest : public ::testing::Test {
   std::vector<std::string> names;    // the names entered
   bool replace = false;              // the answer to "Replace it?"
   std::vector<std::vector<std::string>> notices;
+  std::vector<std::vector<std::string>> options;  // each notice's, as offered
   std::vector<std::string> questions;
   libtest::TempFolder dir_{"textfiles"};
   util::Prompts previous_;
@@ -171,6 +173,100 @@ TEST_F(TextFileTest, ACancelledQuestionAbortsTheWriteAndTheErase) {
   EXPECT_NE(ReadAll(dir_ / "VERUVERE.ZID").find("Error 5 opening folder.txt"), std::string::npos)
       << "no problem report of the write given up";
   rt::FClose(locker);
+}
+
+// What a failed write's box offers, a symbolic link's too.
+const std::vector<std::string> kFailedWriteChoices = {"Close any other program using the file and try again",
+                                                      "Change file name/location and try again", "Abort file write"};
+// The box of a symbolic link at UpdNotes.TXT.
+const std::vector<std::string> kLinkBox = {
+    "Error 681 opening UpdNotes.TXT", "UpdNotes.TXT is a symbolic link: the program writes no file through one."};
+
+// Another member of the data folder's group can put a symbolic link where a
+// text file of the program stands, naming a file of the user running this
+// copy. Nothing reaches that file, a dangling link's target is not made, the
+// link stays, and the name is refused, told as a link.
+TEST_F(TextFileTest, ASymbolicLinkAtTheNameIsRefusedAndNothingReachesItsTarget) {
+  const fs::path own = dir_ / "elsewhere" / "own.txt";
+  fs::create_directory(dir_ / "elsewhere");
+  const struct {
+    const char* what;
+    std::function<bool(std::string& name)> write;
+    bool boxed;  // else FError tells
+  } writers[] = {
+      {"AppendToFile", [](std::string& name) { return util::AppendToFile(name, "imported row\r\n"); }, false},
+      {"MyFileAppend", [](std::string& name) { return MyFileAppend(name, "imported row"); }, true},
+      {"MyFileStart", [](std::string& name) { return MyFileStart(name, "imported row"); }, true},
+  };
+  for (const auto& writer : writers) {
+    for (bool dangling : {false, true}) {
+      SCOPED_TRACE(std::string(writer.what) + (dangling ? ", a dangling link" : ", a link to a file elsewhere"));
+      fs::remove(dir_ / "UpdNotes.TXT");
+      fs::remove(dir_ / "VERUVERE.ZID");
+      fs::remove(own);
+      if (!dangling) {
+        WriteAll(own, "another user's own\r\n");
+        fs::permissions(own, fs::perms::owner_read | fs::perms::owner_write);
+      }
+      fs::create_symlink(own, dir_ / "UpdNotes.TXT");
+      notices.clear();
+      options.clear();
+      std::string file = "UpdNotes.TXT";
+      EXPECT_FALSE(writer.write(file));
+      if (writer.boxed) {
+        EXPECT_EQ(notices, std::vector<std::vector<std::string>>{kLinkBox});
+        EXPECT_EQ(options, std::vector<std::vector<std::string>>{kFailedWriteChoices});
+        EXPECT_NE(ReadAll(dir_ / "VERUVERE.ZID").find(kLinkBox[0] + "  " + kLinkBox[1]), std::string::npos)
+            << "the abort's problem report says what the box said";
+      } else {
+        EXPECT_EQ(rt::FError(), rt::os::winerr::kStoppedOnSymlink);
+        EXPECT_TRUE(notices.empty());
+      }
+      EXPECT_TRUE(questions.empty()) << "a link is not offered as a file to replace";
+      if (dangling) EXPECT_FALSE(fs::exists(own)) << "the dangling link's target was made";
+      else EXPECT_EQ(ReadAll(own), "another user's own\r\n");
+      EXPECT_TRUE(fs::is_symlink(dir_ / "UpdNotes.TXT")) << "the link was replaced";
+    }
+  }
+}
+
+// The link's box keeps the failed write's choices and what they do: trying
+// again meets the link again and says so again; another name is written and
+// handed back; the link's target stays as it was.
+TEST_F(TextFileTest, ALinksBoxTriesAgainOrTakesAnotherName) {
+  const fs::path own = dir_ / "elsewhere" / "own.txt";
+  fs::create_directory(dir_ / "elsewhere");
+  WriteAll(own, "another user's own\r\n");
+  fs::create_symlink(own, dir_ / "UpdNotes.TXT");
+  for (bool anew : {false, true}) {
+    SCOPED_TRACE(anew ? "written anew" : "appended");
+    fs::remove(dir_ / "mine.txt");
+    notices.clear();
+    choices = {1, 2};  // try again, then another name
+    names = {"mine.txt"};
+    std::string file = "UpdNotes.TXT";
+    EXPECT_TRUE(anew ? MyFileStart(file, "row") : MyFileAppend(file, "row"));
+    EXPECT_EQ(file, "mine.txt");
+    EXPECT_EQ(ReadAll(dir_ / "mine.txt"), "row\r\n");
+    EXPECT_EQ(notices, (std::vector<std::vector<std::string>>{kLinkBox, kLinkBox}));
+    EXPECT_EQ(ReadAll(own), "another user's own\r\n");
+  }
+  EXPECT_TRUE(questions.empty());
+  EXPECT_FALSE(fs::exists(dir_ / "VERUVERE.ZID")) << "no write was given up";
+}
+
+// Links in the folders above a file's name are followed: a data folder
+// reached through a linked folder (or a mount) is written as before.
+TEST_F(TextFileTest, AFolderReachedThroughALinkIsWrittenAsBefore) {
+  fs::create_directory(dir_ / "shared");
+  fs::create_directory_symlink(dir_ / "shared", dir_ / "data");
+  std::string notes = "data/UpdNotes.TXT", list = "data/list.csv";
+  EXPECT_TRUE(util::AppendToFile(notes, "one\r\n"));
+  EXPECT_TRUE(MyFileAppend(notes, "two"));
+  EXPECT_TRUE(MyFileStart(list, "a,b"));
+  EXPECT_EQ(ReadAll(dir_ / "shared" / "UpdNotes.TXT"), "one\r\ntwo\r\n");
+  EXPECT_EQ(ReadAll(dir_ / "shared" / "list.csv"), "a,b\r\n");
+  EXPECT_TRUE(notices.empty());
 }
 
 TEST_F(TextFileTest, AFullDiskOnAppendIsReportedAndTheOldTextKept) {

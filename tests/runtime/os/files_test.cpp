@@ -245,6 +245,36 @@ TEST_F(FilesTest, WholeFilesKeepTheirBytes) {
   EXPECT_EQ(FError(), winerr::kPathNotFound);
 }
 
+// A file written anew is never put where a symbolic link stands at its name
+// (in a folder shared with other users, the link could name any file of this
+// one): the name is refused (681), the link stays, its target is untouched
+// and a dangling link's not made. Links in the folders above are followed.
+TEST_F(FilesTest, AWholeFileWriteRefusesASymbolicLinkAtItsName) {
+  makeFile("elsewhere/own.txt", "another user's own");
+  ASSERT_EQ(::symlink(path("elsewhere/own.txt").c_str(), path("Linked.txt").c_str()), 0);
+  ASSERT_EQ(::symlink(path("elsewhere/none.txt").c_str(), path("Dangling.txt").c_str()), 0);
+  const struct {
+    const char* what;
+    bool (*write)(std::string_view name, std::string_view bytes);
+  } writers[] = {{"WriteFileAtomic", WriteFileAtomic}, {"MemoWrit", MemoWrit}};
+  for (const auto& writer : writers) {
+    for (const char* name : {"Linked.txt", "linked.TXT", "Dangling.txt"}) {
+      SCOPED_TRACE(std::string(writer.what) + " " + name);
+      EXPECT_FALSE(writer.write(path(name), "the program's own"));
+      EXPECT_EQ(FError(), winerr::kStoppedOnSymlink);
+      EXPECT_EQ(KindAt(path(name)), EntryKind::kLink) << "the link stays as it was";
+    }
+  }
+  EXPECT_EQ(contents("elsewhere/own.txt"), "another user's own");
+  EXPECT_FALSE(exists("elsewhere/none.txt"));
+  EXPECT_EQ(entryCount(), 3) << "no temporary file left";
+  EXPECT_EQ(DosErrorMessage(winerr::kStoppedOnSymlink), "The create operation stopped after reaching a symbolic link");
+
+  ASSERT_EQ(::symlink(path("elsewhere").c_str(), path("data").c_str()), 0);
+  EXPECT_TRUE(WriteFileAtomic(path("data/notes.txt"), "through the folder's link"));
+  EXPECT_EQ(contents("elsewhere/notes.txt"), "through the folder's link");
+}
+
 // The read-only attribute that refuses write opens and erasing refuses a
 // replace too, whichever way the bytes come.
 TEST_F(FilesTest, ReadOnlyFilesAreNotReplaced) {
