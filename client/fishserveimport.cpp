@@ -235,12 +235,13 @@ void ReadFishServeStocks(std::string_view text, const FishServeReport& report, r
 
 namespace {
 
-// One report of the run: false when the run stops (its message shown).
+// One report of the run: false when the run stops (a refusal given to
+// ImportRun::Refuse).
 bool ImportReport(ImportRun& run, const std::string& file, const std::string& text) {
   const FishServeReport report = ReadFishServeReport(text);
   if (!report.errorLog.empty()) ErrLog(rt::ValueList(report.errorLog.begin(), report.errorLog.end()));
   if (!report.stop.empty()) {
-    Tell(report.stop);
+    run.Refuse(report.stop);
     return false;
   }
   if (!run.OpenFileClient(report.fin, report.newClientName)) return false;

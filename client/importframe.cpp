@@ -34,6 +34,7 @@ using rt::Value;
 
 constexpr size_t kStockWidth = 10;  // STOCK is C10
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // how a "CSV UTF-8" file begins
+constexpr char kDosEndMark = '\x1A';  // an older writer's last byte: the end of the text
 constexpr double kMostPlainFigure = 1e21;  // FigureText writes larger numbers with an exponent
 constexpr char kShownLineBreak = '\xB6';    // a pilcrow in Windows-1252
 
@@ -135,6 +136,7 @@ std::vector<std::string> DialogFiles(const std::string& title) {
 struct ImportFileText {
   std::string text;
   std::vector<std::string> refusal;
+  bool namesFile = false;  // those lines name the file
 };
 
 // The bytes of `file` from its start, at most `most` of them, read into room
@@ -158,7 +160,7 @@ std::optional<std::string> ReadStart(const rt::os::File& file, int64_t expected,
 // kMostImportFileBytes of it. Opened without waiting: a pipe chosen would
 // hold the open until something wrote to it.
 ImportFileText ReadImportFile(const std::string& file) {
-  const auto refused = [&](const std::string& why) { return ImportFileText{{}, {"Not imported: " + file, why}}; };
+  const auto refused = [&](const std::string& why) { return ImportFileText{{}, {"Not imported: " + file, why}, true}; };
   const std::string tooLarge = "It is larger than " + std::to_string(kMostImportFileBytes >> 20) + " MB";
   const rt::os::File opened = rt::os::File::Open(rt::os::ResolvePath(file), false);
   if (opened.error() == rt::os::File::kNotRegular) return refused("It is not a regular file (a pipe or a device)");
@@ -173,6 +175,7 @@ ImportFileText ReadImportFile(const std::string& file) {
     if (static_cast<int64_t>(read.text.size()) > kMostImportFileBytes) return refused(tooLarge);
   }
   if (read.text.starts_with(kByteOrderMark)) read.text.erase(0, kByteOrderMark.size());
+  if (read.text.ends_with(kDosEndMark)) read.text.pop_back();
   if (read.text.find_first_not_of(" \t\r\n") == std::string::npos) {
     return {{}, {"Couldn't read file", "If you have it Open in Excel - please close it", "Then Try again"}};
   }
@@ -333,11 +336,11 @@ bool ImportRun::FindClient(const std::string& fin, const StoredText& name) {
     return false;
   }
   if (auto refused = UnkeptNameNote(fin, name.changed)) {
-    Tell(*refused);
+    Refuse(std::move(*refused));
     return false;
   }
   if (!rt::DbAppend() || rt::NetErr()) {
-    Tell({"FIN " + fin + " could not be added to the clients", "The import stops here"});
+    Refuse({"FIN " + fin + " could not be added to the clients", "The import stops here"});
     return false;
   }
   rt::FieldPut(finField, Value(fin));
@@ -357,7 +360,7 @@ bool ImportRun::FindClient(const std::string& fin, const StoredText& name) {
 bool ImportRun::OpenFileClient(const std::string& fin, const StoredText& name) {
   if (!FindClient(fin, name)) return false;
   const auto failure = OpenClient(fin);
-  if (failure && !cancelled()) Tell({*failure});
+  if (failure && !cancelled()) Refuse({*failure});
   return !failure;
 }
 
@@ -455,11 +458,15 @@ void ImportRun::NoteRowsNamed(const std::vector<std::string>& lines) {
   noted.insert(noted.end(), lines.begin(), lines.end());
 }
 
-void ImportRun::FinishCancelled(const std::function<void()>& beforeRestart) {
-  if (ProgramEnding()) return;
-  if (templateOut_) CloseClient();
+void ImportRun::Refuse(std::vector<std::string> why, bool namesIt) {
+  refusal_ = std::move(why);
+  refusalNamesIt_ = namesIt;
+}
+
+std::vector<std::string> ImportRun::CancelLines(bool namesFollow) const {
   std::vector<std::string> box;
-  if (cancelBoxed_ || !notUpdated_.empty()) box.push_back("The import was cancelled at FIN " + *cancelledAt_);
+  if (cancelBoxed_ || !notUpdated_.empty() || namesFollow)
+    box.push_back("The import was cancelled at FIN " + *cancelledAt_);
   if (!notUpdated_.empty()) box.push_back("Imported before it, with their notes:");
   constexpr size_t kFinsALine = 8;
   for (size_t i = 0; i < notUpdated_.size(); i += kFinsALine) {
@@ -468,14 +475,13 @@ void ImportRun::FinishCancelled(const std::function<void()>& beforeRestart) {
       fins += (j > i ? ", " : "") + notUpdated_[j].fin;
     box.push_back(fins);
   }
-  if (!box.empty()) Tell(box);
-  // The program's end at that box still leaves their notes: Finish writes them and stops there.
-  if (!notUpdated_.empty()) Finish(beforeRestart);
+  return box;
 }
 
 std::string ImportRun::RunNotes() const {
   std::string notes = NotesBlock(kind_, source_, notUpdated_, rt::Date::today(), rt::Time(), runLines_);
   for (const std::string& line : nameChanged_) notes += line + "\r\n";
+  for (const std::string& line : endedEarly_) notes += line + "\r\n";
   return notes;
 }
 
@@ -500,21 +506,6 @@ void ImportRun::Finish(const std::function<void()>& beforeRestart) {
   kpLaunchpad("ACECC", {Value("ACECC")});
 }
 
-void ImportRun::FinishEarly(const std::string& at, const std::vector<std::string>& notReached,
-                            const std::function<void()>& beforeRestart) {
-  // What the clients before it got, and the run's own lines, are kept and noted as at a stop between rows.
-  if (!notUpdated_.empty() || !runLines_.empty()) StopsBefore(at);
-  if (stopped())
-    FinishStopped(notReached);
-  else if (cancelled())
-    FinishCancelled(beforeRestart);
-  else if (!notUpdated_.empty())
-    Finish(beforeRestart);  // refused at `at`, the user told why: the clients before it keep their notes
-  // Before any client was imported no Finish notes the run's own lines.
-  if (stopped() || !notUpdated_.empty() || runLines_.empty()) return;
-  AppendToUpdNotes(RunNotes());
-}
-
 bool ImportRun::StopsBefore(const std::string& next) {
   if (stoppedBefore_) return true;
   if (!ProgramEnding()) return false;
@@ -525,15 +516,22 @@ bool ImportRun::StopsBefore(const std::string& next) {
 
 namespace {
 
+// How a run that ended early names the files or clients chosen after the
+// one it ended at (`notReached`): none when there are none.
+std::vector<std::string> NotImportedEither(const std::vector<std::string>& notReached) {
+  if (notReached.empty()) return {};
+  std::vector<std::string> lines = {"Not imported either:"};
+  lines.insert(lines.end(), notReached.begin(), notReached.end());
+  return lines;
+}
+
 // What a stopped run tells: where it stopped and what it left out.
 std::vector<std::string> StopLines(const std::string& stoppedBefore, const std::vector<std::string>& notReached,
                                    bool wroteRows, bool warnings) {
   std::vector<std::string> lines = {"The import stopped: the program was asked to end.",
                                     "Not imported: " + stoppedBefore + " and what follows it"};
-  if (!notReached.empty()) {
-    lines.push_back("Not imported either:");
-    lines.insert(lines.end(), notReached.begin(), notReached.end());
-  }
+  const std::vector<std::string> either = NotImportedEither(notReached);
+  lines.insert(lines.end(), either.begin(), either.end());
   lines.push_back(wroteRows ? "What came before it was imported and saved." : "Nothing was imported.");
   if (warnings) lines.push_back("Its warnings are in UpdNotes.TXT.");
   return lines;
@@ -559,6 +557,23 @@ void ImportRun::FinishStopped(const std::vector<std::string>& notReached) {
     Tell(told);
     kpLaunchpad("ACECC", {Value("ACECC")});
   });
+}
+
+void ImportRun::FinishEarly(const std::string& at, const std::vector<std::string>& notReached,
+                            const std::function<void()>& beforeRestart) {
+  // The program's end at a question: what there is to note is kept and noted as at a stop between rows.
+  if (!notUpdated_.empty() || !runLines_.empty() || !notReached.empty()) StopsBefore(at);
+  if (stopped()) return FinishStopped(notReached);
+  if (ProgramEnding()) return;  // it answered the only question, with nothing to note
+  if (templateOut_) CloseClient();
+  endedEarly_ = cancelled() ? CancelLines(!notReached.empty()) : refusal_;
+  if (!cancelled() && !refusalNamesIt_) endedEarly_.push_back("Not imported: " + at);
+  const std::vector<std::string> either = NotImportedEither(notReached);
+  endedEarly_.insert(endedEarly_.end(), either.begin(), either.end());
+  if (!endedEarly_.empty()) Tell(endedEarly_);
+  // The program's end at that box still leaves the notes: Finish writes them and stops there.
+  if (!notUpdated_.empty()) return Finish(beforeRestart);
+  if (!runLines_.empty() || !notReached.empty()) AppendToUpdNotes(RunNotes());
 }
 
 void Tell(const std::vector<std::string>& lines) { util::Notify(lines, {"Press Enter to Continue"}); }
@@ -617,7 +632,7 @@ void RunCsvImport(ImportKind kind, const std::string& title, const CsvFileImport
     if (run.StopsBefore("the file " + *file)) return run.FinishStopped({file + 1, files.end()});
     const ImportFileText read = ReadImportFile(*file);
     if (read.refusal.empty() && importFile(run, *file, read.text)) continue;
-    if (!read.refusal.empty()) Tell(read.refusal);
+    if (!read.refusal.empty()) run.Refuse(read.refusal, read.namesFile);
     return run.FinishEarly("the file " + *file, {file + 1, files.end()});
   }
   run.Finish();

@@ -148,15 +148,15 @@ class ImportRun {
   // is none, asks to add it, named `name` as the table keeps it (Windows-1252;
   // its control characters made blanks), the user told when that is not the
   // name as the file writes it, and the run's notes keep that box under the
-  // client's file. False, the user told, when the run must
-  // stop: "Cancel" or Esc (the run cancelled); the name holds a character
-  // with no plain letter, which would be stored as "?" (nothing is added);
-  // or the added record could not be made.
+  // client's file. False when the run must stop: "Cancel" or Esc (the run
+  // cancelled); refused (Refuse), the name holding a character with no plain
+  // letter, which would be stored as "?" (nothing is added), or the added
+  // record not made.
   // CLIENTS is read once a run, and again only for a FIN not seen in it.
   bool FindClient(const std::string& fin, const StoredText& name);
 
-  // The client of a CSV file: FindClient, then OpenClient (a failure told).
-  // False when the run must stop.
+  // The client of a CSV file: FindClient, then OpenClient (a failure
+  // refused). False when the run must stop.
   bool OpenFileClient(const std::string& fin, const StoredText& name);
 
   // Puts the client's table in the ACECC work area, held alone: made from the
@@ -171,22 +171,24 @@ class ImportRun {
   // client's question (FindClient, OpenClient).
   bool cancelled() const { return cancelledAt_.has_value(); }
 
-  // The end of a run the user cancelled at a client: the box says where, and
-  // which clients were imported before it (none after "Cancel" at the first
-  // client's "not set up": that question said it); those clients then get
-  // their warnings, notes and the stock window as at Finish (their notes
-  // also when the program's end answers that box).
-  // REQUIRES: cancelled().
-  void FinishCancelled(const std::function<void()>& beforeRestart = {});
+  // The run cannot import the file or client it is at, for `why` (the lines
+  // of a box, which FinishEarly shows); `namesIt` when they name it already.
+  void Refuse(std::vector<std::string> why, bool namesIt = false);
 
-  // The end of a run that stops at client or file `at`, before it is done:
-  // stopped by the program's end (FinishStopped, `notReached` the clients or
-  // files after `at`), also at a question the end answered once clients were
-  // imported before it or the run noted lines of its own (NoteRunLines);
-  // cancelled by the user (FinishCancelled); else refused, the user told why
-  // already, the clients imported before it getting what Finish gives them.
-  // Ended before any client was imported, the run still appends its own
-  // lines to UpdNotes.TXT.
+  // The end of a run that stops at client or file `at`, before it is done,
+  // `notReached` the clients or files chosen after it: stopped by the
+  // program's end (FinishStopped), also at a question the end answered once
+  // there is anything to note (clients imported before it, lines of the
+  // run's own (NoteRunLines), or `notReached`). Else a box says why it ended
+  // and what it did not import: cancelled by the user at `at`'s question, it
+  // names the clients imported before it (no box after "Cancel" at the
+  // first client's "not set up", which said it, unless `notReached` has
+  // names); refused (Refuse), it gives the reason and names `at`; either way
+  // it names `notReached` ("Not imported either:"). The clients imported
+  // before it then get their warnings, notes and the stock window as at
+  // Finish; the notes end with that box, and are written also when nothing
+  // was imported but the run noted lines of its own or `notReached` has
+  // names, and when the program's end answers the box.
   void FinishEarly(const std::string& at, const std::vector<std::string>& notReached,
                    const std::function<void()>& beforeRestart = {});
 
@@ -265,8 +267,11 @@ class ImportRun {
   std::optional<std::string> UnfitFigureIn(const std::string& code, const ImportedFigures& figures,
                                            std::optional<double> catchFigure) const;
   // The run's block for UpdNotes.TXT (NotesBlock), then the box of a name
-  // changed for the client it ended at, whose entry it never made.
+  // changed for the client it ended at, whose entry it never made, then the
+  // box that said why it ended early.
   std::string RunNotes() const;
+  // The box of a cancel at `cancelledAt_`: where, and the clients imported before it.
+  std::vector<std::string> CancelLines(bool namesFollow) const;
 
   ImportKind kind_;
   std::string source_;
@@ -280,6 +285,9 @@ class ImportRun {
   bool committed_ = false;    // Finish committed the run
   bool wroteRows_ = false;  // WriteStock wrote a record
   std::vector<std::string> nameChanged_;  // FindClient's box of a name stored otherwise, until its entry is made
+  std::vector<std::string> refusal_;  // Refuse's reason
+  bool refusalNamesIt_ = false;       // that reason names what it refuses
+  std::vector<std::string> endedEarly_;  // the box that said why the run ended early, noted last
   std::optional<std::string> stoppedBefore_;  // the row the program's end stopped the run before
   std::optional<rt::WindingDown> windingDown_;  // from the stop until its end is done
   rt::os::SyncBatch syncs_;   // the syncs of the files the run makes whole, until it commits
@@ -322,14 +330,16 @@ std::string ShownFileText(std::string_view quoted, CsvEncoding encoding);
 
 // A CSV import: the files the user chooses under `title` (none: the run
 // ends, the user told), each handed in turn to `importFile` with its text;
-// `importFile` returning false stops the run, FinishStopped when the
-// program's end stopped it between rows (ImportRun::StopsBefore), which it
-// also does before the next file. After the last file, Finish.
-// A file stops the run, the user told and the file named, when it reads
-// empty or not at all, is a folder or no regular file (a pipe, a socket or a
-// device: found at once, never waited on), is larger than kMostImportFileBytes (found before
+// `importFile` returning false stops the run (ImportRun::FinishEarly, the
+// files after it named), FinishStopped when the program's end stopped it
+// between rows (ImportRun::StopsBefore), which it also does before the next
+// file. After the last file, Finish.
+// A file is refused (ImportRun::Refuse), when it reads empty or not at all,
+// is a folder or no regular file (a pipe, a socket or a device: found at
+// once, never waited on), is larger than kMostImportFileBytes (found before
 // it is read), has a line of more than kMostImportCells cells, or holds a NUL
-// byte (it is no text file).
+// byte (it is no text file). A DOS end mark (0x1A) as its last byte ends its
+// text: it is no row.
 using CsvFileImport = std::function<bool(ImportRun& run, const std::string& file, const std::string& text)>;
 void RunCsvImport(ImportKind kind, const std::string& title, const CsvFileImport& importFile);
 

@@ -153,11 +153,12 @@ bool StocksKnows(const std::string& code) {
   return rt::DbSeek(rt::Value(StockKey(code)), rt::Value(false));
 }
 
-// One sheet of the run: false when the run stops (its message shown).
+// One sheet of the run: false when the run stops (a refusal given to
+// ImportRun::Refuse).
 bool ImportSheet(ImportRun& run, const std::string& file, const std::string& text) {
   const SpreadsheetSheet sheet = ReadSpreadsheet(text);
   if (!sheet.stop.empty()) {
-    Tell(sheet.stop);
+    run.Refuse(sheet.stop);
     return false;
   }
   if (!run.OpenFileClient(sheet.fin, sheet.newClientName)) return false;

@@ -282,13 +282,13 @@ ImportedFigures WrittenFigures(const VornStock& stock, const ImportRun::FigureSi
 }
 
 // Writes client `client`'s stocks to its table and adds its untouched
-// records to `untouched`. False when the run stops: the user told why (a
-// box the program's end answers as cancelled among them), the user
-// cancelled at the client's question (ImportRun::cancelled), or the
-// program's end stopped it before a stock (ImportRun::stopped).
+// records to `untouched`. False when the run stops: the client refused, its
+// table not had (ImportRun::Refuse), the user cancelled at the client's
+// question (ImportRun::cancelled), or the program's end stopped it before a
+// stock (ImportRun::stopped).
 bool WriteVornClient(ImportRun& run, const VornClient& client, std::vector<UntouchedRecord>& untouched) {
   if (auto reason = run.OpenClient(client.fin)) {
-    if (!run.cancelled()) Tell({*reason});
+    if (!run.cancelled()) run.Refuse({*reason});
     return false;
   }
   NamedRows notWritten = client.notRead;

@@ -580,6 +580,8 @@ TEST(FishServeReport, MissingColumnsAreAllNamed) {
 // The whole import, FishServeData, in a data folder.
 class FishServeRun : public testing::ImportFolder {};
 
+// The box of a file read empty names it, and the file chosen after it; the
+// notes keep that box; a single file's is not noted.
 TEST_F(FishServeRun, NoFileChosenOrAFileReadEmptyStopsWithItsBox) {
   FishServeData();
   EXPECT_EQ(titles, std::vector<std::string>{"Select CSV File from FishServe"});
@@ -587,9 +589,16 @@ TEST_F(FishServeRun, NoFileChosenOrAFileReadEmptyStopsWithItsBox) {
   FishServeData();
   chosen = {path("missing.csv")};
   FishServeData();
-  EXPECT_EQ(firstLines(), (std::vector<std::string>{"No Files selected - aborting", "Couldn't read file",
-                                                    "Couldn't read file"}));
-  EXPECT_FALSE(exists("UpdNotes.TXT"));
+  const std::vector<std::string> unread = {"Couldn't read file", "If you have it Open in Excel - please close it",
+                                           "Then Try again"};
+  std::vector<std::vector<std::string>> told = {{"No Files selected - aborting"}, unread, unread};
+  told[1].insert(told[1].end(), {"Not imported: the file " + path("blank.csv"), "Not imported either:",
+                                 path("missing.csv")});
+  told[2].push_back("Not imported: the file " + path("missing.csv"));
+  EXPECT_EQ(boxes, told);
+  std::string noted = "\r\n14/12/2026 09:30:15 Update data from FishServe CSV File \r\n";
+  for (const std::string& line : told[1]) noted += line + "\r\n";
+  EXPECT_EQ(read("UpdNotes.TXT"), noted);
   EXPECT_EQ(stockWindowStarts(0), 0);
 }
 
@@ -648,7 +657,7 @@ TEST_F(FishServeRun, LongFileTextIsShownCut) {
   chosen = {file("report.csv", std::string(5000, 'x') + "\r\n")};
   FishServeData();
   ASSERT_EQ(boxes.size(), 1u);
-  ASSERT_EQ(boxes[0].size(), 3u);
+  ASSERT_EQ(boxes[0].size(), 4u);
   EXPECT_EQ(boxes[0][2], "It is " + std::string(197, 'x') + "...");
   boxes.clear();
   chosen = {file("report.csv", testing::FishServeText("1234567", "SNA1,1 Oct 2008,10,20,30\r\n" +
@@ -663,7 +672,8 @@ TEST_F(FishServeRun, MissingColumnsAreLoggedAndShownBeforeAnythingIsWritten) {
   FishServeData();
   EXPECT_EQ(boxes, (std::vector<std::vector<std::string>>{{"Fishserve Data Import, No 'Fishing Year' in header.",
                                                            "Fishserve Data Import, No 'Reported Catch' in header.",
-                                                           "Aborting further processing"}}));
+                                                           "Aborting further processing",
+                                                           "Not imported: the file " + path("report.csv")}}));
   EXPECT_NE(read("Varnholt.PRN").find("Fishserve Data Import, No 'Reported Catch' in header."), std::string::npos);
   EXPECT_FALSE(exists("A1234567.dbf"));
 }

@@ -18,10 +18,12 @@
 #include "library/window/dialogwindow.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/bridge/qtcall.h"
+#include "runtime/gui/controls/guisle.h"
 #include "tests/client/importfolder.h"
 #include "tests/client/lfracewriter.h"
 #include "tests/library/popups/popupdriver.h"
 #include "tests/runtime/gui/harness.h"
+#include "tests/support/await.h"
 
 namespace client {
 namespace {
@@ -77,6 +79,54 @@ TEST_F(ImportBoxes, TwoSheetsChosenInTheFileDialog) {
   EXPECT_EQ(stockRecords("8456789"), (std::vector<std::string>{"HAK1 10 1 0 0 T", "SNA1 1 0 0 0 T"}));
   EXPECT_NE(read("UpdNotes.TXT").find("File: " + path("one.csv") + "  \r\nFile: " + path("two.csv")),
             std::string::npos);
+}
+
+// The box of a file the run refuses, the files chosen after it named at the
+// end of its list, is a box like any other: the field that had the focus
+// gets it back, a key typed at the window behind while the box shows
+// reaches nothing, keys typed afterwards go to that field; the file imported
+// before it gets the stock window, and the notes keep the names.
+TEST_F(ImportBoxes, TheBoxOfARefusedFileNamesTheFilesAfterItAndGivesTheFocusBack) {
+  storeClient("1234567", "Northern Catch Company");
+  chosen = {file("one.csv", testing::FishServeText("1234567", "SNA1,1 Oct 2008,30,1000,700\r\n")), path("missing.csv")};
+  for (int after = 1; after <= 12; ++after) chosen.push_back(path("after" + std::to_string(after) + ".csv"));
+  const QString last = QString::fromStdString(chosen.back());
+  rt::gui::testing::RunScenario([&] {
+    testing::OpenExchangeTables(folder(), {});
+    UsePopupPrompts();
+    kpcDlgPtr main = kpDlg(rt::Value(30), rt::Value(100), rt::Value("Main"), rt::AppDesktop());
+    main->create();
+    main->show();
+    const auto field = rt::gui::testing::MakeControl<rt::GuiSle>(main, {10, 10}, {200, 24});
+    rt::SetAppFocus(rt::Value(field));
+    ASSERT_TRUE(rt::gui::testing::PumpUntil([&] { return field->hasInputFocus(); }));
+    QString shownLast;
+    {
+      Driver user([&] {
+        EXPECT_TRUE(AwaitShownText("Message Alert", "Couldn't read file"));
+        popups::testing::ScrollTextToEnd("Message Alert");
+        rt::testing::AwaitTrue([&] { return (shownLast = popups::testing::LastShownLine("Message Alert")) == last; });
+        popups::testing::TypeIntoShown("Main", {{Qt::Key_Y}});
+        TypeInto("Message Alert", {{Qt::Key_Return}});
+      });
+      FishServeData();
+    }
+    rt::gui::testing::PumpPending();
+    EXPECT_EQ(shownLast, last) << "the last file chosen ends the box's list";
+    EXPECT_TRUE(field->hasInputFocus()) << "the focus is not back in the field";
+    EXPECT_EQ(field->editBuffer().textOr(""), "") << "a key typed behind the box reached the field";
+    rt::gui::testing::TypeText(main, "ok");
+    rt::gui::testing::PumpPending();
+    EXPECT_EQ(field->editBuffer().textOr(""), "ok");
+    main->destroy();
+    rt::DbCloseAll();
+  });
+  EXPECT_EQ(stockRecords("1234567"), std::vector<std::string>{"SNA1 1000 700 0 30 T"});
+  EXPECT_NE(read("UpdNotes.TXT").find("Not imported: the file " + path("missing.csv") + "\r\nNot imported either:\r\n" +
+                                      path("after1.csv") + "\r\n"),
+            std::string::npos);
+  EXPECT_TRUE(read("UpdNotes.TXT").ends_with(chosen.back() + "\r\n"));
+  EXPECT_EQ(stockWindowStarts(1), 1);
 }
 
 // Esc, the box's "Cancel" and its close at "Existing data in file" cancel

@@ -339,6 +339,281 @@ TEST_F(ImportFrame, TheProgramsEndAtALaterClientsQuestionNotesWhatTheEarlierClie
   }
 }
 
+// The lines of a box as the notes keep them.
+std::string Noted(const Records& box) {
+  std::string noted;
+  for (const std::string& line : box) noted += line + "\r\n";
+  return noted;
+}
+
+// A file the run refuses, or a client of it whose table it cannot make or
+// which it cannot add, ends the run there: the box gives the reason as it
+// always did, then names the file, then the files chosen after it, which are
+// not imported (none after a single file); the notes end with that box
+// whether files came before it or not (none of a single file refused). The
+// files before it keep their figures and get the stock window.
+TEST_F(ImportFrame, AFileRefusedNamesItselfAndTheFilesChosenAfterItInItsBoxAndTheNotes) {
+  const std::string fishServeHeading = "\r\n14/12/2026 09:30:15 Update data from FishServe CSV File \r\n";
+  const std::string sheetHeading = "\r\n14/12/2026 09:30:15 Update data from Spreadsheet CSV File \r\n";
+  const std::string one = file("one.csv", FishServeText("1234567", "SNA1,1 Oct 2008,30,1000,300\r\n"));
+  const std::string three = file("three.csv", FishServeText("7777777", "TAR1,1 Oct 2008,0,9,1\r\n"));
+  const std::string four = file("four.csv", FishServeText("8888888", "HAK1,1 Oct 2008,0,8,1\r\n"));
+  const std::string hello = file("hello.csv", "Hello\r\n"), missing = path("missing.csv");
+  const std::string two = file("two.csv", FishServeText("5555555", "TAR1,1 Oct 2008,0,9,1\r\n"));
+  std::string arrowName = FishServeText("6666666", "TAR1,1 Oct 2008,0,9,1\r\n");
+  arrowName.replace(arrowName.find("Northern Catch Company"), 22, "Cr\xC3\xA8me \xE2\x86\x92 Ltd");
+  const std::string named = file("named.csv", arrowName);
+  const std::string sheetOne = file("sone.csv", SheetText("8765432", "SNA1,1000,300\r\nHAK1,5,0\r\n"));
+  const std::string sheetBad = file("sbad.csv", "Hello\r\n");
+  const std::string sheetThree = file("sthree.csv", SheetText("8888888", "TAR1,9,1\r\nHAK1,5,0\r\n"));
+  std::filesystem::create_directory(path("folder"));
+  const Records notStandard = {"Not in standard form", "First line needs to contain 'ACE Register Report'",
+                               "It is Hello"};
+  const Records unread = {"Couldn't read file", "If you have it Open in Excel - please close it", "Then Try again"};
+  const auto plus = [](Records box, const Records& more) {
+    box.insert(box.end(), more.begin(), more.end());
+    return box;
+  };
+  const struct {
+    const char* what;
+    bool fishServe;
+    std::vector<std::string> chosen;
+    Records box;          // the box that ends the run
+    bool importedBefore;  // one.csv (sone.csv, of 8765432) comes before the file refused
+    bool noted;           // the run writes notes
+  } cases[] = {
+      {"a later file that cannot be read", true, {one, missing, three},
+       plus(unread, {"Not imported: the file " + missing, "Not imported either:", three}), true, true},
+      {"a later file not in standard form, two after it", true, {one, hello, three, four},
+       plus(notStandard, {"Not imported: the file " + hello, "Not imported either:", three, four}), true, true},
+      {"a later file refused by name", true, {one, path("folder"), three},
+       {"Not imported: " + path("folder"), "It is a folder, not a file", "Not imported either:", three}, true, true},
+      {"a later client whose table cannot be made", true, {one, two, three},
+       {"The stock table A5555555.dbf could not be made from the template ACECC.dbf.",
+        "Not imported: the file " + two, "Not imported either:", three},
+       true, true},
+      {"a later new client whose name the program cannot keep", true, {one, named, three},
+       {"FIN 6666666 was not added to the clients: its name in the file holds the character U+2192, which the "
+        "program cannot keep (it keeps its text in Windows-1252).",
+        "Change the name in the file, or set the client up first in Setup FIN.", "The import stops here",
+        "Not imported: the file " + named, "Not imported either:", three},
+       true, true},
+      {"the first file refused", true, {hello, one, three},
+       plus(notStandard, {"Not imported: the file " + hello, "Not imported either:", one, three}), false, true},
+      {"the first file unread", true, {missing, three},
+       plus(unread, {"Not imported: the file " + missing, "Not imported either:", three}), false, true},
+      {"a single file refused", true, {hello}, plus(notStandard, {"Not imported: the file " + hello}), false, false},
+      {"a single file unread", true, {missing}, plus(unread, {"Not imported: the file " + missing}), false, false},
+      {"a later sheet not in standard form", false, {sheetOne, sheetBad, sheetThree},
+       {"Not in standard form", "First line needs to be FIN,Name",
+        "Second line is headers'Stock,ACE,Catch,Carry,TACCACE'",
+        "Third and subsequent lines contain Stock,ACE,Catch,Carry,TACCACE",
+        "Carry and TACCACE column may be left blank", "Not imported: the file " + sheetBad, "Not imported either:",
+        sheetThree},
+       true, true},
+  };
+  for (const char* fin : {"1234567", "5555555", "7777777", "8888888", "8765432"}) storeClient(fin, "Client");
+  std::filesystem::create_directory(path("A5555555.dbf"));
+  answers["FIN :6666666 not set up"] = 2;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* table : {"A1234567.dbf", "A8765432.dbf", "A7777777.dbf", "A8888888.dbf", "UpdNotes.TXT"})
+      std::filesystem::remove(path(table));
+    boxes.clear();
+    const int startsBefore = stockWindowStarts(0);
+    chosen = c.chosen;
+    c.fishServe ? FishServeData() : SpreadsheetData();
+    EXPECT_EQ(boxes.empty() ? Records{} : boxes.back(), c.box);
+    const Records before =
+        c.fishServe ? Records{"SNA1 1000 300 0 30 T"} : Records{"HAK1 5 0 0 0 T", "SNA1 1000 300 0 0 T"};
+    EXPECT_EQ(stockRecords(c.fishServe ? "1234567" : "8765432"), c.importedBefore ? before : Records{});
+    EXPECT_FALSE(exists("A7777777.dbf")) << "a file after it was imported";
+    EXPECT_FALSE(exists("A8888888.dbf")) << "a file after it was imported";
+    const std::string heading = c.fishServe ? fishServeHeading : sheetHeading;
+    const std::string noted = !c.importedBefore ? ""
+                              : c.fishServe     ? "File :" + one + "\r\n"
+                                                : "File: " + sheetOne + "  \r\n";
+    EXPECT_EQ(read("UpdNotes.TXT"), c.noted ? heading + noted + Noted(c.box) : "");
+    EXPECT_EQ(stockWindowStarts(startsBefore + (c.importedBefore ? 1 : 0)), startsBefore + (c.importedBefore ? 1 : 0));
+  }
+}
+
+// A cancel at a client's question is the user's own, but a "Cancel" at
+// "not set up" may be meant for that client alone: the files chosen after
+// it are named as not imported, in a box (after that question too) and in
+// the notes, as at a refusal; a single file cancelled there is told of by
+// the question alone, as before.
+TEST_F(ImportFrame, ACancelNamesTheFilesChosenAfterItInItsBoxAndTheNotes) {
+  const std::string heading = "\r\n14/12/2026 09:30:15 Update data from FishServe CSV File \r\n";
+  const struct {
+    const char* how;
+    bool atFirst;      // the first file's question, else the second's
+    bool known;        // that file's client is set up with data: Esc at "Existing data in file"
+    Records box;       // the box after the question, "three" and "four" standing for their paths
+  } cases[] = {
+      {"Cancel at the first file's not set up", true, false,
+       {"The import was cancelled at FIN 1234567", "Not imported either:", "two", "three"}},
+      {"Esc at the first file's Existing data", true, true,
+       {"The import was cancelled at FIN 1234567", "Not imported either:", "two", "three"}},
+      {"Cancel at a later file's not set up", false, false,
+       {"The import was cancelled at FIN 7654321", "Imported before it, with their notes:", "1234567",
+        "Not imported either:", "three"}},
+      {"Esc at a later file's Existing data", false, true,
+       {"The import was cancelled at FIN 7654321", "Imported before it, with their notes:", "1234567",
+        "Not imported either:", "three"}},
+  };
+  storeClient("7777777", "Not Reached Ltd");
+  const std::string three = file("three.csv", FishServeText("7777777", "HAK1,1 Oct 2008,0,8,1\r\n"));
+  // In this order, each client the question is of is set up or not as the case needs.
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    for (const char* table : {"A1234567.dbf", "A7654321.dbf"}) std::filesystem::remove(path(table));
+    if (c.atFirst) {
+      if (c.known) {
+        storeClient("1234567", "Northern Catch Company");
+        storeStocks("1234567", {{"GUR1", 0, 40, 0}});
+      }
+      chosen = {file("one.csv", FishServeText("1234567", "SNA1,1 Oct 2008,30,1000,300\r\n")),
+                file("two.csv", FishServeText("7654321", "TAR1,1 Oct 2008,30,1000,300\r\n")), three};
+      boxes.clear();
+      std::filesystem::remove(path("UpdNotes.TXT"));
+      testing::gStockWindowStarts = 0;
+      answersInTurn = {{"Existing data in file", {0}}};
+    } else {
+      chooseALaterClient(c.known, {three});
+    }
+    answers = {{"FIN :1234567 not set up", 1}, {"FIN :7654321 not set up", 1}};
+    FishServeData();
+    Records box = c.box;
+    for (std::string& line : box)
+      if (line == "two" || line == "three") line = path(line + ".csv");
+    const auto shown = std::ranges::find(boxes, box.front(), [](const Records& b) { return b.front(); });
+    EXPECT_EQ(shown == boxes.end() ? Records{} : *shown, box);
+    EXPECT_FALSE(exists("A7777777.dbf")) << "a file after it was imported";
+    const std::string notes = read("UpdNotes.TXT");
+    if (c.atFirst) {
+      EXPECT_EQ(notes, heading + Noted(box));
+      EXPECT_EQ(stockWindowStarts(0), 0);
+    } else {
+      EXPECT_TRUE(notes.ends_with(Noted(box))) << notes;
+      EXPECT_NE(notes.find("File :" + path("one.csv") + "WARNING - Some items not updated for 1234567"),
+                std::string::npos) << notes;
+      EXPECT_EQ(stockWindowStarts(1), 1);
+    }
+  }
+  SCOPED_TRACE("a single file cancelled at not set up");
+  boxes.clear();
+  std::filesystem::remove(path("UpdNotes.TXT"));
+  chosen = {file("one.csv", FishServeText("2222222", "SNA1,1 Oct 2008,30,1000,300\r\n"))};
+  FishServeData();
+  EXPECT_EQ(boxes, std::vector<Records>{{"FIN :2222222 not set up"}});
+  EXPECT_FALSE(exists("UpdNotes.TXT"));
+}
+
+// The program's end answers the box that ends a run early, or the first
+// file's question with files after it: the notes still name the files not
+// imported (the box as it showed, or the stop's lines), and no stock window
+// is started while the program ends.
+TEST_F(ImportFrame, TheProgramsEndAtTheBoxThatEndsARunEarlyStillNotesTheFilesNotImported) {
+  const std::string heading = "\r\n14/12/2026 09:30:15 Update data from FishServe CSV File \r\n";
+  const Records unread = {"Couldn't read file", "If you have it Open in Excel - please close it", "Then Try again"};
+  const rt::gui::QueuePtr queue = rt::gui::ThisThreadQueue();
+  const auto endAt = [&](const std::string& first, int turn) {
+    int seen = 0;
+    atBox = [&queue, first, turn, seen](const std::string& shown) mutable {
+      if (shown == first && ++seen == turn) queue->postEndingClose(rt::Value());
+    };
+    answers[first] = 0;  // the end answers the box as cancelled
+  };
+  const auto closeTaken = [] {
+    const rt::gui::MainLoopFetch mainLoop;
+    rt::Value mp1, mp2, target;
+    EXPECT_EQ(rt::AppEvent(mp1, mp2, target, rt::Value(0)), rt::gui::event::kClose);
+  };
+  const auto closeOver = [] {
+    const rt::gui::MainLoopFetch mainLoop;
+    rt::Value mp1, mp2, target;
+    while (rt::AppEvent(mp1, mp2, target, rt::Value(0)) != rt::gui::event::kNone) {
+    }
+  };
+  storeClient("1234567", "Northern Catch Company");
+  storeClient("7777777", "Not Reached Ltd");
+  const std::string one = file("one.csv", FishServeText("1234567", "SNA1,1 Oct 2008,30,1000,300\r\n"));
+  const std::string three = file("three.csv", FishServeText("7777777", "HAK1,1 Oct 2008,0,8,1\r\n"));
+  const std::string missing = path("missing.csv");
+  {
+    SCOPED_TRACE("at the box of a later file that cannot be read");
+    chosen = {one, missing, three};
+    endAt("Couldn't read file", 1);
+    FishServeData();
+    const Records box = {unread[0], unread[1], unread[2], "Not imported: the file " + missing, "Not imported either:",
+                         three};
+    EXPECT_EQ(boxes, std::vector<Records>{box});
+    EXPECT_EQ(read("UpdNotes.TXT"), heading + "File :" + one + "\r\n" + Noted(box));
+    EXPECT_EQ(stockRecords("1234567"), Records{"SNA1 1000 300 0 30 T"});
+    EXPECT_FALSE(exists("A7777777.dbf"));
+    closeTaken();
+    util::TellKeptNews();  // the user stayed in the program
+    closeOver();
+    EXPECT_EQ(boxes.size(), 1u) << "a box came after the end";
+    EXPECT_EQ(stockWindowStarts(0), 0);
+  }
+  {
+    SCOPED_TRACE("at the box of the first file, which cannot be read");
+    std::filesystem::remove(path("A1234567.dbf"));
+    std::filesystem::remove(path("UpdNotes.TXT"));
+    boxes.clear();
+    chosen = {missing, one, three};
+    endAt("Couldn't read file", 1);
+    FishServeData();
+    const Records box = {unread[0], unread[1], unread[2], "Not imported: the file " + missing, "Not imported either:",
+                         one, three};
+    EXPECT_EQ(boxes, std::vector<Records>{box});
+    EXPECT_EQ(read("UpdNotes.TXT"), heading + Noted(box));
+    EXPECT_FALSE(exists("A1234567.dbf"));
+    closeTaken();
+    closeOver();
+  }
+  {
+    SCOPED_TRACE("at the box of a cancel at a later client");
+    chooseALaterClient(true, {three});
+    endAt("The import was cancelled at FIN 7654321", 1);
+    FishServeData();
+    const Records box = {"The import was cancelled at FIN 7654321", "Imported before it, with their notes:",
+                         "1234567", "Not imported either:", three};
+    EXPECT_EQ(boxes.back(), box);
+    const std::string notes = read("UpdNotes.TXT");
+    EXPECT_TRUE(notes.ends_with("WARNING - Some items not updated for 1234567\r\n" + std::string(kWarningHeading) +
+                                "\r\nGUR1                 0          40           0\r\n" + Noted(box)))
+        << notes;
+    EXPECT_FALSE(exists("A7777777.dbf"));
+    closeTaken();
+    closeOver();
+    EXPECT_EQ(stockWindowStarts(0), 0);
+  }
+  {
+    SCOPED_TRACE("at the first file's question, files after it");
+    storeStocks("1234567", {{"GUR1", 0, 40, 0}});
+    std::filesystem::remove(path("UpdNotes.TXT"));
+    boxes.clear();
+    answersInTurn.clear();
+    chosen = {one, three};
+    endAt("Existing data in file", 1);
+    FishServeData();
+    atBox = nullptr;
+    EXPECT_EQ(read("UpdNotes.TXT"), heading +
+                                        "The import stopped: the program was asked to end.\r\n"
+                                        "Not imported: the file " + one + " and what follows it\r\n"
+                                        "Not imported either:\r\n" + three + "\r\n"
+                                        "Nothing was imported.\r\n");
+    EXPECT_EQ(stockRecords("1234567"), Records{"GUR1 0 40 0 0 T"});
+    closeTaken();
+    util::TellKeptNews();  // the user stayed in the program
+    EXPECT_EQ(boxes.back().front(), "The import stopped: the program was asked to end.");
+    closeOver();
+  }
+}
+
 // One rule for both CSV imports: each stock row of a bad file is stored
 // exactly as written or named, with its line and why, in the file's box and
 // in the notes; no line of a box holds a line break; both imports agree.
@@ -508,6 +783,7 @@ TEST_F(ImportFrame, WhatAnImportStoresFromAUtf8FileIsWindows1252) {
         if (const size_t at = line.find("<FIN>"); at != std::string::npos) line.replace(at, 5, fin);
         toldHere.push_back(line);
       }
+      if (c.stored.empty() && !toldHere.empty()) toldHere.push_back("Not imported: the file " + path("named.csv"));
       answers["FIN :" + fin + " not set up"] = 2;
       boxes.clear();
       std::string text;
@@ -1124,6 +1400,70 @@ TEST_F(ImportFrame, AControlByteInAFishServeYearCellNamesItsRowWhichAddsNothing)
                   std::string::npos)
             << what << ": " << notes;
         EXPECT_EQ(notes.find(c.byte), std::string::npos) << what;
+      }
+    }
+  }
+}
+
+// A DOS end mark (0x1A) as a file's last byte, after its last line end or
+// right after its last row, ends the file: no row of it is named, in either
+// import or encoding, and the rows before it are stored. One anywhere else
+// is a control byte, named as before: before a line end, the first of two,
+// on a line of its own amid the rows.
+TEST_F(ImportFrame, ADosEndMarkAsTheLastByteEndsTheFileInBothImportsAndEncodings) {
+  // The name's e with a grave accent makes the file UTF-8, or leaves it Windows-1252.
+  const struct {
+    const char *encoding, *e;
+  } encodings[] = {{"Windows-1252", "\xE8"}, {"UTF-8", "\xC3\xA8"}};
+  const struct {
+    const char* where;
+    std::string after;   // what follows the last stock row's figures
+    bool amid;           // a line of the end mark stands between the two stock rows
+    Records report;      // the lines FishServe names
+    Records sheet;       // the lines the spreadsheet import names
+  } places[] = {
+      {"after the last line end", "\r\n\x1A", false, {}, {}},
+      {"right after the last row", "\x1A", false, {}, {}},
+      {"before a line end", "\r\n\x1A\r\n", false,
+       {"row 9: <1A> (fewer cells than the header: the stock rows end here)"},
+       {"Line 5: <1A> (fewer than 3 cells: the stock rows end here)"}},
+      {"the first of two", "\r\n\x1A\x1A", false,
+       {"row 9: <1A> (fewer cells than the header: the stock rows end here)"},
+       {"Line 5: <1A> (fewer than 3 cells: the stock rows end here)"}},
+      {"on a line amid the rows", "\r\n", true,
+       {"row 8: <1A> (fewer cells than the header: the stock rows end here)",
+        "row 9: TAR1 (after row 8, which ended the stock rows)"},
+       {"Line 4: <1A> (fewer than 3 cells: the stock rows end here)", "Line 5: TAR1,5,1"}},
+  };
+  storeClient("1234567", "Northern Catch Company");
+  storeClient("8765432", "Southern Quota Ltd");
+  for (const auto& place : places) {
+    for (const auto& encoding : encodings) {
+      for (const bool fishServe : {false, true}) {
+        const std::string what = std::string(place.where) + ", " + encoding.encoding + (fishServe ? " report" : " sheet");
+        const std::string fin = fishServe ? "1234567" : "8765432";
+        const std::string mid = place.amid ? "\x1A\r\n" : "";
+        std::string text;
+        if (fishServe) {
+          text = FishServeText(fin, "SNA1,1 Oct 2008,0,20,2\r\n" + mid + "TAR1,1 Oct 2008,0,5,1" + place.after);
+          text.replace(text.find("Northern Catch Company"), 22, "Cr" + std::string(encoding.e) + "me Ltd");
+        } else {
+          text = SheetText(fin, "SNA1,20,2\r\n" + mid + "TAR1,5,1" + place.after);
+          text.replace(text.find("Southern Quota Ltd"), 18, "Cr" + std::string(encoding.e) + "me Ltd");
+        }
+        std::filesystem::remove(path("A" + fin + ".dbf"));
+        std::filesystem::remove(path("UpdNotes.TXT"));
+        boxes.clear();
+        chosen = {file("marked.csv", text)};
+        fishServe ? FishServeData() : SpreadsheetData();
+        Records stored = {"SNA1 20 2 0 0 T"};
+        if (!place.amid) stored.push_back("TAR1 5 1 0 0 T");
+        EXPECT_EQ(stockRecords(fin), stored) << what;
+        Records named = {fishServe ? "Rows not imported from " + path("marked.csv") : "Lines excluded from file for " + fin};
+        const Records& lines = fishServe ? place.report : place.sheet;
+        named.insert(named.end(), lines.begin(), lines.end());
+        EXPECT_EQ(boxes, lines.empty() ? std::vector<Records>{} : std::vector<Records>{named}) << what;
+        EXPECT_EQ(read("UpdNotes.TXT").find(Noted(named)) != std::string::npos, !lines.empty()) << what;
       }
     }
   }

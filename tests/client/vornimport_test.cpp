@@ -1069,7 +1069,8 @@ TEST_F(VornRun, ACancelAtALaterClientKeepsWhatTheEarlierClientsGot) {
     EXPECT_EQ(read("UpdNotes.TXT"),
               "\r\n14/12/2026 09:30:15 Update data from Vorn: vorn/\r\n"
               "Some items not updated for 1234567\r\n" + std::string(kWarningHeading) + "\r\n"
-              "GUR1                 0          40           0\r\n");
+              "GUR1                 0          40           0\r\n"
+              "The import was cancelled at FIN 5555555\r\nImported before it, with their notes:\r\n1234567\r\n");
     EXPECT_EQ(read("NotUpdated.csv"),
               "\"Things not updated\"\r\n\"\"\r\n\"FIN\",\"Stock\",\"ACE\",\"Catch\",\"Carry\",\"TAC ACE\"\r\n"
               "\"1234567\",\"GUR1\",0,40,0,0\r\n");
@@ -1435,9 +1436,13 @@ TEST_F(VornRun, TheNotesKeepTheDamagedRecordsOfNoKnownClientHoweverTheRunEnds) {
     std::filesystem::create_directory(path("A1234567.dbf"));
     boxes.clear();
     runVorn("vorn", false);
-    EXPECT_EQ(boxes.size() > 1 ? boxes[1] : std::vector<std::string>{},
-              std::vector<std::string>{"The stock table A1234567.dbf could not be made from the template ACECC.dbf."});
-    EXPECT_EQ(read("UpdNotes.TXT"), noted);
+    const std::vector<std::string> refused = {
+        "The stock table A1234567.dbf could not be made from the template ACECC.dbf.", "Not imported: FIN 1234567",
+        "Not imported either:", "FIN 5555555"};
+    EXPECT_EQ(boxes.size() > 1 ? boxes[1] : std::vector<std::string>{}, refused);
+    std::string refusedNoted;
+    for (const std::string& line : refused) refusedNoted += line + "\r\n";
+    EXPECT_EQ(read("UpdNotes.TXT"), noted + refusedNoted);
   });
 }
 
@@ -1488,6 +1493,61 @@ TEST_F(VornRun, TheClientsImportedBeforeTheRunEndsEarlyKeepTheirNotes) {
     EXPECT_TRUE(read("UpdNotes.TXT").starts_with(notes)) << read("UpdNotes.TXT");
     EXPECT_EQ(stockWindowStarts(0), 1) << "no window is started once the program ends";
     ExpectTheCloseNext();
+  });
+}
+
+// A middle client whose table cannot be made, or cancelled at its question,
+// ends the run there: its box names it (a refusal) and the clients after it,
+// which get nothing; the notes end with that box; the client before it keeps
+// its figures, warning, NotUpdated.csv and the stock window.
+TEST_F(VornRun, AClientTheRunEndsAtNamesTheClientsAfterItInItsBoxAndTheNotes) {
+  const std::string before = "\r\n14/12/2026 09:30:15 Update data from Vorn: vorn/\r\n"
+                             "Some items not updated for 1234567\r\n" + std::string(kWarningHeading) + "\r\n"
+                             "GUR1                 0          40           0\r\n";
+  const struct {
+    const char* what;
+    bool refused;  // its table cannot be made; else "Existing data in file" cancelled
+    std::vector<std::string> box;
+  } cases[] = {
+      {"a table that cannot be made", true,
+       {"The stock table A5555555.dbf could not be made from the template ACECC.dbf.", "Not imported: FIN 5555555",
+        "Not imported either:", "FIN 6666666", "FIN 7777777"}},
+      {"a cancel", false,
+       {"The import was cancelled at FIN 5555555", "Imported before it, with their notes:", "1234567",
+        "Not imported either:", "FIN 6666666", "FIN 7777777"}},
+  };
+  scenario([&] {
+    for (const char* fin : {"1234567", "5555555", "6666666", "7777777"}) storeClient(fin, "Client " + std::string(fin));
+    std::filesystem::create_directory(path("vorn"));
+    WriteLfrace(path("vorn/LFRACE.DBF"), {"2008-10-01|1234567|SNA|1||A|100|T", "2008-10-01|5555555|TAR|1||A|9|T",
+                                          "2008-10-01|6666666|TAR|1||A|8|T", "2008-10-01|7777777|HAK|1||A|7|T"});
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      std::filesystem::remove(path("UpdNotes.TXT"));
+      std::filesystem::remove_all(path("A5555555.dbf"));
+      boxes.clear();
+      testing::gStockWindowStarts = 0;
+      storeStocks("1234567", {{"SNA1", 1, 0, 0}, {"GUR1", 0, 40, 0}});
+      if (c.refused)
+        std::filesystem::create_directory(path("A5555555.dbf"));
+      else
+        storeStocks("5555555", {{"TAR1", 1, 0, 0}});
+      answersInTurn = {{"Existing data in file", {1, 0}}};
+      answers = {{"Start Excel with NotUpdated.csv", 2}};
+      runVorn("vorn", false);
+      const auto shown = std::ranges::find(boxes, c.box.front(), [](const auto& box) { return box.front(); });
+      EXPECT_EQ(shown == boxes.end() ? std::vector<std::string>{} : *shown, c.box);
+      std::string noted;
+      for (const std::string& line : c.box) noted += line + "\r\n";
+      EXPECT_EQ(read("UpdNotes.TXT"), before + noted);
+      EXPECT_EQ(stockRecords("1234567"), (std::vector<std::string>{"GUR1 0 40 0 0 F", "SNA1 100 0 0 100 T"}));
+      EXPECT_FALSE(exists("A6666666.dbf")) << "a client after it was imported";
+      EXPECT_FALSE(exists("A7777777.dbf")) << "a client after it was imported";
+      EXPECT_EQ(read("NotUpdated.csv"),
+                "\"Things not updated\"\r\n\"\"\r\n\"FIN\",\"Stock\",\"ACE\",\"Catch\",\"Carry\",\"TAC ACE\"\r\n"
+                "\"1234567\",\"GUR1\",0,40,0,0\r\n");
+      EXPECT_EQ(stockWindowStarts(1), 1);
+    }
   });
 }
 
