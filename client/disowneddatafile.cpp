@@ -61,7 +61,11 @@ std::string MarkNotToSend(const std::string& dataFile, const std::vector<std::st
                      ":\r\n";
   for (const std::string& line : told) text += line + "\r\n";
   const std::string mark = MarkOf(dataFile);
-  return rt::MemoWrit(mark, text) ? "" : Failure("Could not write", mark);
+  if (rt::MemoWrit(mark, text)) return "";
+  // A symbolic link there is never written through, yet it marks the file
+  // all the same (NotToSendBecause): eMail File(s) is told.
+  if (rt::os::KindAt(mark) == rt::os::EntryKind::kLink) return "";
+  return Failure("Could not write", mark);
 }
 
 std::string ClearNotToSend(const std::string& dataFile) {

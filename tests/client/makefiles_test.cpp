@@ -454,6 +454,40 @@ TEST_F(MakeFilesRun, AMarkThatCannotBeWrittenIsToldSo) {
   });
 }
 
+// A symbolic link at the mark's name, to a file elsewhere or dangling, is
+// never written through; it marks the earlier file all the same, so the box
+// does not say eMail File(s) was not told, and the link's target is untouched.
+TEST_F(MakeFilesRun, ALinkAtTheMarksNameMarksTheEarlierFileAndIsNeverWrittenThrough) {
+  const std::string own = path("own.txt"), mark = adt("1234567") + ".not-to-send";
+  RunScenario([&] {
+    testing::OpenExchangeTables(folder(), {{"1234567", "Northern Catch Company"}});
+    GiveStocks("1234567", {{"SNA1", 1600, 0, 0, 0}, {"SNA1", 100, 0, 0, 0}});
+    std::ofstream(adt("1234567"), std::ios::binary) << "the file made before\r\n";
+    for (bool dangling : {false, true}) {
+      SCOPED_TRACE(dangling ? "a dangling link" : "a link to a file elsewhere");
+      std::filesystem::remove(own);
+      if (!dangling) std::ofstream(own, std::ios::binary) << "another user's own\r\n";
+      std::filesystem::remove(mark);
+      std::filesystem::create_symlink(own, mark);
+      EXPECT_FALSE(RunMakeFiles([&] {
+        const QString title = "Message Alert";
+        EXPECT_TRUE(AwaitShownText(title, "FIN 1234567 holds stock SNA1 more than once: its file is not made."));
+        const QString disowned = "Its file A1234567.ADT made before stays as it was: do not send it.";
+        EXPECT_TRUE(popups::testing::ShowsText(title, disowned) || ShownMessageText(title).contains(disowned));
+        const QString notTold =
+            QString::fromStdString("eMail File(s) was not told so: Could not write " + mark + " (error 681).");
+        EXPECT_FALSE(popups::testing::ShowsText(title, notTold) || ShownMessageText(title).contains(notTold));
+        TypeInto(title, {{Qt::Key_Return}});
+      }));
+      EXPECT_TRUE(std::filesystem::is_symlink(mark));
+      if (dangling) EXPECT_FALSE(std::filesystem::exists(own));
+      else EXPECT_EQ(ReadAll(own), "another user's own\r\n");
+      EXPECT_TRUE(NotToSendBecause(adt("1234567")).has_value());
+    }
+    rt::DbCloseAll();
+  });
+}
+
 // A data file that cannot be written (a full disk) is told so. The earlier
 // file was kept as its backup first, so nothing stands under its name to
 // mark, and eMail File(s) finds no file to send.
