@@ -3,6 +3,8 @@
 // start procedures run in the first runtime thread.
 
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "app/commandline.h"
@@ -33,5 +35,14 @@ int main(int argc, char** argv) {
   // The utilities' questions go to the popups, which sit above them; tests
   // that start the program put in answers of their own instead.
   UsePopupPrompts();
-  return rt::gui::RunProgram(client::RunStartProcedures);
+  const int code = rt::gui::RunProgram(client::RunStartProcedures);
+  // Qt's own Wayland teardown now and then never returns (its event threads
+  // stop while one of them waits on a read the main thread prepared). Every
+  // file the program wrote is committed by now, as it is against a kill, so
+  // the program ends without that teardown there.
+  if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  return code;
 }

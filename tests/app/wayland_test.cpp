@@ -32,7 +32,11 @@ TEST_F(UserRoad, OnWaylandTheClientWindowTakesTheKeysAndOpensTheMainWindowsMenu)
   ASSERT_NE(output, "") << "weston's output did not show";
   ASSERT_TRUE(x_->focus(output)) << "weston's output did not take the keyboard";
   const XSession::Geometry area = x_->geometry(output);
-  ASSERT_TRUE(x_->start(VARNHOLT_PROGRAM, folder_.string(), wayland.clientEnvironment()));
+  // Qt's Wayland teardown, which now and then never returns, made to hang
+  // every time: the program must end without it.
+  std::vector<std::string> environment = wayland.clientEnvironment();
+  environment.push_back("LD_PRELOAD=" VARNHOLT_HANGING_WAYLAND_END);
+  ASSERT_TRUE(x_->start(VARNHOLT_PROGRAM, folder_.string(), environment));
   // Waits until `seen` holds of the pixels of the colour `rgb` on weston's output.
   auto awaitColour = [&](uint32_t rgb, auto seen) {
     for (auto until = std::chrono::steady_clock::now() + rt::testing::kPatience; std::chrono::steady_clock::now() < until;
@@ -62,7 +66,8 @@ TEST_F(UserRoad, OnWaylandTheClientWindowTakesTheKeysAndOpensTheMainWindowsMenu)
   EXPECT_NE(x_->screenshot(picture("menu")), "");
   ASSERT_TRUE(x_->keys({"x"}));
   const int code = x_->awaitExit(rt::testing::kPatience);
-  EXPECT_EQ(code, 0) << "Alt+F, X in the client window did not reach the main window's menu";
+  EXPECT_EQ(code, 0) << "Alt+F, X in the client window did not reach the main window's menu, or the program "
+                        "did not end after it";
   if (code == -1) x_->screenshot(picture("running"));  // weston's output, gone by the test's end
 }
 

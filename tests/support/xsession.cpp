@@ -618,7 +618,10 @@ WaylandSession::WaylandSession(const std::string& xDisplay)
   // time, and show over the program's windows.
   const std::string config = (fs::path(home_) / "weston.ini").string();
   std::ofstream(config) << "[input-method]\npath=\n";
-  std::vector<std::string> argv = {"weston", onX ? "--backend=x11-backend.so" : "--backend=headless-backend.so",
+  // It ends with this process, also with one that ends without its
+  // destructors: killed at its time limit, or ended before it on purpose.
+  std::vector<std::string> argv = {"setpriv", "--pdeathsig", "TERM", "weston",
+                                   onX ? "--backend=x11-backend.so" : "--backend=headless-backend.so",
                                    "--socket=wayland-test", onX ? "--width=1024" : "--width=1280",
                                    onX ? "--height=768" : "--height=1024", "--idle-time=0", "--config=" + config};
   if (onX) argv.push_back("--use-pixman");

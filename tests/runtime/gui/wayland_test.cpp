@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -36,11 +37,6 @@ class Wayland : public ::testing::Test {
       const size_t equals = variable.find('=');
       ::setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
     }
-  }
-  // Qt ends the program when its compositor goes first.
-  static void TearDownTestSuite() {
-    delete QCoreApplication::instance();
-    delete compositor_;
   }
   void SetUp() override {
     if (!compositor_->error().empty()) GTEST_SKIP() << "no Wayland compositor: " << compositor_->error();
@@ -112,3 +108,13 @@ TEST_F(Wayland, ARecordWindowAndABoxShowAsTransientsOfTheMainWindowWithTheirCont
 
 }  // namespace
 }  // namespace rt::gui
+
+// The process ends without Qt's Wayland teardown, which now and then never
+// returns, and before its compositor, whose end Qt takes for a fatal error:
+// the compositor ends with the process.
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+  std::fflush(nullptr);
+  std::_Exit(result);
+}
