@@ -647,6 +647,9 @@ TEST_F(VornRows, ATableWhoseBytesDoNotMatchItsHeaderIsNotSummed) {
       {"records of zeros between records, past the count",
        [&](std::string& b) { count(1)(b), b.insert(kSecond, 2 * kRecord, '\0'); },
        "records 2 to 3 are zeros through and through, but record 4 after them is not"},
+      // A blank flag and blank fields: an empty record, read (it adds nothing), not a crash's zeros.
+      {"a record of blanks between records", [&](std::string& b) { count(3)(b), b.insert(kSecond, kRecord, ' '); },
+       nullptr, both},
       {"the first record zeros through and through", [](std::string& b) { b.replace(kHeader, kRecord, kRecord, '\0'); },
        "record 1 is zeros through and through, but record 2 after it is not"},
       {"a header length 5 bytes past the field list", headerLength(kHeader + 5),

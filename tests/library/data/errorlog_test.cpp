@@ -17,6 +17,7 @@
 #include "runtime/os/places.h"
 #include "runtime/os/programinfo.h"
 #include "runtime/table/tablefault.h"
+#include "tests/library/appendbyte.h"
 #include "tests/library/testfolder.h"
 #include "tests/support/golden.h"
 #include "tests/support/seams.h"
@@ -148,6 +149,41 @@ TEST_F(ErrorLogTest, ANoteEndsItsLineSoTheNextEntryBeginsItsOwn) {
     EXPECT_NE(log.find(c.lastText), std::string::npos) << c.what << ":\n" << log;
     EXPECT_NE(log.find("\r\n17/12/2026 10:00:00 agent  Error:\r\n"), std::string::npos)
         << c.what << ": the next entry runs on the note's last line:\n" << log;
+  }
+  rt::table::SetNoteSink({});
+  rt::SetForcedEndSink({});
+  rt::ErrorBlock(previous);
+}
+
+// While another copy holds the error log's append byte for good (stopped in
+// the middle of an append), each writer of the log, ErrLog's as the others,
+// waits its while and goes on to the next name of the series: none loses its
+// entry.
+TEST_F(ErrorLogTest, EveryWriterGoesOnToTheNextNameWhileAStoppedCopyHoldsTheLog) {
+  const struct {
+    const char* what;
+    std::function<void()> write;
+    const char* text;  // the entry holds it
+  } cases[] = {
+      {"error report", [] { ErrorLog(SampleError(rt::gen::kOpen)); }, "CALLSTACK:"},
+      {"table engine", [] { rt::table::Note(rt::gen::kCorruption, "journal set aside", "/data/.J.DBF.stale"); },
+       "journal set aside"},
+      {"forced end", [] { rt::NoteForcedEnd("program end: thread 2 (VHrpt) was cut short"); },
+       "thread 2 (VHrpt) was cut short"},
+  };
+  MySystemPath(Value(folder()));
+  const Value previous = rt::ErrorBlock();
+  ErrorSys();
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir_ / "Varnholt.001");
+    libtest::WriteAll(dir_ / "Varnholt.PRN", "earlier\r\n");
+    {
+      libtest::HeldAppendByte held(dir_ / "Varnholt.PRN", true);
+      c.write();
+    }
+    EXPECT_EQ(ReadAll(dir_ / "Varnholt.PRN"), "earlier\r\n") << c.what;
+    const std::string next = ReadAll(dir_ / "Varnholt.001");
+    EXPECT_NE(next.find(c.text), std::string::npos) << c.what << ":\n" << next;
   }
   rt::table::SetNoteSink({});
   rt::SetForcedEndSink({});
