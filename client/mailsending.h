@@ -20,7 +20,8 @@ void SendDetails();
 // name is a symbolic link (live or dangling) or anything else but a plain
 // file, nothing is mailed and the box and the log say so; so it is when a
 // chosen client's file is one Create File said not to send
-// (disowneddatafile.h) and the user, asked, does not send it all the same. Nothing is mailed or logged when the recipients are not set.
+// (disowneddatafile.h) and the user, asked, does not send it all the same.
+// Nothing is mailed or logged when the recipients are not set.
 // A send cut short once the whole mail had gone to the server is told and
 // logged as perhaps sent: to be checked before it is sent again.
 void SendFiles();

@@ -65,12 +65,16 @@ std::vector<std::string> CopiesParents() {
 
 // A new folder of mode 0700 for the copies; "" after setting `problem`.
 std::string MakeCopiesFolder(Submission& problem) {
+  std::string last;
+  int error = 0;
   for (const std::string& parent : CopiesParents()) {
     std::string pattern = parent + "/" + kCopiesFolder;
     if (mkdtemp(pattern.data())) return pattern;
-    problem = {kAttachmentWriteFailure, "No folder for the mail program's copies of the files could be made in " +
-                                            parent + ": " + std::strerror(errno) + ". Nothing was sent."};
+    last = parent;
+    error = errno;
   }
+  problem = {kAttachmentWriteFailure, "No folder for the mail program's copies of the files could be made in " +
+                                          last + ": " + std::strerror(error) + ". Nothing was sent."};
   return {};
 }
 
