@@ -74,8 +74,7 @@ std::string KeyText(std::string_view password, const RecordList& records, int64_
 
 std::string Encode(std::string_view password, const RecordList& records, std::string& error) {
   const std::string crcText = CrcText(records);
-  if (!rt::os::WriteFileAtomic("ncd.txt", crcText))
-    error = "Could not write ncd.txt (error " + std::to_string(rt::FError()) + ").";
+  if (!rt::os::WriteFileAtomic("ncd.txt", crcText)) error = WriteFailure("ncd.txt");
   return kpEnc(KeyText(password, records, rt::COM_CRC(crcText)));
 }
 

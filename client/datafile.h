@@ -40,7 +40,8 @@ std::string CrcText(const RecordList& records);
 std::string KeyText(std::string_view password, const RecordList& records, int64_t crc);
 
 // Encode: writes the CRC text to ncd.txt in the current folder and returns the
-// scrambled key text. `error` receives a message when ncd.txt cannot be written.
+// scrambled key text. `error` receives WriteFailure's message when ncd.txt
+// cannot be written.
 std::string Encode(std::string_view password, const RecordList& records, std::string& error);
 
 // Each byte as two upper-case hexadecimal digits.

@@ -17,26 +17,6 @@ std::string Failure(const std::string& what, const std::string& mark) {
   return what + " " + mark + " (error " + std::to_string(rt::FError()) + ")";
 }
 
-// "a named pipe": what stands at a mark's name, as a box says it.
-std::string KindName(rt::os::EntryKind kind) {
-  switch (kind) {
-    case rt::os::EntryKind::kFolder:
-      return "a folder";
-    case rt::os::EntryKind::kLink:
-      return "a symbolic link";
-    case rt::os::EntryKind::kPipe:
-      return "a named pipe";
-    case rt::os::EntryKind::kSocket:
-      return "a socket";
-    case rt::os::EntryKind::kDevice:
-      return "a device";
-    case rt::os::EntryKind::kNothing:
-    case rt::os::EntryKind::kFile:
-      break;
-  }
-  return "a file";
-}
-
 // The line that says why what the mark keeps is not shown.
 std::string UnreadMark(const std::string& mark, const std::string& why) {
   return "Its mark " + mark.substr(mark.find_last_of("/\\") + 1) + " cannot be read: " + why + ".";
@@ -55,6 +35,25 @@ std::string ReadMark(const std::string& mark, std::string& text) {
 }
 
 }  // namespace
+
+std::string EntryKindName(rt::os::EntryKind kind) {
+  switch (kind) {
+    case rt::os::EntryKind::kFolder:
+      return "a folder";
+    case rt::os::EntryKind::kLink:
+      return "a symbolic link";
+    case rt::os::EntryKind::kPipe:
+      return "a named pipe";
+    case rt::os::EntryKind::kSocket:
+      return "a socket";
+    case rt::os::EntryKind::kDevice:
+      return "a device";
+    case rt::os::EntryKind::kNothing:
+    case rt::os::EntryKind::kFile:
+      break;
+  }
+  return "a file";
+}
 
 std::string MarkNotToSend(const std::string& dataFile, const std::vector<std::string>& told) {
   std::string text = "Create File refused to make it again on " + LongDate(rt::Date::today()) + " at " + rt::Time() +
@@ -83,7 +82,7 @@ std::optional<std::vector<std::string>> NotToSendBecause(const std::string& data
   // Whatever stands at the mark's name marks the file; only a plain file is read.
   std::string text;
   const std::string unread =
-      kind == rt::os::EntryKind::kFile ? ReadMark(mark, text) : "it is " + KindName(kind) + ", not a file";
+      kind == rt::os::EntryKind::kFile ? ReadMark(mark, text) : "it is " + EntryKindName(kind) + ", not a file";
   if (!unread.empty()) return std::vector<std::string>{UnreadMark(mark, unread)};
   std::vector<std::string> lines;
   for (size_t at = 0, end; at < text.size(); at = end + 2) {

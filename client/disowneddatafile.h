@@ -9,7 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "runtime/os/files.h"
+
 namespace client {
+
+// What stands at a name that is no plain file, as a box says it: "a folder",
+// "a symbolic link", "a named pipe", "a socket", "a device" ("a file" else).
+std::string EntryKindName(rt::os::EntryKind kind);
 
 // Marks `dataFile` as not to be sent, keeping `told` (the lines Create File
 // showed) with the day and time. "" when marked, else why it could not be.

@@ -144,6 +144,15 @@ bool MaySend(const std::string& path, const std::string& name) {
   return util::Notify(question, {"Do not send it", "Send it"}) == 2;
 }
 
+// Why the data file `name`, which is `kind` and no plain file, is not sent:
+// the program sends only the files Create File made, never what a link at
+// such a name (another user's, in a shared folder) names.
+std::vector<std::string> NoFileToSend(const std::string& name, rt::os::EntryKind kind) {
+  return {kind == rt::os::EntryKind::kLink ? name + " is a symbolic link: the program sends no file through one."
+                                           : name + " is " + EntryKindName(kind) + ", not a file.",
+          "Nothing was sent. Remove it and make the file again with Create File."};
+}
+
 }  // namespace
 
 void SendDetails() {
@@ -192,8 +201,11 @@ void SendFiles() {
       return;
     }
     const std::string path = DataPath() + *table + ".ADT";
-    if (!rt::File(path)) {
-      abort({"File not created for FIN " + client.fin + "  - aborting."});
+    // Looked at without following a link; the library opens it so too.
+    if (const rt::os::EntryKind kind = rt::os::KindAt(path); kind != rt::os::EntryKind::kFile) {
+      abort(kind == rt::os::EntryKind::kNothing
+                ? std::vector<std::string>{"File not created for FIN " + client.fin + "  - aborting."}
+                : NoFileToSend(*table + ".ADT", kind));
       return;
     }
     if (!MaySend(path, *table + ".ADT")) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "library/util/textfiles.h"
 #include "runtime/core/numtext.h"
 #include "runtime/core/text.h"
 #include "runtime/os/files.h"
@@ -97,8 +98,14 @@ std::string SaveFileName(std::string_view path) {
 std::string MakeEDTFile(std::string_view path, const RecordList& records) {
   if (auto kept = SaveFileName(path); !kept.empty()) return kept;
   if (rt::os::WriteFileAtomic(path, RecordFileText(records))) return "";
-  return "Could not write " + FolderlessName(path) + " (error " + std::to_string(rt::FError()) +
-         ").";
+  return WriteFailure(path);
+}
+
+std::string WriteFailure(std::string_view path) {
+  const int code = rt::FError();
+  std::string message = "Could not write " + FolderlessName(path) + " (error " + std::to_string(code) + ").";
+  if (code == rt::os::winerr::kStoppedOnSymlink) message += " " + util::SymbolicLinkLine(path);
+  return message;
 }
 
 }  // namespace client

@@ -51,7 +51,14 @@ std::string SaveFileName(std::string_view path);
 
 // MakeEDTFile: keeps an earlier file as a backup, then writes the records to
 // `path` through a temporary file renamed into place. "" on success;
-// otherwise a message for the user, and no new file was written.
+// otherwise a message for the user (WriteFailure's, when the write failed),
+// and no new file was written.
 std::string MakeEDTFile(std::string_view path, const RecordList& records);
+
+// What the user is told of a whole-file write of `path` that failed just now:
+// "Could not write NAME (error N).", the last error's code; for a symbolic
+// link at the name, which the write refuses (681), the line that says so
+// follows (util::SymbolicLinkLine), so that the user knows what to remove.
+std::string WriteFailure(std::string_view path);
 
 }  // namespace client

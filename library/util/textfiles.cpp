@@ -95,6 +95,11 @@ bool IsTableFile(std::string_view name) {
   return false;
 }
 
+std::string SymbolicLinkLine(std::string_view path) {
+  return std::string(path.substr(path.find_last_of("/\\") + 1)) +
+         " is a symbolic link: the program writes no file through one.";
+}
+
 }  // namespace util
 
 namespace {
@@ -149,10 +154,7 @@ bool WriteOnce(const std::string& cFile, const std::string& text, bool anew) {
 std::vector<std::string> FailureLines(int code, const std::string& cFile) {
   std::vector<std::string> lines = {"Error " + std::to_string(code) +
                                     (code == rt::os::winerr::kDiskFull ? " writing " : " opening ") + cFile};
-  if (code == rt::os::winerr::kStoppedOnSymlink) {
-    lines.push_back(cFile.substr(cFile.find_last_of("/\\") + 1) +
-                    " is a symbolic link: the program writes no file through one.");
-  }
+  if (code == rt::os::winerr::kStoppedOnSymlink) lines.push_back(util::SymbolicLinkLine(cFile));
   return lines;
 }
 

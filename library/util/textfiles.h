@@ -51,5 +51,9 @@ namespace util {
 bool AppendToFile(std::string_view name, std::string_view bytes);
 // True for the files of the program's tables: .dbf, .dbt and .ntx.
 bool IsTableFile(std::string_view name);
+// The line that tells a write refused for a symbolic link at the name of
+// `path` (681): "NAME is a symbolic link: the program writes no file through
+// one.", NAME without its folder. Every box that tells such a refusal says it so.
+std::string SymbolicLinkLine(std::string_view path);
 
 }  // namespace util

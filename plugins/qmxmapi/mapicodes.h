@@ -12,6 +12,7 @@ constexpr int32_t kLoginFailure = 3;         // MAPI_E_LOGIN_FAILURE
 constexpr int32_t kInsufficientMemory = 5;   // MAPI_E_INSUFFICIENT_MEMORY
 constexpr int32_t kAttachmentNotFound = 11;  // MAPI_E_ATTACHMENT_NOT_FOUND
 constexpr int32_t kAttachmentOpenFailure = 12;  // MAPI_E_ATTACHMENT_OPEN_FAILURE
+constexpr int32_t kAttachmentWriteFailure = 13;  // MAPI_E_ATTACHMENT_WRITE_FAILURE
 constexpr int32_t kUnknownRecipient = 14;    // MAPI_E_UNKNOWN_RECIPIENT
 constexpr int32_t kNotSupported = 26;        // MAPI_E_NOT_SUPPORTED
 

@@ -3,26 +3,26 @@
 // ("box;CC:copy"), the subject, the text, the attachment paths joined by ";"
 // and flags, and hands the message to the desktop's mail program
 // (mailclient.h) or submits it over SMTP to the server of the mail settings,
-// as their transport says. After a failure, QmxMapiLastProblem tells why when the code alone
-// cannot; after a success, QmxMapiSubmitted tells whether the message went out
-// or waits in the mail program, and after a failure whether it went out all
-// the same before the send was cut short. Entry points the program never calls answer
-// "not supported".
+// as their transport says; either way each file is opened once, never
+// through a symbolic link at its name (attachmentfiles.h). After a failure,
+// QmxMapiLastProblem tells why when the code alone cannot; after a success,
+// QmxMapiSubmitted tells whether the message went out or waits in the mail
+// program, and after a failure whether it went out all the same before the
+// send was cut short. Entry points the program never calls answer "not
+// supported".
 
 #include <curl/curl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "plugins/qmxmapi/attachmentfiles.h"
 #include "plugins/qmxmapi/mailclient.h"
 #include "plugins/qmxmapi/mailsettings.h"
 #include "plugins/qmxmapi/mapicodes.h"
@@ -30,7 +30,6 @@
 #include "plugins/qmxmapi/smtpsender.h"
 #include "plugins/plugintext.h"
 #include "runtime/core/text.h"
-#include "runtime/os/files.h"
 #include "runtime/os/programrun.h"
 #include "runtime/os/winapi/pluginabi.h"
 
@@ -87,48 +86,10 @@ bool ReadRecipients(std::string_view text, MailMessage& message) {
   return !message.to.empty() || !message.cc.empty();
 }
 
-std::string BaseName(const std::string& nativePath) { return nativePath.substr(nativePath.rfind('/') + 1); }
-
-// A file that cannot be attached: its code, after setting the problem the user is told.
-int32_t AttachmentProblem(int32_t code, const std::string& path, const std::string& why) {
-  SetLastProblem("The file " + path + " " + why + ": nothing was sent.");
-  return code;
-}
-
-// The native path of every attachment. Answers kSuccess or the code for the
-// first file that is missing or not a plain file.
-int32_t FindAttachments(std::string_view text, std::vector<std::string>& paths) {
-  for (const std::string& path : Split(text, ';')) {
-    const std::string linuxPath = rt::os::ResolvePath(path);
-    struct stat st {};
-    if (stat(linuxPath.c_str(), &st) != 0) {
-      return AttachmentProblem(kAttachmentNotFound, linuxPath,
-                               std::string("to attach cannot be found: ") + std::strerror(errno));
-    }
-    if (!S_ISREG(st.st_mode)) return AttachmentProblem(kAttachmentOpenFailure, linuxPath, "to attach is no plain file");
-    paths.push_back(linuxPath);
-  }
-  return kSuccess;
-}
-
-// Reads every attachment whole, named as the file is on disk. Answers
-// kSuccess or the code for the first file that is missing or cannot be read.
-int32_t ReadAttachments(std::string_view text, MailMessage& message) {
-  std::vector<std::string> paths;
-  if (const int32_t code = FindAttachments(text, paths); code != kSuccess) return code;
-  for (const std::string& path : paths) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      return AttachmentProblem(kAttachmentOpenFailure, path,
-                               std::string("to attach cannot be read: ") + std::strerror(errno));
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) return AttachmentProblem(kAttachmentOpenFailure, path, "to attach could not be read whole");
-    message.attachments.push_back({BaseName(path), bytes.str()});
-  }
-  return kSuccess;
+// The code of `outcome`, after setting its problem the user is told.
+int32_t Outcome(Submission outcome) {
+  SetLastProblem(std::move(outcome.problem));
+  return outcome.code;
 }
 
 // The way mail goes; empty after setting the problem the user is told.
@@ -188,18 +149,25 @@ int32_t Logon() {
   return kSuccess;
 }
 
-// Opens the message in the desktop's mail program.
+// Opens the message in the desktop's mail program, with private copies of
+// the files read as they stood when opened: the mail program reads what it
+// is handed only when the user sends, when a link may stand at the name the
+// program gave.
 int32_t SendThroughMailClient(MailMessage& message, std::string_view attachments) {
-  ComposedMail mail{message.to, message.cc, message.subject, message.text, {}};
-  if (const int32_t code = FindAttachments(attachments, mail.attachmentPaths); code != kSuccess) return code;
-  Submission handed = HandToMailClient(mail);
-  SetLastProblem(std::move(handed.problem));
-  return handed.code;
+  if (Submission read = ReadAttachments(Split(attachments, ';'), message.attachments); read.code != kSuccess)
+    return Outcome(std::move(read));
+  PrivateCopies copies;
+  if (Submission copied = CopyAttachments(message.attachments, copies); copied.code != kSuccess)
+    return Outcome(std::move(copied));
+  Submission handed = HandToMailClient({message.to, message.cc, message.subject, message.text, copies.paths});
+  if (handed.code != kSuccess) RemoveCopies(copies);  // no mail program will read them
+  return Outcome(std::move(handed));
 }
 
 // Submits the message to the SMTP server of the settings.
 int32_t SendOverSmtp(MailMessage& message, std::string_view attachments) {
-  if (const int32_t code = ReadAttachments(attachments, message); code != kSuccess) return code;
+  if (Submission read = ReadAttachments(Split(attachments, ';'), message.attachments); read.code != kSuccess)
+    return Outcome(std::move(read));
   auto settings = UsableSettings();
   if (!settings) return kLoginFailure;
   auto password = PasswordFor(*settings);

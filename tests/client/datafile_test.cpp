@@ -87,19 +87,25 @@ TEST_F(DataFile, MakingTheFileTwiceKeepsTheFirstAsBackup) {
 }
 
 // ncd.txt, written anew with every data file, is never put where a symbolic
-// link stands at its name: the data file is not made, the message gives the
-// link's code (681), and the link's target is untouched.
+// link stands at its name, to a file elsewhere or dangling: the data file is
+// not made, the message gives the link's code (681) and says the name is a
+// link, as the text files' box does, and the link's target is untouched.
 TEST_F(DataFile, ASymbolicLinkAtNcdTxtIsRefusedAndItsTargetKept) {
   namespace fs = std::filesystem;
   fs::create_directory(path("elsewhere"));
   libtest::WriteAll(path("elsewhere/own.txt"), "another user's own\r\n");
-  fs::create_symlink(path("elsewhere/own.txt"), path("ncd.txt"));
   const std::string file = path("A1234567.ADT");
-  EXPECT_EQ(WriteDataFile(file, DataFileRecords(kClient, TwoStocks(), kMade, "14:05:33"), "one"),
-            "Could not write ncd.txt (error 681).");
-  EXPECT_FALSE(fs::exists(file));
-  EXPECT_TRUE(fs::is_symlink(path("ncd.txt")));
-  EXPECT_EQ(ReadAll(path("elsewhere/own.txt")), "another user's own\r\n");
+  for (const char* target : {"elsewhere/own.txt", "elsewhere/none.txt"}) {
+    SCOPED_TRACE(target);
+    fs::remove(path("ncd.txt"));
+    fs::create_symlink(path(target), path("ncd.txt"));
+    EXPECT_EQ(WriteDataFile(file, DataFileRecords(kClient, TwoStocks(), kMade, "14:05:33"), "one"),
+              "Could not write ncd.txt (error 681). ncd.txt is a symbolic link: the program writes no file through one.");
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(fs::is_symlink(path("ncd.txt")));
+    EXPECT_EQ(ReadAll(path("elsewhere/own.txt")), "another user's own\r\n");
+    EXPECT_FALSE(fs::exists(path("elsewhere/none.txt")));
+  }
 }
 
 }  // namespace

@@ -85,6 +85,10 @@ class MailSending : public testing::DataFolder {
     WriteBytes(settings() / "mail.password", std::string(testing_support::kSmtpPassword) + "\n",
               fs::perms::owner_read | fs::perms::owner_write);
     rt::testing::FixClock(rt::Date::fromYmd(2008, 12, 13), "14:05:33");
+    // The copies handed to the mail program go to the test's own runtime folder.
+    if (const char* runtime = getenv("XDG_RUNTIME_DIR")) previousRuntime_ = runtime;
+    fs::create_directories(runtime());
+    setenv("XDG_RUNTIME_DIR", runtime().c_str(), 1);
     previousBoxes_ = SetMailBoxes({[this](const std::string& text) { plain.push_back(text); },
                                    [this](const std::string& text, int hundredths) {
                                      passing.push_back(text + " " + std::to_string(hundredths));
@@ -93,11 +97,30 @@ class MailSending : public testing::DataFolder {
   void TearDown() override {
     ReleaseMailLibrary();
     SetMailBoxes(previousBoxes_);
+    previousRuntime_ ? setenv("XDG_RUNTIME_DIR", previousRuntime_->c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
     rt::testing::ClearSeams();
     DataFolder::TearDown();
   }
 
   fs::path settings() const { return fs::path(path("config")) / "varnholt"; }
+  fs::path runtime() const { return path("runtime"); }
+  // The folders of copies handed to the mail program so far.
+  std::vector<fs::path> copyFolders() const {
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::directory_iterator(runtime())) folders.push_back(entry.path());
+    return folders;
+  }
+  // Mail goes to the desktop's mail program: a stand-in for xdg-email that
+  // writes each argument it gets on a line of received.txt.
+  void useMailProgram() {
+    const fs::path bin = path("bin");
+    fs::create_directories(bin);
+    WriteBytes(bin / "xdg-email",
+               "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + path("received.txt") + "'\n",
+               fs::perms::owner_all);
+    setenv("PATH", (bin.string() + ":" + getenv("PATH")).c_str(), 1);
+    WriteBytes(settings() / "mail.conf", "transport = mailclient\n");
+  }
   void startPeer(const std::vector<std::string>& extra = {}) {
     peer_ = std::make_unique<testing_support::SmtpPeer>(path("out"), extra);
     ASSERT_NE(peer_->port(), 0);
@@ -123,6 +146,7 @@ class MailSending : public testing::DataFolder {
 
  private:
   MailBoxes previousBoxes_;
+  std::optional<std::string> previousRuntime_;
   std::unique_ptr<testing_support::SmtpPeer> peer_;
 };
 
@@ -386,6 +410,7 @@ TEST_F(MailSending, AllFinsGoInOneMail) {
 
 // Without a mail.conf the files go to the desktop's mail program: a
 // recording stand-in for xdg-email takes them and writes what it received.
+// It is handed private copies of the files, each under its file's name.
 TEST_F(MailSending, WithoutMailSettingsTheFilesOpenInTheDesktopsMailProgram) {
   const fs::path bin = path("bin");
   fs::create_directories(bin);
@@ -394,11 +419,16 @@ TEST_F(MailSending, WithoutMailSettingsTheFilesOpenInTheDesktopsMailProgram) {
              fs::perms::owner_all);
   setenv("PATH", (bin.string() + ":" + getenv("PATH")).c_str(), 1);
   sendFilesOfAllThree();
+  const std::vector<fs::path> copies = copyFolders();
+  ASSERT_EQ(copies.size(), 1u);
   EXPECT_EQ(file("received.txt"),
             "--utf8\n--subject\nACE Files\n--body\n"
             "ACE files as attachments for 1000001: Alpha Fishing; 1000002: Beta, \"Trawl\"; 1000003: Gamma\n"
-            "--cc\n" + std::string(kCopy) + "\n--attach\n" + path("A1000001.ADT") + "\n--attach\n" +
-                path("A1000002.ADT") + "\n--attach\n" + path("A1000003.ADT") + "\n" + kMailbox + "\n");
+            "--cc\n" + std::string(kCopy) + "\n--attach\n" + (copies[0] / "A1000001.ADT").string() + "\n--attach\n" +
+                (copies[0] / "A1000002.ADT").string() + "\n--attach\n" + (copies[0] / "A1000003.ADT").string() + "\n" +
+                kMailbox + "\n");
+  for (const ClientName& client : kThree)
+    EXPECT_EQ(ReadBytes(copies[0] / ("A" + client.fin + ".ADT")), "data of " + client.fin);
   EXPECT_EQ(plain, Lines{});
   EXPECT_EQ(firstLines(), Lines{"Files were given to your email client to send."});
   const std::string attached = path("A1000001.ADT") + ";" + path("A1000002.ADT") + ";" + path("A1000003.ADT");
@@ -694,6 +724,135 @@ TEST_F(MailSending, AMarkWhoseBytesCannotBeReadIsToldSo) {
   const std::optional<Lines> because = NotToSendBecause(path("A1000001.ADT"));
   rt::os::ClearIoFaults();
   EXPECT_EQ(because, Lines{"Its mark A1000001.ADT.not-to-send cannot be read: its bytes cannot be read."});
+}
+
+// The two ways mail goes: over SMTP to the loopback peer, or to the
+// desktop's mail program (its stand-in).
+enum class Road { kSmtp, kMailProgram };
+constexpr Road kRoads[] = {Road::kSmtp, Road::kMailProgram};
+const char* RoadName(Road road) { return road == Road::kSmtp ? "over SMTP" : "through the mail program"; }
+
+// The data folder is shared: another user may put a symbolic link at a data
+// file's name, to a private file of this user or to nothing, or a pipe.
+// eMail File(s) sends nothing, on either road, not even the other clients'
+// files; the box names the file and says what stands there, and the mail
+// log says nothing was sent, with no "Files:" line.
+TEST_F(MailSending, ALinkOrAnythingButAFileAtADataFilesNameSendsNothingOnEitherRoad) {
+  fs::create_directories(path("elsewhere"));
+  WriteBytes(path("elsewhere/notes.txt"), "another user's private notes", fs::perms::owner_read | fs::perms::owner_write);
+  const std::string refused = path("A1000002.ADT");
+  const struct {
+    const char* what;
+    std::function<void()> put;
+    std::string told;
+  } kinds[] = {
+      {"a link to a private file elsewhere", [&] { fs::create_symlink(path("elsewhere/notes.txt"), refused); },
+       "A1000002.ADT is a symbolic link: the program sends no file through one."},
+      {"a dangling link", [&] { fs::create_symlink(path("elsewhere/none.txt"), refused); },
+       "A1000002.ADT is a symbolic link: the program sends no file through one."},
+      {"a named pipe", [&] { ASSERT_EQ(::mkfifo(refused.c_str(), 0600), 0); }, "A1000002.ADT is a named pipe, not a file."},
+      {"a folder", [&] { fs::create_directory(refused); }, "A1000002.ADT is a folder, not a file."},
+  };
+  const std::string remove = "Nothing was sent. Remove it and make the file again with Create File.";
+  startPeer();
+  for (const Road road : kRoads) {
+    if (road == Road::kMailProgram) useMailProgram();
+    for (const auto& kind : kinds) {
+      SCOPED_TRACE(std::string(kind.what) + ", " + RoadName(road));
+      for (const ClientName& client : kThree) {
+        fs::remove(path("A" + client.fin + ".ADT"));
+        WriteBytes(path("A" + client.fin + ".ADT"), "data of " + client.fin);
+      }
+      fs::remove(refused);
+      kind.put();
+      fs::remove(path("MAPILog.txt"));
+      boxes.clear();
+      withClients(kThree, [] {
+        Driver user([] {
+          EXPECT_TRUE(AwaitShownText("Choose Option", "What files to send"));
+          TypeInto("Choose Option", {{Qt::Key_A}});
+        });
+        SendFiles();
+      });
+      EXPECT_EQ(boxes, (std::vector<Lines>{{kind.told, remove}}));
+      EXPECT_EQ(file("MAPILog.txt"), kStamp + kind.told + "  " + remove + "\r\n");
+      EXPECT_TRUE(received().empty()) << "nothing went to the mail server";
+      EXPECT_FALSE(exists("received.txt")) << "nothing went to the mail program";
+      EXPECT_EQ(copyFolders(), std::vector<fs::path>{}) << "no copy was made";
+      EXPECT_EQ(plain, Lines{});
+      EXPECT_EQ(passing, Lines{});
+      EXPECT_EQ(file("elsewhere/notes.txt"), "another user's private notes");
+      fs::remove_all(refused);
+    }
+  }
+}
+
+// Request Contract writes the registration file itself before it mails it:
+// a link at F<FIN>.ERG to a private file elsewhere is kept as the earlier
+// file's backup, as whatever stood there is, and the file the program wrote
+// is what is mailed, on either road; a dangling link is refused by the write,
+// whose box says it is a link, and nothing is sent or logged.
+TEST_F(MailSending, ALinkAtTheRegistrationFilesNameIsNeverWhatIsSent) {
+  fs::create_directories(path("elsewhere"));
+  WriteBytes(path("elsewhere/notes.txt"), "another user's private notes", fs::perms::owner_read | fs::perms::owner_write);
+  const std::string name = "F7654321.ERG";
+  startPeer();
+  for (const Road road : kRoads) {
+    if (road == Road::kMailProgram) useMailProgram();
+    for (const bool dangling : {false, true}) {
+      SCOPED_TRACE(std::string(dangling ? "a dangling link, " : "a link to a private file, ") + RoadName(road));
+      for (const char* left : {"F7654321.ERG", "F7654321.E01", "MAPILog.txt", "received.txt"}) fs::remove(path(left));
+      fs::create_symlink(path(dangling ? "elsewhere/none.txt" : "elsewhere/notes.txt"), path(name));
+      boxes.clear();
+      const size_t before = received().size();
+      withClients({kSouthern}, [] { SendDetails(); });
+      EXPECT_EQ(file("elsewhere/notes.txt"), "another user's private notes");
+      if (dangling) {
+        EXPECT_EQ(boxes, (std::vector<Lines>{{"Could not write F7654321.ERG (error 681). F7654321.ERG is a symbolic "
+                                              "link: the program writes no file through one."}}));
+        EXPECT_TRUE(fs::is_symlink(path(name)));
+        EXPECT_FALSE(exists("elsewhere/none.txt"));
+        EXPECT_EQ(received().size(), before);
+        EXPECT_FALSE(exists("received.txt"));
+        EXPECT_FALSE(exists("MAPILog.txt"));
+        continue;
+      }
+      EXPECT_TRUE(fs::is_symlink(path("F7654321.E01"))) << "the link is kept as the earlier file";
+      ASSERT_FALSE(fs::is_symlink(path(name)));
+      const std::string written = file(name);
+      EXPECT_TRUE(written.starts_with("DHDR,VHCREG,1,13/12/2008,14:05:33,1.76\r\n"));
+      if (road == Road::kSmtp) {
+        ASSERT_EQ(received().size(), before + 1);
+        const QJsonArray files = received().back()["attachments"].toArray();
+        ASSERT_EQ(files.size(), 1);
+        EXPECT_EQ(FromHex(files[0].toObject()["data_hex"]), written);
+        EXPECT_EQ(boxes, (std::vector<Lines>{{"File was sent to Trelvik."}}));
+      } else {
+        const std::string handed = file("received.txt");
+        const size_t at = handed.find("--attach\n") + 9;
+        EXPECT_EQ(ReadBytes(handed.substr(at, handed.find('\n', at) - at)), written);
+        EXPECT_EQ(boxes, (std::vector<Lines>{{"File was given to your email client to send."}}));
+      }
+    }
+  }
+}
+
+// Only a link at a data file's own name is refused: a data folder reached
+// through a linked folder sends as ever.
+TEST_F(MailSending, ADataFolderReachedThroughALinkSendsAsEver) {
+  startPeer();
+  WriteBytes(path("A7654321.ADT"), "data");
+  const std::string linked = path("") + "-linked";
+  fs::create_directory_symlink(path(""), linked);
+  rt::MemvarPut("cDatapath", rt::Value(linked + "/"));
+  withClients({kSouthern}, [] { SendFiles(); });
+  fs::remove(linked);
+  const auto messages = received();
+  ASSERT_EQ(messages.size(), 1u);
+  const QJsonArray files = messages[0]["attachments"].toArray();
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_EQ(FromHex(files[0].toObject()["data_hex"]), "data");
+  EXPECT_EQ(boxes, (std::vector<Lines>{{"Files were sent to Trelvik."}}));
 }
 
 // Puts in place of the work area Clients a CLIENTS whose F_FIN is 60 wide,

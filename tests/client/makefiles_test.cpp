@@ -5,9 +5,11 @@
 #include "client/makefiles.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QPlainTextEdit>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -483,6 +485,74 @@ TEST_F(MakeFilesRun, ALinkAtTheMarksNameMarksTheEarlierFileAndIsNeverWrittenThro
       if (dangling) EXPECT_FALSE(std::filesystem::exists(own));
       else EXPECT_EQ(ReadAll(own), "another user's own\r\n");
       EXPECT_TRUE(NotToSendBecause(adt("1234567")).has_value());
+    }
+    rt::DbCloseAll();
+  });
+}
+
+// The lines of the shown box titled `title`, top to bottom: every text it
+// shows but its buttons' captions.
+std::vector<std::string> BoxLines(const QString& title) {
+  return rt::gui::CallOnQt([&] {
+    std::vector<std::pair<int, std::string>> texts;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible() || w->windowTitle() != title) continue;
+      for (const QWidget* child : w->findChildren<QWidget*>()) {
+        const QString text = child->property("text").toString().trimmed();
+        if (child->isVisible() && !text.isEmpty() && !qobject_cast<const QAbstractButton*>(child))
+          texts.emplace_back(child->mapTo(w, QPoint()).y(), text.toStdString());
+      }
+    }
+    std::stable_sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> lines;
+    for (const auto& [y, text] : texts) lines.push_back(text);
+    return lines;
+  });
+}
+
+// A symbolic link at ncd.txt (to a file elsewhere, or dangling), or a
+// dangling one at the data file's name, is never written through: the box
+// says the name is a link, in the words of the text files' box, after the
+// earlier file's line where there is one; the link and its target stay.
+TEST_F(MakeFilesRun, ALinkAtNcdTxtOrAtTheDataFilesNameIsToldAsALink) {
+  const std::string own = path("own.txt");
+  const auto refused = [](const std::string& name) {
+    return "Could not write " + name + " (error 681). " + name +
+           " is a symbolic link: the program writes no file through one.";
+  };
+  const struct {
+    const char* what;
+    std::string link;
+    bool dangling, earlierFile;
+    std::vector<std::string> told;
+  } cases[] = {
+      {"a link at ncd.txt to a file elsewhere", "ncd.txt", false, false, {refused("ncd.txt")}},
+      {"a dangling link at ncd.txt", "ncd.txt", true, false, {refused("ncd.txt")}},
+      {"a link at ncd.txt, a file made before", "ncd.txt", false, true,
+       {refused("ncd.txt"), "Its file A1234567.ADT made before stays as it was: do not send it."}},
+      {"a dangling link at the data file's name", "A1234567.ADT", true, false, {refused("A1234567.ADT")}},
+  };
+  RunScenario([&] {
+    testing::OpenExchangeTables(folder(), {{"1234567", "Northern Catch Company"}});
+    GiveStocks("1234567", {{"SNA1", 1600, 200, 0, 1600}});
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      for (const char* name : {"ncd.txt", "A1234567.ADT", "A1234567.ADT.not-to-send", "own.txt"})
+        std::filesystem::remove(path(name));
+      if (c.earlierFile) std::ofstream(adt("1234567"), std::ios::binary) << "the file made before\r\n";
+      if (!c.dangling) std::ofstream(own, std::ios::binary) << "another user's own\r\n";
+      std::filesystem::create_symlink(own, path(c.link));
+      EXPECT_FALSE(RunMakeFiles([&] {
+        TypePassword("1234567", "pw");
+        const QString title = "Message Alert";
+        EXPECT_TRUE(AwaitShownText(title, QString::fromStdString(c.told.front())));
+        popups::testing::SaveShot(title, VARNHOLT_BUILD_DIR "/link-told-" + QString(c.what).replace(' ', '-') + ".png");
+        EXPECT_EQ(BoxLines(title), (std::vector<std::string>{c.told.begin(), c.told.end()}));
+        TypeInto(title, {{Qt::Key_Return}});
+      }));
+      EXPECT_TRUE(std::filesystem::is_symlink(path(c.link)));
+      if (c.dangling) EXPECT_FALSE(std::filesystem::exists(own));
+      else EXPECT_EQ(ReadAll(own), "another user's own\r\n");
     }
     rt::DbCloseAll();
   });

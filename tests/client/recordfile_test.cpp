@@ -111,7 +111,8 @@ TEST_F(RecordFileWriting, AFailedWriteIsReported) {
 // A record file is never written where a symbolic link stands at its name:
 // one to a file elsewhere is kept as the earlier file's backup, as whatever
 // stood there is (renamed, its target untouched), and the new file made in
-// its place; a dangling one is refused with its code (681), its target not made.
+// its place; a dangling one is refused with its code (681) and the words the
+// text files' box has for a link, its target not made.
 TEST_F(RecordFileWriting, ASymbolicLinkAtTheNameIsNeverWrittenThrough) {
   namespace fs = std::filesystem;
   fs::create_directory(path("elsewhere"));
@@ -124,7 +125,9 @@ TEST_F(RecordFileWriting, ASymbolicLinkAtTheNameIsNeverWrittenThrough) {
   EXPECT_EQ(ReadFile(path("elsewhere/own.txt")), "another user's own\r\n");
 
   fs::create_symlink(path("elsewhere/none.txt"), path("F1234567.ERG"));
-  EXPECT_EQ(MakeEDTFile(path("F1234567.ERG"), {{"NEW"}}), "Could not write F1234567.ERG (error 681).");
+  EXPECT_EQ(MakeEDTFile(path("F1234567.ERG"), {{"NEW"}}),
+            "Could not write F1234567.ERG (error 681). F1234567.ERG is a symbolic link: the program writes no file "
+            "through one.");
   EXPECT_TRUE(fs::is_symlink(path("F1234567.ERG")));
   EXPECT_FALSE(fs::exists(path("elsewhere/none.txt")));
 }

@@ -168,6 +168,22 @@ TEST_F(MailTest, AccentedNamesAndTextsLeaveInUtf8AndAttachmentsKeepTheirBytes) {
   }
 }
 
+// Only a link at a file's own name is refused: a data folder reached
+// through a linked folder sends as ever.
+TEST_F(MailTest, AFileInAFolderReachedThroughALinkIsSent) {
+  StartServer();
+  fs::create_directories(root_ / "data");
+  WriteBytes(root_ / "data" / "A1234567.ADT", "data");
+  fs::create_directory_symlink(root_ / "data", root_ / "linked");
+  ASSERT_EQ(Send("box@trelvik.test", (root_ / "linked" / "A1234567.ADT").string()), 0);
+  const auto received = Received();
+  ASSERT_EQ(received.size(), 1u);
+  const QJsonArray files = received[0]["attachments"].toArray();
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_EQ(files[0].toObject()["name"].toString(), "A1234567.ADT");
+  EXPECT_EQ(FromHex(files[0].toObject()["data_hex"]), "data");
+}
+
 TEST_F(MailTest, SubjectAndTextCannotAddHeadersOrRecipients) {
   StartServer();
   const std::string subject = "ACE Files\r\nBcc: evil@elsewhere.test\r\nX-Long: " + std::string(120, 'x');
@@ -193,6 +209,16 @@ TEST_F(MailTest, RefusalsGiveTheirSimpleMapiCodes) {
   StartServer({"--refuse", "nobody@trelvik.test"});
   WriteBytes(root_ / "A1.ADT", "data");
   fs::create_directories(root_ / "A3.ADT");
+  // What another user of the shared data folder may put at a file's name:
+  // a link to this user's private file or to nothing, a pipe (never waited on).
+  WriteBytes(root_ / "home" / "notes.txt", "private notes", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(root_ / "home" / "notes.txt", root_ / "A1234567.ADT");
+  fs::create_symlink(root_ / "home" / "none.txt", root_ / "F1234567.ERG");
+  ASSERT_EQ(mkfifo((root_ / "A7654321.ADT").c_str(), 0600), 0);
+  const auto linkRefused = [&](const char* name) {
+    return "The file " + (root_ / name).string() +
+           " to attach is a symbolic link, and the program sends no file through one: nothing was sent.";
+  };
   const std::string good = "box@trelvik.test;CC:copy@agents.test";
   const std::string server = "The mail server 127.0.0.1:" + std::to_string(server_->port());
   const auto notPlain = [](const std::string& recipient) {
@@ -213,6 +239,11 @@ TEST_F(MailTest, RefusalsGiveTheirSimpleMapiCodes) {
            " to attach cannot be found: No such file or directory: nothing was sent."},
       {"a folder to attach", good, (root_ / "A3.ADT").string(), 12,
        "The file " + (root_ / "A3.ADT").string() + " to attach is no plain file: nothing was sent."},
+      {"a link to a private file elsewhere", good, (root_ / "A1.ADT").string() + ";" + (root_ / "A1234567.ADT").string(),
+       12, linkRefused("A1234567.ADT")},
+      {"a dangling link", good, (root_ / "F1234567.ERG").string(), 12, linkRefused("F1234567.ERG")},
+      {"a pipe", good, (root_ / "A7654321.ADT").string(), 12,
+       "The file " + (root_ / "A7654321.ADT").string() + " to attach is no plain file: nothing was sent."},
       {"recipient that would end the command", "box@trelvik.test\r\nRSET", "", 14,
        notPlain("box@trelvik.test\r\nRSET")},
       {"no recipient at all", " ; ", "", 14, "The mail names no recipient: nothing was sent."},

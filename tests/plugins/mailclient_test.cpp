@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <optional>
 #include <sstream>
@@ -35,7 +37,8 @@ using testing_support::ReadBytes;
 using testing_support::WriteBytes;
 using Args = std::vector<std::string>;
 
-constexpr int32_t kSuccess = 0, kFailure = 2, kLoginFailure = 3, kAttachmentNotFound = 11;
+constexpr int32_t kSuccess = 0, kFailure = 2, kLoginFailure = 3, kAttachmentNotFound = 11,
+                  kAttachmentOpenFailure = 12;
 
 class MailClient : public ::testing::Test {
  protected:
@@ -51,6 +54,12 @@ class MailClient : public ::testing::Test {
     setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
     savedPath_ = getenv("PATH") ? getenv("PATH") : "";
     setenv("PATH", (root_ / "bin").c_str(), 1);
+    // The copies handed to the mail program go to the test's own runtime folder.
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    savedRuntime_ = runtime ? std::optional<std::string>(runtime) : std::nullopt;
+    runtime_ = root_ / "runtime";
+    fs::create_directories(runtime_);
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
     dll_ = rt::os::LoadDll("QMXMAPI.DLL");  // kept, so that its last problem can be asked for
     ASSERT_NE(dll_, 0);
   }
@@ -58,6 +67,7 @@ class MailClient : public ::testing::Test {
     if (dll_) rt::os::UnloadDll(dll_);
     setenv("PATH", savedPath_.c_str(), 1);
     savedConfig_ ? setenv("XDG_CONFIG_HOME", savedConfig_->c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+    savedRuntime_ ? setenv("XDG_RUNTIME_DIR", savedRuntime_->c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
     unsetenv("VARNHOLT_MAIL_CONFIG");
     fs::remove_all(root_);
   }
@@ -87,11 +97,32 @@ class MailClient : public ::testing::Test {
     return length > 0 ? buffer.text().substr(0, length) : "";
   }
 
+  // Every file left under `folder` (the copies), relative to it.
+  static std::vector<std::string> filesUnder(const fs::path& folder) {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+      if (!entry.is_directory()) files.push_back(fs::relative(entry.path(), folder).string());
+    return files;
+  }
+
   fs::path root_;
+  fs::path runtime_;  // XDG_RUNTIME_DIR
   std::string savedPath_;
-  std::optional<std::string> savedConfig_;
+  std::optional<std::string> savedConfig_, savedRuntime_;
   int dll_ = 0;
 };
+
+// `copy`, an attachment handed to the mail program, is a private copy: a
+// plain file named `name` holding `bytes`, in a folder of its own under
+// `parent` that only the user may enter.
+void ExpectPrivateCopy(const fs::path& copy, const fs::path& parent, const std::string& name, const std::string& bytes) {
+  EXPECT_EQ(copy.filename(), name);
+  EXPECT_EQ(copy.parent_path().parent_path(), parent) << copy;
+  EXPECT_TRUE(copy.parent_path().filename().string().starts_with("varnholt-mail-")) << copy;
+  EXPECT_EQ(fs::status(copy.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all) << copy;
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(copy))) << copy;
+  EXPECT_EQ(ReadBytes(copy), bytes) << copy;
+}
 
 TEST_F(MailClient, TheMailProgramGetsEveryPartOfTheMessageAsItStands) {
   WriteBytes(root_ / "mail.conf", "transport = mailclient\n");
@@ -101,10 +132,113 @@ TEST_F(MailClient, TheMailProgramGetsEveryPartOfTheMessageAsItStands) {
   const std::string subject = "ACE \"Files\" for O'Brien & Co; $HOME `id` caf\xE9";  // Windows-1252
   ASSERT_EQ(send(subject, (root_ / "A1234567.ADT").string() + ";" + (root_ / "F 'quoted' \"file\".ERG").string()),
             kSuccess);
-  EXPECT_EQ(received(), (Args{"--utf8", "--subject", "ACE \"Files\" for O'Brien & Co; $HOME `id` caf\xC3\xA9", "--body",
-                              "ACE files as attachments for\r\nCaf\xC3\xA9 Ltd", "--cc", "copy@agents.test", "--attach",
-                              (root_ / "A1234567.ADT").string(), "--attach",
-                              (root_ / "F 'quoted' \"file\".ERG").string(), "box@trelvik.test"}));
+  const Args args = received();
+  ASSERT_EQ(args.size(), 12u);
+  const fs::path adtCopy = args[8], ergCopy = args[10];
+  EXPECT_EQ(args, (Args{"--utf8", "--subject", "ACE \"Files\" for O'Brien & Co; $HOME `id` caf\xC3\xA9", "--body",
+                        "ACE files as attachments for\r\nCaf\xC3\xA9 Ltd", "--cc", "copy@agents.test", "--attach",
+                        adtCopy.string(), "--attach", ergCopy.string(), "box@trelvik.test"}));
+  // The files go as private copies, in one folder, each under its own name.
+  ExpectPrivateCopy(adtCopy, runtime_, "A1234567.ADT", "data");
+  ExpectPrivateCopy(ergCopy, runtime_, "F 'quoted' \"file\".ERG", "reg");
+  EXPECT_EQ(adtCopy.parent_path(), ergCopy.parent_path());
+}
+
+// The data folder is shared: another user may put a symbolic link at a data
+// file's name, to a private file of this user or to nothing. The mail
+// program is handed no copy of what it names, nor of a pipe (never waited
+// on), nor of the good file before it: nothing is handed, no copy is left,
+// and the problem names the file.
+TEST_F(MailClient, ALinkOrAPipeAtAFilesNameIsRefusedAndNothingIsHanded) {
+  WriteBytes(root_ / "mail.conf", "transport = mailclient\n");
+  standIn();
+  fs::create_directories(root_ / "other");
+  WriteBytes(root_ / "other" / "notes.txt", "another user's private notes", fs::perms::owner_read | fs::perms::owner_write);
+  WriteBytes(root_ / "A7654321.ADT", "a good file");
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> put;
+    std::string why;
+  } kinds[] = {
+      {"a link to a private file elsewhere", [&](const fs::path& at) { fs::create_symlink(root_ / "other" / "notes.txt", at); },
+       "is a symbolic link, and the program sends no file through one"},
+      {"a dangling link", [&](const fs::path& at) { fs::create_symlink(root_ / "other" / "none.txt", at); },
+       "is a symbolic link, and the program sends no file through one"},
+      {"a named pipe", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }, "is no plain file"},
+  };
+  for (const char* name : {"A1234567.ADT", "F1234567.ERG"}) {
+    for (const auto& kind : kinds) {
+      SCOPED_TRACE(std::string(kind.what) + " at " + name);
+      const fs::path at = root_ / name;
+      fs::remove(at);
+      kind.put(at);
+      EXPECT_EQ(send("ACE Files", (root_ / "A7654321.ADT").string() + ";" + at.string()), kAttachmentOpenFailure);
+      EXPECT_EQ(lastProblem(), "The file " + at.string() + " to attach " + kind.why + ": nothing was sent.");
+      EXPECT_TRUE(received().empty()) << "nothing handed to the mail program";
+      EXPECT_EQ(filesUnder(runtime_), std::vector<std::string>{}) << "no copy left";
+      EXPECT_EQ(ReadBytes(root_ / "other" / "notes.txt"), "another user's private notes");
+    }
+  }
+}
+
+// The mail program reads what it is handed when the user sends, a while
+// after: a link another user puts at the data file's name by then reaches
+// nothing of it, since it was handed a copy made as the file was opened.
+TEST_F(MailClient, ALinkPutAtTheNameAfterTheHandOverReachesNothingTheMailProgramReads) {
+  WriteBytes(root_ / "mail.conf", "transport = mailclient\n");
+  WriteBytes(root_ / "other.txt", "another user's private notes", fs::perms::owner_read | fs::perms::owner_write);
+  WriteBytes(root_ / "A1234567.ADT", "data");
+  standIn();
+  ASSERT_EQ(send("ACE Files", (root_ / "A1234567.ADT").string()), kSuccess);
+  fs::remove(root_ / "A1234567.ADT");
+  fs::create_symlink(root_ / "other.txt", root_ / "A1234567.ADT");
+  const Args args = received();
+  ASSERT_EQ(args.size(), 10u);
+  ExpectPrivateCopy(args[8], runtime_, "A1234567.ADT", "data");
+}
+
+// The copies go under $XDG_RUNTIME_DIR, else under the temporary folder;
+// two files of one name each keep it; a mail the mail program did not take
+// leaves none. A data folder reached through a linked folder sends as ever.
+TEST_F(MailClient, WhereTheCopiesGoAndWhenTheyAreRemoved) {
+  WriteBytes(root_ / "mail.conf", "transport = mailclient\n");
+  fs::create_directories(root_ / "tmp");
+  for (const char* folder : {"one", "two"}) {
+    fs::create_directories(root_ / folder);
+    WriteBytes(root_ / folder / "A1234567.ADT", std::string("data of ") + folder);
+  }
+  fs::create_directory_symlink(root_ / "two", root_ / "linked");
+  const std::string both = (root_ / "one" / "A1234567.ADT").string() + ";" + (root_ / "linked" / "A1234567.ADT").string();
+  const char* savedTmp = getenv("TMPDIR");
+  setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
+  const struct {
+    const char* what;
+    std::optional<fs::path> runtime;  // none: XDG_RUNTIME_DIR unset
+    fs::path parent;
+  } cases[] = {
+      {"the runtime folder", runtime_, runtime_},
+      {"no runtime folder", std::nullopt, root_ / "tmp"},
+      {"a runtime folder that is missing", root_ / "missing", root_ / "tmp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.runtime ? setenv("XDG_RUNTIME_DIR", c.runtime->c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
+    standIn();
+    ASSERT_EQ(send("ACE Files", both), kSuccess);
+    const Args args = received();
+    ASSERT_EQ(args.size(), 12u);
+    ExpectPrivateCopy(args[8], c.parent, "A1234567.ADT", "data of one");
+    const fs::path second = args[10];
+    EXPECT_EQ(second.filename(), "A1234567.ADT");
+    EXPECT_EQ(second.parent_path().parent_path(), fs::path(args[8]).parent_path()) << "a folder of its own inside";
+    EXPECT_EQ(ReadBytes(second), "data of two");
+    fs::remove_all(fs::path(args[8]).parent_path());
+
+    standIn(3);
+    EXPECT_EQ(send("ACE Files", both), kFailure);
+    EXPECT_EQ(filesUnder(c.parent), std::vector<std::string>{}) << "the mail program took no mail: no copy is left";
+  }
+  savedTmp ? setenv("TMPDIR", savedTmp, 1) : unsetenv("TMPDIR");
 }
 
 TEST_F(MailClient, WhichWayMailGoesFollowsTheSettingsFile) {
