@@ -66,6 +66,14 @@ namespace key = rt::gui::key;
 constexpr int kLineWidth = 250;
 constexpr int kLinesShown = 15;
 
+// Why `file` could not be read, its read's last error `code`: what stands at
+// the name when it is no regular file, as the imports say of one chosen.
+std::string WhyUnread(const std::string& file, int code) {
+  if (code != rt::os::winerr::kNotRegularFile) return "It cannot be read: " + rt::DosErrorMessage(code);
+  return rt::os::KindAt(file) == rt::os::EntryKind::kSocket ? "It is not a regular file (a socket or a device)"
+                                                             : "It is not a regular file (a pipe or a device)";
+}
+
 }  // namespace
 
 Value DispTxt(const std::string& cFS, const Value& lAtEnd) {
@@ -78,6 +86,10 @@ Value DispTxt(const std::string& cFS, const Value& lAtEnd) {
     return Value();
   }
   const std::string text = rt::MemoRead(cFS);
+  if (const int code = rt::FError(); code != rt::os::winerr::kNone) {
+    Notify(Value(rt::NewArray({"Not shown: " + cFS, WhyUnread(cFS, code)})));
+    return Value();
+  }
 
   kpcDlgPtr window = kpModal(rows, cols, "  File " + cFS);
   bool exit = false;

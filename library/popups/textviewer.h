@@ -9,7 +9,9 @@
 // Shows the file cFS (as given; no folder added), scrolled so that its last
 // 15 lines show when lAtEnd is true (any other value: from the top).
 // Returns true once the viewer has been closed; NIL, after the alert
-// "File <cFS> not found", when there is no such file.
+// "File <cFS> not found", when there is no such file, and after an alert
+// naming it and saying why, when it cannot be read: a pipe or a socket at the
+// name is refused at once, never waited on.
 rt::Value DispTxt(const std::string& cFS, const rt::Value& lAtEnd = {});
 
 namespace popups {

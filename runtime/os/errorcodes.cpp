@@ -62,6 +62,7 @@ std::string DosErrorMessage(int code) {
     case kLockFailed: return "Unable to lock a region of a file";
     case kFilenameTooLong: return "The filename or extension is too long";
     case kStoppedOnSymlink: return "The create operation stopped after reaching a symbolic link";
+    case kNotRegularFile: return "The file cannot be accessed by the system";
     default: return "Unknown error";
   }
 }

@@ -27,6 +27,10 @@ constexpr int kDirectoryNotEmpty = 145;
 constexpr int kLockFailed = 167;
 constexpr int kFilenameTooLong = 206;
 constexpr int kStoppedOnSymlink = 681;  // a symbolic link at a name the program writes through none
+// What stands at the name is no regular file (a pipe, a socket, a device):
+// refused at once rather than waited on. Windows gives this code for such
+// entries of other systems' file systems.
+constexpr int kNotRegularFile = 1920;
 }  // namespace winerr
 
 // The Windows-style code for an errno value (0 for 0). A full disk, a quota

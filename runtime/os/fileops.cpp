@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "runtime/os/file.h"
 #include "runtime/os/files.h"
 #include "runtime/os/native.h"
 
@@ -163,16 +164,40 @@ bool CopyFile(std::string_view source, std::string_view target) {
 }
 
 std::string MemoRead(std::string_view name) {
-  int handle = FOpen(name, kOpenRead | kShareDenyNone);
-  if (handle < 0) return {};
+  const std::string native = ResolvePath(name);
+  if (native.empty()) {
+    SetLastError(winerr::kPathNotFound);
+    return {};
+  }
+  // Opened without waiting: a pipe at the name would hold the open until
+  // something wrote to it.
+  const os::File file = os::File::Open(native, false);
+  if (!file.valid()) {
+    // A socket's open is refused with ENXIO; a folder, as an FOpen of it, with 5.
+    const bool notAFile = file.error() == os::File::kNotRegular || file.error() == ENXIO;
+    if (notAFile) SetLastError(winerr::kNotRegularFile);
+    else FailWithErrno(file.error(), native);
+    return {};
+  }
+  if (!TakeShareLocks(file.descriptor(), kOpenRead | kShareDenyNone)) {
+    SetLastError(winerr::kSharingViolation);
+    return {};
+  }
   std::string whole;
-  int error = readAll(handle, [&](const std::string& block) {
-    whole += block;
-    return true;
-  });
-  FClose(handle);
-  SetLastError(error);
-  return error == winerr::kNone ? whole : std::string();
+  constexpr size_t kBlock = size_t{1} << 16;
+  for (;;) {
+    const size_t at = whole.size();
+    whole.resize(at + kBlock);
+    const int64_t got = file.readSomeAt(whole.data() + at, kBlock, int64_t(at));
+    if (got < 0) {
+      SetLastError(winerr::kReadFault);
+      return {};
+    }
+    whole.resize(at + size_t(got));
+    if (got < int64_t(kBlock)) break;  // the end of the file
+  }
+  SetLastError(winerr::kNone);
+  return whole;
 }
 
 bool MemoWrit(std::string_view name, std::string_view bytes) { return WriteFileAtomic(name, bytes); }

@@ -175,7 +175,9 @@ bool FClose(int handle);
 // The last error of the running thread's file operations, 0 after success.
 int FError();
 
-// The whole file as bytes; "" when it cannot be read (see FError).
+// The whole file as bytes; "" when it cannot be read (see FError). Never
+// waits on the name: a pipe, a socket or a device there is refused at once
+// with kNotRegularFile (1920), a folder with 5.
 std::string MemoRead(std::string_view name);
 // Replaces the whole file with `bytes` as WriteFileAtomic does; false on failure.
 bool MemoWrit(std::string_view name, std::string_view bytes);

@@ -423,7 +423,17 @@ void NtxIndex::Build(const std::string& path, const NtxMeta& meta, KeyBuffer& ke
                                                  : writeNode(leafAt, 0, order.size(), 0);
   HeaderBytes(meta, 1, root, 0, reinterpret_cast<unsigned char*>(out.data()));
   if (shared) {
-    os::File existing = os::File::Open(path, true);
+    // Never through a symbolic link at the name: in a folder shared with
+    // other users it may name any file of this one. Nor is the link replaced,
+    // as below: other copies may hold the file it names open, and would go on
+    // with that one.
+    os::File existing = os::File::Open(path, true, false);
+    if (existing.error() == ELOOP) {
+      Fail(gen::kCreate,
+           "Index is a symbolic link, and the index of a table open shared is built in place, never through a "
+           "link: remove the link",
+           path, ELOOP);
+    }
     if (existing.valid()) return ReplaceInPlace(existing, path, out);
   }
   ReplaceFile(path, out, "Index", gen::kWrite);

@@ -134,7 +134,9 @@ class NtxIndex {
   // contents. Otherwise the file is replaced through a temporary file renamed
   // into place, one pass over it, the old file whole until then. Either way
   // the new index is on the disk when Build returns (or, inside an
-  // os::SyncBatch, on its commit). Throws TableFault on a write failure.
+  // os::SyncBatch, on its commit). Throws TableFault on a write failure. A
+  // symbolic link at `path` is never written through: replaced when not
+  // `shared`, refused with a TableFault naming it (OS code 681) when shared.
   static void Build(const std::string& path, const NtxMeta& meta, KeyBuffer& keys, bool shared);
   // Opens an index file. `exclusive`: no other writer exists, so pages need no
   // locks and changed pages are written on flush(). Throws TableFault 32 on a

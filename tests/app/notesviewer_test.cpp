@@ -2,10 +2,14 @@
 // has grown past 64 KB opens at its end, and the last line on the screen is
 // the newest note's last line. The line on the screen is read as a user
 // would take it: a triple click on it selects it, and the X selection holds it.
+// A pipe at the notes' name is refused at once with a box, and the program
+// goes on.
 
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <sys/stat.h>
+
 #include <fstream>
 #include <optional>
 
@@ -20,6 +24,7 @@ namespace {
 using namespace userroad;
 
 constexpr char kViewer[] = "File UpdNotes.txt$";
+constexpr char kMailLogViewer[] = "File MAPILog.txt$";
 
 // The text the owner of the X selection PRIMARY (what the user selected last)
 // hands over as UTF-8; "" when none came.
@@ -87,6 +92,27 @@ std::optional<TextBand> LowestTextBand(const QImage& screen, const XSession::Geo
 
 class NotesViewer : public UserRoad {
  protected:
+  // Starts the program on a folder with its reference tables; its main window, active.
+  std::string startWithTables() {
+    EXPECT_TRUE(client::testing::WriteWithDbf(path("STOCKS.DBF"), "STOCK C(10); CANCARRY L; CARRYPC N(2,0)",
+                                              {"\"SNA1\", True, 10"}));
+    EXPECT_TRUE(client::testing::WriteWithDbf(path("CLIENTS.dbf"), "F_FIN C(7); LEGALNAME C(200)",
+                                              {"\"1234567\", \"Northern Catch\""}));
+    const std::string main = start();
+    EXPECT_TRUE(!main.empty() && x_->activate(main));
+    return main;
+  }
+  // Chooses the Reports menu's entry `downs` below its first.
+  bool chooseReport(int downs) {
+    if (!x_->keys({"alt+r"})) return false;
+    if (!x_->awaitPopups([](const std::vector<std::string>& shown) { return !shown.empty(); })) {
+      ADD_FAILURE() << "the Reports menu did not open";
+      return false;
+    }
+    std::vector<std::string> keys(downs, "Down");
+    keys.push_back("Return");
+    return x_->keys(keys);
+  }
   // The newest note's last line, after notes of import runs were written
   // to UpdNotes.TXT up to past 64 KB, the newest last, as the imports append them.
   std::string writeNotes() {
@@ -119,19 +145,10 @@ class NotesViewer : public UserRoad {
 };
 
 TEST_F(NotesViewer, ANotesFileOfSixtyFourKilobytesOpensWithItsNewestLineLastOnTheScreen) {
-  ASSERT_TRUE(client::testing::WriteWithDbf(path("STOCKS.DBF"), "STOCK C(10); CANCARRY L; CARRYPC N(2,0)",
-                                            {"\"SNA1\", True, 10"}));
-  ASSERT_TRUE(client::testing::WriteWithDbf(path("CLIENTS.dbf"), "F_FIN C(7); LEGALNAME C(200)",
-                                            {"\"1234567\", \"Northern Catch\""}));
   const std::string newest = writeNotes();
-  const std::string main = start();
+  const std::string main = startWithTables();
   ASSERT_NE(main, "");
-  ASSERT_TRUE(x_->activate(main));
-  // Reports, its second entry.
-  ASSERT_TRUE(x_->keys({"alt+r"}));
-  ASSERT_TRUE(x_->awaitPopups([](const std::vector<std::string>& shown) { return !shown.empty(); }))
-      << "the Reports menu did not open";
-  ASSERT_TRUE(x_->keys({"Down", "Return"}));
+  ASSERT_TRUE(chooseReport(1));  // View Notes from Updates
   const std::string viewer = x_->awaitWindow(kViewer);
   ASSERT_NE(viewer, "") << "the notes viewer did not open";
   ASSERT_TRUE(x_->awaitActive(viewer));
@@ -146,6 +163,37 @@ TEST_F(NotesViewer, ANotesFileOfSixtyFourKilobytesOpensWithItsNewestLineLastOnTh
   ASSERT_TRUE(x_->activate(main));
   ASSERT_TRUE(x_->keys({"alt+f", "x"}));
   EXPECT_EQ(x_->awaitExit(rt::testing::kPatience), 0) << "File, Exit did not end the program";
+}
+
+// A member of the group put a pipe at UpdNotes.TXT: the viewer's read would
+// wait for a writer for ever. A box names the file and says what it is at
+// once, no viewer opens, and once the box is answered the main window has the
+// keys again: the next report opens, and File, Exit ends the program as ever.
+TEST_F(NotesViewer, APipeAtTheNotesNameIsToldAtOnceAndTheProgramGoesOn) {
+  ASSERT_EQ(::mkfifo(path("UpdNotes.TXT").c_str(), 0660), 0);
+  std::ofstream(path("MAPILog.txt")) << "Mail sent\r\n";
+  const std::string main = startWithTables();
+  ASSERT_NE(main, "");
+  ASSERT_TRUE(chooseReport(1));  // View Notes from Updates
+  // Told within a second on a quiet machine; the bound holds on a loaded one.
+  const std::string told = x_->awaitWindow(kAlert, 10s);
+  ASSERT_NE(told, "") << "no box told of the pipe";
+  ASSERT_TRUE(x_->awaitActive(told));
+  EXPECT_NE(x_->screenshot(picture("told")), "");
+  EXPECT_TRUE(x_->windows(kViewer).empty()) << "a viewer opened on the pipe";
+  ASSERT_TRUE(x_->keys({"Return"}));
+  ASSERT_TRUE(x_->awaitWindowGone(kAlert)) << "Enter did not close the box";
+  ASSERT_TRUE(x_->awaitActive(main)) << "the main window did not get the keys back";
+
+  ASSERT_TRUE(chooseReport(2));  // View Mail Send Log
+  const std::string mailLog = x_->awaitWindow(kMailLogViewer);
+  ASSERT_NE(mailLog, "") << "the next report did not open";
+  ASSERT_TRUE(x_->awaitActive(mailLog));
+  ASSERT_TRUE(x_->keys({"Escape"}));
+  ASSERT_TRUE(x_->awaitWindowGone(kMailLogViewer));
+  ASSERT_TRUE(x_->awaitActive(main));
+  ASSERT_TRUE(x_->keys({"alt+f", "x"}));
+  expectTheNormalEnd(x_->awaitExit(rt::testing::kPatience), "File, Exit");
 }
 
 }  // namespace

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "library/data/errorsys.h"
 #include "library/data/guarded.h"
 #include "library/data/waitwindow.h"
 #include "runtime/core/array.h"
+#include "runtime/core/codeblock.h"
 #include "runtime/core/error.h"
 #include "runtime/gui/bridge/eventqueue.h"
 #include "runtime/gui/bridge/quitpending.h"
@@ -339,6 +342,41 @@ TEST_F(ContentionTest, AnIndexBuildLetsGoOfTheFileLockForAnotherCopy) {
   auto other = Hold("flock");
   other->closeInput();
   EXPECT_EQ(other->wait(), 0) << "the other copy could not lock the table";
+}
+
+// In a data folder shared with other users, a symbolic link at the index's
+// name may lead to any file of this one (another's text of 4,000 bytes) or to
+// nothing: the build under the file lock is refused, naming the link, writes
+// nothing through it and makes nothing where it leads; the file lock goes
+// all the same, for another copy to take.
+TEST_F(ContentionTest, AnIndexBuildUnderTheFileLockWritesNothingThroughALinkAtTheIndexName) {
+  const std::string own = std::string(3999, 'o') + "\n";
+  std::filesystem::create_directories(dir_ / "elsewhere");
+  libtest::WriteAll(dir_ / "elsewhere" / "own.txt", own);
+  std::vector<rt::ErrorPtr> told;
+  rt::ErrorBlock(Value(rt::NewBlock([&told](rt::ValueList& args) {
+    told.push_back(args.at(0).as<rt::Error>());
+    return Value(false);
+  })));
+  const std::filesystem::path index = dir_ / "clients.ntx";
+  for (const char* target : {"own.txt", "none.ntx"}) {
+    SCOPED_TRACE(target);
+    std::filesystem::create_symlink(dir_ / "elsewhere" / target, index);
+    told.clear();
+    ASSERT_TRUE(NetUse(table_, Value("Shared"), {}, Value(0), Value("New")));
+    EXPECT_FALSE(data::CreateIndexUnderFileLock((dir_ / "clients").string(), "NAME", Value(0)));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0]->osCode, rt::os::winerr::kStoppedOnSymlink) << told[0]->description;
+    EXPECT_EQ(told[0]->fileName, index.string());
+    EXPECT_TRUE(std::filesystem::is_symlink(index)) << "the link was replaced";
+    EXPECT_EQ(libtest::ReadAll(dir_ / "elsewhere" / "own.txt"), own) << "the link's target was written";
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "elsewhere" / "none.ntx")) << "the link's target was made";
+    auto other = Hold("flock");
+    other->closeInput();
+    EXPECT_EQ(other->wait(), 0) << "the file lock stayed";
+    rt::DbCloseAll();
+    std::filesystem::remove(index);
+  }
 }
 
 // An index left unsynced by a writer that is gone cannot be rebuilt while

@@ -1,11 +1,17 @@
 // The text viewer, the message board, the hot-key box and the list menu on
 // real windows, offscreen.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QtTest/QTest>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 
 #include "library/controls/librarydefaults.h"
@@ -17,6 +23,7 @@
 #include "runtime/core/codeblock.h"
 #include "runtime/gui/bridge/application.h"
 #include "runtime/gui/controls/guistatic.h"
+#include "runtime/os/file.h"
 #include "tests/library/popups/popupdriver.h"
 #include "tests/library/testfolder.h"
 #include "tests/runtime/gui/harness.h"
@@ -63,6 +70,54 @@ TEST(TextViewer, EscEnterAndTheButtonCloseItAndAMissingFileIsReported) {
     }
     Driver typist([] { TypeInto("Message Alert", {{Qt::Key_Return}}); });
     EXPECT_TRUE(DispTxt((folder / "none.txt").string()).isNil());
+  });
+}
+
+// A name the viewer cannot read is told in one box that names it and says
+// why, and no viewer opens: a pipe (whose open would wait for a writer for
+// ever) and a socket at once, a file whose read fails as it does.
+TEST(TextViewer, WhatCannotBeReadIsToldInABoxNamingItAndNoViewerOpens) {
+  RunScenario([] {
+    libtest::TempFolder folder("popups-viewer-unread");
+    const std::string pipe = (folder / "UpdNotes.TXT").string(), socket = (folder / "Socket.txt").string(),
+                      log = (folder / "MAPILog.txt").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socket.c_str());
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    libtest::WriteAll(log, "Mail sent\r\n");
+    const struct {
+      std::string file;
+      bool failingRead;
+      const char* why;
+    } cases[] = {{pipe, false, "It is not a regular file (a pipe or a device)"},
+                 {socket, false, "It is not a regular file (a socket or a device)"},
+                 {log, true, "It cannot be read: The system cannot read from the specified device"}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.file);
+      bool told = false;
+      {
+        Driver reader([&] {
+          told = testing::AwaitShownText("Message Alert", QString::fromStdString("Not shown: " + c.file)) &&
+                 testing::ShowsText("Message Alert", QString::fromUtf8(c.why));
+          if (told) {
+            TypeInto("Message Alert", {{Qt::Key_Return}});
+            return;
+          }
+          // A read that waits on the pipe: a writer that comes and goes ends it, and the viewer then.
+          ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK));
+          TypeInto(QString::fromStdString("  File " + c.file), {{Qt::Key_Escape}});
+        });
+        if (c.failingRead) rt::os::InjectIoFault(rt::os::IoFault::FailedRead, "MAPILog.txt");
+        EXPECT_TRUE(DispTxt(c.file, true).isNil()) << "a viewer opened";
+        rt::os::ClearIoFaults();
+      }
+      EXPECT_TRUE(told) << "no box named the file and said why";
+    }
+    ::close(listening);
   });
 }
 

@@ -1,9 +1,16 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstring>
+#include <future>
+#include <utility>
 
 #include "runtime/core/array.h"
 #include "runtime/os/files.h"
@@ -243,6 +250,49 @@ TEST_F(FilesTest, WholeFilesKeepTheirBytes) {
   EXPECT_EQ(FError(), winerr::kFileNotFound);
   EXPECT_FALSE(MemoWrit(path("nofolder/x.txt"), "x"));
   EXPECT_EQ(FError(), winerr::kPathNotFound);
+}
+
+// A whole-file read never waits on its name: a pipe (whose open would wait
+// for a writer), a socket and a device are refused at once with a code of
+// their own, a folder as an open of it is; a file, or a link to one (a data
+// folder of links), still reads.
+TEST_F(FilesTest, AWholeFileReadRefusesWhatIsNoRegularFileAtOnce) {
+  makeFile("Notes.txt", "the notes");
+  makeFolder("Folder.txt");
+  ASSERT_EQ(::mkfifo(path("Pipe.txt").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(path("Pipe.txt").c_str(), path("ToPipe.txt").c_str()), 0);
+  ASSERT_EQ(::symlink(path("Notes.txt").c_str(), path("ToNotes.txt").c_str()), 0);
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path("Socket.txt").size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, path("Socket.txt").c_str());
+  ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listening, 1), 0);
+  const struct {
+    const char* name;
+    int code;
+    const char* read;
+  } cases[] = {{"Pipe.txt", winerr::kNotRegularFile, ""},   {"ToPipe.txt", winerr::kNotRegularFile, ""},
+               {"Socket.txt", winerr::kNotRegularFile, ""}, {"/dev/null", winerr::kNotRegularFile, ""},
+               {"Folder.txt", winerr::kAccessDenied, ""},   {"notes.TXT", winerr::kNone, "the notes"},
+               {"ToNotes.txt", winerr::kNone, "the notes"}};
+  for (const auto& c : cases) {
+    const std::string name = c.name[0] == '/' ? c.name : path(c.name);
+    auto read = std::async(std::launch::async, [&] {
+      std::string bytes = MemoRead(name);
+      return std::pair{bytes, FError()};  // the reading thread's own last error
+    });
+    if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << c.name << ": the read waited";
+      ::close(::open(path("Pipe.txt").c_str(), O_WRONLY | O_NONBLOCK));  // a writer comes and goes: the wait ends
+    }
+    const auto [bytes, code] = read.get();
+    EXPECT_EQ(code, c.code) << c.name;
+    EXPECT_EQ(bytes, c.read) << c.name;
+  }
+  ::close(listening);
+  EXPECT_EQ(DosErrorMessage(winerr::kNotRegularFile), "The file cannot be accessed by the system");
 }
 
 // A file written anew is never put where a symbolic link stands at its name
