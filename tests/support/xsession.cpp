@@ -615,9 +615,13 @@ WaylandSession::WaylandSession(const std::string& xDisplay)
   const bool onX = !xDisplay.empty();
   // No input method: its on-screen keyboard, a client of its own, would pass
   // the keys typed into a text field on to the program itself, in its own
-  // time, and show over the program's windows.
+  // time, and show over the program's windows. No key repeat (rate 0), as on
+  // the X server: a Wayland client repeats a key itself while it has the
+  // press and not yet the release, and on a busy machine a release came
+  // 0.4 s after its press (the F of Alt+F typed twice chose the File menu's
+  // FishServe import).
   const std::string config = (fs::path(home_) / "weston.ini").string();
-  std::ofstream(config) << "[input-method]\npath=\n";
+  std::ofstream(config) << "[input-method]\npath=\n[keyboard]\nrepeat-rate=0\n";
   // It ends with this process, also with one that ends without its
   // destructors: killed at its time limit, or ended before it on purpose.
   std::vector<std::string> argv = {"setpriv", "--pdeathsig", "TERM", "weston",
@@ -685,9 +689,9 @@ std::string WaylandSession::state() {
          RunCommand({"xprop", "-root", "_NET_CLIENT_LIST_STACKING", "_NET_ACTIVE_WINDOW"}, env, kPatience).out;
 }
 
-std::vector<std::string> WaylandSession::clientEnvironment() const {
+std::vector<std::string> WaylandSession::clientEnvironment(const std::string& platform) const {
   const fs::path run = fs::path(home_) / "run";
-  return {"XDG_RUNTIME_DIR=" + run.string(), "WAYLAND_DISPLAY=wayland-test", "QT_QPA_PLATFORM=wayland"};
+  return {"XDG_RUNTIME_DIR=" + run.string(), "WAYLAND_DISPLAY=wayland-test", "QT_QPA_PLATFORM=" + platform};
 }
 
 }  // namespace rt::testing

@@ -207,8 +207,9 @@ class WaylandSession {
   // Empty when the compositor runs, else why it does not (weston missing,
   // no such backend).
   const std::string& error() const { return error_; }
-  // The variables ("NAME=value") that make a client connect to it.
-  std::vector<std::string> clientEnvironment() const;
+  // The variables ("NAME=value") that make a Qt client connect to it on
+  // Qt's Wayland platform `platform`.
+  std::vector<std::string> clientEnvironment(const std::string& platform = "wayland") const;
   // Whether it runs and what it wrote, and on X the server's windows: what
   // a failed test shows.
   std::string state();
