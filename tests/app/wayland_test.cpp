@@ -60,6 +60,14 @@ class WestonOutput {
     return rt::testing::AwaitTrue([&] { return seen(pixelsOfColour(rgb)); }, rt::testing::kPatience, 200ms);
   }
   bool awaitStill() { return !x_.awaitStill(area_).empty(); }
+  // Opens the File menu with Alt+F, held until the menu shows and then
+  // drawn still. weston lets a menu open only while the key that asked for
+  // it is the last it handled: a release it handled before the program's
+  // menu asked for the keyboard closed the menu at once (xdotool's, on a
+  // busy machine).
+  bool openFileMenu() {
+    return x_.holdKey("alt+f", [this] { return pixelsOfColour(kOpenMenuTitle) > 0; }) && awaitStill();
+  }
   long size() const { return long(area_.width) * area_.height; }
 
  private:
@@ -83,7 +91,8 @@ TEST_F(UserRoad, OnWaylandTheClientWindowTakesTheKeysAndOpensTheMainWindowsMenu)
   EXPECT_NE(x_->screenshot(picture("main")), "");
   const long facesBefore = weston.pixelsOfColour(kFace);
 
-  ASSERT_TRUE(x_->keys({"alt+f", "s"}));  // Setup FINs
+  ASSERT_TRUE(weston.openFileMenu()) << "the main window's File menu did not open";
+  ASSERT_TRUE(x_->keys({"s"}));  // Setup FINs
   ASSERT_TRUE(weston.awaitColour(kFace, [&](long n) { return n > facesBefore + 120000; }))
       << "the client window did not show";
   EXPECT_NE(x_->screenshot(picture("client")), "");
@@ -94,9 +103,7 @@ TEST_F(UserRoad, OnWaylandTheClientWindowTakesTheKeysAndOpensTheMainWindowsMenu)
 
   // Exit's key once the menu shows (its title marked and drawn still), as a
   // user types it; not while the program may not have opened it yet.
-  ASSERT_TRUE(x_->keys({"alt+f"}));
-  ASSERT_TRUE(weston.awaitColour(kOpenMenuTitle, [](long n) { return n > 0; }) && weston.awaitStill())
-      << "the File menu did not open";
+  ASSERT_TRUE(weston.openFileMenu()) << "the File menu did not open from the client window";
   EXPECT_NE(x_->screenshot(picture("menu")), "");
   ASSERT_TRUE(x_->keys({"x"}));
   const int code = x_->awaitExit(rt::testing::kPatience);

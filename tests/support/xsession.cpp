@@ -479,6 +479,12 @@ bool XSession::burst(const std::vector<std::string>& names) {
   return x(argv).exitCode == 0;
 }
 
+bool XSession::holdKey(const std::string& name, const std::function<bool()>& shown, std::chrono::milliseconds limit) {
+  if (x({"xdotool", "keydown", name}).exitCode != 0) return false;
+  const bool came = AwaitTrue(shown, limit, 50ms);
+  return x({"xdotool", "keyup", name}).exitCode == 0 && came;
+}
+
 bool XSession::click(const std::string& window, int xPos, int yPos) {
   return pointTo(window, xPos, yPos) && x({"xdotool", "click", "1"}).exitCode == 0;
 }
@@ -616,10 +622,10 @@ WaylandSession::WaylandSession(const std::string& xDisplay)
   // No input method: its on-screen keyboard, a client of its own, would pass
   // the keys typed into a text field on to the program itself, in its own
   // time, and show over the program's windows. No key repeat (rate 0), as on
-  // the X server: a Wayland client repeats a key itself while it has the
-  // press and not yet the release, and on a busy machine a release came
-  // 0.4 s after its press (the F of Alt+F typed twice chose the File menu's
-  // FishServe import).
+  // the X server: a Wayland client repeats a key itself once it has had the
+  // press for the repeat delay (0.4 s) without the release, and on a busy
+  // machine xdotool's releases came that late (the F of Alt+F typed twice
+  // chose the File menu's FishServe import).
   const std::string config = (fs::path(home_) / "weston.ini").string();
   std::ofstream(config) << "[input-method]\npath=\n[keyboard]\nrepeat-rate=0\n";
   // It ends with this process, also with one that ends without its

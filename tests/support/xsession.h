@@ -110,6 +110,11 @@ class XSession {
   // Key presses as keys() sends them, with no pause between them: quicker
   // than the program answers one.
   bool burst(const std::vector<std::string>& names);
+  // Presses the key `name` ("alt+f": its keys together) and holds it until
+  // `shown` holds, as a user holds keys until what they open shows, then
+  // lets go. False when `shown` did not hold within `limit`.
+  bool holdKey(const std::string& name, const std::function<bool()>& shown,
+               std::chrono::milliseconds limit = kPatience);
   // A left click at `x`, `y` in `window`'s pixels (from its top-left corner).
   bool click(const std::string& window, int x, int y);
   // The same click and, with no pause after it, the key presses `names`.
