@@ -479,6 +479,12 @@ bool XSession::burst(const std::vector<std::string>& names) {
   return x(argv).exitCode == 0;
 }
 
+bool XSession::holdKey(const std::string& name, const std::function<bool()>& shown, std::chrono::milliseconds limit) {
+  if (x({"xdotool", "keydown", name}).exitCode != 0) return false;
+  const bool came = AwaitTrue(shown, limit, 50ms);
+  return x({"xdotool", "keyup", name}).exitCode == 0 && came;
+}
+
 bool XSession::click(const std::string& window, int xPos, int yPos) {
   return pointTo(window, xPos, yPos) && x({"xdotool", "click", "1"}).exitCode == 0;
 }
@@ -615,9 +621,13 @@ WaylandSession::WaylandSession(const std::string& xDisplay)
   const bool onX = !xDisplay.empty();
   // No input method: its on-screen keyboard, a client of its own, would pass
   // the keys typed into a text field on to the program itself, in its own
-  // time, and show over the program's windows.
+  // time, and show over the program's windows. No key repeat (rate 0), as on
+  // the X server: a Wayland client repeats a key itself once it has had the
+  // press for the repeat delay (0.4 s) without the release, and on a busy
+  // machine xdotool's releases came that late (the F of Alt+F typed twice
+  // chose the File menu's FishServe import).
   const std::string config = (fs::path(home_) / "weston.ini").string();
-  std::ofstream(config) << "[input-method]\npath=\n";
+  std::ofstream(config) << "[input-method]\npath=\n[keyboard]\nrepeat-rate=0\n";
   // It ends with this process, also with one that ends without its
   // destructors: killed at its time limit, or ended before it on purpose.
   std::vector<std::string> argv = {"setpriv", "--pdeathsig", "TERM", "weston",
@@ -685,9 +695,9 @@ std::string WaylandSession::state() {
          RunCommand({"xprop", "-root", "_NET_CLIENT_LIST_STACKING", "_NET_ACTIVE_WINDOW"}, env, kPatience).out;
 }
 
-std::vector<std::string> WaylandSession::clientEnvironment() const {
+std::vector<std::string> WaylandSession::clientEnvironment(const std::string& platform) const {
   const fs::path run = fs::path(home_) / "run";
-  return {"XDG_RUNTIME_DIR=" + run.string(), "WAYLAND_DISPLAY=wayland-test", "QT_QPA_PLATFORM=wayland"};
+  return {"XDG_RUNTIME_DIR=" + run.string(), "WAYLAND_DISPLAY=wayland-test", "QT_QPA_PLATFORM=" + platform};
 }
 
 }  // namespace rt::testing

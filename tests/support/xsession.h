@@ -110,6 +110,11 @@ class XSession {
   // Key presses as keys() sends them, with no pause between them: quicker
   // than the program answers one.
   bool burst(const std::vector<std::string>& names);
+  // Presses the key `name` ("alt+f": its keys together) and holds it until
+  // `shown` holds, as a user holds keys until what they open shows, then
+  // lets go. False when `shown` did not hold within `limit`.
+  bool holdKey(const std::string& name, const std::function<bool()>& shown,
+               std::chrono::milliseconds limit = kPatience);
   // A left click at `x`, `y` in `window`'s pixels (from its top-left corner).
   bool click(const std::string& window, int x, int y);
   // The same click and, with no pause after it, the key presses `names`.
@@ -207,8 +212,9 @@ class WaylandSession {
   // Empty when the compositor runs, else why it does not (weston missing,
   // no such backend).
   const std::string& error() const { return error_; }
-  // The variables ("NAME=value") that make a client connect to it.
-  std::vector<std::string> clientEnvironment() const;
+  // The variables ("NAME=value") that make a Qt client connect to it on
+  // Qt's Wayland platform `platform`.
+  std::vector<std::string> clientEnvironment(const std::string& platform = "wayland") const;
   // Whether it runs and what it wrote, and on X the server's windows: what
   // a failed test shows.
   std::string state();
