@@ -200,7 +200,8 @@ bool XSession::awaitPopups(Found found, std::chrono::milliseconds limit) {
 // own. Headless, with one output of 1280x1024, for tests that run Qt's
 // Wayland platform in their own process; or shown as a window titled
 // kWestonWindow, its output 1024x768, on the X display `xDisplay`, so that X
-// input (xdotool) reaches its clients as a user's would.
+// input (xdotool) reaches its clients as a user's would. Like the X server,
+// it repeats no key.
 class WaylandSession {
  public:
   static constexpr char kWestonWindow[] = "^Weston Compositor";
